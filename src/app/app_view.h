@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+// The engine's view: the root widget the host places in its window. It
+// reports its first painted frame so the host can show the window then.
+class AppView : public QWidget
+{
+public:
+    explicit AppView(QWidget* parent = nullptr);
+
+    void setNextFrameCallback(std::function<void()> callback);
+    // Renders one frame off screen, as the window may still be hidden.
+    void forceRedraw();
+    // Replaces what the view shows.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<void()> m_nextFrame;
+    QWidget* m_content = nullptr;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/value.h"
+
+#include <QByteArray>
+
+// JSON text <-> Value. Objects keep the document's key order. Parsing
+// failures throw JsonError with the parser's reason.
+namespace Json {
+
+Value parse(const QByteArray& text);
+// Parses and requires an object (or an array).
+ValueMap parseObject(const QByteArray& text);
+ValueList parseArray(const QByteArray& text);
+
+// Compact JSON. Timestamps and date-times are written as ISO texts, the
+// server-time marker as the current UTC time. A non-finite real throws JsonError.
+QByteArray write(const Value& value);
+void writeTo(QByteArray& out, const Value& value);
+void writeString(QByteArray& out, QStringView s);
+
+} // namespace Json

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QCoroTask>
+#include <chrono>
+
+// Time as the application sees it, so that waits of seconds can be tested
+// without sleeping.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+    virtual QCoro::Task<> sleep(std::chrono::milliseconds duration) = 0;
+};
+
+class SystemClock : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration) override;
+};
+
+// A clock that moves only when told to; sleepers wake when their time comes.
+class ManualClock : public QObject, public Clock
+{
+    Q_OBJECT
+public:
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(10, 0)));
+    QDateTime now() const override { return m_now; }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration) override;
+
+    void advance(std::chrono::milliseconds by);
+    void setNow(const QDateTime& now);
+    int sleepers() const { return m_sleepers; }
+    // Total time asked for by every sleep so far.
+    std::chrono::milliseconds slept() const { return m_slept; }
+
+Q_SIGNALS:
+    void moved();
+    void sleepStarted();
+
+private:
+    QDateTime m_now;
+    int m_sleepers = 0;
+    std::chrono::milliseconds m_slept{0};
+};
