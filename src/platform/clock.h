@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QCoroTask>
 #include <chrono>
+#include <coroutine>
+#include <vector>
 
 // Time as the application sees it, so that waits of seconds can be tested
 // without sleeping.
@@ -42,7 +44,24 @@ Q_SIGNALS:
     void sleepStarted();
 
 private:
+    struct Waiter
+    {
+        QDateTime until;
+        std::coroutine_handle<> handle;
+    };
+    struct Wait
+    {
+        ManualClock* clock;
+        QDateTime until;
+        bool await_ready() const noexcept { return clock->m_now >= until; }
+        void await_suspend(std::coroutine_handle<> h) { clock->m_waiters.push_back({until, h}); }
+        void await_resume() const noexcept {}
+    };
+    // Sleepers due by now wake at once, in the order of their times.
+    void wakeDue();
+
     QDateTime m_now;
     int m_sleepers = 0;
     std::chrono::milliseconds m_slept{0};
+    std::vector<Waiter> m_waiters;
 };
