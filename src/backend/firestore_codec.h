@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/value.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+
+// The document store's typed-value JSON <-> plain values. Decoding reads the
+// reply text straight into Values; encoding writes JSON text directly.
+namespace FirestoreCodec {
+
+// One plain value as a typed value. `now` stands in for the server-time marker.
+// A non-finite real throws JsonError.
+void encodeValue(QByteArray& out, const Value& value, const QDateTime& now);
+QByteArray encodeValue(const Value& value, const QDateTime& now);
+// The entries of a map as a `fields` object, keys in the map's order.
+void encodeFields(QByteArray& out, const ValueMap& data, const QDateTime& now);
+// {"fields":{...}}: the body of a write.
+QByteArray encodeWriteBody(const ValueMap& data, const QDateTime& now);
+
+// One typed value given as JSON text; unknown kinds give null.
+Value decodeValue(const QByteArray& typedValueJson);
+// A document reply (an object): its decoded `fields`, empty when it has none.
+ValueMap decodeDocument(QByteArray body);
+// A document reply: the last segment of its `name`.
+QString decodeDocumentId(QByteArray body);
+// A :runQuery reply (an array): one row per element holding a `document`,
+// its fields followed by "id" = the document id (replacing a stored `id` in place).
+QList<ValueMap> decodeQuery(QByteArray body);
+
+} // namespace FirestoreCodec

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/value.h"
+
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+#include <optional>
+
+class RestAuth;
+
+// One condition of a query: field path, operator, value.
+struct RestWhere
+{
+    QString field;
+    QString op;
+    Value value;
+};
+
+// The document store client: plain maps in and out, each request
+// authenticated with the session's id token, every successful write
+// announced on the backend's change stream. Keeps nothing but the session,
+// so it can be thrown away while its calls are still running.
+class RestFirestore
+{
+public:
+    explicit RestFirestore(RestAuth* auth) : m_auth(auth) {}
+
+    // The document's fields, or nothing when it does not exist.
+    QCoro::Task<std::optional<ValueMap>> getDoc(QString path) const;
+    // Merge: only the map's top-level keys are replaced; replace: the document becomes the map.
+    // A merge of an empty map writes nothing.
+    QCoro::Task<> setDoc(QString path, ValueMap data, bool merge = true) const;
+    // The new document's id.
+    QCoro::Task<QString> addDoc(QString collectionPath, ValueMap data) const;
+    // A missing document counts as deleted.
+    QCoro::Task<> deleteDoc(QString path) const;
+    // The collection's direct children, each with "id" set to its document id.
+    // Operators: "==", "!=", "<", "<=", ">", ">=", "array-contains",
+    // "array-contains-any", "in", "not-in"; any other fails the call.
+    QCoro::Task<QList<ValueMap>> query(QString collectionPath, QList<RestWhere> where = {},
+                                       std::optional<QString> orderBy = std::nullopt, bool descending = false,
+                                       std::optional<int> limit = std::nullopt) const;
+
+    // The structuredQuery body of query(), as sent.
+    static QByteArray queryBody(const QString& collectionId, const QList<RestWhere>& where,
+                                const std::optional<QString>& orderBy, bool descending,
+                                const std::optional<int>& limit);
+    // The query string of a merge write: one updateMask.fieldPaths per top-level key.
+    static QByteArray updateMask(const ValueMap& data);
+
+private:
+    RestAuth* m_auth;
+};

@@ -1,0 +1,378 @@
+#include "backend/firestore_codec.h"
+#include "backend/firestore_path.h"
+#include "backend/rest_exceptions.h"
+#include "backend/rest_firestore.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+const QDateTime kNow(QDate(2026, 1, 15), QTime(10, 0, 0, 250), Qt::UTC);
+
+QByteArray enc(const Value& v)
+{
+    return FirestoreCodec::encodeValue(v, kNow);
+}
+} // namespace
+
+class TestFirestoreCodec : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Platform::install(std::make_unique<ManualClock>(kNow.toLocalTime()));
+    }
+
+    void encodesOneValue_data()
+    {
+        QTest::addColumn<Value>("value");
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("null") << Value() << QByteArray("{\"nullValue\":null}");
+        QTest::newRow("integer") << Value(5) << QByteArray("{\"integerValue\":\"5\"}");
+        QTest::newRow("negative 64-bit") << Value(qint64(-9007199254740993LL))
+                                         << QByteArray("{\"integerValue\":\"-9007199254740993\"}");
+        QTest::newRow("real 5.0") << Value(5.0) << QByteArray("{\"doubleValue\":5.0}");
+        QTest::newRow("real 0.1") << Value(0.1) << QByteArray("{\"doubleValue\":0.1}");
+        QTest::newRow("bool") << Value(true) << QByteArray("{\"booleanValue\":true}");
+        QTest::newRow("text") << Value("a\"b\\c\n€") << QByteArray("{\"stringValue\":\"a\\\"b\\\\c\\n€\"}");
+        QTest::newRow("timestamp ms") << Value(RestTimestamp(1740821400, 0))
+                                      << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.000Z\"}");
+        QTest::newRow("timestamp micros") << Value(RestTimestamp(1740821400, 123456789))
+                                          << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.123456Z\"}");
+        QTest::newRow("date-time with offset")
+            << Value(QDateTime(QDate(2025, 3, 1), QTime(10, 30), Qt::OffsetFromUTC, 3600))
+            << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.000Z\"}");
+        QTest::newRow("server time is the client's clock")
+            << Value(RestServerTime()) << QByteArray("{\"timestampValue\":\"2026-01-15T10:00:00.250Z\"}");
+        QTest::newRow("list") << Value(ValueList{1, "x"})
+                              << QByteArray("{\"arrayValue\":{\"values\":[{\"integerValue\":\"1\"},"
+                                            "{\"stringValue\":\"x\"}]}}");
+        QTest::newRow("empty list") << Value(ValueList()) << QByteArray("{\"arrayValue\":{\"values\":[]}}");
+        QTest::newRow("map keeps order")
+            << Value(ValueMap{{"z", 1.5}, {"a", Value()}})
+            << QByteArray("{\"mapValue\":{\"fields\":{\"z\":{\"doubleValue\":1.5},\"a\":{\"nullValue\":null}}}}");
+        QTest::newRow("empty map") << Value(ValueMap()) << QByteArray("{\"mapValue\":{\"fields\":{}}}");
+    }
+    void encodesOneValue()
+    {
+        QFETCH(Value, value);
+        QFETCH(QByteArray, json);
+        QCOMPARE(enc(value), json);
+    }
+
+    void localDateTimeIsSentInUtc()
+    {
+        const QDateTime local(QDate(2025, 7, 1), QTime(0, 15), Qt::LocalTime);
+        const QByteArray expected = "{\"timestampValue\":\""
+                                    + local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1()
+                                    + "Z\"}";
+        QCOMPARE(enc(Value(local)), expected);
+    }
+
+    void nonFiniteRealIsRefused_data()
+    {
+        QTest::addColumn<double>("d");
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity();
+    }
+    void nonFiniteRealIsRefused()
+    {
+        QFETCH(double, d);
+        QVERIFY_THROWS_EXCEPTION(JsonError, FirestoreCodec::encodeWriteBody(ValueMap{{"x", ValueMap{{"y", d}}}}, kNow));
+    }
+
+    void writeBodyKeepsKeysAsGiven()
+    {
+        const QByteArray body = FirestoreCodec::encodeWriteBody(ValueMap{{"b", 1}, {"a b", "x"}, {"2025", true}}, kNow);
+        QCOMPARE(body, QByteArray("{\"fields\":{\"b\":{\"integerValue\":\"1\"},\"a b\":{\"stringValue\":\"x\"},"
+                                  "\"2025\":{\"booleanValue\":true}}}"));
+    }
+
+    void decodesOneValue_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<Value>("value");
+        QTest::newRow("null") << QByteArray("{\"nullValue\":null}") << Value();
+        QTest::newRow("bool") << QByteArray("{\"booleanValue\":false}") << Value(false);
+        QTest::newRow("integer") << QByteArray("{\"integerValue\":\"5\"}") << Value(5);
+        QTest::newRow("integer negative") << QByteArray("{\"integerValue\":\"-42\"}") << Value(-42);
+        QTest::newRow("integer max") << QByteArray("{\"integerValue\":\"9223372036854775807\"}")
+                                     << Value(qint64(9223372036854775807LL));
+        QTest::newRow("integer abc") << QByteArray("{\"integerValue\":\"abc\"}") << Value(0);
+        QTest::newRow("integer 12abc") << QByteArray("{\"integerValue\":\"12abc\"}") << Value(0);
+        QTest::newRow("integer overflow") << QByteArray("{\"integerValue\":\"99999999999999999999\"}") << Value(0);
+        QTest::newRow("integer as number") << QByteArray("{\"integerValue\":7}") << Value(7);
+        QTest::newRow("double") << QByteArray("{\"doubleValue\":5.25}") << Value(5.25);
+        QTest::newRow("double whole number stays real") << QByteArray("{\"doubleValue\":5}") << Value(5.0);
+        QTest::newRow("double infinity") << QByteArray("{\"doubleValue\":\"Infinity\"}")
+                                         << Value(std::numeric_limits<double>::infinity());
+        QTest::newRow("string") << QByteArray("{\"stringValue\":\"perché \\u20ac\"}") << Value("perché €");
+        QTest::newRow("timestamp nine digits") << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.123456789Z\"}")
+                                               << Value(RestTimestamp(1740821400, 123456000));
+        QTest::newRow("timestamp no fraction") << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00Z\"}")
+                                               << Value(RestTimestamp(1740821400, 0));
+        QTest::newRow("timestamp unreadable") << QByteArray("{\"timestampValue\":\"ieri\"}") << Value();
+        QTest::newRow("array") << QByteArray("{\"arrayValue\":{\"values\":[{\"integerValue\":\"1\"},"
+                                             "{\"arrayValue\":{}}]}}")
+                               << Value(ValueList{1, ValueList()});
+        QTest::newRow("array without values") << QByteArray("{\"arrayValue\":{}}") << Value(ValueList());
+        QTest::newRow("array null") << QByteArray("{\"arrayValue\":null}") << Value(ValueList());
+        QTest::newRow("map") << QByteArray("{\"mapValue\":{\"fields\":{\"z\":{\"stringValue\":\"1\"},"
+                                           "\"a\":{\"nullValue\":null}}}}")
+                             << Value(ValueMap{{"z", "1"}, {"a", Value()}});
+        QTest::newRow("map without fields") << QByteArray("{\"mapValue\":{}}") << Value(ValueMap());
+        QTest::newRow("map fields null") << QByteArray("{\"mapValue\":{\"fields\":null}}") << Value(ValueMap());
+        QTest::newRow("reference") << QByteArray("{\"referenceValue\":\"projects/p/databases/(default)/documents/"
+                                                 "users/u1/clienti/abc\"}")
+                                   << Value("abc");
+        QTest::newRow("geo point") << QByteArray("{\"geoPointValue\":{\"latitude\":1,\"longitude\":2}}") << Value();
+        QTest::newRow("bytes") << QByteArray("{\"bytesValue\":\"AAE=\"}") << Value();
+        QTest::newRow("table order decides, not key order")
+            << QByteArray("{\"stringValue\":\"x\",\"integerValue\":\"3\"}") << Value(3);
+        QTest::newRow("null first whatever else") << QByteArray("{\"mapValue\":{},\"nullValue\":null}") << Value();
+    }
+    void decodesOneValue()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(Value, value);
+        const Value got = FirestoreCodec::decodeValue(json);
+        QCOMPARE(got.type(), value.type());
+        QCOMPARE(got, value);
+    }
+
+    void roundTripKeepsKinds()
+    {
+        const ValueMap data{{"i", 5},
+                            {"d", 5.0},
+                            {"t", RestTimestamp(1740821400, 7000)},
+                            {"l", ValueList{ValueMap{{"q", 1.5}}, "x", Value()}},
+                            {"m", ValueMap{{"2025", ValueMap{{"saldo", -3.25}}}}}};
+        const ValueMap back = FirestoreCodec::decodeDocument(FirestoreCodec::encodeWriteBody(data, kNow));
+        QCOMPARE(back, data);
+        QVERIFY(back.value(u"i").isInt());
+        QVERIFY(back.value(u"d").isDouble());
+    }
+
+    void documentWithoutFieldsIsEmpty()
+    {
+        QCOMPARE(FirestoreCodec::decodeDocument("{\"name\":\"projects/p/databases/(default)/documents/a/b\"}"),
+                 ValueMap());
+    }
+
+    void documentIdIsTheLastSegment()
+    {
+        QCOMPARE(FirestoreCodec::decodeDocumentId("{\"name\":\"projects/p/databases/(default)/documents/users/u/x/Ab9\"}"),
+                 QStringLiteral("Ab9"));
+        QVERIFY_THROWS_EXCEPTION(JsonError, FirestoreCodec::decodeDocumentId("{}"));
+    }
+
+    void wrongReplyShapesFail_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("asQuery");
+        QTest::newRow("document not json") << QByteArray("<html>") << false;
+        QTest::newRow("document empty") << QByteArray("") << false;
+        QTest::newRow("document is a list") << QByteArray("[]") << false;
+        QTest::newRow("query is an object") << QByteArray("{\"document\":{}}") << true;
+        QTest::newRow("query empty body") << QByteArray("") << true;
+    }
+    void wrongReplyShapesFail()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, asQuery);
+        if (asQuery)
+            QVERIFY_THROWS_EXCEPTION(JsonError, FirestoreCodec::decodeQuery(body));
+        else
+            QVERIFY_THROWS_EXCEPTION(JsonError, FirestoreCodec::decodeDocument(body));
+    }
+
+    void queryRowsFollowTheReply()
+    {
+        const QByteArray reply =
+            "[{\"document\":{\"name\":\"projects/p/databases/(default)/documents/c/abc\","
+            "\"fields\":{\"a\":{\"integerValue\":\"1\"},\"id\":{\"stringValue\":\"x\"},\"z\":{\"booleanValue\":true}}}},"
+            "{\"document\":{\"name\":\"projects/p/databases/(default)/documents/c/empty\"}},"
+            "{\"readTime\":\"2026-01-15T10:00:00Z\"},"
+            "{\"document\":{\"name\":\"projects/p/databases/(default)/documents/c/last\","
+            "\"fields\":{\"b\":{\"stringValue\":\"q\"}}},\"readTime\":\"2026-01-15T10:00:00Z\"}]";
+        const QList<ValueMap> rows = FirestoreCodec::decodeQuery(reply);
+        QCOMPARE(rows.size(), 3);
+        // A stored `id` gives way to the document id, in its own place.
+        QCOMPARE(rows[0].keys(), QStringList({"a", "id", "z"}));
+        QCOMPARE(rows[0].value(u"id"), Value("abc"));
+        QCOMPARE(rows[1], (ValueMap{{"id", "empty"}}));
+        QCOMPARE(rows[2], (ValueMap{{"b", "q"}, {"id", "last"}}));
+    }
+
+    void emptyQueryResultGivesNoRows()
+    {
+        QVERIFY(FirestoreCodec::decodeQuery("[{\"readTime\":\"2026-01-15T10:00:00.123456Z\"}]").isEmpty());
+        QVERIFY(FirestoreCodec::decodeQuery("[]").isEmpty());
+    }
+
+    void pathSegmentsAreEncoded_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("plain") << "users/u1/fatture_emesse/fatture_2026_A-B"
+                               << QByteArray("users/u1/fatture_emesse/fatture_2026_A-B");
+        QTest::newRow("blank and percent") << "users/u 1/clienti/50%" << QByteArray("users/u%201/clienti/50%25");
+        QTest::newRow("query and fragment") << "users/u/x/a?b#c" << QByteArray("users/u/x/a%3Fb%23c");
+        QTest::newRow("colon") << "app_config/forfettario:rates" << QByteArray("app_config/forfettario%3Arates");
+        QTest::newRow("non-ASCII") << "users/u/x/perché" << QByteArray("users/u/x/perch%C3%A9");
+    }
+    void pathSegmentsAreEncoded()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, encoded);
+        QCOMPARE(FirestorePath::encode(path, FirestorePath::Kind::Document), encoded);
+    }
+
+    void pathsThatCouldReachAnotherDocumentAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("document");
+        QTest::newRow("empty id") << "users/u/clienti/" << true;
+        QTest::newRow("empty uid") << "users//clienti/x" << true;
+        QTest::newRow("dot") << "users/u/clienti/." << true;
+        QTest::newRow("dot dot") << "users/u/clienti/.." << true;
+        QTest::newRow("id with a slash") << "users/u/clienti/a/b" << true;
+        QTest::newRow("leading slash") << "/users/u" << true;
+        QTest::newRow("empty path") << "" << true;
+        QTest::newRow("collection as document") << "users/u/clienti" << true;
+        QTest::newRow("document as collection") << "users/u" << false;
+        QTest::newRow("collection dot dot") << "users/../clienti" << false;
+    }
+    void pathsThatCouldReachAnotherDocumentAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, document);
+        QVERIFY_THROWS_EXCEPTION(RestArgumentError,
+                                 FirestorePath::encode(path, document ? FirestorePath::Kind::Document
+                                                                      : FirestorePath::Kind::Collection));
+    }
+
+    void joinRefusesSlashInASegment()
+    {
+        QCOMPARE(FirestorePath::join({"users", "u1", "documenti", "x y"}), QStringLiteral("users/u1/documenti/x y"));
+        QVERIFY_THROWS_EXCEPTION(RestArgumentError, FirestorePath::join({"users", "u1", "documenti", "a/b/c"}));
+        QVERIFY_THROWS_EXCEPTION(RestArgumentError, FirestorePath::join({"users", "", "documenti", "a"}));
+    }
+
+    void fieldNamesAreQuoted_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("simple") << "profilo" << "profilo";
+        QTest::newRow("underscore and digits") << "_anno2025" << "_anno2025";
+        QTest::newRow("leading digit") << "2025" << "`2025`";
+        QTest::newRow("blank") << "a b" << "`a b`";
+        QTest::newRow("dot") << "a.b" << "`a.b`";
+        QTest::newRow("hyphen") << "data-pagamento" << "`data-pagamento`";
+        QTest::newRow("backquote and backslash") << "a`b\\c" << "`a\\`b\\\\c`";
+        QTest::newRow("accented") << "perché" << "`perché`";
+        QTest::newRow("empty") << "" << "``";
+    }
+    void fieldNamesAreQuoted()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, quoted);
+        QCOMPARE(FirestorePath::quoteField(name), quoted);
+    }
+
+    void updateMaskNamesEveryTopLevelKey()
+    {
+        const ValueMap data{{"profilo", ValueMap{{"a", 1}}}, {"2025", 1}, {"a b", 2}, {"x+y", Value()}};
+        QCOMPARE(RestFirestore::updateMask(data),
+                 QByteArray("updateMask.fieldPaths=profilo&updateMask.fieldPaths=%602025%60"
+                            "&updateMask.fieldPaths=%60a+b%60&updateMask.fieldPaths=%60x%2By%60"));
+    }
+
+    void queryBodies_data()
+    {
+        QTest::addColumn<QList<RestWhere>>("where");
+        QTest::addColumn<QByteArray>("whereJson");
+        QTest::newRow("none") << QList<RestWhere>() << QByteArray();
+        QTest::newRow("one item is a plain field filter")
+            << QList<RestWhere>{{"anno", "==", 2026}}
+            << QByteArray(",\"where\":{\"fieldFilter\":{\"field\":{\"fieldPath\":\"anno\"},\"op\":\"EQUAL\","
+                          "\"value\":{\"integerValue\":\"2026\"}}}");
+        QTest::newRow("two items are AND-ed in order")
+            << QList<RestWhere>{{"data", ">=", RestTimestamp(1740821400, 0)}, {"data", "<", 1.5}}
+            << QByteArray(",\"where\":{\"compositeFilter\":{\"op\":\"AND\",\"filters\":["
+                          "{\"fieldFilter\":{\"field\":{\"fieldPath\":\"data\"},\"op\":\"GREATER_THAN_OR_EQUAL\","
+                          "\"value\":{\"timestampValue\":\"2025-03-01T09:30:00.000Z\"}}},"
+                          "{\"fieldFilter\":{\"field\":{\"fieldPath\":\"data\"},\"op\":\"LESS_THAN\","
+                          "\"value\":{\"doubleValue\":1.5}}}]}}");
+        QTest::newRow("not equal is its own operator")
+            << QList<RestWhere>{{"stato", "!=", "annullata"}}
+            << QByteArray(",\"where\":{\"fieldFilter\":{\"field\":{\"fieldPath\":\"stato\"},\"op\":\"NOT_EQUAL\","
+                          "\"value\":{\"stringValue\":\"annullata\"}}}");
+        QTest::newRow("in, nested and quoted path")
+            << QList<RestWhere>{{"payload.2025", "in", ValueList{"a"}}}
+            << QByteArray(",\"where\":{\"fieldFilter\":{\"field\":{\"fieldPath\":\"payload.`2025`\"},\"op\":\"IN\","
+                          "\"value\":{\"arrayValue\":{\"values\":[{\"stringValue\":\"a\"}]}}}}");
+    }
+    void queryBodies()
+    {
+        QFETCH(QList<RestWhere>, where);
+        QFETCH(QByteArray, whereJson);
+        QCOMPARE(RestFirestore::queryBody("fatture", where, std::nullopt, false, std::nullopt),
+                 "{\"structuredQuery\":{\"from\":[{\"collectionId\":\"fatture\"}]" + whereJson + "}}");
+    }
+
+    void operatorTable_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("==") << "==" << "EQUAL";
+        QTest::newRow("!=") << "!=" << "NOT_EQUAL";
+        QTest::newRow("<") << "<" << "LESS_THAN";
+        QTest::newRow("<=") << "<=" << "LESS_THAN_OR_EQUAL";
+        QTest::newRow(">") << ">" << "GREATER_THAN";
+        QTest::newRow(">=") << ">=" << "GREATER_THAN_OR_EQUAL";
+        QTest::newRow("array-contains") << "array-contains" << "ARRAY_CONTAINS";
+        QTest::newRow("array-contains-any") << "array-contains-any" << "ARRAY_CONTAINS_ANY";
+        QTest::newRow("in") << "in" << "IN";
+        QTest::newRow("not-in") << "not-in" << "NOT_IN";
+    }
+    void operatorTable()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, sent);
+        const QByteArray body = RestFirestore::queryBody("c", {{"f", op, 1}}, std::nullopt, false, std::nullopt);
+        const ValueMap filter = Json::parseObject(body)
+                                    .value(u"structuredQuery").toMap()
+                                    .value(u"where").toMap()
+                                    .value(u"fieldFilter").toMap();
+        QCOMPARE(filter.value(u"op").toString(), sent);
+    }
+
+    void unknownOperatorFailsInsteadOfBecomingEqual()
+    {
+        QVERIFY_THROWS_EXCEPTION(RestArgumentError,
+                                 RestFirestore::queryBody("c", {{"f", "=", 1}}, std::nullopt, false, std::nullopt));
+        QVERIFY_THROWS_EXCEPTION(RestArgumentError,
+                                 RestFirestore::queryBody("c", {{"f", "LIKE", 1}}, std::nullopt, false, std::nullopt));
+    }
+
+    void orderAndLimit()
+    {
+        QCOMPARE(RestFirestore::queryBody("documenti", {}, QStringLiteral("createdAt"), true, 50),
+                 QByteArray("{\"structuredQuery\":{\"from\":[{\"collectionId\":\"documenti\"}],"
+                            "\"orderBy\":[{\"field\":{\"fieldPath\":\"createdAt\"},\"direction\":\"DESCENDING\"}],"
+                            "\"limit\":50}}"));
+        QCOMPARE(RestFirestore::queryBody("c", {}, QStringLiteral("data pagamento"), false, std::nullopt),
+                 QByteArray("{\"structuredQuery\":{\"from\":[{\"collectionId\":\"c\"}],"
+                            "\"orderBy\":[{\"field\":{\"fieldPath\":\"`data pagamento`\"},\"direction\":\"ASCENDING\"}]}}"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFirestoreCodec)
+#include "test_firestore_codec.moc"
