@@ -256,10 +256,14 @@ void encodeValue(QByteArray& out, const Value& v, const QDateTime& now)
         out.append(v.toBool() ? "{\"booleanValue\":true}" : "{\"booleanValue\":false}");
         return;
     case Value::Type::Int:
+    {
+        char digits[24];
+        const auto res = std::to_chars(digits, digits + sizeof digits, v.toInt());
         out.append("{\"integerValue\":\"");
-        out.append(QByteArray::number(v.toInt()));
+        out.append(digits, qsizetype(res.ptr - digits));
         out.append("\"}");
         return;
+    }
     case Value::Type::Double:
         out.append("{\"doubleValue\":");
         Json::writeTo(out, v);
