@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <optional>
+
+// One HTTP request as the API handlers see it, free of the server's types so
+// that handlers can be driven directly.
+struct ApiRequest
+{
+    QByteArray method;      // "GET", "POST", ...
+    QString encodedPath;    // percent-encoding kept: %2F must stay apart from "/"
+    QUrlQuery query;
+    QByteArray contentType;
+    QByteArray authorization;
+    QByteArray body;
+
+    // Decoded values of a query parameter, in order (repeated parameters included).
+    QStringList queryValues(const QString& key) const;
+    std::optional<QString> queryValue(const QString& key) const;
+};
+
+// What a handler answers.
+struct ApiReply
+{
+    int status = 200;
+    QByteArray contentType = "application/json; charset=UTF-8";
+    QByteArray body;
+
+    static ApiReply json(const QByteArray& body, int status = 200);
+};

@@ -1,0 +1,145 @@
+#include "localbackend/backend.h"
+
+#include "localbackend/account_store.h"
+#include "localbackend/api_error.h"
+#include "localbackend/database.h"
+#include "localbackend/document_store.h"
+#include "localbackend/firestore_api.h"
+#include "localbackend/functions/function_registry.h"
+#include "localbackend/functions_api.h"
+#include "localbackend/id_token.h"
+#include "localbackend/identity_api.h"
+#include "localbackend/login_throttle.h"
+#include "localbackend/object_store.h"
+#include "localbackend/outbox.h"
+#include "localbackend/request_auth.h"
+#include "localbackend/seed_loader.h"
+#include "localbackend/server_clock.h"
+#include "localbackend/storage_api.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+
+struct Backend::Parts
+{
+    Parts(const QString& dataDir, const QString& projectId)
+        : projectId(projectId)
+        , db(QDir(dataDir).filePath(QStringLiteral("backend.sqlite")))
+        , signer(db, projectId)
+        , accounts(db)
+        , documents(db)
+        , objects(db)
+        , outbox(QDir(dataDir).filePath(QStringLiteral("outbox")))
+        , auth(signer, accounts)
+        , identity(accounts, signer, throttle, outbox, projectId)
+        , firestore(documents, auth, clock, projectId)
+        , storage(objects, auth, clock)
+        , functions(registry, auth, FunctionsApi::Stores{documents, accounts, objects, clock}, projectId)
+    {
+        registerBuiltinFunctions(registry);
+    }
+
+    QString projectId;
+    Database db;
+    ServerClock clock;
+    IdTokenSigner signer;
+    AccountStore accounts;
+    DocumentStore documents;
+    ObjectStore objects;
+    LoginThrottle throttle;
+    Outbox outbox;
+    RequestAuth auth;
+    FunctionRegistry registry;
+    IdentityApi identity;
+    FirestoreApi firestore;
+    StorageApi storage;
+    FunctionsApi functions;
+};
+
+Backend::Backend(const QString& dataDir, const QString& projectId)
+{
+    if (!QDir().mkpath(dataDir))
+        throw BrivanaError(QStringLiteral("cannot create the data folder ") + dataDir);
+    m = std::make_unique<Parts>(dataDir, projectId);
+}
+
+Backend::~Backend() = default;
+
+void Backend::loadSeed(const QString& file)
+{
+    SeedLoader loader(m->accounts, m->documents, m->clock);
+    loader.load(file);
+    qInfo().noquote() << QStringLiteral("[localbackend] seed %1: %2 accounts, %3 documents")
+                             .arg(file)
+                             .arg(loader.accountsLoaded())
+                             .arg(loader.documentsLoaded());
+}
+
+QString Backend::projectId() const
+{
+    return m->projectId;
+}
+
+Database& Backend::database()
+{
+    return m->db;
+}
+
+DocumentStore& Backend::documents()
+{
+    return m->documents;
+}
+
+AccountStore& Backend::accounts()
+{
+    return m->accounts;
+}
+
+ObjectStore& Backend::objects()
+{
+    return m->objects;
+}
+
+ApiReply Backend::handle(const ApiRequest& request)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ApiReply reply;
+    try {
+        if (request.body.size() > maxBodyBytes)
+            throw ApiError::invalidArgument(QStringLiteral("Request payload size exceeds the limit: %1 bytes.")
+                                                .arg(maxBodyBytes));
+        reply = route(request);
+    } catch (const ApiError& e) {
+        reply = ApiReply::json(googleErrorBody(e), e.httpStatus());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[localbackend] internal error on %1 %2: %3")
+                                    .arg(QString::fromLatin1(request.method), request.encodedPath, errorText(e));
+        reply = ApiReply::json(googleErrorBody(ApiError(500, QStringLiteral("INTERNAL"), QStringLiteral("Internal error."))),
+                               500);
+    }
+    // Method, path and status only: queries and bodies may hold keys, tokens or passwords.
+    qInfo().noquote() << QStringLiteral("[localbackend] %1 %2 %3 %4 ms")
+                             .arg(QString::fromLatin1(request.method), request.encodedPath)
+                             .arg(reply.status)
+                             .arg(timer.elapsed());
+    return reply;
+}
+
+ApiReply Backend::route(const ApiRequest& request)
+{
+    const QString& path = request.encodedPath;
+    static const QLatin1StringView identityPrefix("/identitytoolkit.googleapis.com/v1/accounts:");
+    if (path.startsWith(identityPrefix))
+        return m->identity.handleAccounts(path.mid(identityPrefix.size()), request);
+    if (path == QLatin1StringView("/securetoken.googleapis.com/v1/token"))
+        return m->identity.handleToken(request);
+    if (path.startsWith(QLatin1StringView("/v1/projects/")))
+        return m->firestore.handle(request);
+    if (path.startsWith(QLatin1StringView("/v0/b/")))
+        return m->storage.handle(request);
+    if (path.startsWith(u'/' + m->projectId + u'/'))
+        return m->functions.handle(request);
+    throw ApiError::notFound(QStringLiteral("Not found."));
+}

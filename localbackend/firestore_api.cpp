@@ -1,0 +1,313 @@
+#include "localbackend/firestore_api.h"
+
+#include "core/json.h"
+#include "localbackend/api_error.h"
+#include "localbackend/crypto.h"
+#include "localbackend/database.h"
+#include "localbackend/document_store.h"
+#include "localbackend/firestore_names.h"
+#include "localbackend/query_engine.h"
+#include "localbackend/request_auth.h"
+#include "localbackend/rfc3339.h"
+#include "localbackend/server_clock.h"
+#include "localbackend/typed_value.h"
+
+#include <utility>
+
+namespace {
+
+Value parseJson(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty())
+        return ValueMap();
+    try {
+        return Json::parse(body);
+    } catch (const JsonError&) {
+        throw ApiError::invalidArgument(QStringLiteral("Invalid JSON payload received."));
+    }
+}
+
+ValueMap parseObjectBody(const QByteArray& body, std::initializer_list<const char*> known)
+{
+    const Value v = parseJson(body);
+    if (!v.isMap())
+        throw ApiError::invalidArgument(QStringLiteral("Invalid JSON payload received. Expected an object."));
+    for (const auto& [k, x] : v.toMap()) {
+        bool found = false;
+        for (const char* name : known)
+            found = found || k == QLatin1StringView(name);
+        if (!found)
+            throw ApiError::invalidArgument(
+                QStringLiteral("Invalid JSON payload received. Unknown name \"%1\": Cannot find field.").arg(k));
+    }
+    return v.toMap();
+}
+
+void require(bool allowed)
+{
+    if (!allowed)
+        throw ApiError::permissionDenied();
+}
+
+void rejectUnsupported(const ApiRequest& request, std::initializer_list<const char*> params)
+{
+    for (const char* p : params) {
+        if (request.queryValue(QLatin1StringView(p)))
+            throw ApiError::invalidArgument(
+                QStringLiteral("The parameter \"%1\" is not supported by this backend.").arg(QLatin1StringView(p)));
+    }
+}
+
+} // namespace
+
+FirestoreApi::FirestoreApi(DocumentStore& store, const RequestAuth& auth, ServerClock& clock, QString projectId)
+    : m_store(store)
+    , m_auth(auth)
+    , m_clock(clock)
+    , m_projectId(projectId)
+    , m_root(FirestoreNames::documentsRoot(projectId))
+    , m_writer(store, m_root)
+{
+}
+
+ApiReply FirestoreApi::handle(const ApiRequest& request)
+{
+    try {
+        return dispatch(request);
+    } catch (const ApiError& e) {
+        return ApiReply::json(googleErrorBody(e), e.httpStatus());
+    }
+}
+
+ApiReply FirestoreApi::dispatch(const ApiRequest& request)
+{
+    // /v1/projects/{p}/databases/{d}/documents[:op][/path...]
+    QStringList segments;
+    for (const QString& raw : request.encodedPath.split(u'/'))
+        segments << QUrl::fromPercentEncoding(raw.toUtf8());
+    if (segments.size() < 7 || segments[1] != QLatin1StringView("v1") || segments[2] != QLatin1StringView("projects")
+        || segments[4] != QLatin1StringView("databases"))
+        throw ApiError::notFound(QStringLiteral("Not found."));
+    if (segments[3] != m_projectId || segments[5] != QLatin1StringView("(default)"))
+        throw ApiError::notFound(QStringLiteral("The database %1/%2 does not exist.").arg(segments[3], segments[5]));
+    for (qsizetype i = 7; i < segments.size(); ++i) {
+        if (segments[i].contains(u'/'))
+            throw ApiError::invalidArgument(QStringLiteral("A resource id cannot contain \"/\"."));
+    }
+
+    const Caller caller = m_auth.caller(request.authorization);
+    const QString head = segments[6];
+    const QStringList rest = segments.mid(7);
+    if (rest.isEmpty()) {
+        if (head == QLatin1StringView("documents:runQuery") && request.method == "POST")
+            return runQuery(caller, {}, request);
+        if (head == QLatin1StringView("documents:commit") && request.method == "POST")
+            return commit(caller, request);
+        throw ApiError::notFound(QStringLiteral("Not found."));
+    }
+    if (head != QLatin1StringView("documents"))
+        throw ApiError::notFound(QStringLiteral("Not found."));
+
+    static const QLatin1StringView runQuerySuffix(":runQuery");
+    if (request.method == "POST" && rest.last().endsWith(runQuerySuffix)) {
+        QStringList parent = rest;
+        parent.last().chop(runQuerySuffix.size());
+        return runQuery(caller, FirestoreNames::splitPath(parent.join(u'/')), request);
+    }
+    const QStringList path = FirestoreNames::splitPath(rest.join(u'/'));
+    if (request.method == "POST") {
+        if (!FirestoreNames::isCollectionPath(path))
+            throw ApiError::invalidArgument(QStringLiteral("Documents can only be created in a collection."));
+        return create(caller, path, request);
+    }
+    if (!FirestoreNames::isDocumentPath(path))
+        throw ApiError::invalidArgument(
+            QStringLiteral("\"%1\" is not a document path (it has an odd number of segments).").arg(path.join(u'/')));
+    if (request.method == "GET")
+        return get(caller, path, request);
+    if (request.method == "PATCH")
+        return patch(caller, path, request);
+    if (request.method == "DELETE")
+        return remove(caller, path, request);
+    throw ApiError::notFound(QStringLiteral("Not found."));
+}
+
+ValueMap FirestoreApi::documentFields(const ValueMap& body) const
+{
+    return TypedValue::normalizeFields(body.value(u"fields"), QStringLiteral("document.fields"), m_root);
+}
+
+ApiReply FirestoreApi::get(const Caller& caller, const QStringList& path, const ApiRequest& request)
+{
+    require(AccessRules::canRead(caller, path));
+    rejectUnsupported(request, {"mask.fieldPaths", "transaction", "readTime"});
+    const std::optional<StoredDocument> doc = m_store.get(path.join(u'/'));
+    if (!doc)
+        throw ApiError::notFound(
+            QStringLiteral("Document \"%1\" not found.").arg(FirestoreNames::documentName(m_root, path.join(u'/'))));
+    return ApiReply::json(Json::write(FirestoreNames::renderDocument(m_root, *doc)));
+}
+
+ApiReply FirestoreApi::patch(const Caller& caller, const QStringList& path, const ApiRequest& request)
+{
+    require(AccessRules::canWrite(caller, path));
+    rejectUnsupported(request, {"mask.fieldPaths"});
+    const ValueMap body = parseObjectBody(request.body, {"name", "fields", "createTime", "updateTime"});
+    DocumentWrite write;
+    write.path = path.join(u'/');
+    write.fields = documentFields(body);
+    const QStringList mask = request.queryValues(QStringLiteral("updateMask.fieldPaths"));
+    if (!mask.isEmpty())
+        write.mask = DocumentWriter::parseMask(mask);
+    write.precondition = Precondition::fromQuery(request);
+
+    Transaction tx(m_store.database());
+    const std::optional<StoredDocument> doc = m_writer.apply(write, m_clock.nowMicros());
+    tx.commit();
+    return ApiReply::json(Json::write(FirestoreNames::renderDocument(m_root, *doc)));
+}
+
+ApiReply FirestoreApi::create(const Caller& caller, const QStringList& collection, const ApiRequest& request)
+{
+    QString id = request.queryValue(QStringLiteral("documentId")).value_or(QString());
+    if (!id.isEmpty())
+        FirestoreNames::splitPath(id);
+    if (id.contains(u'/'))
+        throw ApiError::invalidArgument(QStringLiteral("documentId cannot contain \"/\"."));
+    const QString collectionPath = collection.join(u'/');
+    if (id.isEmpty()) {
+        do {
+            id = Crypto::randomId(20);
+        } while (m_store.get(collectionPath + u'/' + id));
+    }
+    require(AccessRules::canWrite(caller, collection + QStringList{id}));
+    rejectUnsupported(request, {"mask.fieldPaths"});
+    const ValueMap body = parseObjectBody(request.body, {"name", "fields", "createTime", "updateTime"});
+    DocumentWrite write;
+    write.path = collectionPath + u'/' + id;
+    write.fields = documentFields(body);
+    write.precondition.kind = Precondition::Kind::Missing;
+
+    Transaction tx(m_store.database());
+    const std::optional<StoredDocument> doc = m_writer.apply(write, m_clock.nowMicros());
+    tx.commit();
+    return ApiReply::json(Json::write(FirestoreNames::renderDocument(m_root, *doc)));
+}
+
+ApiReply FirestoreApi::remove(const Caller& caller, const QStringList& path, const ApiRequest& request)
+{
+    require(AccessRules::canWrite(caller, path));
+    DocumentWrite write;
+    write.kind = DocumentWrite::Kind::Delete;
+    write.path = path.join(u'/');
+    write.precondition = Precondition::fromQuery(request);
+    Transaction tx(m_store.database());
+    m_writer.apply(write, m_clock.nowMicros());
+    tx.commit();
+    return ApiReply::json("{}");
+}
+
+ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent, const ApiRequest& request)
+{
+    if (!parent.isEmpty() && !FirestoreNames::isDocumentPath(parent))
+        throw ApiError::invalidArgument(QStringLiteral("The parent of a query must be a document or the root."));
+    const ValueMap body = parseObjectBody(request.body, {"structuredQuery", "transaction", "newTransaction", "readTime",
+                                                         "explainOptions"});
+    for (const char* unsupported : {"transaction", "newTransaction", "readTime", "explainOptions"}) {
+        if (body.contains(QString::fromLatin1(unsupported)))
+            throw ApiError::invalidArgument(
+                QStringLiteral("\"%1\" is not supported by this backend.").arg(QLatin1StringView(unsupported)));
+    }
+    if (!body.contains(u"structuredQuery"))
+        throw ApiError::invalidArgument(QStringLiteral("A query needs a structuredQuery."));
+    const StructuredQuery query = StructuredQuery::parse(body.value(u"structuredQuery"), parent.join(u'/'), m_root);
+    require(AccessRules::canQuery(caller, query.collectionPath().split(u'/')));
+
+    const QString readTime = Rfc3339::format(m_clock.nowMicros());
+    ValueList rows;
+    for (const StoredDocument& doc : query.run(m_store))
+        rows.append(ValueMap{{"document", FirestoreNames::renderDocument(m_root, doc)}, {"readTime", readTime}});
+    if (rows.isEmpty())
+        rows.append(ValueMap{{"readTime", readTime}});
+    return ApiReply::json(Json::write(rows));
+}
+
+DocumentWrite FirestoreApi::parseCommitWrite(const Value& entry) const
+{
+    if (!entry.isMap())
+        throw ApiError::invalidArgument(QStringLiteral("Each write must be an object."));
+    DocumentWrite write;
+    bool haveOperation = false;
+    for (const auto& [k, v] : entry.toMap()) {
+        if (k == QLatin1StringView("update")) {
+            if (!v.isMap())
+                throw ApiError::invalidArgument(QStringLiteral("update must be a document."));
+            for (const auto& [dk, dv] : v.toMap()) {
+                if (dk != QLatin1StringView("name") && dk != QLatin1StringView("fields")
+                    && dk != QLatin1StringView("createTime") && dk != QLatin1StringView("updateTime"))
+                    throw ApiError::invalidArgument(QStringLiteral("Unknown name \"%1\" in update.").arg(dk));
+            }
+            write.kind = DocumentWrite::Kind::Update;
+            write.path = FirestoreNames::pathOfName(m_root, v.toMap().value(u"name").toString());
+            write.fields = documentFields(v.toMap());
+            if (std::exchange(haveOperation, true))
+                throw ApiError::invalidArgument(QStringLiteral("A write holds one of update and delete."));
+        } else if (k == QLatin1StringView("delete")) {
+            write.kind = DocumentWrite::Kind::Delete;
+            write.path = FirestoreNames::pathOfName(m_root, v.toString());
+            if (std::exchange(haveOperation, true))
+                throw ApiError::invalidArgument(QStringLiteral("A write holds one of update and delete."));
+        } else if (k == QLatin1StringView("updateMask")) {
+            if (!v.isMap() || (!v.toMap().isEmpty() && !v.toMap().value(u"fieldPaths").isList()))
+                throw ApiError::invalidArgument(QStringLiteral("updateMask must hold a list fieldPaths."));
+            QStringList paths;
+            for (const Value& p : v.toMap().value(u"fieldPaths").toList()) {
+                if (!p.isString())
+                    throw ApiError::invalidArgument(QStringLiteral("A field path must be a string."));
+                paths << p.toString();
+            }
+            write.mask = DocumentWriter::parseMask(paths);
+        } else if (k == QLatin1StringView("currentDocument")) {
+            write.precondition = Precondition::fromJson(v);
+        } else if (k == QLatin1StringView("updateTransforms") || k == QLatin1StringView("transform")
+                   || k == QLatin1StringView("verify")) {
+            throw ApiError::invalidArgument(QStringLiteral("\"%1\" is not supported by this backend.").arg(k));
+        } else {
+            throw ApiError::invalidArgument(QStringLiteral("Unknown name \"%1\" in a write.").arg(k));
+        }
+    }
+    if (!haveOperation)
+        throw ApiError::invalidArgument(QStringLiteral("A write must hold update or delete."));
+    if (write.kind == DocumentWrite::Kind::Delete && write.mask)
+        throw ApiError::invalidArgument(QStringLiteral("A delete cannot have an update mask."));
+    if (!FirestoreNames::isDocumentPath(write.path.split(u'/')))
+        throw ApiError::invalidArgument(QStringLiteral("\"%1\" is not a document path.").arg(write.path));
+    return write;
+}
+
+ApiReply FirestoreApi::commit(const Caller& caller, const ApiRequest& request)
+{
+    const ValueMap body = parseObjectBody(request.body, {"writes", "transaction"});
+    if (body.contains(u"transaction"))
+        throw ApiError::invalidArgument(QStringLiteral("Transactions are not supported by this backend."));
+    const Value writesValue = body.value(u"writes");
+    if (!writesValue.isNull() && !writesValue.isList())
+        throw ApiError::invalidArgument(QStringLiteral("writes must be a list."));
+    QList<DocumentWrite> writes;
+    for (const Value& w : writesValue.toList())
+        writes.append(parseCommitWrite(w));
+    // Every write must be allowed before any is applied.
+    for (const DocumentWrite& w : writes)
+        require(AccessRules::canWrite(caller, w.path.split(u'/')));
+
+    const qint64 commitMicros = m_clock.nowMicros();
+    const QString commitTime = Rfc3339::format(commitMicros);
+    ValueList results;
+    Transaction tx(m_store.database());
+    for (const DocumentWrite& w : writes) {
+        const std::optional<StoredDocument> doc = m_writer.apply(w, commitMicros);
+        results.append(doc ? ValueMap{{"updateTime", commitTime}} : ValueMap());
+    }
+    tx.commit();
+    return ApiReply::json(Json::write(ValueMap{{"writeResults", results}, {"commitTime", commitTime}}));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "localbackend/access_rules.h"
+#include "localbackend/api_request.h"
+#include "localbackend/document_writer.h"
+
+class DocumentStore;
+class RequestAuth;
+class ServerClock;
+
+// Firestore REST v1 under /v1/projects/{project}/databases/(default)/documents:
+// get, patch (update mask, preconditions), create, delete, :runQuery and :commit,
+// each checked against the access rules first.
+class FirestoreApi
+{
+public:
+    FirestoreApi(DocumentStore& store, const RequestAuth& auth, ServerClock& clock, QString projectId);
+
+    ApiReply handle(const ApiRequest& request);
+
+private:
+    ApiReply dispatch(const ApiRequest& request);
+    ApiReply get(const Caller& caller, const QStringList& path, const ApiRequest& request);
+    ApiReply patch(const Caller& caller, const QStringList& path, const ApiRequest& request);
+    ApiReply create(const Caller& caller, const QStringList& collection, const ApiRequest& request);
+    ApiReply remove(const Caller& caller, const QStringList& path, const ApiRequest& request);
+    ApiReply runQuery(const Caller& caller, const QStringList& parent, const ApiRequest& request);
+    ApiReply commit(const Caller& caller, const ApiRequest& request);
+
+    DocumentWrite parseCommitWrite(const Value& write) const;
+    ValueMap documentFields(const ValueMap& body) const;
+
+    DocumentStore& m_store;
+    const RequestAuth& m_auth;
+    ServerClock& m_clock;
+    QString m_projectId;
+    QString m_root;
+    DocumentWriter m_writer;
+};

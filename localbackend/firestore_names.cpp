@@ -1,0 +1,64 @@
+#include "localbackend/firestore_names.h"
+
+#include "localbackend/api_error.h"
+#include "localbackend/document_store.h"
+#include "localbackend/rfc3339.h"
+
+namespace FirestoreNames {
+
+QString documentsRoot(const QString& project)
+{
+    return QStringLiteral("projects/") + project + QStringLiteral("/databases/(default)/documents");
+}
+
+QString documentName(const QString& root, const QString& path)
+{
+    return root + u'/' + path;
+}
+
+QStringList splitPath(const QString& path)
+{
+    const QStringList segments = path.split(u'/');
+    for (const QString& s : segments) {
+        if (s.isEmpty() || s == QLatin1StringView(".") || s == QLatin1StringView(".."))
+            throw ApiError::invalidArgument(QStringLiteral("Invalid resource path \"%1\".").arg(path));
+        if (s.size() >= 4 && s.startsWith(QLatin1StringView("__")) && s.endsWith(QLatin1StringView("__")))
+            throw ApiError::invalidArgument(QStringLiteral("Resource id \"%1\" is invalid because it is reserved.").arg(s));
+        if (s.toUtf8().size() > 1500)
+            throw ApiError::invalidArgument(QStringLiteral("Resource id is too long."));
+    }
+    return segments;
+}
+
+QString pathOfName(const QString& root, const QString& name)
+{
+    const QString prefix = root + u'/';
+    if (!name.startsWith(prefix))
+        throw ApiError::invalidArgument(QStringLiteral("Document name \"%1\" is not in this database.").arg(name));
+    const QString path = name.mid(prefix.size());
+    splitPath(path);
+    return path;
+}
+
+bool isDocumentPath(const QStringList& segments)
+{
+    return !segments.isEmpty() && segments.size() % 2 == 0;
+}
+
+bool isCollectionPath(const QStringList& segments)
+{
+    return segments.size() % 2 == 1;
+}
+
+ValueMap renderDocument(const QString& root, const StoredDocument& doc)
+{
+    ValueMap out;
+    out.insert(QStringLiteral("name"), documentName(root, doc.path));
+    if (!doc.fields.isEmpty())
+        out.insert(QStringLiteral("fields"), doc.fields);
+    out.insert(QStringLiteral("createTime"), Rfc3339::format(doc.createMicros));
+    out.insert(QStringLiteral("updateTime"), Rfc3339::format(doc.updateMicros));
+    return out;
+}
+
+} // namespace FirestoreNames

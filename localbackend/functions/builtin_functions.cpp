@@ -1,0 +1,9 @@
+#include "localbackend/functions/builtin_functions.h"
+
+#include "localbackend/functions/function_registry.h"
+
+void registerBuiltinFunctions(FunctionRegistry& registry)
+{
+    registerDeleteMyAccount(registry);
+    registerAssegnaCodiceCliente(registry);
+}

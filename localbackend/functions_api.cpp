@@ -1,0 +1,102 @@
+#include "localbackend/functions_api.h"
+
+#include "core/json.h"
+#include "localbackend/account_store.h"
+#include "localbackend/api_error.h"
+#include "localbackend/database.h"
+#include "localbackend/document_store.h"
+#include "localbackend/functions/function_registry.h"
+#include "localbackend/request_auth.h"
+
+#include <QDebug>
+
+namespace {
+
+ApiReply errorReply(const QString& status, const QString& message)
+{
+    return ApiReply::json(Json::write(ValueMap{{"error", ValueMap{{"message", message}, {"status", status}}}}),
+                          FunctionsApi::httpStatusOf(status));
+}
+
+} // namespace
+
+FunctionsApi::FunctionsApi(const FunctionRegistry& registry, const RequestAuth& auth, Stores stores,
+                           QString projectId)
+    : m_registry(registry), m_auth(auth), m_stores(stores), m_projectId(std::move(projectId))
+{
+}
+
+int FunctionsApi::httpStatusOf(const QString& status)
+{
+    static const QHash<QString, int> table{
+        {QStringLiteral("OK"), 200},
+        {QStringLiteral("CANCELLED"), 499},
+        {QStringLiteral("UNKNOWN"), 500},
+        {QStringLiteral("INVALID_ARGUMENT"), 400},
+        {QStringLiteral("DEADLINE_EXCEEDED"), 504},
+        {QStringLiteral("NOT_FOUND"), 404},
+        {QStringLiteral("ALREADY_EXISTS"), 409},
+        {QStringLiteral("PERMISSION_DENIED"), 403},
+        {QStringLiteral("UNAUTHENTICATED"), 401},
+        {QStringLiteral("RESOURCE_EXHAUSTED"), 429},
+        {QStringLiteral("FAILED_PRECONDITION"), 400},
+        {QStringLiteral("ABORTED"), 409},
+        {QStringLiteral("OUT_OF_RANGE"), 400},
+        {QStringLiteral("UNIMPLEMENTED"), 501},
+        {QStringLiteral("INTERNAL"), 500},
+        {QStringLiteral("UNAVAILABLE"), 503},
+        {QStringLiteral("DATA_LOSS"), 500},
+    };
+    return table.value(status, 500);
+}
+
+ApiReply FunctionsApi::handle(const ApiRequest& request)
+{
+    // /{project}/europe-west1/{name}
+    const QStringList raw = request.encodedPath.split(u'/');
+    const QString name = raw.size() == 4 ? QUrl::fromPercentEncoding(raw[3].toUtf8()) : QString();
+    const FunctionRegistry::Handler* handler = nullptr;
+    if (raw.size() == 4 && QUrl::fromPercentEncoding(raw[1].toUtf8()) == m_projectId
+        && raw[2] == QLatin1StringView(region))
+        handler = m_registry.find(name);
+    if (!handler)
+        return errorReply(QStringLiteral("NOT_FOUND"), QStringLiteral("Function %1 does not exist.").arg(name));
+    if (request.method != "POST")
+        return errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
+
+    Caller caller;
+    try {
+        caller = m_auth.caller(request.authorization);
+    } catch (const ApiError&) {
+    }
+    if (!caller)
+        return errorReply(QStringLiteral("UNAUTHENTICATED"),
+                          QStringLiteral("The function must be called while authenticated."));
+
+    ValueMap body;
+    try {
+        body = Json::parseObject(request.body);
+    } catch (const JsonError&) {
+        return errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
+    }
+    if (!body.contains(u"data"))
+        return errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
+
+    const std::optional<Account> account = m_stores.accounts.byUid(*caller);
+    FunctionContext context{*caller,           account ? account->email : QString(), m_projectId,
+                            m_stores.documents, m_stores.accounts,                   m_stores.objects,
+                            m_stores.clock};
+    try {
+        Transaction tx(m_stores.documents.database());
+        const Value result = (*handler)(context, body.value(u"data"));
+        tx.commit();
+        return ApiReply::json(Json::write(ValueMap{{"result", result}}));
+    } catch (const FunctionError& e) {
+        return errorReply(e.status(), e.message());
+    } catch (const ApiError& e) {
+        return errorReply(e.status(), e.message());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[functions] %1 failed: %2").arg(name, errorText(e));
+        return errorReply(QStringLiteral("INTERNAL"), QStringLiteral("INTERNAL"));
+    }
+}

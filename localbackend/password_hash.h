@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Salted PBKDF2-HMAC-SHA256, stored as "pbkdf2_sha256$ITERATIONS$SALT$HASH"
+// (base64): the only form in which a password is ever kept.
+namespace PasswordHash {
+
+QString make(const QString& password);
+bool matches(const QString& password, const QString& stored);
+
+} // namespace PasswordHash

@@ -1,0 +1,314 @@
+#include "localbackend/query_engine.h"
+
+#include "localbackend/api_error.h"
+#include "localbackend/firestore_names.h"
+#include "localbackend/typed_value.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using Op = StructuredQuery::Op;
+
+[[noreturn]] void bad(const QString& message)
+{
+    throw ApiError::invalidArgument(message);
+}
+
+void requireKeys(const Value& v, std::initializer_list<const char*> known, const QString& where)
+{
+    if (!v.isMap())
+        bad(QStringLiteral("%1 must be an object.").arg(where));
+    for (const auto& [k, x] : v.toMap()) {
+        bool found = false;
+        for (const char* name : known)
+            found = found || k == QLatin1StringView(name);
+        if (!found)
+            bad(QStringLiteral("Invalid JSON payload received. Unknown name \"%1\" at '%2'.").arg(k, where));
+    }
+}
+
+std::optional<Op> fieldOp(const QString& name)
+{
+    static const QList<std::pair<QLatin1StringView, Op>> ops{
+        {QLatin1StringView("EQUAL"), Op::Equal},
+        {QLatin1StringView("NOT_EQUAL"), Op::NotEqual},
+        {QLatin1StringView("LESS_THAN"), Op::Less},
+        {QLatin1StringView("LESS_THAN_OR_EQUAL"), Op::LessOrEqual},
+        {QLatin1StringView("GREATER_THAN"), Op::Greater},
+        {QLatin1StringView("GREATER_THAN_OR_EQUAL"), Op::GreaterOrEqual},
+        {QLatin1StringView("ARRAY_CONTAINS"), Op::ArrayContains},
+        {QLatin1StringView("IN"), Op::In},
+        {QLatin1StringView("NOT_IN"), Op::NotIn},
+        {QLatin1StringView("ARRAY_CONTAINS_ANY"), Op::ArrayContainsAny},
+    };
+    for (const auto& [text, op] : ops) {
+        if (name == text)
+            return op;
+    }
+    return std::nullopt;
+}
+
+bool isInequality(Op op)
+{
+    return op == Op::NotEqual || op == Op::Less || op == Op::LessOrEqual || op == Op::Greater
+           || op == Op::GreaterOrEqual || op == Op::NotIn;
+}
+
+FieldPath parseFieldReference(const Value& v, const QString& where)
+{
+    requireKeys(v, {"fieldPath"}, where);
+    const auto path = FieldPath::parse(v.toMap().value(u"fieldPath").toString());
+    if (!path)
+        bad(QStringLiteral("Invalid field path \"%1\" at '%2'.").arg(v.toMap().value(u"fieldPath").toString(), where));
+    return *path;
+}
+
+bool containsEqual(const ValueList& list, const Value& v)
+{
+    return std::any_of(list.begin(), list.end(), [&](const Value& x) { return TypedValue::compare(x, v) == 0; });
+}
+
+StructuredQuery::Filter parseFilter(const Value& v, const QString& where, const QString& root)
+{
+    requireKeys(v, {"fieldFilter", "compositeFilter", "unaryFilter"}, where);
+    const ValueMap& m = v.toMap();
+    if (m.size() != 1)
+        bad(QStringLiteral("A filter must hold exactly one of fieldFilter and compositeFilter."));
+    StructuredQuery::Filter f;
+    if (const Value* composite = m.find(u"compositeFilter")) {
+        requireKeys(*composite, {"op", "filters"}, where + QStringLiteral(".compositeFilter"));
+        const QString op = composite->toMap().value(u"op").toString();
+        if (op != QLatin1StringView("AND"))
+            bad(QStringLiteral("Unsupported composite filter operator \"%1\".").arg(op));
+        f.op = Op::And;
+        const Value filters = composite->toMap().value(u"filters");
+        if (!filters.isList() || filters.toList().isEmpty())
+            bad(QStringLiteral("A composite filter needs at least one filter."));
+        for (const Value& child : filters.toList())
+            f.children.append(parseFilter(child, where + QStringLiteral(".compositeFilter.filters"), root));
+        return f;
+    }
+    if (m.contains(u"unaryFilter"))
+        bad(QStringLiteral("unaryFilter is not supported by this backend."));
+    const Value& field = *m.find(u"fieldFilter");
+    const QString here = where + QStringLiteral(".fieldFilter");
+    requireKeys(field, {"field", "op", "value"}, here);
+    const ValueMap& fm = field.toMap();
+    f.field = parseFieldReference(fm.value(u"field"), here + QStringLiteral(".field"));
+    const auto op = fieldOp(fm.value(u"op").toString());
+    if (!op)
+        bad(QStringLiteral("Invalid value at '%1.op': unknown operator \"%2\".").arg(here, fm.value(u"op").toString()));
+    f.op = *op;
+    if (!fm.contains(u"value"))
+        bad(QStringLiteral("A field filter needs a value."));
+    f.value = TypedValue::normalize(fm.value(u"value"), here + QStringLiteral(".value"), root);
+    if (f.op == Op::In || f.op == Op::NotIn || f.op == Op::ArrayContainsAny) {
+        const qsizetype n = TypedValue::arrayElements(f.value).size();
+        if (!TypedValue::isArray(f.value) || n == 0)
+            bad(QStringLiteral("'%1' requires a non-empty array value.").arg(fm.value(u"op").toString()));
+        if (n > 30)
+            bad(QStringLiteral("'%1' supports up to 30 comparison values.").arg(fm.value(u"op").toString()));
+    }
+    if (f.field.isDocumentName()) {
+        const bool listOp = f.op == Op::In || f.op == Op::NotIn;
+        const auto refs = listOp ? TypedValue::arrayElements(f.value) : ValueList{f.value};
+        for (const Value& r : refs) {
+            if (TypedValue::typeOrder(r) != TypedValue::typeOrder(TypedValue::reference(QString())))
+                bad(QStringLiteral("A filter on __name__ must compare with a referenceValue."));
+        }
+        if (f.op == Op::ArrayContains || f.op == Op::ArrayContainsAny)
+            bad(QStringLiteral("__name__ cannot be used with array operators."));
+    }
+    return f;
+}
+
+void collectInequalities(const StructuredQuery::Filter& f, std::set<QString>& names, QList<FieldPath>& out)
+{
+    if (f.op == Op::And) {
+        for (const auto& c : f.children)
+            collectInequalities(c, names, out);
+        return;
+    }
+    if (isInequality(f.op) && names.insert(f.field.toString()).second)
+        out.append(f.field);
+}
+
+bool matchesComparison(Op op, int c)
+{
+    switch (op) {
+    case Op::Equal: return c == 0;
+    case Op::Less: return c < 0;
+    case Op::LessOrEqual: return c <= 0;
+    case Op::Greater: return c > 0;
+    case Op::GreaterOrEqual: return c >= 0;
+    default: return false;
+    }
+}
+
+} // namespace
+
+StructuredQuery StructuredQuery::parse(const Value& query, const QString& parentPath, const QString& documentsRoot)
+{
+    requireKeys(query, {"select", "from", "where", "orderBy", "startAt", "endAt", "offset", "limit", "findNearest"},
+                QStringLiteral("structured_query"));
+    const ValueMap& m = query.toMap();
+    for (const char* unsupported : {"select", "startAt", "endAt", "offset", "findNearest"}) {
+        if (m.contains(QString::fromLatin1(unsupported)))
+            bad(QStringLiteral("\"%1\" is not supported by this backend.").arg(QLatin1StringView(unsupported)));
+    }
+    StructuredQuery q;
+    q.m_root = documentsRoot;
+    const Value from = m.value(u"from");
+    if (!from.isList() || from.toList().size() != 1)
+        bad(QStringLiteral("A query must name exactly one collection in \"from\"."));
+    const Value& selector = from.toList().first();
+    requireKeys(selector, {"collectionId", "allDescendants"}, QStringLiteral("structured_query.from"));
+    if (selector.toMap().value(u"allDescendants").toBool())
+        bad(QStringLiteral("allDescendants is not supported by this backend."));
+    const QString collectionId = selector.toMap().value(u"collectionId").toString();
+    if (collectionId.isEmpty() || collectionId.contains(u'/'))
+        bad(QStringLiteral("Invalid collectionId \"%1\".").arg(collectionId));
+    q.m_collectionPath = parentPath.isEmpty() ? collectionId : parentPath + u'/' + collectionId;
+    FirestoreNames::splitPath(q.m_collectionPath);
+
+    if (m.contains(u"where") && !m.value(u"where").isNull())
+        q.m_where = parseFilter(m.value(u"where"), QStringLiteral("structured_query.where"), documentsRoot);
+
+    const Value orderBy = m.value(u"orderBy");
+    if (!orderBy.isNull() && !orderBy.isList())
+        bad(QStringLiteral("orderBy must be a list."));
+    for (const Value& o : orderBy.toList()) {
+        requireKeys(o, {"field", "direction"}, QStringLiteral("structured_query.order_by"));
+        Order order;
+        order.field = parseFieldReference(o.toMap().value(u"field"), QStringLiteral("structured_query.order_by.field"));
+        const Value dir = o.toMap().value(u"direction");
+        if (dir.toString() == QLatin1StringView("DESCENDING"))
+            order.descending = true;
+        else if (!dir.isNull() && dir.toString() != QLatin1StringView("ASCENDING")
+                 && dir.toString() != QLatin1StringView("DIRECTION_UNSPECIFIED"))
+            bad(QStringLiteral("Invalid value at 'structured_query.order_by.direction': \"%1\".").arg(dir.textForm()));
+        q.m_orderBy.append(order);
+    }
+
+    const Value limit = m.value(u"limit");
+    if (!limit.isNull()) {
+        bool ok = limit.isInt();
+        qint64 n = limit.toInt();
+        if (limit.isString())
+            n = limit.toString().toLongLong(&ok);
+        if (!ok || n < 0 || n > 2147483647)
+            bad(QStringLiteral("Invalid value at 'structured_query.limit': a non-negative integer is needed."));
+        q.m_limit = n;
+    }
+    return q;
+}
+
+std::optional<Value> StructuredQuery::fieldValue(const StoredDocument& doc, const FieldPath& path) const
+{
+    if (path.isDocumentName())
+        return TypedValue::reference(FirestoreNames::documentName(m_root, doc.path));
+    return DocumentFields::find(doc.fields, path);
+}
+
+bool StructuredQuery::matches(const Filter& f, const StoredDocument& doc) const
+{
+    if (f.op == Op::And) {
+        return std::all_of(f.children.begin(), f.children.end(), [&](const Filter& c) { return matches(c, doc); });
+    }
+    const std::optional<Value> v = fieldValue(doc, f.field);
+    if (!v)
+        return false;
+    switch (f.op) {
+    case Op::NotEqual:
+        return !TypedValue::isNull(*v) && TypedValue::compare(*v, f.value) != 0;
+    case Op::ArrayContains:
+        return TypedValue::isArray(*v) && containsEqual(TypedValue::arrayElements(*v), f.value);
+    case Op::ArrayContainsAny: {
+        if (!TypedValue::isArray(*v))
+            return false;
+        const ValueList wanted = TypedValue::arrayElements(f.value);
+        const ValueList have = TypedValue::arrayElements(*v);
+        return std::any_of(have.begin(), have.end(), [&](const Value& x) { return containsEqual(wanted, x); });
+    }
+    case Op::In:
+        return containsEqual(TypedValue::arrayElements(f.value), *v);
+    case Op::NotIn: {
+        const ValueList excluded = TypedValue::arrayElements(f.value);
+        if (std::any_of(excluded.begin(), excluded.end(), [](const Value& x) { return TypedValue::isNull(x); }))
+            return false;
+        return !TypedValue::isNull(*v) && !containsEqual(excluded, *v);
+    }
+    default:
+        // Ranges and equality only compare values of the same kind (integers and reals are one kind).
+        return TypedValue::typeOrder(*v) == TypedValue::typeOrder(f.value)
+               && matchesComparison(f.op, TypedValue::compare(*v, f.value));
+    }
+}
+
+QList<StructuredQuery::Order> StructuredQuery::effectiveOrder() const
+{
+    // As Firestore does: the explicit orders, then every inequality field not yet
+    // ordered (by field path), then the document name in the last direction.
+    QList<Order> order = m_orderBy;
+    std::set<QString> seen;
+    for (const Order& o : order)
+        seen.insert(o.field.toString());
+    if (m_where) {
+        std::set<QString> names;
+        QList<FieldPath> inequalities;
+        collectInequalities(*m_where, names, inequalities);
+        std::sort(inequalities.begin(), inequalities.end());
+        const bool descending = !order.isEmpty() && order.last().descending;
+        for (const FieldPath& p : inequalities) {
+            if (seen.insert(p.toString()).second)
+                order.append(Order{p, descending});
+        }
+    }
+    if (seen.find(QStringLiteral("__name__")) == seen.end())
+        order.append(Order{FieldPath(QStringList{QStringLiteral("__name__")}), !order.isEmpty() && order.last().descending});
+    return order;
+}
+
+QList<StoredDocument> StructuredQuery::run(const DocumentStore& store) const
+{
+    const QList<Order> order = effectiveOrder();
+    struct Row
+    {
+        StoredDocument doc;
+        QList<Value> keys;
+    };
+    QList<Row> rows;
+    for (StoredDocument& doc : store.collection(m_collectionPath)) {
+        if (m_where && !matches(*m_where, doc))
+            continue;
+        Row row{std::move(doc), {}};
+        bool complete = true;
+        for (const Order& o : order) {
+            const auto v = fieldValue(row.doc, o.field);
+            if (!v) {
+                complete = false; // ordering by a field leaves out the documents without it
+                break;
+            }
+            row.keys.append(*v);
+        }
+        if (complete)
+            rows.append(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            const int c = TypedValue::compare(a.keys[i], b.keys[i]);
+            if (c != 0)
+                return order[i].descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    QList<StoredDocument> out;
+    for (Row& r : rows) {
+        if (m_limit && out.size() >= *m_limit)
+            break;
+        out.append(std::move(r.doc));
+    }
+    return out;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "localbackend/document_store.h"
+#include "localbackend/field_path.h"
+
+#include <QList>
+
+#include <optional>
+
+// A structuredQuery of :runQuery over one collection.
+class StructuredQuery
+{
+public:
+    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, ArrayContains, In, NotIn,
+                    ArrayContainsAny, And };
+
+    struct Filter
+    {
+        Op op = Op::And;
+        FieldPath field;
+        Value value;             // canonical typed value
+        QList<Filter> children;  // of an AND
+    };
+
+    struct Order
+    {
+        FieldPath field;
+        bool descending = false;
+    };
+
+    // `parentPath` is "" for the root or a document path; throws ApiError
+    // (INVALID_ARGUMENT) on anything malformed or not supported.
+    static StructuredQuery parse(const Value& query, const QString& parentPath, const QString& documentsRoot);
+
+    QString collectionPath() const { return m_collectionPath; }
+    // Runs over the collection's documents, in Firestore's order.
+    QList<StoredDocument> run(const DocumentStore& store) const;
+
+private:
+    bool matches(const Filter& f, const StoredDocument& doc) const;
+    std::optional<Value> fieldValue(const StoredDocument& doc, const FieldPath& path) const;
+    QList<Order> effectiveOrder() const;
+
+    QString m_collectionPath;
+    QString m_root;
+    std::optional<Filter> m_where;
+    QList<Order> m_orderBy;
+    std::optional<qint64> m_limit;
+};

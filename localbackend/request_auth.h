@@ -1,0 +1,24 @@
+#pragma once
+
+#include "localbackend/access_rules.h"
+
+#include <QByteArray>
+
+class AccountStore;
+class IdTokenSigner;
+
+// Who sent a request, from its Authorization header ("Bearer <id token>"; the
+// storage API also takes Firebase's own "Firebase <id token>").
+class RequestAuth
+{
+public:
+    RequestAuth(const IdTokenSigner& signer, const AccountStore& accounts);
+
+    // Nobody without the header. Throws ApiError(UNAUTHENTICATED) for a token
+    // that does not verify, has expired, or whose account is gone.
+    Caller caller(const QByteArray& authorization, bool firebaseScheme = false) const;
+
+private:
+    const IdTokenSigner& m_signer;
+    const AccountStore& m_accounts;
+};

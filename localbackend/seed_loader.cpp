@@ -1,0 +1,122 @@
+#include "localbackend/seed_loader.h"
+
+#include "core/json.h"
+#include "localbackend/account_store.h"
+#include "localbackend/database.h"
+#include "localbackend/document_store.h"
+#include "localbackend/firestore_names.h"
+#include "localbackend/password_hash.h"
+#include "localbackend/server_clock.h"
+
+#include <QFile>
+
+// A seed file is one JSON object:
+//
+//   {
+//     "accounts": [
+//       {"email": "demo@example.org", "password": "…", "displayName": "…", "localId": "optional fixed uid"}
+//     ],
+//     "documents": [
+//       {"path": "app_config/forfettario_rates", "data": {"anno": 2026, "impostaStd": 0.15, …}}
+//     ]
+//   }
+//
+// Document data are plain JSON: whole numbers become integerValue, numbers with a
+// point doubleValue, texts stringValue, lists arrayValue and objects mapValue.
+// The seed is applied on every start: an account that exists gets the seed's
+// password (when it differs) and name again, and each listed document is written whole.
+
+namespace {
+
+[[noreturn]] void bad(const QString& what)
+{
+    throw BrivanaError(QStringLiteral("seed: ") + what);
+}
+
+Value typed(const Value& plain)
+{
+    switch (plain.type()) {
+    case Value::Type::Null:
+        return ValueMap{{"nullValue", Value()}};
+    case Value::Type::Bool:
+        return ValueMap{{"booleanValue", plain}};
+    case Value::Type::Int:
+        return ValueMap{{"integerValue", QString::number(plain.toInt())}};
+    case Value::Type::Double:
+        return ValueMap{{"doubleValue", plain}};
+    case Value::Type::List: {
+        ValueList values;
+        for (const Value& v : plain.toList()) {
+            if (v.isList())
+                bad(QStringLiteral("a list cannot hold a list"));
+            values.append(typed(v));
+        }
+        return ValueMap{{"arrayValue", values.isEmpty() ? ValueMap() : ValueMap{{"values", values}}}};
+    }
+    case Value::Type::Map: {
+        ValueMap fields;
+        for (const auto& [k, v] : plain.toMap())
+            fields.insert(k, typed(v));
+        return ValueMap{{"mapValue", fields.isEmpty() ? ValueMap() : ValueMap{{"fields", fields}}}};
+    }
+    default:
+        return ValueMap{{"stringValue", plain.toString()}};
+    }
+}
+
+} // namespace
+
+SeedLoader::SeedLoader(AccountStore& accounts, DocumentStore& documents, ServerClock& clock)
+    : m_accountStore(accounts), m_documentStore(documents), m_clock(clock)
+{
+}
+
+void SeedLoader::load(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        bad(QStringLiteral("cannot read %1: %2").arg(file, in.errorString()));
+    ValueMap seed;
+    try {
+        seed = Json::parseObject(in.readAll());
+    } catch (const JsonError& e) {
+        bad(e.message());
+    }
+
+    Transaction tx(m_documentStore.database());
+    for (const Value& entry : seed.value(u"accounts").toList()) {
+        const ValueMap a = entry.toMap();
+        const QString email = a.value(u"email").toString().trimmed();
+        const QString password = a.value(u"password").toString();
+        if (email.isEmpty() || password.size() < 6)
+            bad(QStringLiteral("every account needs an e-mail and a password of at least 6 characters"));
+        std::optional<Account> existing = m_accountStore.byEmail(email);
+        const QString uid = existing ? existing->uid
+                                     : m_accountStore.create(email, password, a.value(u"localId").toString()).uid;
+        // Only a changed password is set again: setting it revokes the account's sessions.
+        if (existing && !PasswordHash::matches(password, existing->passwordHash))
+            m_accountStore.setPassword(uid, password);
+        if (a.contains(u"displayName"))
+            m_accountStore.setDisplayName(uid, a.value(u"displayName").toString());
+        ++m_accounts;
+    }
+    for (const Value& entry : seed.value(u"documents").toList()) {
+        const ValueMap d = entry.toMap();
+        const QString path = d.value(u"path").toString();
+        try {
+            if (!FirestoreNames::isDocumentPath(FirestoreNames::splitPath(path)))
+                bad(QStringLiteral("\"%1\" is not a document path").arg(path));
+        } catch (const BrivanaError& e) {
+            bad(QStringLiteral("document path \"%1\": %2").arg(path, e.message()));
+        }
+        if (!d.value(u"data").isMap())
+            bad(QStringLiteral("document %1 needs an object \"data\"").arg(path));
+        const qint64 now = m_clock.nowMicros();
+        const auto current = m_documentStore.get(path);
+        StoredDocument doc{path, typed(d.value(u"data")).toMap().value(u"mapValue").toMap().value(u"fields").toMap(),
+                           current ? current->createMicros : now, now};
+        m_documentStore.put(doc);
+        ++m_documents;
+    }
+    tx.commit();
+}

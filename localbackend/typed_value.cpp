@@ -1,0 +1,429 @@
+#include "localbackend/typed_value.h"
+
+#include "localbackend/api_error.h"
+#include "localbackend/rfc3339.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace TypedValue {
+namespace {
+
+enum Order { NullOrder = 0, BooleanOrder, NumberOrder, TimestampOrder, StringOrder, BytesOrder, ReferenceOrder,
+             GeoPointOrder, ArrayOrder, MapOrder };
+
+[[noreturn]] void invalid(const QString& where, const QString& what)
+{
+    throw ApiError::invalidArgument(QStringLiteral("Invalid value at '%1': %2").arg(where, what));
+}
+
+std::optional<qint64> parseInteger(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 20)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok, 10);
+    if (!ok || text.startsWith(u'+') || text.contains(u' '))
+        return std::nullopt;
+    return v;
+}
+
+double number(const Value& inner)
+{
+    if (inner.isString()) {
+        const QString s = inner.toString();
+        if (s == QLatin1StringView("NaN"))
+            return std::numeric_limits<double>::quiet_NaN();
+        if (s == QLatin1StringView("Infinity"))
+            return std::numeric_limits<double>::infinity();
+        if (s == QLatin1StringView("-Infinity"))
+            return -std::numeric_limits<double>::infinity();
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return inner.toDouble();
+}
+
+Value normalizeDouble(const Value& v, const QString& where)
+{
+    if (v.isNumber())
+        return Value(v.toDouble());
+    if (v.isString()) {
+        const QString s = v.toString();
+        if (s == QLatin1StringView("NaN") || s == QLatin1StringView("Infinity") || s == QLatin1StringView("-Infinity"))
+            return Value(s);
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return Value(d);
+    }
+    invalid(where, QStringLiteral("doubleValue must be a number"));
+}
+
+bool validDocumentPath(const QStringList& segments)
+{
+    if (segments.isEmpty() || segments.size() % 2 != 0)
+        return false;
+    for (const QString& s : segments) {
+        if (s.isEmpty() || s == QLatin1StringView(".") || s == QLatin1StringView(".."))
+            return false;
+    }
+    return true;
+}
+
+const Value& inner(const Value& typed)
+{
+    static const Value none;
+    const ValueMap& m = typed.toMap();
+    return m.isEmpty() ? none : m.at(0).second;
+}
+
+QString kind(const Value& typed)
+{
+    const ValueMap& m = typed.toMap();
+    return m.isEmpty() ? QString() : m.at(0).first;
+}
+
+int compareBytes(const QByteArray& a, const QByteArray& b)
+{
+    const int c = std::memcmp(a.constData(), b.constData(), size_t(qMin(a.size(), b.size())));
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int compareText(const QString& a, const QString& b)
+{
+    return compareBytes(a.toUtf8(), b.toUtf8());
+}
+
+int compareDoubles(double a, double b)
+{
+    if (std::isnan(a))
+        return std::isnan(b) ? 0 : -1;
+    if (std::isnan(b))
+        return 1;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int compareIntDouble(qint64 i, double d)
+{
+    if (std::isnan(d))
+        return 1;
+    if (d >= 9223372036854775808.0)
+        return -1;
+    if (d < -9223372036854775808.0)
+        return 1;
+    const double f = std::floor(d);
+    const auto fi = static_cast<qint64>(f);
+    if (i < fi)
+        return -1;
+    if (i > fi)
+        return 1;
+    return d > f ? -1 : 0;
+}
+
+int compareNumbers(const Value& a, const Value& b)
+{
+    const bool ai = kind(a) == QLatin1StringView("integerValue");
+    const bool bi = kind(b) == QLatin1StringView("integerValue");
+    if (ai && bi) {
+        const qint64 x = inner(a).toString().toLongLong();
+        const qint64 y = inner(b).toString().toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ai)
+        return compareIntDouble(inner(a).toString().toLongLong(), number(inner(b)));
+    if (bi)
+        return -compareIntDouble(inner(b).toString().toLongLong(), number(inner(a)));
+    return compareDoubles(number(inner(a)), number(inner(b)));
+}
+
+int compareLists(const ValueList& a, const ValueList& b)
+{
+    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
+        if (const int c = compare(a[i], b[i]))
+            return c;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+QList<std::pair<QByteArray, Value>> sortedEntries(const ValueMap& m)
+{
+    QList<std::pair<QByteArray, Value>> out;
+    for (const auto& [k, v] : m)
+        out.append({k.toUtf8(), v});
+    std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return compareBytes(x.first, y.first) < 0; });
+    return out;
+}
+
+int compareMaps(const ValueMap& a, const ValueMap& b)
+{
+    const auto x = sortedEntries(a);
+    const auto y = sortedEntries(b);
+    for (qsizetype i = 0; i < qMin(x.size(), y.size()); ++i) {
+        if (const int c = compareBytes(x[i].first, y[i].first))
+            return c;
+        if (const int c = compare(x[i].second, y[i].second))
+            return c;
+    }
+    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+Value normalizeInner(const QString& key, const Value& v, const QString& where, const QString& root, bool inArray);
+
+} // namespace
+
+Value normalize(const Value& value, const QString& where, const QString& documentsRoot)
+{
+    if (!value.isMap())
+        invalid(where, QStringLiteral("a value must be a JSON object"));
+    const ValueMap& m = value.toMap();
+    if (m.size() != 1)
+        invalid(where, m.isEmpty() ? QStringLiteral("the value holds no type")
+                                   : QStringLiteral("a value must hold exactly one of its types"));
+    return ValueMap{{m.at(0).first, normalizeInner(m.at(0).first, m.at(0).second, where, documentsRoot, false)}};
+}
+
+namespace {
+
+Value normalizeInArray(const Value& value, const QString& where, const QString& root)
+{
+    const ValueMap& m = value.toMap();
+    if (!value.isMap() || m.size() != 1)
+        return normalize(value, where, root);
+    return ValueMap{{m.at(0).first, normalizeInner(m.at(0).first, m.at(0).second, where, root, true)}};
+}
+
+Value normalizeInner(const QString& key, const Value& v, const QString& where, const QString& root, bool inArray)
+{
+    if (key == QLatin1StringView("nullValue")) {
+        if (v.isNull() || v.toString() == QLatin1StringView("NULL_VALUE"))
+            return Value();
+        invalid(where, QStringLiteral("nullValue must be null"));
+    }
+    if (key == QLatin1StringView("booleanValue")) {
+        if (v.isBool())
+            return v;
+        invalid(where, QStringLiteral("booleanValue must be true or false"));
+    }
+    if (key == QLatin1StringView("integerValue")) {
+        if (v.isInt())
+            return Value(QString::number(v.toInt()));
+        if (v.isString()) {
+            if (const auto n = parseInteger(v.toString()))
+                return Value(QString::number(*n));
+        }
+        if (v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() == std::trunc(v.toDouble())
+            && std::fabs(v.toDouble()) < 9.2e18)
+            return Value(QString::number(qint64(v.toDouble())));
+        invalid(where, QStringLiteral("integerValue must be a 64-bit integer"));
+    }
+    if (key == QLatin1StringView("doubleValue"))
+        return normalizeDouble(v, where);
+    if (key == QLatin1StringView("timestampValue")) {
+        if (v.isString()) {
+            if (const auto micros = Rfc3339::parse(v.toString()))
+                return Value(Rfc3339::format(*micros));
+        }
+        invalid(where, QStringLiteral("timestampValue must be an RFC 3339 time"));
+    }
+    if (key == QLatin1StringView("stringValue")) {
+        if (v.isString())
+            return v;
+        invalid(where, QStringLiteral("stringValue must be a string"));
+    }
+    if (key == QLatin1StringView("bytesValue")) {
+        if (v.isString()) {
+            const QByteArray text = v.toString().toLatin1();
+            auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding
+                                                                   | QByteArray::AbortOnBase64DecodingErrors);
+            if (decoded)
+                return Value(QString::fromLatin1(decoded.decoded.toBase64()));
+        }
+        invalid(where, QStringLiteral("bytesValue must be base64"));
+    }
+    if (key == QLatin1StringView("referenceValue")) {
+        if (v.isString()) {
+            const QString name = v.toString();
+            const QString prefix = root + u'/';
+            if (name.startsWith(prefix) && validDocumentPath(name.mid(prefix.size()).split(u'/')))
+                return v;
+        }
+        invalid(where, QStringLiteral("referenceValue must name a document of this database"));
+    }
+    if (key == QLatin1StringView("geoPointValue")) {
+        const ValueMap& g = v.toMap();
+        if (v.isMap()) {
+            bool ok = true;
+            for (const auto& [k, x] : g) {
+                if ((k != QLatin1StringView("latitude") && k != QLatin1StringView("longitude")) || !x.isNumber())
+                    ok = false;
+            }
+            const double lat = g.value(u"latitude").toDouble();
+            const double lng = g.value(u"longitude").toDouble();
+            if (ok && lat >= -90 && lat <= 90 && lng >= -180 && lng <= 180)
+                return ValueMap{{"latitude", lat}, {"longitude", lng}};
+        }
+        invalid(where, QStringLiteral("geoPointValue needs a latitude and a longitude in range"));
+    }
+    if (key == QLatin1StringView("arrayValue")) {
+        if (inArray)
+            invalid(where, QStringLiteral("an array cannot hold an array directly"));
+        if (!v.isMap())
+            invalid(where, QStringLiteral("arrayValue must be an object"));
+        ValueList out;
+        for (const auto& [k, x] : v.toMap()) {
+            if (k != QLatin1StringView("values"))
+                invalid(where, QStringLiteral("unknown name \"%1\" in arrayValue").arg(k));
+            if (x.isNull())
+                continue;
+            if (!x.isList())
+                invalid(where, QStringLiteral("arrayValue.values must be a list"));
+            const ValueList& items = x.toList();
+            for (qsizetype i = 0; i < items.size(); ++i)
+                out.append(normalizeInArray(items[i], where + QStringLiteral(".values[%1]").arg(i), root));
+        }
+        ValueMap result;
+        if (!out.isEmpty())
+            result.insert(QStringLiteral("values"), out);
+        return result;
+    }
+    if (key == QLatin1StringView("mapValue")) {
+        if (!v.isMap())
+            invalid(where, QStringLiteral("mapValue must be an object"));
+        ValueMap result;
+        for (const auto& [k, x] : v.toMap()) {
+            if (k != QLatin1StringView("fields"))
+                invalid(where, QStringLiteral("unknown name \"%1\" in mapValue").arg(k));
+            if (x.isNull())
+                continue;
+            const ValueMap fields = normalizeFields(x, where, root);
+            if (!fields.isEmpty())
+                result.insert(QStringLiteral("fields"), fields);
+        }
+        return result;
+    }
+    invalid(where, QStringLiteral("unknown value type \"%1\"").arg(key));
+}
+
+} // namespace
+
+ValueMap normalizeFields(const Value& fields, const QString& where, const QString& documentsRoot)
+{
+    if (fields.isNull())
+        return {};
+    if (!fields.isMap())
+        invalid(where, QStringLiteral("fields must be an object"));
+    ValueMap out;
+    for (const auto& [name, value] : fields.toMap()) {
+        if (name.isEmpty())
+            invalid(where, QStringLiteral("a field name cannot be empty"));
+        if (name.size() >= 4 && name.startsWith(QLatin1StringView("__")) && name.endsWith(QLatin1StringView("__")))
+            invalid(where, QStringLiteral("the field name \"%1\" is reserved").arg(name));
+        out.insert(name, normalize(value, where + u'.' + name, documentsRoot));
+    }
+    return out;
+}
+
+int typeOrder(const Value& value)
+{
+    const QString k = kind(value);
+    if (k == QLatin1StringView("nullValue"))
+        return NullOrder;
+    if (k == QLatin1StringView("booleanValue"))
+        return BooleanOrder;
+    if (k == QLatin1StringView("integerValue") || k == QLatin1StringView("doubleValue"))
+        return NumberOrder;
+    if (k == QLatin1StringView("timestampValue"))
+        return TimestampOrder;
+    if (k == QLatin1StringView("stringValue"))
+        return StringOrder;
+    if (k == QLatin1StringView("bytesValue"))
+        return BytesOrder;
+    if (k == QLatin1StringView("referenceValue"))
+        return ReferenceOrder;
+    if (k == QLatin1StringView("geoPointValue"))
+        return GeoPointOrder;
+    if (k == QLatin1StringView("arrayValue"))
+        return ArrayOrder;
+    return MapOrder;
+}
+
+int compare(const Value& a, const Value& b)
+{
+    const int ta = typeOrder(a);
+    const int tb = typeOrder(b);
+    if (ta != tb)
+        return ta < tb ? -1 : 1;
+    const Value& x = inner(a);
+    const Value& y = inner(b);
+    switch (ta) {
+    case NullOrder:
+        return 0;
+    case BooleanOrder:
+        return x.toBool() == y.toBool() ? 0 : (x.toBool() ? 1 : -1);
+    case NumberOrder:
+        return compareNumbers(a, b);
+    case TimestampOrder: {
+        const qint64 p = Rfc3339::parse(x.toString()).value_or(0);
+        const qint64 q = Rfc3339::parse(y.toString()).value_or(0);
+        return p < q ? -1 : (p > q ? 1 : 0);
+    }
+    case StringOrder:
+        return compareText(x.toString(), y.toString());
+    case BytesOrder:
+        return compareBytes(QByteArray::fromBase64(x.toString().toLatin1()),
+                            QByteArray::fromBase64(y.toString().toLatin1()));
+    case ReferenceOrder: {
+        const QStringList p = x.toString().split(u'/');
+        const QStringList q = y.toString().split(u'/');
+        for (qsizetype i = 0; i < qMin(p.size(), q.size()); ++i) {
+            if (const int c = compareText(p[i], q[i]))
+                return c;
+        }
+        return p.size() < q.size() ? -1 : (p.size() > q.size() ? 1 : 0);
+    }
+    case GeoPointOrder: {
+        if (const int c = compareDoubles(x.toMap().value(u"latitude").toDouble(), y.toMap().value(u"latitude").toDouble()))
+            return c;
+        return compareDoubles(x.toMap().value(u"longitude").toDouble(), y.toMap().value(u"longitude").toDouble());
+    }
+    case ArrayOrder:
+        return compareLists(x.toMap().value(u"values").toList(), y.toMap().value(u"values").toList());
+    default:
+        return compareMaps(x.toMap().value(u"fields").toMap(), y.toMap().value(u"fields").toMap());
+    }
+}
+
+bool isNull(const Value& value)
+{
+    return kind(value) == QLatin1StringView("nullValue");
+}
+
+bool isArray(const Value& value)
+{
+    return kind(value) == QLatin1StringView("arrayValue");
+}
+
+bool isNaN(const Value& value)
+{
+    return kind(value) == QLatin1StringView("doubleValue") && std::isnan(number(inner(value)));
+}
+
+ValueList arrayElements(const Value& value)
+{
+    return inner(value).toMap().value(u"values").toList();
+}
+
+Value reference(const QString& name)
+{
+    return ValueMap{{"referenceValue", name}};
+}
+
+} // namespace TypedValue

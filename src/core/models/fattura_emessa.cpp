@@ -1,0 +1,52 @@
+#include "core/models/fattura_emessa.h"
+
+#include "core/money.h"
+
+ValueMap FatturaEmessa::toMap() const
+{
+    auto opt = [](const std::optional<QString>& t) { return t ? Value(*t) : Value(); };
+    ValueMap m;
+    m.append(QStringLiteral("numero"), numero);
+    m.append(QStringLiteral("data"), RestTimestamp::fromDateTime(data));
+    m.append(QStringLiteral("clienteNome"), clienteNome);
+    m.append(QStringLiteral("imponibile"), imponibile);
+    m.append(QStringLiteral("imposta"), imposta);
+    m.append(QStringLiteral("totale"), Money::roundCents(imponibile + imposta));
+    m.append(QStringLiteral("attivitaId"), opt(attivitaId));
+    m.append(QStringLiteral("sdiStatus"), opt(sdiStatus));
+    m.append(QStringLiteral("tipoDocumento"), tipoDocumento);
+    m.append(QStringLiteral("rispostaSdi"), rispostaSdi ? Value(*rispostaSdi) : Value());
+    m.append(QStringLiteral("payload"), payload);
+    m.append(QStringLiteral("pagata"), pagata);
+    m.append(QStringLiteral("dataPagamento"),
+             pagata && dataPagamento ? Value(RestTimestamp::fromDateTime(*dataPagamento)) : Value());
+    m.append(QStringLiteral("createdAt"), RestServerTime{});
+    return m;
+}
+
+QString FatturaEmessa::idEmessa(const QString& serie, int anno, const QString& numero)
+{
+    QString cleaned;
+    bool lastDash = false;
+    for (QChar ch : numero.trimmed()) {
+        const bool keep = (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9')
+                          || ch == u'_';
+        if (keep) {
+            cleaned += ch;
+            lastDash = false;
+        } else if (!lastDash) {
+            cleaned += u'-'; // every other character, "-" included, folds into one "-"
+            lastDash = true;
+        }
+    }
+    if (cleaned.isEmpty())
+        cleaned = QStringLiteral("senza-numero");
+    return serie + u'_' + QString::number(anno) + u'_' + cleaned;
+}
+
+bool FatturaEmessa::emessaReale(const ValueMap& row)
+{
+    const Value stato = row.value(u"stato");
+    const QString s = stato.isNull() ? QString() : stato.textForm().trimmed().toLower();
+    return s.isEmpty() || s == u"emessa";
+}

@@ -1,0 +1,152 @@
+#include "support/local_backend_process.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+
+namespace {
+constexpr int startTimeoutMs = 15000;
+}
+
+LocalBackendProcess::LocalBackendProcess()
+    : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brivana-lb-XXXXXX")))
+{
+}
+
+LocalBackendProcess::~LocalBackendProcess()
+{
+    stop();
+}
+
+QString LocalBackendProcess::executable()
+{
+    return QStringLiteral(BRIVANA_LOCAL_BACKEND_EXE);
+}
+
+QString LocalBackendProcess::demoSeedFile()
+{
+    return QStringLiteral(BRIVANA_LOCAL_BACKEND_SEED);
+}
+
+QString LocalBackendProcess::dataDir() const
+{
+    return m_dir->path();
+}
+
+QString LocalBackendProcess::outboxDir() const
+{
+    return m_dir->path() + QStringLiteral("/outbox");
+}
+
+bool LocalBackendProcess::isRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+QUrl LocalBackendProcess::start(const QString& seedFile)
+{
+    stop();
+    m_error.clear();
+    m_baseUrl.clear();
+    if (!m_dir->isValid()) {
+        m_error = QStringLiteral("no temporary folder: ") + m_dir->errorString();
+        return {};
+    }
+    m_process = std::make_unique<QProcess>();
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir(),
+                     QStringLiteral("--project"), projectId()};
+    if (!seedFile.isEmpty())
+        args << QStringLiteral("--seed") << seedFile;
+    m_process->start(executable(), args);
+    if (!m_process->waitForStarted(startTimeoutMs)) {
+        m_error = QStringLiteral("cannot start ") + executable() + QStringLiteral(": ") + m_process->errorString();
+        m_process.reset();
+        return {};
+    }
+    QByteArray out;
+    QDeadlineTimer deadline(startTimeoutMs);
+    while (!deadline.hasExpired()) {
+        if (!m_process->canReadLine() && !m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (m_process->state() == QProcess::NotRunning)
+                break;
+            continue;
+        }
+        while (m_process->canReadLine()) {
+            const QByteArray line = m_process->readLine().trimmed();
+            out += line + '\n';
+            static const QByteArray prefix = "listening on ";
+            if (line.startsWith(prefix)) {
+                m_baseUrl = QUrl(QString::fromUtf8(line.mid(prefix.size())));
+                return m_baseUrl;
+            }
+        }
+    }
+    drainLog();
+    m_error = QStringLiteral("the local backend did not come up; stdout: ") + QString::fromUtf8(out)
+              + QStringLiteral(" stderr: ") + m_log;
+    kill();
+    return {};
+}
+
+void LocalBackendProcess::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    drainLog();
+    m_process.reset();
+}
+
+void LocalBackendProcess::kill()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    drainLog();
+    m_process.reset();
+}
+
+void LocalBackendProcess::drainLog()
+{
+    if (m_process)
+        m_log += QString::fromUtf8(m_process->readAllStandardError());
+}
+
+QString LocalBackendProcess::serverLog()
+{
+    drainLog();
+    return m_log;
+}
+
+QString LocalBackendProcess::identityBase() const
+{
+    return m_baseUrl.toString() + QStringLiteral("/identitytoolkit.googleapis.com");
+}
+
+QString LocalBackendProcess::secureTokenBase() const
+{
+    return m_baseUrl.toString() + QStringLiteral("/securetoken.googleapis.com");
+}
+
+QString LocalBackendProcess::firestoreBase() const
+{
+    return m_baseUrl.toString();
+}
+
+QString LocalBackendProcess::functionsBase() const
+{
+    return m_baseUrl.toString() + QStringLiteral("/") + projectId() + QStringLiteral("/europe-west1");
+}
+
+QString LocalBackendProcess::storageBase() const
+{
+    return m_baseUrl.toString();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+// The real brivana-local-backend run for a test: a free port on 127.0.0.1 and a
+// data folder of its own that lives as long as this object, so a restart after
+// stop() or kill() finds the same data.
+class LocalBackendProcess
+{
+public:
+    LocalBackendProcess();
+    ~LocalBackendProcess();
+
+    // Starts the server and gives its base address (http://127.0.0.1:PORT), or an
+    // empty URL when it did not come up (errorText() says why).
+    QUrl start(const QString& seedFile = QString());
+    void stop(); // SIGTERM and a clean exit
+    void kill(); // SIGKILL, as a crash would
+    bool isRunning() const;
+
+    QUrl baseUrl() const { return m_baseUrl; }
+    quint16 port() const { return quint16(m_baseUrl.port()); }
+    QString dataDir() const;
+    QString outboxDir() const;
+    QString projectId() const { return QStringLiteral("demo-brivana"); }
+    QString errorText() const { return m_error; }
+    QString serverLog(); // what the server wrote to standard error so far
+
+    // Bases in the shape of backend.ini.
+    QString identityBase() const;    // .../identitytoolkit.googleapis.com
+    QString secureTokenBase() const; // .../securetoken.googleapis.com
+    QString firestoreBase() const;   // the client appends /v1/projects/...
+    QString functionsBase() const;   // .../demo-brivana/europe-west1
+    QString storageBase() const;     // the client appends /v0/b/...
+
+    static QString executable();
+    static QString demoSeedFile();
+
+private:
+    void drainLog();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
+    QUrl m_baseUrl;
+    QString m_error;
+    QString m_log;
+};
