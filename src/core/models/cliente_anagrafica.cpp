@@ -68,15 +68,19 @@ QString ClienteAnagrafica::sottotitolo() const
         primo = QStringLiteral("P.IVA ") + *piva;
     else if (codiceFiscale && !codiceFiscale->isEmpty())
         primo = QStringLiteral("CF ") + *codiceFiscale;
-    QString secondo;
-    if (!comune.isEmpty() && !provincia.isEmpty())
-        secondo = comune + QStringLiteral(" (") + provincia + u')';
-    else if (!comune.isEmpty())
-        secondo = comune;
     QStringList parts;
-    for (const QString& p : {primo, secondo}) {
+    for (const QString& p : {primo, luogoConProvincia(comune, provincia)}) {
         if (!p.isEmpty())
             parts << p;
     }
     return parts.join(QStringLiteral(" · "));
+}
+
+QString luogoConProvincia(const QString& comune, const QString& provincia)
+{
+    if (comune.isEmpty())
+        return {};
+    if (provincia.isEmpty())
+        return comune;
+    return comune + QStringLiteral(" (") + provincia + u')';
 }

@@ -31,3 +31,6 @@ struct ClienteAnagrafica
 
     friend bool operator==(const ClienteAnagrafica&, const ClienteAnagrafica&) = default;
 };
+
+// "Milano (MI)", "Milano" without a province, empty without a town.
+QString luogoConProvincia(const QString& comune, const QString& provincia);

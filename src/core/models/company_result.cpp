@@ -36,11 +36,7 @@ CompanyResult CompanyResult::fromMap(const ValueMap& m)
 QString CompanyResult::sottotitolo() const
 {
     const QString ident = piva ? *piva : codiceFiscale.value_or(QString());
-    QString luogo;
-    if (!comune.isEmpty() && !provincia.isEmpty())
-        luogo = comune + QStringLiteral(" (") + provincia + u')';
-    else if (!comune.isEmpty())
-        luogo = comune;
+    const QString luogo = luogoConProvincia(comune, provincia);
     QStringList parts;
     if (!ident.isEmpty())
         parts << QStringLiteral("P.IVA ") + ident;

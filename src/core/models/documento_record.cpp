@@ -1,12 +1,10 @@
 #include "core/models/documento_record.h"
 
 namespace DocumentoRecord {
-
-ValueMap datiNuovo(const QString& tipo, const QString& numero, const QDateTime& data, const QString& clienteNome,
-                   double imponibile, double imposta, const ValueMap& payload)
+namespace {
+void appendCorpo(ValueMap& m, const QString& numero, const QDateTime& data, const QString& clienteNome,
+                 double imponibile, double imposta, const ValueMap& payload)
 {
-    ValueMap m;
-    m.append(QStringLiteral("tipo"), tipo);
     m.append(QStringLiteral("numero"), numero);
     m.append(QStringLiteral("data"), RestTimestamp::fromDateTime(data));
     m.append(QStringLiteral("clienteNome"), clienteNome);
@@ -14,6 +12,15 @@ ValueMap datiNuovo(const QString& tipo, const QString& numero, const QDateTime& 
     m.append(QStringLiteral("imposta"), imposta);
     m.append(QStringLiteral("totale"), imponibile + imposta);
     m.append(QStringLiteral("payload"), payload);
+}
+} // namespace
+
+ValueMap datiNuovo(const QString& tipo, const QString& numero, const QDateTime& data, const QString& clienteNome,
+                   double imponibile, double imposta, const ValueMap& payload)
+{
+    ValueMap m;
+    m.append(QStringLiteral("tipo"), tipo);
+    appendCorpo(m, numero, data, clienteNome, imponibile, imposta, payload);
     m.append(QStringLiteral("stato"), QStringLiteral("aperto"));
     m.append(QStringLiteral("createdAt"), RestServerTime{});
     return m;
@@ -23,13 +30,7 @@ ValueMap datiAggiornati(const QString& numero, const QDateTime& data, const QStr
                         double imponibile, double imposta, const ValueMap& payload)
 {
     ValueMap m;
-    m.append(QStringLiteral("numero"), numero);
-    m.append(QStringLiteral("data"), RestTimestamp::fromDateTime(data));
-    m.append(QStringLiteral("clienteNome"), clienteNome);
-    m.append(QStringLiteral("imponibile"), imponibile);
-    m.append(QStringLiteral("imposta"), imposta);
-    m.append(QStringLiteral("totale"), imponibile + imposta);
-    m.append(QStringLiteral("payload"), payload);
+    appendCorpo(m, numero, data, clienteNome, imponibile, imposta, payload);
     m.append(QStringLiteral("updatedAt"), RestServerTime{});
     return m;
 }

@@ -3,10 +3,6 @@
 #include "core/models/map_read.h"
 
 namespace {
-Value optValue(const std::optional<QString>& t)
-{
-    return t ? Value(*t) : Value();
-}
 } // namespace
 
 FatturaDoc FatturaDoc::fromDoc(const QString& id, const ValueMap& m, const QDateTime& adesso)
@@ -37,10 +33,10 @@ ValueMap FatturaDoc::toMap() const
     m.append(QStringLiteral("imponibile"), imponibile);
     m.append(QStringLiteral("iva"), iva);
     m.append(QStringLiteral("importo"), importo);
-    m.append(QStringLiteral("numero"), optValue(numero));
+    m.append(QStringLiteral("numero"), MapRead::orNull(numero));
     m.append(QStringLiteral("emessa"), emessa);
-    m.append(QStringLiteral("controparteNome"), optValue(controparteNome));
-    m.append(QStringLiteral("contropartePiva"), optValue(contropartePiva));
+    m.append(QStringLiteral("controparteNome"), MapRead::orNull(controparteNome));
+    m.append(QStringLiteral("contropartePiva"), MapRead::orNull(contropartePiva));
     m.append(QStringLiteral("createdAt"), RestServerTime{});
     return m;
 }

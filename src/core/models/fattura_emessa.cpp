@@ -1,10 +1,10 @@
 #include "core/models/fattura_emessa.h"
 
+#include "core/models/map_read.h"
 #include "core/money.h"
 
 ValueMap FatturaEmessa::toMap() const
 {
-    auto opt = [](const std::optional<QString>& t) { return t ? Value(*t) : Value(); };
     ValueMap m;
     m.append(QStringLiteral("numero"), numero);
     m.append(QStringLiteral("data"), RestTimestamp::fromDateTime(data));
@@ -12,8 +12,8 @@ ValueMap FatturaEmessa::toMap() const
     m.append(QStringLiteral("imponibile"), imponibile);
     m.append(QStringLiteral("imposta"), imposta);
     m.append(QStringLiteral("totale"), Money::roundCents(imponibile + imposta));
-    m.append(QStringLiteral("attivitaId"), opt(attivitaId));
-    m.append(QStringLiteral("sdiStatus"), opt(sdiStatus));
+    m.append(QStringLiteral("attivitaId"), MapRead::orNull(attivitaId));
+    m.append(QStringLiteral("sdiStatus"), MapRead::orNull(sdiStatus));
     m.append(QStringLiteral("tipoDocumento"), tipoDocumento);
     m.append(QStringLiteral("rispostaSdi"), rispostaSdi ? Value(*rispostaSdi) : Value());
     m.append(QStringLiteral("payload"), payload);

@@ -21,6 +21,12 @@ std::optional<ValueMap> map(const ValueMap& m, QStringView key);
 // The first key whose value is present, not null and not blank in its text form: that text, trimmed.
 std::optional<QString> firstNonBlank(const ValueMap& m, std::initializer_list<const char*> keys);
 
+// For writing: the text, or null.
+inline Value orNull(const std::optional<QString>& t)
+{
+    return t ? Value(*t) : Value();
+}
+
 [[noreturn]] void fail(QStringView key, const Value& v, const char* expected);
 
 } // namespace MapRead

@@ -43,10 +43,6 @@ bool blank(const std::optional<QString>& t)
     return !t || t->trimmed().isEmpty();
 }
 
-Value optValue(const std::optional<QString>& t)
-{
-    return t ? Value(*t) : Value();
-}
 
 } // namespace
 
@@ -106,31 +102,31 @@ ValueMap ProfiloFiscale::toProfiloMap() const
     m.append(QStringLiteral("coefficiente"), coefficiente);
     m.append(QStringLiteral("startup"), startup);
     m.append(QStringLiteral("cassa"), CassaInpsX::codice(cassa));
-    m.append(QStringLiteral("cassaProfessionaleId"), optValue(cassaProfessionaleId));
+    m.append(QStringLiteral("cassaProfessionaleId"), MapRead::orNull(cassaProfessionaleId));
     m.append(QStringLiteral("dataNascita"),
              dataNascita ? Value(QStringLiteral("%1-%2-%3")
                                      .arg(dataNascita->year(), 4, 10, QLatin1Char('0'))
                                      .arg(dataNascita->month(), 2, 10, QLatin1Char('0'))
                                      .arg(dataNascita->day(), 2, 10, QLatin1Char('0')))
                          : Value());
-    m.append(QStringLiteral("aliquotaCassaId"), optValue(aliquotaCassaId));
+    m.append(QStringLiteral("aliquotaCassaId"), MapRead::orNull(aliquotaCassaId));
     m.append(QStringLiteral("altriRedditi"), altriRedditi);
     m.append(QStringLiteral("altraTutela"), altraTutela);
     m.append(QStringLiteral("riduzione35"), riduzione35);
-    m.append(QStringLiteral("formaSocietaria"), optValue(formaSocietaria));
-    m.append(QStringLiteral("ragioneSociale"), optValue(ragioneSociale));
+    m.append(QStringLiteral("formaSocietaria"), MapRead::orNull(formaSocietaria));
+    m.append(QStringLiteral("ragioneSociale"), MapRead::orNull(ragioneSociale));
     m.append(QStringLiteral("periodicitaIva"),
              periodicitaIva ? Value(PeriodicitaIvaX::name(*periodicitaIva)) : Value());
     m.append(QStringLiteral("ivaTrimestralePerOpzione"), ivaTrimestralePerOpzione);
-    m.append(QStringLiteral("pIva"), optValue(pIva));
-    m.append(QStringLiteral("codiceAteco"), optValue(codiceAteco));
-    m.append(QStringLiteral("codiceFiscale"), optValue(codiceFiscale));
-    m.append(QStringLiteral("indirizzo"), optValue(indirizzo));
-    m.append(QStringLiteral("cap"), optValue(cap));
-    m.append(QStringLiteral("comune"), optValue(comune));
-    m.append(QStringLiteral("provincia"), optValue(provincia));
-    m.append(QStringLiteral("codiceDestinatario"), optValue(codiceDestinatario));
-    m.append(QStringLiteral("pec"), optValue(pec));
+    m.append(QStringLiteral("pIva"), MapRead::orNull(pIva));
+    m.append(QStringLiteral("codiceAteco"), MapRead::orNull(codiceAteco));
+    m.append(QStringLiteral("codiceFiscale"), MapRead::orNull(codiceFiscale));
+    m.append(QStringLiteral("indirizzo"), MapRead::orNull(indirizzo));
+    m.append(QStringLiteral("cap"), MapRead::orNull(cap));
+    m.append(QStringLiteral("comune"), MapRead::orNull(comune));
+    m.append(QStringLiteral("provincia"), MapRead::orNull(provincia));
+    m.append(QStringLiteral("codiceDestinatario"), MapRead::orNull(codiceDestinatario));
+    m.append(QStringLiteral("pec"), MapRead::orNull(pec));
     m.append(QStringLiteral("oggettoSociale"), Value(oggettoSociale));
     return m;
 }
