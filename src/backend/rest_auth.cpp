@@ -138,9 +138,9 @@ QCoro::Task<> RestAuth::persist()
 QCoro::Task<std::optional<QString>> RestAuth::getIdToken()
 {
     if (m_idToken && m_expiry && Platform::clock().now() < *m_expiry)
-        co_return m_idToken;
+        co_return std::as_const(m_idToken);
     co_await refresh();
-    co_return m_idToken;
+    co_return std::as_const(m_idToken);
 }
 
 QCoro::Task<> RestAuth::lookup()

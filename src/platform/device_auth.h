@@ -28,7 +28,8 @@ class ScriptedDeviceAuth : public DeviceAuth
 public:
     QCoro::Task<bool> isDeviceSupported() override { co_return supported; }
     QCoro::Task<bool> canCheckBiometrics() override { co_return canCheck; }
-    QCoro::Task<QStringList> availableBiometrics() override { co_return biometrics; }
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    QCoro::Task<QStringList> availableBiometrics() override { co_return std::as_const(biometrics); }
 
     bool supported = true;
     bool canCheck = true;
