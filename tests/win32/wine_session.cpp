@@ -51,9 +51,11 @@ QString WineSession::start()
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
 
     m_prefix = m_dir.filePath(QStringLiteral("prefix"));
+    // The server stays up between runs (starting it costs seconds) and goes
+    // a minute after the last one, should this test die before its clean-up.
     QProcess server;
     server.setProcessEnvironment(environment());
-    server.start(QStringLiteral("wineserver"), {QStringLiteral("-p")});
+    server.start(QStringLiteral("wineserver"), {QStringLiteral("-p60")});
     server.waitForFinished(20000);
     m_serverStarted = true;
 

@@ -44,8 +44,6 @@ protected:
     // Runs before the window goes away, on WM_DESTROY or when destroyed from code.
     virtual void OnWindowDestroying();
 
-    HWND WindowHandle() const { return m_window; }
-
 private:
     static void RegisterWindowClass();
 
