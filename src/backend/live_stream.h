@@ -79,7 +79,7 @@ private:
 template <typename T>
 std::unique_ptr<LiveStream<T>> LiveStream<T>::once(T value)
 {
-    return std::make_unique<LiveStream>([value]() -> QCoro::Task<T> { co_return value; }, false);
+    return std::make_unique<LiveStream>([value]() -> QCoro::Task<T> { co_return T(value); }, false);
 }
 
 template <typename T>
