@@ -24,6 +24,8 @@ Database::Database(const QString& file)
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
+    // Deleted accounts and documents are overwritten, not left in free pages.
+    exec("PRAGMA secure_delete=ON");
 }
 
 Database::~Database()

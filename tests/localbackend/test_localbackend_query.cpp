@@ -1,0 +1,239 @@
+#include "backend_http.h"
+#include "support/local_backend_process.h"
+
+#include "core/json.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// JSON written with single quotes, so that no raw string literal confuses moc.
+QByteArray j(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+} // namespace
+
+class TestLocalBackendQuery : public QObject
+{
+    Q_OBJECT
+private:
+    LocalBackendProcess m_backend;
+    std::unique_ptr<BackendHttp> m_http;
+    TestUser m_user;
+
+    QString collection() const { return QStringLiteral("users/%1/voci").arg(m_user.uid); }
+
+    HttpResult query(const QByteArray& structuredQuery)
+    {
+        QByteArray q = structuredQuery;
+        q.replace("REF_C", m_http->documentName(collection() + QStringLiteral("/c")).toUtf8());
+        return m_http->send("POST", m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)),
+                            "{\"structuredQuery\":" + q + "}",
+                            {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+    }
+
+    static QStringList ids(const HttpResult& r)
+    {
+        QStringList out;
+        for (const Value& row : r.jsonArray()) {
+            const QString name = row.toMap().value(u"document").toMap().value(u"name").toString();
+            if (!name.isEmpty())
+                out << name.mid(name.lastIndexOf(u'/') + 1);
+        }
+        return out;
+    }
+
+    void put(const QString& path, const QByteArray& fields)
+    {
+        const HttpResult r = m_http->send("PATCH", m_http->docs(path), "{\"fields\":" + j(fields.constData()) + "}",
+                                          {{"Content-Type", "application/json"},
+                                           {"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+        QCOMPARE(r.status, 200);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!m_backend.start(LocalBackendProcess::demoSeedFile()).isEmpty(), qPrintable(m_backend.errorText()));
+        m_http = std::make_unique<BackendHttp>(m_backend.baseUrl());
+        m_user = m_http->newUser();
+        const QString c = collection();
+        put(c + "/a", "{'n':{'integerValue':'1'},'s':{'stringValue':'b'},'tags':{'arrayValue':{'values':[{'stringValue':'x'},{'stringValue':'y'}]}},'g':{'integerValue':'1'}}");
+        put(c + "/b", "{'n':{'doubleValue':2.5},'s':{'stringValue':'a'},'tags':{'arrayValue':{'values':[{'stringValue':'y'}]}},'g':{'integerValue':'1'}}");
+        put(c + "/c", "{'n':{'integerValue':'3'},'s':{'stringValue':'c'},'g':{'integerValue':'2'},'m':{'mapValue':{'fields':{'k':{'integerValue':'7'}}}}}");
+        put(c + "/d", "{'n':{'stringValue':'3'},'s':{'stringValue':'d'}}");
+        put(c + "/e", "{'s':{'stringValue':'e'},'g':{'integerValue':'2'}}");
+        put(c + "/f", "{'n':{'nullValue':null},'s':{'nullValue':null}}");
+        // Neither a sub-collection nor a sibling collection is part of the query.
+        put(c + "/a/sotto/z", "{'n':{'integerValue':'1'}}");
+        put(QStringLiteral("users/%1/altre/q").arg(m_user.uid), "{'n':{'integerValue':'1'}}");
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QByteArray>("where");
+        QTest::addColumn<QStringList>("expected");
+        const auto field = [](const char* path, const char* op, const char* value) -> QByteArray {
+            return QByteArray("{'fieldFilter':{'field':{'fieldPath':'") + path + "'},'op':'" + op + "','value':" + value + "}}";
+        };
+        QTest::newRow("EQUAL integer") << field("n", "EQUAL", "{'integerValue':'3'}") << QStringList{"c"};
+        QTest::newRow("EQUAL integer matches real") << field("n", "EQUAL", "{'doubleValue':1.0}") << QStringList{"a"};
+        QTest::newRow("EQUAL text is not a number") << field("n", "EQUAL", "{'stringValue':'3'}") << QStringList{"d"};
+        QTest::newRow("EQUAL null") << field("n", "EQUAL", "{'nullValue':null}") << QStringList{"f"};
+        QTest::newRow("EQUAL map") << field("m", "EQUAL", "{'mapValue':{'fields':{'k':{'integerValue':'7'}}}}") << QStringList{"c"};
+        QTest::newRow("EQUAL nested path") << field("m.k", "EQUAL", "{'integerValue':'7'}") << QStringList{"c"};
+        QTest::newRow("GREATER_THAN") << field("n", "GREATER_THAN", "{'integerValue':'1'}") << QStringList{"b", "c"};
+        QTest::newRow("GREATER_THAN_OR_EQUAL") << field("n", "GREATER_THAN_OR_EQUAL", "{'integerValue':'1'}")
+                                               << QStringList{"a", "b", "c"};
+        QTest::newRow("LESS_THAN_OR_EQUAL real") << field("n", "LESS_THAN_OR_EQUAL", "{'doubleValue':2.5}")
+                                                 << QStringList{"a", "b"};
+        QTest::newRow("LESS_THAN only its own kind") << field("n", "LESS_THAN", "{'stringValue':'4'}") << QStringList{"d"};
+        QTest::newRow("NOT_EQUAL leaves out null and missing") << field("n", "NOT_EQUAL", "{'integerValue':'3'}")
+                                                               << QStringList{"a", "b", "d"};
+        QTest::newRow("ARRAY_CONTAINS") << field("tags", "ARRAY_CONTAINS", "{'stringValue':'y'}") << QStringList{"a", "b"};
+        QTest::newRow("ARRAY_CONTAINS_ANY")
+            << field("tags", "ARRAY_CONTAINS_ANY", "{'arrayValue':{'values':[{'stringValue':'x'},{'stringValue':'z'}]}}")
+            << QStringList{"a"};
+        QTest::newRow("IN") << field("s", "IN", "{'arrayValue':{'values':[{'stringValue':'a'},{'stringValue':'c'}]}}")
+                            << QStringList{"b", "c"};
+        QTest::newRow("NOT_IN") << field("s", "NOT_IN", "{'arrayValue':{'values':[{'stringValue':'a'},{'stringValue':'b'}]}}")
+                                << QStringList{"c", "d", "e"};
+        QTest::newRow("NOT_IN with null matches nothing")
+            << field("n", "NOT_IN", "{'arrayValue':{'values':[{'integerValue':'1'},{'nullValue':null}]}}") << QStringList{};
+        QTest::newRow("AND") << ("{'compositeFilter':{'op':'AND','filters':[" + field("g", "EQUAL", "{'integerValue':'1'}")
+                                 + "," + field("n", "GREATER_THAN", "{'integerValue':'1'}") + "]}}")
+                             << QStringList{"b"};
+        QTest::newRow("nested AND") << ("{'compositeFilter':{'op':'AND','filters':[" + field("g", "EQUAL", "{'integerValue':'2'}")
+                                        + ",{'compositeFilter':{'op':'AND','filters':["
+                                        + field("s", "NOT_EQUAL", "{'stringValue':'x'}") + "]}}]}}")
+                                    << QStringList{"c", "e"};
+        QTest::newRow("__name__") << field("__name__", "GREATER_THAN", "{'referenceValue':'REF_C'}")
+                                  << QStringList{"d", "e", "f"};
+    }
+
+    void filters()
+    {
+        QFETCH(QByteArray, where);
+        QFETCH(QStringList, expected);
+        const HttpResult r = query(QByteArray("{'from':[{'collectionId':'voci'}],'where':" + where + "}").replace('\'', '"'));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(ids(r), expected);
+    }
+
+    void ordering_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("by document id") << QByteArray("") << QStringList{"a", "b", "c", "d", "e", "f"};
+        QTest::newRow("across kinds, missing left out") << QByteArray(",'orderBy':[{'field':{'fieldPath':'n'}}]")
+                                                        << QStringList{"f", "a", "b", "c", "d"};
+        QTest::newRow("descending") << QByteArray(",'orderBy':[{'field':{'fieldPath':'n'},'direction':'DESCENDING'}]")
+                                    << QStringList{"d", "c", "b", "a", "f"};
+        QTest::newRow("ties by name, last direction")
+            << QByteArray(",'orderBy':[{'field':{'fieldPath':'g'},'direction':'DESCENDING'}]") << QStringList{"e", "c", "b", "a"};
+        QTest::newRow("two fields") << QByteArray(",'orderBy':[{'field':{'fieldPath':'g'},'direction':'ASCENDING'},"
+                                                  "{'field':{'fieldPath':'s'},'direction':'DESCENDING'}]")
+                                    << QStringList{"a", "b", "e", "c"};
+        QTest::newRow("name descending") << QByteArray(",'orderBy':[{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}]")
+                                         << QStringList{"f", "e", "d", "c", "b", "a"};
+        QTest::newRow("limit") << QByteArray(",'orderBy':[{'field':{'fieldPath':'n'}}],'limit':2") << QStringList{"f", "a"};
+        QTest::newRow("limit as text") << QByteArray(",'limit':'1'") << QStringList{"a"};
+        QTest::newRow("filter then order") << QByteArray(",'where':{'fieldFilter':{'field':{'fieldPath':'g'},'op':'EQUAL',"
+                                                         "'value':{'integerValue':'1'}}},'orderBy':[{'field':{'fieldPath':'s'}}]")
+                                           << QStringList{"b", "a"};
+    }
+
+    void ordering()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(QStringList, expected);
+        const HttpResult r = query(QByteArray("{'from':[{'collectionId':'voci'}]" + tail + "}").replace('\'', '"'));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(ids(r), expected);
+    }
+
+    void rowsCarryDocumentAndReadTime()
+    {
+        const HttpResult r = query(j("{'from':[{'collectionId':'voci'}],'limit':1}"));
+        const ValueMap row = r.jsonArray().first().toMap();
+        QCOMPARE(row.keys(), QStringList({"document", "readTime"}));
+        QCOMPARE(row.value(u"document").toMap().keys(), QStringList({"name", "fields", "createTime", "updateTime"}));
+        QCOMPARE(row.value(u"document"), Value(m_http->getDoc(collection() + QStringLiteral("/a"), m_user.idToken).json()));
+    }
+
+    void emptyResultIsOneReadTime()
+    {
+        const HttpResult r = query(j("{'from':[{'collectionId':'nessuna'}]}"));
+        QCOMPARE(r.status, 200);
+        const ValueList rows = r.jsonArray();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toMap().keys(), QStringList({"readTime"}));
+        QCOMPARE(ids(query(j("{'from':[{'collectionId':'voci'}],'limit':0}"))), QStringList());
+    }
+
+    void badQueries_data()
+    {
+        QTest::addColumn<QByteArray>("structuredQuery");
+        QTest::newRow("unknown operator")
+            << j("{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'LIKE','value':{'integerValue':'1'}}}}");
+        QTest::newRow("IN without a list")
+            << j("{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'IN','value':{'integerValue':'1'}}}}");
+        QTest::newRow("OR") << j("{'from':[{'collectionId':'voci'}],'where':{'compositeFilter':{'op':'OR','filters':[]}}}");
+        QTest::newRow("bad value")
+            << j("{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'EQUAL','value':{'integerValue':'x'}}}}");
+        QTest::newRow("bad field path")
+            << j("{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'a-b'},'op':'EQUAL','value':{'nullValue':null}}}}");
+        QTest::newRow("no from") << j("{}");
+        QTest::newRow("two collections") << j("{'from':[{'collectionId':'voci'},{'collectionId':'altre'}]}");
+        QTest::newRow("all descendants") << j("{'from':[{'collectionId':'voci','allDescendants':true}]}");
+        QTest::newRow("negative limit") << j("{'from':[{'collectionId':'voci'}],'limit':-1}");
+        QTest::newRow("bad direction") << j("{'from':[{'collectionId':'voci'}],'orderBy':[{'field':{'fieldPath':'n'},'direction':'UP'}]}");
+        QTest::newRow("unknown key") << j("{'from':[{'collectionId':'voci'}],'sort':[]}");
+        QTest::newRow("not an object") << j("[]");
+    }
+
+    void badQueries()
+    {
+        QFETCH(QByteArray, structuredQuery);
+        const HttpResult r = query(structuredQuery);
+        QCOMPARE(r.status, 400);
+        QCOMPARE(r.errorStatus(), QStringLiteral("INVALID_ARGUMENT"));
+    }
+
+    void topLevelConfigFromTheSeed()
+    {
+        const HttpResult r = m_http->runQuery(QString(), ValueMap{{"from", ValueList{ValueMap{{"collectionId", "app_config"}}}}},
+                                              m_user.idToken);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(ids(r), QStringList{"forfettario_rates"});
+        const ValueMap fields = r.jsonArray().first().toMap().value(u"document").toMap().value(u"fields").toMap();
+        QCOMPARE(fields.value(u"anno").toMap().value(u"integerValue"), Value("2026"));
+        QCOMPARE(fields.value(u"limiteRicavi").toMap().value(u"doubleValue").toDouble(), 85000.0);
+        QCOMPARE(fields.value(u"coefficienti").toMap().value(u"mapValue").toMap().value(u"fields").toMap().keys(),
+                 QStringList({"commercio_ristorazione", "ambulante_altri", "intermediari", "altre_attivita", "professionisti",
+                              "costruzioni_immobiliare"}));
+    }
+
+    void demoAccountFromTheSeed()
+    {
+        QFile seed(LocalBackendProcess::demoSeedFile());
+        QVERIFY(seed.open(QIODevice::ReadOnly));
+        const ValueMap account = Json::parseObject(seed.readAll()).value(u"accounts").toList().first().toMap();
+        const HttpResult r = m_http->identity(QStringLiteral("signInWithPassword"),
+                                              ValueMap{{"email", account.value(u"email")},
+                                                       {"password", account.value(u"password")},
+                                                       {"returnSecureToken", true}});
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json().value(u"email").toString(), QStringLiteral("demo@brivana.local"));
+    }
+
+    void cleanupTestCase() { m_backend.stop(); }
+};
+
+QTEST_GUILESS_MAIN(TestLocalBackendQuery)
+#include "test_localbackend_query.moc"

@@ -1,0 +1,248 @@
+#include "localbackend/api_error.h"
+#include "localbackend/field_path.h"
+#include "localbackend/login_throttle.h"
+#include "localbackend/rfc3339.h"
+#include "localbackend/typed_value.h"
+
+#include "core/json.h"
+
+#include <QTest>
+
+namespace {
+
+const QString root = QStringLiteral("projects/p/databases/(default)/documents");
+
+// JSON written with single quotes, so that no raw string literal confuses moc.
+QByteArray j(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+Value typed(const QByteArray& json)
+{
+    return TypedValue::normalize(Json::parse(json), QStringLiteral("v"), root);
+}
+
+} // namespace
+
+class TestLocalBackendUnits : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void valueOrder_data()
+    {
+        QTest::addColumn<QByteArray>("lower");
+        QTest::addColumn<QByteArray>("higher");
+        QTest::newRow("null < false") << j("{'nullValue':null}") << j("{'booleanValue':false}");
+        QTest::newRow("false < true") << j("{'booleanValue':false}") << j("{'booleanValue':true}");
+        QTest::newRow("true < NaN") << j("{'booleanValue':true}") << j("{'doubleValue':'NaN'}");
+        QTest::newRow("NaN < -Infinity") << j("{'doubleValue':'NaN'}")
+                                        << j("{'doubleValue':'-Infinity'}");
+        QTest::newRow("int < double") << j("{'integerValue':'2'}") << j("{'doubleValue':2.5}");
+        QTest::newRow("double < int") << j("{'doubleValue':2.5}") << j("{'integerValue':'3'}");
+        QTest::newRow("big ints exact") << j("{'integerValue':'9007199254740992'}")
+                                        << j("{'integerValue':'9007199254740993'}");
+        QTest::newRow("number < timestamp") << j("{'doubleValue':'Infinity'}")
+                                            << j("{'timestampValue':'1970-01-01T00:00:00Z'}");
+        QTest::newRow("timestamps by instant") << j("{'timestampValue':'2025-01-01T10:00:00+02:00'}")
+                                               << j("{'timestampValue':'2025-01-01T09:00:00Z'}");
+        QTest::newRow("timestamp < string") << j("{'timestampValue':'9999-01-01T00:00:00Z'}")
+                                            << j("{'stringValue':''}");
+        QTest::newRow("strings by UTF-8") << j("{'stringValue':'Z'}") << j("{'stringValue':'a'}");
+        QTest::newRow("strings by code point") << QByteArray("{\"stringValue\":\"\xef\xbd\xa1\"}")
+                                               << QByteArray("{\"stringValue\":\"\xf0\x9f\x98\x80\"}");
+        QTest::newRow("prefix first") << j("{'stringValue':'ab'}") << j("{'stringValue':'abc'}");
+        QTest::newRow("string < bytes") << j("{'stringValue':'zzz'}") << j("{'bytesValue':'AA=='}");
+        QTest::newRow("bytes < reference")
+            << j("{'bytesValue':'/w=='}")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b'}");
+        QTest::newRow("references by segment")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b'}")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a-/b'}");
+        QTest::newRow("reference < geo")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/z/z'}")
+            << j("{'geoPointValue':{'latitude':-90,'longitude':0}}");
+        QTest::newRow("geo by latitude") << j("{'geoPointValue':{'latitude':1,'longitude':50}}")
+                                         << j("{'geoPointValue':{'latitude':2,'longitude':0}}");
+        QTest::newRow("geo < array") << j("{'geoPointValue':{'latitude':90,'longitude':180}}")
+                                     << j("{'arrayValue':{}}");
+        QTest::newRow("arrays element-wise")
+            << j("{'arrayValue':{'values':[{'integerValue':'1'},{'integerValue':'9'}]}}")
+            << j("{'arrayValue':{'values':[{'integerValue':'2'}]}}");
+        QTest::newRow("shorter array first") << j("{'arrayValue':{'values':[{'integerValue':'1'}]}}")
+                                             << j("{'arrayValue':{'values':[{'integerValue':'1'},{'nullValue':null}]}}");
+        QTest::newRow("array < map") << j("{'arrayValue':{'values':[{'stringValue':'z'}]}}")
+                                     << j("{'mapValue':{}}");
+        QTest::newRow("maps by sorted key") << j("{'mapValue':{'fields':{'b':{'integerValue':'1'}, 'a':{'integerValue':'5'}}}}")
+                                            << j("{'mapValue':{'fields':{'a':{'integerValue':'6'}}}}");
+    }
+
+    void valueOrder()
+    {
+        QFETCH(QByteArray, lower);
+        QFETCH(QByteArray, higher);
+        const Value a = typed(lower);
+        const Value b = typed(higher);
+        QCOMPARE(TypedValue::compare(a, b), -1);
+        QCOMPARE(TypedValue::compare(b, a), 1);
+        QCOMPARE(TypedValue::compare(a, a), 0);
+    }
+
+    void numbersOfBothKindsAreEqual()
+    {
+        QCOMPARE(TypedValue::compare(typed(j("{'integerValue':'1'}")), typed(j("{'doubleValue':1.0}"))), 0);
+        QCOMPARE(TypedValue::compare(typed(j("{'doubleValue':-0.0}")), typed(j("{'doubleValue':0}"))), 0);
+    }
+
+    void canonicalForm_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("canonical");
+        QTest::newRow("integer as number") << j("{'integerValue':5}") << j("{'integerValue':'5'}");
+        QTest::newRow("integer text") << j("{'integerValue':'-42'}") << j("{'integerValue':'-42'}");
+        QTest::newRow("double as integer") << j("{'doubleValue':5}") << j("{'doubleValue':5.0}");
+        QTest::newRow("NaN") << j("{'doubleValue':'NaN'}") << j("{'doubleValue':'NaN'}");
+        QTest::newRow("offset to UTC") << j("{'timestampValue':'2025-03-01T10:30:00+01:00'}")
+                                       << j("{'timestampValue':'2025-03-01T09:30:00Z'}");
+        QTest::newRow("nanoseconds dropped") << j("{'timestampValue':'2025-03-01T09:30:00.123456789Z'}")
+                                             << j("{'timestampValue':'2025-03-01T09:30:00.123456Z'}");
+        QTest::newRow("milliseconds") << j("{'timestampValue':'2025-03-01T09:30:00.120Z'}")
+                                      << j("{'timestampValue':'2025-03-01T09:30:00.120Z'}");
+        QTest::newRow("null text") << j("{'nullValue':'NULL_VALUE'}") << j("{'nullValue':null}");
+        QTest::newRow("url-safe bytes") << j("{'bytesValue':'_-8'}") << j("{'bytesValue':'/+8='}");
+        QTest::newRow("empty array") << j("{'arrayValue':{'values':[]}}") << j("{'arrayValue':{}}");
+        QTest::newRow("empty map") << j("{'mapValue':{'fields':{}}}") << j("{'mapValue':{}}");
+        QTest::newRow("nested") << j("{'mapValue':{'fields':{'l':{'arrayValue':{'values':[{'integerValue':1}]}}}}}")
+                                << j("{'mapValue':{'fields':{'l':{'arrayValue':{'values':[{'integerValue':'1'}]}}}}}");
+    }
+
+    void canonicalForm()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, canonical);
+        QCOMPARE(Json::write(typed(input)), canonical);
+    }
+
+    void invalidValues_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("integer text") << j("{'integerValue':'abc'}");
+        QTest::newRow("integer too big") << j("{'integerValue':'9223372036854775808'}");
+        QTest::newRow("integer fraction") << j("{'integerValue':1.5}");
+        QTest::newRow("two types") << j("{'integerValue':'1','stringValue':'a'}");
+        QTest::newRow("no type") << j("{}");
+        QTest::newRow("unknown type") << j("{'decimalValue':'1'}");
+        QTest::newRow("boolean text") << j("{'booleanValue':'true'}");
+        QTest::newRow("string number") << j("{'stringValue':5}");
+        QTest::newRow("bad time") << j("{'timestampValue':'ieri'}");
+        QTest::newRow("time without zone") << j("{'timestampValue':'2025-03-01T09:30:00'}");
+        QTest::newRow("bad bytes") << j("{'bytesValue':'***'}");
+        QTest::newRow("array in array") << j("{'arrayValue':{'values':[{'arrayValue':{}}]}}");
+        QTest::newRow("other database")
+            << j("{'referenceValue':'projects/q/databases/(default)/documents/a/b'}");
+        QTest::newRow("reference to collection")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a'}");
+        QTest::newRow("latitude out of range") << j("{'geoPointValue':{'latitude':91,'longitude':0}}");
+        QTest::newRow("reserved field") << j("{'mapValue':{'fields':{'__x__':{'nullValue':null}}}}");
+        QTest::newRow("not an object") << j("'text'");
+    }
+
+    void invalidValues()
+    {
+        QFETCH(QByteArray, input);
+        try {
+            typed(input);
+            QFAIL("accepted");
+        } catch (const ApiError& e) {
+            QCOMPARE(e.httpStatus(), 400);
+            QCOMPARE(e.status(), QStringLiteral("INVALID_ARGUMENT"));
+        }
+    }
+
+    void fieldPaths_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("segments");
+        QTest::newRow("plain") << "profilo" << QStringList{"profilo"};
+        QTest::newRow("nested") << "profilo.ragioneSociale" << QStringList{"profilo", "ragioneSociale"};
+        QTest::newRow("quoted dot") << "`a.b`.c" << QStringList{"a.b", "c"};
+        QTest::newRow("quoted dash") << "`codice-x`" << QStringList{"codice-x"};
+        QTest::newRow("escapes") << "`a\\`b\\\\c`" << QStringList{"a`b\\c"};
+        QTest::newRow("digit first quoted") << "`2025`" << QStringList{"2025"};
+        QTest::newRow("underscore") << "_x1" << QStringList{"_x1"};
+        QTest::newRow("dash unquoted") << "codice-x" << QStringList();
+        QTest::newRow("digit first") << "2025" << QStringList();
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("empty segment") << "a..b" << QStringList();
+        QTest::newRow("trailing dot") << "a." << QStringList();
+        QTest::newRow("open quote") << "`a" << QStringList();
+        QTest::newRow("empty quotes") << "``" << QStringList();
+    }
+
+    void fieldPaths()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, segments);
+        const auto path = FieldPath::parse(text);
+        if (segments.isEmpty()) {
+            QVERIFY(!path);
+            return;
+        }
+        QVERIFY(path);
+        QCOMPARE(path->segments(), segments);
+        QCOMPARE(FieldPath::parse(path->toString())->segments(), segments);
+    }
+
+    void timestampsKeepMicroseconds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("formatted");
+        QTest::newRow("whole second") << "2025-03-01T09:30:00Z" << "2025-03-01T09:30:00Z";
+        QTest::newRow("millis") << "2025-03-01T09:30:00.5Z" << "2025-03-01T09:30:00.500Z";
+        QTest::newRow("micros") << "2025-03-01T09:30:00.000001Z" << "2025-03-01T09:30:00.000001Z";
+        QTest::newRow("before 1970") << "1969-12-31T23:59:59.999999Z" << "1969-12-31T23:59:59.999999Z";
+        QTest::newRow("year one") << "0001-01-01T00:00:00Z" << "0001-01-01T00:00:00Z";
+        QTest::newRow("last instant") << "9999-12-31T23:59:59.999999Z" << "9999-12-31T23:59:59.999999Z";
+    }
+
+    void timestampsKeepMicroseconds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, formatted);
+        const auto micros = Rfc3339::parse(text);
+        QVERIFY(micros);
+        QCOMPARE(Rfc3339::format(*micros), formatted);
+    }
+
+    void throttleLocksAndReleases()
+    {
+        qint64 now = 1000;
+        LoginThrottle throttle([&now] { return now; });
+        for (int i = 0; i < LoginThrottle::maxFailures - 1; ++i)
+            throttle.recordFailure(QStringLiteral("A@example.com"));
+        QVERIFY(!throttle.isLocked(QStringLiteral("a@example.com")));
+        throttle.recordFailure(QStringLiteral("a@example.com"));
+        QVERIFY(throttle.isLocked(QStringLiteral("a@EXAMPLE.com")));
+        QVERIFY(!throttle.isLocked(QStringLiteral("b@example.com")));
+        now += LoginThrottle::lockSeconds - 1;
+        QVERIFY(throttle.isLocked(QStringLiteral("a@example.com")));
+        now += 1;
+        QVERIFY(!throttle.isLocked(QStringLiteral("a@example.com")));
+        // The old run of failures has aged out: one more does not lock again.
+        throttle.recordFailure(QStringLiteral("a@example.com"));
+        QVERIFY(!throttle.isLocked(QStringLiteral("a@example.com")));
+    }
+
+    void throttleForgetsAfterSuccess()
+    {
+        LoginThrottle throttle([] { return qint64(50); });
+        for (int i = 0; i < LoginThrottle::maxFailures - 1; ++i)
+            throttle.recordFailure(QStringLiteral("a@example.com"));
+        throttle.recordSuccess(QStringLiteral("a@example.com"));
+        throttle.recordFailure(QStringLiteral("a@example.com"));
+        QVERIFY(!throttle.isLocked(QStringLiteral("a@example.com")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalBackendUnits)
+#include "test_localbackend_units.moc"
