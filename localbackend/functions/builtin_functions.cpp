@@ -6,4 +6,8 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
 {
     registerDeleteMyAccount(registry);
     registerAssegnaCodiceCliente(registry);
+    registerCompanyLookup(registry);
+    registerVerificaVies(registry);
+    registerParseVisura(registry);
+    registerFicImportClients(registry);
 }

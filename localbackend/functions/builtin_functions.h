@@ -5,3 +5,7 @@ class FunctionRegistry;
 // One line per function file.
 void registerDeleteMyAccount(FunctionRegistry& registry);
 void registerAssegnaCodiceCliente(FunctionRegistry& registry);
+void registerCompanyLookup(FunctionRegistry& registry);
+void registerVerificaVies(FunctionRegistry& registry);
+void registerParseVisura(FunctionRegistry& registry);
+void registerFicImportClients(FunctionRegistry& registry);

@@ -1,5 +1,7 @@
 #include "core/catalogs/ateco_search.h"
 
+#include "core/rules/cifre.h"
+
 namespace {
 
 AtecoVoce v(const char* etichetta, const char* codice, const char* coeffKey, CassaInps cassa,
@@ -15,16 +17,6 @@ AtecoVoce v(const char* etichetta, const char* codice, const char* coeffKey, Cas
     if (fondo)
         e.cassaProfessionaleId = QString::fromLatin1(fondo);
     return e;
-}
-
-QString cifre(const QString& s)
-{
-    QString out;
-    for (QChar ch : s) {
-        if (ch >= u'0' && ch <= u'9')
-            out += ch;
-    }
-    return out;
 }
 
 } // namespace
@@ -128,11 +120,11 @@ std::optional<AtecoVoce> voceByAteco(const std::optional<QString>& codice)
 {
     if (!codice)
         return std::nullopt;
-    const QString digits = cifre(*codice);
+    const QString digits = soloCifre(*codice);
     if (digits.size() < 2)
         return std::nullopt;
     for (const AtecoVoce& e : catalogoAteco()) {
-        if (cifre(e.codice) == digits)
+        if (soloCifre(e.codice) == digits)
             return e;
     }
     for (int n : {4, 3, 2}) {
@@ -140,7 +132,7 @@ std::optional<AtecoVoce> voceByAteco(const std::optional<QString>& codice)
             continue;
         const QString prefix = digits.left(n);
         for (const AtecoVoce& e : catalogoAteco()) {
-            if (cifre(e.codice).startsWith(prefix))
+            if (soloCifre(e.codice).startsWith(prefix))
                 return e;
         }
     }

@@ -1,5 +1,7 @@
 #include "core/catalogs/oggetto_sociale.h"
 
+#include "core/rules/cifre.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -19,16 +21,6 @@ AttivitaFatturabile voce(const char* id, const char* nome, const char* ateco, co
 {
     return {QString::fromUtf8(id),      QString::fromUtf8(nome), QString::fromUtf8(ateco),
             QString::fromUtf8(settore), split(prefissi),         split(parole)};
-}
-
-QString soloCifre(const QString& s)
-{
-    QString out;
-    for (QChar ch : s) {
-        if (ch.isDigit() && ch.unicode() < 128)
-            out += ch;
-    }
-    return out;
 }
 
 struct Raccolta

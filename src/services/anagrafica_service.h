@@ -1,0 +1,108 @@
+#pragma once
+
+#include "backend/live_stream.h"
+#include "core/errors.h"
+#include "core/models/cliente_anagrafica.h"
+#include "core/models/cliente_fattura.h"
+#include "core/models/conto_pagamento.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+// What the invoice editor hands over once the intermediary has accepted an invoice.
+struct DatiEmissione
+{
+    std::optional<ValueMap> registro;   // the FatturaDoc map for `fatture`
+    std::optional<QString> registroId;
+    std::optional<QString> attivitaId;
+    ClienteFattura cliente;
+    QString clienteNome;
+    double imponibile = 0;
+    double imposta = 0;
+    QDateTime data;
+    std::optional<QDateTime> dataPagamento;
+    std::optional<QString> documentoDaEliminare;
+    std::optional<QString> documentoDaConvertire;
+    QString numero;
+    bool pagata = false;
+    ValueMap payload;
+    std::optional<ValueMap> rispostaSdi;
+    std::optional<QString> sdiStatus;
+    QString serie;
+    QString tipoDocumento;
+};
+
+// A number could not be reserved because other windows kept moving the counter.
+class NumerazioneContesaException : public BrivanaError
+{
+public:
+    using BrivanaError::BrivanaError;
+    QString typeName() const override { return QStringLiteral("NumerazioneContesaException"); }
+};
+
+// The user's registry store: clients, series counters, non-fiscal documents and
+// issued invoices, the default activity and the billing data. The user id is
+// read from the session at every call; signed out, readers give nothing and
+// writers write nothing (salvaCliente and eliminaCliente fail with NO_SESSION).
+class AnagraficaService
+{
+public:
+    static AnagraficaService& instance();
+
+    // Clients.
+    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> streamClienti();
+    QCoro::Task<QString> salvaCliente(ClienteAnagrafica cliente);
+    QCoro::Task<> eliminaCliente(QString id);
+    QCoro::Task<std::optional<QString>> emailCliente(std::optional<QString> codiceFiscale, std::optional<QString> piva);
+    QCoro::Task<std::optional<QString>> pecCliente(std::optional<QString> codiceFiscale, std::optional<QString> piva);
+    QCoro::Task<std::optional<QString>> telefonoCliente(std::optional<QString> codiceFiscale,
+                                                        std::optional<QString> piva);
+    QCoro::Task<> upsertDaFattura(ClienteFattura cliente);
+    QCoro::Task<int> importaDaFic();
+
+    // Series counters.
+    QCoro::Task<qint64> prossimoNumeroProposto(int anno, QString serie);
+    QCoro::Task<qint64> ultimoProgressivo(QString serie);
+    QCoro::Task<qint64> riservaNumero(qint64 voluto, int anno, QString serie);
+    QCoro::Task<> impostaProgressivo(qint64 numero, QString serie);
+
+    // Non-fiscal documents, issued invoices, default activity.
+    QCoro::Task<> salvaDocumento(QString clienteNome, QDateTime data, double imponibile, double imposta,
+                                 QString numero, ValueMap payload, QString tipo);
+    QCoro::Task<> aggiornaDocumento(QString clienteNome, QDateTime data, QString id, double imponibile,
+                                    double imposta, QString numero, ValueMap payload);
+    QCoro::Task<std::optional<ValueMap>> leggiDocumento(QString id);
+    QCoro::Task<> eliminaDocumento(QString id);
+    std::unique_ptr<LiveStream<QList<ValueMap>>> streamDocumenti();
+    // Gives the id the record was written under (none when signed out).
+    QCoro::Task<std::optional<QString>> registraEmissione(DatiEmissione dati);
+    std::unique_ptr<LiveStream<QList<ValueMap>>> streamEmesse();
+    QCoro::Task<std::optional<QString>> attivitaDefault();
+    QCoro::Task<> setAttivitaDefault(QString id);
+
+    // Billing data, users/{uid}/meta/pagamento.
+    QCoro::Task<std::optional<ValueMap>> datiPagamento();
+    QCoro::Task<QList<ContoPagamento>> conti();
+    QCoro::Task<std::optional<ContoPagamento>> contoPredefinito();
+    QCoro::Task<> salvaDatiPagamento(QString beneficiario, QString iban, QString metodo, QString termine);
+    QCoro::Task<> salvaConti(QList<ContoPagamento> conti);
+
+    static constexpr int kTentativiRiserva = 8;
+
+private:
+    AnagraficaService() = default;
+
+    static std::optional<QString> uid();
+    static QString utentePath(const QString& uid, const QString& rest);
+    QCoro::Task<std::optional<std::pair<QString, ValueMap>>> cercaCliente(std::optional<QString> piva,
+                                                                          std::optional<QString> codiceFiscale);
+    QCoro::Task<std::optional<std::pair<QString, ClienteAnagrafica>>> preparaUpsertCliente(ClienteFattura cliente);
+    QCoro::Task<qint64> leggiProgressivo(QString uid, QString serie, int anno);
+    QCoro::Task<QString> idEmessaLibero(QString uid, QString serie, int anno, QString numero);
+};
