@@ -62,13 +62,20 @@ HttpResult BackendHttp::send(const QByteArray& method, const QString& pathAndQue
     return r;
 }
 
+BackendHttp::Headers BackendHttp::bearer(const QString& idToken, const QByteArray& contentType)
+{
+    Headers headers;
+    if (!contentType.isEmpty())
+        headers.append({"Content-Type", contentType});
+    if (!idToken.isEmpty())
+        headers.append({"Authorization", "Bearer " + idToken.toLatin1()});
+    return headers;
+}
+
 HttpResult BackendHttp::json(const QByteArray& method, const QString& pathAndQuery, const Value& body,
                              const QString& idToken)
 {
-    Headers headers{{"Content-Type", "application/json"}};
-    if (!idToken.isEmpty())
-        headers.append({"Authorization", "Bearer " + idToken.toLatin1()});
-    return send(method, pathAndQuery, Json::write(body), headers);
+    return send(method, pathAndQuery, Json::write(body), bearer(idToken));
 }
 
 QString BackendHttp::docs(const QString& path) const
@@ -113,10 +120,7 @@ TestUser BackendHttp::newUser()
 
 HttpResult BackendHttp::getDoc(const QString& path, const QString& idToken)
 {
-    Headers headers;
-    if (!idToken.isEmpty())
-        headers.append({"Authorization", "Bearer " + idToken.toLatin1()});
-    return send("GET", docs(path), {}, headers);
+    return send("GET", docs(path), {}, bearer(idToken, QByteArray()));
 }
 
 HttpResult BackendHttp::patchDoc(const QString& pathAndQuery, const ValueMap& fields, const QString& idToken)
@@ -126,10 +130,7 @@ HttpResult BackendHttp::patchDoc(const QString& pathAndQuery, const ValueMap& fi
 
 HttpResult BackendHttp::deleteDoc(const QString& pathAndQuery, const QString& idToken)
 {
-    Headers headers;
-    if (!idToken.isEmpty())
-        headers.append({"Authorization", "Bearer " + idToken.toLatin1()});
-    return send("DELETE", docs(pathAndQuery), {}, headers);
+    return send("DELETE", docs(pathAndQuery), {}, bearer(idToken, QByteArray()));
 }
 
 HttpResult BackendHttp::runQuery(const QString& parent, const ValueMap& structuredQuery, const QString& idToken)

@@ -38,6 +38,8 @@ public:
     explicit BackendHttp(const QUrl& base, const QString& projectId = QStringLiteral("demo-brivana"));
 
     using Headers = QList<QPair<QByteArray, QByteArray>>;
+    // Authorization with the id token (none when empty) and a Content-Type (none when empty).
+    static Headers bearer(const QString& idToken, const QByteArray& contentType = "application/json");
     HttpResult send(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body = {},
                     const Headers& headers = {});
     HttpResult json(const QByteArray& method, const QString& pathAndQuery, const Value& body,

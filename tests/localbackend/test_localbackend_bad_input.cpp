@@ -94,8 +94,7 @@ private Q_SLOTS:
         QFETCH(QString, errorStatus);
         path.replace(QStringLiteral("DOCS"), m_http->docs()).replace(QStringLiteral("UID"), m_user.uid);
         const HttpResult r = m_http->send(method, path, body,
-                                          {{"Content-Type", "application/json"},
-                                           {"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+                                          BackendHttp::bearer(m_user.idToken));
         QCOMPARE(r.status, status);
         if (!errorStatus.isEmpty()) {
             QCOMPARE(r.errorStatus(), errorStatus);
@@ -121,14 +120,13 @@ private Q_SLOTS:
         path.replace(QStringLiteral("DOCS"), m_http->docs()).replace(QStringLiteral("UID"), m_user.uid);
         const QByteArray big = "{\"fields\":{\"a\":{\"stringValue\":\"" + QByteArray(10 * 1024 * 1024, 'x') + "\"}}}";
         const HttpResult r = m_http->send(method, path, big,
-                                          {{"Content-Type", "application/json"},
-                                           {"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+                                          BackendHttp::bearer(m_user.idToken));
         QCOMPARE(r.status, 400);
         QCOMPARE(r.errorStatus(), QStringLiteral("INVALID_ARGUMENT"));
         // Just under the limit is taken by the storage.
         const QByteArray fits(10 * 1024 * 1024, 'y');
         if (method == "POST" && path.startsWith(QStringLiteral("/v0/")))
-            QCOMPARE(m_http->send(method, path, fits, {{"Authorization", "Bearer " + m_user.idToken.toLatin1()}}).status, 200);
+            QCOMPARE(m_http->send(method, path, fits, BackendHttp::bearer(m_user.idToken, QByteArray())).status, 200);
     }
 
     void stillServing()

@@ -155,8 +155,7 @@ private Q_SLOTS:
         write.replace("NAME", m_http->documentName(path).toUtf8());
         write.replace("COLL", m_http->documentName(QStringLiteral("users/%1/fatture").arg(m_user.uid)).toUtf8());
         const HttpResult r = m_http->send("POST", m_http->docs(QStringLiteral(":commit")), "{\"writes\":[" + write + "]}",
-                                          {{"Content-Type", "application/json"},
-                                           {"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+                                          BackendHttp::bearer(m_user.idToken));
         QCOMPARE(r.status, 400);
         QCOMPARE(r.errorStatus(), QStringLiteral("INVALID_ARGUMENT"));
     }

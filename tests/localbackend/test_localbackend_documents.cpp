@@ -26,7 +26,7 @@ private:
     HttpResult patchRaw(const QString& pathAndQuery, const QByteArray& body)
     {
         return m_http->send("PATCH", m_http->docs(pathAndQuery), body,
-                            {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+                            BackendHttp::bearer(m_user.idToken));
     }
 
 private Q_SLOTS:
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         const HttpResult r = m_http->send(method, m_http->docs(QString(path).replace(QStringLiteral("UID"), m_user.uid)),
                                           method == "GET" ? QByteArray() : QByteArray("{}"),
-                                          {{"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+                                          BackendHttp::bearer(m_user.idToken, QByteArray()));
         QCOMPARE(r.status, status);
         QCOMPARE(r.errorStatus(), QStringLiteral("INVALID_ARGUMENT"));
     }
@@ -286,7 +286,7 @@ private Q_SLOTS:
     {
         const HttpResult r = m_http->send("GET", QStringLiteral("/v1/projects/altro/databases/(default)/documents/users/")
                                                      + m_user.uid,
-                                          {}, {{"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+                                          {}, BackendHttp::bearer(m_user.idToken, QByteArray()));
         QCOMPARE(r.status, 404);
         QCOMPARE(r.errorStatus(), QStringLiteral("NOT_FOUND"));
     }

@@ -59,10 +59,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, errorStatus);
         const TestUser u = m_http->newUser();
-        BackendHttp::Headers headers{{"Content-Type", "application/json"}};
-        if (withToken)
-            headers.append({"Authorization", "Bearer " + u.idToken.toLatin1()});
-        const HttpResult r = m_http->send(method, path, body, headers);
+        const HttpResult r = m_http->send(method, path, body, BackendHttp::bearer(withToken ? u.idToken : QString()));
         QCOMPARE(r.status, status);
         const ValueMap error = r.json().value(u"error").toMap();
         QCOMPARE(error.value(u"status").toString(), errorStatus);
@@ -119,7 +116,7 @@ private Q_SLOTS:
         const QString file = QStringLiteral("users/%1/f24/f24_1.pdf").arg(u.uid);
         QCOMPARE(m_http->send("POST",
                               QStringLiteral("/v0/b/b/o?uploadType=media&name=") + QString::fromLatin1(QUrl::toPercentEncoding(file)),
-                              "x", {{"Authorization", "Bearer " + u.idToken.toLatin1()}})
+                              "x", BackendHttp::bearer(u.idToken, QByteArray()))
                      .status,
                  200);
 
@@ -150,7 +147,7 @@ private Q_SLOTS:
         const TestUser u = m_http->newUser();
         m_http->patchDoc(QStringLiteral("users/%1/fatture/a/righe/1").arg(u.uid), {}, u.idToken);
         m_http->send("POST", QStringLiteral("/v0/b/b/o?uploadType=media&name=users%2F") + u.uid + QStringLiteral("%2Fx.pdf"), "x",
-                     {{"Authorization", "Bearer " + u.idToken.toLatin1()}});
+                     BackendHttp::bearer(u.idToken, QByteArray()));
         QCOMPARE(m_http->call(QStringLiteral("deleteMyAccount"), ValueMap(), u.idToken).status, 200);
         Database db(QDir(m_backend.dataDir()).filePath(QStringLiteral("backend.sqlite")));
         const auto count = [&db](const char* sql, const QString& arg) {

@@ -34,7 +34,7 @@ private:
         q.replace("REF_C", m_http->documentName(collection() + QStringLiteral("/c")).toUtf8());
         return m_http->send("POST", m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)),
                             "{\"structuredQuery\":" + q + "}",
-                            {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+                            BackendHttp::bearer(m_user.idToken));
     }
 
     static QStringList ids(const HttpResult& r)
@@ -51,8 +51,7 @@ private:
     void put(const QString& path, const QByteArray& fields)
     {
         const HttpResult r = m_http->send("PATCH", m_http->docs(path), "{\"fields\":" + j(fields.constData()) + "}",
-                                          {{"Content-Type", "application/json"},
-                                           {"Authorization", "Bearer " + m_user.idToken.toLatin1()}});
+                                          BackendHttp::bearer(m_user.idToken));
         QCOMPARE(r.status, 200);
     }
 

@@ -26,8 +26,7 @@ private:
     HttpResult attempt(const QString& operation, const QString& uidOfTarget, const QString& idToken,
                        const QByteArray& upload = "caricato da altri")
     {
-        const BackendHttp::Headers auth{{"Authorization", "Bearer " + idToken.toLatin1()},
-                                        {"Content-Type", "application/json"}};
+        const BackendHttp::Headers auth = BackendHttp::bearer(idToken);
         const QString doc = QStringLiteral("users/%1/fatture/f1").arg(uidOfTarget);
         const QString file = QStringLiteral("users/%1/f24/f24_1.pdf").arg(uidOfTarget);
         if (operation == QLatin1StringView("get user document"))
@@ -57,7 +56,7 @@ private:
             return m_http->send("POST",
                                 QStringLiteral("/v0/b/demo-brivana.appspot.com/o?uploadType=media&name=")
                                     + QString::fromLatin1(QUrl::toPercentEncoding(file)),
-                                upload, {{"Authorization", "Bearer " + idToken.toLatin1()}, {"Content-Type", "application/pdf"}});
+                                upload, BackendHttp::bearer(idToken, "application/pdf"));
         if (operation == QLatin1StringView("delete file"))
             return m_http->send("DELETE", objectPath(file), {}, auth);
         return {};
