@@ -1,0 +1,269 @@
+// The client registry of AnagraficaService over the local backend.
+#include "fiscal_test_support.h"
+
+#include "backend/rest_exceptions.h"
+#include "services/anagrafica_service.h"
+
+#include <QTest>
+
+namespace {
+
+AnagraficaService& registro()
+{
+    return AnagraficaService::instance();
+}
+
+QString clientiPath()
+{
+    return QStringLiteral("users/") + uidCorrente() + QStringLiteral("/clienti_anagrafica");
+}
+
+QString aggiungi(const ValueMap& data)
+{
+    return TestWait::waitFor(fiscalDb().addDoc(clientiPath(), data));
+}
+
+ClienteFattura blocco(const QString& nome, std::optional<QString> piva = {}, std::optional<QString> cf = {})
+{
+    ClienteFattura c;
+    c.denominazione = nome;
+    c.piva = std::move(piva);
+    c.codiceFiscale = std::move(cf);
+    c.nazione = QStringLiteral("IT");
+    c.codiceDestinatario = QStringLiteral("0000000");
+    return c;
+}
+
+QList<ValueMap> tutti()
+{
+    return TestWait::waitFor(fiscalDb().query(clientiPath()));
+}
+
+} // namespace
+
+class TestAnagraficaClienti : public QObject
+{
+    Q_OBJECT
+
+    BackendFixture f;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!f.start())
+            QFAIL(qPrintable(f.error));
+    }
+    void init() { f.reset(); }
+    void cleanupTestCase() { f.stop(); }
+
+    void savedFormIsNormalised()
+    {
+        f.signUp();
+        ClienteAnagrafica c;
+        c.denominazione = QStringLiteral(" Alfa ");
+        c.piva = QStringLiteral("  ");
+        c.nazione = QStringLiteral(" de ");
+        c.codiceDestinatario = QString();
+        c.provincia = QStringLiteral("mi");
+        const QString id = TestWait::waitFor(registro().salvaCliente(c));
+        QVERIFY(!id.isEmpty());
+        const ValueMap doc = *leggiDoc(clientiPath() + u'/' + id);
+        QVERIFY(doc.contains(u"piva") && doc.value(u"piva").isNull());
+        QCOMPARE(doc.value(u"nazione"), Value("DE"));
+        QCOMPARE(doc.value(u"codiceDestinatario"), Value("0000000"));
+        QCOMPARE(doc.value(u"provincia"), Value("MI"));
+        QCOMPARE(doc.value(u"denominazione"), Value("Alfa"));
+        QVERIFY(doc.value(u"createdAt").isTimestamp());
+        QVERIFY(!doc.contains(u"updatedAt"));
+    }
+
+    void saveWithAnIdUpdatesThatDocument()
+    {
+        f.signUp();
+        const QString id = aggiungi({{"denominazione", "Beta"}, {"email", "beta@example.com"}, {"extra", "tenuto"}});
+        ClienteAnagrafica c = ClienteAnagrafica::fromDoc(id, *leggiDoc(clientiPath() + u'/' + id));
+        c.telefono = QStringLiteral("0212345");
+        c.email.reset();
+        QCOMPARE(TestWait::waitFor(registro().salvaCliente(c)), id);
+        const ValueMap doc = *leggiDoc(clientiPath() + u'/' + id);
+        QVERIFY(doc.value(u"updatedAt").isTimestamp());
+        QVERIFY(doc.value(u"email").isNull()); // a blank optional clears what was stored
+        QCOMPARE(doc.value(u"telefono"), Value("0212345"));
+        QCOMPARE(doc.value(u"extra"), Value("tenuto"));
+        QCOMPARE(tutti().size(), 1);
+    }
+
+    void streamIsOrderedByNameAndFollowsWrites()
+    {
+        f.signUp();
+        aggiungi({{"denominazione", "Gamma"}});
+        aggiungi({{"denominazione", "Alfa"}});
+        auto stream = registro().streamClienti();
+        QList<QStringList> visti;
+        QObject ctx;
+        stream->onValue(&ctx, [&](const QList<ClienteAnagrafica>& l) {
+            QStringList nomi;
+            for (const ClienteAnagrafica& c : l)
+                nomi << c.denominazione;
+            visti << nomi;
+        });
+        QTRY_COMPARE(visti.size(), 1);
+        QCOMPARE(visti.first(), (QStringList{"Alfa", "Gamma"}));
+        ClienteAnagrafica nuovo;
+        nuovo.denominazione = QStringLiteral("Beta");
+        TestWait::waitFor(registro().salvaCliente(nuovo));
+        QTRY_COMPARE(visti.size(), 2);
+        QCOMPARE(visti.last(), (QStringList{"Alfa", "Beta", "Gamma"}));
+        const QString id = TestWait::waitFor(registro().salvaCliente(nuovo));
+        TestWait::waitFor(registro().eliminaCliente(id));
+        QTRY_COMPARE(visti.last(), (QStringList{"Alfa", "Beta", "Gamma"}));
+    }
+
+    void lookupsByVatNumberOrTaxCode()
+    {
+        f.signUp();
+        aggiungi({{"denominazione", "Solo PEC"}, {"piva", "111"}, {"pec", " solo@pec.it "}, {"email", nullptr}});
+        aggiungi({{"denominazione", "Con email"}, {"piva", "222"}, {"codiceFiscale", "CF2"},
+                  {"email", " mail@example.com "}, {"pec", "p@pec.it"}, {"telefono", " 333 "}});
+        aggiungi({{"denominazione", "Per CF"}, {"codiceFiscale", "CF3"}, {"email", "cf3@example.com"}});
+        using O = std::optional<QString>;
+        QCOMPARE(TestWait::waitFor(registro().emailCliente(O(), O(" 111 "))), O("solo@pec.it"));
+        QCOMPARE(TestWait::waitFor(registro().emailCliente(O("CF3"), O("222"))), O("mail@example.com"));
+        QCOMPARE(TestWait::waitFor(registro().emailCliente(O("CF3"), O())), O("cf3@example.com"));
+        QCOMPARE(TestWait::waitFor(registro().emailCliente(O("CF3"), O("999"))), O());
+        QCOMPARE(TestWait::waitFor(registro().pecCliente(O(), O("222"))), O("p@pec.it"));
+        QCOMPARE(TestWait::waitFor(registro().pecCliente(O("CF3"), O())), O());
+        QCOMPARE(TestWait::waitFor(registro().telefonoCliente(O(), O("222"))), O("333"));
+
+        const int queries = f.proxy->count(":runQuery");
+        QCOMPARE(TestWait::waitFor(registro().emailCliente(O(" "), O("  "))), O());
+        QCOMPARE(f.proxy->count(":runQuery"), queries);
+    }
+
+    void upsertWithABlankNameWritesNothing()
+    {
+        f.signUp();
+        TestWait::waitFor(registro().upsertDaFattura(blocco(QStringLiteral("   "), QStringLiteral("123"))));
+        QVERIFY(tutti().isEmpty());
+    }
+
+    void upsertMatchesByExactNameOrCreates()
+    {
+        f.signUp();
+        const QString id = aggiungi({{"denominazione", "Delta"}, {"fonte", "xml"}, {"indirizzo", "Via Uno"}});
+        TestWait::waitFor(registro().upsertDaFattura(blocco(QStringLiteral(" Delta "))));
+        QCOMPARE(tutti().size(), 1);
+        const ValueMap aggiornato = *leggiDoc(clientiPath() + u'/' + id);
+        QVERIFY(aggiornato.value(u"updatedAt").isTimestamp());
+        QCOMPARE(aggiornato.value(u"fonte"), Value("xml"));
+        QCOMPARE(aggiornato.value(u"indirizzo"), Value("Via Uno"));
+
+        TestWait::waitFor(registro().upsertDaFattura(blocco(QStringLiteral("delta"))));
+        const QList<ValueMap> dopo = tutti();
+        QCOMPARE(dopo.size(), 2);
+        for (const ValueMap& c : dopo) {
+            if (c.value(u"denominazione") == Value("delta")) {
+                QCOMPARE(c.value(u"fonte"), Value("manuale"));
+                QVERIFY(c.value(u"createdAt").isTimestamp());
+            }
+        }
+    }
+
+    void upsertKeepsWhatTheInvoiceLeftBlank()
+    {
+        f.signUp();
+        const QString id = aggiungi({{"denominazione", "Epsilon"},
+                                     {"piva", "01234567890"},
+                                     {"codiceFiscale", "EPSCF"},
+                                     {"indirizzo", "Via Due 2"},
+                                     {"cap", "20100"},
+                                     {"comune", "Milano"},
+                                     {"provincia", "MI"},
+                                     {"pec", "eps@pec.it"},
+                                     {"email", "eps@example.com"},
+                                     {"telefono", "02 1"},
+                                     {"fonte", "company"}});
+        ClienteFattura c = blocco(QStringLiteral("Epsilon nuova"), QString(), QStringLiteral(" EPSCF "));
+        c.indirizzo = QStringLiteral("  ");
+        c.comune = QStringLiteral("Monza");
+        c.provincia = QStringLiteral("mb");
+        TestWait::waitFor(registro().upsertDaFattura(c));
+        const ValueMap doc = *leggiDoc(clientiPath() + u'/' + id);
+        QCOMPARE(tutti().size(), 1);
+        QCOMPARE(doc.value(u"denominazione"), Value("Epsilon nuova"));
+        // An invoice without a VAT number says nothing about it: the stored one stays.
+        QCOMPARE(doc.value(u"piva"), Value("01234567890"));
+        QCOMPARE(doc.value(u"codiceFiscale"), Value("EPSCF"));
+        QCOMPARE(doc.value(u"indirizzo"), Value("Via Due 2"));
+        QCOMPARE(doc.value(u"cap"), Value("20100"));
+        QCOMPARE(doc.value(u"comune"), Value("Monza"));
+        QCOMPARE(doc.value(u"provincia"), Value("MB"));
+        QCOMPARE(doc.value(u"pec"), Value("eps@pec.it"));
+        QCOMPARE(doc.value(u"email"), Value("eps@example.com"));
+        QCOMPARE(doc.value(u"telefono"), Value("02 1"));
+        QCOMPARE(doc.value(u"fonte"), Value("company"));
+    }
+
+    void upsertMatchesByVatNumberFirst()
+    {
+        f.signUp();
+        const QString perPiva = aggiungi({{"denominazione", "Zeta"}, {"piva", "555"}});
+        aggiungi({{"denominazione", "Zeta CF"}, {"codiceFiscale", "ZCF"}});
+        ClienteFattura c = blocco(QStringLiteral("Zeta srl"), QStringLiteral("555"), QStringLiteral("ZCF"));
+        c.nazione = QString();
+        TestWait::waitFor(registro().upsertDaFattura(c));
+        const ValueMap doc = *leggiDoc(clientiPath() + u'/' + perPiva);
+        QCOMPARE(doc.value(u"denominazione"), Value("Zeta srl"));
+        QCOMPARE(doc.value(u"codiceFiscale"), Value("ZCF"));
+        QCOMPARE(doc.value(u"nazione"), Value("IT"));
+        QCOMPARE(tutti().size(), 2);
+    }
+
+    void signedOut()
+    {
+        auto stream = registro().streamClienti();
+        QVERIFY(primoValore(*stream).isEmpty());
+        using O = std::optional<QString>;
+        QCOMPARE(TestWait::waitFor(registro().emailCliente(O(), O("111"))), O());
+        QCOMPARE(TestWait::waitFor(registro().telefonoCliente(O(), O("111"))), O());
+        TestWait::waitFor(registro().upsertDaFattura(blocco(QStringLiteral("Nessuno"))));
+        const auto e = failureOf<RestAuthException>(registro().salvaCliente(ClienteAnagrafica()));
+        QVERIFY(e);
+        QCOMPARE(e->message(), QStringLiteral("NO_SESSION"));
+        QVERIFY(failureOf<RestAuthException>(registro().eliminaCliente(QStringLiteral("x"))));
+        QVERIFY(failureOf<RestAuthException>(registro().importaDaFic()));
+    }
+
+    void importFromFattureInCloud()
+    {
+        f.signUp();
+        const auto e = failureOf<RestFunctionsException>(registro().importaDaFic());
+        QVERIFY(e);
+        QVERIFY(e->message().contains(QStringLiteral("non collegato")));
+        QCOMPARE(e->code(), std::optional<QString>("failed-precondition"));
+
+        f.proxy->script("POST", "ficImportClients", risultato(ValueMap{{"importati", 3.7}}), 1);
+        QCOMPARE(TestWait::waitFor(registro().importaDaFic()), 3);
+        f.proxy->script("POST", "ficImportClients", risultato(ValueMap{}), 1);
+        QCOMPARE(TestWait::waitFor(registro().importaDaFic()), 0);
+        f.proxy->script("POST", "ficImportClients", risultato(5), 1);
+        QVERIFY(failureOf<RestFunctionsException>(registro().importaDaFic()));
+    }
+
+    void unreadableStoredClientEndsTheStream()
+    {
+        f.signUp();
+        aggiungi({{"denominazione", "Eta"}, {"cap", 20100}});
+        auto stream = registro().streamClienti();
+        bool failed = false;
+        try {
+            primoValore(*stream);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnagraficaClienti)
+#include "test_anagrafica_clienti.moc"

@@ -1,0 +1,403 @@
+// Non-fiscal documents, issued invoices, the default activity and the billing data over the local backend.
+#include "fiscal_test_support.h"
+
+#include "backend/rest_exceptions.h"
+#include "core/models/fattura_doc.h"
+#include "platform/clock.h"
+#include "services/anagrafica_service.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+AnagraficaService& registro()
+{
+    return AnagraficaService::instance();
+}
+
+QString up(const QString& rest)
+{
+    return QStringLiteral("users/") + uidCorrente() + u'/' + rest;
+}
+
+QList<ValueMap> righe(const QString& collection)
+{
+    return TestWait::waitFor(fiscalDb().query(up(collection)));
+}
+
+const QDateTime kData(QDate(2026, 3, 3), QTime(11, 0));
+
+DatiEmissione emissione(const QString& numero, const QString& serie = QStringLiteral("fatture"))
+{
+    DatiEmissione d;
+    d.cliente.denominazione = QStringLiteral("Cliente Uno");
+    d.cliente.piva = QStringLiteral("01234567890");
+    d.cliente.nazione = QStringLiteral("IT");
+    d.cliente.codiceDestinatario = QStringLiteral("0000000");
+    d.clienteNome = QStringLiteral("Cliente Uno");
+    d.imponibile = 100.1;
+    d.imposta = 22.022;
+    d.data = kData;
+    d.numero = numero;
+    d.payload = ValueMap{{"numero", numero}, {"righe", ValueList{}}};
+    d.rispostaSdi = ValueMap{{"uuid", "abc"}};
+    d.sdiStatus = QStringLiteral("inviata");
+    d.serie = serie;
+    d.tipoDocumento = serie == u"note_credito" ? QStringLiteral("TD04") : QStringLiteral("TD01");
+    return d;
+}
+
+QString emetti(const DatiEmissione& d)
+{
+    return TestWait::waitFor(registro().registraEmissione(d)).value_or(QString());
+}
+
+} // namespace
+
+class TestAnagraficaDocumenti : public QObject
+{
+    Q_OBJECT
+
+    BackendFixture f;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!f.start())
+            QFAIL(qPrintable(f.error));
+    }
+    void init() { f.reset(); }
+    void cleanupTestCase() { f.stop(); }
+
+    void savedDocumentKeepsTheUnroundedTotal()
+    {
+        f.signUp();
+        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("Cliente"), kData, 100.1, 22.022, QStringLiteral("3"),
+                                                    ValueMap{{"k", 1}}, QStringLiteral("proforma")));
+        const QList<ValueMap> docs = righe(QStringLiteral("documenti"));
+        QCOMPARE(docs.size(), 1);
+        const ValueMap d = docs.first();
+        QCOMPARE(d.value(u"totale").toDouble(), 100.1 + 22.022);
+        QCOMPARE(d.value(u"stato"), Value("aperto"));
+        QCOMPARE(d.value(u"tipo"), Value("proforma"));
+        QCOMPARE(d.value(u"data"), Value(RestTimestamp::fromDateTime(kData)));
+        QVERIFY(d.value(u"createdAt").isTimestamp());
+    }
+
+    void issuedInvoiceRecord()
+    {
+        f.signUp();
+        DatiEmissione d = emissione(QStringLiteral("2026/15"));
+        d.attivitaId = QStringLiteral("formazione");
+        d.pagata = true;
+        d.dataPagamento = kData.addDays(1);
+        QCOMPARE(emetti(d), QStringLiteral("fatture_2026_2026-15"));
+        const ValueMap r = *leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_2026-15")));
+        QCOMPARE(r.value(u"totale"), Value(122.12));
+        QCOMPARE(r.value(u"imponibile"), Value(100.1));
+        QCOMPARE(r.value(u"numero"), Value("2026/15"));
+        QCOMPARE(r.value(u"tipoDocumento"), Value("TD01"));
+        QCOMPARE(r.value(u"attivitaId"), Value("formazione"));
+        QCOMPARE(r.value(u"sdiStatus"), Value("inviata"));
+        QCOMPARE(r.value(u"rispostaSdi"), Value(ValueMap{{"uuid", "abc"}}));
+        QCOMPARE(r.value(u"payload"), Value(d.payload));
+        QCOMPARE(r.value(u"pagata"), Value(true));
+        QCOMPARE(r.value(u"dataPagamento"), Value(RestTimestamp::fromDateTime(kData.addDays(1))));
+        QVERIFY(!r.contains(u"stato"));
+        // Without a register entry nothing goes to `fatture`; the customer joins the registry.
+        QVERIFY(righe(QStringLiteral("fatture")).isEmpty());
+        const QList<ValueMap> clienti = righe(QStringLiteral("clienti_anagrafica"));
+        QCOMPARE(clienti.size(), 1);
+        QCOMPARE(clienti.first().value(u"piva"), Value("01234567890"));
+    }
+
+    void issuedInvoiceIds_data()
+    {
+        QTest::addColumn<QString>("serie");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("blanks") << "fatture" << " A  B " << "fatture_2026_A-B";
+        QTest::newRow("empty") << "fatture" << "" << "fatture_2026_senza-numero";
+        QTest::newRow("credit note") << "note_credito" << "7" << "note_credito_2026_7";
+    }
+    void issuedInvoiceIds()
+    {
+        QFETCH(QString, serie);
+        QFETCH(QString, numero);
+        QFETCH(QString, id);
+        f.signUp();
+        QCOMPARE(emetti(emissione(numero, serie)), id);
+        QVERIFY(leggiDoc(up(QStringLiteral("fatture_emesse/") + id)));
+    }
+
+    void reissuingWritesTheSameDocument()
+    {
+        f.signUp();
+        emetti(emissione(QStringLiteral("9")));
+        DatiEmissione d = emissione(QStringLiteral(" 9 "));
+        d.sdiStatus = QStringLiteral("consegnata");
+        QCOMPARE(emetti(d), QStringLiteral("fatture_2026_9"));
+        QCOMPARE(righe(QStringLiteral("fatture_emesse")).size(), 1);
+        QCOMPARE(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_9")))->value(u"sdiStatus"), Value("consegnata"));
+    }
+
+    // "1/A" and "1-A" fold into one id: the second invoice must not overwrite the first.
+    void collidingIdKeepsBothInvoices()
+    {
+        f.signUp();
+        QCOMPARE(emetti(emissione(QStringLiteral("1/A"))), QStringLiteral("fatture_2026_1-A"));
+        DatiEmissione altra = emissione(QStringLiteral("1-A"));
+        altra.imponibile = 50;
+        altra.imposta = 11;
+        QCOMPARE(emetti(altra), QStringLiteral("fatture_2026_1-A_2"));
+        const ValueMap prima = *leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_1-A")));
+        QCOMPARE(prima.value(u"numero"), Value("1/A"));
+        QCOMPARE(prima.value(u"totale"), Value(122.12));
+        QCOMPARE(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_1-A_2")))->value(u"totale"), Value(61.0));
+        // Issued again, each goes back to its own document.
+        QCOMPARE(emetti(emissione(QStringLiteral("1-A"))), QStringLiteral("fatture_2026_1-A_2"));
+        QCOMPARE(emetti(emissione(QStringLiteral("1/A"))), QStringLiteral("fatture_2026_1-A"));
+        QCOMPARE(righe(QStringLiteral("fatture_emesse")).size(), 2);
+    }
+
+    void fullSequenceWithRegisterAndConversion()
+    {
+        f.signUp();
+        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("Cliente Uno"), kData, 10, 2.2, QStringLiteral("P1"),
+                                                    ValueMap{{"orig", true}}, QStringLiteral("preventivo")));
+        const ValueMap prima = righe(QStringLiteral("documenti")).first();
+        const QString docId = prima.value(u"id").toString();
+        scriviDoc(up(QStringLiteral("documenti/") + docId), ValueMap{{"firma", ValueMap{{"stato", "firmato"}}}});
+
+        FatturaDoc entry;
+        entry.data = kData;
+        entry.imponibile = 100.1;
+        entry.iva = 22.02;
+        entry.importo = 122.12;
+        entry.numero = QStringLiteral("15");
+        entry.controparteNome = QStringLiteral("Cliente Uno");
+        DatiEmissione d = emissione(QStringLiteral("15"));
+        d.registro = entry.toMap();
+        d.registroId = QStringLiteral("em_2026_15");
+        d.documentoDaConvertire = docId;
+        emetti(d);
+
+        const ValueMap reg = *leggiDoc(up(QStringLiteral("fatture/em_2026_15")));
+        QCOMPARE(reg.value(u"importo"), Value(122.12));
+        QCOMPARE(reg.value(u"emessa"), Value(true));
+        const ValueMap dopo = *leggiDoc(up(QStringLiteral("documenti/") + docId));
+        QCOMPARE(dopo.value(u"stato"), Value("convertito"));
+        QCOMPARE(dopo.value(u"fatturaNumero"), Value("15"));
+        QCOMPARE(dopo.value(u"tipo"), Value("preventivo"));
+        QCOMPARE(dopo.value(u"payload"), prima.value(u"payload"));
+        QCOMPARE(dopo.value(u"createdAt"), prima.value(u"createdAt"));
+        QCOMPARE(dopo.value(u"firma").toMap().value(u"stato"), Value("firmato"));
+        QVERIFY(dopo.value(u"updatedAt").isTimestamp());
+    }
+
+    void registerEntryNeedsBothMapAndId()
+    {
+        f.signUp();
+        DatiEmissione d = emissione(QStringLiteral("20"));
+        d.registro = ValueMap{{"importo", 1}};
+        emetti(d);
+        d = emissione(QStringLiteral("21"));
+        d.registroId = QStringLiteral("em_2026_21");
+        emetti(d);
+        QVERIFY(righe(QStringLiteral("fatture")).isEmpty());
+    }
+
+    void sourceInvoiceIsDeletedAndBlankCustomerSkipped()
+    {
+        f.signUp();
+        TestWait::waitFor(registro().salvaDocumento(QStringLiteral(""), kData, 1, 0, QStringLiteral("4"), {},
+                                                    QStringLiteral("fattura_non_trasmessa")));
+        const QString docId = righe(QStringLiteral("documenti")).first().value(u"id").toString();
+        DatiEmissione d = emissione(QStringLiteral("4"));
+        d.cliente.denominazione = QStringLiteral("   ");
+        d.documentoDaEliminare = docId;
+        emetti(d);
+        QVERIFY(righe(QStringLiteral("documenti")).isEmpty());
+        QVERIFY(righe(QStringLiteral("clienti_anagrafica")).isEmpty());
+    }
+
+    // A failing step stops the sequence: what was written stays, the rest is not attempted.
+    void failureStopsTheSequence()
+    {
+        f.signUp();
+        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("P9"), {},
+                                                    QStringLiteral("proforma")));
+        const QString docId = righe(QStringLiteral("documenti")).first().value(u"id").toString();
+        f.proxy->script("PATCH", "/fatture/em_2026_30", RecordingProxy::Reply{500, "{\"error\":{\"code\":500}}"});
+        DatiEmissione d = emissione(QStringLiteral("30"));
+        d.registro = ValueMap{{"importo", 1}};
+        d.registroId = QStringLiteral("em_2026_30");
+        d.documentoDaConvertire = docId;
+        const auto e = failureOf<RestFirestoreException>(registro().registraEmissione(d));
+        QVERIFY(e);
+        QCOMPARE(e->status(), 500);
+        QVERIFY(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_30"))));
+        QVERIFY(righe(QStringLiteral("clienti_anagrafica")).isEmpty());
+        QCOMPARE(leggiDoc(up(QStringLiteral("documenti/") + docId))->value(u"stato"), Value("aperto"));
+    }
+
+    void updateKeepsTypeStateAndCreation()
+    {
+        f.signUp();
+        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
+                                                    QStringLiteral("preventivo")));
+        const ValueMap prima = righe(QStringLiteral("documenti")).first();
+        const QString id = prima.value(u"id").toString();
+        TestWait::waitFor(registro().aggiornaDocumento(QStringLiteral("D"), kData, id, 10, 2.2, QStringLiteral("2"),
+                                                       ValueMap{{"nuovo", true}}));
+        const ValueMap dopo = *TestWait::waitFor(registro().leggiDocumento(id));
+        QCOMPARE(dopo.keys().first(), QStringLiteral("id"));
+        QCOMPARE(dopo.value(u"id"), Value(id));
+        QCOMPARE(dopo.value(u"clienteNome"), Value("D"));
+        QCOMPARE(dopo.value(u"totale").toDouble(), 10 + 2.2);
+        QCOMPARE(dopo.value(u"tipo"), Value("preventivo"));
+        QCOMPARE(dopo.value(u"stato"), Value("aperto"));
+        QCOMPARE(dopo.value(u"createdAt"), prima.value(u"createdAt"));
+        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(QStringLiteral("manca"))));
+        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(QString())));
+        TestWait::waitFor(registro().aggiornaDocumento(QStringLiteral("E"), kData, QString(), 1, 1, QStringLiteral("x"), {}));
+        TestWait::waitFor(registro().eliminaDocumento(id));
+        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(id)));
+    }
+
+    void documentStreamNewestFirstAtMost50()
+    {
+        f.signUp();
+        for (int i = 1; i <= 52; ++i) {
+            f.clock->advance(1s);
+            TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QString::number(i), {},
+                                                        QStringLiteral("proforma")));
+        }
+        auto stream = registro().streamDocumenti();
+        const QList<ValueMap> docs = primoValore(*stream);
+        QCOMPARE(docs.size(), 50);
+        QCOMPARE(docs.first().value(u"numero"), Value("52"));
+        QCOMPARE(docs.last().value(u"numero"), Value("3"));
+        QVERIFY(!docs.first().value(u"id").toString().isEmpty());
+    }
+
+    void issuedStreamKeepsOnlyInvoicesInForce()
+    {
+        f.signUp();
+        const QStringList stati = {QString(), QStringLiteral(""), QStringLiteral(" EMESSA "), QStringLiteral("scartata")};
+        for (int i = 0; i < stati.size(); ++i) {
+            f.clock->advance(1s);
+            const QString id = emetti(emissione(QString::number(i)));
+            if (i > 0)
+                scriviDoc(up(QStringLiteral("fatture_emesse/") + id), ValueMap{{"stato", stati[i]}});
+        }
+        auto stream = registro().streamEmesse();
+        QStringList numeri;
+        for (const ValueMap& r : primoValore(*stream))
+            numeri << r.value(u"numero").toString();
+        QCOMPARE(numeri, (QStringList{"2", "1", "0"}));
+    }
+
+    void defaultActivity()
+    {
+        f.signUp();
+        QVERIFY(!TestWait::waitFor(registro().attivitaDefault()));
+        TestWait::waitFor(registro().setAttivitaDefault(QStringLiteral(" formazione ")));
+        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("formazione"));
+        TestWait::waitFor(registro().setAttivitaDefault(QStringLiteral("  ")));
+        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("formazione"));
+        scriviDoc(up(QStringLiteral("meta/preferenze")), ValueMap{{"attivitaDefault", "  x "}});
+        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("x"));
+    }
+
+    // Billing data.
+    void accountsFromALegacyDocument()
+    {
+        f.signUp();
+        QVERIFY(TestWait::waitFor(registro().conti()).isEmpty());
+        QVERIFY(!TestWait::waitFor(registro().contoPredefinito()));
+        scriviDoc(up(QStringLiteral("meta/pagamento")),
+                  ValueMap{{"iban", "IT60X0542811101000000123456"}, {"beneficiario", "Mario Rossi"}});
+        const QList<ContoPagamento> conti = TestWait::waitFor(registro().conti());
+        QCOMPARE(conti.size(), 1);
+        QCOMPARE(conti.first().id, QStringLiteral("principale"));
+        QCOMPARE(conti.first().etichetta, QStringLiteral("Conto principale"));
+        QCOMPARE(conti.first().intestatario, QStringLiteral("Mario Rossi"));
+        QVERIFY(conti.first().predefinito);
+        QVERIFY(!leggiDoc(up(QStringLiteral("meta/pagamento")))->contains(u"conti")); // reading writes nothing
+    }
+
+    void savingAccountsFlagsExactlyOneDefault()
+    {
+        f.signUp();
+        ContoPagamento banca{QStringLiteral("1"), QStringLiteral("Banca"), TipoConto::iban, QStringLiteral("Mario"),
+                             QStringLiteral("IT60X0542811101000000123456"), QString(), true};
+        ContoPagamento visa{QStringLiteral("2"), QString(), TipoConto::visa, QStringLiteral("Carta Mario"), QString(),
+                            QStringLiteral("4242"), true};
+        TestWait::waitFor(registro().salvaConti({visa, banca}));
+        ValueMap doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
+        QCOMPARE(doc.value(u"metodo"), Value("MP08"));
+        QCOMPARE(doc.value(u"beneficiario"), Value("Carta Mario"));
+        QCOMPARE(doc.value(u"iban"), Value(""));
+        const ValueList conti = doc.value(u"conti").toList();
+        QCOMPARE(conti.size(), 2);
+        QCOMPARE(conti[0].toMap().value(u"predefinito"), Value(true));
+        QCOMPARE(conti[1].toMap().value(u"predefinito"), Value(false));
+
+        banca.predefinito = false;
+        visa.predefinito = false;
+        TestWait::waitFor(registro().salvaConti({banca, visa}));
+        doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
+        QCOMPARE(doc.value(u"metodo"), Value("MP05"));
+        QCOMPARE(doc.value(u"iban"), Value("IT60X0542811101000000123456"));
+        QCOMPARE(TestWait::waitFor(registro().contoPredefinito())->id, QStringLiteral("1"));
+
+        TestWait::waitFor(registro().salvaConti({}));
+        doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
+        QVERIFY(doc.value(u"conti").toList().isEmpty());
+        QCOMPARE(doc.value(u"metodo"), Value("MP05"));
+        QCOMPARE(doc.value(u"iban"), Value("IT60X0542811101000000123456"));
+    }
+
+    void savingPaymentDataKeepsTheAccounts()
+    {
+        f.signUp();
+        ContoPagamento banca{QStringLiteral("1"), QString(), TipoConto::iban, QStringLiteral("Mario"),
+                             QStringLiteral("IT60X0542811101000000123456"), QString(), true};
+        TestWait::waitFor(registro().salvaConti({banca}));
+        TestWait::waitFor(registro().salvaDatiPagamento(QStringLiteral(" Mario Rossi "), QStringLiteral(" DE89370400440532013000 "),
+                                                        QStringLiteral("MP01"), QStringLiteral("30fm")));
+        const ValueMap doc = *TestWait::waitFor(registro().datiPagamento());
+        QCOMPARE(doc.value(u"beneficiario"), Value("Mario Rossi"));
+        QCOMPARE(doc.value(u"iban"), Value("DE89370400440532013000"));
+        QCOMPARE(doc.value(u"metodo"), Value("MP01"));
+        QCOMPARE(doc.value(u"termine"), Value("30fm"));
+        QCOMPARE(doc.value(u"conti").toList().size(), 1);
+    }
+
+    void signedOutWritesNothing()
+    {
+        const int before = f.proxy->requests.size();
+        QVERIFY(!TestWait::waitFor(registro().registraEmissione(emissione(QStringLiteral("1")))));
+        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
+                                                    QStringLiteral("proforma")));
+        TestWait::waitFor(registro().eliminaDocumento(QStringLiteral("x")));
+        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(QStringLiteral("x"))));
+        QVERIFY(primoValore(*registro().streamDocumenti()).isEmpty());
+        QVERIFY(primoValore(*registro().streamEmesse()).isEmpty());
+        QVERIFY(!TestWait::waitFor(registro().attivitaDefault()));
+        TestWait::waitFor(registro().setAttivitaDefault(QStringLiteral("x")));
+        QVERIFY(!TestWait::waitFor(registro().datiPagamento()));
+        QVERIFY(TestWait::waitFor(registro().conti()).isEmpty());
+        QVERIFY(!TestWait::waitFor(registro().contoPredefinito()));
+        TestWait::waitFor(registro().salvaConti({ContoPagamento()}));
+        TestWait::waitFor(registro().salvaDatiPagamento(QStringLiteral("a"), QString(), QStringLiteral("MP05"),
+                                                        QStringLiteral("rate")));
+        QCOMPARE(f.proxy->requests.size(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnagraficaDocumenti)
+#include "test_anagrafica_documenti.moc"
