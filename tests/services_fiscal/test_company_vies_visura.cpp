@@ -359,9 +359,10 @@ private Q_SLOTS:
         m_dialogs->openAnswers = {file, file, file};
         f.proxy->script("POST", "parseVisura",
                         risultato(ValueMap{{"tipoSoggetto", "societa"}, {"pIva", "09876543217"}}), 1);
-        const VisuraResult r = *TestWait::waitFor(VisuraService::instance().caricaEAnalizza());
-        QCOMPARE(*r.tipoSoggetto, QStringLiteral("societa"));
-        QVERIFY(!r.codiceAteco);
+        const std::optional<VisuraResult> r = TestWait::waitFor(VisuraService::instance().caricaEAnalizza());
+        QVERIFY(r);
+        QCOMPARE(r->tipoSoggetto, std::optional<QString>("societa"));
+        QVERIFY(!r->codiceAteco);
         f.proxy->script("POST", "parseVisura", risultato(ValueMap{}), 1);
         const VisuraResult vuoto = *TestWait::waitFor(VisuraService::instance().caricaEAnalizza());
         QVERIFY(!vuoto.tipoSoggetto && !vuoto.pIva && !vuoto.ragioneSociale);

@@ -1,6 +1,7 @@
 // ProfiloService and RatesService over the local backend.
 #include "fiscal_test_support.h"
 
+#include "backend/backend_settings.h"
 #include "backend/firestore_codec.h"
 #include "backend/rest_exceptions.h"
 #include "backend/rest_functions.h"
@@ -176,6 +177,28 @@ private Q_SLOTS:
     {
         f.signUp();
         QCOMPARE(TestWait::waitFor(RatesService::instance().load()), RatesConfig::builtIn());
+        QVERIFY(!logHa(QStringLiteral("RatesService")));
+    }
+
+    // The demo seed of the local backend carries the built-in figures, whole and valid.
+    void demoSeedHoldsTheBuiltInRates()
+    {
+        LocalBackendProcess seeded;
+        const QUrl base = seeded.start(LocalBackendProcess::demoSeedFile());
+        QVERIFY2(!base.isEmpty(), qPrintable(seeded.errorText()));
+        BackendSettings::setCurrent(BackendSettings::forLocalBackend(base.toString(), seeded.projectId(),
+                                                                     QString::fromLatin1(BackendFixture::kApiKey)));
+        TestWait::waitFor(RestBackend::instance().auth().signIn(QStringLiteral("demo@brivana.local"),
+                                                                QStringLiteral("demo-brivana-2026")));
+        const std::optional<ValueMap> doc = leggiDoc(QStringLiteral("app_config/forfettario_rates"));
+        const RatesConfig letto = TestWait::waitFor(RatesService::instance().load());
+        TestWait::waitFor(RestBackend::instance().auth().signOut());
+        BackendSettings::setCurrent(BackendSettings::forLocalBackend(f.proxy->baseUrl().toString(), f.backend.projectId(),
+                                                                     QString::fromLatin1(BackendFixture::kApiKey)));
+        seeded.stop();
+        QVERIFY(doc);
+        QCOMPARE(RatesConfig::fromMap(*doc), RatesConfig::builtIn());
+        QCOMPARE(letto, RatesConfig::builtIn());
         QVERIFY(!logHa(QStringLiteral("RatesService")));
     }
 
