@@ -1,0 +1,307 @@
+#include "widgets/bv_shadow.h"
+
+#include "widgets/bv_blur.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QImage>
+#include <QMarginsF>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+
+double sigmaOf(qreal blur)
+{
+    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+}
+
+int reachOf(qreal blur)
+{
+    return int(std::ceil(3 * sigmaOf(blur)));
+}
+
+// A blurred rounded square big enough to cut into nine patches: corners of
+// `2 * margin + radius`, so the 2-px middle lies where the blur is saturated.
+QPixmap ninePatch(qreal radius, qreal blur, const QColor& color, qreal dpr, int& cornerOut)
+{
+    const int margin = reachOf(blur);
+    const int corner = 2 * margin + int(std::ceil(radius));
+    const int side = 2 * corner + 2;
+    cornerOut = corner;
+    const QString key = QStringLiteral("bvshadow:%1:%2:%3:%4").arg(radius).arg(blur).arg(color.rgba()).arg(dpr);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    QImage img(int(std::ceil(side * dpr)), int(std::ceil(side * dpr)), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(margin, margin, side - 2 * margin, side - 2 * margin), radius, radius);
+    }
+    bvBlur(img, sigmaOf(blur) * dpr);
+    cached = QPixmap::fromImage(img);
+    cached.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, cached);
+    return cached;
+}
+
+// The whole shadow of one small box, for boxes too small to cut into patches.
+QPixmap exact(const QSizeF& box, qreal radius, qreal blur, const QColor& color, qreal dpr)
+{
+    const int margin = reachOf(blur);
+    const QSize size(int(std::ceil(box.width())) + 2 * margin, int(std::ceil(box.height())) + 2 * margin);
+    const QString key = QStringLiteral("bvshadowx:%1x%2:%3:%4:%5:%6")
+                            .arg(size.width()).arg(size.height()).arg(radius).arg(blur).arg(color.rgba()).arg(dpr);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(QPointF(margin, margin), box), radius, radius);
+    }
+    bvBlur(img, sigmaOf(blur) * dpr);
+    cached = QPixmap::fromImage(img);
+    cached.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, cached);
+    return cached;
+}
+
+void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& s)
+{
+    if (s.color.alpha() == 0)
+        return;
+    QRectF r = box.adjusted(-s.spread, -s.spread, s.spread, s.spread).translated(s.offset);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    const qreal rad = std::clamp(radius + s.spread, 0.0, std::min(r.width(), r.height()) / 2);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int margin = reachOf(s.blur);
+    const QRectF dst = r.adjusted(-margin, -margin, margin, margin);
+    const qreal c = 2 * margin + std::ceil(std::round(rad));
+    if (dst.width() < 2 * c + 2 || dst.height() < 2 * c + 2) {
+        const QPixmap whole = exact(r.size(), rad, s.blur, s.color, dpr);
+        p.drawPixmap(QPointF(dst.topLeft()), whole);
+        return;
+    }
+    int corner = 0;
+    const QPixmap patch = ninePatch(std::round(rad), s.blur, s.color, dpr, corner);
+    const qreal ps = patch.width() / dpr; // logical side
+    const qreal mid = ps - 2 * c;
+    auto src = [&](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * dpr, y * dpr, w * dpr, h * dpr); };
+    const qreal x0 = dst.left(), x1 = dst.left() + c, x2 = dst.right() - c;
+    const qreal y0 = dst.top(), y1 = dst.top() + c, y2 = dst.bottom() - c;
+    const qreal iw = x2 - x1, ih = y2 - y1;
+    p.drawPixmap(QRectF(x0, y0, c, c), patch, src(0, 0, c, c));
+    p.drawPixmap(QRectF(x2, y0, c, c), patch, src(c + mid, 0, c, c));
+    p.drawPixmap(QRectF(x0, y2, c, c), patch, src(0, c + mid, c, c));
+    p.drawPixmap(QRectF(x2, y2, c, c), patch, src(c + mid, c + mid, c, c));
+    p.drawPixmap(QRectF(x1, y0, iw, c), patch, src(c, 0, mid, c));
+    p.drawPixmap(QRectF(x1, y2, iw, c), patch, src(c, c + mid, mid, c));
+    p.drawPixmap(QRectF(x0, y1, c, ih), patch, src(0, c, c, mid));
+    p.drawPixmap(QRectF(x2, y1, c, ih), patch, src(c + mid, c, c, mid));
+    p.fillRect(QRectF(x1, y1, iw, ih), s.color);
+}
+
+// Lives on the parent; draws the shadows of its casting children.
+class ShadowHost : public QObject
+{
+public:
+    struct Caster
+    {
+        QPointer<QWidget> widget;
+        qreal radius;
+        QList<BvShadowSpec> shadows;
+    };
+
+    explicit ShadowHost(QWidget* parent) : QObject(parent), m_parent(parent) { parent->installEventFilter(this); }
+
+    static ShadowHost* of(QWidget* parent)
+    {
+        for (QObject* c : parent->children())
+            if (auto* h = dynamic_cast<ShadowHost*>(c))
+                return h;
+        return new ShadowHost(parent);
+    }
+
+    void add(QWidget* w, qreal radius, const QList<BvShadowSpec>& shadows)
+    {
+        for (Caster& c : m_casters)
+            if (c.widget == w) {
+                c.radius = radius;
+                c.shadows = shadows;
+                return;
+            }
+        m_casters.push_back({w, radius, shadows});
+        w->installEventFilter(this);
+        m_parent->update(area(m_casters.back()));
+    }
+
+    void remove(QWidget* w)
+    {
+        m_casters.removeIf([w](const Caster& c) { return c.widget == w || !c.widget; });
+        w->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_parent) {
+            if (event->type() == QEvent::Paint && !m_painting) {
+                m_painting = true;
+                static_cast<QObject*>(m_parent)->event(event); // the parent's own paint first
+                m_painting = false;
+                paintShadows();
+                return true;
+            }
+            return false;
+        }
+        auto* w = qobject_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            for (const Caster& c : m_casters)
+                if (c.widget == w)
+                    refresh(c);
+            break;
+        case QEvent::ParentAboutToChange:
+            for (const Caster& c : m_casters)
+                if (c.widget == w)
+                    m_parent->update(area(c));
+            break;
+        case QEvent::ParentChange:
+            if (w && w->parentWidget() != m_parent) {
+                const Caster moved = take(w);
+                if (w->parentWidget() && moved.widget)
+                    ShadowHost::of(w->parentWidget())->add(w, moved.radius, moved.shadows);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QRect area(const Caster& c) const
+    {
+        if (!c.widget)
+            return {};
+        return QRectF(c.widget->geometry()).marginsAdded(BvShadow::extent(c.shadows)).toAlignedRect();
+    }
+
+    void refresh(const Caster& c)
+    {
+        // The old place is unknown after a move: repaint the union generously.
+        m_parent->update(m_lastArea.value(c.widget.data()));
+        const QRect now = area(c);
+        m_lastArea.insert(c.widget.data(), now);
+        m_parent->update(now);
+    }
+
+    Caster take(QWidget* w)
+    {
+        Caster found;
+        for (qsizetype i = 0; i < m_casters.size(); ++i)
+            if (m_casters[i].widget == w) {
+                found = m_casters.takeAt(i);
+                break;
+            }
+        w->removeEventFilter(this);
+        m_lastArea.remove(w);
+        return found;
+    }
+
+    void paintShadows()
+    {
+        m_casters.removeIf([](const Caster& c) { return !c.widget; });
+        if (m_casters.isEmpty())
+            return;
+        QPainter p(m_parent);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const Caster& c : m_casters) {
+            if (!c.widget->isVisible())
+                continue;
+            const QRectF box = c.widget->geometry();
+            const qreal radius = c.radius < 0 ? std::min(box.width(), box.height()) / 2 : c.radius;
+            BvShadow::paint(p, box, radius, c.shadows);
+        }
+    }
+
+    QWidget* m_parent;
+    QList<Caster> m_casters;
+    QHash<const QWidget*, QRect> m_lastArea;
+    bool m_painting = false;
+};
+
+} // namespace
+
+namespace BvShadow {
+
+void paint(QPainter& painter, const QRectF& rect, qreal radius, const QList<BvShadowSpec>& shadows)
+{
+    for (const BvShadowSpec& s : shadows)
+        paintOne(painter, rect, radius, s);
+}
+
+QMarginsF extent(const QList<BvShadowSpec>& shadows)
+{
+    QMarginsF m;
+    for (const BvShadowSpec& s : shadows) {
+        const qreal reach = reachOf(s.blur) + s.spread + 1;
+        m.setLeft(std::max(m.left(), reach - s.offset.x()));
+        m.setRight(std::max(m.right(), reach + s.offset.x()));
+        m.setTop(std::max(m.top(), reach - s.offset.y()));
+        m.setBottom(std::max(m.bottom(), reach + s.offset.y()));
+    }
+    return m;
+}
+
+void cast(QWidget* widget, qreal radius, const QList<BvShadowSpec>& shadows)
+{
+    if (!widget)
+        return;
+    widget->setProperty("bvShadowRadius", radius);
+    // The parent may come later, when a layout adopts the widget.
+    if (widget->parentWidget()) {
+        ShadowHost::of(widget->parentWidget())->add(widget, radius, shadows);
+        return;
+    }
+    struct Adopt : QObject
+    {
+        qreal radius;
+        QList<BvShadowSpec> shadows;
+        Adopt(QWidget* w, qreal r, QList<BvShadowSpec> s) : QObject(w), radius(r), shadows(std::move(s))
+        {
+            w->installEventFilter(this);
+        }
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            auto* w = static_cast<QWidget*>(o);
+            if (e->type() == QEvent::ParentChange && w->parentWidget()) {
+                ShadowHost::of(w->parentWidget())->add(w, radius, shadows);
+                w->removeEventFilter(this);
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    new Adopt(widget, radius, shadows);
+}
+
+} // namespace BvShadow

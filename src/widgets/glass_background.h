@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// The violet radial background behind a page. The gradient is drawn once per
+// size into a pixmap, so scrolling over it costs one blit.
+class GlassBackground : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GlassBackground(QWidget* child = nullptr, QWidget* parent = nullptr);
+    void setChild(QWidget* child);
+    QWidget* child() const { return m_child; }
+
+    // The gradient for an area of `size` (also used by overlays that imitate it).
+    static void paintGradient(QPainter& painter, const QRectF& area);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* m_child = nullptr;
+    QPixmap m_cache;
+};

@@ -1,0 +1,154 @@
+#include "kit_fixture.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "widgets/bv_dialog.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_sheet.h"
+#include "widgets/bv_snack.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+QCoro::Task<> keep(QCoro::Task<std::optional<bool>> t, std::optional<std::optional<bool>>& into)
+{
+    into = co_await std::move(t);
+}
+} // namespace
+
+class TestBvOverlays : public QObject
+{
+    Q_OBJECT
+private:
+    KitFixture::ClockedWindow m_fx;
+
+    BvDialog* openDialog() const
+    {
+        const auto open = BvOverlay::openOver(m_fx.window.get());
+        return open.isEmpty() ? nullptr : qobject_cast<BvDialog*>(open.last());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { KitFixture::installTheme(); }
+
+    void init() { QVERIFY(m_fx.start(QSize(1280, 800))); }
+    void cleanup() { m_fx.stop(); }
+
+    void confirmAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer"); // -1 none, 0 no, 1 yes
+        QTest::newRow("yes") << "Esci" << 1;
+        QTest::newRow("no") << "Annulla" << 0;
+        QTest::newRow("tap outside") << "outside" << -1;
+        QTest::newRow("escape") << "escape" << -1;
+    }
+    void confirmAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        std::optional<std::optional<bool>> result;
+        auto t = keep(BvDialog::conferma(m_fx.window.get(), QStringLiteral("Esci"),
+                                         QStringLiteral("Vuoi uscire dal tuo account Brivana?"),
+                                         QStringLiteral("Annulla"), QStringLiteral("Esci")),
+                      result);
+        BvDialog* d = openDialog();
+        QVERIFY(d);
+        QCOMPARE(d->title(), QStringLiteral("Esci"));
+        if (how == QLatin1String("outside")) {
+            QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(10, 10));
+        } else if (how == QLatin1String("escape")) {
+            QTest::keyClick(d, Qt::Key_Escape);
+        } else {
+            for (QPushButton* b : d->actions())
+                if (b->text() == how)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        }
+        KitFixture::settle();
+        QVERIFY(result);
+        if (answer < 0)
+            QCOMPARE(*result, std::nullopt);
+        else
+            QCOMPARE(*result, std::optional<bool>(answer == 1));
+        QTRY_VERIFY(!openDialog());
+    }
+
+    void dialogCardIsCentredWithinItsWidths()
+    {
+        auto* d = new BvDialog(m_fx.window.get(), QStringLiteral("Reimposta password"),
+                               QStringLiteral("Inserisci la tua email: ti invieremo un link per reimpostare la password."));
+        d->addAction(QStringLiteral("Annulla"), 0);
+        d->addAction(QStringLiteral("Invia"), 1);
+        d->open();
+        const QRect card = d->panel()->geometry();
+        QVERIFY(card.width() >= 280 && card.width() <= 560);
+        QCOMPARE(card.center().x(), m_fx.window->rect().center().x());
+        QCOMPARE(d->geometry(), m_fx.window->rect());
+        d->done(0);
+    }
+
+    void sheetIsNeverWiderThan640_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("sheetWidth");
+        QTest::newRow("wide window") << 1600 << 640;
+        QTest::newRow("narrow window") << 500 << 500;
+    }
+    void sheetIsNeverWiderThan640()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, sheetWidth);
+        m_fx.window->resize(windowWidth, 900);
+        auto* content = new BvLabel(QStringLiteral("Scegli il conto di accredito"));
+        content->setMinimumHeight(200);
+        auto* sheet = new BvSheet(m_fx.window.get(), content);
+        sheet->open();
+        QTRY_COMPARE(sheet->panel()->geometry().bottom(), 899); // risen to the bottom edge
+        QCOMPARE(sheet->panel()->width(), sheetWidth);
+        QCOMPARE(sheet->panel()->geometry().center().x(), m_fx.window->rect().center().x());
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(BvOverlay::openOver(m_fx.window.get()).isEmpty());
+    }
+
+    void snackFloatsAndGoesAfterItsDuration()
+    {
+        BvSnack* s = BvSnack::show(m_fx.window.get(), QStringLiteral("Sincronizzazione in corso…"), 30s);
+        QVERIFY(s);
+        QCOMPARE(BvSnack::current(m_fx.window.get()), s);
+        // Floating: clear of the side and bottom edges.
+        QCOMPARE(s->geometry().left(), 15);
+        QCOMPARE(s->geometry().right(), m_fx.window->width() - 15 - 1);
+        QCOMPARE(s->geometry().bottom(), m_fx.window->height() - 10 - 1);
+        m_fx.clock->advance(29999ms);
+        KitFixture::settle();
+        QCOMPARE(BvSnack::current(m_fx.window.get()), s);
+        m_fx.clock->advance(1ms);
+        KitFixture::settle();
+        QVERIFY(!BvSnack::current(m_fx.window.get()));
+    }
+
+    void aNewSnackReplacesTheShownOne()
+    {
+        BvSnack::show(m_fx.window.get(), QStringLiteral("Sincronizzazione in corso…"), 30s);
+        QPointer<BvSnack> second = BvSnack::show(m_fx.window.get(), QStringLiteral("<b>2 fatture</b> importate"));
+        KitFixture::settle();
+        int shown = 0;
+        for (BvSnack* each : m_fx.window->findChildren<BvSnack*>())
+            shown += each->isVisible() ? 1 : 0;
+        QCOMPARE(shown, 1);
+        QCOMPARE(BvSnack::current(m_fx.window.get())->text(), QStringLiteral("<b>2 fatture</b> importate"));
+        QCOMPARE(second->findChild<QLabel*>()->textFormat(), Qt::PlainText);
+        // The first one's timer ends later and takes nothing with it.
+        m_fx.clock->advance(4s);
+        KitFixture::settle();
+        QVERIFY(!BvSnack::current(m_fx.window.get()));
+        BvSnack::show(m_fx.window.get(), QStringLiteral("x"));
+        BvSnack::hideCurrent(m_fx.window.get());
+        QVERIFY(!BvSnack::current(m_fx.window.get()));
+    }
+};
+
+QTEST_MAIN(TestBvOverlays)
+#include "test_bv_overlays.moc"
