@@ -57,7 +57,9 @@ QCoro::Task<int> BvOverlay::exec()
     if (!isVisible() && !state->done)
         open();
     // Only the shared state is touched once resumed: the overlay is gone by then.
-    co_return co_await Wait{state};
+    Wait wait{state.get()};
+    const int result = co_await wait;
+    co_return result;
 }
 
 void BvOverlay::done(int result)

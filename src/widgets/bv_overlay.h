@@ -53,9 +53,11 @@ private:
         int result = kDismissed;
         std::vector<std::coroutine_handle<>> waiters;
     };
+    // Trivially destructible on purpose: g++ 12 may destroy a co_await
+    // temporary twice, so the awaiter owns nothing.
     struct Wait
     {
-        std::shared_ptr<State> state;
+        State* state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
         int await_resume() const noexcept { return state->result; }

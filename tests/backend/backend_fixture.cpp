@@ -31,11 +31,11 @@ QStringList& BackendFixture::logLines()
     return lines;
 }
 
-bool BackendFixture::start()
+bool BackendFixture::start(const QString& seed)
 {
     if (!previousHandler)
         previousHandler = qInstallMessageHandler(keepLine);
-    const QUrl base = backend.start();
+    const QUrl base = backend.start(seed);
     if (base.isEmpty()) {
         error = backend.errorText();
         return false;

@@ -19,8 +19,8 @@ class BackendFixture
 public:
     static constexpr const char* kApiKey = "local-test-key-5f1c9a";
 
-    // Starts the backend; false (and `error`) when it does not come up.
-    bool start();
+    // Starts the backend (with a seed file when given); false (and `error`) when it does not come up.
+    bool start(const QString& seed = QString());
     void stop();
     // Fresh stores, the clock back at its start, scripts cleared, signed out.
     void reset();

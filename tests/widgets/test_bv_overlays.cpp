@@ -12,9 +12,11 @@
 using namespace std::chrono_literals;
 
 namespace {
-QCoro::Task<> keep(QCoro::Task<std::optional<bool>> t, std::optional<std::optional<bool>>& into)
+using Answer = std::shared_ptr<std::optional<std::optional<bool>>>;
+
+QCoro::Task<> keep(QCoro::Task<std::optional<bool>> t, Answer into)
 {
-    into = co_await std::move(t);
+    *into = co_await std::move(t);
 }
 } // namespace
 
@@ -49,7 +51,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(int, answer);
-        std::optional<std::optional<bool>> result;
+        auto result = std::make_shared<std::optional<std::optional<bool>>>();
         auto t = keep(BvDialog::conferma(m_fx.window.get(), QStringLiteral("Esci"),
                                          QStringLiteral("Vuoi uscire dal tuo account Brivana?"),
                                          QStringLiteral("Annulla"), QStringLiteral("Esci")),
@@ -67,11 +69,11 @@ private Q_SLOTS:
                     QTest::mouseClick(b, Qt::LeftButton);
         }
         KitFixture::settle();
-        QVERIFY(result);
+        QVERIFY(*result);
         if (answer < 0)
-            QCOMPARE(*result, std::nullopt);
+            QCOMPARE(**result, std::nullopt);
         else
-            QCOMPARE(*result, std::optional<bool>(answer == 1));
+            QCOMPARE(**result, std::optional<bool>(answer == 1));
         QTRY_VERIFY(!openDialog());
     }
 

@@ -16,11 +16,15 @@ namespace {
 const QStringList kTreSteps = {QStringLiteral("Apro il file…"), QStringLiteral("Leggo la fattura con l'AI…"),
                                QStringLiteral("Registro l'incasso…")};
 
-// Keeps the outcome of a run for the test to look at.
+// Keeps the outcome of a run for the test to look at; on the heap, so that a
+// run ending after a failed test writes nowhere it should not.
 template <typename T>
-QCoro::Task<> keep(QCoro::Task<ImportOutcome<T>> run, std::optional<ImportOutcome<T>>& into)
+using Kept = std::shared_ptr<std::optional<ImportOutcome<T>>>;
+
+template <typename T>
+QCoro::Task<> keep(QCoro::Task<ImportOutcome<T>> run, Kept<T> into)
 {
-    into = co_await std::move(run);
+    *into = co_await std::move(run);
 }
 
 QCoro::Task<QString> after(std::chrono::milliseconds wait, QString value)
@@ -61,7 +65,7 @@ private Q_SLOTS:
 
     void failureRunsTheBarToFullThenHandsBackTheError()
     {
-        std::optional<ImportOutcome<QString>> outcome;
+        auto outcome = std::make_shared<std::optional<ImportOutcome<QString>>>();
         auto t = keep(ImportProgress::run<QString>(m_fx.window.get(), QStringLiteral("Importo fattura"), kTreSteps,
                                                    [] { return failAfter(2s); }),
                       outcome);
@@ -84,20 +88,20 @@ private Q_SLOTS:
         QCOMPARE(d->spinnerColor(), QColor(BvColors::green));
         m_fx.clock->advance(179ms);
         KitFixture::settle();
-        QVERIFY(!outcome);
+        QVERIFY(!*outcome);
         m_fx.clock->advance(1ms);
         KitFixture::settle();
-        QVERIFY(outcome);
-        QVERIFY(outcome->failed());
-        QVERIFY(!outcome->value);
-        QVERIFY(!outcome->annullato());
-        QCOMPARE(outcome->errorText(), QStringLiteral("lettura non riuscita"));
+        QVERIFY(*outcome);
+        QVERIFY((*outcome)->failed());
+        QVERIFY(!(*outcome)->value);
+        QVERIFY(!(*outcome)->annullato());
+        QCOMPARE((*outcome)->errorText(), QStringLiteral("lettura non riuscita"));
         QTRY_VERIFY(!dialog());
     }
 
     void longTaskWaitsAt92WithTheLastStep()
     {
-        std::optional<ImportOutcome<QString>> outcome;
+        auto outcome = std::make_shared<std::optional<ImportOutcome<QString>>>();
         auto t = keep(ImportProgress::run<QString>(m_fx.window.get(), QStringLiteral("Leggo il bilancio"), kTreSteps,
                                                    [] { return after(20s, QStringLiteral("salvato")); }),
                       outcome);
@@ -113,26 +117,28 @@ private Q_SLOTS:
         m_fx.clock->advance(350ms);
         m_fx.clock->advance(180ms);
         KitFixture::settle();
-        QVERIFY(outcome);
-        QCOMPARE(outcome->value, std::optional<QString>(QStringLiteral("salvato")));
-        QVERIFY(!outcome->failed());
+        QVERIFY(*outcome);
+        QCOMPARE((*outcome)->value, std::optional<QString>(QStringLiteral("salvato")));
+        QVERIFY(!(*outcome)->failed());
     }
 
     void anInstantTaskStillShowsFor530ms()
     {
-        std::optional<ImportOutcome<int>> outcome;
+        auto outcome = std::make_shared<std::optional<ImportOutcome<int>>>();
         auto t = keep(ImportProgress::run<int>(m_fx.window.get(), QStringLiteral("Sincronizzo Fatture in Cloud"), {},
                                                []() -> QCoro::Task<int> { co_return 7; }),
                       outcome);
         QVERIFY(dialog());
         QCOMPARE(dialog()->stepText(), QString());
-        m_fx.clock->advance(529ms);
+        // The clock is moved one wait at a time, as real time would pass.
+        m_fx.clock->advance(350ms);
+        m_fx.clock->advance(179ms);
         KitFixture::settle();
-        QVERIFY(!outcome);
+        QVERIFY(!*outcome);
         m_fx.clock->advance(1ms);
         KitFixture::settle();
-        QVERIFY(outcome);
-        QCOMPARE(outcome->value, std::optional<int>(7));
+        QVERIFY(*outcome);
+        QCOMPARE((*outcome)->value, std::optional<int>(7));
     }
 
     void stepLabels_data()
@@ -166,7 +172,7 @@ private Q_SLOTS:
 
     void neitherEscapeNorATapOutsideCloseItWhileRunning()
     {
-        std::optional<ImportOutcome<QString>> outcome;
+        auto outcome = std::make_shared<std::optional<ImportOutcome<QString>>>();
         auto t = keep(ImportProgress::run<QString>(m_fx.window.get(), QStringLiteral("Importo F24"), kTreSteps.mid(0, 2),
                                                    [] { return after(3s, QStringLiteral("F24 letto")); }),
                       outcome);
@@ -178,16 +184,17 @@ private Q_SLOTS:
         QCOMPARE(dialog(), d);
         QVERIFY(d->isVisible());
         m_fx.clock->advance(3s);
-        m_fx.clock->advance(530ms);
+        m_fx.clock->advance(350ms);
+        m_fx.clock->advance(180ms);
         KitFixture::settle();
-        QVERIFY(outcome);
+        QVERIFY(*outcome);
         // A success is reported as one, never as "annullato".
-        QCOMPARE(outcome->value, std::optional<QString>(QStringLiteral("F24 letto")));
+        QCOMPARE((*outcome)->value, std::optional<QString>(QStringLiteral("F24 letto")));
     }
 
     void aDialogGoneBeforeTheEndGivesAnnullatoAndDropsTheResult()
     {
-        std::optional<ImportOutcome<QString>> outcome;
+        auto outcome = std::make_shared<std::optional<ImportOutcome<QString>>>();
         int finished = 0;
         auto t = keep(ImportProgress::run<QString>(m_fx.window.get(), QStringLiteral("Leggo lo scontrino"),
                                                    kTreSteps.mid(0, 2),
@@ -200,19 +207,19 @@ private Q_SLOTS:
         m_fx.clock->advance(1s);
         m_fx.window.reset(); // the window goes, and its dialog with it
         KitFixture::settle();
-        QVERIFY(outcome);
-        QVERIFY(outcome->annullato());
-        QCOMPARE(outcome->errorText(), QStringLiteral("annullato"));
-        QVERIFY(!outcome->value);
+        QVERIFY(*outcome);
+        QVERIFY((*outcome)->annullato());
+        QCOMPARE((*outcome)->errorText(), QStringLiteral("annullato"));
+        QVERIFY(!(*outcome)->value);
         m_fx.clock->advance(5s); // the task still ends; nobody hears of it
         KitFixture::settle();
         QCOMPARE(finished, 1);
-        QVERIFY(outcome->annullato());
+        QVERIFY((*outcome)->annullato());
     }
 
     void barAndTextsFollowTheClock()
     {
-        std::optional<ImportOutcome<QString>> outcome;
+        auto outcome = std::make_shared<std::optional<ImportOutcome<QString>>>();
         auto t = keep(ImportProgress::run<QString>(m_fx.window.get(), QStringLiteral("Importo fattura"), kTreSteps,
                                                    [] { return after(30s, QString()); }),
                       outcome);
@@ -223,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(d->panel()->x() >= 32);
         QVERIFY(d->panel()->geometry().right() <= m_fx.window->width() - 32);
         m_fx.stop();
-        QVERIFY(outcome && outcome->annullato());
+        QVERIFY(*outcome && (*outcome)->annullato());
     }
 };
 

@@ -1,0 +1,127 @@
+#include "backend_fixture.h"
+#include "test_support.h"
+
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "backend/rest_exceptions.h"
+#include "platform/preferences_store.h"
+#include "platform/secure_store.h"
+#include "services/auth_service.h"
+#include "services/notifications_service.h"
+
+#include <QTest>
+
+class TestAuthService : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!f.start())
+            QFAIL(qPrintable(f.error));
+        connect(&RestBackend::instance().auth(), &RestAuth::authState, this,
+                [this](const std::optional<QString>& uid) { states << uid; });
+    }
+    void init()
+    {
+        f.reset();
+        states.clear();
+    }
+    void cleanupTestCase() { f.stop(); }
+
+    void readsTheSession()
+    {
+        QVERIFY(!AuthService::instance().uid());
+        const QString uid = f.signUp();
+        QCOMPARE(AuthService::instance().uid(), uid);
+        QCOMPARE(AuthService::instance().email(), RestBackend::instance().auth().email());
+        states.clear();
+        TestWait::waitFor(AuthService::instance().signOut());
+        QVERIFY(!AuthService::instance().uid());
+        QVERIFY(!AuthService::instance().email());
+        QCOMPARE(states, QList<std::optional<QString>>{std::nullopt});
+    }
+
+    void uidSurvivesARestoreWhoseRefreshFailed()
+    {
+        const QString uid = f.signUp();
+        f.proxy->script("POST", "/v1/token", {500, "{\"error\":{\"message\":\"BACKEND_ERROR\"}}"});
+        TestWait::waitFor(RestBackend::instance().init());
+        QCOMPARE(AuthService::instance().uid(), uid);
+    }
+
+    void signOutReportsAStoreThatKeptItsKey()
+    {
+        f.signUp();
+        f.secure->failRemoves = true;
+        QVERIFY(failureOf<SecureStoreException>(AuthService::instance().signOut()));
+        QVERIFY(!AuthService::instance().uid());
+    }
+
+    void deletionEndsTheSession()
+    {
+        const QString email = f.newEmail();
+        TestWait::waitFor(RestBackend::instance().auth().registerAccount(email, QStringLiteral("segreta-1"), QString()));
+        const QString uid = *AuthService::instance().uid();
+        states.clear();
+        TestWait::waitFor(AuthService::instance().deleteAccount());
+        QCOMPARE(f.proxy->last("deleteMyAccount").body, QByteArray("{\"data\":{}}"));
+        QVERIFY(!AuthService::instance().uid());
+        QCOMPARE(states, QList<std::optional<QString>>{std::nullopt});
+        QVERIFY(f.secure->values.isEmpty());
+        QVERIFY(f.prefs->values.isEmpty());
+        QVERIFY(failureOf<RestAuthException>(RestBackend::instance().auth().signIn(email, QStringLiteral("segreta-1"))));
+        QVERIFY(!uid.isEmpty());
+    }
+
+    void failedDeletionKeepsTheUserSignedIn()
+    {
+        const QString uid = f.signUp();
+        f.proxy->script("POST", "deleteMyAccount", {500, "{\"error\":{\"message\":\"Errore\",\"status\":\"INTERNAL\"}}"});
+        states.clear();
+        const auto failure = failureOf<RestFunctionsException>(AuthService::instance().deleteAccount());
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), QStringLiteral("internal"));
+        QCOMPARE(AuthService::instance().uid(), uid);
+        QVERIFY(RestBackend::instance().auth().refreshToken());
+        QVERIFY(!f.secure->values.isEmpty());
+        QVERIFY(states.isEmpty());
+    }
+
+    void deletionWithoutSessionIsNoSession()
+    {
+        QCOMPARE(failureOf<RestAuthException>(AuthService::instance().deleteAccount())->message(),
+                 QStringLiteral("NO_SESSION"));
+        QVERIFY(f.proxy->requests.isEmpty());
+    }
+
+    void passwordOperationsForwardToTheSession()
+    {
+        const QString email = f.newEmail();
+        TestWait::waitFor(RestBackend::instance().auth().registerAccount(email, QStringLiteral("segreta-1"), QString()));
+        QCOMPARE(failureOf<RestAuthException>(
+                     AuthService::instance().cambiaPassword(QStringLiteral("sbagliata"), QStringLiteral("nuova-segreta")))
+                     ->message(),
+                 QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+        TestWait::waitFor(AuthService::instance().cambiaPassword(QStringLiteral("segreta-1"), QStringLiteral("nuova-segreta")));
+        TestWait::waitFor(AuthService::instance().signOut());
+        TestWait::waitFor(AuthService::instance().sendPasswordReset(email));
+        QVERIFY(f.proxy->last("accounts:sendOobCode").body.contains("PASSWORD_RESET"));
+    }
+
+    void pushTokenRemovalIsANoOpOnTheDesktop()
+    {
+        f.signUp();
+        f.proxy->requests.clear();
+        auto task = NotificationsService::instance().rimuoviTokenUtenteCorrente();
+        QVERIFY(task.isReady());
+        QVERIFY(f.proxy->requests.isEmpty());
+    }
+
+private:
+    BackendFixture f;
+    QList<std::optional<QString>> states;
+};
+
+QTEST_GUILESS_MAIN(TestAuthService)
+#include "test_auth_service.moc"

@@ -1,0 +1,215 @@
+#include "backend_fixture.h"
+#include "test_support.h"
+
+#include "backend/live_stream.h"
+#include "backend/rest_backend.h"
+#include "core/errors.h"
+
+#include <QCoroSignal>
+#include <QTest>
+
+// Holds loader runs until opened.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    bool closed = false;
+    void open()
+    {
+        closed = false;
+        Q_EMIT opened();
+    }
+Q_SIGNALS:
+    void opened();
+};
+
+struct Load
+{
+    int run = 0;
+    qsizetype rows = 0;
+};
+
+class TestLiveStream : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!f.start())
+            QFAIL(qPrintable(f.error));
+    }
+    void init()
+    {
+        f.reset();
+        coll = QStringLiteral("users/") + f.signUp() + QStringLiteral("/documenti");
+        runs = 0;
+        running = 0;
+        mostRunning = 0;
+        failFrom = 0;
+        gate.closed = false;
+        values.clear();
+        errors.clear();
+    }
+    void cleanupTestCase() { f.stop(); }
+
+    void firstValueThenOneLoadPerWrite()
+    {
+        auto s = stream();
+        QTRY_COMPARE(values.size(), 1);
+        QCOMPARE(values[0].rows, 0);
+        write();
+        QTRY_COMPARE(values.size(), 2);
+        QCOMPARE(values[1].rows, 1);
+        // Reads and queries raise nothing.
+        TestWait::waitFor(RestBackend::instance().db().query(coll));
+        QTest::qWait(100);
+        QCOMPARE(runs, 2);
+    }
+
+    void threeWritesDuringAReloadCauseThreeMoreLoadsInOrder()
+    {
+        auto s = stream();
+        QTRY_COMPARE(values.size(), 1);
+        gate.closed = true;
+        write();
+        QCOMPARE(runs, 2); // the reload started and waits at the gate
+        write();
+        write();
+        write();
+        QCOMPARE(runs, 2);
+        gate.open();
+        QTRY_COMPARE(values.size(), 5);
+        QTest::qWait(100);
+        QCOMPARE(runs, 5);
+        QCOMPARE(mostRunning, 1);
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(values[i].run, i + 1);
+        QCOMPARE(values.last().rows, 4);
+    }
+
+    void writeDuringTheFirstLoadCausesNoReload()
+    {
+        gate.closed = true;
+        auto s = stream();
+        QTRY_COMPARE(runs, 1);
+        write();
+        gate.open();
+        QTRY_COMPARE(values.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(runs, 1);
+        // From the first value on, writes are seen.
+        write();
+        QTRY_COMPARE(values.size(), 2);
+    }
+
+    void failureEndsTheStream()
+    {
+        failFrom = 2;
+        auto s = stream();
+        QTRY_COMPARE(values.size(), 1);
+        write();
+        QTRY_COMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("RestFirestoreException(403")), qPrintable(errors[0]));
+        QVERIFY(s->isDone());
+        write();
+        write();
+        QTest::qWait(200);
+        QCOMPARE(runs, 2);
+        QCOMPARE(values.size(), 1);
+    }
+
+    void destroyingTheStreamCancelsIt()
+    {
+        auto s = stream();
+        QTRY_COMPARE(values.size(), 1);
+        gate.closed = true;
+        write();
+        QCOMPARE(runs, 2);
+        s.reset();
+        gate.open();
+        write();
+        QTest::qWait(200);
+        QCOMPARE(runs, 2);
+        QCOMPARE(values.size(), 1);
+    }
+
+    void listenerMayDropTheStreamWhileItIsCalled()
+    {
+        std::unique_ptr<LiveStream<Load>> s = stream();
+        s->onValue(this, [&s, this](const Load& v) {
+            values << v;
+            s.reset();
+        });
+        QTRY_COMPARE(values.size(), 1);
+        write();
+        QTest::qWait(200);
+        QCOMPARE(runs, 1);
+    }
+
+    void goneContextGetsNothing()
+    {
+        auto context = std::make_unique<QObject>();
+        auto s = restStream([this]() { return load(); });
+        s->onValue(context.get(), [this](const Load& v) { values << v; });
+        context.reset();
+        QTRY_COMPARE(runs, 1);
+        QTest::qWait(100);
+        QVERIFY(values.isEmpty());
+    }
+
+    void onceGivesOneValue()
+    {
+        auto s = LiveStream<QList<ValueMap>>::once({});
+        int got = 0;
+        s->onValue(this, [&got](const QList<ValueMap>& rows) { got += rows.isEmpty() ? 1 : 100; });
+        QTRY_COMPARE(got, 1);
+        write();
+        QTest::qWait(200);
+        QCOMPARE(got, 1);
+        QVERIFY(s->isDone());
+    }
+
+private:
+    QCoro::Task<Load> load()
+    {
+        const int run = ++runs;
+        ++running;
+        mostRunning = std::max(mostRunning, running);
+        if (gate.closed)
+            co_await qCoro(&gate, &Gate::opened);
+        // Another user's list: the backend refuses it.
+        const QString target = failFrom && run >= failFrom ? QStringLiteral("users/altro/documenti") : coll;
+        const QList<ValueMap> rows = co_await RestBackend::instance().db().query(target);
+        --running;
+        co_return Load{run, rows.size()};
+    }
+
+    std::unique_ptr<LiveStream<Load>> stream()
+    {
+        auto s = restStream([this]() { return load(); });
+        s->onValue(this, [this](const Load& v) { values << v; });
+        s->onError(this, [this](std::exception_ptr e) {
+            --running;
+            errors << errorText(e);
+        });
+        return s;
+    }
+
+    void write()
+    {
+        TestWait::waitFor(RestBackend::instance().db().addDoc(coll, ValueMap{{"n", runs}}));
+    }
+
+    BackendFixture f;
+    QString coll;
+    Gate gate;
+    int runs = 0;
+    int running = 0;
+    int mostRunning = 0;
+    int failFrom = 0;
+    QList<Load> values;
+    QStringList errors;
+};
+
+QTEST_GUILESS_MAIN(TestLiveStream)
+#include "test_live_stream.moc"

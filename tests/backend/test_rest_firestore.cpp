@@ -1,0 +1,363 @@
+#include "backend_fixture.h"
+#include "test_support.h"
+
+#include "backend/firestore_path.h"
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "backend/rest_exceptions.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "platform/clock.h"
+
+#include <QTest>
+#include <vector>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+RestFirestore db()
+{
+    return RestBackend::instance().db();
+}
+
+template <typename T>
+T run(QCoro::Task<T>&& task)
+{
+    return TestWait::waitFor(std::move(task));
+}
+void run(QCoro::Task<>&& task)
+{
+    TestWait::waitFor(std::move(task));
+}
+
+} // namespace
+
+class TestRestFirestore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!f.start(LocalBackendProcess::demoSeedFile()))
+            QFAIL(qPrintable(f.error));
+        connect(&RestBackend::instance(), &RestBackend::changes, this, [this] { ++changes; });
+    }
+    void init()
+    {
+        f.reset();
+        uid = f.signUp();
+        base = QStringLiteral("users/") + uid;
+        f.proxy->requests.clear();
+        changes = 0;
+    }
+    void cleanup()
+    {
+        const QStringList leaks = f.leakedSecrets({QStringLiteral("segreta-1")});
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(u'\n')));
+    }
+    void cleanupTestCase() { f.stop(); }
+
+    void missingDocumentIsAbsentAndEmptyDocumentIsEmpty()
+    {
+        QVERIFY(!run(db().getDoc(base + QStringLiteral("/meta/nessuno"))));
+        run(db().setDoc(base + QStringLiteral("/meta/vuoto"), ValueMap(), false));
+        const auto empty = run(db().getDoc(base + QStringLiteral("/meta/vuoto")));
+        QVERIFY(empty);
+        QVERIFY(empty->isEmpty());
+        QCOMPARE(changes, 1);
+    }
+
+    void everyRequestCarriesTheBearerToken()
+    {
+        run(db().getDoc(base));
+        const RecordingProxy::Request r = f.proxy->last("/documents/users/");
+        QCOMPARE(r.headers.value("authorization"), "Bearer " + run(RestBackend::instance().auth().getIdToken())->toLatin1());
+        QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
+    }
+
+    void mergeReplacesOnlyTheNamedTopLevelFields()
+    {
+        const QString path = base + QStringLiteral("/meta/profilo");
+        run(db().setDoc(path, ValueMap{{"nome", "Anna"}, {"profilo", ValueMap{{"x", 1}, {"y", 2}}}, {"anno", 2025}}));
+        run(db().setDoc(path, ValueMap{{"profilo", ValueMap{{"z", 3}}}}));
+        QVERIFY(f.proxy->last("/meta/profilo?").target.endsWith("?updateMask.fieldPaths=profilo"));
+        const ValueMap doc = *run(db().getDoc(path));
+        QCOMPARE(doc.value(u"nome"), Value("Anna"));
+        QCOMPARE(doc.value(u"anno"), Value(2025));
+        QCOMPARE(doc.value(u"profilo"), Value(ValueMap{{"z", 3}}));
+        QCOMPARE(doc.size(), 3);
+        // A null is stored as a null, not removed.
+        run(db().setDoc(path, ValueMap{{"nome", Value()}}));
+        const ValueMap after = *run(db().getDoc(path));
+        QVERIFY(after.contains(u"nome"));
+        QVERIFY(after.value(u"nome").isNull());
+        QCOMPARE(changes, 3);
+    }
+
+    void mergeOfAnEmptyMapWritesNothing()
+    {
+        const QString path = base + QStringLiteral("/meta/pieno");
+        run(db().setDoc(path, ValueMap{{"a", 1}, {"b", "due"}}));
+        f.proxy->requests.clear();
+        changes = 0;
+        run(db().setDoc(path, ValueMap()));
+        QVERIFY(f.proxy->requests.isEmpty());
+        QCOMPARE(changes, 0);
+        QCOMPARE(*run(db().getDoc(path)), (ValueMap{{"a", 1}, {"b", "due"}}));
+    }
+
+    void replaceWriteMakesTheDocumentExactlyTheData()
+    {
+        const QString path = base + QStringLiteral("/meta/logo");
+        run(db().setDoc(path, ValueMap{{"a", 1}, {"b", 2}}));
+        run(db().setDoc(path, ValueMap{{"c", "tre"}}, false));
+        QVERIFY(!f.proxy->last("/meta/logo").target.contains('?'));
+        QCOMPARE(*run(db().getDoc(path)), (ValueMap{{"c", "tre"}}));
+    }
+
+    void numbersKeepTheirKind()
+    {
+        const QString path = base + QStringLiteral("/meta/numeri");
+        run(db().setDoc(path, ValueMap{{"intero", 5}, {"reale", 5.0}, {"grande", qint64(9007199254740993LL)}}));
+        const QByteArray body = f.proxy->last("/meta/numeri").body;
+        QVERIFY(body.contains("\"intero\":{\"integerValue\":\"5\"}"));
+        QVERIFY(body.contains("\"reale\":{\"doubleValue\":5.0}"));
+        const ValueMap doc = *run(db().getDoc(path));
+        QVERIFY(doc.value(u"intero").isInt());
+        QVERIFY(doc.value(u"reale").isDouble());
+        QCOMPARE(doc.value(u"grande").toInt(), qint64(9007199254740993LL));
+    }
+
+    void timesComeBackToTheMicrosecond()
+    {
+        const QString path = base + QStringLiteral("/meta/tempi");
+        const RestTimestamp precise(1740821400, 123456789);
+        const QDateTime local(QDate(2026, 3, 3), QTime(9, 30, 15, 250), Qt::LocalTime);
+        run(db().setDoc(path, ValueMap{{"preciso", precise}, {"locale", local}, {"createdAt", RestServerTime()}}));
+        const ValueMap doc = *run(db().getDoc(path));
+        QCOMPARE(doc.value(u"preciso"), Value(RestTimestamp(1740821400, 123456000)));
+        QCOMPARE(doc.value(u"locale").toTimestamp()->toMsecsSinceEpoch(), local.toMSecsSinceEpoch());
+        QCOMPARE(doc.value(u"locale").toDateTime(), local);
+        QCOMPARE(doc.value(u"createdAt"), Value(RestTimestamp::fromDateTime(f.clock->now())));
+    }
+
+    void listsAndMapsRoundTrip()
+    {
+        const QString path = base + QStringLiteral("/documenti/d1");
+        const ValueMap data{{"righe", ValueList{ValueMap{{"descrizione", "Consulenza"}, {"quantita", 1.5}},
+                                                Value(), true}},
+                            {"payload", ValueMap{{"cedente", ValueMap{{"piva", "01234567890"}}}, {"vuoto", ValueMap()}}}};
+        run(db().setDoc(path, data));
+        QCOMPARE(*run(db().getDoc(path)), data);
+    }
+
+    void addGivesTheNewIdAndNotifies()
+    {
+        const QString id = run(db().addDoc(base + QStringLiteral("/clienti"), ValueMap{{"nome", "Rossi"}}));
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(changes, 1);
+        QCOMPARE(*run(db().getDoc(base + QStringLiteral("/clienti/") + id)), (ValueMap{{"nome", "Rossi"}}));
+    }
+
+    void deleteOfAMissingDocumentSucceedsAndNotifies()
+    {
+        const QString path = base + QStringLiteral("/clienti/c1");
+        run(db().setDoc(path, ValueMap{{"nome", "Rossi"}}));
+        run(db().deleteDoc(path));
+        QVERIFY(!run(db().getDoc(path)));
+        run(db().deleteDoc(path));
+        QCOMPARE(changes, 3);
+    }
+
+    void queries()
+    {
+        const QString coll = base + QStringLiteral("/fatture");
+        run(db().setDoc(coll + QStringLiteral("/f1"), ValueMap{{"anno", 2025}, {"stato", "emessa"}, {"n", 1}}));
+        run(db().setDoc(coll + QStringLiteral("/f2"), ValueMap{{"anno", 2026}, {"stato", "emessa"}, {"n", 2}}));
+        run(db().setDoc(coll + QStringLiteral("/f3"), ValueMap{{"anno", 2026}, {"stato", "annullata"}, {"n", 3}}));
+        run(db().setDoc(coll + QStringLiteral("/f4"), ValueMap{{"anno", 2026}, {"id", "altro"}, {"stato", "emessa"}, {"n", 4}}));
+        run(db().setDoc(coll + QStringLiteral("/f1/allegati/a1"), ValueMap{{"anno", 2026}}));
+        changes = 0;
+
+        const auto ids = [](const QList<ValueMap>& rows) {
+            QStringList out;
+            for (const ValueMap& r : rows)
+                out << r.value(u"id").toString();
+            return out;
+        };
+        const QList<ValueMap> one = run(db().query(coll, {{"anno", "==", 2026}}, QStringLiteral("n")));
+        QCOMPARE(ids(one), QStringList({"f2", "f3", "f4"}));
+        QVERIFY(f.proxy->last(":runQuery").body.contains("\"where\":{\"fieldFilter\""));
+        const QByteArray expected = "/documents/users/" + uid.toLatin1() + ":runQuery";
+        QVERIFY(f.proxy->last(":runQuery").target.endsWith(expected));
+
+        const QList<ValueMap> two = run(db().query(coll, {{"anno", ">=", 2026}, {"stato", "==", "emessa"}},
+                                                   QStringLiteral("n"), true));
+        QCOMPARE(ids(two), QStringList({"f4", "f2"}));
+        QVERIFY(f.proxy->last(":runQuery").body.contains("\"compositeFilter\":{\"op\":\"AND\""));
+
+        const QList<ValueMap> notEqual = run(db().query(coll, {{"stato", "!=", "emessa"}}));
+        QCOMPARE(ids(notEqual), QStringList({"f3"}));
+        QCOMPARE(ids(run(db().query(coll, {{"n", "in", ValueList{1, 3}}}, QStringLiteral("n")))), QStringList({"f1", "f3"}));
+
+        const QList<ValueMap> limited = run(db().query(coll, {}, QStringLiteral("n"), true, 2));
+        QCOMPARE(ids(limited), QStringList({"f4", "f3"}));
+        // The document id wins over a stored `id`, in that field's place.
+        QCOMPARE(limited[0].keys(), QStringList({"anno", "id", "stato", "n"}));
+        QCOMPARE(changes, 0);
+    }
+
+    void queryOfAnEmptyCollectionGivesNoRows()
+    {
+        QVERIFY(run(db().query(base + QStringLiteral("/nulla"))).isEmpty());
+    }
+
+    void queryOfATopLevelCollectionPostsToTheRoot()
+    {
+        const QList<ValueMap> rows = run(db().query(QStringLiteral("app_config")));
+        const RecordingProxy::Request r = f.proxy->last(":runQuery");
+        QVERIFY(r.target.endsWith("/databases/(default)/documents:runQuery"));
+        QVERIFY(r.body.contains("\"collectionId\":\"app_config\""));
+        bool found = false;
+        for (const ValueMap& row : rows)
+            found = found || row.value(u"id") == Value("forfettario_rates");
+        QVERIFY(found);
+    }
+
+    void unknownOperatorSendsNothing()
+    {
+        QVERIFY(failureOf<RestArgumentError>(db().query(base + QStringLiteral("/fatture"), {{"anno", "=", 1}})));
+        QVERIFY(f.proxy->requests.isEmpty());
+    }
+
+    void keysThatAreNotSimpleNamesAreQuotedInTheMask()
+    {
+        const QString path = base + QStringLiteral("/meta/prima_nota_saldi");
+        run(db().setDoc(path, ValueMap{{"2025", ValueMap{{"saldo", 10.5}}}, {"2026", ValueMap{{"saldo", 1.0}}},
+                                       {"a b", 1}, {"x`y\\z", 2}, {"semplice", 3}}));
+        run(db().setDoc(path, ValueMap{{"2025", ValueMap{{"saldo", 99.0}}}, {"a b", 7}}));
+        QVERIFY(f.proxy->last("/meta/prima_nota_saldi").target.endsWith(
+            "?updateMask.fieldPaths=%602025%60&updateMask.fieldPaths=%60a+b%60"));
+        const ValueMap doc = *run(db().getDoc(path));
+        QCOMPARE(doc.value(u"2025"), Value(ValueMap{{"saldo", 99.0}}));
+        QCOMPARE(doc.value(u"2026"), Value(ValueMap{{"saldo", 1.0}}));
+        QCOMPARE(doc.value(u"a b"), Value(7));
+        QCOMPARE(doc.value(u"x`y\\z"), Value(2));
+        QCOMPARE(doc.value(u"semplice"), Value(3));
+        // Ordering and filtering on such a field.
+        run(db().setDoc(base + QStringLiteral("/saldi/s1"), ValueMap{{"data pagamento", 2}}));
+        run(db().setDoc(base + QStringLiteral("/saldi/s2"), ValueMap{{"data pagamento", 1}}));
+        const QList<ValueMap> rows = run(db().query(base + QStringLiteral("/saldi"), {{"data pagamento", ">", 0}},
+                                                    QStringLiteral("data pagamento")));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value(u"id"), Value("s2"));
+    }
+
+    void idsFromDataStayInTheirSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("blank") << "fattura 2026 15";
+        QTest::newRow("query mark and hash") << "a?b#c";
+        QTest::newRow("percent") << "50%25";
+        QTest::newRow("colon") << "x:runQuery";
+        QTest::newRow("accented") << "perché";
+        QTest::newRow("plus") << "a+b";
+    }
+    void idsFromDataStayInTheirSegment()
+    {
+        QFETCH(QString, id);
+        const QString coll = base + QStringLiteral("/clienti");
+        const QString path = FirestorePath::join({QStringLiteral("users"), uid, QStringLiteral("clienti"), id});
+        run(db().setDoc(path, ValueMap{{"nome", id}}));
+        QCOMPARE(run(db().getDoc(path))->value(u"nome"), Value(id));
+        const QList<ValueMap> rows = run(db().query(coll));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value(u"id"), Value(id));
+        run(db().deleteDoc(path));
+        QVERIFY(run(db().query(coll)).isEmpty());
+    }
+
+    void idsThatCouldReachAnotherDocumentAreRefusedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("empty id") << "/clienti/";
+        QTest::newRow("dot dot") << "/clienti/..";
+        QTest::newRow("dot") << "/clienti/.";
+        QTest::newRow("slash in the id") << "/clienti/x/y";
+        QTest::newRow("climbing out") << "/clienti/../../altro/fatture/f1";
+    }
+    void idsThatCouldReachAnotherDocumentAreRefusedBeforeSending()
+    {
+        QFETCH(QString, path);
+        QVERIFY(failureOf<RestArgumentError>(db().getDoc(base + path)));
+        QVERIFY(failureOf<RestArgumentError>(db().setDoc(base + path, ValueMap{{"a", 1}})));
+        QVERIFY(failureOf<RestArgumentError>(db().deleteDoc(base + path)));
+        QVERIFY(f.proxy->requests.isEmpty());
+        QCOMPARE(changes, 0);
+        QVERIFY_THROWS_EXCEPTION(RestArgumentError,
+                                 FirestorePath::join({QStringLiteral("users"), uid, QStringLiteral("clienti"), "a/b"}));
+    }
+
+    void refusedWriteFailsWithStatusAndBody()
+    {
+        const auto failure = failureOf<RestFirestoreException>(
+            db().setDoc(QStringLiteral("users/qualcun-altro/fatture/f1"), ValueMap{{"a", 1}}));
+        QVERIFY(failure);
+        QCOMPARE(failure->status(), 403);
+        QVERIFY(failure->message().startsWith(QStringLiteral("403 {")));
+        QCOMPARE(failure->toString(), QStringLiteral("RestFirestoreException(") + failure->message() + u')');
+        QCOMPARE(changes, 0);
+        QVERIFY(failureOf<RestFirestoreException>(db().setDoc(QStringLiteral("app_config/forfettario_rates"),
+                                                               ValueMap{{"anno", 1999}})));
+        QVERIFY(failureOf<RestFirestoreException>(db().query(QStringLiteral("users/qualcun-altro/fatture"))));
+        QCOMPARE(changes, 0);
+    }
+
+    void nonFiniteRealIsRefusedBeforeSending()
+    {
+        QVERIFY(failureOf<JsonError>(
+            db().setDoc(base + QStringLiteral("/meta/x"), ValueMap{{"a", std::numeric_limits<double>::quiet_NaN()}})));
+        QVERIFY(failureOf<JsonError>(
+            db().addDoc(base + QStringLiteral("/meta"), ValueMap{{"a", ValueList{std::numeric_limits<double>::infinity()}}})));
+        QVERIFY(failureOf<JsonError>(db().query(base + QStringLiteral("/meta"),
+                                               {{"a", "==", std::numeric_limits<double>::infinity()}})));
+        QVERIFY(f.proxy->requests.isEmpty());
+        QCOMPARE(changes, 0);
+    }
+
+    void unexpectedReplyBodiesFail()
+    {
+        f.proxy->script("GET", "/meta/strano", {200, "<html>ok</html>"});
+        QVERIFY(failureOf<JsonError>(db().getDoc(base + QStringLiteral("/meta/strano"))));
+        f.proxy->script("POST", ":runQuery", {200, "{\"document\":{}}"});
+        QVERIFY(failureOf<JsonError>(db().query(base + QStringLiteral("/meta"))));
+        f.proxy->script("PATCH", "/meta/strano", {500, "Errore interno"});
+        const auto failure = failureOf<RestFirestoreException>(db().setDoc(base + QStringLiteral("/meta/strano"),
+                                                                          ValueMap{{"a", 1}}));
+        QCOMPARE(failure->message(), QStringLiteral("500 Errore interno"));
+        QCOMPARE(changes, 0);
+    }
+
+    void callsRunTogether()
+    {
+        for (int i = 0; i < 5; ++i)
+            run(db().setDoc(base + QStringLiteral("/clienti/c%1").arg(i), ValueMap{{"n", i}}));
+        std::vector<QCoro::Task<QList<ValueMap>>> tasks;
+        for (int i = 0; i < 5; ++i)
+            tasks.push_back(db().query(base + QStringLiteral("/clienti"), {{"n", ">=", i}}));
+        QCOMPARE(f.proxy->count(":runQuery"), 0); // all in flight before the first answer is read
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(run(std::move(tasks[i])).size(), 5 - i);
+        QCOMPARE(f.proxy->count(":runQuery"), 5);
+    }
+
+private:
+    BackendFixture f;
+    QString uid;
+    QString base;
+    int changes = 0;
+};
+
+QTEST_GUILESS_MAIN(TestRestFirestore)
+#include "test_rest_firestore.moc"
