@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 
 namespace {
 constexpr int startTimeoutMs = 15000;
@@ -53,9 +52,6 @@ QUrl LocalBackendProcess::start(const QString& seedFile)
         return {};
     }
     m_process = std::make_unique<QProcess>();
-    // A file, not a pipe: a test that does not spin its event loop for a while
-    // must not stall a server that logs every request.
-    m_process->setStandardErrorFile(logFile(), QIODevice::Append);
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir(),
                      QStringLiteral("--project"), projectId()};
     if (!seedFile.isEmpty())
@@ -84,8 +80,9 @@ QUrl LocalBackendProcess::start(const QString& seedFile)
             }
         }
     }
+    drainLog();
     m_error = QStringLiteral("the local backend did not come up; stdout: ") + QString::fromUtf8(out)
-              + QStringLiteral(" stderr: ") + serverLog();
+              + QStringLiteral(" stderr: ") + m_log;
     kill();
     return {};
 }
@@ -101,6 +98,7 @@ void LocalBackendProcess::stop()
             m_process->waitForFinished(5000);
         }
     }
+    drainLog();
     m_process.reset();
 }
 
@@ -112,18 +110,20 @@ void LocalBackendProcess::kill()
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+    drainLog();
     m_process.reset();
 }
 
-QString LocalBackendProcess::logFile() const
+void LocalBackendProcess::drainLog()
 {
-    return m_dir->path() + QStringLiteral("/server.log");
+    if (m_process)
+        m_log += QString::fromUtf8(m_process->readAllStandardError());
 }
 
-QString LocalBackendProcess::serverLog() const
+QString LocalBackendProcess::serverLog()
 {
-    QFile file(logFile());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    drainLog();
+    return m_log;
 }
 
 QString LocalBackendProcess::identityBase() const

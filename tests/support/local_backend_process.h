@@ -29,8 +29,7 @@ public:
     QString outboxDir() const;
     QString projectId() const { return QStringLiteral("demo-brivana"); }
     QString errorText() const { return m_error; }
-    QString serverLog() const; // what the server wrote to standard error so far, restarts included
-    QString logFile() const;
+    QString serverLog(); // what the server wrote to standard error so far
 
     // Bases in the shape of backend.ini.
     QString identityBase() const;    // .../identitytoolkit.googleapis.com
@@ -43,8 +42,11 @@ public:
     static QString demoSeedFile();
 
 private:
+    void drainLog();
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     QUrl m_baseUrl;
     QString m_error;
+    QString m_log;
 };
