@@ -3,6 +3,8 @@
 
 #include "core/json.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -127,6 +129,29 @@ private Q_SLOTS:
         const QByteArray fits(10 * 1024 * 1024, 'y');
         if (method == "POST" && path.startsWith(QStringLiteral("/v0/")))
             QCOMPARE(m_http->send(method, path, fits, BackendHttp::bearer(m_user.idToken, QByteArray())).status, 200);
+    }
+
+    void brokenHttp_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not HTTP") << QByteArray("GARBAGE\r\n\r\n");
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\r\n\r\n", 7);
+        QTest::newRow("bad escapes in the path") << QByteArray("GET /%ZZ%00/\xff HTTP/1.1\r\nHost: x\r\n\r\n");
+        QTest::newRow("body cut short") << QByteArray("PATCH /v1/x HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{\"a\"");
+    }
+
+    void brokenHttp()
+    {
+        QFETCH(QByteArray, bytes);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_backend.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(bytes);
+        socket.waitForBytesWritten(2000);
+        socket.waitForReadyRead(500);
+        socket.abort();
+        QVERIFY(m_backend.isRunning());
+        QCOMPARE(m_http->send("GET", QStringLiteral("/nessuno")).status, 404);
     }
 
     void stillServing()

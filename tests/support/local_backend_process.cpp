@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 
 namespace {
 constexpr int startTimeoutMs = 15000;
@@ -52,6 +53,9 @@ QUrl LocalBackendProcess::start(const QString& seedFile)
         return {};
     }
     m_process = std::make_unique<QProcess>();
+    // A file, not a pipe: a test that does not spin its event loop for a while
+    // must not stall a server that logs every request.
+    m_process->setStandardErrorFile(logFile(), QIODevice::Append);
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir(),
                      QStringLiteral("--project"), projectId()};
     if (!seedFile.isEmpty())
@@ -80,9 +84,8 @@ QUrl LocalBackendProcess::start(const QString& seedFile)
             }
         }
     }
-    drainLog();
     m_error = QStringLiteral("the local backend did not come up; stdout: ") + QString::fromUtf8(out)
-              + QStringLiteral(" stderr: ") + m_log;
+              + QStringLiteral(" stderr: ") + serverLog();
     kill();
     return {};
 }
@@ -98,7 +101,6 @@ void LocalBackendProcess::stop()
             m_process->waitForFinished(5000);
         }
     }
-    drainLog();
     m_process.reset();
 }
 
@@ -110,20 +112,18 @@ void LocalBackendProcess::kill()
         m_process->kill();
         m_process->waitForFinished(5000);
     }
-    drainLog();
     m_process.reset();
 }
 
-void LocalBackendProcess::drainLog()
+QString LocalBackendProcess::logFile() const
 {
-    if (m_process)
-        m_log += QString::fromUtf8(m_process->readAllStandardError());
+    return m_dir->path() + QStringLiteral("/server.log");
 }
 
-QString LocalBackendProcess::serverLog()
+QString LocalBackendProcess::serverLog() const
 {
-    drainLog();
-    return m_log;
+    QFile file(logFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QString LocalBackendProcess::identityBase() const

@@ -29,7 +29,8 @@ public:
     QString outboxDir() const;
     QString projectId() const { return QStringLiteral("demo-brivana"); }
     QString errorText() const { return m_error; }
-    QString serverLog(); // what the server wrote to standard error so far
+    QString serverLog() const; // what the server wrote to standard error so far, restarts included
+    QString logFile() const;
 
     // Bases in the shape of backend.ini.
     QString identityBase() const;    // .../identitytoolkit.googleapis.com
@@ -42,11 +43,8 @@ public:
     static QString demoSeedFile();
 
 private:
-    void drainLog();
-
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     QUrl m_baseUrl;
     QString m_error;
-    QString m_log;
 };
