@@ -56,16 +56,18 @@ QString styleSheet()
     const QString border = rgba(BvColors::glassBorder());
     const QString high = BvColors::surfaceHigh.name();
     QString s;
-    // Buttons: filled is the default, the others by the bvStile property.
+    // Buttons: filled is the default, the others by the bvStile property. Raised and
+    // outlined ones are meant to span their column; the side padding only keeps a
+    // narrower one from touching its text.
     s += QStringLiteral(
              "QPushButton { background: %1; color: white; border: none; border-radius: 22px;"
              " padding: 14px 20px; font-size: 14px; font-weight: 700; }"
              "QPushButton:hover { background: %2; }"
              "QPushButton:pressed { background: %3; }"
              "QPushButton:disabled { background: rgba(255,255,255,31); color: rgba(255,255,255,97); }"
-             "QPushButton[bvStile=\"raised\"] { padding: 16px 0px; font-size: 15px; font-weight: 800; }"
+             "QPushButton[bvStile=\"raised\"] { padding: 16px 16px; font-size: 15px; font-weight: 800; }"
              "QPushButton[bvStile=\"outlined\"] { background: transparent; color: %1; border: 2px solid %1;"
-             " padding: 12px 0px; }"
+             " padding: 12px 16px; }"
              "QPushButton[bvStile=\"outlined\"]:hover { background: rgba(255,94,156,20); }"
              "QPushButton[bvStile=\"outlined\"]:disabled { color: rgba(255,255,255,97);"
              " border-color: rgba(255,255,255,31); background: transparent; }"

@@ -117,7 +117,32 @@ void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& 
     p.fillRect(QRectF(x1, y1, iw, ih), s.color);
 }
 
-// Lives on the parent; draws the shadows of its casting children.
+// A container that paints nothing of its own: a shadow may be drawn on what lies under it.
+bool seeThrough(const QWidget* w)
+{
+    if (w->isWindow() || w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground)
+        || w->metaObject() != &QWidget::staticMetaObject)
+        return false;
+    // A scroll area's content moves under its viewport: shadows stay with the content.
+    const QWidget* p = w->parentWidget();
+    return w->objectName() != QLatin1String("qt_scrollarea_viewport")
+           && !(p && p->objectName() == QLatin1String("qt_scrollarea_viewport"));
+}
+
+// Where the shadow of `w` is painted: its parent, or further down through
+// see-through containers, so that the shadow is not cut at a tight container's edge.
+QWidget* paintTarget(QWidget* w, QList<QPointer<QWidget>>* between)
+{
+    QWidget* target = w->parentWidget();
+    while (target && seeThrough(target) && target->parentWidget()) {
+        if (between)
+            *between << target;
+        target = target->parentWidget();
+    }
+    return target;
+}
+
+// Lives on the widget that paints the shadows of casters above it.
 class ShadowHost : public QObject
 {
 public:
@@ -126,69 +151,76 @@ public:
         QPointer<QWidget> widget;
         qreal radius;
         QList<BvShadowSpec> shadows;
+        QList<QPointer<QWidget>> between;
+        QRect lastArea;
     };
 
-    explicit ShadowHost(QWidget* parent) : QObject(parent), m_parent(parent) { parent->installEventFilter(this); }
+    explicit ShadowHost(QWidget* target) : QObject(target), m_target(target) { target->installEventFilter(this); }
 
-    static ShadowHost* of(QWidget* parent)
+    static ShadowHost* of(QWidget* target)
     {
-        for (QObject* c : parent->children())
+        for (QObject* c : target->children())
             if (auto* h = dynamic_cast<ShadowHost*>(c))
                 return h;
-        return new ShadowHost(parent);
+        return new ShadowHost(target);
     }
 
-    void add(QWidget* w, qreal radius, const QList<BvShadowSpec>& shadows)
+    static void attach(QWidget* w, qreal radius, const QList<BvShadowSpec>& shadows)
     {
-        for (Caster& c : m_casters)
-            if (c.widget == w) {
-                c.radius = radius;
-                c.shadows = shadows;
-                return;
-            }
-        m_casters.push_back({w, radius, shadows});
-        w->installEventFilter(this);
-        m_parent->update(area(m_casters.back()));
+        QList<QPointer<QWidget>> between;
+        QWidget* target = paintTarget(w, &between);
+        if (target)
+            of(target)->add(w, radius, shadows, between);
     }
 
-    void remove(QWidget* w)
+    void add(QWidget* w, qreal radius, const QList<BvShadowSpec>& shadows, const QList<QPointer<QWidget>>& between)
     {
         m_casters.removeIf([w](const Caster& c) { return c.widget == w || !c.widget; });
-        w->removeEventFilter(this);
+        m_casters.push_back({w, radius, shadows, between, {}});
+        w->installEventFilter(this);
+        for (const QPointer<QWidget>& b : between)
+            b->installEventFilter(this);
+        refresh(m_casters.back());
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_parent) {
+        if (watched == m_target) {
             if (event->type() == QEvent::Paint && !m_painting) {
                 m_painting = true;
-                static_cast<QObject*>(m_parent)->event(event); // the parent's own paint first
+                static_cast<QObject*>(m_target)->event(event); // the target's own paint first
                 m_painting = false;
                 paintShadows();
                 return true;
             }
+            if (event->type() == QEvent::ParentChange && m_target->parentWidget() && seeThrough(m_target)) {
+                // A container adopted after its cards: their shadows go down to the new ground.
+                const QList<Caster> all = std::exchange(m_casters, {});
+                for (const Caster& c : all)
+                    if (c.widget)
+                        ShadowHost::attach(c.widget, c.radius, c.shadows);
+            }
             return false;
         }
-        auto* w = qobject_cast<QWidget*>(watched);
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
-            for (const Caster& c : m_casters)
-                if (c.widget == w)
+            for (Caster& c : m_casters)
+                if (c.widget == watched || c.between.contains(watched))
                     refresh(c);
             break;
-        case QEvent::ParentAboutToChange:
-            for (const Caster& c : m_casters)
-                if (c.widget == w)
-                    m_parent->update(area(c));
-            break;
         case QEvent::ParentChange:
-            if (w && w->parentWidget() != m_parent) {
-                const Caster moved = take(w);
-                if (w->parentWidget() && moved.widget)
-                    ShadowHost::of(w->parentWidget())->add(w, moved.radius, moved.shadows);
+            for (qsizetype i = 0; i < m_casters.size(); ++i) {
+                Caster& c = m_casters[i];
+                if (c.widget != watched && !c.between.contains(watched))
+                    continue;
+                Caster moved = m_casters.takeAt(i);
+                m_target->update(moved.lastArea);
+                if (moved.widget && moved.widget->parentWidget())
+                    ShadowHost::attach(moved.widget, moved.radius, moved.shadows);
+                break;
             }
             break;
         default:
@@ -200,31 +232,18 @@ public:
 private:
     QRect area(const Caster& c) const
     {
-        if (!c.widget)
+        if (!c.widget || !c.widget->isVisibleTo(m_target))
             return {};
-        return QRectF(c.widget->geometry()).marginsAdded(BvShadow::extent(c.shadows)).toAlignedRect();
+        const QRect box(c.widget->mapTo(m_target, QPoint(0, 0)), c.widget->size());
+        return QRectF(box).marginsAdded(BvShadow::extent(c.shadows)).toAlignedRect();
     }
 
-    void refresh(const Caster& c)
+    void refresh(Caster& c)
     {
-        // The old place is unknown after a move: repaint the union generously.
-        m_parent->update(m_lastArea.value(c.widget.data()));
         const QRect now = area(c);
-        m_lastArea.insert(c.widget.data(), now);
-        m_parent->update(now);
-    }
-
-    Caster take(QWidget* w)
-    {
-        Caster found;
-        for (qsizetype i = 0; i < m_casters.size(); ++i)
-            if (m_casters[i].widget == w) {
-                found = m_casters.takeAt(i);
-                break;
-            }
-        w->removeEventFilter(this);
-        m_lastArea.remove(w);
-        return found;
+        m_target->update(c.lastArea);
+        m_target->update(now);
+        c.lastArea = now;
     }
 
     void paintShadows()
@@ -232,20 +251,19 @@ private:
         m_casters.removeIf([](const Caster& c) { return !c.widget; });
         if (m_casters.isEmpty())
             return;
-        QPainter p(m_parent);
+        QPainter p(m_target);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         for (const Caster& c : m_casters) {
-            if (!c.widget->isVisible())
+            if (!c.widget->isVisibleTo(m_target))
                 continue;
-            const QRectF box = c.widget->geometry();
+            const QRectF box(c.widget->mapTo(m_target, QPoint(0, 0)), QSizeF(c.widget->size()));
             const qreal radius = c.radius < 0 ? std::min(box.width(), box.height()) / 2 : c.radius;
             BvShadow::paint(p, box, radius, c.shadows);
         }
     }
 
-    QWidget* m_parent;
+    QWidget* m_target;
     QList<Caster> m_casters;
-    QHash<const QWidget*, QRect> m_lastArea;
     bool m_painting = false;
 };
 
@@ -276,10 +294,9 @@ void cast(QWidget* widget, qreal radius, const QList<BvShadowSpec>& shadows)
 {
     if (!widget)
         return;
-    widget->setProperty("bvShadowRadius", radius);
     // The parent may come later, when a layout adopts the widget.
     if (widget->parentWidget()) {
-        ShadowHost::of(widget->parentWidget())->add(widget, radius, shadows);
+        ShadowHost::attach(widget, radius, shadows);
         return;
     }
     struct Adopt : QObject
@@ -294,7 +311,7 @@ void cast(QWidget* widget, qreal radius, const QList<BvShadowSpec>& shadows)
         {
             auto* w = static_cast<QWidget*>(o);
             if (e->type() == QEvent::ParentChange && w->parentWidget()) {
-                ShadowHost::of(w->parentWidget())->add(w, radius, shadows);
+                ShadowHost::attach(w, radius, shadows);
                 w->removeEventFilter(this);
                 deleteLater();
             }

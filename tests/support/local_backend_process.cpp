@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 constexpr int startTimeoutMs = 15000;
 }
@@ -56,6 +59,8 @@ QUrl LocalBackendProcess::start(const QString& seedFile)
     // A file, not a pipe: a test that does not spin its event loop for a while
     // must not stall a server that logs every request.
     m_process->setStandardErrorFile(logFile(), QIODevice::Append);
+    // A test that crashes takes its server with it.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir(),
                      QStringLiteral("--project"), projectId()};
     if (!seedFile.isEmpty())
