@@ -60,15 +60,16 @@ QWidget* column(const QList<QWidget*>& items, int spacing = 16, QMargins margins
     return w;
 }
 
-QWidget* row(const QList<QWidget*>& items, int spacing = 12)
+QWidget* row(const QList<QWidget*>& items, int spacing = 12, bool share = false)
 {
     auto* w = new QWidget;
     auto* r = new QHBoxLayout(w);
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(spacing);
     for (QWidget* i : items)
-        r->addWidget(i);
-    r->addStretch(1);
+        r->addWidget(i, share ? 1 : 0, share ? Qt::AlignTop : Qt::Alignment());
+    if (!share)
+        r->addStretch(1);
     return w;
 }
 
@@ -409,7 +410,7 @@ private Q_SLOTS:
                           {new BvBottoneTenue("sync", QStringLiteral("Aggiorna"), [] {}), new LiquidGlassButton([] {}, "add", QStringLiteral("Nuova fattura"))}),
              row({new BvHero(QStringLiteral("Da accantonare"), euro(4275), QStringLiteral("Il 62% di quanto dovrai versare a giugno è già da parte."), 0.62),
                   new BvHero(QStringLiteral("Netto disponibile"), euro(21380), QStringLiteral("Incassato meno imposte e contributi stimati."))},
-                 18),
+                 18, true),
              new GlassCard(new BvNumeri({{QStringLiteral("Incassato"), euro(31250), BvColors::green},
                                          {QStringLiteral("Da incassare"), euro(7390), BvColors::amber},
                                          {QStringLiteral("Uscite"), euro(2180), BvColors::red},
@@ -417,7 +418,6 @@ private Q_SLOTS:
              new BvFascia("event", QStringLiteral("Il 30 giugno scadono saldo 2025 e primo acconto 2026: 3.412,80 €."), BvColors::amber,
                           new BvBottoneTenue({}, QStringLiteral("Dettagli"), [] {}, BvColors::amber))},
             18, QMargins(8, 0, 28, 28));
-        static_cast<QHBoxLayout*>(content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)[1]->layout())->setStretch(0, 1);
         shoot(QStringLiteral("00_schermata"), content, QSize(1100, 640));
     }
 };
