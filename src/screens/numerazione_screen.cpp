@@ -56,12 +56,6 @@ std::optional<qint64> NumerazioneScreen::numeroDi(const QString& testo)
 NumerazioneScreen::NumerazioneScreen(QWidget* parent) : GlassBackground(nullptr, parent)
 {
     setObjectName(QStringLiteral("numerazioneScreen"));
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(new BvBarraTitolo(QStringLiteral("Numerazione")));
-
     m_pagine = new QStackedWidget;
     auto* attesa = new QWidget;
     auto* a = new QVBoxLayout(attesa);
@@ -90,8 +84,7 @@ NumerazioneScreen::NumerazioneScreen(QWidget* parent) : GlassBackground(nullptr,
 
     m_contenuto = costruisciContenuto();
     m_pagine->addWidget(m_contenuto);
-    col->addWidget(new SchermoPieno(m_pagine), 1);
-    setChild(page);
+    setChild(bvPaginaConBarra(new BvBarraTitolo(QStringLiteral("Numerazione")), m_pagine));
 
     carica();
 }

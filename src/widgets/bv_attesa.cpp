@@ -75,7 +75,8 @@ BvAzioneAttesa::BvAzioneAttesa(BvIcon icona, const QString& tooltip, std::functi
     m_spinner->setToolTip(tooltip);
     m_spinner->hide();
     row->addWidget(m_spinner, 0, Qt::AlignCenter);
-    setFixedSize(m_bottone->sizeHint());
+    // The icon with 8 of room around it, as the icon button has.
+    setFixedSize(22 + 16, 22 + 16);
 }
 
 void BvAzioneAttesa::setOccupato(bool occupato)

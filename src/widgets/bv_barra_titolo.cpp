@@ -3,8 +3,10 @@
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
+#include "widgets/schermo_pieno.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 bool bvSuPaginaSpinta(const QWidget* w)
 {
@@ -12,6 +14,17 @@ bool bvSuPaginaSpinta(const QWidget* w)
         if (page == w || page->isAncestorOf(w))
             return true;
     return false;
+}
+
+QWidget* bvPaginaConBarra(BvBarraTitolo* barra, QWidget* corpo)
+{
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(barra);
+    col->addWidget(new SchermoPieno(corpo), 1);
+    return page;
 }
 
 BvBarraTitolo::BvBarraTitolo(const QString& titolo, QWidget* parent) : QWidget(parent)

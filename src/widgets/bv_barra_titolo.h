@@ -25,5 +25,8 @@ private:
     QHBoxLayout* m_azioni;
 };
 
+// A screen's page: the title bar above `corpo`, which stays inside the safe area.
+QWidget* bvPaginaConBarra(BvBarraTitolo* barra, QWidget* corpo);
+
 // Whether `w` lies on a page pushed over its window (so going back has somewhere to go).
 bool bvSuPaginaSpinta(const QWidget* w);

@@ -9,7 +9,7 @@
 #include "widgets/bv_overlay.h"
 #include "widgets/bv_snack.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +48,9 @@ inline bool screenshot(QWidget* contesto, const QString& nome)
 {
     // Let sheets and pages finish rising before the grab.
     QTest::qWait(400);
+    // No caret or selection in the picture.
+    if (QWidget* f = QApplication::focusWidget())
+        f->clearFocus();
     settle();
     const QString cartella = QStringLiteral(BRIVANA_BUILD_DIR "/screenshots");
     QDir().mkpath(cartella);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "widgets/bv_card_delegate.h"
+
+// A client's card in the registry list: avatar with the initial, the name with
+// the "FiC" badge for imported clients, the line under it, and either the two
+// actions ("Crea fattura", "Elimina") or a chevron when picking a client.
+class ClienteDelegate : public BvCardDelegate
+{
+    Q_OBJECT
+public:
+    enum Ruolo
+    {
+        RuoloSottotitolo = Qt::UserRole + 1,
+        RuoloFic,        // bool: imported from Fatture in Cloud
+        RuoloSelezionato // bool: the client shown in the detail pane
+    };
+    enum class Zona { Card, CreaFattura, Elimina };
+
+    static constexpr int kAltezza = 72;
+    static constexpr int kSpazioFinale = 100; // room for the floating button
+
+    explicit ClienteDelegate(bool scegli, QObject* parent = nullptr);
+    // Where a point of a row falls.
+    Zona zonaIn(const QRect& riga, const QPoint& punto) const;
+    QRect rectAzione(const QRect& riga, Zona zona) const;
+    static QString iniziale(const QString& nome);
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+Q_SIGNALS:
+    void toccato(const QModelIndex& index, ClienteDelegate::Zona zona);
+
+protected:
+    void paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+    QColor coloreCard(const QModelIndex& index) const override;
+
+private:
+    bool m_scegli;
+};
