@@ -415,7 +415,9 @@ QCoro::Task<> AnagraficaClientiScreen::elimina(ClienteAnagrafica cliente)
     auto* d = new BvDialog(this, QStringLiteral("Eliminare il cliente?"), cliente.denominazione);
     d->addAction(QStringLiteral("Annulla"), 0);
     QPushButton* conferma = d->addAction(QStringLiteral("Elimina"), 1);
-    conferma->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(BvColors::red.name()));
+    conferma->setStyleSheet(QStringLiteral("QPushButton[bvStile=\"testo\"] { color: %1; }"
+                                           "QPushButton[bvStile=\"testo\"]:hover { background: rgba(255,110,110,28); }")
+                                .arg(BvColors::red.name()));
     if (co_await d->exec() != 1 || !self)
         co_return;
     try {

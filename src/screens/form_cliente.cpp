@@ -358,8 +358,10 @@ void FormCliente::snack(const QString& testo)
 
 QSize FormCliente::sizeHint() const
 {
+    // Room for the foreign-client note and the VIES block too: the sheet is
+    // laid out when it opens and does not grow when they appear.
     const QSize c = m_contenuto->sizeHint();
-    return QSize(c.width(), c.height() + 2);
+    return QSize(c.width(), c.height() + 220);
 }
 
 QCoro::Task<> FormCliente::verificaVies()
