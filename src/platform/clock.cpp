@@ -15,7 +15,7 @@ QCoro::Task<> ManualClock::sleep(std::chrono::milliseconds duration)
     m_slept += duration;
     ++m_sleepers;
     Q_EMIT sleepStarted();
-    co_await Wait{this, until};
+    co_await Wait{this, until.toMSecsSinceEpoch()};
     --m_sleepers;
 }
 

@@ -49,12 +49,16 @@ private:
         QDateTime until;
         std::coroutine_handle<> handle;
     };
+    // Holds only plain values: g++ 12 may destroy a co_await temporary twice.
     struct Wait
     {
         ManualClock* clock;
-        QDateTime until;
-        bool await_ready() const noexcept { return clock->m_now >= until; }
-        void await_suspend(std::coroutine_handle<> h) { clock->m_waiters.push_back({until, h}); }
+        qint64 untilMs;
+        bool await_ready() const noexcept { return clock->m_now.toMSecsSinceEpoch() >= untilMs; }
+        void await_suspend(std::coroutine_handle<> h)
+        {
+            clock->m_waiters.push_back({QDateTime::fromMSecsSinceEpoch(untilMs), h});
+        }
         void await_resume() const noexcept {}
     };
     // Sleepers due by now wake at once, in the order of their times.
