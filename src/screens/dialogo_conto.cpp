@@ -1,0 +1,102 @@
+#include "screens/dialogo_conto.h"
+
+#include "core/rules/iban_check.h"
+#include "screens/profilo_ui.h"
+#include "theme/bv_colors.h"
+#include "widgets/bv_campo.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_scelta.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DialogoConto::DialogoConto(QWidget* context, const std::optional<ContoPagamento>& conto,
+                           const QString& intestatarioPredefinito)
+    : BvDialog(context, conto ? QStringLiteral("Modifica conto") : QStringLiteral("Nuovo conto"))
+{
+    m_tipo = conto ? conto->tipo : TipoConto::iban;
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    col->addWidget(ProfiloUi::didascalia(QStringLiteral("Tipo")));
+    QList<BvSceltaVoce> voci;
+    for (TipoConto t : TipoContoX::tutti())
+        voci << BvSceltaVoce{TipoContoX::name(t), TipoContoX::label(t)};
+    m_sceltaTipo = new BvScelta(TipoContoX::name(m_tipo), voci, [this](const QVariant& v) {
+        m_tipo = TipoContoX::fromKey(v.toString());
+        aggiorna();
+    });
+    col->addWidget(m_sceltaTipo);
+    m_nome = new BvCampo(QStringLiteral("Nome (es. Conto principale)"));
+    m_nome->edit()->setText(conto ? conto->etichetta : QString());
+    col->addWidget(m_nome);
+    m_intestatario = new BvCampo(QStringLiteral("Intestatario"));
+    m_intestatario->edit()->setText(conto ? conto->intestatario : intestatarioPredefinito.trimmed());
+    col->addWidget(m_intestatario);
+    m_iban = new BvCampo(QStringLiteral("IBAN"));
+    m_iban->edit()->setText(conto ? conto->iban : QString());
+    m_iban->edit()->setInputMethodHints(Qt::ImhUppercaseOnly);
+    connect(m_iban->edit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_erroreIban = IbanCheck::errore(t);
+        aggiorna();
+    });
+    col->addWidget(m_iban);
+    m_notaIban = ProfiloUi::nota(QStringLiteral("Anche estero"));
+    col->addWidget(m_notaIban);
+    m_errore = ProfiloUi::nota(QString(), BvColors::red);
+    col->addWidget(m_errore);
+    m_carta = new QWidget;
+    auto* ccol = new QVBoxLayout(m_carta);
+    ccol->setContentsMargins(0, 0, 0, 0);
+    ccol->setSpacing(8);
+    m_ultime4 = new BvCampo(QStringLiteral("Ultime 4 cifre"));
+    m_ultime4->edit()->setMaxLength(4);
+    m_ultime4->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_ultime4->edit()->setText(conto ? conto->ultime4 : QString());
+    ccol->addWidget(m_ultime4);
+    ccol->addWidget(ProfiloUi::nota(QStringLiteral("Il numero completo della carta non serve e non viene salvato: per "
+                                                   "ricevere un bonifico basta l'IBAN.")));
+    col->addWidget(m_carta);
+    setContent(body);
+
+    if (conto) {
+        m_elimina = addAction(QStringLiteral("Elimina"), kElimina);
+        m_elimina->setStyleSheet(QStringLiteral("color: #ff6e6e;"));
+    }
+    addAction(QStringLiteral("Annulla"), kDismissed);
+    m_salva = addAction(QStringLiteral("Salva"), kSalva);
+    aggiorna();
+}
+
+void DialogoConto::aggiorna()
+{
+    const bool carta = TipoContoX::isCarta(m_tipo);
+    m_sceltaTipo->setValue(TipoContoX::name(m_tipo));
+    m_iban->findChild<BvLabel*>()->setText(carta ? QStringLiteral("IBAN (se la carta ne ha uno)") : QStringLiteral("IBAN"));
+    m_carta->setVisible(carta);
+    m_errore->setVisible(m_erroreIban.has_value());
+    m_errore->setText(m_erroreIban.value_or(QString()));
+    m_salva->setEnabled(!m_erroreIban);
+}
+
+QString DialogoConto::nome() const
+{
+    return m_nome->text();
+}
+
+QString DialogoConto::intestatario() const
+{
+    return m_intestatario->text();
+}
+
+QString DialogoConto::iban() const
+{
+    return m_iban->text();
+}
+
+QString DialogoConto::ultime4() const
+{
+    return m_ultime4->text();
+}

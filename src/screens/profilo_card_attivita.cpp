@@ -1,0 +1,336 @@
+// The activity card of the profile screen: the activities of the company
+// purpose, marked by hand or proposed from a registry extract or the register.
+#include "screens/profilo_screen.h"
+
+#include "core/errors.h"
+#include "core/rules/cifre.h"
+#include "screens/profilo_ui.h"
+#include "services/company_service.h"
+#include "services/visura_service.h"
+#include "widgets/bv_attesa.h"
+#include "widgets/bv_buttons.h"
+#include "widgets/bv_dialog.h"
+#include "widgets/bv_icon.h"
+#include "widgets/bv_interruttore.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_occhiello.h"
+#include "widgets/bv_scorrimento.h"
+#include "widgets/bv_snack.h"
+#include "widgets/flusso_layout.h"
+#include "widgets/glass_card.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* corpoScorrevole(QWidget* contenuto)
+{
+    QScrollArea* scroll = bvScorrimento(contenuto);
+    scroll->setMaximumHeight(380);
+    scroll->setMinimumHeight(std::min(380, contenuto->sizeHint().height()));
+    return scroll;
+}
+
+QString nomeAttivita(const QString& id)
+{
+    const auto a = OggettoSocialeService::attivitaById(id);
+    return a ? a->nome : id;
+}
+
+} // namespace
+
+QWidget* ProfiloScreen::_cardAttivita()
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    col->addLayout(ProfiloUi::testata(QStringLiteral("checklist"), QStringLiteral("Le tue attività")));
+    col->addWidget(ProfiloUi::nota(
+        QStringLiteral("Segna le attività che rientrano nel tuo oggetto sociale. Servono a evitare di emettere una fattura "
+                       "per un'attività che il tuo statuto non prevede. Se non ne segni nessuna non viene applicato alcun "
+                       "blocco: in fattura vedrai tutte le attività."),
+        BvColors::textDim()));
+    m_visuraBtn = BvButtons::filled(QStringLiteral("Leggi dalla visura"));
+    new BvAttesaBottone(m_visuraBtn, BvAttesaBottone::Posto::Icona, BvIcon("document_scanner"));
+    connect(m_visuraBtn, &QPushButton::clicked, this, [this] { _caricaVisura(); });
+    col->addWidget(m_visuraBtn);
+    col->addWidget(ProfiloUi::nota(QStringLiteral(
+        "Foto o PDF della visura camerale o del certificato di attribuzione della partita IVA: leggo il codice ATECO e ti "
+        "propongo le voci da segnare. Nulla viene aggiunto senza la tua conferma.")));
+    m_registroBtn = BvButtons::text(QStringLiteral("Oppure cerca nel registro imprese"));
+    QFont f = m_registroBtn->font();
+    f.setUnderline(true);
+    m_registroBtn->setFont(f);
+    connect(m_registroBtn, &QPushButton::clicked, this, [this] { _attivitaDaVisura(); });
+    col->addWidget(m_registroBtn, 0, Qt::AlignLeft);
+    col->addWidget(ProfiloUi::nota(QStringLiteral(
+        "Usa la partita IVA scritta nei dati per la fattura, e funziona solo per le imprese iscritte in Camera di "
+        "Commercio: i professionisti non vi sono iscritti e non risultano.")));
+
+    QStringList settori;
+    QHash<QString, QList<AttivitaFatturabile>> perSettore;
+    for (const AttivitaFatturabile& a : OggettoSocialeService::catalogoCompleto()) {
+        if (!perSettore.contains(a.settore))
+            settori << a.settore;
+        perSettore[a.settore] << a;
+    }
+    for (const QString& settore : std::as_const(settori)) {
+        col->addSpacing(4);
+        col->addWidget(new BvOcchiello(settore));
+        auto* gruppo = new QWidget;
+        auto* flusso = new FlussoLayout(gruppo, 8);
+        for (const AttivitaFatturabile& a : perSettore.value(settore)) {
+            const QString id = a.id;
+            auto* chip = new BvInterruttore(a.nome, false, [this, id] {
+                if (m_segnate.contains(id))
+                    m_segnate.remove(id);
+                else
+                    m_segnate.insert(id);
+                aggiornaAttivita();
+            });
+            chip->setObjectName(id);
+            m_chips << chip;
+            flusso->addWidget(chip);
+        }
+        col->addWidget(gruppo);
+    }
+    col->addSpacing(4);
+    col->addWidget(ProfiloUi::riquadro(QStringLiteral("info_outline"), QString(), BvColors::pink, &m_infoAttivita));
+    col->addWidget(ProfiloUi::nota(QStringLiteral("Per fatturare un'attività che non è nel tuo statuto va prima ampliato "
+                                                  "l'oggetto sociale in Camera di Commercio, col tuo commercialista.")));
+    return new GlassCard(w);
+}
+
+BvInterruttore* ProfiloScreen::chipAttivita(const QString& id) const
+{
+    for (BvInterruttore* c : m_chips) {
+        if (c->objectName() == id)
+            return c;
+    }
+    return nullptr;
+}
+
+void ProfiloScreen::aggiornaAttivita()
+{
+    if (!m_infoAttivita)
+        return;
+    for (BvInterruttore* c : std::as_const(m_chips))
+        c->setOn(m_segnate.contains(c->objectName()));
+    m_infoAttivita->setText(m_segnate.isEmpty()
+                                ? QStringLiteral("Nessuna attività segnata: nessun controllo in emissione.")
+                                : QString::number(m_segnate.size()) +
+                                      QStringLiteral(" attività segnate: in fattura potrai scegliere solo queste."));
+    m_visuraBtn->findChild<BvAttesaBottone*>()->setOccupato(m_leggeVisura);
+    m_visuraBtn->setText(m_leggeVisura ? QStringLiteral("Sto leggendo…") : QStringLiteral("Leggi dalla visura"));
+    m_registroBtn->setEnabled(!m_cercaRegistro);
+    m_registroBtn->setText(m_cercaRegistro ? QStringLiteral("Cerco nel registro imprese…")
+                                           : QStringLiteral("Oppure cerca nel registro imprese"));
+    aggiornaStrumenti();
+}
+
+QCoro::Task<> ProfiloScreen::_caricaVisura()
+{
+    if (m_leggeVisura)
+        co_return;
+    QPointer<ProfiloScreen> self(this);
+    m_leggeVisura = true;
+    aggiornaAttivita();
+    try {
+        const std::optional<VisuraResult> v = co_await VisuraService::instance().caricaEAnalizza();
+        if (!self)
+            co_return;
+        if (!v) {
+            m_leggeVisura = false;
+            aggiornaAttivita();
+            co_return;
+        }
+        if (v->tipoSoggetto == QStringLiteral("societa")) {
+            m_tipo = TipoSoggetto::societa;
+            static const QStringList forme = {QStringLiteral("SRL"), QStringLiteral("SRLS"), QStringLiteral("SNC"),
+                                              QStringLiteral("SAS")};
+            if (v->formaSocietaria && forme.contains(*v->formaSocietaria))
+                m_formaSocietaria = *v->formaSocietaria;
+        } else {
+            m_tipo = TipoSoggetto::forfettario;
+            if (const auto voce = voceByAteco(v->codiceAteco)) {
+                m_coeffKey = voce->coeffKey;
+                m_cassa = voce->cassa;
+                m_fondoId = voce->cassaProfessionaleId;
+                m_aliquotaId.reset();
+                m_didascaliaProfessione = voce->etichetta + QStringLiteral(" · ATECO ") + voce->codice;
+            }
+        }
+        if (v->ragioneSociale)
+            impostaNome(*v->ragioneSociale);
+        if (v->codiceAteco)
+            m_codiceAteco = v->codiceAteco;
+        if (v->pIva)
+            m_piva->setText(soloCifre(*v->pIva));
+        m_leggeVisura = false;
+        aggiorna();
+        BvSnack::show(this, QStringLiteral("Visura letta: controlla i campi e salva"));
+        QStringList codici;
+        if (v->codiceAteco)
+            codici << *v->codiceAteco;
+        QStringList descrizioni;
+        if (v->descrizioneAttivita)
+            descrizioni << *v->descrizioneAttivita;
+        const DeduzioneOggettoSociale d = OggettoSocialeService::deduci(
+            {QStringLiteral("codiceAteco"), QStringLiteral("descrizioneAttivita")}, codici, descrizioni);
+        co_await _proponiAttivita(d, QStringLiteral("visura"), true, v->descrizioneAttivita);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_leggeVisura = false;
+        aggiornaAttivita();
+        BvSnack::show(this, QStringLiteral("Lettura non riuscita: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> ProfiloScreen::_attivitaDaVisura()
+{
+    const QString cifre = soloCifre(m_piva->text());
+    if (cifre.size() < 11) {
+        BvSnack::show(this, QStringLiteral("Scrivi prima la partita IVA (11 cifre) nei dati per la fattura."));
+        co_return;
+    }
+    if (m_cercaRegistro)
+        co_return;
+    QPointer<ProfiloScreen> self(this);
+    m_cercaRegistro = true;
+    aggiornaAttivita();
+    try {
+        std::optional<ValueMap> dati = co_await CompanyService::instance().datiAttivita(cifre);
+        if (!self)
+            co_return;
+        if (!dati) {
+            const std::optional<CompanyResult> r = co_await CompanyService::instance().perPiva(cifre);
+            if (!self)
+                co_return;
+            if (r)
+                dati = r->raw;
+        }
+        if (!dati) {
+            BvSnack::show(this, QStringLiteral("Il registro imprese non risponde per questa partita IVA: usa \"Leggi "
+                                               "dalla visura\"."));
+        } else {
+            co_await _proponiAttivita(OggettoSocialeService::deduciDaVisura(*dati), QStringLiteral("registro imprese"));
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        BvSnack::show(this, QStringLiteral("Ricerca non riuscita: ") + errorText(e));
+    }
+    if (!self)
+        co_return;
+    m_cercaRegistro = false;
+    aggiornaAttivita();
+}
+
+QCoro::Task<> ProfiloScreen::_proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
+                                              std::optional<QString> descrizione)
+{
+    if (deduzione.vuota()) {
+        co_await _dialogNessunaAttivita(deduzione, fonte, daDocumento, descrizione);
+        co_return;
+    }
+    QStringList nuove;
+    for (const QString& id : std::as_const(deduzione.ids)) {
+        if (!m_segnate.contains(id))
+            nuove << id;
+    }
+    if (nuove.isEmpty()) {
+        BvSnack::show(this, QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate."));
+        co_return;
+    }
+    QPointer<ProfiloScreen> self(this);
+    auto* d = new BvDialog(this, QStringLiteral("Attività trovate nella visura"));
+    d->setObjectName(QStringLiteral("attivitaTrovate"));
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    if (!deduzione.codiciLetti.isEmpty())
+        col->addWidget(ProfiloUi::nota(QStringLiteral("ATECO letti: ") + deduzione.codiciLetti.join(QStringLiteral(", "))));
+    for (const QString& id : std::as_const(nuove)) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new BvIconView("add_circle_outline", 18, BvColors::pink));
+        auto* l = new BvLabel(nomeAttivita(id), {14, 600});
+        l->setWordWrap(true);
+        row->addWidget(l, 1);
+        col->addLayout(row);
+    }
+    col->addWidget(ProfiloUi::nota(
+        deduzione.daDescrizione
+            ? QStringLiteral("Parte delle voci arriva dalla descrizione dell'attività e non dal codice ATECO: controllale "
+                             "una per una. Le attività che hai già segnato non vengono toccate.")
+            : QStringLiteral("Le attività che hai già segnato non vengono toccate. Dopo aver aggiunto, ricordati di "
+                             "salvare il profilo.")));
+    d->setContent(corpoScorrevole(body));
+    d->addAction(QStringLiteral("Annulla"), 0);
+    auto* aggiungi = d->addAction(QStringLiteral("Aggiungi ") + QString::number(nuove.size()), 1);
+    aggiungi->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    const int r = co_await d->exec();
+    if (!self || r != 1)
+        co_return;
+    for (const QString& id : std::as_const(nuove))
+        m_segnate.insert(id);
+    aggiornaAttivita();
+    BvSnack::show(this, QStringLiteral("Attività aggiunte: controllale e salva il profilo."));
+}
+
+QCoro::Task<> ProfiloScreen::_dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
+                                                    std::optional<QString> descrizione)
+{
+    const QString desc = descrizione.value_or(QString()).trimmed();
+    const bool codiciLetti = !deduzione.codiciLetti.isEmpty();
+    qDebug().noquote() << "oggetto sociale: nessuna attività dedotta da " + fonte + " · ateco letti: " +
+                              (codiciLetti ? deduzione.codiciLetti.join(QStringLiteral(", ")) : QStringLiteral("nessuno")) +
+                              " · campi ricevuti: " + deduzione.campiRicevuti.join(QStringLiteral(", "));
+    QString messaggio;
+    if (daDocumento && codiciLetti)
+        messaggio = QStringLiteral("Il codice ATECO l'ho letto, ma non lo so ancora ricondurre alle voci qui sotto. Segna "
+                                   "le attività a mano e segnalaci il codice qui sopra: lo aggiungiamo alla tabella.");
+    else if (daDocumento)
+        messaggio = QStringLiteral("Il documento è stato letto ma non riporta alcun codice ATECO, quindi non c'è nulla da "
+                                   "cui dedurre le attività. Riprova con la visura camerale o con il certificato di "
+                                   "attribuzione della partita IVA, dove l'ATECO è sempre indicato, oppure segna le voci "
+                                   "a mano.");
+    else
+        messaggio = QStringLiteral("Da ") + fonte +
+                    QStringLiteral(" non risulta un'attività che io sappia ricondurre alle voci qui sotto: il registro "
+                                   "imprese non restituisce il codice ATECO. Usa \"Leggi dalla visura\" qui sopra e carica "
+                                   "la visura o il certificato di attribuzione della partita IVA, oppure segna le voci a "
+                                   "mano.");
+    auto* d = new BvDialog(this, QStringLiteral("Nessuna attività riconosciuta"));
+    d->setObjectName(QStringLiteral("nessunaAttivita"));
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    if (daDocumento && codiciLetti) {
+        col->addWidget(ProfiloUi::nota(QStringLiteral("Codice ATECO letto:")));
+        col->addWidget(new BvLabel(deduzione.codiciLetti.join(QStringLiteral(", ")), {22, 800}));
+        if (!desc.isEmpty()) {
+            col->addWidget(ProfiloUi::nota(QStringLiteral("Attività dichiarata:")));
+            col->addWidget(ProfiloUi::nota(desc, BvColors::white));
+        }
+    }
+    col->addWidget(ProfiloUi::nota(messaggio, BvColors::textDim()));
+    if (!daDocumento) {
+        col->addWidget(ProfiloUi::nota(QStringLiteral("Campi ricevuti (solo i nomi):")));
+        col->addWidget(ProfiloUi::nota(deduzione.campiRicevuti.isEmpty() ? QStringLiteral("nessuno")
+                                                                         : deduzione.campiRicevuti.join(u'\n')));
+    }
+    d->setContent(corpoScorrevole(body));
+    d->addAction(QStringLiteral("Ho capito"), 0);
+    co_await d->exec();
+}

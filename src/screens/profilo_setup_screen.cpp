@@ -1,0 +1,620 @@
+#include "screens/profilo_setup_screen.h"
+
+#include "core/catalogs/oggetto_sociale.h"
+#include "core/models/voce_cassa.h"
+#include "core/rules/cifre.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "screens/profilo_fatturazione_screen.h"
+#include "screens/profilo_ui.h"
+#include "services/auth_service.h"
+#include "services/company_service.h"
+#include "services/profilo_service.h"
+#include "services/rates_config.h"
+#include "widgets/bv_buttons.h"
+#include "widgets/bv_campo.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_navigator.h"
+#include "widgets/bv_scelta.h"
+#include "widgets/bv_sezione.h"
+#include "widgets/bv_snack.h"
+#include "widgets/bv_spinner.h"
+#include "widgets/bv_voce.h"
+#include "widgets/glass_card.h"
+#include "widgets/riga_interruttore.h"
+#include "widgets/schermo_pieno.h"
+#include "widgets/tessere_scelta.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kAttese = 10;
+
+// Waits until a page is gone; resumes from the event loop, never inside the deletion.
+// The awaiter holds only a plain pointer to state kept in the waiting frame.
+struct Chiusura
+{
+    bool fatta = false;
+    std::coroutine_handle<> attesa;
+};
+
+struct AttesaChiusura
+{
+    Chiusura* stato;
+    bool await_ready() const noexcept { return stato->fatta; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { stato->attesa = h; }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+_CoefficienteIgnoto::_CoefficienteIgnoto(const QString& chiave)
+    : BrivanaError(QStringLiteral("Coefficiente di redditività sconosciuto per il gruppo \"") + chiave +
+                   QStringLiteral("\".")),
+      m_chiave(chiave)
+{
+}
+
+ProfiloSetupScreen::ProfiloSetupScreen(std::function<void()> alTermine, QWidget* parent)
+    : GlassBackground(nullptr, parent), m_alTermine(std::move(alTermine))
+{
+    setObjectName(QStringLiteral("profiloSetup"));
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(ProfiloUi::scorrevole(_buildDati(), 640), 1);
+
+    auto* piede = new QWidget;
+    auto* pcol = new QVBoxLayout(piede);
+    pcol->setContentsMargins(20, 10, 20, 14);
+    pcol->setSpacing(6);
+    m_errore = new QWidget;
+    auto* erow = new QHBoxLayout(m_errore);
+    erow->setContentsMargins(0, 0, 0, 0);
+    erow->setSpacing(10);
+    erow->addWidget(ProfiloUi::riquadro(QStringLiteral("error_outline"), QString(), BvColors::red, &m_testoErrore), 1);
+    m_riprova = BvButtons::outlined(QStringLiteral("Riprova"));
+    connect(m_riprova, &QPushButton::clicked, this, [this] { _salvaEProsegui(); });
+    erow->addWidget(m_riprova, 0, Qt::AlignVCenter);
+    m_errore->hide();
+    pcol->addWidget(m_errore);
+    m_continua = BvButtons::raised(QStringLiteral("Continua"));
+    m_continua->setMinimumHeight(50);
+    connect(m_continua, &QPushButton::clicked, this, [this] { _salvaEProsegui(); });
+    pcol->addWidget(m_continua);
+    m_esci = BvButtons::text(QStringLiteral("Esci"));
+    connect(m_esci, &QPushButton::clicked, this, [] { AuthService::instance().signOut(); });
+    pcol->addWidget(m_esci, 0, Qt::AlignHCenter);
+    auto* piedeLargo = new QWidget;
+    auto* prow = new QHBoxLayout(piedeLargo);
+    prow->setContentsMargins(0, 0, 0, 0);
+    prow->addStretch(1);
+    piede->setMaximumWidth(640);
+    prow->addWidget(piede, 100);
+    prow->addStretch(1);
+    col->addWidget(piedeLargo);
+
+    setChild(new SchermoPieno(page));
+    aggiorna();
+}
+
+QWidget* ProfiloSetupScreen::_buildDati()
+{
+    auto* column = new QWidget;
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(20, 28, 20, 20);
+    col->setSpacing(14);
+    auto* titolo = new BvLabel(QStringLiteral("Iniziamo dal tuo profilo"), {28, 900, BvColors::white, 1.15});
+    titolo->setWordWrap(true);
+    col->addWidget(titolo);
+    auto* sotto = new BvLabel(QStringLiteral("Servono per calcolare le tue imposte. Puoi cambiarli quando vuoi dal Profilo."),
+                              {14, 400, BvColors::textDim(), 1.4});
+    sotto->setWordWrap(true);
+    col->addWidget(sotto);
+
+    auto* dati = new QWidget;
+    auto* dcol = new QVBoxLayout(dati);
+    dcol->setContentsMargins(0, 0, 0, 0);
+    dcol->setSpacing(10);
+    dcol->addWidget(ProfiloUi::didascalia(QStringLiteral("Tipo soggetto")));
+    dcol->addWidget(_tipoSelector());
+    dcol->addSpacing(4);
+    dcol->addWidget(new BvLinea);
+    m_bloccoForf = _forfettario();
+    dcol->addWidget(m_bloccoForf);
+    m_bloccoSocieta = _societaBlock();
+    dcol->addWidget(m_bloccoSocieta);
+    m_bloccoCassa = _cassaBlock();
+    dcol->addWidget(m_bloccoCassa);
+    m_bloccoIva = new QWidget;
+    auto* icol = new QVBoxLayout(m_bloccoIva);
+    icol->setContentsMargins(0, 4, 0, 0);
+    icol->setSpacing(10);
+    icol->addWidget(new BvLinea);
+    icol->addWidget(ProfiloUi::didascalia(QStringLiteral("Liquidazione IVA")));
+    icol->addWidget(_periodicitaSelector());
+    dcol->addWidget(m_bloccoIva);
+    col->addWidget(new GlassCard(dati));
+
+    auto* fatt = new GlassCard(_bloccoFatturazione());
+    col->addWidget(fatt);
+    col->addStretch(1);
+    return column;
+}
+
+QWidget* ProfiloSetupScreen::_tipoSelector()
+{
+    m_tipi = ProfiloUi::tessereRegime([this](TipoSoggetto t) {
+        m_tipo = t;
+        aggiorna();
+    });
+    return m_tipi;
+}
+
+QWidget* ProfiloSetupScreen::_periodicitaSelector()
+{
+    m_periodi = ProfiloUi::tesserePeriodo([this](PeriodicitaIva p) {
+        m_periodicita = p;
+        aggiorna();
+    });
+    return m_periodi;
+}
+
+QWidget* ProfiloSetupScreen::_forfettario()
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 4, 0, 0);
+    col->setSpacing(10);
+    m_cerca = ProfiloUi::campo(col, QStringLiteral("Cerca la tua professione"), QStringLiteral("es. estetista, idraulico, programmatore…"));
+    m_cerca->addAction(BvIcon("search").toQIcon(18, BvColors::textMut()), QLineEdit::LeadingPosition);
+    connect(m_cerca, &QLineEdit::textChanged, this, [this](const QString& t) { _onSearch(t); });
+    m_risultati = new GlassCard(nullptr, QMargins(10, 4, 10, 4), bvAlpha(BvColors::white, 0.05));
+    m_risultati->hide();
+    col->addWidget(m_risultati);
+    m_rigaImpostato = ProfiloUi::rigaImpostato(&m_impostato);
+    col->addWidget(m_rigaImpostato);
+    col->addWidget(ProfiloUi::didascalia(QStringLiteral("Attività / coefficiente")));
+    m_attivita = new BvScelta(m_coeffKey, ProfiloUi::vociAttivita(), [this](const QVariant& v) {
+        m_coeffKey = v.toString();
+        aggiorna();
+    });
+    col->addWidget(m_attivita);
+    m_startup = new RigaInterruttore(QStringLiteral("Nuova attività (imposta 5%)"), QStringLiteral("Primi 5 anni, se hai i requisiti"),
+                                     false, [this] {
+                                         m_startupFlag = !m_startupFlag;
+                                         aggiorna();
+                                     });
+    col->addWidget(m_startup);
+    return w;
+}
+
+QWidget* ProfiloSetupScreen::_cassaBlock()
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 4, 0, 0);
+    col->setSpacing(10);
+    col->addWidget(new BvLinea);
+    col->addWidget(ProfiloUi::didascalia(QStringLiteral("Cassa previdenziale")));
+    QList<BvSceltaVoce> voci;
+    for (const VoceCassa& v : vociCassa(RatesService::instance().config()))
+        voci << BvSceltaVoce{v.chiave, v.etichetta};
+    m_cassaScelta = new BvScelta(QString(), voci, [this](const QVariant& v) { scegliCassa(v.toString()); });
+    col->addWidget(m_cassaScelta);
+    m_notaFondo = ProfiloUi::nota(QString());
+    col->addWidget(m_notaFondo);
+    m_tutela = new RigaInterruttore(QString(), QString(), false, [this] {
+        m_altraTutela = !m_altraTutela;
+        aggiorna();
+    });
+    col->addWidget(m_tutela);
+    m_riduzione = new RigaInterruttore(QStringLiteral("Riduzione contributiva 35%"), QString(), false, [this] {
+        m_riduzione35 = !m_riduzione35;
+        aggiorna();
+    });
+    col->addWidget(m_riduzione);
+    m_notaOrdinario = ProfiloUi::nota(QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + contributi "
+                                                     "sull'utile. L'IVA è a parte."));
+    col->addWidget(m_notaOrdinario);
+    return w;
+}
+
+QWidget* ProfiloSetupScreen::_societaBlock()
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 4, 0, 0);
+    col->setSpacing(10);
+    col->addWidget(ProfiloUi::didascalia(QStringLiteral("Forma societaria")));
+    m_forma = new BvScelta(m_formaSocietaria, ProfiloUi::vociForma(),
+                           [this](const QVariant& v) {
+                               m_formaSocietaria = v.toString();
+                               aggiorna();
+                           });
+    col->addWidget(m_forma);
+    m_nomeSocieta = ProfiloUi::campo(col, QStringLiteral("Ragione sociale"), QStringLiteral("Es. Rossi Consulting S.r.l."));
+    connect(m_nomeSocieta, &QLineEdit::textEdited, this, [this](const QString& t) { impostaNome(t); });
+    col->addWidget(ProfiloUi::nota(QStringLiteral("Le società di capitali non vanno in forfettario: Brivana stima IRES 24% + "
+                                                  "IRAP ~3,9% sull'utile.")));
+    return w;
+}
+
+QWidget* ProfiloSetupScreen::_bloccoFatturazione()
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto* testata = new BvVoce(BvIcon("badge"), QStringLiteral("Devi anche fare fatture?"), QStringLiteral(" "), [this] {
+        m_apertoDaUtente = !bloccoFatturazioneAperto();
+        aggiorna();
+    }, new BvIconView("expand_more", 24, BvColors::textDim()));
+    m_testataFatt = testata;
+    m_frecciaFatt = testata->trailing();
+    m_sottotitoloFatt = testata->findChildren<BvLabel*>().value(1);
+    col->addWidget(testata);
+    m_campiFatt = _campiDatiFattura();
+    col->addWidget(m_campiFatt);
+    return w;
+}
+
+QWidget* ProfiloSetupScreen::_campiDatiFattura()
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    m_piva = ProfiloUi::campo(col, QStringLiteral("Partita IVA"), QStringLiteral("12345678901"));
+    m_piva->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(m_piva, &QLineEdit::textChanged, this, [this] {
+        aggiorna();
+        _riempiDaPiva();
+    });
+    m_bloccoNomeFatt = new QWidget;
+    auto* ncol = new QVBoxLayout(m_bloccoNomeFatt);
+    ncol->setContentsMargins(0, 0, 0, 0);
+    ncol->setSpacing(10);
+    m_nomeFattura = ProfiloUi::campo(ncol, QStringLiteral("Ragione sociale o nome e cognome"), QStringLiteral("ROSSI MARIO"));
+    m_nomeFattura->setInputMethodHints(Qt::ImhUppercaseOnly);
+    connect(m_nomeFattura, &QLineEdit::textEdited, this, [this](const QString& t) { impostaNome(t); });
+    col->addWidget(m_bloccoNomeFatt);
+    m_indirizzo = ProfiloUi::campo(col, QStringLiteral("Indirizzo della sede"), QStringLiteral("Via Roma 1"));
+    connect(m_indirizzo, &QLineEdit::textChanged, this, [this] { aggiorna(); });
+    ProfiloUi::rigaSede(col, &m_cap, &m_comune, &m_provincia);
+    m_rigaRicerca = new QWidget;
+    auto* rrow = new QHBoxLayout(m_rigaRicerca);
+    rrow->setContentsMargins(0, 2, 0, 0);
+    rrow->setSpacing(8);
+    rrow->addWidget(new BvSpinner(16, 2.2), 0, Qt::AlignVCenter);
+    rrow->addWidget(new BvLabel(QStringLiteral("Cerco i dati dalla partita IVA…"), {12.5, 500, BvColors::textDim()}), 1);
+    m_rigaRicerca->hide();
+    col->addWidget(m_rigaRicerca);
+    m_testoMessaggio = ProfiloUi::nota(QString(), BvColors::lavender);
+    m_testoMessaggio->hide();
+    col->addWidget(m_testoMessaggio);
+    return w;
+}
+
+bool ProfiloSetupScreen::bloccoFatturazioneAperto() const
+{
+    const bool pieno = !m_piva->text().trimmed().isEmpty() || !m_nomeFattura->text().trimmed().isEmpty() ||
+                       !m_indirizzo->text().trimmed().isEmpty();
+    return pieno || m_apertoDaUtente;
+}
+
+void ProfiloSetupScreen::impostaNome(const QString& testo)
+{
+    for (QLineEdit* e : {m_nomeSocieta, m_nomeFattura}) {
+        if (e->text() != testo) {
+            const QSignalBlocker b(e);
+            e->setText(testo);
+        }
+    }
+    aggiorna();
+}
+
+void ProfiloSetupScreen::scegliCassa(const QString& chiave)
+{
+    const VoceCassa scelta = ProfiloUi::voceCassaPer(RatesService::instance().config(), chiave);
+    m_cassa = scelta.cassa;
+    m_fondoId = scelta.cassaProfessionaleId;
+    aggiorna();
+}
+
+void ProfiloSetupScreen::aggiorna()
+{
+    const RatesConfig& rates = RatesService::instance().config();
+    const bool forf = m_tipo == TipoSoggetto::forfettario;
+    const bool soc = m_tipo == TipoSoggetto::societa;
+    m_tipi->setSelected(ProfiloUi::indiceRegime(m_tipo));
+    m_bloccoForf->setVisible(forf);
+    m_bloccoSocieta->setVisible(soc);
+    m_bloccoCassa->setVisible(!soc);
+    m_bloccoIva->setVisible(!forf);
+    m_periodi->setSelected(m_periodicita == PeriodicitaIva::mensile ? 0 : 1);
+
+    m_attivita->setValue(m_coeffKey);
+    m_startup->setOn(m_startupFlag);
+    m_rigaImpostato->setVisible(m_didascaliaProfessione.has_value());
+    if (m_didascaliaProfessione)
+        m_impostato->setText(QStringLiteral("Impostato per \"") + *m_didascaliaProfessione + u'"');
+
+    m_cassaScelta->setValue(voceCassaCorrente(rates, m_cassa, m_fondoId).chiave);
+    const auto fondo = m_cassa == CassaInps::cassaProfessionale ? rates.cassaProfessionale(m_fondoId) : std::nullopt;
+    m_notaFondo->setVisible(fondo.has_value());
+    if (fondo)
+        m_notaFondo->setText(notaCassaProfessionale(*fondo));
+    const bool tutela = m_cassa == CassaInps::gestioneSeparata || m_cassa == CassaInps::cassaProfessionale;
+    m_tutela->setVisible(tutela);
+    m_tutela->setTitle(fondo ? QStringLiteral("Pensionato o altra copertura (aliquota ridotta)")
+                             : QStringLiteral("Pensionato o altra copertura (24%)"));
+    m_tutela->setOn(m_altraTutela);
+    m_riduzione->setVisible(!tutela);
+    m_riduzione->setOn(m_riduzione35);
+    m_notaOrdinario->setVisible(m_tipo == TipoSoggetto::ordinario);
+
+    m_forma->setValue(m_formaSocietaria);
+
+    const bool aperto = bloccoFatturazioneAperto();
+    m_campiFatt->setVisible(aperto);
+    m_sottotitoloFatt->setText(aperto ? QStringLiteral("Partita IVA e dati della sede. Puoi lasciarli vuoti e compilarli "
+                                                       "quando ti servono.")
+                                      : QStringLiteral("Tocca se vuoi impostarli adesso. Altrimenti si fa alla prima fattura."));
+    static_cast<BvIconView*>(m_frecciaFatt)->setIcon(BvIcon(aperto ? "expand_less" : "expand_more"));
+    m_bloccoNomeFatt->setVisible(!soc);
+    m_rigaRicerca->setVisible(m_cercando);
+    m_testoMessaggio->setVisible(!m_cercando && m_messaggio.has_value());
+    if (m_messaggio)
+        m_testoMessaggio->setText(*m_messaggio);
+    ProfiloUi::attesa(m_continua, m_salvando);
+    m_esci->setEnabled(!m_salvando);
+    m_riprova->setEnabled(!m_salvando);
+}
+
+void ProfiloSetupScreen::_onSearch(const QString& testo)
+{
+    m_voci = cercaAteco(testo);
+    mostraRisultati();
+}
+
+void ProfiloSetupScreen::mostraRisultati()
+{
+    ProfiloUi::mostraVoci(
+        m_risultati, m_voci,
+        [](const AtecoVoce& v) -> QString {
+            const double* coeff = RatesService::instance().config().coefficienti.find(v.coeffKey);
+            return QStringLiteral("ATECO ") + v.codice + QStringLiteral(" · coeff. ") +
+                   QString::number(coeff ? ProfiloUi::percento(*coeff) : 0) + u'%';
+        },
+        [this](const AtecoVoce& v) { _pickVoce(v); });
+}
+
+void ProfiloSetupScreen::_pickVoce(const AtecoVoce& voce)
+{
+    if (QWidget* f = focusWidget())
+        f->clearFocus();
+    m_coeffKey = voce.coeffKey;
+    m_cassa = voce.cassa;
+    m_fondoId = voce.cassaProfessionaleId;
+    m_codiceAteco = voce.codice;
+    m_didascaliaProfessione = voce.etichetta + QStringLiteral(" · ATECO ") + voce.codice;
+    // Defer: the tapped row lives in the list being emptied.
+    QTimer::singleShot(0, this, [this] {
+        m_voci.clear();
+        {
+            const QSignalBlocker b(m_cerca);
+            m_cerca->clear();
+        }
+        mostraRisultati();
+    });
+    aggiorna();
+}
+
+QCoro::Task<> ProfiloSetupScreen::_riempiDaPiva()
+{
+    QPointer<ProfiloSetupScreen> self(this);
+    const QString cifre = soloCifre(m_piva->text());
+    if (cifre.size() < 11 || m_cercando || cifre == m_ultimaPiva)
+        co_return;
+    m_ultimaPiva = cifre;
+    m_cercando = true;
+    m_messaggio.reset();
+    aggiorna();
+    try {
+        const std::optional<CompanyResult> r = co_await CompanyService::instance().perPiva(cifre);
+        if (!self)
+            co_return;
+        if (!r) {
+            m_messaggio = QStringLiteral("Non ho trovato i dati da questa partita IVA: compilali a mano.");
+        } else {
+            auto riempi = [](QLineEdit* e, const QString& v) {
+                if (e->text().trimmed().isEmpty() && !v.isEmpty())
+                    e->setText(v);
+            };
+            riempi(m_indirizzo, r->indirizzo);
+            riempi(m_cap, r->cap);
+            riempi(m_comune, r->comune);
+            riempi(m_provincia, r->provincia);
+            if (!m_codiceFiscale && r->codiceFiscale && !r->codiceFiscale->isEmpty())
+                m_codiceFiscale = r->codiceFiscale;
+            if (m_nomeFattura->text().trimmed().isEmpty() && !r->denominazione.isEmpty())
+                impostaNome(r->denominazione);
+            QString msg = QStringLiteral("Dati compilati dalla partita IVA: controllali.");
+            const DeduzioneOggettoSociale d = OggettoSocialeService::deduciDaVisura(r->raw);
+            if (!d.vuota()) {
+                QStringList nomi;
+                for (const QString& id : d.ids) {
+                    const auto a = OggettoSocialeService::attivitaById(id);
+                    nomi << (a ? a->nome : id);
+                }
+                msg += QStringLiteral(" Attività riconosciute: ") + nomi.join(QStringLiteral(", ")) +
+                       QStringLiteral(". Le confermi in Profilo, sezione \"Le tue attività\".");
+            }
+            m_messaggio = msg;
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qInfo().noquote() << "[profilo] lookup from the VAT number failed:" << errorText(e);
+        m_ultimaPiva.clear();
+        m_messaggio = QStringLiteral("Non riesco a cercare i dati adesso: compilali a mano.");
+    }
+    if (!self)
+        co_return;
+    m_cercando = false;
+    aggiorna();
+}
+
+ProfiloFiscale ProfiloSetupScreen::_costruisciProfilo() const
+{
+    const RatesConfig& rates = RatesService::instance().config();
+    const std::optional<double> coeff = rates.coefficientePer(m_coeffKey);
+    if (!coeff)
+        throw _CoefficienteIgnoto(m_coeffKey);
+    const bool soc = m_tipo == TipoSoggetto::societa;
+    return ProfiloFiscale{
+        .tipo = m_tipo,
+        .coeffKey = m_coeffKey,
+        .coefficiente = *coeff,
+        .startup = m_startupFlag,
+        .cassa = m_cassa,
+        .cassaProfessionaleId = m_cassa == CassaInps::cassaProfessionale ? m_fondoId : std::nullopt,
+        .dataNascita = std::nullopt,
+        .aliquotaCassaId = std::nullopt,
+        .altriRedditi = 0,
+        .altraTutela = m_altraTutela,
+        .riduzione35 = m_riduzione35,
+        .formaSocietaria = soc ? std::optional<QString>(m_formaSocietaria) : std::nullopt,
+        .ragioneSociale = ProfiloUi::vuotoNull(m_nomeFattura->text()),
+        .periodicitaIva = m_tipo == TipoSoggetto::forfettario ? std::nullopt
+                                                              : std::optional<PeriodicitaIva>(m_periodicita),
+        .ivaTrimestralePerOpzione = false,
+        .pIva = ProfiloUi::vuotoNull(m_piva->text()),
+        .codiceAteco = m_codiceAteco,
+        .codiceFiscale = m_codiceFiscale,
+        .indirizzo = ProfiloUi::vuotoNull(m_indirizzo->text()),
+        .cap = ProfiloUi::vuotoNull(m_cap->text()),
+        .comune = ProfiloUi::vuotoNull(m_comune->text()),
+        .provincia = ProfiloUi::vuotoNull(m_provincia->text()),
+        .codiceDestinatario = std::nullopt,
+        .pec = std::nullopt,
+        .oggettoSociale = {},
+    };
+}
+
+QCoro::Task<> ProfiloSetupScreen::salvaUnaVolta()
+{
+    co_await ProfiloService::instance().save(_costruisciProfilo());
+}
+
+void ProfiloSetupScreen::mostraErrore(const std::optional<QString>& testo)
+{
+    m_errore->setVisible(testo.has_value());
+    if (testo)
+        m_testoErrore->setText(*testo);
+}
+
+QCoro::Task<> ProfiloSetupScreen::_salvaEProsegui()
+{
+    if (m_salvando)
+        co_return;
+    QPointer<ProfiloSetupScreen> self(this);
+    m_salvando = true;
+    mostraErrore(std::nullopt);
+    aggiorna();
+
+    for (int attese = 0; attese < kAttese; ++attese) {
+        try {
+            if (AuthService::instance().uid())
+                break;
+        } catch (const std::exception&) {
+            break;
+        }
+        co_await Platform::clock().sleep(500ms);
+        if (!self)
+            co_return;
+    }
+    co_await _riempiDaPiva();
+    if (!self)
+        co_return;
+
+    bool salvato = false;
+    bool ignoto = false;
+    QString errore;
+    try {
+        co_await salvaUnaVolta();
+        salvato = true;
+    } catch (const _CoefficienteIgnoto&) {
+        ignoto = true;
+    } catch (const std::exception& e) {
+        errore = errorText(e);
+        qInfo().noquote() << "[profilo] wizard save failed, trying once more:" << errore;
+    }
+    if (!self)
+        co_return;
+    if (ignoto) {
+        BvSnack::show(this, QStringLiteral("Riseleziona il tipo di attività: quella scelta non ha un coefficiente valido."),
+                      5s);
+        m_salvando = false;
+        aggiorna();
+        co_return;
+    }
+    if (!salvato) {
+        co_await Platform::clock().sleep(2s);
+        if (!self)
+            co_return;
+        try {
+            co_await salvaUnaVolta();
+            salvato = true;
+        } catch (const std::exception& e) {
+            errore = errorText(e);
+            qInfo().noquote() << "[profilo] wizard save failed again:" << errore;
+        }
+        if (!self)
+            co_return;
+    }
+    if (!salvato) {
+        // Nothing retries on its own: the wizard stays with what was typed and says so.
+        BvSnack::show(this, QStringLiteral("Non ho potuto salvare il profilo: ") + errore, 6s);
+        mostraErrore(QStringLiteral("Il profilo non è stato salvato. Controlla la connessione e premi Riprova: quello "
+                                    "che hai scritto resta qui."));
+        m_salvando = false;
+        aggiorna();
+        co_return;
+    }
+    co_await _passoFatturazione();
+    if (!self)
+        co_return;
+    m_salvando = false;
+    aggiorna();
+    if (m_alTermine)
+        m_alTermine();
+}
+
+QCoro::Task<> ProfiloSetupScreen::_passoFatturazione()
+{
+    // The page calls this only while it is alive: a plain pointer is enough.
+    auto pagina = std::make_shared<QWidget*>(nullptr);
+    auto* screen = new ProfiloFatturazioneScreen([pagina] { BvNavigator::pop(*pagina); });
+    *pagina = screen;
+    auto chiusura = std::make_shared<Chiusura>();
+    connect(screen, &QObject::destroyed, qApp, [chiusura] {
+        chiusura->fatta = true;
+        if (chiusura->attesa)
+            QTimer::singleShot(0, qApp, [chiusura] { chiusura->attesa.resume(); });
+    });
+    BvNavigator::push(this, screen);
+    co_await AttesaChiusura{chiusura.get()};
+}

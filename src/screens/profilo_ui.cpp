@@ -1,0 +1,294 @@
+#include "screens/profilo_ui.h"
+
+#include "core/rules/cifre.h"
+#include "theme/bv_colors.h"
+#include "widgets/bv_icon.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_attesa.h"
+#include "widgets/bv_campo.h"
+#include "widgets/bv_dialog.h"
+#include "widgets/bv_occhiello.h"
+#include "widgets/bv_scorrimento.h"
+#include "widgets/bv_voce.h"
+#include "widgets/bv_buttons.h"
+#include "widgets/glass_card.h"
+#include "widgets/tessere_scelta.h"
+#include "widgets/readable_width.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <cmath>
+
+namespace {
+
+// A rounded tinted box behind its content.
+class Tinta : public QWidget
+{
+public:
+    explicit Tinta(QColor color) : m_color(color) {}
+    void setColor(QColor c)
+    {
+        m_color = c;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(bvAlpha(m_color, 0.45), 1));
+        p.setBrush(bvAlpha(m_color, 0.12));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+namespace ProfiloUi {
+
+QList<BvSceltaVoce> vociAttivita()
+{
+    return {
+        {QStringLiteral("professionisti"), QStringLiteral("Professionisti, sanità, istruzione — 78%")},
+        {QStringLiteral("commercio_ristorazione"), QStringLiteral("Commercio, ristorazione, alimentari — 40%")},
+        {QStringLiteral("ambulante_altri"), QStringLiteral("Commercio ambulante altri prodotti — 54%")},
+        {QStringLiteral("intermediari"), QStringLiteral("Intermediari del commercio — 62%")},
+        {QStringLiteral("altre_attivita"), QStringLiteral("Altre attività: ICT, manifattura, servizi — 67%")},
+        {QStringLiteral("costruzioni_immobiliare"), QStringLiteral("Costruzioni e immobiliare — 86%")},
+    };
+}
+
+QScrollArea* scorrevole(QWidget* column, qreal maxWidth)
+{
+    column->setAutoFillBackground(false);
+    return bvScorrimento(new ReadableWidth(column, maxWidth));
+}
+
+BvLabel* didascalia(const QString& text)
+{
+    auto* l = new BvOcchiello(text);
+    l->setContentsMargins(2, 6, 2, 0);
+    return l;
+}
+
+BvLabel* nota(const QString& text, const QColor& color)
+{
+    auto* l = new BvLabel(text, {12.5, 400, color.isValid() ? color : BvColors::textMut(), 1.4});
+    l->setWordWrap(true);
+    return l;
+}
+
+int percento(double coefficiente)
+{
+    return int(std::round(coefficiente * 100));
+}
+
+std::optional<QString> vuotoNull(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+void attesa(QPushButton* button, bool busy)
+{
+    auto* a = button->findChild<BvAttesaBottone*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!a)
+        a = new BvAttesaBottone(button, BvAttesaBottone::Posto::Etichetta);
+    a->setOccupato(busy);
+}
+
+QWidget* riquadro(const QString& icon, const QString& text, const QColor& color, BvLabel** label)
+{
+    auto* box = new Tinta(color);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto* ic = new BvIconView(BvIcon(icon), 18, color);
+    ic->setObjectName(QStringLiteral("icona"));
+    row->addWidget(ic, 0, Qt::AlignTop);
+    auto* l = new BvLabel(text, {13, 500, BvColors::white, 1.35});
+    l->setWordWrap(true);
+    row->addWidget(l, 1);
+    if (label)
+        *label = l;
+    return box;
+}
+
+QLineEdit* campo(QVBoxLayout* col, const QString& caption, const QString& hint)
+{
+    col->addWidget(didascalia(caption));
+    auto* c = new BvCampo(QString(), hint);
+    c->findChild<BvLabel*>()->hide();
+    col->addWidget(c);
+    return c->edit();
+}
+
+void mostraVoci(QWidget* lista, const QList<AtecoVoce>& voci, const std::function<QString(const AtecoVoce&)>& sottotitolo,
+                const std::function<void(const AtecoVoce&)>& scegli)
+{
+    QLayout* righe = static_cast<GlassCard*>(lista)->contentLayout();
+    while (QLayoutItem* item = righe->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    for (const AtecoVoce& v : voci) {
+        righe->addWidget(new BvVoce(BvIcon("work_outline"), v.etichetta, sottotitolo(v), [scegli, v] { scegli(v); },
+                                    new BvIconView("add_circle_outline", 22, BvColors::pink)));
+    }
+    lista->setVisible(!voci.isEmpty());
+}
+
+QWidget* rigaImpostato(BvLabel** label)
+{
+    auto* riga = new QWidget;
+    auto* row = new QHBoxLayout(riga);
+    row->setContentsMargins(2, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new BvIconView("check_circle", 18, BvColors::green), 0, Qt::AlignTop);
+    *label = new BvLabel(QString(), {13, 600, BvColors::green, 1.3});
+    (*label)->setWordWrap(true);
+    row->addWidget(*label, 1);
+    riga->hide();
+    return riga;
+}
+
+void rigaSede(QVBoxLayout* col, QLineEdit** cap, QLineEdit** comune, QLineEdit** provincia)
+{
+    auto* riga = new QHBoxLayout;
+    riga->setSpacing(10);
+    auto colonna = [&](const QString& caption, const QString& hint, int stretch, int larghezza) {
+        auto* c = new QVBoxLayout;
+        c->setSpacing(10);
+        QLineEdit* e = campo(c, caption, hint);
+        if (larghezza > 0)
+            e->parentWidget()->setFixedWidth(larghezza);
+        riga->addLayout(c, stretch);
+        return e;
+    };
+    *cap = colonna(QStringLiteral("CAP"), QStringLiteral("20100"), 0, 96);
+    (*cap)->setInputMethodHints(Qt::ImhDigitsOnly);
+    *comune = colonna(QStringLiteral("Comune"), QStringLiteral("MILANO"), 1, 0);
+    (*comune)->setInputMethodHints(Qt::ImhUppercaseOnly);
+    *provincia = colonna(QStringLiteral("Prov."), QStringLiteral("MI"), 0, 72);
+    (*provincia)->setInputMethodHints(Qt::ImhUppercaseOnly);
+    (*provincia)->setMaxLength(2);
+    col->addLayout(riga);
+}
+
+QCoro::Task<std::optional<QDate>> scegliData(QWidget* context, const QString& titolo, const QString& etichetta,
+                                              QDate primo, QDate ultimo, QDate iniziale)
+{
+    auto* d = new BvDialog(context, titolo);
+    d->setObjectName(QStringLiteral("sceltaData"));
+    auto* body = new QWidget;
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    col->addWidget(didascalia(etichetta));
+    auto* cal = new QCalendarWidget;
+    cal->setMinimumDate(primo);
+    cal->setMaximumDate(ultimo);
+    cal->setSelectedDate(std::clamp(iniziale, primo, ultimo));
+    cal->setGridVisible(false);
+    cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    col->addWidget(cal);
+    d->setContent(body);
+    d->addAction(QStringLiteral("Annulla"), BvOverlay::kDismissed);
+    d->addAction(QStringLiteral("OK"), 1);
+    auto scelta = std::make_shared<QDate>();
+    QObject::connect(d, &BvOverlay::finished, d, [cal, scelta](int) { *scelta = cal->selectedDate(); });
+    const int r = co_await d->exec();
+    if (r != 1)
+        co_return std::nullopt;
+    co_return QDate(*scelta);
+}
+
+VoceCassa voceCassaPer(const RatesConfig& rates, const QString& chiave)
+{
+    const QList<VoceCassa> voci = vociCassa(rates);
+    for (const VoceCassa& v : voci) {
+        if (v.chiave == chiave)
+            return v;
+    }
+    return voci.value(0);
+}
+
+TessereScelta* tessereRegime(std::function<void(TipoSoggetto)> onChanged)
+{
+    return new TessereScelta({QStringLiteral("Forfettario"), QStringLiteral("Ordinario"), QStringLiteral("Società")},
+                             {BvIcon("person"), BvIcon("description"), BvIcon("apartment")}, 0, [onChanged](int i) {
+                                 onChanged(i == 0 ? TipoSoggetto::forfettario
+                                                  : i == 1 ? TipoSoggetto::ordinario : TipoSoggetto::societa);
+                             });
+}
+
+int indiceRegime(TipoSoggetto tipo)
+{
+    return tipo == TipoSoggetto::forfettario ? 0 : tipo == TipoSoggetto::ordinario ? 1 : 2;
+}
+
+TessereScelta* tesserePeriodo(std::function<void(PeriodicitaIva)> onChanged)
+{
+    return new TessereScelta({QStringLiteral("Mensile"), QStringLiteral("Trimestrale")}, {}, 1, [onChanged](int i) {
+        onChanged(i == 0 ? PeriodicitaIva::mensile : PeriodicitaIva::trimestrale);
+    });
+}
+
+QList<BvSceltaVoce> vociForma()
+{
+    return {{QStringLiteral("SRL"), QStringLiteral("SRL")},
+            {QStringLiteral("SRLS"), QStringLiteral("SRLS")},
+            {QStringLiteral("SNC"), QStringLiteral("SNC")},
+            {QStringLiteral("SAS"), QStringLiteral("SAS")},
+            {QStringLiteral("altro"), QStringLiteral("Altra società")}};
+}
+
+QHBoxLayout* testata(const QString& icon, const QString& title)
+{
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(new BvIconView(BvIcon(icon), 22, BvColors::pink));
+    head->addWidget(new BvLabel(title, {17, 800}), 1);
+    return head;
+}
+
+QWidget* erroreLettura(const QString& titolo, BvLabel** testo, QPushButton** riprova, QWidget* extra)
+{
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(24, 0, 24, 0);
+    col->setSpacing(12);
+    col->addStretch(1);
+    col->addWidget(new BvIconView("cloud_off", 52, BvColors::textMut()), 0, Qt::AlignHCenter);
+    auto* t = new BvLabel(titolo, {20, 800});
+    t->setAlignment(Qt::AlignHCenter);
+    t->setWordWrap(true);
+    col->addWidget(t);
+    *testo = new BvLabel(QString(), {13.5, 400, BvColors::textDim(), 1.4});
+    (*testo)->setAlignment(Qt::AlignHCenter);
+    (*testo)->setWordWrap(true);
+    col->addWidget(*testo);
+    col->addSpacing(6);
+    *riprova = BvButtons::raised(QStringLiteral("Riprova"));
+    col->addWidget(*riprova, 0, Qt::AlignHCenter);
+    if (extra)
+        col->addWidget(extra, 0, Qt::AlignHCenter);
+    col->addStretch(2);
+    return page;
+}
+
+} // namespace ProfiloUi

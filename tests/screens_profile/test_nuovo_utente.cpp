@@ -1,0 +1,123 @@
+// A new user's first road end to end: registration, the first-run wizard with
+// its billing step, the guided billing-data screen, and the desktop shell.
+#include "profilo_test_support.h"
+
+#include "screens/authed_gate.h"
+#include "screens/desktop_rest_gate.h"
+#include "screens/desktop_rest_login.h"
+#include "screens/home_shell_desktop.h"
+#include "screens/profilo_fatturazione_screen.h"
+#include "screens/profilo_setup_screen.h"
+#include "screens/sezione_non_disponibile.h"
+#include "services/anagrafica_service.h"
+#include "services/onboarding_service.h"
+#include "services/profilo_service.h"
+#include "widgets/bv_campo.h"
+#include "widgets/bv_navigator.h"
+#include "widgets/tessere_scelta.h"
+
+#include <QPointer>
+
+using namespace ProfiloTest;
+
+class TestNuovoUtente : public QObject
+{
+    Q_OBJECT
+
+private:
+    BackendFixture fx;
+
+    template <typename T>
+    static T* trova(QWidget* root)
+    {
+        T* found = nullptr;
+        QTest::qWaitFor([&] {
+            for (T* t : root->window()->findChildren<T*>())
+                if (t->isVisible())
+                    found = t;
+            return found != nullptr;
+        }, 20000);
+        return found;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        installaTema();
+        QVERIFY2(fx.start(), qPrintable(fx.error));
+        fx.reset();
+    }
+    void cleanupTestCase() { fx.stop(); }
+
+    void registerWizardBillingShell()
+    {
+        auto* root = new DesktopRestGate;
+        std::unique_ptr<QWidget> win(finestra(root));
+
+        DesktopRestLogin* login = trova<DesktopRestLogin>(root);
+        QVERIFY(login);
+        clic(login->cambiaModo());
+        QCOMPARE(login->modo(), DesktopRestLogin::Modo::Registrazione);
+        QTest::keyClicks(login->nome()->edit(), QStringLiteral("Giulia Rossi"));
+        QTest::keyClicks(login->email()->edit(), fx.newEmail());
+        QTest::keyClicks(login->password()->edit(), QStringLiteral("segreta-1"));
+        clic(login->principale());
+
+        // The gate finds no profile: the wizard.
+        ProfiloSetupScreen* wizard = trova<ProfiloSetupScreen>(root);
+        if (!wizard && root->findChild<SezioneNonDisponibile*>(QStringLiteral("profiloSetup")))
+            QSKIP("the authenticated gate still shows its stand-in for the first-run wizard");
+        QVERIFY2(wizard, "the authenticated gate did not show the first-run wizard");
+        clic(wizard->tipi()->tile(0));
+        clic(wizard->intestazioneFatturazione());
+        QTest::keyClicks(wizard->campoNomeFattura(), QStringLiteral("ROSSI GIULIA"));
+        QTest::keyClicks(wizard->campoIndirizzo(), QStringLiteral("Via Melchiorre Gioia 8"));
+        screenshot(wizard, QStringLiteral("nuovo_utente_1_wizard"));
+        clic(wizard->pulsanteContinua());
+
+        // The billing step over the wizard: save it with one account.
+        ProfiloFatturazioneScreen* passo = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget* p : BvNavigator::pages(root))
+                if ((passo = qobject_cast<ProfiloFatturazioneScreen*>(p)) && passo->caricato())
+                    return true;
+            return false;
+        }, 20000));
+        QCOMPARE(passo->campoBeneficiario()->text(), QStringLiteral("ROSSI GIULIA"));
+        QVERIFY(passo->pulsanteSalta()->isVisible());
+        screenshot(passo, QStringLiteral("nuovo_utente_2_passo_fatturazione"));
+        clic(passo->pulsanteSalva());
+        QTRY_VERIFY_WITH_TIMEOUT(BvNavigator::pages(root).isEmpty(), 20000);
+
+        // The gate loads the new profile and shows the guided billing-data screen.
+        ProfiloFatturazioneScreen* guidata = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (auto* s : root->findChildren<ProfiloFatturazioneScreen*>())
+                if (s->isVisible() && s->caricato())
+                    guidata = s;
+            return guidata != nullptr;
+        }, 20000));
+        QVERIFY(guidata->pulsanteSalta()->isVisible());
+        QVERIFY(!guidata->pulsanteIndietro()->isVisible());
+        screenshot(guidata, QStringLiteral("nuovo_utente_3_fatturazione_guidata"));
+        QVERIFY(!TestWait::waitFor(OnboardingService::instance().fatturazioneGuidataVista()));
+        clic(guidata->pulsanteSalta());
+
+        // The shell, and the guided visit counts as seen.
+        HomeShellDesktop* shell = trova<HomeShellDesktop>(root);
+        QVERIFY(shell);
+        QTest::qWait(200);
+        screenshot(shell, QStringLiteral("nuovo_utente_4_shell"));
+        QVERIFY(TestWait::waitFor(OnboardingService::instance().fatturazioneGuidataVista()));
+        const auto profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());
+        QVERIFY(profilo);
+        QCOMPARE(profilo->ragioneSociale, QStringLiteral("ROSSI GIULIA"));
+        QCOMPARE(profilo->indirizzo, QStringLiteral("Via Melchiorre Gioia 8"));
+        const auto pagamento = TestWait::waitFor(AnagraficaService::instance().datiPagamento());
+        QVERIFY(pagamento);
+        QCOMPARE(pagamento->value(u"beneficiario").toString(), QStringLiteral("ROSSI GIULIA"));
+    }
+};
+
+QTEST_MAIN(TestNuovoUtente)
+#include "test_nuovo_utente.moc"

@@ -1,0 +1,551 @@
+// The profile screen, its issuer and activity cards and the account actions,
+// with real widgets over the local backend.
+#include "profilo_test_support.h"
+
+#include "core/json.h"
+#include "platform/file_dialogs.h"
+#include "platform/secure_store.h"
+#include "screens/profilo_screen.h"
+#include "services/ai_consent_service.h"
+#include "services/profilo_service.h"
+#include "widgets/bv_dialog.h"
+#include "widgets/bv_campo.h"
+#include "widgets/bv_interruttore.h"
+#include "widgets/bv_label.h"
+#include "widgets/dialogo_cambia_password.h"
+#include "widgets/riga_interruttore.h"
+#include "widgets/tessere_scelta.h"
+#include "widgets/bv_navigator.h"
+#include "widgets/bv_voce.h"
+#include "services/auth_service.h"
+#include "services/rates_config.h"
+#include "core/models/voce_cassa.h"
+#include <QScrollBar>
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+using namespace ProfiloTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+RecordingProxy::Reply erroreStore(int status = 503)
+{
+    return RecordingProxy::Reply{status, "{\"error\":{\"code\":503,\"message\":\"backend unavailable\","
+                                         "\"status\":\"UNAVAILABLE\"}}"};
+}
+
+RecordingProxy::Reply risultatoFunzione(const Value& result)
+{
+    return RecordingProxy::Reply{200, Json::write(ValueMap{{"result", result}})};
+}
+
+} // namespace
+
+class TestProfiloScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    BackendFixture fx;
+    QPointer<QWidget> win;
+    QPointer<ProfiloScreen> screen;
+    ScriptedFileDialogs* dialoghi = nullptr;
+    QTemporaryDir tmp;
+    QString uid;
+    const QString password = QStringLiteral("segreta-1");
+
+    QByteArray pathUtente() const { return QByteArray("/documents/users/") + uid.toUtf8(); }
+
+    void apri(bool attendi = true)
+    {
+        screen = new ProfiloScreen;
+        win = finestra(screen, QSize(1100, 900));
+        if (attendi)
+            QVERIFY(QTest::qWaitFor([&] { return screen->stato() != ProfiloScreen::Stato::Caricamento; }, 15000));
+    }
+
+    void salvaProfilo(const ProfiloFiscale& p) { TestWait::waitFor(ProfiloService::instance().save(p)); }
+    std::optional<ProfiloFiscale> salvato() { return TestWait::waitFor(ProfiloService::instance().loadOrThrow()); }
+
+    void salva()
+    {
+        clic(screen->pulsanteSalva());
+        QVERIFY(aspettaSnack(screen, QStringLiteral("Profilo salvato")));
+    }
+
+    void mostra(QWidget* w)
+    {
+        if (auto* scroll = screen->findChild<QScrollArea*>())
+            scroll->ensureWidgetVisible(w, 0, 40);
+        QCoreApplication::processEvents();
+    }
+
+    // Scrolls so that `w` sits at the top of the view.
+    void inCima(QWidget* w)
+    {
+        auto* scroll = screen->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const QPoint p = w->mapTo(scroll->widget(), QPoint(0, 0));
+        scroll->verticalScrollBar()->setValue(p.y() - 16);
+        QCoreApplication::processEvents();
+    }
+
+    static ProfiloFiscale demo()
+    {
+        ProfiloFiscale p;
+        p.tipo = TipoSoggetto::forfettario;
+        p.coeffKey = QStringLiteral("altre_attivita");
+        p.coefficiente = 0.67;
+        p.ragioneSociale = QStringLiteral("ROSSI GIULIA");
+        p.pIva = QStringLiteral("12345678903");
+        p.codiceFiscale = QStringLiteral("RSSGLI85C45F205Z");
+        p.indirizzo = QStringLiteral("Via Melchiorre Gioia 8");
+        p.cap = QStringLiteral("20124");
+        p.comune = QStringLiteral("MILANO");
+        p.provincia = QStringLiteral("MI");
+        p.codiceAteco = QStringLiteral("62.01.00");
+        p.codiceDestinatario = QStringLiteral("M5UXCR1");
+        p.pec = QStringLiteral("giulia.rossi@pec-esempio.it");
+        p.oggettoSociale = {OggettoSocialeService::catalogoCompleto().first().id};
+        return p;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        installaTema();
+        QVERIFY2(fx.start(), qPrintable(fx.error));
+    }
+    void init()
+    {
+        fx.reset();
+        auto d = std::make_unique<ScriptedFileDialogs>();
+        dialoghi = d.get();
+        Platform::install(std::move(d));
+        uid = fx.signUp(password);
+        fx.proxy->requests.clear();
+    }
+    void cleanup() { delete win; }
+    void cleanupTestCase() { fx.stop(); }
+
+    void withoutProfileShowsDefaultsAndSaveCreatesIt()
+    {
+        apri();
+        QCOMPARE(screen->stato(), ProfiloScreen::Stato::Pronto);
+        QCOMPARE(screen->tipi()->selected(), 0);
+        QCOMPARE(screen->sceltaAttivita()->combo()->currentText(), QStringLiteral("Professionisti, sanità, istruzione — 78%"));
+        QCOMPARE(screen->sceltaCassa()->value().toString(), QStringLiteral("separata"));
+        screenshot(screen, QStringLiteral("profilo_nuovo_utente"));
+        salva();
+        const auto p = salvato();
+        QVERIFY(p);
+        QCOMPARE(p->coeffKey, QStringLiteral("professionisti"));
+    }
+
+    void loadedProfileFillsTheFormAndKeepsUnshownKeys()
+    {
+        ProfiloFiscale p = demo();
+        p.oggettoSociale << QStringLiteral("voce_che_non_esiste");
+        salvaProfilo(p);
+        apri();
+        QCOMPARE(screen->campoPiva()->text(), QStringLiteral("12345678903"));
+        QCOMPARE(screen->campoNome()->text(), QStringLiteral("ROSSI GIULIA"));
+        QCOMPARE(screen->sceltaAttivita()->value().toString(), QStringLiteral("altre_attivita"));
+        QVERIFY(screen->mancanti().isEmpty());
+        QCOMPARE(screen->riepilogo()->parentWidget()->isVisible(), false);
+        screenshot(screen, QStringLiteral("profilo_caricato"));
+        salva();
+        const auto s = salvato();
+        QCOMPARE(s->codiceDestinatario, QStringLiteral("M5UXCR1"));
+        QCOMPARE(s->pec, QStringLiteral("giulia.rossi@pec-esempio.it"));
+        QCOMPARE(s->codiceAteco, QStringLiteral("62.01.00"));
+        QCOMPARE(s->oggettoSociale, QStringList{OggettoSocialeService::catalogoCompleto().first().id}); // unknown id dropped
+    }
+
+    void failedReadNeverOverwritesTheStoredProfile()
+    {
+        salvaProfilo(demo());
+        fx.proxy->script("GET", pathUtente(), erroreStore());
+        fx.proxy->requests.clear();
+        apri();
+        QCOMPARE(screen->stato(), ProfiloScreen::Stato::Errore);
+        QVERIFY(screen->paginaErrore()->isVisible());
+        QVERIFY(!screen->pulsanteSalva()->isVisible());
+        screenshot(screen, QStringLiteral("profilo_lettura_non_riuscita"));
+        QCOMPARE(fx.proxy->count("PATCH"), 0);
+        fx.proxy->clearScripts();
+        clic(screen->pulsanteRiprova());
+        QTRY_COMPARE_WITH_TIMEOUT(screen->stato(), ProfiloScreen::Stato::Pronto, 15000);
+        QCOMPARE(screen->campoNome()->text(), QStringLiteral("ROSSI GIULIA"));
+        for (const RecordingProxy::Request& r : fx.proxy->requests)
+            QVERIFY(r.method != "PATCH");
+    }
+
+    void slowReadTimesOutAndALateAnswerDoesNotOverwrite()
+    {
+        salvaProfilo(demo());
+        RecordingProxy::Reply lenta{200, {}, false, 0};
+        // The first read answers late (forwarded after the delay); the retry answers at once.
+        fx.proxy->script("GET", pathUtente(), RecordingProxy::Reply{200, {}, true}, 1);
+        apri(false);
+        QVERIFY(QTest::qWaitFor([&] { return fx.clock->sleepers() > 0; }, 5000));
+        fx.clock->advance(10s);
+        QTRY_COMPARE(screen->stato(), ProfiloScreen::Stato::Errore);
+        QVERIFY(!screen->pulsanteSalva()->isVisible());
+        clic(screen->pulsanteRiprova());
+        QTRY_COMPARE_WITH_TIMEOUT(screen->stato(), ProfiloScreen::Stato::Pronto, 15000);
+        scrivi(screen->campoPiva(), QStringLiteral("01231231232"));
+        fx.clock->advance(10s); // the first read's timer fires late: nothing changes
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->stato(), ProfiloScreen::Stato::Pronto);
+        QCOMPARE(screen->campoPiva()->text(), QStringLiteral("01231231232"));
+        Q_UNUSED(lenta);
+    }
+
+    void regimeSwitchSavesOnlyWhatTheRegimeUses()
+    {
+        ProfiloFiscale p = demo();
+        p.tipo = TipoSoggetto::ordinario;
+        p.periodicitaIva = PeriodicitaIva::trimestrale;
+        p.ivaTrimestralePerOpzione = true;
+        p.altriRedditi = 1234.5;
+        salvaProfilo(p);
+        apri();
+        QCOMPARE(screen->campoAltriRedditi()->text(), QStringLiteral("1234.50"));
+        QVERIFY(screen->interruttoreOpzione()->isVisible());
+        inCima(screen->sceltaCassa());
+        screenshot(screen, QStringLiteral("profilo_ordinario"));
+        clic(screen->tipi()->tile(0));
+        salva();
+        const auto s = salvato();
+        QCOMPARE(s->tipo, TipoSoggetto::forfettario);
+        QCOMPARE(s->altriRedditi, 0.0);
+        QVERIFY(!s->periodicitaIva);
+        QVERIFY(!s->ivaTrimestralePerOpzione);
+    }
+
+    void otherIncome_data()
+    {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<double>("valore");
+        QTest::newRow("thousands point") << QStringLiteral("52.000") << 52000.0;
+        QTest::newRow("italian decimals") << QStringLiteral("52.000,50") << 52000.5;
+        QTest::newRow("plain") << QStringLiteral("52000") << 52000.0;
+        QTest::newRow("euro sign") << QStringLiteral("€ 18.500") << 18500.0;
+        QTest::newRow("decimal point") << QStringLiteral("1234.5") << 1234.5;
+        QTest::newRow("not a number") << QStringLiteral("tanti") << 0.0;
+        QTest::newRow("negative") << QStringLiteral("-100") << 0.0;
+    }
+    void otherIncome()
+    {
+        QFETCH(QString, testo);
+        QFETCH(double, valore);
+        apri();
+        clic(screen->tipi()->tile(1));
+        scrivi(screen->campoAltriRedditi(), testo);
+        QCOMPARE(screen->_altriRedditiVal(), valore);
+        salva();
+        QCOMPARE(salvato()->altriRedditi, valore);
+    }
+
+    void companyHidesPensionAndKeepsIt()
+    {
+        ProfiloFiscale p = demo();
+        p.cassa = CassaInps::artigiani;
+        p.riduzione35 = true;
+        salvaProfilo(p);
+        apri();
+        clic(screen->tipi()->tile(2));
+        QVERIFY(!screen->sceltaCassa()->isVisible());
+        scegli(screen->sceltaForma(), QStringLiteral("SRLS"));
+        scrivi(screen->campoNomeSocieta(), QStringLiteral("Lumen Prova Software S.r.l."));
+        QCOMPARE(screen->campoNome()->text(), QStringLiteral("Lumen Prova Software S.r.l."));
+        inCima(screen->tipi());
+        screenshot(screen, QStringLiteral("profilo_societa"));
+        salva();
+        const auto s = salvato();
+        QCOMPARE(s->formaSocietaria, QStringLiteral("SRLS"));
+        QCOMPARE(s->cassa, CassaInps::artigiani);
+        QVERIFY(s->riduzione35);
+        QCOMPARE(s->ragioneSociale, QStringLiteral("Lumen Prova Software S.r.l."));
+        QCOMPARE(s->periodicitaIva, PeriodicitaIva::trimestrale);
+    }
+
+    void professionalFundShowsRatesAndBirthDate()
+    {
+        apri();
+        QString chiave;
+        for (const VoceCassa& v : vociCassa(RatesService::instance().config()))
+            if (v.cassa == CassaInps::cassaProfessionale && chiave.isEmpty())
+                chiave = v.chiave;
+        QVERIFY(!chiave.isEmpty());
+        scegli(screen->sceltaCassa(), chiave);
+        QCOMPARE(screen->sceltaCassa()->value().toString(), chiave);
+        QVERIFY(screen->sceltaAliquota() || screen->interruttoreTutela()->isVisible());
+        inCima(screen->sceltaCassa());
+        screenshot(screen, QStringLiteral("profilo_cassa_professionale"));
+        salva();
+        const auto s = salvato();
+        QCOMPARE(s->cassa, CassaInps::cassaProfessionale);
+        QVERIFY(s->cassaProfessionaleId);
+    }
+
+    void pickProfessionKeepsRegime()
+    {
+        apri();
+        scrivi(screen->campoCerca(), QStringLiteral("idraulico"));
+        QVERIFY(screen->risultati()->isVisible());
+        const QList<BvVoce*> righe = screen->risultati()->findChildren<BvVoce*>();
+        QVERIFY(!righe.isEmpty());
+        QVERIFY(righe.first()->subtitle().startsWith(QStringLiteral("ATECO ")));
+        inCima(screen->campoCerca());
+        screenshot(screen, QStringLiteral("profilo_ricerca_professione"));
+        clic(righe.first());
+        QTRY_VERIFY(!screen->risultati()->isVisible());
+        QCOMPARE(screen->tipi()->selected(), 0);
+        salva();
+        QVERIFY(salvato()->codiceAteco);
+    }
+
+    void issuerSummaryAndLookup()
+    {
+        apri();
+        QCOMPARE(screen->mancanti(), (QStringList{QStringLiteral("ragione sociale o nome"),
+                                                  QStringLiteral("partita IVA o codice fiscale"), QStringLiteral("indirizzo"),
+                                                  QStringLiteral("CAP"), QStringLiteral("comune"), QStringLiteral("provincia")}));
+        QCOMPARE(screen->riepilogo()->text(),
+                 QStringLiteral("Per emettere fatture manca: ragione sociale o nome, partita IVA o codice fiscale, "
+                                "indirizzo, CAP, comune, provincia."));
+        scrivi(screen->campoIndirizzo(), QStringLiteral("   "));
+        QVERIFY(screen->mancanti().contains(QStringLiteral("indirizzo")));
+        scrivi(screen->campoCodiceFiscale(), QStringLiteral("VRDFTZ80A01H501X"));
+        QVERIFY(!screen->mancanti().contains(QStringLiteral("partita IVA o codice fiscale")));
+
+        scrivi(screen->campoPiva(), QStringLiteral("0202020202"));
+        clic(screen->pulsanteCompila());
+        QCOMPARE(snack(screen), QStringLiteral("Inserisci prima la partita IVA (11 cifre)."));
+        QCOMPARE(fx.proxy->count("companyLookup"), 0);
+
+        scrivi(screen->campoPiva(), QStringLiteral("IT 020 202 020 20"));
+        clic(screen->pulsanteCompila());
+        QVERIFY(aspettaSnack(screen, QStringLiteral("Dati compilati: controllali e salva.")));
+        QCOMPARE(screen->campoNome()->text(), QStringLiteral("Studio Fittizio Verdi"));
+        QCOMPARE(screen->campoComune()->text(), QStringLiteral("Roma"));
+        QCOMPARE(screen->campoPiva()->text(), QStringLiteral("IT 020 202 020 20"));
+        QVERIFY(screen->mancanti().isEmpty());
+        inCima(screen->pulsanteCompila());
+        screenshot(screen, QStringLiteral("profilo_dati_fattura"));
+
+        scrivi(screen->campoPiva(), QStringLiteral("11111111111"));
+        clic(screen->pulsanteCompila());
+        QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Ricerca non riuscita: ")) ||
+                                     snack(screen) == QStringLiteral("Non ho trovato questa partita IVA. Compila i campi a mano."),
+                                 15000);
+        QCOMPARE(screen->campoNome()->text(), QStringLiteral("Studio Fittizio Verdi"));
+    }
+
+    void activityChipsAndRegisterProposal()
+    {
+        apri();
+        QCOMPARE(screen->infoAttivita()->text(), QStringLiteral("Nessuna attività segnata: nessun controllo in emissione."));
+        const QString primo = OggettoSocialeService::catalogoCompleto().first().id;
+        clic(screen->chipAttivita(primo));
+        QVERIFY(screen->attivitaSegnate().contains(primo));
+        QCOMPARE(screen->infoAttivita()->text(), QStringLiteral("1 attività segnate: in fattura potrai scegliere solo queste."));
+        clic(screen->chipAttivita(primo));
+        QVERIFY(screen->attivitaSegnate().isEmpty());
+
+        clic(screen->pulsanteRegistro());
+        QCOMPARE(snack(screen), QStringLiteral("Scrivi prima la partita IVA (11 cifre) nei dati per la fattura."));
+
+        scrivi(screen->campoPiva(), QStringLiteral("09876543217"));
+        clic(screen->pulsanteRegistro());
+        BvDialog* d = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (d = overlayDi<BvDialog>(win)) != nullptr; }, 15000));
+        QCOMPARE(d->title(), QStringLiteral("Attività trovate nella visura"));
+        inCima(screen->pulsanteVisura());
+        screenshot(screen, QStringLiteral("profilo_attivita_proposte"));
+        QPushButton* annulla = azione(d, QStringLiteral("Annulla"));
+        clic(annulla);
+        QTRY_VERIFY(!screen->cercandoRegistro());
+        QVERIFY(screen->attivitaSegnate().isEmpty());
+
+        clic(screen->pulsanteRegistro());
+        QVERIFY(QTest::qWaitFor([&] { return (d = overlayDi<BvDialog>(win)) != nullptr; }, 15000));
+        QPushButton* aggiungi = nullptr;
+        for (QPushButton* b : d->actions())
+            if (b->text().startsWith(QStringLiteral("Aggiungi ")))
+                aggiungi = b;
+        QVERIFY(aggiungi);
+        clic(aggiungi);
+        QVERIFY(aspettaSnack(screen, QStringLiteral("Attività aggiunte: controllale e salva il profilo.")));
+        QVERIFY(!screen->attivitaSegnate().isEmpty());
+        inCima(screen->pulsanteVisura());
+        screenshot(screen, QStringLiteral("profilo_attivita"));
+
+        // The same proposal again has nothing new.
+        clic(screen->pulsanteRegistro());
+        QVERIFY(aspettaSnack(screen, QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate.")));
+        salva();
+        QVERIFY(!salvato()->oggettoSociale.isEmpty());
+    }
+
+    void extractOfSoleTraderSetsFlatRate()
+    {
+        salvaProfilo([] {
+            ProfiloFiscale p;
+            p.tipo = TipoSoggetto::ordinario;
+            p.periodicitaIva = PeriodicitaIva::mensile;
+            return p;
+        }());
+        apri();
+        const QString file = tmp.filePath(QStringLiteral("visura.pdf"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 visura di prova");
+        f.close();
+        dialoghi->openAnswers << file;
+        fx.proxy->script("POST", "parseVisura",
+                         risultatoFunzione(ValueMap{{"tipoSoggetto", "ditta_individuale"},
+                                                    {"ragioneSociale", "VERDI FABIO"},
+                                                    {"pIva", "IT 020 202 020 20"},
+                                                    {"codiceAteco", "69.20.11"},
+                                                    {"descrizioneAttivita", "Servizi forniti da dottori commercialisti"}}));
+        clic(screen->pulsanteVisura());
+        QVERIFY(QTest::qWaitFor([&] { return overlayDi<BvDialog>(win) != nullptr; }, 15000));
+        QCOMPARE(screen->tipi()->selected(), 0);
+        QCOMPARE(screen->campoNome()->text(), QStringLiteral("VERDI FABIO"));
+        QCOMPARE(screen->campoPiva()->text(), QStringLiteral("02020202020"));
+        BvDialog* d = overlayDi<BvDialog>(win);
+        clic(d->actions().first());
+        QTRY_VERIFY(!overlayDi<BvDialog>(win));
+        QVERIFY(!screen->leggendoVisura());
+
+        fx.proxy->script("POST", "parseVisura", RecordingProxy::Reply{400, "{\"error\":{\"status\":\"UNAVAILABLE\","
+                                                                           "\"message\":\"Lettura AI non disponibile\"}}"});
+        dialoghi->openAnswers << file;
+        clic(screen->pulsanteVisura());
+        QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Lettura non riuscita: ")), 15000);
+        QVERIFY(!screen->leggendoVisura());
+        clic(screen->pulsanteVisura()); // nothing picked: no message, no reading
+        QVERIFY(!screen->leggendoVisura());
+    }
+
+    void passwordDialogChecksInOrder_data()
+    {
+        QTest::addColumn<QString>("attuale");
+        QTest::addColumn<QString>("nuova");
+        QTest::addColumn<QString>("ripeti");
+        QTest::addColumn<QString>("errore");
+        QTest::newRow("no current") << "" << "abcdef" << "abcdef" << "Scrivi la password attuale.";
+        QTest::newRow("short") << "x" << "abc" << "xyz" << "La nuova password deve avere almeno 6 caratteri.";
+        QTest::newRow("differ") << "x" << "abcdef" << "abcdeg" << "Le due password nuove non coincidono.";
+        QTest::newRow("same") << "abcdef" << "abcdef" << "abcdef" << "La nuova password è uguale a quella attuale.";
+        QTest::newRow("wrong current") << "sbagliata" << "nuova-segreta" << "nuova-segreta"
+                                       << "La password attuale non è corretta.";
+    }
+    void passwordDialogChecksInOrder()
+    {
+        QFETCH(QString, attuale);
+        QFETCH(QString, nuova);
+        QFETCH(QString, ripeti);
+        QFETCH(QString, errore);
+        apri();
+        clic(screen->pulsanteCambiaPassword());
+        auto* d = overlayDi<_DialogoCambiaPassword>(win);
+        QVERIFY(d);
+        QTest::keyClicks(d->campoAttuale()->edit(), attuale);
+        QTest::keyClicks(d->campoNuova()->edit(), nuova);
+        QTest::keyClicks(d->campoRipeti()->edit(), ripeti);
+        fx.proxy->requests.clear();
+        QTest::keyClick(d->campoRipeti()->edit(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(d->errore().value_or(QString()), errore, 15000);
+        if (QString::fromUtf8(QTest::currentDataTag()) != QStringLiteral("wrong current"))
+            QCOMPARE(fx.proxy->requests.size(), 0);
+        else
+            screenshot(screen, QStringLiteral("profilo_cambia_password"));
+        QVERIFY(overlayDi<_DialogoCambiaPassword>(win)); // it stays open
+        clic(d->pulsanteAnnulla());
+        QTRY_VERIFY(!overlayDi<_DialogoCambiaPassword>(win));
+    }
+
+    void passwordChangedAndSpacesAccepted()
+    {
+        apri();
+        clic(screen->pulsanteCambiaPassword());
+        auto* d = overlayDi<_DialogoCambiaPassword>(win);
+        QTest::keyClicks(d->campoAttuale()->edit(), password);
+        QTest::keyClicks(d->campoNuova()->edit(), QStringLiteral("      "));
+        QTest::keyClicks(d->campoRipeti()->edit(), QStringLiteral("      "));
+        clic(d->pulsanteCambia());
+        QVERIFY(aspettaSnack(screen, QStringLiteral("Password cambiata.")));
+        QVERIFY(!overlayDi<_DialogoCambiaPassword>(win));
+    }
+
+    void resetLinkClosesTheDialog()
+    {
+        apri();
+        clic(screen->pulsanteCambiaPassword());
+        auto* d = overlayDi<_DialogoCambiaPassword>(win);
+        clic(d->pulsanteLink());
+        const QString email = AuthService::instance().email().value_or(QString());
+        QVERIFY(aspettaSnack(screen, QStringLiteral("Ti abbiamo mandato un link a ") + email +
+                                         QStringLiteral(" per scegliere una nuova password (controlla anche lo spam).")));
+        QVERIFY(!overlayDi<_DialogoCambiaPassword>(win));
+    }
+
+    void deleteAccountAsksFirst()
+    {
+        apri();
+        clic(screen->pulsanteElimina());
+        BvDialog* d = overlayDi<BvDialog>(win);
+        QVERIFY(d);
+        QCOMPARE(d->title(), QStringLiteral("Elimina account"));
+        screenshot(screen, QStringLiteral("profilo_elimina_account"));
+        clic(azione(d, QStringLiteral("Annulla")));
+        QTRY_VERIFY(!overlayDi<BvDialog>(win));
+        QVERIFY(AuthService::instance().uid());
+
+        fx.proxy->script("POST", "deleteMyAccount", RecordingProxy::Reply{500, "{\"error\":{\"status\":\"INTERNAL\","
+                                                                              "\"message\":\"errore interno\"}}"});
+        clic(screen->pulsanteElimina());
+        clic(azione(overlayDi<BvDialog>(win), QStringLiteral("Elimina")));
+        QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Eliminazione non riuscita: ")), 15000);
+        QVERIFY(snack(screen).contains(QStringLiteral(". Riprova o scrivi a ")));
+        QVERIFY(AuthService::instance().uid());
+    }
+
+    void reportIsNotAvailableYet()
+    {
+        apri();
+        clic(screen->voceStrumento(QStringLiteral("Report per il commercialista")));
+        QCOMPARE(snack(screen), QStringLiteral("Il report per il commercialista non è ancora disponibile in questa versione."));
+        QVERIFY(!screen->preparandoReport());
+    }
+
+    void aiSwitchRevokesConsent()
+    {
+        TestWait::waitFor(Platform::secureStore().write(AiConsentService::kChiave, QStringLiteral("1")));
+        apri();
+        QTRY_VERIFY(screen->interruttoreAi()->isOn());
+        mostra(screen->interruttoreAi());
+        clic(screen->interruttoreAi());
+        QTRY_VERIFY(!screen->interruttoreAi()->isOn());
+        QVERIFY(!TestWait::waitFor(AiConsentService::instance().giaConcesso()));
+    }
+
+    void logoPageOpensFromTools()
+    {
+        apri();
+        clic(screen->voceStrumento(QStringLiteral("Logo sui documenti")));
+        QTRY_VERIFY(!BvNavigator::pages(win).isEmpty());
+        QTest::qWait(300);
+        screenshot(BvNavigator::pages(win).first(), QStringLiteral("profilo_logo_pagina"));
+    }
+};
+
+QTEST_MAIN(TestProfiloScreen)
+#include "test_profilo_screen.moc"

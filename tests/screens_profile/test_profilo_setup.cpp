@@ -1,0 +1,248 @@
+// The first-run wizard with real widgets over the local backend.
+#include "profilo_test_support.h"
+
+#include "screens/profilo_fatturazione_screen.h"
+#include "screens/profilo_setup_screen.h"
+#include "services/profilo_service.h"
+#include "widgets/bv_navigator.h"
+#include "widgets/riga_interruttore.h"
+#include "widgets/tessere_scelta.h"
+#include "widgets/bv_voce.h"
+
+#include <QPointer>
+
+using namespace ProfiloTest;
+using namespace std::chrono_literals;
+
+class TestProfiloSetup : public QObject
+{
+    Q_OBJECT
+
+private:
+    BackendFixture fx;
+    QPointer<QWidget> win;
+    QPointer<ProfiloSetupScreen> wizard;
+    int fatto = 0;
+
+    void apri()
+    {
+        fatto = 0;
+        wizard = new ProfiloSetupScreen([this] { ++fatto; });
+        win = finestra(wizard);
+    }
+
+    std::optional<ProfiloFiscale> salvato() { return TestWait::waitFor(ProfiloService::instance().loadOrThrow()); }
+
+    // The billing step pushed over the wizard, once loaded.
+    ProfiloFatturazioneScreen* passoFatturazione()
+    {
+        ProfiloFatturazioneScreen* page = nullptr;
+        QTest::qWaitFor([&] {
+            for (QWidget* p : BvNavigator::pages(win))
+                if ((page = qobject_cast<ProfiloFatturazioneScreen*>(p)) && page->caricato())
+                    return true;
+            page = nullptr;
+            return false;
+        }, 15000);
+        return page;
+    }
+
+    void continuaESalta()
+    {
+        clic(wizard->pulsanteContinua());
+        ProfiloFatturazioneScreen* page = passoFatturazione();
+        QVERIFY(page);
+        QVERIFY(page->pulsanteSalta()->isVisible());
+        clic(page->pulsanteSalta());
+        QVERIFY(QTest::qWaitFor([&] { return fatto == 1; }, 10000));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        installaTema();
+        QVERIFY2(fx.start(), qPrintable(fx.error));
+    }
+    void init()
+    {
+        fx.reset();
+        fx.signUp();
+        fx.proxy->requests.clear();
+        apri();
+    }
+    void cleanup() { delete win; }
+    void cleanupTestCase() { fx.stop(); }
+
+    void defaultsSavedAsFlatRate()
+    {
+        screenshot(wizard, QStringLiteral("wizard_iniziale"));
+        QVERIFY(!wizard->bloccoFatturazioneAperto());
+        QVERIFY(!wizard->periodi()->isVisible());
+        continuaESalta();
+        const auto p = salvato();
+        QVERIFY(p);
+        QCOMPARE(p->tipo, TipoSoggetto::forfettario);
+        QCOMPARE(p->coeffKey, QStringLiteral("professionisti"));
+        QCOMPARE(p->coefficiente, 0.78);
+        QCOMPARE(p->cassa, CassaInps::gestioneSeparata);
+        QVERIFY(!p->periodicitaIva);
+        QVERIFY(!p->pIva);
+        QVERIFY(p->oggettoSociale.isEmpty());
+    }
+
+    void regimeBranches_data()
+    {
+        QTest::addColumn<int>("tessera");
+        QTest::addColumn<bool>("mensile");
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("ordinario trimestrale") << 1 << false << int(TipoSoggetto::ordinario);
+        QTest::newRow("ordinario mensile") << 1 << true << int(TipoSoggetto::ordinario);
+        QTest::newRow("societa") << 2 << false << int(TipoSoggetto::societa);
+    }
+    void regimeBranches()
+    {
+        QFETCH(int, tessera);
+        QFETCH(bool, mensile);
+        QFETCH(int, tipo);
+        clic(wizard->tipi()->tile(tessera));
+        QVERIFY(wizard->periodi()->isVisible());
+        QCOMPARE(wizard->sceltaCassa()->isVisible(), tipo != int(TipoSoggetto::societa));
+        QCOMPARE(wizard->sceltaForma()->isVisible(), tipo == int(TipoSoggetto::societa));
+        if (mensile)
+            clic(wizard->periodi()->tile(0));
+        if (tipo == int(TipoSoggetto::societa)) {
+            scegli(wizard->sceltaForma(), QStringLiteral("SNC"));
+            scrivi(wizard->campoNomeSocieta(), QStringLiteral("Forno Finto di Esempio S.n.c."));
+            // The name opens the billing block, which shows no second name field and cannot be closed.
+            QVERIFY(wizard->bloccoFatturazioneAperto());
+            QVERIFY(!wizard->campoNomeFattura()->isVisible());
+            clic(wizard->intestazioneFatturazione());
+            QVERIFY(wizard->bloccoFatturazioneAperto());
+            screenshot(wizard, QStringLiteral("wizard_societa"));
+        }
+        continuaESalta();
+        const auto p = salvato();
+        QVERIFY(p);
+        QCOMPARE(int(p->tipo), tipo);
+        QCOMPARE(p->periodicitaIva, mensile ? PeriodicitaIva::mensile : PeriodicitaIva::trimestrale);
+        if (tipo == int(TipoSoggetto::societa)) {
+            QCOMPARE(p->formaSocietaria, QStringLiteral("SNC"));
+            QCOMPARE(p->ragioneSociale, QStringLiteral("Forno Finto di Esempio S.n.c."));
+        } else {
+            QVERIFY(!p->formaSocietaria);
+        }
+    }
+
+    void professionPickSetsActivityAndFund()
+    {
+        scrivi(wizard->campoCerca(), QStringLiteral("medico"));
+        QVERIFY(wizard->risultati()->isVisible());
+        screenshot(wizard, QStringLiteral("wizard_ricerca_professione"));
+        QWidget* riga = wizard->risultati()->findChildren<QWidget*>().value(0);
+        QVERIFY(riga);
+        QTest::qWait(10);
+        const QList<BvVoce*> righe = wizard->risultati()->findChildren<BvVoce*>();
+        QVERIFY(!righe.isEmpty());
+        clic(righe.first());
+        QTRY_VERIFY(!wizard->risultati()->isVisible());
+        QVERIFY(wizard->campoCerca()->text().isEmpty());
+        QCOMPARE(wizard->tipi()->selected(), 0);
+        // A fund picked with the profession is kept only while the scheme is the professional one.
+        continuaESalta();
+        const auto p = salvato();
+        QVERIFY(p);
+        QVERIFY(p->codiceAteco);
+        if (p->cassa == CassaInps::cassaProfessionale)
+            QVERIFY(p->cassaProfessionaleId);
+        else
+            QVERIFY(!p->cassaProfessionaleId);
+    }
+
+    void vatNumberLookupFillsBlankFields()
+    {
+        clic(wizard->intestazioneFatturazione());
+        QVERIFY(wizard->bloccoFatturazioneAperto());
+        scrivi(wizard->campoComune(), QStringLiteral("SESTO SAN GIOVANNI"));
+        scrivi(wizard->campoPiva(), QStringLiteral("IT 098 765 432 1"));
+        QTest::qWait(50);
+        QCOMPARE(fx.proxy->count("companyLookup"), 0); // ten digits start nothing
+        QTest::keyClicks(wizard->campoPiva(), QStringLiteral("7"));
+        QTRY_VERIFY_WITH_TIMEOUT(wizard->messaggioRicerca().has_value(), 15000);
+        QCOMPARE(fx.proxy->count("companyLookup"), 1);
+        QVERIFY(wizard->messaggioRicerca()->startsWith(QStringLiteral("Dati compilati dalla partita IVA: controllali.")));
+        QCOMPARE(wizard->campoNomeFattura()->text(), QStringLiteral("Lumen Prova Software S.r.l."));
+        QCOMPARE(wizard->campoCap()->text(), QStringLiteral("20121"));
+        QCOMPARE(wizard->campoComune()->text(), QStringLiteral("SESTO SAN GIOVANNI")); // typed text stays
+        QCOMPARE(wizard->campoPiva()->text(), QStringLiteral("IT 098 765 432 17"));
+        screenshot(wizard, QStringLiteral("wizard_dati_da_partita_iva"));
+        continuaESalta();
+        QCOMPARE(fx.proxy->count("companyLookup"), 1); // the same number is not looked up again
+        const auto p = salvato();
+        QCOMPARE(p->pIva, QStringLiteral("IT 098 765 432 17"));
+        QCOMPARE(p->codiceFiscale, QStringLiteral("09876543217"));
+        QCOMPARE(p->ragioneSociale, QStringLiteral("Lumen Prova Software S.r.l."));
+    }
+
+    void failedLookupRunsAgainAtContinue()
+    {
+        fx.proxy->script("POST", "companyLookup", RecordingProxy::Reply{503, "{}"}, 1);
+        clic(wizard->intestazioneFatturazione());
+        scrivi(wizard->campoPiva(), QStringLiteral("02020202020"));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->messaggioRicerca().value_or(QString()),
+                                  QStringLiteral("Non riesco a cercare i dati adesso: compilali a mano."), 15000);
+        const int prima = fx.proxy->count("companyLookup");
+        continuaESalta();
+        QVERIFY(fx.proxy->count("companyLookup") > prima);
+        QCOMPARE(salvato()->comune, QStringLiteral("Roma"));
+    }
+
+    void failedSaveStaysAndOffersRetry()
+    {
+        fx.proxy->script("PATCH", "/documents/users/", RecordingProxy::Reply{503, "{\"error\":{\"code\":503,"
+                                                                                  "\"status\":\"UNAVAILABLE\"}}"});
+        clic(wizard->tipi()->tile(1));
+        clic(wizard->pulsanteContinua());
+        QTRY_COMPARE_WITH_TIMEOUT(fx.proxy->count("/documents/users/"), 1, 15000);
+        QVERIFY(QTest::qWaitFor([&] { return fx.clock->sleepers() > 0; }, 5000));
+        fx.clock->advance(2s);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard->erroreSalvataggio()->isVisible(), 15000);
+        QCOMPARE(fx.proxy->count("/documents/users/"), 2);
+        QVERIFY(snack(wizard).startsWith(QStringLiteral("Non ho potuto salvare il profilo: ")));
+        QVERIFY(!snack(wizard).contains(QStringLiteral("riprovo più tardi")));
+        QCOMPARE(fatto, 0);
+        QVERIFY(!wizard->salvando());
+        QCOMPARE(wizard->tipi()->selected(), 1);
+        screenshot(wizard, QStringLiteral("wizard_salvataggio_non_riuscito"));
+        fx.proxy->clearScripts();
+        clic(wizard->pulsanteRiprova());
+        ProfiloFatturazioneScreen* page = passoFatturazione();
+        QVERIFY(page);
+        clic(page->pulsanteSalta());
+        QTRY_COMPARE(fatto, 1);
+        QCOMPARE(salvato()->tipo, TipoSoggetto::ordinario);
+    }
+
+    void noSessionWaitsFiveSecondsThenFails()
+    {
+        TestWait::waitFor(RestBackend::instance().auth().signOut());
+        clic(wizard->pulsanteContinua());
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(QTest::qWaitFor([&] { return fx.clock->sleepers() > 0; }, 5000));
+            fx.clock->advance(500ms);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return fx.clock->sleepers() > 0; }, 5000));
+        fx.clock->advance(2s);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard->erroreSalvataggio()->isVisible(), 10000);
+        QCOMPARE(fx.clock->slept(), 7000ms);
+        QCOMPARE(fatto, 0);
+    }
+
+    void signOutFromWizard()
+    {
+        clic(wizard->pulsanteEsci());
+        QTRY_VERIFY_WITH_TIMEOUT(!RestBackend::instance().auth().uid(), 10000);
+    }
+};
+
+QTEST_MAIN(TestProfiloSetup)
+#include "test_profilo_setup.moc"
