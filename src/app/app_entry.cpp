@@ -1,15 +1,24 @@
 #include "app/app_entry.h"
 
 #include "app/app_view.h"
+#include "backend/backend_settings.h"
+#include "backend/rest_backend.h"
+#include "config/app_links.h"
+#include "core/errors.h"
+#include "screens/brivana_app.h"
+#include "services/aggiornamenti_service.h"
+#include "services/ai_consent_service.h"
+#include "services/rates_config.h"
+#include "theme/brivana_theme.h"
+#include "widgets/consenso_ai_dialog.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFontDatabase>
-#include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QCoroTask>
 
 namespace AppEntry {
 namespace {
@@ -20,25 +29,34 @@ QStringList& plugins()
     return list;
 }
 
-void loadFonts(const QString& dataDir)
+// The settings file: beside the program, else in the user's configuration folder.
+QString fileImpostazioni()
 {
-    const QDir fonts(QDir(dataDir).filePath(QStringLiteral("fonts")));
-    const QStringList files = fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files);
-    for (const QString& f : files)
-        QFontDatabase::addApplicationFont(fonts.filePath(f));
-    if (files.isEmpty())
-        qDebug().noquote() << "[avvio] Poppins non trovato: uso il carattere di sistema";
+    const QStringList candidati{
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("backend.ini")),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .filePath(QStringLiteral("Brivana/backend.ini")),
+    };
+    for (const QString& c : candidati)
+        if (QFileInfo::exists(c))
+            return c;
+    return {};
 }
 
-void loadTranslations(const QString& dataDir)
+// Each step waits for the one before; every step handles its own failures,
+// so the application is always shown.
+QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir)
 {
-    auto* translator = new QTranslator(qApp);
-    const QString local = QDir(dataDir).filePath(QStringLiteral("translations"));
-    if (translator->load(QStringLiteral("qtbase_it"), local)
-        || translator->load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    try {
+        co_await RestBackend::instance().init();
+    } catch (const std::exception& e) {
+        qInfo().noquote() << "[avvio] sessione non ripristinata: " + errorText(e);
+    }
+    co_await RatesService::instance().load();
+    co_await Aggiornamenti::inizializza();
+    if (!view)
+        co_return;
+    view->setContent(new BrivanaApp(QDir(dataDir).filePath(QStringLiteral("translations"))));
 }
 
 } // namespace
@@ -46,14 +64,12 @@ void loadTranslations(const QString& dataDir)
 bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
 {
     Q_UNUSED(arguments); // the application reads none
-    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    loadFonts(dataDir);
-    loadTranslations(dataDir);
-
-    auto* page = new QLabel(QStringLiteral("Brivana"));
-    page->setAlignment(Qt::AlignCenter);
-    page->setStyleSheet(QStringLiteral("color: #E8ECF4; font-size: 32px; font-weight: 700;"));
-    view.setContent(page);
+    BvTheme::loadFonts(QDir(dataDir).filePath(QStringLiteral("fonts")));
+    const QString impostazioni = fileImpostazioni();
+    BackendSettings::setCurrent(BackendSettings::fromFile(impostazioni));
+    AppLinks::setCurrent(AppLinks::fromFile(impostazioni));
+    AiConsentService::instance().setDialogo(&ConsensoAiDialog::chiedi);
+    avvia(&view, dataDir);
     return true;
 }
 

@@ -4,7 +4,8 @@
 #include <functional>
 
 // The engine's view: the root widget the host places in its window. It
-// reports its first painted frame so the host can show the window then.
+// reports its first painted frame with content, so the host shows the window
+// once the application has something to show.
 class AppView : public QWidget
 {
 public:

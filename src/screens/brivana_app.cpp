@@ -1,0 +1,58 @@
+#include "screens/brivana_app.h"
+
+#include "screens/desktop_rest_gate.h"
+#include "theme/brivana_theme.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+BrivanaApp::BrivanaApp(const QString& cartellaTraduzioni, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("brivanaApp"));
+    // Theme and locale before any widget is made, so nothing is polished twice.
+    BvTheme::installItalian(cartellaTraduzioni);
+    BvTheme::install(*qApp, BvTheme::dark());
+    static RilascioFocus* rilascio = nullptr;
+    if (!rilascio) {
+        rilascio = new RilascioFocus(qApp);
+        qApp->installEventFilter(rilascio);
+    }
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    m_gate = new DesktopRestGate;
+    col->addWidget(m_gate);
+}
+
+void BrivanaApp::showEvent(QShowEvent* event)
+{
+    window()->setWindowTitle(QStringLiteral("Brivana"));
+    QWidget::showEvent(event);
+}
+
+bool RilascioFocus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    // A press reaches each widget on its way up; only the one under the pointer decides.
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (w->childAt(at))
+        return false;
+    bool prende = false;
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        if (qobject_cast<QScrollBar*>(p))
+            break; // dragging a scroll bar lets go of the field too
+        if (p->focusPolicy() & Qt::ClickFocus) {
+            prende = true;
+            break;
+        }
+    }
+    if (!prende)
+        focus->clearFocus();
+    return false;
+}

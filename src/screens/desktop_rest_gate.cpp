@@ -1,0 +1,33 @@
+#include "screens/desktop_rest_gate.h"
+
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "screens/authed_gate.h"
+#include "screens/desktop_rest_login.h"
+
+#include <QVBoxLayout>
+
+DesktopRestGate::DesktopRestGate(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("desktopRestGate"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(&RestBackend::instance().auth(), &RestAuth::authState, this, &DesktopRestGate::aggiorna);
+    aggiorna();
+}
+
+void DesktopRestGate::aggiorna()
+{
+    const RestAuth& auth = RestBackend::instance().auth();
+    const bool login = !auth.uid() || !auth.refreshToken();
+    if (m_corrente && login == m_login)
+        return;
+    if (m_corrente) {
+        m_corrente->hide();
+        m_corrente->deleteLater();
+    }
+    m_login = login;
+    m_corrente = login ? static_cast<QWidget*>(new DesktopRestLogin) : new AuthedGate;
+    m_layout->addWidget(m_corrente);
+    m_corrente->show();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "widgets/glass_background.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QCoroTask>
+
+class AccountHeader;
+class AggiornamentoBanner;
+class QPushButton;
+class QVBoxLayout;
+class VoceSidebar;
+
+// The main screen once signed in: the sidebar with the twenty destinations on
+// the left, the update banner and the selected destination's screen on the
+// right. A change of destination builds the new screen from scratch.
+class HomeShellDesktop : public GlassBackground
+{
+    Q_OBJECT
+public:
+    static constexpr int kLarghezzaSidebar = 248;
+
+    explicit HomeShellDesktop(QWidget* parent = nullptr);
+
+    int selezionato() const { return m_selezionato; }
+    QWidget* contenuto() const { return m_contenuto; }
+    AggiornamentoBanner* banner() const { return m_banner; }
+    AccountHeader* header() const { return m_header; }
+    const QList<VoceSidebar*>& voci() const { return m_voci; }
+    QStringList intestazioni() const; // the section headings, top to bottom
+    QWidget* pulsanteEsci() const { return m_esci; }
+    QPushButton* pulsanteRiconnetti() const { return m_riconnetti; }
+
+    // What a tap on the entry of destination `indice` does.
+    void seleziona(int indice);
+
+private:
+    QWidget* sidebar();
+    QWidget* marchio();
+    QWidget* elenco();
+    QWidget* footer();
+    void mostraDestinazione();
+    static QCoro::Task<> esci(QPointer<HomeShellDesktop> shell);
+
+    int m_selezionato = 0;
+    QList<VoceSidebar*> m_voci;
+    QList<QWidget*> m_intestazioni;
+    AccountHeader* m_header = nullptr;
+    AggiornamentoBanner* m_banner = nullptr;
+    QVBoxLayout* m_area = nullptr;
+    QWidget* m_contenuto = nullptr;
+    QWidget* m_esci = nullptr;
+    QPushButton* m_riconnetti = nullptr;
+};

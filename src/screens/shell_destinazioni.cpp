@@ -1,0 +1,88 @@
+#include "screens/shell_destinazioni.h"
+
+#include "screens/lista_documenti_segnaposto.h"
+#include "screens/sezione_non_disponibile.h"
+#include "screens/shell_azioni.h"
+#include "widgets/bv_page.h"
+
+#include <QPushButton>
+
+namespace {
+
+QWidget* nonDisponibile(BvIcon icona, const QString& titolo)
+{
+    return new SezioneNonDisponibile(std::move(icona), titolo);
+}
+
+// The invoice editor is pushed over the whole window.
+void apriEditor(QWidget* contesto, const QString& titolo)
+{
+    openBvPage(contesto, titolo, nonDisponibile("description", titolo));
+}
+
+QWidget* fattureEmesse(QWidget* contesto)
+{
+    return new ListaDocumentiSegnaposto(QStringLiteral("Fatture emesse"),
+                                        QStringLiteral("Le fatture che hai emesso (Brivana e importate)."),
+                                        QStringLiteral("Nuova fattura"), "add",
+                                        [contesto] { apriEditor(contesto, QStringLiteral("Nuova fattura")); });
+}
+
+QWidget* fattureRicevute(QWidget* contesto)
+{
+    SincronizzazionePassive& sync = SincronizzazionePassive::instance();
+    auto* lista = new ListaDocumentiSegnaposto(QStringLiteral("Fatture ricevute"),
+                                               QStringLiteral("Le fatture dei tuoi fornitori (ciclo passivo)."),
+                                               QStringLiteral("Sincronizza"), "sync",
+                                               [contesto] { SincronizzazionePassive::instance().avvia(contesto); });
+    QPushButton* b = lista->azione();
+    b->setEnabled(!sync.inCorso());
+    QObject::connect(&sync, &SincronizzazionePassive::inCorsoCambiato, b, [b](bool inCorso) { b->setEnabled(!inCorso); });
+    return lista;
+}
+
+QWidget* noteCredito(QWidget* contesto)
+{
+    return new ListaDocumentiSegnaposto(QStringLiteral("Note di credito"),
+                                        QStringLiteral("Gli storni che hai emesso (TD04)."),
+                                        QStringLiteral("Crea nota di credito"), "add",
+                                        [contesto] { apriEditor(contesto, QStringLiteral("Nota di credito")); });
+}
+
+QList<Destinazione> elenco()
+{
+    const QString fatture = QStringLiteral("FATTURE");
+    const QString gestione = QStringLiteral("GESTIONE");
+    const QString altro = QStringLiteral("ALTRO");
+    // One builder per line: each is replaced by the real screen when its part of the application lands.
+    return {
+        {"savings", QStringLiteral("Salvadanaio"), {}, [](QWidget*) { return nonDisponibile("savings", QStringLiteral("Salvadanaio")); }},
+        {"request_quote", QStringLiteral("Panoramica"), fatture, [](QWidget*) { return nonDisponibile("request_quote", QStringLiteral("Panoramica")); }},
+        {"description", QStringLiteral("Fatture emesse"), fatture, fattureEmesse},
+        {"move_to_inbox", QStringLiteral("Fatture ricevute"), fatture, fattureRicevute},
+        {"assignment_return", QStringLiteral("Nota di credito"), fatture, noteCredito},
+        {"mark_email_read", QStringLiteral("Fatture non inviate allo SdI"), fatture, [](QWidget*) { return nonDisponibile("mark_email_read", QStringLiteral("Fatture non inviate allo SdI")); }},
+        {"request_page", QStringLiteral("Proforma / preventivi"), fatture, [](QWidget*) { return nonDisponibile("request_page", QStringLiteral("Proforma / preventivi")); }},
+        {"people", QStringLiteral("Anagrafica clienti"), fatture, [](QWidget*) { return nonDisponibile("people", QStringLiteral("Anagrafica clienti")); }},
+        {"inventory", QStringLiteral("Listino prodotti"), fatture, [](QWidget*) { return nonDisponibile("inventory", QStringLiteral("Listino prodotti")); }},
+        {"pin", QStringLiteral("Numerazione"), fatture, [](QWidget*) { return nonDisponibile("pin", QStringLiteral("Numerazione")); }},
+        {"receipt", QStringLiteral("Profilo fatturazione"), fatture, [](QWidget*) { return nonDisponibile("receipt", QStringLiteral("Profilo fatturazione")); }},
+        {"insights", QStringLiteral("Situazione"), gestione, [](QWidget*) { return nonDisponibile("insights", QStringLiteral("Situazione")); }},
+        {"receipt_long", QStringLiteral("Incassi"), gestione, [](QWidget*) { return nonDisponibile("receipt_long", QStringLiteral("Incassi")); }},
+        {"menu_book", QStringLiteral("Prima nota"), gestione, [](QWidget*) { return nonDisponibile("menu_book", QStringLiteral("Prima nota")); }},
+        {"donut_small", QStringLiteral("Centri di costo"), gestione, [](QWidget*) { return nonDisponibile("donut_small", QStringLiteral("Centri di costo")); }},
+        {"event_note", QStringLiteral("Scadenzario"), gestione, [](QWidget*) { return nonDisponibile("event_note", QStringLiteral("Scadenzario")); }},
+        {"account_balance", QStringLiteral("Riconciliazione"), gestione, [](QWidget*) { return nonDisponibile("account_balance", QStringLiteral("Riconciliazione")); }},
+        {"event", QStringLiteral("Scadenze fiscali"), gestione, [](QWidget*) { return nonDisponibile("event", QStringLiteral("Scadenze fiscali")); }},
+        {"notifications", QStringLiteral("Notifiche"), altro, [](QWidget*) { return nonDisponibile("notifications", QStringLiteral("Notifiche")); }},
+        {"person_outline", QStringLiteral("Profilo"), altro, [](QWidget*) { return nonDisponibile("person_outline", QStringLiteral("Profilo")); }},
+    };
+}
+
+} // namespace
+
+const QList<Destinazione>& destinazioni()
+{
+    static const QList<Destinazione> list = elenco();
+    return list;
+}

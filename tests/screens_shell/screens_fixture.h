@@ -1,0 +1,61 @@
+#pragma once
+
+#include "backend/backend_fixture.h"
+#include "core/value.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class BvOverlay;
+class ManualClock;
+
+// What the screen tests share: the local backend behind the recording proxy,
+// which also serves the update manifest when a test scripts one, a themed
+// window to put screens in, and the screenshots folder.
+class ScreensFixture
+{
+public:
+    static constexpr QSize kFinestra{1280, 800};
+
+    // Backend, proxy, theme, window; false (and `error`) when the backend does not come up.
+    bool start();
+    // Fresh stores and clock, signed out, scripts cleared, the window emptied, no manifest.
+    void reset();
+
+    // Shows `content` alone in the window.
+    void mostra(QWidget* content);
+    QWidget* finestra() const { return m_window.get(); }
+
+    // The manifest the product site answers with (status 200), or a plain status.
+    void manifesto(const QByteArray& json, int delayMs = 0);
+    void manifestoAssente(int status = 404);
+
+    // Signs up a new account; with a profile its user document gets a `profilo` map.
+    QString registra(bool conProfilo, const QString& ragioneSociale = QStringLiteral("Studio Prova"));
+    void scriviDocumentoUtente(const ValueMap& campi);
+    void segnaFatturazioneVista();
+
+    // Saves the window (with overlays) as screenshots/<name>.png in the build folder.
+    void screenshot(const QString& name) const;
+
+    BackendFixture backend;
+    QString error;
+
+private:
+    std::unique_ptr<QWidget> m_window;
+};
+
+namespace Trova {
+
+// The visible push button of `root`'s window (overlays included) whose text is `text`.
+QPushButton* pulsante(const QWidget* root, const QString& text);
+// The topmost open overlay over `root`'s window.
+BvOverlay* overlay(const QWidget* root);
+// Whether a visible label with exactly `text` is under `root`.
+bool testo(const QWidget* root, const QString& text);
+
+} // namespace Trova

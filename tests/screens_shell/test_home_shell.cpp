@@ -1,0 +1,319 @@
+// The desktop shell against the local backend: the destinations, the account
+// header with its customer code, sign-out, "Sincronizza" and the Fatture in
+// Cloud reconnection.
+#include "screens_fixture.h"
+
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "screens/home_shell_desktop.h"
+#include "screens/lista_documenti_segnaposto.h"
+#include "screens/sezione_non_disponibile.h"
+#include "screens/shell_azioni.h"
+#include "screens/voce_sidebar.h"
+#include "support/wait_for.h"
+#include "widgets/account_header.h"
+#include "widgets/aggiornamento_banner.h"
+#include "widgets/bv_dialog.h"
+#include "widgets/bv_navigator.h"
+#include "widgets/bv_page.h"
+#include "widgets/bv_snack.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(ValueMap)
+
+class TestHomeShell : public QObject
+{
+    Q_OBJECT
+
+    ScreensFixture f;
+
+    RecordingProxy& proxy() { return *f.backend.proxy; }
+
+    HomeShellDesktop* apriShell()
+    {
+        auto* shell = new HomeShellDesktop;
+        f.mostra(shell);
+        return shell;
+    }
+    void tocca(HomeShellDesktop* shell, int i) { QTest::mouseClick(shell->voci().at(i), Qt::LeftButton); }
+    QString titoloContenuto(HomeShellDesktop* shell) const
+    {
+        if (auto* s = qobject_cast<SezioneNonDisponibile*>(shell->contenuto()))
+            return s->titolo();
+        return shell->contenuto()->objectName();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(f.start(), qPrintable(f.error)); }
+    void init() { f.reset(); }
+    void cleanup()
+    {
+        SincronizzazionePassive::instance().setServizio({});
+        RiconnessioneFic::setServizio({});
+    }
+
+    void destinationsAndHeadings()
+    {
+        f.registra(true, QStringLiteral("Studio Rossi & Associati"));
+        HomeShellDesktop* shell = apriShell();
+        const QStringList attese{
+            "Salvadanaio", "Panoramica", "Fatture emesse", "Fatture ricevute", "Nota di credito",
+            "Fatture non inviate allo SdI", "Proforma / preventivi", "Anagrafica clienti", "Listino prodotti",
+            "Numerazione", "Profilo fatturazione", "Situazione", "Incassi", "Prima nota", "Centri di costo",
+            "Scadenzario", "Riconciliazione", "Scadenze fiscali", "Notifiche", "Profilo"};
+        QStringList etichette;
+        for (VoceSidebar* v : shell->voci())
+            etichette << v->etichetta();
+        QCOMPARE(etichette, attese);
+        QCOMPARE(shell->intestazioni(), (QStringList{"FATTURE", "GESTIONE", "ALTRO"}));
+        QCOMPARE(shell->selezionato(), 0);
+        QVERIFY(shell->voci().first()->selezionata());
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Salvadanaio"));
+        QVERIFY(Trova::testo(shell, SezioneNonDisponibile::kTesto));
+        QCOMPARE(shell->findChild<QWidget*>(QStringLiteral("sidebar"))->width(), HomeShellDesktop::kLarghezzaSidebar);
+        // The footer reads the same for everyone.
+        QVERIFY(Trova::testo(shell, QStringLiteral("Account")));
+        QCOMPARE(shell->pulsanteEsci()->toolTip(), QStringLiteral("Esci"));
+        QCOMPARE(shell->pulsanteRiconnetti()->text(), QStringLiteral("Riconnetti Fatture in Cloud"));
+        // Without an offer the banner takes no room.
+        QTRY_VERIFY(shell->banner()->controlloFinito());
+        QVERIFY(!shell->banner()->isVisible());
+        QTRY_VERIFY(shell->header()->caricato());
+        QTest::qWait(200); // the marker's animation
+        f.screenshot(QStringLiteral("shell"));
+    }
+
+    void changingDestinationBuildsAFreshScreen()
+    {
+        f.registra(true);
+        HomeShellDesktop* shell = apriShell();
+        tocca(shell, 12);
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Incassi"));
+        QVERIFY(shell->voci().at(12)->selezionata());
+        QVERIFY(!shell->voci().at(0)->selezionata());
+        QPointer<QWidget> incassi = shell->contenuto();
+        // Tapping the selected entry keeps the screen.
+        tocca(shell, 12);
+        QCOMPARE(shell->contenuto(), incassi.data());
+        tocca(shell, 13);
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Prima nota"));
+        QTRY_VERIFY(!incassi);
+        tocca(shell, 12);
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Incassi"));
+        QTRY_COMPARE(shell->findChildren<SezioneNonDisponibile*>().size(), 1);
+        // The marker bar grows on the selected entry only.
+        QTRY_COMPARE(shell->voci().at(12)->altezzaMarcatore(), VoceSidebar::kMarcatore);
+        QTRY_COMPARE(shell->voci().at(13)->altezzaMarcatore(), 0.0);
+    }
+
+    void accountHeaderShowsTheBusinessAndAssignsACode()
+    {
+        f.registra(true, QStringLiteral("  Studio Rossi  "));
+        HomeShellDesktop* shell = apriShell();
+        AccountHeader* header = shell->header();
+        QTRY_VERIFY(header->caricato());
+        QCOMPARE(header->nome(), QStringLiteral("Studio Rossi"));
+        QVERIFY2(header->codiceCliente().startsWith(QStringLiteral("BRV-")), qPrintable(header->codiceCliente()));
+        QCOMPARE(proxy().count("/assegnaCodiceCliente"), 1);
+        QVERIFY(Trova::testo(header, QStringLiteral("PIC7CPS")));
+
+        // Copying puts exactly the code on the clipboard.
+        QTest::mouseClick(header->copiaDi(QStringLiteral("Codice Cliente")), Qt::LeftButton);
+        QCOMPARE(Platform::clipboard().text(), header->codiceCliente());
+        QVERIFY(BvSnack::current(header));
+        QCOMPARE(BvSnack::current(header)->text(), QStringLiteral("Codice Cliente copiato"));
+        QCOMPARE(BvSnack::current(header)->duration(), 1000ms);
+        QTest::mouseClick(header->copiaDi(QStringLiteral("SDI")), Qt::LeftButton);
+        QCOMPARE(Platform::clipboard().text(), QStringLiteral("PIC7CPS"));
+
+        // The backend kept the code in the user document: the next shell asks for none.
+        const QString codice = header->codiceCliente();
+        shell->deleteLater();
+        QTRY_VERIFY(f.finestra()->findChildren<HomeShellDesktop*>().isEmpty());
+        shell = apriShell();
+        QTRY_VERIFY(shell->header()->caricato());
+        QCOMPARE(shell->header()->codiceCliente(), codice);
+        QCOMPARE(proxy().count("/assegnaCodiceCliente"), 1);
+    }
+
+    void headerWithNothingToShowTakesNoRoom()
+    {
+        f.registra(false);
+        f.scriviDocumentoUtente(ValueMap{{"displayName", Value("")}});
+        RecordingProxy::Reply r;
+        r.status = 500;
+        r.body = "{\"error\":{\"status\":\"INTERNAL\",\"message\":\"errore\"}}";
+        proxy().script("POST", "/assegnaCodiceCliente", r);
+        HomeShellDesktop* shell = apriShell();
+        QTRY_VERIFY(shell->header()->caricato());
+        QVERIFY(shell->header()->nome().isEmpty());
+        QVERIFY(shell->header()->codiceCliente().isEmpty());
+        QVERIFY(!shell->header()->isVisible());
+    }
+
+    void headerName_data()
+    {
+        QTest::addColumn<ValueMap>("doc");
+        QTest::addColumn<QString>("nome");
+        const QString sessione = QStringLiteral("sessione@example.com");
+        QTest::newRow("business name trimmed")
+            << ValueMap{{"profilo", ValueMap{{"ragioneSociale", Value("  Studio Rossi ")}}},
+                        {"displayName", Value("Mario")}}
+            << "Studio Rossi";
+        QTest::newRow("blank business name falls back to the display name")
+            << ValueMap{{"profilo", ValueMap{{"ragioneSociale", Value("   ")}}}, {"displayName", Value(" Mario ")}}
+            << "Mario";
+        QTest::newRow("an empty display name is taken as it is")
+            << ValueMap{{"displayName", Value("")}, {"email", Value("doc@example.com")}} << "";
+        QTest::newRow("the document's e-mail") << ValueMap{{"email", Value(" doc@example.com")}} << "doc@example.com";
+        QTest::newRow("the session's e-mail last") << ValueMap{} << "sessione@example.com";
+    }
+    void headerName()
+    {
+        QFETCH(ValueMap, doc);
+        QFETCH(QString, nome);
+        const auto dati = AccountHeader::daDocumento(doc, QStringLiteral("sessione@example.com"));
+        QCOMPARE(dati.nome, nome);
+        QVERIFY(dati.codiceCliente.isEmpty());
+    }
+
+    void signOutAsksFirst()
+    {
+        f.registra(true);
+        HomeShellDesktop* shell = apriShell();
+        tocca(shell, 5);
+        QTest::mouseClick(shell->pulsanteEsci(), Qt::LeftButton);
+        auto* dialog = qobject_cast<BvDialog*>(Trova::overlay(shell));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Esci"));
+        QVERIFY(Trova::testo(dialog, QStringLiteral("Vuoi uscire dal tuo account Brivana?")));
+        f.screenshot(QStringLiteral("shell_esci"));
+        QTest::mouseClick(Trova::pulsante(shell, QStringLiteral("Annulla")), Qt::LeftButton);
+        QTRY_VERIFY(!Trova::overlay(shell));
+        QVERIFY(connesso());
+        // A tap outside the dialog closes it without an answer.
+        QTest::mouseClick(shell->pulsanteEsci(), Qt::LeftButton);
+        QVERIFY(Trova::overlay(shell));
+        QTest::mouseClick(Trova::overlay(shell), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!Trova::overlay(shell));
+        QVERIFY(connesso());
+        QCOMPARE(shell->selezionato(), 5);
+
+        QTest::mouseClick(shell->pulsanteEsci(), Qt::LeftButton);
+        const auto buttons = Trova::overlay(shell)->findChildren<QPushButton*>();
+        QPushButton* esci = nullptr;
+        for (QPushButton* b : buttons)
+            if (b->text() == QLatin1String("Esci"))
+                esci = b;
+        QTest::mouseClick(esci, Qt::LeftButton);
+        QTRY_VERIFY(!connesso());
+    }
+
+    void syncShowsItsMessagesAndRunsOnceAtATime_data()
+    {
+        QTest::addColumn<bool>("tuttoScartato");
+        QTest::addColumn<QString>("messaggio");
+        QTest::addColumn<int>("durata");
+        QTest::newRow("two imported") << false << "2 fatture ricevute sincronizzate ✓" << 3000;
+        QTest::newRow("all discarded")
+            << true
+            << "Openapi ha restituito 5 documenti ma nessuno risulta intestato a te (5 scartati). Controlla la partita "
+               "IVA nel profilo."
+            << 8000;
+    }
+    void syncShowsItsMessagesAndRunsOnceAtATime()
+    {
+        QFETCH(bool, tuttoScartato);
+        QFETCH(QString, messaggio);
+        QFETCH(int, durata);
+        int chiamate = 0;
+        ManualClock* clock = f.backend.clock;
+        SincronizzazionePassive::instance().setServizio([&, clock]() -> QCoro::Task<EsitoSincronizzazione> {
+            ++chiamate;
+            co_await clock->sleep(5s);
+            co_return EsitoSincronizzazione{messaggio, tuttoScartato};
+        });
+        f.registra(true);
+        HomeShellDesktop* shell = apriShell();
+        tocca(shell, 3);
+        auto* lista = qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto());
+        QVERIFY(lista);
+        QPushButton* sincronizza = lista->azione();
+        QCOMPARE(sincronizza->text(), QStringLiteral("Sincronizza"));
+        QTest::mouseClick(sincronizza, Qt::LeftButton);
+        QCOMPARE(BvSnack::current(shell)->text(), QStringLiteral("Sincronizzazione in corso…"));
+        QCOMPARE(BvSnack::current(shell)->duration(), 30000ms);
+        QVERIFY(!sincronizza->isEnabled());
+        // A second press, or a second start from anywhere, does nothing while the first runs.
+        QTest::mouseClick(sincronizza, Qt::LeftButton);
+        SincronizzazionePassive::instance().avvia(shell);
+        QCOMPARE(chiamate, 1);
+        clock->advance(5s);
+        QTRY_COMPARE(BvSnack::current(shell)->text(), messaggio);
+        QCOMPARE(BvSnack::current(shell)->duration(), std::chrono::milliseconds(durata));
+        QVERIFY(sincronizza->isEnabled());
+        QVERIFY(!SincronizzazionePassive::instance().inCorso());
+    }
+
+    void syncWithoutTheServiceFailsAtOnce()
+    {
+        f.registra(true);
+        HomeShellDesktop* shell = apriShell();
+        tocca(shell, 3);
+        QTest::mouseClick(qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto())->azione(), Qt::LeftButton);
+        QTRY_VERIFY(BvSnack::current(shell)
+                    && BvSnack::current(shell)->text().startsWith(QStringLiteral("Sincronizzazione non riuscita: ")));
+        QCOMPARE(BvSnack::current(shell)->text(),
+                 QStringLiteral("Sincronizzazione non riuscita: servizio fatture ricevute non ancora disponibile in "
+                                "questa versione."));
+        QVERIFY(!SincronizzazionePassive::instance().inCorso());
+        f.screenshot(QStringLiteral("shell_fatture_ricevute"));
+    }
+
+    void reconnection()
+    {
+        f.registra(true);
+        HomeShellDesktop* shell = apriShell();
+        QTest::mouseClick(shell->pulsanteRiconnetti(), Qt::LeftButton);
+        QTRY_VERIFY(BvSnack::current(shell));
+        QCOMPARE(BvSnack::current(shell)->text(),
+                 QStringLiteral("Riconnessione non riuscita: collegamento a Fatture in Cloud non ancora disponibile in "
+                                "questa versione."));
+        RiconnessioneFic::setServizio([]() -> QCoro::Task<> { co_return; });
+        QTest::mouseClick(shell->pulsanteRiconnetti(), Qt::LeftButton);
+        QTRY_COMPARE(BvSnack::current(shell)->text(),
+                     QStringLiteral("Autorizza Brivana nella pagina di Fatture in Cloud che si è aperta nel browser, "
+                                    "poi torna qui."));
+        QCOMPARE(BvSnack::current(shell)->duration(), 4000ms);
+    }
+
+    void newInvoiceOpensAPageOverTheWindow()
+    {
+        f.registra(true);
+        HomeShellDesktop* shell = apriShell();
+        tocca(shell, 2);
+        auto* lista = qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto());
+        QCOMPARE(lista->azione()->text(), QStringLiteral("Nuova fattura"));
+        QTest::mouseClick(lista->azione(), Qt::LeftButton);
+        const QList<QWidget*> pages = BvNavigator::pages(shell);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(qobject_cast<BvPage*>(pages.first())->title(), QStringLiteral("Nuova fattura"));
+        QVERIFY(!shell->isVisible());
+        BvNavigator::pop(pages.first());
+        QTRY_VERIFY(shell->isVisible());
+        QCOMPARE(shell->selezionato(), 2);
+    }
+
+private:
+    static bool connesso() { return RestBackend::instance().auth().uid().has_value(); }
+};
+
+QTEST_MAIN(TestHomeShell)
+#include "test_home_shell.moc"
