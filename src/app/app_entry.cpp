@@ -45,10 +45,10 @@ QString fileImpostazioni()
 
 // Each step waits for the one before; every step handles its own failures,
 // so the application is always shown.
-QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir)
+QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessione)
 {
     try {
-        co_await RestBackend::instance().init();
+        co_await std::move(sessione);
     } catch (const std::exception& e) {
         qInfo().noquote() << "[avvio] sessione non ripristinata: " + errorText(e);
     }
@@ -64,12 +64,15 @@ QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir)
 bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
 {
     Q_UNUSED(arguments); // the application reads none
-    BvTheme::loadFonts(QDir(dataDir).filePath(QStringLiteral("fonts")));
     const QString impostazioni = fileImpostazioni();
     BackendSettings::setCurrent(BackendSettings::fromFile(impostazioni));
     AppLinks::setCurrent(AppLinks::fromFile(impostazioni));
     AiConsentService::instance().setDialogo(&ConsensoAiDialog::chiedi);
-    avvia(&view, dataDir);
+    // The stored session is asked of the keychain first, and the fonts load
+    // while it answers.
+    QCoro::Task<> sessione = RestBackend::instance().init();
+    BvTheme::loadFonts(QDir(dataDir).filePath(QStringLiteral("fonts")));
+    avvia(&view, dataDir, std::move(sessione));
     return true;
 }
 
