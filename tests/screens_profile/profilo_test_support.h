@@ -119,6 +119,19 @@ inline void scegli(BvScelta* scelta, const QVariant& valore)
     emit c->activated(i);
 }
 
+// The rows of a result list now shown (rows of earlier keystrokes are on their way out).
+template <typename T>
+QList<T*> righeVisibili(QWidget* lista)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<T*> out;
+    for (T* r : lista->findChildren<T*>())
+        if (r->isVisible())
+            out << r;
+    return out;
+}
+
 inline QList<BvOverlay*> overlay(QWidget* w)
 {
     return BvOverlay::openOver(w);

@@ -298,12 +298,12 @@ private Q_SLOTS:
         apri();
         scrivi(screen->campoCerca(), QStringLiteral("idraulico"));
         QVERIFY(screen->risultati()->isVisible());
-        const QList<BvVoce*> righe = screen->risultati()->findChildren<BvVoce*>();
+        const QList<BvVoce*> righe = righeVisibili<BvVoce>(screen->risultati());
         QVERIFY(!righe.isEmpty());
         QVERIFY(righe.first()->subtitle().startsWith(QStringLiteral("ATECO ")));
         inCima(screen->campoCerca());
         screenshot(screen, QStringLiteral("profilo_ricerca_professione"));
-        clic(righe.first());
+        clic(righeVisibili<BvVoce>(screen->risultati()).first());
         QTRY_VERIFY(!screen->risultati()->isVisible());
         QCOMPARE(screen->tipi()->selected(), 0);
         salva();
