@@ -4,18 +4,11 @@
 
 #include <QVBoxLayout>
 
-SezioneNonDisponibile::SezioneNonDisponibile(BvIcon icona, const QString& titolo, std::function<void()> alTermine,
-                                             QWidget* parent)
-    : QWidget(parent), m_titolo(titolo), m_alTermine(std::move(alTermine))
+SezioneNonDisponibile::SezioneNonDisponibile(BvIcon icona, const QString& titolo, QWidget* parent)
+    : QWidget(parent), m_titolo(titolo)
 {
     setObjectName(QStringLiteral("sezioneNonDisponibile"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(new BvVuoto(std::move(icona), titolo, kTesto));
-}
-
-void SezioneNonDisponibile::completa()
-{
-    if (m_alTermine)
-        m_alTermine();
 }

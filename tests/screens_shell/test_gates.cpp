@@ -13,9 +13,11 @@
 #include "screens/desktop_rest_gate.h"
 #include "screens/desktop_rest_login.h"
 #include "screens/home_shell_desktop.h"
-#include "screens/sezione_non_disponibile.h"
+#include "screens/profilo_fatturazione_screen.h"
+#include "screens/profilo_setup_screen.h"
 #include "services/aggiornamenti_service.h"
 #include "services/onboarding_service.h"
+#include "services/profilo_service.h"
 #include "support/wait_for.h"
 #include "theme/bv_colors.h"
 #include "widgets/account_header.h"
@@ -23,6 +25,7 @@
 #include "widgets/aggiornamento_obbligatorio.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_icon_button.h"
+#include "widgets/bv_navigator.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -66,6 +69,15 @@ class TestGates : public QObject
         return root;
     }
     AuthedGate* authed(DesktopRestGate* root) const { return qobject_cast<AuthedGate*>(root->corrente()); }
+
+    // "Salta per ora" of the billing-data screen, once it has read what is stored.
+    void saltaFatturazione(ProfiloFatturazioneScreen* screen)
+    {
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->caricato());
+        QTRY_VERIFY(screen->pulsanteSalta()->isVisible());
+        QTest::mouseClick(screen->pulsanteSalta(), Qt::LeftButton);
+    }
 
     // Profile reads of the signed-in user fail with a server error `times` times.
     void profiloIlleggibile(int times)
@@ -192,9 +204,7 @@ private Q_SLOTS:
         f.registra(true);
         AuthedGate* gate = authed(apriGate());
         QTRY_COMPARE(gate->pagina(), Pagina::Fatturazione);
-        auto* billing = gate->paginaCorrente()->findChild<SezioneNonDisponibile*>(QStringLiteral("profiloFatturazione"));
-        QVERIFY(billing);
-        billing->completa();
+        saltaFatturazione(qobject_cast<ProfiloFatturazioneScreen*>(gate->paginaCorrente()));
         QTRY_COMPARE(gate->pagina(), Pagina::Shell);
         QVERIFY(TestWait::waitFor(OnboardingService::instance().fatturazioneGuidataVista()));
 
@@ -218,18 +228,26 @@ private Q_SLOTS:
 
     void completingTheWizardLoadsTheProfileAgain()
     {
+        // A new user: the wizard, its billing step, then the guided billing-data screen once more, then the shell.
         f.registra(false);
         AuthedGate* gate = authed(apriGate());
         QTRY_COMPARE(gate->pagina(), Pagina::Wizard);
-        QPointer<QWidget> wizard = gate->paginaCorrente();
-        f.scriviDocumentoUtente(ValueMap{{"profilo", ValueMap{{"ragioneSociale", Value("Nuova Ditta")}}}});
+        auto* wizard = qobject_cast<ProfiloSetupScreen*>(gate->paginaCorrente());
+        QVERIFY(wizard);
+        f.screenshot(QStringLiteral("gate_wizard"));
+        QTest::mouseClick(wizard->pulsanteContinua(), Qt::LeftButton);
+        QTRY_VERIFY(!BvNavigator::pages(gate).isEmpty());
+        auto* passo = qobject_cast<ProfiloFatturazioneScreen*>(BvNavigator::pages(gate).last());
+        QVERIFY(passo);
         const int letture = proxy().count("/documents/users/");
-        wizard->findChild<SezioneNonDisponibile*>(QStringLiteral("profiloSetup"))->completa();
-        // The wizard stays on screen while the profile is read again.
-        QCOMPARE(gate->paginaCorrente(), wizard.data());
+        saltaFatturazione(passo);
+        // The wizard stays on screen while the new profile is read.
+        QTRY_VERIFY(proxy().count("/documents/users/") > letture);
         QTRY_COMPARE(gate->pagina(), Pagina::Fatturazione);
-        QVERIFY(proxy().count("/documents/users/") > letture);
-        gate->paginaCorrente()->findChild<SezioneNonDisponibile*>()->completa();
+        QVERIFY(TestWait::waitFor(ProfiloService::instance().loadOrThrow()).has_value());
+        QTRY_VERIFY(qobject_cast<ProfiloFatturazioneScreen*>(gate->paginaCorrente())->caricato());
+        f.screenshot(QStringLiteral("gate_fatturazione_guidata"));
+        saltaFatturazione(qobject_cast<ProfiloFatturazioneScreen*>(gate->paginaCorrente()));
         QTRY_COMPARE(gate->pagina(), Pagina::Shell);
     }
 
