@@ -171,6 +171,11 @@ LogoAziendaleCard::LogoAziendaleCard(bool guidaAperta, QWidget* parent)
     leggi();
 }
 
+int LogoAziendaleCard::heightForWidth(int width) const
+{
+    return layout()->totalHeightForWidth(width);
+}
+
 QWidget* LogoAziendaleCard::_guidaPassi()
 {
     auto* w = new QWidget;

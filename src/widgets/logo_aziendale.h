@@ -31,6 +31,10 @@ public:
     QCoro::Task<> _scegli();
     QCoro::Task<> _rimuovi();
 
+    // Wrapped texts make the card taller as it narrows.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 private:
     QCoro::Task<> leggi();
     QWidget* _guidaPassi();
