@@ -70,7 +70,12 @@ QList<BvSceltaVoce> vociAttivita()
 QScrollArea* scorrevole(QWidget* column, qreal maxWidth)
 {
     column->setAutoFillBackground(false);
-    return bvScorrimento(new ReadableWidth(column, maxWidth));
+    auto* holder = new ReadableWidth(column, maxWidth);
+    // The scroll area asks the size policy, not the widget, whether height follows width.
+    QSizePolicy policy = holder->sizePolicy();
+    policy.setHeightForWidth(true);
+    holder->setSizePolicy(policy);
+    return bvScorrimento(holder);
 }
 
 BvLabel* didascalia(const QString& text)
