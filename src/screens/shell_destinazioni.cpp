@@ -1,6 +1,10 @@
 #include "screens/shell_destinazioni.h"
 
+#include "screens/anagrafica_clienti_screen.h"
 #include "screens/lista_documenti_segnaposto.h"
+#include "screens/numerazione_screen.h"
+#include "screens/profilo_fatturazione_screen.h"
+#include "screens/profilo_screen.h"
 #include "screens/sezione_non_disponibile.h"
 #include "screens/shell_azioni.h"
 #include "widgets/bv_page.h"
@@ -63,10 +67,10 @@ QList<Destinazione> elenco()
         {"assignment_return", QStringLiteral("Nota di credito"), fatture, noteCredito},
         {"mark_email_read", QStringLiteral("Fatture non inviate allo SdI"), fatture, [](QWidget*) { return nonDisponibile("mark_email_read", QStringLiteral("Fatture non inviate allo SdI")); }},
         {"request_page", QStringLiteral("Proforma / preventivi"), fatture, [](QWidget*) { return nonDisponibile("request_page", QStringLiteral("Proforma / preventivi")); }},
-        {"people", QStringLiteral("Anagrafica clienti"), fatture, [](QWidget*) { return nonDisponibile("people", QStringLiteral("Anagrafica clienti")); }},
+        {"people", QStringLiteral("Anagrafica clienti"), fatture, [](QWidget*) -> QWidget* { return new AnagraficaClientiScreen(false); }},
         {"inventory", QStringLiteral("Listino prodotti"), fatture, [](QWidget*) { return nonDisponibile("inventory", QStringLiteral("Listino prodotti")); }},
-        {"pin", QStringLiteral("Numerazione"), fatture, [](QWidget*) { return nonDisponibile("pin", QStringLiteral("Numerazione")); }},
-        {"receipt", QStringLiteral("Profilo fatturazione"), fatture, [](QWidget*) { return nonDisponibile("receipt", QStringLiteral("Profilo fatturazione")); }},
+        {"pin", QStringLiteral("Numerazione"), fatture, [](QWidget*) -> QWidget* { return new NumerazioneScreen; }},
+        {"receipt", QStringLiteral("Profilo fatturazione"), fatture, [](QWidget*) -> QWidget* { return new ProfiloFatturazioneScreen; }},
         {"insights", QStringLiteral("Situazione"), gestione, [](QWidget*) { return nonDisponibile("insights", QStringLiteral("Situazione")); }},
         {"receipt_long", QStringLiteral("Incassi"), gestione, [](QWidget*) { return nonDisponibile("receipt_long", QStringLiteral("Incassi")); }},
         {"menu_book", QStringLiteral("Prima nota"), gestione, [](QWidget*) { return nonDisponibile("menu_book", QStringLiteral("Prima nota")); }},
@@ -75,7 +79,7 @@ QList<Destinazione> elenco()
         {"account_balance", QStringLiteral("Riconciliazione"), gestione, [](QWidget*) { return nonDisponibile("account_balance", QStringLiteral("Riconciliazione")); }},
         {"event", QStringLiteral("Scadenze fiscali"), gestione, [](QWidget*) { return nonDisponibile("event", QStringLiteral("Scadenze fiscali")); }},
         {"notifications", QStringLiteral("Notifiche"), altro, [](QWidget*) { return nonDisponibile("notifications", QStringLiteral("Notifiche")); }},
-        {"person_outline", QStringLiteral("Profilo"), altro, [](QWidget*) { return nonDisponibile("person_outline", QStringLiteral("Profilo")); }},
+        {"person_outline", QStringLiteral("Profilo"), altro, [](QWidget*) -> QWidget* { return new ProfiloScreen; }},
     };
 }
 
