@@ -45,9 +45,10 @@ void BvSpinner::hideEvent(QHideEvent* event)
 
 void BvSpinner::paintEvent(QPaintEvent*)
 {
-    const qreal t = qreal(m_clock.elapsed());
+    // Starts at its longest, so even the first frame shows a clear arc.
+    const qreal t = qreal(m_clock.elapsed()) + kBreathMs / 2;
     const qreal breath = 0.5 - 0.5 * std::cos(2 * M_PI * std::fmod(t, kBreathMs) / kBreathMs);
-    const qreal sweep = 30 + 240 * breath;
+    const qreal sweep = 40 + 230 * breath;
     const qreal start = -360.0 * std::fmod(t, kTurnMs) / kTurnMs - 1.3 * sweep;
 
     QPainter p(this);

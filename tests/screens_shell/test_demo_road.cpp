@@ -61,6 +61,26 @@ private Q_SLOTS:
         BvTheme::loadFonts(QStringLiteral(BRIVANA_BIN_DIR "/data/fonts"));
     }
 
+    void aTapOnNothingTakesTheFocusAway()
+    {
+        BrivanaApp app(QStringLiteral(BRIVANA_BIN_DIR "/data/translations"));
+        app.resize(1280, 800);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        auto* login = qobject_cast<DesktopRestLogin*>(app.gate()->corrente());
+        QLineEdit* email = login->email()->edit();
+        QTest::mouseClick(email, Qt::LeftButton);
+        QTRY_VERIFY(email->hasFocus());
+        // The empty background beside the form takes no focus of its own.
+        QWidget* sfondo = login->childAt(20, 20);
+        QVERIFY(sfondo);
+        QTest::mouseClick(sfondo, Qt::LeftButton, {}, sfondo->mapFrom(login, QPoint(20, 20)));
+        QTRY_VERIFY(!email->hasFocus());
+        // A control that takes the focus keeps its usual behaviour.
+        QTest::mouseClick(login->password()->edit(), Qt::LeftButton);
+        QTRY_VERIFY(login->password()->edit()->hasFocus());
+    }
+
     void demoAccountReachesTheShell()
     {
         QFile seed(LocalBackendProcess::demoSeedFile());
