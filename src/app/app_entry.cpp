@@ -43,6 +43,11 @@ QString fileImpostazioni()
     return {};
 }
 
+QString traduzioni(const QString& dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("translations"));
+}
+
 // Each step waits for the one before; every step handles its own failures,
 // so the application is always shown.
 QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessione)
@@ -56,7 +61,7 @@ QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessi
     co_await Aggiornamenti::inizializza();
     if (!view)
         co_return;
-    view->setContent(new BrivanaApp(QDir(dataDir).filePath(QStringLiteral("translations"))));
+    view->setContent(new BrivanaApp(traduzioni(dataDir)));
 }
 
 } // namespace
@@ -68,10 +73,11 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
     BackendSettings::setCurrent(BackendSettings::fromFile(impostazioni));
     AppLinks::setCurrent(AppLinks::fromFile(impostazioni));
     AiConsentService::instance().setDialogo(&ConsensoAiDialog::chiedi);
-    // The stored session is asked of the keychain first, and the fonts load
-    // while it answers.
+    // The stored session is asked of the keychain first; the fonts and the
+    // theme load while it answers.
     QCoro::Task<> sessione = RestBackend::instance().init();
     BvTheme::loadFonts(QDir(dataDir).filePath(QStringLiteral("fonts")));
+    BrivanaApp::preparaAspetto(traduzioni(dataDir));
     avvia(&view, dataDir, std::move(sessione));
     return true;
 }

@@ -11,18 +11,23 @@
 BrivanaApp::BrivanaApp(const QString& cartellaTraduzioni, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("brivanaApp"));
-    // Theme and locale before any widget is made, so nothing is polished twice.
-    BvTheme::installItalian(cartellaTraduzioni);
-    BvTheme::install(*qApp, BvTheme::dark());
-    static RilascioFocus* rilascio = nullptr;
-    if (!rilascio) {
-        rilascio = new RilascioFocus(qApp);
-        qApp->installEventFilter(rilascio);
-    }
+    preparaAspetto(cartellaTraduzioni);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     m_gate = new DesktopRestGate;
     col->addWidget(m_gate);
+}
+
+void BrivanaApp::preparaAspetto(const QString& cartellaTraduzioni)
+{
+    static bool fatto = false;
+    if (fatto)
+        return;
+    fatto = true;
+    // Theme and locale before any widget is made, so nothing is polished twice.
+    BvTheme::installItalian(cartellaTraduzioni);
+    BvTheme::install(*qApp, BvTheme::dark());
+    qApp->installEventFilter(new RilascioFocus(qApp));
 }
 
 void BrivanaApp::showEvent(QShowEvent* event)

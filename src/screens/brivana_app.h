@@ -14,6 +14,10 @@ public:
     explicit BrivanaApp(const QString& cartellaTraduzioni = {}, QWidget* parent = nullptr);
     DesktopRestGate* gate() const { return m_gate; }
 
+    // Installs the theme and the Italian texts once for the process; the
+    // entry point calls it early, while it waits for the stored session.
+    static void preparaAspetto(const QString& cartellaTraduzioni);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
