@@ -99,8 +99,9 @@ private slots:
     void registerEntry()
     {
         const QDateTime adesso(QDate(2026, 3, 3), QTime(9, 0));
-        FatturaDoc f = FatturaDoc::fromDoc(QStringLiteral("em_1"), {}, adesso);
-        QCOMPARE(f.data, adesso);
+        FatturaDoc f = FatturaDoc::fromDoc(QStringLiteral("em_1"), {});
+        QVERIFY(f.dataMancante);
+        QCOMPARE(f.data.toMSecsSinceEpoch(), 0);
         QVERIFY(f.emessa);
         QCOMPARE(f.importo, 0.0);
 

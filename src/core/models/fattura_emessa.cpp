@@ -24,21 +24,23 @@ ValueMap FatturaEmessa::toMap() const
     return m;
 }
 
-QString FatturaEmessa::idEmessa(const QString& serie, int anno, const QString& numero)
+QString FatturaEmessa::numeroPulito(const QString& numero)
 {
     QString cleaned;
-    bool lastDash = false;
     for (QChar ch : numero.trimmed()) {
         const bool keep = (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9')
                           || ch == u'_';
-        if (keep) {
+        if (keep)
             cleaned += ch;
-            lastDash = false;
-        } else if (!lastDash) {
+        else if (!cleaned.endsWith(u'-'))
             cleaned += u'-'; // every other character, "-" included, folds into one "-"
-            lastDash = true;
-        }
     }
+    return cleaned;
+}
+
+QString FatturaEmessa::idEmessa(const QString& serie, int anno, const QString& numero)
+{
+    QString cleaned = numeroPulito(numero);
     if (cleaned.isEmpty())
         cleaned = QStringLiteral("senza-numero");
     return serie + u'_' + QString::number(anno) + u'_' + cleaned;
@@ -49,4 +51,15 @@ bool FatturaEmessa::emessaReale(const ValueMap& row)
     const Value stato = row.value(u"stato");
     const QString s = stato.isNull() ? QString() : stato.textForm().trimmed().toLower();
     return s.isEmpty() || s == u"emessa";
+}
+
+QString FatturaEmessa::serie(const QString& tipo)
+{
+    if (tipo == u"nota_credito")
+        return QStringLiteral("note_credito");
+    if (tipo == u"proforma")
+        return QStringLiteral("proforma");
+    if (tipo == u"preventivo")
+        return QStringLiteral("preventivi");
+    return QStringLiteral("fatture");
 }

@@ -28,7 +28,13 @@ struct FatturaEmessa
 
     // Series, year of the invoice date and cleaned number: fatture_2026_2026-15.
     static QString idEmessa(const QString& serie, int anno, const QString& numero);
-    // In force: `stato` missing, empty or "emessa" (any case, blanks ignored).
+    // The number as ids hold it: trimmed, characters other than ASCII letters, digits
+    // and "_" folded into single "-"s.
+    static QString numeroPulito(const QString& numero);
+    // The numbering series of a document kind: "fatture" for both kinds of invoice and for unknown kinds.
+    static QString serie(const QString& tipo);
+    // In force: `stato` missing, empty or "emessa" (any case, blanks ignored). Every
+    // reader of issued invoices asks here, so "Emessa" and " emessa " are one state.
     static bool emessaReale(const ValueMap& row);
     // Two numbers that fold into the same id are still different invoices.
     static bool stessoNumero(const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); }
