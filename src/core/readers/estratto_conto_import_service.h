@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/readers/movimento_bancario.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Reads bank statements (delimited text or QIF) into movements. The format is
+// told from the content; columns are found by Italian and English header words.
+// No state, no input or output of its own.
+class EstrattoContoImportService
+{
+public:
+    static EstrattoContoImportService& instance();
+
+    // Strict UTF-8, else Latin-1; never fails.
+    QList<MovimentoBancario> parseBytes(const QByteArray& bytes) const;
+    // The movements in file order; empty when nothing is recognised.
+    QList<MovimentoBancario> parseText(const QString& text) const;
+
+    static bool _isQif(const QString& text);
+    static QList<MovimentoBancario> _parseQif(const QString& text);
+    static bool _qifDayFirst(const QStringList& lines);
+    static std::optional<QDate> _parseDataQif(const QString& value, bool dayFirst);
+    static QChar _rilevaSeparatore(const QStringList& lines);
+    static QStringList _splitCsv(const QString& line, QChar separator);
+    static int _trovaHeader(const QList<QStringList>& rows);
+    static int _indexWhereAny(const QStringList& names, const QStringList& synonyms);
+    static std::optional<QDate> _parseData(const QString& text);
+    static std::optional<double> _parseNum(const QString& text);
+    static QString _descrizioneFallback(const QStringList& row, const QList<int>& excluded);
+
+private:
+    EstrattoContoImportService() = default;
+    static QList<MovimentoBancario> parseDelimited(const QString& text);
+};
