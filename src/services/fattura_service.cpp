@@ -1,0 +1,180 @@
+#include "services/fattura_service.h"
+
+#include "backend/rest_exceptions.h"
+#include "backend/rest_functions.h"
+#include "core/catalogs/oggetto_sociale.h"
+#include "core/models/map_read.h"
+#include "core/models/record_type_error.h"
+#include "services/entro_il_tempo.h"
+
+#include <QDebug>
+
+namespace {
+
+const QString kOpenapi = QStringLiteral("fatturaOpenapi");
+const QString kOriginale = QStringLiteral("fatturaOriginale");
+const QString kPassive = QStringLiteral("fatturePassiveSync");
+
+// The server's words without the function's "name:" and the blanks after it.
+QString senzaPrefisso(const QString& messaggio, const QString& funzione)
+{
+    const QString prefisso = funzione + u':';
+    return (messaggio.startsWith(prefisso) ? messaggio.mid(prefisso.size()) : messaggio).trimmed();
+}
+
+// Maps built outside the coroutines: g++ 12 miscompiles braced lists there.
+ValueMap richiestaOpenapi(const QString& op, const ValueMap& payload)
+{
+    ValueMap fattura;
+    fattura.append(QStringLiteral("fattura"), payload);
+    ValueMap m;
+    m.append(QStringLiteral("op"), op);
+    m.append(QStringLiteral("payload"), std::move(fattura));
+    return m;
+}
+
+ValueMap richiestaOriginale(const QString& docId, bool inArchivio)
+{
+    ValueMap m;
+    m.append(QStringLiteral("docId"), docId);
+    m.append(QStringLiteral("inArchivio"), inArchivio);
+    return m;
+}
+
+ErroreOriginaleFattura originaleLento()
+{
+    return ErroreOriginaleFattura(
+        QStringLiteral("Il download dell'originale è andato troppo per le lunghe. Riprova fra un minuto."));
+}
+
+EsitoOriginale leggiOriginale(const ValueMap& risposta)
+{
+    EsitoOriginale esito;
+    const Value payload = risposta.value(u"payload");
+    if (payload.isMap()) {
+        const std::optional<ValueList> righe = MapRead::list(payload.toMap(), u"righe");
+        if (!righe || righe->isEmpty())
+            throw ErroreOriginaleFattura(QStringLiteral(
+                "Il documento è arrivato senza le righe di dettaglio: non c'è niente da mostrare."));
+        esito.payload = payload.toMap();
+        return esito;
+    }
+    const QString base64 = MapRead::text(risposta, u"xmlBase64");
+    if (base64.isEmpty())
+        throw ErroreOriginaleFattura(QStringLiteral("Il documento originale è arrivato vuoto. Riprova più tardi."));
+    const auto decodifica = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decodifica)
+        throw JsonError(QStringLiteral("xmlBase64 non è testo Base64 valido"));
+    OriginaleFattura file;
+    file.bytes = *decodifica;
+    file.contentType = MapRead::text(risposta, u"contentType");
+    esito.file = std::move(file);
+    return esito;
+}
+
+} // namespace
+
+ErroreServizioFattura::ErroreServizioFattura(const QString& messaggioBackend)
+    : BrivanaError(senzaPrefisso(messaggioBackend, kOpenapi))
+{
+}
+
+QString ErroreServizioFattura::toString() const
+{
+    return message().isEmpty() ? QStringLiteral("Il servizio di fatturazione non è disponibile in questo momento.")
+                               : message();
+}
+
+EsitoIncertoFattura::EsitoIncertoFattura()
+    : BrivanaError(QStringLiteral(
+          "Il server non ha risposto in tempo: l'esito è INCERTO. La fattura potrebbe essere stata trasmessa "
+          "comunque. NON riemetterla adesso: apri l'elenco delle fatture e controlla se c'è già, poi riprova solo "
+          "se non la trovi."))
+{
+}
+
+FatturaService& FatturaService::instance()
+{
+    static FatturaService service;
+    return service;
+}
+
+QCoro::Task<ValueMap> FatturaService::_call(QString op, ValueMap payload)
+{
+    const ValueMap richiesta = richiestaOpenapi(op, payload);
+    std::optional<Value> risposta;
+    try {
+        risposta = co_await EntroIlTempo::attendi(callFn(kOpenapi, richiesta, kAttesaOpenapi), kAttesaOpenapi);
+    } catch (const RestTimeoutException&) {
+        risposta.reset();
+    } catch (const RestFunctionsException& e) {
+        if (e.code() == u"resource-exhausted")
+            throw ErroreServizioFattura(e.message());
+        throw;
+    }
+    if (!risposta) {
+        // The call keeps running at the backend: the invoice may have gone out.
+        qWarning().noquote() << "[fattura]" << op << "senza risposta entro" << kAttesaOpenapi.count() << "s";
+        throw EsitoIncertoFattura();
+    }
+    if (!risposta->isMap())
+        throw RecordTypeError(kOpenapi + QStringLiteral(": la risposta non è una mappa"));
+    co_return risposta->toMap();
+}
+
+QCoro::Task<ValueMap> FatturaService::validaFattura(PayloadFattura payload)
+{
+    co_return co_await _call(QStringLiteral("invoice_validate"), std::move(payload));
+}
+
+QCoro::Task<ValueMap> FatturaService::creaFattura(PayloadFattura payload, QString attivitaId,
+                                                  QStringList oggettoSociale)
+{
+    const EsitoFatturabilita verifica = OggettoSocialeService::verifica(attivitaId, oggettoSociale);
+    if (!verifica.ok)
+        throw FatturaFuoriOggetto(
+            verifica.messaggio.value_or(QStringLiteral("Attività non consentita dal tuo oggetto sociale.")));
+    co_return co_await _call(QStringLiteral("invoice_create"), std::move(payload));
+}
+
+QString FatturaService::messaggioOriginale(const std::optional<QString>& code, const QString& message)
+{
+    const QString server = senzaPrefisso(message, kOriginale);
+    if (!server.isEmpty())
+        return server;
+    if (code == u"failed-precondition" || code == u"not-found")
+        return QStringLiteral("L'originale di questo documento non è disponibile.");
+    if (code == u"unauthenticated")
+        return QStringLiteral("Sessione scaduta: esci e rientra, poi riprova.");
+    return QStringLiteral("Non sono riuscito a scaricare il documento originale. Riprova più tardi.");
+}
+
+QCoro::Task<EsitoOriginale> FatturaService::originale(QString docId, bool inArchivio)
+{
+    const ValueMap richiesta = richiestaOriginale(docId, inArchivio);
+    std::optional<Value> risposta;
+    try {
+        risposta = co_await EntroIlTempo::attendi(callFn(kOriginale, richiesta, kAttesaOriginale), kAttesaOriginale);
+    } catch (const RestTimeoutException&) {
+        throw originaleLento();
+    } catch (const RestFunctionsException& e) {
+        throw ErroreOriginaleFattura(messaggioOriginale(e.code(), e.message()));
+    }
+    if (!risposta)
+        throw originaleLento();
+    if (!risposta->isMap())
+        throw RecordTypeError(kOriginale + QStringLiteral(": la risposta non è una mappa"));
+    co_return leggiOriginale(risposta->toMap());
+}
+
+QCoro::Task<EsitoPassive> FatturaService::sincronizzaPassive()
+{
+    const ValueMap vuota;
+    const std::optional<Value> risposta =
+        co_await EntroIlTempo::attendi(callFn(kPassive, vuota, kAttesaPassive), kAttesaPassive);
+    if (!risposta)
+        throw RestTimeoutException(kPassive + QStringLiteral(": nessuna risposta entro 90 s"));
+    if (!risposta->isMap())
+        throw RecordTypeError(kPassive + QStringLiteral(": la risposta non è una mappa"));
+    co_return EsitoPassive::daRisposta(risposta->toMap());
+}

@@ -1,0 +1,95 @@
+#include "services/fatture_service.h"
+
+#include "backend/rest_backend.h"
+#include "core/rules/ricavi_forfettario.h"
+#include "services/registro_annuale.h"
+
+#include <QDebug>
+
+namespace {
+
+const QString kFatture = QStringLiteral("fatture");
+
+RestFirestore db()
+{
+    return RestBackend::instance().db();
+}
+
+QString percorsoVoce(const QString& id)
+{
+    return RegistroAnnuale::percorso(kFatture + u'/' + id);
+}
+
+// The rebuild writes no VAT number it does not have, so a stored one stays.
+ValueMap mappaRicostruita(const FatturaDoc& f)
+{
+    ValueMap m = f.toMap();
+    if (!f.contropartePiva)
+        m.remove(u"contropartePiva");
+    return m;
+}
+
+} // namespace
+
+FattureService& FattureService::instance()
+{
+    static FattureService service;
+    return service;
+}
+
+std::unique_ptr<LiveStream<ElencoAnno<FatturaDoc>>> FattureService::watchAnno(int anno)
+{
+    return restStream<ElencoAnno<FatturaDoc>>([anno]() -> QCoro::Task<ElencoAnno<FatturaDoc>> {
+        const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kFatture, anno);
+        co_return RegistroAnnuale::leggiRighe<FatturaDoc>(righe, &FatturaDoc::fromDoc, "[registro fatture]");
+    });
+}
+
+QCoro::Task<QString> FattureService::add(FatturaDoc entry)
+{
+    const QString path = RegistroAnnuale::percorso(kFatture);
+    co_return co_await db().addDoc(path, entry.toMap());
+}
+
+QCoro::Task<> FattureService::setConId(QString id, FatturaDoc entry)
+{
+    const QString path = percorsoVoce(id);
+    co_await db().setDoc(path, entry.toMap(), true);
+}
+
+QCoro::Task<> FattureService::remove(QString id)
+{
+    const QString path = percorsoVoce(id);
+    co_await db().deleteDoc(path);
+}
+
+QCoro::Task<bool> FattureService::esiste(QString id)
+{
+    try {
+        const QString path = percorsoVoce(id);
+        const std::optional<ValueMap> doc = co_await db().getDoc(path);
+        co_return doc.has_value();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[registro fatture] esistenza di" << id << "non verificata:" << errorText(e);
+        co_return false;
+    }
+}
+
+QCoro::Task<int> FattureService::ricostruisciDaEmesse(QList<ValueMap> emesse)
+{
+    int scritte = 0;
+    for (const ValueMap& record : emesse) {
+        const std::optional<FatturaDoc> voce = FatturaDoc::daEmessa(record);
+        if (!voce)
+            continue;
+        const QString path = percorsoVoce(voce->id);
+        co_await db().setDoc(path, mappaRicostruita(*voce), true);
+        ++scritte;
+    }
+    co_return scritte;
+}
+
+double FattureService::ricaviForfettario(const QList<Incasso>& incassi, const QList<FatturaDoc>& fatture, int anno)
+{
+    return ::ricaviForfettario(incassi, fatture, anno);
+}

@@ -1,0 +1,47 @@
+#include "services/incassi_service.h"
+
+#include "backend/rest_backend.h"
+#include "services/registro_annuale.h"
+
+namespace {
+
+const QString kIncassi = QStringLiteral("incassi");
+
+RestFirestore db()
+{
+    return RestBackend::instance().db();
+}
+
+} // namespace
+
+IncassiService& IncassiService::instance()
+{
+    static IncassiService service;
+    return service;
+}
+
+std::unique_ptr<LiveStream<ElencoAnno<Incasso>>> IncassiService::watchAnno(int anno)
+{
+    return restStream<ElencoAnno<Incasso>>([anno]() -> QCoro::Task<ElencoAnno<Incasso>> {
+        const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kIncassi, anno);
+        co_return RegistroAnnuale::leggiRighe<Incasso>(righe, &Incasso::fromDoc, "[incassi]");
+    });
+}
+
+QCoro::Task<QString> IncassiService::add(Incasso incasso)
+{
+    const QString path = RegistroAnnuale::percorso(kIncassi);
+    co_return co_await db().addDoc(path, incasso.toMap());
+}
+
+QCoro::Task<> IncassiService::update(QString id, Incasso incasso)
+{
+    const QString path = RegistroAnnuale::percorso(kIncassi + u'/' + id);
+    co_await db().setDoc(path, incasso.toUpdateMap(), true);
+}
+
+QCoro::Task<> IncassiService::remove(QString id)
+{
+    const QString path = RegistroAnnuale::percorso(kIncassi + u'/' + id);
+    co_await db().deleteDoc(path);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "backend/rest_backend.h"
+#include "core/models/elenco_anno.h"
+#include "core/models/record_type_error.h"
+
+#include <QDebug>
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+// What the yearly registers (invoices, collections) share: the user's
+// collection path and the load of one calendar year.
+namespace RegistroAnnuale {
+
+// users/{uid}/{rest}; signed out it throws the session error the REST client would.
+QString percorso(const QString& rest);
+// `data` from local midnight of 1 January to that of the next year, newest first.
+QCoro::Task<QList<ValueMap>> righeAnno(QString collezione, int anno);
+
+// Each row read with `leggi(id, row)`; a row of the wrong shape is logged by id and counted, never the whole year.
+template <typename T, typename F>
+ElencoAnno<T> leggiRighe(const QList<ValueMap>& righe, F leggi, const char* area)
+{
+    ElencoAnno<T> out;
+    out.voci.reserve(righe.size());
+    for (const ValueMap& r : righe) {
+        const QString id = r.value(u"id").toString();
+        try {
+            out.voci.append(leggi(id, r));
+        } catch (const RecordTypeError& e) {
+            ++out.scartati;
+            qDebug().noquote() << area << "documento" << id << "non leggibile, lasciato fuori:" << e.message();
+        }
+    }
+    return out;
+}
+
+} // namespace RegistroAnnuale
