@@ -33,7 +33,7 @@ ClienteAnagrafica ClienteAnagrafica::fromDoc(const QString& id, const ValueMap& 
     c.comune = text(m, u"comune");
     c.provincia = text(m, u"provincia");
     c.nazione = text(m, u"nazione", QStringLiteral("IT"));
-    c.codiceDestinatario = text(m, u"codiceDestinatario", QStringLiteral("0000000"));
+    c.codiceDestinatario = text(m, u"codiceDestinatario", CodiceDestinatario::kNessuno);
     c.pec = optText(m, u"pec");
     c.email = optText(m, u"email");
     c.telefono = optText(m, u"telefono");
@@ -53,7 +53,7 @@ ValueMap ClienteAnagrafica::toMap() const
     m.append(QStringLiteral("comune"), comune.trimmed());
     m.append(QStringLiteral("provincia"), provincia.trimmed().toUpper());
     m.append(QStringLiteral("nazione"), orDefault(nazione.toUpper(), QStringLiteral("IT")));
-    m.append(QStringLiteral("codiceDestinatario"), orDefault(codiceDestinatario, QStringLiteral("0000000")));
+    m.append(QStringLiteral("codiceDestinatario"), CodiceDestinatario::oNessuno(codiceDestinatario));
     m.append(QStringLiteral("pec"), trimmedOrNull(pec));
     m.append(QStringLiteral("email"), trimmedOrNull(email));
     m.append(QStringLiteral("telefono"), trimmedOrNull(telefono));
@@ -69,18 +69,9 @@ QString ClienteAnagrafica::sottotitolo() const
     else if (codiceFiscale && !codiceFiscale->isEmpty())
         primo = QStringLiteral("CF ") + *codiceFiscale;
     QStringList parts;
-    for (const QString& p : {primo, luogoConProvincia(comune, provincia)}) {
+    for (const QString& p : {primo, luogo()}) {
         if (!p.isEmpty())
             parts << p;
     }
     return parts.join(QStringLiteral(" · "));
-}
-
-QString luogoConProvincia(const QString& comune, const QString& provincia)
-{
-    if (comune.isEmpty())
-        return {};
-    if (provincia.isEmpty())
-        return comune;
-    return comune + QStringLiteral(" (") + provincia + u')';
 }

@@ -1,24 +1,18 @@
 #pragma once
 
+#include "core/models/soggetto_fiscale.h"
+#include "core/rules/codice_destinatario.h"
 #include "core/value.h"
 
 #include <QString>
 #include <optional>
 
 // One client of the registry (users/{uid}/clienti_anagrafica/{id}).
-struct ClienteAnagrafica
+struct ClienteAnagrafica : SoggettoFiscale
 {
     QString id; // empty for a client not yet stored
-    QString denominazione;
-    std::optional<QString> piva;
-    std::optional<QString> codiceFiscale;
-    QString indirizzo;
-    QString cap;
-    QString comune;
-    QString provincia;
     QString nazione = QStringLiteral("IT");
-    QString codiceDestinatario = QStringLiteral("0000000");
-    std::optional<QString> pec;
+    QString codiceDestinatario = CodiceDestinatario::kNessuno;
     std::optional<QString> email;
     std::optional<QString> telefono;
     QString fonte = QStringLiteral("manuale");
@@ -31,6 +25,3 @@ struct ClienteAnagrafica
 
     friend bool operator==(const ClienteAnagrafica&, const ClienteAnagrafica&) = default;
 };
-
-// "Milano (MI)", "Milano" without a province, empty without a town.
-QString luogoConProvincia(const QString& comune, const QString& provincia);

@@ -1,5 +1,7 @@
 #include "core/models/cliente_fattura.h"
 
+#include "core/rules/codice_destinatario.h"
+
 namespace {
 void appendIfNotBlank(ValueMap& m, const QString& key, const std::optional<QString>& t)
 {
@@ -20,8 +22,7 @@ ValueMap ClienteFattura::toCessionario() const
     m.append(QStringLiteral("provincia"), provincia.trimmed().toUpper());
     const QString paese = nazione.trimmed().toUpper();
     m.append(QStringLiteral("nazione"), paese.isEmpty() ? QStringLiteral("IT") : paese);
-    const QString codice = codiceDestinatario.trimmed();
-    m.append(QStringLiteral("codiceDestinatario"), codice.isEmpty() ? QStringLiteral("0000000") : codice);
+    m.append(QStringLiteral("codiceDestinatario"), CodiceDestinatario::oNessuno(codiceDestinatario));
     appendIfNotBlank(m, QStringLiteral("pec"), pec);
     return m;
 }

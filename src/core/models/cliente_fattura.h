@@ -1,23 +1,16 @@
 #pragma once
 
+#include "core/models/soggetto_fiscale.h"
 #include "core/value.h"
 
 #include <QString>
 #include <optional>
 
 // The customer block (cessionario) of an invoice.
-struct ClienteFattura
+struct ClienteFattura : SoggettoFiscale
 {
-    QString denominazione;
-    std::optional<QString> piva;
-    std::optional<QString> codiceFiscale;
-    QString indirizzo;
-    QString cap;
-    QString comune;
-    QString provincia;
     QString nazione;
     QString codiceDestinatario;
-    std::optional<QString> pec;
 
     // The `cessionario` map of the invoice payload.
     ValueMap toCessionario() const;

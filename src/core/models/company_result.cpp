@@ -36,28 +36,21 @@ CompanyResult CompanyResult::fromMap(const ValueMap& m)
 QString CompanyResult::sottotitolo() const
 {
     const QString ident = piva ? *piva : codiceFiscale.value_or(QString());
-    const QString luogo = luogoConProvincia(comune, provincia);
+    const QString dove = luogo();
     QStringList parts;
     if (!ident.isEmpty())
         parts << QStringLiteral("P.IVA ") + ident;
-    if (!luogo.isEmpty())
-        parts << luogo;
+    if (!dove.isEmpty())
+        parts << dove;
     return parts.join(QStringLiteral(" · "));
 }
 
 ClienteAnagrafica CompanyResult::toClienteAnagrafica() const
 {
     ClienteAnagrafica c;
-    c.denominazione = denominazione;
-    c.piva = piva;
-    c.codiceFiscale = codiceFiscale;
-    c.indirizzo = indirizzo;
-    c.cap = cap;
-    c.comune = comune;
-    c.provincia = provincia;
-    c.pec = pec;
+    static_cast<SoggettoFiscale&>(c) = *this;
     c.nazione = QStringLiteral("IT");
-    c.codiceDestinatario = sdiCode && !sdiCode->isEmpty() ? *sdiCode : QStringLiteral("0000000");
+    c.codiceDestinatario = CodiceDestinatario::oNessuno(sdiCode.value_or(QString()));
     c.fonte = QStringLiteral("company");
     return c;
 }

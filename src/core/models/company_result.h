@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/cliente_anagrafica.h"
+#include "core/models/soggetto_fiscale.h"
 #include "core/value.h"
 
 #include <QString>
@@ -8,16 +9,8 @@
 
 // One company of the Italian business register, read tolerantly from whichever
 // field names the data service uses.
-struct CompanyResult
+struct CompanyResult : SoggettoFiscale
 {
-    QString denominazione;
-    std::optional<QString> piva;
-    std::optional<QString> codiceFiscale;
-    QString indirizzo;
-    QString cap;
-    QString comune;
-    QString provincia;
-    std::optional<QString> pec;
     std::optional<QString> sdiCode;
     ValueMap raw;
 

@@ -38,12 +38,6 @@ std::optional<QDate> readDataNascita(const Value& v)
     }
 }
 
-bool blank(const std::optional<QString>& t)
-{
-    return !t || t->trimmed().isEmpty();
-}
-
-
 } // namespace
 
 const ProfiloFiscale& ProfiloFiscale::predefinito()
@@ -160,20 +154,35 @@ ProfiloCalcolo ProfiloFiscale::toCalcolo(const QDate& oggi) const
                           aliquotaCassaId, altriRedditi);
 }
 
+SoggettoFiscale ProfiloFiscale::emittente() const
+{
+    SoggettoFiscale s;
+    s.denominazione = ragioneSociale.value_or(QString()).trimmed();
+    s.piva = nonBlankTrimmed(pIva);
+    s.codiceFiscale = nonBlankTrimmed(codiceFiscale);
+    s.indirizzo = indirizzo.value_or(QString()).trimmed();
+    s.cap = cap.value_or(QString()).trimmed();
+    s.comune = comune.value_or(QString()).trimmed();
+    s.provincia = provincia.value_or(QString()).trimmed();
+    s.pec = nonBlankTrimmed(pec);
+    return s;
+}
+
 QStringList ProfiloFiscale::datiEmittenteMancanti() const
 {
+    const SoggettoFiscale s = emittente();
     QStringList out;
-    if (blank(ragioneSociale))
+    if (s.denominazione.isEmpty())
         out << QStringLiteral("ragione sociale o nome");
-    if (blank(pIva) && blank(codiceFiscale))
+    if (!s.piva && !s.codiceFiscale)
         out << QStringLiteral("partita IVA o codice fiscale");
-    if (blank(indirizzo))
+    if (s.indirizzo.isEmpty())
         out << QStringLiteral("indirizzo");
-    if (blank(cap))
+    if (s.cap.isEmpty())
         out << QStringLiteral("CAP");
-    if (blank(comune))
+    if (s.comune.isEmpty())
         out << QStringLiteral("comune");
-    if (blank(provincia))
+    if (s.provincia.isEmpty())
         out << QStringLiteral("provincia");
     return out;
 }
@@ -182,18 +191,19 @@ std::optional<ValueMap> ProfiloFiscale::toCedente() const
 {
     if (!datiEmittenteMancanti().isEmpty())
         return std::nullopt;
+    const SoggettoFiscale s = emittente();
     ValueMap m;
-    if (!blank(pIva))
-        m.append(QStringLiteral("piva"), pIva->trimmed());
-    if (!blank(codiceFiscale))
-        m.append(QStringLiteral("codiceFiscale"), codiceFiscale->trimmed());
-    m.append(QStringLiteral("denominazione"), ragioneSociale->trimmed());
+    if (s.piva)
+        m.append(QStringLiteral("piva"), *s.piva);
+    if (s.codiceFiscale)
+        m.append(QStringLiteral("codiceFiscale"), *s.codiceFiscale);
+    m.append(QStringLiteral("denominazione"), s.denominazione);
     m.append(QStringLiteral("regimeFiscale"),
              tipo == TipoSoggetto::forfettario ? QStringLiteral("RF19") : QStringLiteral("RF01"));
-    m.append(QStringLiteral("indirizzo"), indirizzo->trimmed());
-    m.append(QStringLiteral("cap"), cap->trimmed());
-    m.append(QStringLiteral("comune"), comune->trimmed());
-    m.append(QStringLiteral("provincia"), provincia->trimmed().toUpper());
+    m.append(QStringLiteral("indirizzo"), s.indirizzo);
+    m.append(QStringLiteral("cap"), s.cap);
+    m.append(QStringLiteral("comune"), s.comune);
+    m.append(QStringLiteral("provincia"), s.provincia.toUpper());
     m.append(QStringLiteral("nazione"), QStringLiteral("IT"));
     return m;
 }

@@ -3,6 +3,7 @@
 #include "core/models/cassa_inps.h"
 #include "core/models/periodicita_iva.h"
 #include "core/models/profilo_calcolo.h"
+#include "core/models/soggetto_fiscale.h"
 #include "core/models/tipo_soggetto.h"
 #include "core/value.h"
 
@@ -53,6 +54,8 @@ struct ProfiloFiscale
 
     std::optional<int> eta(const QDate& oggi = QDate::currentDate()) const;
     ProfiloCalcolo toCalcolo(const QDate& oggi = QDate::currentDate()) const;
+    // The issuer's identity and seat, trimmed; blank identifiers and PEC as none.
+    SoggettoFiscale emittente() const;
     QStringList datiEmittenteMancanti() const;
     std::optional<ValueMap> toCedente() const;
 
