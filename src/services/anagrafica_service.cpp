@@ -5,6 +5,8 @@
 #include "backend/rest_exceptions.h"
 #include "backend/rest_functions.h"
 
+#include <QRandomGenerator>
+
 namespace {
 
 QString clientiPath(const QString& uid)
@@ -71,14 +73,34 @@ QCoro::Task<QString> AnagraficaService::salvaCliente(ClienteAnagrafica cliente)
     const std::optional<QString> u = uid();
     if (!u)
         throw RestAuthException(QStringLiteral("NO_SESSION"));
+    if (cliente.id.isEmpty())
+        co_return co_await creaCliente(nuovoIdCliente(), std::move(cliente));
     ValueMap data = cliente.toMap();
-    if (!cliente.id.isEmpty()) {
-        data.append(QStringLiteral("updatedAt"), RestServerTime{});
-        co_await RestBackend::instance().db().setDoc(clientiPath(*u) + u'/' + cliente.id, data, true);
-        co_return cliente.id;
-    }
+    data.append(QStringLiteral("updatedAt"), RestServerTime{});
+    co_await RestBackend::instance().db().setDoc(clientiPath(*u) + u'/' + cliente.id, data, true);
+    co_return cliente.id;
+}
+
+QCoro::Task<QString> AnagraficaService::creaCliente(QString id, ClienteAnagrafica cliente)
+{
+    const std::optional<QString> u = uid();
+    if (!u)
+        throw RestAuthException(QStringLiteral("NO_SESSION"));
+    ValueMap data = cliente.toMap();
     data.append(QStringLiteral("createdAt"), RestServerTime{});
-    co_return co_await RestBackend::instance().db().addDoc(clientiPath(*u), data);
+    co_await RestBackend::instance().db().setDoc(clientiPath(*u) + u'/' + id, data, true);
+    co_return id;
+}
+
+QString AnagraficaService::nuovoIdCliente()
+{
+    // The store's own shape of id: 20 letters and digits.
+    static const QString alfabeto =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString id(20, Qt::Uninitialized);
+    for (QChar& c : id)
+        c = alfabeto.at(QRandomGenerator::system()->bounded(int(alfabeto.size())));
+    return id;
 }
 
 QCoro::Task<> AnagraficaService::eliminaCliente(QString id)

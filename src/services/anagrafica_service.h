@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/models/cliente_anagrafica.h"
 #include "core/models/cliente_fattura.h"
+#include "core/models/company_result.h"
 #include "core/models/conto_pagamento.h"
 
 #include <QDateTime>
@@ -38,6 +39,14 @@ struct DatiEmissione
     QString tipoDocumento;
 };
 
+// How a completion of the registry from the business register went.
+struct EsitoCompletamento
+{
+    int aggiornati = 0;
+    int pecTrovate = 0;
+    int nonTrovati = 0; // not in the register, or the lookup or the write failed
+};
+
 // A number could not be reserved because other windows kept moving the counter.
 class NumerazioneContesaException : public BrivanaError
 {
@@ -57,7 +66,12 @@ public:
 
     // Clients.
     std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> streamClienti();
+    // A client without an id is created under a fresh one; the form that may
+    // retry gives the id it chose with nuovoIdCliente, so a retry after an
+    // unknown outcome rewrites the same document instead of adding a twin.
     QCoro::Task<QString> salvaCliente(ClienteAnagrafica cliente);
+    QCoro::Task<QString> creaCliente(QString id, ClienteAnagrafica cliente);
+    static QString nuovoIdCliente();
     QCoro::Task<> eliminaCliente(QString id);
     QCoro::Task<std::optional<QString>> emailCliente(std::optional<QString> codiceFiscale, std::optional<QString> piva);
     QCoro::Task<std::optional<QString>> pecCliente(std::optional<QString> codiceFiscale, std::optional<QString> piva);
@@ -65,6 +79,13 @@ public:
                                                         std::optional<QString> piva);
     QCoro::Task<> upsertDaFattura(ClienteFattura cliente);
     QCoro::Task<int> importaDaFic();
+
+    // Completion from the business register: the clients with a VAT number and
+    // no PEC, each one's blanks filled from its company (never what it holds),
+    // and the run over them, one lookup and one write at a time.
+    static QList<ClienteAnagrafica> daCompletare(const QList<ClienteAnagrafica>& registro);
+    static ClienteAnagrafica completato(const ClienteAnagrafica& cliente, const CompanyResult& impresa);
+    QCoro::Task<EsitoCompletamento> completaDaRegistro(QList<ClienteAnagrafica> candidati);
 
     // Series counters.
     QCoro::Task<qint64> prossimoNumeroProposto(int anno, QString serie);

@@ -100,6 +100,7 @@ void RecordingProxy::onConnection()
 
 void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
 {
+    bool silent = false;
     for (auto it = m_scripts.begin(); it != m_scripts.end(); ++it) {
         if (it->method != request.method || !request.target.contains(it->part) || it->times == 0)
             continue;
@@ -108,6 +109,10 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
             --it->times;
         if (reply.hang)
             return;
+        if (reply.forwardSilently) {
+            silent = true;
+            break;
+        }
         QPointer<QTcpSocket> target(socket);
         QTimer::singleShot(reply.delayMs, this, [target, reply] {
             if (target)
@@ -126,12 +131,12 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
     }
     QNetworkReply* reply = m_forwarder.sendCustomRequest(forward, request.method, request.body);
     QPointer<QTcpSocket> target(socket);
-    connect(reply, &QNetworkReply::finished, this, [reply, target] {
+    connect(reply, &QNetworkReply::finished, this, [reply, target, silent] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         const QByteArray body = reply->readAll();
         reply->deleteLater();
-        if (target)
+        if (target && !silent)
             writeReply(target, status ? status : 502, type, body);
     });
 }

@@ -3,6 +3,7 @@
 
 #include "backend/rest_exceptions.h"
 #include "services/anagrafica_service.h"
+#include "services/messaggio_errore.h"
 
 #include <QTest>
 
@@ -262,6 +263,110 @@ private Q_SLOTS:
             failed = true;
         }
         QVERIFY(failed);
+    }
+    // The write lands but its answer never comes: the time-out says the outcome
+    // is unknown, and the retry under the same id leaves one client, not two.
+    void retryAfterAnUnheardCreateRewritesTheSameClient()
+    {
+        f.signUp();
+        const QString id = AnagraficaService::nuovoIdCliente();
+        QCOMPARE(id.size(), 20);
+        QVERIFY(id != AnagraficaService::nuovoIdCliente());
+        ClienteAnagrafica c;
+        c.denominazione = QStringLiteral("Lenta srl");
+        f.proxy->script("PATCH", "/clienti_anagrafica/" + id.toLatin1(), RecordingProxy::Reply{.forwardSilently = true},
+                        1);
+        const auto failure = failureOf<RestTimeoutException>(registro().creaCliente(id, c));
+        QVERIFY(failure);
+        QVERIFY(MessaggioErrore::esitoIncerto(*failure));
+        const QString testo = MessaggioErrore::perUtente(*failure, QStringLiteral("Salvataggio non riuscito"), "test");
+        QVERIFY2(testo.contains(QStringLiteral("potrebbe essere stato salvato: controlla prima di riprovare")),
+                 qPrintable(testo));
+        QVERIFY(!testo.contains(QStringLiteral("Exception")));
+        QVERIFY(leggiDoc(clientiPath() + u'/' + id)); // it did land
+
+        c.telefono = QStringLiteral("02 1234");
+        QCOMPARE(TestWait::waitFor(registro().creaCliente(id, c)), id);
+        const QList<ValueMap> righe = tutti();
+        QCOMPARE(righe.size(), 1);
+        QCOMPARE(righe.first().value(u"telefono"), Value("02 1234"));
+        QVERIFY(righe.first().value(u"createdAt").isTimestamp());
+    }
+
+    void errorsReadAsSentences_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("frase");
+        QTest::newRow("refused") << 403 << QStringLiteral("non lo consente");
+        QTest::newRow("server error") << 500 << QStringLiteral("ha rifiutato l'operazione");
+    }
+
+    void errorsReadAsSentences()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, frase);
+        f.signUp();
+        const QByteArray corpo = "{\"error\":{\"code\":" + QByteArray::number(status) + "}}";
+        f.proxy->script("PATCH", "/clienti_anagrafica/", RecordingProxy::Reply{status, corpo}, 1);
+        ClienteAnagrafica c;
+        c.denominazione = QStringLiteral("Rifiutata");
+        QString testo;
+        try {
+            TestWait::waitFor(registro().salvaCliente(c));
+        } catch (const std::exception& e) {
+            QVERIFY(!MessaggioErrore::esitoIncerto(e));
+            testo = MessaggioErrore::perUtente(e, QStringLiteral("Salvataggio non riuscito"), "test");
+        }
+        QVERIFY2(testo.startsWith(QStringLiteral("Salvataggio non riuscito: ")) && testo.contains(frase),
+                 qPrintable(testo));
+        QVERIFY(!testo.contains(QStringLiteral("Exception")) && !testo.contains(QStringLiteral("error")));
+    }
+
+    void completionFillsOnlyBlanks_data()
+    {
+        QTest::addColumn<QString>("codice");
+        QTest::addColumn<QString>("indirizzo");
+        QTest::addColumn<QString>("codiceAtteso");
+        QTest::addColumn<QString>("indirizzoAtteso");
+        QTest::newRow("blanks") << QStringLiteral("0000000") << QString() << QStringLiteral("SANDBX1")
+                                << QStringLiteral("Via dell'Esempio 12");
+        QTest::newRow("held values stay") << QStringLiteral("ABC1234") << QStringLiteral("Via Mia 3")
+                                          << QStringLiteral("ABC1234") << QStringLiteral("Via Mia 3");
+    }
+
+    void completionFillsOnlyBlanks()
+    {
+        QFETCH(QString, codice);
+        QFETCH(QString, indirizzo);
+        QFETCH(QString, codiceAtteso);
+        QFETCH(QString, indirizzoAtteso);
+        f.signUp();
+        const QString conPec = aggiungi({{"denominazione", "Ha PEC"}, {"piva", "09876543217"}, {"pec", "x@pec.it"}});
+        const QString lumen = aggiungi(
+            {{"denominazione", "Lumen"}, {"piva", "09876543217"}, {"codiceDestinatario", codice}, {"indirizzo", indirizzo}});
+        const QString ignota = aggiungi({{"denominazione", "Ignota"}, {"piva", "11111111115"}});
+        aggiungi({{"denominazione", "Senza P.IVA"}, {"codiceFiscale", "RSSMRA80A01H501U"}});
+
+        auto stream = registro().streamClienti();
+        const QList<ClienteAnagrafica> candidati = AnagraficaService::daCompletare(primoValore(*stream));
+        QStringList ids;
+        for (const ClienteAnagrafica& c : candidati)
+            ids << c.id;
+        ids.sort();
+        QStringList attesi{lumen, ignota};
+        attesi.sort();
+        QCOMPARE(ids, attesi);
+        QVERIFY(!ids.contains(conPec));
+
+        const EsitoCompletamento esito = TestWait::waitFor(registro().completaDaRegistro(candidati));
+        QCOMPARE(esito.aggiornati, 1);
+        QCOMPARE(esito.pecTrovate, 1);
+        QCOMPARE(esito.nonTrovati, 1);
+        const ValueMap doc = *leggiDoc(clientiPath() + u'/' + lumen);
+        QCOMPARE(doc.value(u"codiceDestinatario"), Value(codiceAtteso));
+        QCOMPARE(doc.value(u"indirizzo"), Value(indirizzoAtteso));
+        QCOMPARE(doc.value(u"pec"), Value("lumenprova@pec-esempio.it"));
+        QCOMPARE(doc.value(u"denominazione"), Value("Lumen")); // the name is never the register's
     }
 };
 
