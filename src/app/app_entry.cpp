@@ -10,7 +10,7 @@
 #include "services/ai_consent_service.h"
 #include "services/rates_config.h"
 #include "theme/brivana_theme.h"
-#include "widgets/consenso_ai_dialog.h"
+#include "screens/parts/consenso_ai_dialog.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -21,7 +21,7 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
-#include "widgets/cliente_delegate.h"
+#include "screens/parts/cliente_delegate.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 #include "widgets/schermo_pieno.h"

@@ -9,7 +9,7 @@
 #include "services/onboarding_service.h"
 #include "services/profilo_service.h"
 #include "theme/brivana_theme.h"
-#include "widgets/aggiornamento_obbligatorio.h"
+#include "screens/parts/aggiornamento_obbligatorio.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"

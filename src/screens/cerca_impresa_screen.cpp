@@ -8,7 +8,7 @@
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
-#include "widgets/impresa_delegate.h"
+#include "screens/parts/impresa_delegate.h"
 #include "widgets/schermo_pieno.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "screens/clienti_model.h"
 
-#include "widgets/cliente_delegate.h"
+#include "screens/parts/cliente_delegate.h"
 
 ClientiModel::ClientiModel(QObject* parent) : QAbstractListModel(parent) {}
 

@@ -17,9 +17,9 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_voce.h"
-#include "widgets/dialogo_cambia_password.h"
+#include "screens/parts/dialogo_cambia_password.h"
 #include "widgets/glass_card.h"
-#include "widgets/logo_aziendale.h"
+#include "screens/parts/logo_aziendale_card.h"
 #include "widgets/riga_interruttore.h"
 
 #include <QDebug>

@@ -20,7 +20,7 @@
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_tappable.h"
 #include "widgets/glass_card.h"
-#include "widgets/logo_aziendale.h"
+#include "screens/parts/logo_aziendale_card.h"
 #include "widgets/schermo_pieno.h"
 
 #include <QDebug>

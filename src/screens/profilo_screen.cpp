@@ -10,7 +10,7 @@
 #include "services/biometric_service.h"
 #include "services/profilo_service.h"
 #include "services/rates_config.h"
-#include "widgets/account_header.h"
+#include "screens/parts/account_header.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"

@@ -8,7 +8,7 @@
 #include "services/logo_service.h"
 #include "services/profilo_service.h"
 #include "widgets/bv_campo.h"
-#include "widgets/logo_aziendale.h"
+#include "screens/parts/logo_aziendale_card.h"
 
 #include <QImage>
 #include <QPainter>

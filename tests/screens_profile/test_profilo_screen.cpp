@@ -12,7 +12,7 @@
 #include "widgets/bv_campo.h"
 #include "widgets/bv_interruttore.h"
 #include "widgets/bv_label.h"
-#include "widgets/dialogo_cambia_password.h"
+#include "screens/parts/dialogo_cambia_password.h"
 #include "widgets/riga_interruttore.h"
 #include "widgets/tessere_scelta.h"
 #include "widgets/bv_navigator.h"

@@ -19,7 +19,7 @@
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_sheet.h"
-#include "widgets/cliente_delegate.h"
+#include "screens/parts/cliente_delegate.h"
 
 #include <QElapsedTimer>
 #include <QListView>

@@ -6,7 +6,7 @@
 #include "services_fiscal/fiscal_test_support.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_navigator.h"
-#include "widgets/impresa_delegate.h"
+#include "screens/parts/impresa_delegate.h"
 
 #include <QListView>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "platform/url_launcher.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_tappable.h"
-#include "widgets/codice_sdi_card.h"
+#include "screens/parts/codice_sdi_card.h"
 #include "widgets/glass_background.h"
 
 #include <QHBoxLayout>

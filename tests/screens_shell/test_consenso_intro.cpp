@@ -6,7 +6,7 @@
 #include "screens/intro_slides_screen.h"
 #include "services/ai_consent_service.h"
 #include "widgets/bv_overlay.h"
-#include "widgets/consenso_ai_dialog.h"
+#include "screens/parts/consenso_ai_dialog.h"
 #include "widgets/glass_background.h"
 #include "widgets/kit_fixture.h"
 

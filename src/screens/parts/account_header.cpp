@@ -1,4 +1,4 @@
-#include "widgets/account_header.h"
+#include "screens/parts/account_header.h"
 
 #include "backend/rest_backend.h"
 #include "backend/rest_functions.h"

@@ -1,4 +1,4 @@
-#include "widgets/aggiornamento_banner.h"
+#include "screens/parts/aggiornamento_banner.h"
 
 #include "config/app_links.h"
 #include "platform/platform.h"

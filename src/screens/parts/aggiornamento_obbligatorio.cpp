@@ -1,4 +1,4 @@
-#include "widgets/aggiornamento_obbligatorio.h"
+#include "screens/parts/aggiornamento_obbligatorio.h"
 
 #include "config/app_links.h"
 #include "platform/platform.h"

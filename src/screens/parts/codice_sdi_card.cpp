@@ -1,4 +1,4 @@
-#include "widgets/codice_sdi_card.h"
+#include "screens/parts/codice_sdi_card.h"
 
 #include "config/app_links.h"
 #include "platform/clipboard.h"

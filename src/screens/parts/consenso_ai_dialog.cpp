@@ -1,4 +1,4 @@
-#include "widgets/consenso_ai_dialog.h"
+#include "screens/parts/consenso_ai_dialog.h"
 
 #include "config/app_links.h"
 #include "platform/platform.h"

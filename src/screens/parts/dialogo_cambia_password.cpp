@@ -1,4 +1,4 @@
-#include "widgets/dialogo_cambia_password.h"
+#include "screens/parts/dialogo_cambia_password.h"
 
 #include "backend/rest_exceptions.h"
 #include "core/errors.h"

@@ -1,4 +1,4 @@
-#include "widgets/impresa_delegate.h"
+#include "screens/parts/impresa_delegate.h"
 
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"

@@ -1,4 +1,4 @@
-#include "widgets/logo_aziendale.h"
+#include "screens/parts/logo_aziendale_card.h"
 
 #include "core/errors.h"
 #include "platform/file_dialogs.h"
