@@ -1,0 +1,255 @@
+#include "core/fiscale/copertura_scadenze.h"
+
+#include "core/fiscale/giorni_fiscali.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+namespace {
+
+constexpr double kDisponibile = 0.01;
+constexpr double kCompensazione = 1.00;
+constexpr qint64 kFinestraGiorni = 45;
+constexpr qint64 kFinestraMatch = 20;
+const QString kAltro = QStringLiteral("altro");
+
+struct Riga
+{
+    QString categoria;
+    QDateTime istante; // the form's own date, for the same-form match of phase 3
+    QDate data;
+    std::optional<QString> fuori;
+    double residuo = 0;
+    double usato = 0;
+
+    double disponibile() const { return residuo - usato; }
+};
+
+qint64 distanza(const QDate& a, const QDate& b)
+{
+    return std::llabs(a.daysTo(b));
+}
+
+QList<Riga> righeDi(const QList<F24Pagamento>& pagati)
+{
+    QList<Riga> righe;
+    for (const F24Pagamento& f : pagati) {
+        const QDate giorno = GiorniFiscali::dataLocale(f.data);
+        if (f.tributi.isEmpty()) {
+            righe.append(Riga{kAltro, f.data, giorno, std::nullopt, f.totale});
+            continue;
+        }
+        for (const TributoF24& t : f.tributi)
+            righe.append(Riga{t.categoria(), f.data, giorno, t.etichettaFuoriCalendario(), t.importo});
+    }
+    return righe;
+}
+
+bool stessaCategoria(const Riga& r, const QString& categoria)
+{
+    return r.categoria == kAltro || r.categoria == categoria;
+}
+
+// Positions of the rows ordered by `chiave`, equal keys in row order.
+template <typename Chiave>
+QList<qsizetype> ordinate(const QList<Riga>& righe, Chiave chiave)
+{
+    QList<qsizetype> ordine(righe.size());
+    std::iota(ordine.begin(), ordine.end(), 0);
+    std::stable_sort(ordine.begin(), ordine.end(),
+                     [&](qsizetype a, qsizetype b) { return chiave(righe[a]) < chiave(righe[b]); });
+    return ordine;
+}
+
+// Sums the amounts of entries with the same key, each group where its key first appears.
+template <typename Voce, typename Uguale>
+void raggruppa(const QList<Voce>& voci, QList<Voce>& gruppi, Uguale uguale)
+{
+    for (const Voce& v : voci) {
+        auto it = std::find_if(gruppi.begin(), gruppi.end(), [&](const Voce& g) { return uguale(g, v); });
+        if (it == gruppi.end())
+            gruppi.append(v);
+        else
+            it->importo += v.importo;
+    }
+}
+
+} // namespace
+
+QString CoperturaScadenze::categoriaDi(const Scadenza& s)
+{
+    switch (s.tipo) {
+    case TipoScadenza::inpsFissa:
+    case TipoScadenza::inpsVariabile:
+        return QStringLiteral("inps");
+    case TipoScadenza::iva:
+        return QStringLiteral("iva");
+    case TipoScadenza::imposta:
+        break;
+    }
+    return QStringLiteral("imposta");
+}
+
+double CoperturaScadenze::totaleCoperto() const
+{
+    double somma = 0;
+    for (const std::optional<double>& c : coperto)
+        somma += c.value_or(0);
+    return somma;
+}
+
+double CoperturaScadenze::totalePagato() const
+{
+    double somma = totaleCoperto() + nonAbbinato;
+    for (const FuoriCalendario& f : fuoriCalendario)
+        somma += f.importo;
+    for (const SuScadenzaPagata& s : suScadenzePagate)
+        somma += s.importo;
+    return somma;
+}
+
+double CoperturaScadenze::copertoPerCategoria(const QString& categoria) const
+{
+    double somma = 0;
+    for (qsizetype i = 0; i < scadenze.size() && i < coperto.size(); ++i) {
+        if (categoriaDi(scadenze[i]) == categoria)
+            somma += coperto[i].value_or(0);
+    }
+    return somma;
+}
+
+qsizetype f24MatchIndice(const Scadenza& scadenza, const QList<F24Pagamento>& f24)
+{
+    for (qsizetype i = 0; i < f24.size(); ++i) {
+        if (distanza(GiorniFiscali::dataLocale(f24[i].data), scadenza.data) <= kFinestraMatch)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<F24Pagamento> f24Match(const Scadenza& scadenza, const QList<F24Pagamento>& f24)
+{
+    const qsizetype i = f24MatchIndice(scadenza, f24);
+    return i < 0 ? std::nullopt : std::optional<F24Pagamento>(f24[i]);
+}
+
+CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const QList<Scadenza>& scadenze)
+{
+    CoperturaScadenze out;
+    out.scadenze = scadenze;
+    out.coperto.resize(scadenze.size());
+    out.compensataIl.resize(scadenze.size());
+    QList<Riga> righe = righeDi(pagati);
+    const auto conImporto = [&](qsizetype i) { return scadenze[i].importo.value_or(0) > 0; };
+    const auto residuoDi = [&](qsizetype i) { return *scadenze[i].importo - out.coperto[i].value_or(0); };
+
+    // Deadlines with an amount take from the nearest rows: their own category first, then forms without lines.
+    for (qsizetype i = 0; i < scadenze.size(); ++i) {
+        if (!conImporto(i))
+            continue;
+        const Scadenza& s = scadenze[i];
+        const QString categoria = CoperturaScadenze::categoriaDi(s);
+        const QList<qsizetype> vicine = ordinate(righe, [&](const Riga& r) { return distanza(r.data, s.data); });
+        double resta = *s.importo;
+        double preso = 0;
+        for (const QString& passata : {categoria, kAltro}) {
+            for (qsizetype k : vicine) {
+                if (resta <= kDisponibile)
+                    break;
+                Riga& r = righe[k];
+                if (r.categoria != passata || r.fuori || r.disponibile() <= kDisponibile
+                    || distanza(r.data, s.data) > kFinestraGiorni)
+                    continue;
+                const double quota = std::min(r.disponibile(), resta);
+                r.usato += quota;
+                preso += quota;
+                resta -= quota;
+            }
+        }
+        out.coperto[i] = preso;
+    }
+
+    // Deadlines without an amount take what is still free on the form dated near them.
+    for (qsizetype i = 0; i < scadenze.size(); ++i) {
+        if (conImporto(i))
+            continue;
+        const qsizetype m = f24MatchIndice(scadenze[i], pagati);
+        if (m < 0)
+            continue;
+        double daPrendere = pagati[m].totale;
+        double preso = 0;
+        for (Riga& r : righe) {
+            if (daPrendere <= kDisponibile)
+                break;
+            if (r.istante != pagati[m].data || r.disponibile() <= kDisponibile)
+                continue;
+            const double quota = std::min(r.disponibile(), daPrendere);
+            r.usato += quota;
+            preso += quota;
+            daPrendere -= quota;
+        }
+        out.coperto[i] = preso;
+    }
+
+    // Leftovers, earliest first: out-of-calendar codes, credits carried to a later deadline,
+    // payments again on a covered deadline, and what matches nothing.
+    QList<CoperturaScadenze::Eccedenza> eccedenze;
+    QList<CoperturaScadenze::FuoriCalendario> fuori;
+    QList<CoperturaScadenze::SuScadenzaPagata> suPagate;
+    for (qsizetype k : ordinate(righe, [](const Riga& r) { return r.data; })) {
+        Riga& r = righe[k];
+        const double libero = r.disponibile();
+        if (libero <= kDisponibile)
+            continue;
+        if (r.fuori) {
+            fuori.append({r.data, libero, *r.fuori});
+            r.usato += libero;
+            continue;
+        }
+        qsizetype aperta = -1;
+        for (qsizetype i = 0; i < scadenze.size() && aperta < 0; ++i) {
+            if (conImporto(i) && scadenze[i].data > r.data
+                && stessaCategoria(r, CoperturaScadenze::categoriaDi(scadenze[i])) && residuoDi(i) > kDisponibile)
+                aperta = i;
+        }
+        if (aperta >= 0 && std::abs(libero - residuoDi(aperta)) <= kCompensazione) {
+            const double residuo = residuoDi(aperta);
+            r.usato += residuo;
+            out.coperto[aperta] = out.coperto[aperta].value_or(0) + residuo;
+            out.compensataIl[aperta] = r.data;
+            continue;
+        }
+        qsizetype pagata = -1;
+        qint64 migliore = 0;
+        for (qsizetype i = 0; i < scadenze.size(); ++i) {
+            if (!conImporto(i) || !stessaCategoria(r, CoperturaScadenze::categoriaDi(scadenze[i]))
+                || residuoDi(i) > kDisponibile)
+                continue;
+            const qint64 d = distanza(r.data, scadenze[i].data);
+            if (d <= kFinestraGiorni && (pagata < 0 || d < migliore)) {
+                pagata = i;
+                migliore = d;
+            }
+        }
+        if (pagata >= 0) {
+            suPagate.append({r.data, libero, pagata});
+            r.usato += libero;
+        } else {
+            eccedenze.append({r.data, libero});
+        }
+    }
+
+    for (const Riga& r : righe) {
+        if (r.disponibile() > kDisponibile)
+            out.nonAbbinato += r.disponibile();
+    }
+
+    // One entry per date (and label, or deadline); the rows were already walked by date.
+    raggruppa(eccedenze, out.eccedenze, [](const auto& a, const auto& b) { return a.data == b.data; });
+    raggruppa(fuori, out.fuoriCalendario,
+              [](const auto& a, const auto& b) { return a.data == b.data && a.nome == b.nome; });
+    raggruppa(suPagate, out.suScadenzePagate,
+              [](const auto& a, const auto& b) { return a.data == b.data && a.scadenza == b.scadenza; });
+    return out;
+}
