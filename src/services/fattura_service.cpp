@@ -16,7 +16,7 @@ const QString kOriginale = QStringLiteral("fatturaOriginale");
 const QString kPassive = QStringLiteral("fatturePassiveSync");
 
 // The server's words without the function's "name:" and the blanks after it.
-QString senzaPrefisso(const QString& messaggio, const QString& funzione)
+QString senzaPrefissoFunzione(const QString& messaggio, const QString& funzione)
 {
     const QString prefisso = funzione + u':';
     return (messaggio.startsWith(prefisso) ? messaggio.mid(prefisso.size()) : messaggio).trimmed();
@@ -41,13 +41,13 @@ ValueMap richiestaOriginale(const QString& docId, bool inArchivio)
     return m;
 }
 
-ErroreOriginaleFattura originaleLento()
+ErroreOriginaleFattura erroreOriginaleLento()
 {
     return ErroreOriginaleFattura(
         QStringLiteral("Il download dell'originale è andato troppo per le lunghe. Riprova fra un minuto."));
 }
 
-EsitoOriginale leggiOriginale(const ValueMap& risposta)
+EsitoOriginale leggiEsitoOriginale(const ValueMap& risposta)
 {
     EsitoOriginale esito;
     const Value payload = risposta.value(u"payload");
@@ -75,7 +75,7 @@ EsitoOriginale leggiOriginale(const ValueMap& risposta)
 } // namespace
 
 ErroreServizioFattura::ErroreServizioFattura(const QString& messaggioBackend)
-    : BrivanaError(senzaPrefisso(messaggioBackend, kOpenapi))
+    : BrivanaError(senzaPrefissoFunzione(messaggioBackend, kOpenapi))
 {
 }
 
@@ -139,7 +139,7 @@ QCoro::Task<ValueMap> FatturaService::creaFattura(PayloadFattura payload, QStrin
 
 QString FatturaService::messaggioOriginale(const std::optional<QString>& code, const QString& message)
 {
-    const QString server = senzaPrefisso(message, kOriginale);
+    const QString server = senzaPrefissoFunzione(message, kOriginale);
     if (!server.isEmpty())
         return server;
     if (code == u"failed-precondition" || code == u"not-found")
@@ -156,15 +156,15 @@ QCoro::Task<EsitoOriginale> FatturaService::originale(QString docId, bool inArch
     try {
         risposta = co_await EntroIlTempo::attendi(callFn(kOriginale, richiesta, kAttesaOriginale), kAttesaOriginale);
     } catch (const RestTimeoutException&) {
-        throw originaleLento();
+        throw erroreOriginaleLento();
     } catch (const RestFunctionsException& e) {
         throw ErroreOriginaleFattura(messaggioOriginale(e.code(), e.message()));
     }
     if (!risposta)
-        throw originaleLento();
+        throw erroreOriginaleLento();
     if (!risposta->isMap())
         throw RecordTypeError(kOriginale + QStringLiteral(": la risposta non è una mappa"));
-    co_return leggiOriginale(risposta->toMap());
+    co_return leggiEsitoOriginale(risposta->toMap());
 }
 
 QCoro::Task<EsitoPassive> FatturaService::sincronizzaPassive()

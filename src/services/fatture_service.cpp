@@ -1,6 +1,7 @@
 #include "services/fatture_service.h"
 
 #include "backend/rest_backend.h"
+#include "backend/rest_stream.h"
 #include "core/rules/ricavi_forfettario.h"
 #include "services/registro_annuale.h"
 
@@ -10,18 +11,13 @@ namespace {
 
 const QString kFatture = QStringLiteral("fatture");
 
-RestFirestore db()
-{
-    return RestBackend::instance().db();
-}
-
-QString percorsoVoce(const QString& id)
+QString percorsoVoceFattura(const QString& id)
 {
     return RegistroAnnuale::percorso(kFatture + u'/' + id);
 }
 
 // The rebuild writes no VAT number it does not have, so a stored one stays.
-ValueMap mappaRicostruita(const FatturaDoc& f)
+ValueMap mappaVoceRicostruita(const FatturaDoc& f)
 {
     ValueMap m = f.toMap();
     if (!f.contropartePiva)
@@ -48,26 +44,26 @@ std::unique_ptr<LiveStream<ElencoAnno<FatturaDoc>>> FattureService::watchAnno(in
 QCoro::Task<QString> FattureService::add(FatturaDoc entry)
 {
     const QString path = RegistroAnnuale::percorso(kFatture);
-    co_return co_await db().addDoc(path, entry.toMap());
+    co_return co_await RestBackend::instance().db().addDoc(path, entry.toMap());
 }
 
 QCoro::Task<> FattureService::setConId(QString id, FatturaDoc entry)
 {
-    const QString path = percorsoVoce(id);
-    co_await db().setDoc(path, entry.toMap(), true);
+    const QString path = percorsoVoceFattura(id);
+    co_await RestBackend::instance().db().setDoc(path, entry.toMap(), true);
 }
 
 QCoro::Task<> FattureService::remove(QString id)
 {
-    const QString path = percorsoVoce(id);
-    co_await db().deleteDoc(path);
+    const QString path = percorsoVoceFattura(id);
+    co_await RestBackend::instance().db().deleteDoc(path);
 }
 
 QCoro::Task<bool> FattureService::esiste(QString id)
 {
     try {
-        const QString path = percorsoVoce(id);
-        const std::optional<ValueMap> doc = co_await db().getDoc(path);
+        const QString path = percorsoVoceFattura(id);
+        const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(path);
         co_return doc.has_value();
     } catch (const std::exception& e) {
         qDebug().noquote() << "[registro fatture] esistenza di" << id << "non verificata:" << errorText(e);
@@ -82,8 +78,8 @@ QCoro::Task<int> FattureService::ricostruisciDaEmesse(QList<ValueMap> emesse)
         const std::optional<FatturaDoc> voce = FatturaDoc::daEmessa(record);
         if (!voce)
             continue;
-        const QString path = percorsoVoce(voce->id);
-        co_await db().setDoc(path, mappaRicostruita(*voce), true);
+        const QString path = percorsoVoceFattura(voce->id);
+        co_await RestBackend::instance().db().setDoc(path, mappaVoceRicostruita(*voce), true);
         ++scritte;
     }
     co_return scritte;

@@ -1,16 +1,12 @@
 #include "services/incassi_service.h"
 
 #include "backend/rest_backend.h"
+#include "backend/rest_stream.h"
 #include "services/registro_annuale.h"
 
 namespace {
 
 const QString kIncassi = QStringLiteral("incassi");
-
-RestFirestore db()
-{
-    return RestBackend::instance().db();
-}
 
 } // namespace
 
@@ -31,17 +27,17 @@ std::unique_ptr<LiveStream<ElencoAnno<Incasso>>> IncassiService::watchAnno(int a
 QCoro::Task<QString> IncassiService::add(Incasso incasso)
 {
     const QString path = RegistroAnnuale::percorso(kIncassi);
-    co_return co_await db().addDoc(path, incasso.toMap());
+    co_return co_await RestBackend::instance().db().addDoc(path, incasso.toMap());
 }
 
 QCoro::Task<> IncassiService::update(QString id, Incasso incasso)
 {
     const QString path = RegistroAnnuale::percorso(kIncassi + u'/' + id);
-    co_await db().setDoc(path, incasso.toUpdateMap(), true);
+    co_await RestBackend::instance().db().setDoc(path, incasso.toUpdateMap(), true);
 }
 
 QCoro::Task<> IncassiService::remove(QString id)
 {
     const QString path = RegistroAnnuale::percorso(kIncassi + u'/' + id);
-    co_await db().deleteDoc(path);
+    co_await RestBackend::instance().db().deleteDoc(path);
 }

@@ -3,7 +3,7 @@
 #include "core/models/map_read.h"
 
 namespace {
-qint64 conteggio(const ValueMap& m, QStringView key)
+qint64 contatorePassive(const ValueMap& m, QStringView key)
 {
     return MapRead::whole(m, key, 0);
 }
@@ -11,19 +11,19 @@ qint64 conteggio(const ValueMap& m, QStringView key)
 
 bool EsitoPassive::tuttoScartato() const
 {
-    return ricevute == 0 && conteggio(diagnostica, u"ricevutiDaOpenapi") > 0;
+    return ricevute == 0 && contatorePassive(diagnostica, u"ricevutiDaOpenapi") > 0;
 }
 
 QString EsitoPassive::messaggio() const
 {
     if (ricevute > 0)
         return QString::number(ricevute) + QStringLiteral(" fatture ricevute sincronizzate ✓");
-    const qint64 fornitore = conteggio(diagnostica, u"ricevutiDaOpenapi");
+    const qint64 fornitore = contatorePassive(diagnostica, u"ricevutiDaOpenapi");
     if (fornitore > 0)
         return QStringLiteral("Openapi ha restituito %1 documenti ma nessuno risulta intestato a te (%2 scartati). "
                               "Controlla la partita IVA nel profilo.")
             .arg(fornitore)
-            .arg(conteggio(diagnostica, u"scartatiNonMiei"));
+            .arg(contatorePassive(diagnostica, u"scartatiNonMiei"));
     return QStringLiteral("Nessuna nuova fattura ricevuta.");
 }
 

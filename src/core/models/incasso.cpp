@@ -7,13 +7,13 @@
 
 namespace {
 
-struct Voce
+struct VoceFonte
 {
     FonteIncasso fonte;
     const char16_t* etichetta;
 };
 
-constexpr std::array<Voce, 6> kFonti{{
+constexpr std::array<VoceFonte, 6> kFontiIncasso{{
     {FonteIncasso::sdi, u"SdI"},
     {FonteIncasso::contanti, u"Contanti"},
     {FonteIncasso::pos, u"POS"},
@@ -22,7 +22,7 @@ constexpr std::array<Voce, 6> kFonti{{
     {FonteIncasso::online, u"Pagamenti online"},
 }};
 
-std::optional<QDateTime> leggiData(const Value* v)
+std::optional<QDateTime> leggiDataIncasso(const Value* v)
 {
     if (!v)
         return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<QDateTime> leggiData(const Value* v)
     return dt;
 }
 
-ValueMap corpo(const Incasso& i)
+ValueMap corpoIncasso(const Incasso& i)
 {
     ValueMap m;
     m.reserve(8);
@@ -66,7 +66,7 @@ namespace FonteIncassoX {
 
 QString etichetta(FonteIncasso f)
 {
-    for (const Voce& v : kFonti) {
+    for (const VoceFonte& v : kFontiIncasso) {
         if (v.fonte == f)
             return QString::fromUtf16(v.etichetta);
     }
@@ -77,7 +77,7 @@ FonteIncasso daEtichetta(const std::optional<QString>& etichetta)
 {
     if (!etichetta)
         return FonteIncasso::pos;
-    for (const Voce& v : kFonti) {
+    for (const VoceFonte& v : kFontiIncasso) {
         if (*etichetta == QStringView(v.etichetta))
             return v.fonte;
     }
@@ -91,7 +91,7 @@ Incasso Incasso::fromDoc(const QString& id, const ValueMap& m)
     Incasso i;
     i.id = id;
     i.fonte = FonteIncassoX::daEtichetta(MapRead::optText(m, u"fonte"));
-    const std::optional<QDateTime> data = leggiData(m.find(u"data"));
+    const std::optional<QDateTime> data = leggiDataIncasso(m.find(u"data"));
     i.data = data ? *data : dataIgnota();
     i.dataNota = data.has_value();
     i.importo = MapRead::real(m, u"importo", 0);
@@ -108,14 +108,14 @@ Incasso Incasso::fromDoc(const QString& id, const ValueMap& m)
 
 ValueMap Incasso::toMap() const
 {
-    ValueMap m = corpo(*this);
+    ValueMap m = corpoIncasso(*this);
     m.append(QStringLiteral("createdAt"), RestServerTime{});
     return m;
 }
 
 ValueMap Incasso::toUpdateMap() const
 {
-    ValueMap m = corpo(*this);
+    ValueMap m = corpoIncasso(*this);
     m.append(QStringLiteral("updatedAt"), RestServerTime{});
     return m;
 }

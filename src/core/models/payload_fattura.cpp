@@ -4,20 +4,20 @@
 
 namespace {
 
-void appendTrimmed(ValueMap& m, const QString& key, const QString& text)
+void appendTestoPayload(ValueMap& m, const QString& key, const QString& text)
 {
     const QString t = text.trimmed();
     if (!t.isEmpty())
         m.append(key, t);
 }
 
-ValueMap pagamento(const DatiPayloadFattura& d)
+ValueMap mappaPagamento(const DatiPayloadFattura& d)
 {
     ValueMap p;
     p.append(QStringLiteral("modalita"), d.modalita.trimmed());
     p.append(QStringLiteral("condizioni"), d.rate.size() < 2 ? QStringLiteral("TP02") : QStringLiteral("TP01"));
-    appendTrimmed(p, QStringLiteral("iban"), d.iban);
-    appendTrimmed(p, QStringLiteral("beneficiario"), d.beneficiario);
+    appendTestoPayload(p, QStringLiteral("iban"), d.iban);
+    appendTestoPayload(p, QStringLiteral("beneficiario"), d.beneficiario);
     if (!d.rate.isEmpty()) {
         ValueList rate;
         rate.reserve(d.rate.size());
@@ -36,7 +36,7 @@ ValueMap pagamento(const DatiPayloadFattura& d)
 }
 
 // The value's text, or nothing when absent or null.
-std::optional<QString> testo(const ValueMap& m, QStringView key)
+std::optional<QString> testoPayload(const ValueMap& m, QStringView key)
 {
     const Value* v = m.find(key);
     if (!v || v->isNull())
@@ -82,8 +82,8 @@ PayloadFattura buildFatturaPayload(const DatiPayloadFattura& d)
     for (const RigaFattura& r : d.righe)
         righe.append(r.toMap());
     m.append(QStringLiteral("righe"), std::move(righe));
-    m.append(QStringLiteral("pagamento"), pagamento(d));
-    appendTrimmed(m, QStringLiteral("note"), d.note);
+    m.append(QStringLiteral("pagamento"), mappaPagamento(d));
+    appendTestoPayload(m, QStringLiteral("note"), d.note);
     if (d.numeroCollegata && !d.numeroCollegata->trimmed().isEmpty()) {
         ValueMap c;
         c.append(QStringLiteral("numero"), d.numeroCollegata->trimmed());
@@ -106,12 +106,12 @@ QList<RigaFattura> righeDaPayload(const PayloadFattura& payload)
             MapRead::fail(u"righe", v, "map");
         const ValueMap& m = v.toMap();
         RigaFattura r;
-        r.descrizione = testo(m, u"descrizione").value_or(QString());
+        r.descrizione = testoPayload(m, u"descrizione").value_or(QString());
         r.quantita = MapRead::real(m, u"quantita", 1);
         r.prezzoUnitario = MapRead::real(m, u"prezzoUnitario", 0);
         r.aliquota = MapRead::real(m, u"aliquota", 22);
-        r.codice = testo(m, u"codice");
-        r.natura = testo(m, u"natura");
+        r.codice = testoPayload(m, u"codice");
+        r.natura = testoPayload(m, u"natura");
         out.append(std::move(r));
     }
     return out;
@@ -121,15 +121,15 @@ ClienteFattura clienteDaPayload(const PayloadFattura& payload)
 {
     const ValueMap m = MapRead::map(payload, u"cessionario").value_or(ValueMap());
     ClienteFattura c;
-    c.denominazione = testo(m, u"denominazione").value_or(QString());
-    c.piva = testo(m, u"piva");
-    c.codiceFiscale = testo(m, u"codiceFiscale");
-    c.indirizzo = testo(m, u"indirizzo").value_or(QString());
-    c.cap = testo(m, u"cap").value_or(QString());
-    c.comune = testo(m, u"comune").value_or(QString());
-    c.provincia = testo(m, u"provincia").value_or(QString());
-    c.nazione = testo(m, u"nazione").value_or(QStringLiteral("IT"));
-    c.codiceDestinatario = testo(m, u"codiceDestinatario").value_or(QStringLiteral("0000000"));
-    c.pec = testo(m, u"pec");
+    c.denominazione = testoPayload(m, u"denominazione").value_or(QString());
+    c.piva = testoPayload(m, u"piva");
+    c.codiceFiscale = testoPayload(m, u"codiceFiscale");
+    c.indirizzo = testoPayload(m, u"indirizzo").value_or(QString());
+    c.cap = testoPayload(m, u"cap").value_or(QString());
+    c.comune = testoPayload(m, u"comune").value_or(QString());
+    c.provincia = testoPayload(m, u"provincia").value_or(QString());
+    c.nazione = testoPayload(m, u"nazione").value_or(QStringLiteral("IT"));
+    c.codiceDestinatario = testoPayload(m, u"codiceDestinatario").value_or(QStringLiteral("0000000"));
+    c.pec = testoPayload(m, u"pec");
     return c;
 }
