@@ -53,6 +53,14 @@ private slots:
         const ProfiloCalcolo startup(0.78, true, CassaInps::gestioneSeparata, false, false, {}, {}, {}, 0);
         QCOMPARE_EURO(engine.calcola(startup, 50000).imposta, 0.05 * 28832.70);
 
+        // Every rate comes from the configuration it is given.
+        RatesConfig corrette = RatesConfig::builtIn();
+        corrette.impostaStd = 0.2;
+        corrette.sepPiena = 0.25;
+        const EsitoFiscale e = TaxEngine(corrette).calcola(profilo(CassaInps::gestioneSeparata, 0.78), 50000);
+        QCOMPARE_EURO(e.inps, 39000 * 0.25);
+        QCOMPARE_EURO(e.imposta, 0.2 * (39000 - 39000 * 0.25));
+
         for (CassaInps cassa : {CassaInps::gestioneSeparata, CassaInps::artigiani, CassaInps::commercianti}) {
             const EsitoFiscale zero = engine.calcola(profilo(cassa, 0.78), 0);
             QCOMPARE(zero.inps, 0.0);
