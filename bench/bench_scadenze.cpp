@@ -114,7 +114,8 @@ double ricostruisci(const QList<FatturaDoc>& fatture, const QList<Incasso>& inca
     scadenze += ScadenzeBuilder::buildOrdinario(kAnno, profilo, profilo.cassa(), ordinario, rates);
     for (const PeriodoIva& p : IvaEngine::calcola(kAnno, movimenti, PeriodicitaIva::mensile, false))
         scadenze.append(daPeriodo(p));
-    std::stable_sort(scadenze.begin(), scadenze.end(), [](const Scadenza& a, const Scadenza& b) { return a.data < b.data; });
+    std::stable_sort(scadenze.begin(), scadenze.end(),
+                     [](const Scadenza& a, const Scadenza& b) { return a.data < b.data; });
 
     QList<F24Pagamento> pagati;
     for (const F24Pagamento& f : f24) {

@@ -75,9 +75,9 @@ private slots:
     void nearestRowsFirstAndTheRestOnTheCoveredDeadline()
     {
         const QList<Scadenza> s{scadenza(kGiorno, 500)};
-        const CoperturaScadenze c = abbinaF24AlleScadenze(
-            {f24(kGiorno.addDays(20), {riga("1792", "Erario", 300)}), f24(kGiorno.addDays(-5), {riga("1790", "Erario", 300)})},
-            s);
+        const CoperturaScadenze c = abbinaF24AlleScadenze({f24(kGiorno.addDays(20), {riga("1792", "Erario", 300)}),
+                                                           f24(kGiorno.addDays(-5), {riga("1790", "Erario", 300)})},
+                                                          s);
         QCOMPARE(c.coperto[0], std::optional<double>(500));
         QCOMPARE(c.suScadenzePagate.size(), 1);
         QCOMPARE(c.suScadenzePagate[0].data, kGiorno.addDays(20));
@@ -91,15 +91,15 @@ private slots:
     {
         const QList<Scadenza> s{scadenza(kGiorno, 500, TipoScadenza::inpsVariabile),
                                 scadenza(kGiorno.addDays(3), 400, TipoScadenza::iva)};
-        const CoperturaScadenze c = abbinaF24AlleScadenze(
-            {f24(kGiorno, {}, 800), f24(kGiorno.addDays(2), {riga("AP", "INPS", 300)})}, s);
+        const CoperturaScadenze c =
+            abbinaF24AlleScadenze({f24(kGiorno, {}, 800), f24(kGiorno.addDays(2), {riga("AP", "INPS", 300)})}, s);
         QCOMPARE(c.coperto[0], std::optional<double>(500)); // 300 of INPS, then 200 of the form without lines
         QCOMPARE(c.coperto[1], std::optional<double>(400));
         QVERIFY(vicino(c.copertoPerCategoria("inps"), 500));
         QVERIFY(vicino(c.copertoPerCategoria("iva"), 400));
-        QVERIFY(vicino(c.nonAbbinato + c.totaleCoperto() +
-                           std::accumulate(c.suScadenzePagate.begin(), c.suScadenzePagate.end(), 0.0,
-                                           [](double a, const auto& p) { return a + p.importo; }),
+        QVERIFY(vicino(c.nonAbbinato + c.totaleCoperto()
+                           + std::accumulate(c.suScadenzePagate.begin(), c.suScadenzePagate.end(), 0.0,
+                                             [](double a, const auto& p) { return a + p.importo; }),
                        1100));
     }
 
@@ -107,7 +107,8 @@ private slots:
     {
         const QList<Scadenza> s{scadenza(kGiorno, 300)};
         const CoperturaScadenze c = abbinaF24AlleScadenze(
-            {f24(kGiorno, {riga("3918", "IMU e altri tributi locali", 300), riga("3913", "IMU e altri tributi locali", 50)})},
+            {f24(kGiorno,
+                 {riga("3918", "IMU e altri tributi locali", 300), riga("3913", "IMU e altri tributi locali", 50)})},
             s);
         QCOMPARE(c.coperto[0], std::optional<double>(0));
         QCOMPARE(c.fuoriCalendario.size(), 1);
@@ -178,7 +179,8 @@ private slots:
         QFETCH(bool, coperta);
         const QDate febbraio(2026, 2, 16);
         const QList<Scadenza> s{scadenza(febbraio, std::nullopt, TipoScadenza::inpsFissa)};
-        const QList<F24Pagamento> pagati{f24(febbraio.addDays(giorni), {riga("CXX", "INPS", 1130.34), riga("3850", "", 53)})};
+        const QList<F24Pagamento> pagati{
+            f24(febbraio.addDays(giorni), {riga("CXX", "INPS", 1130.34), riga("3850", "", 53)})};
         const CoperturaScadenze c = abbinaF24AlleScadenze(pagati, s);
         QCOMPARE(f24Match(s[0], pagati).has_value(), coperta);
         if (coperta) {
@@ -220,7 +222,8 @@ private slots:
         const QList<Scadenza> s{scadenza(QDate(2026, 12, 1), 10, TipoScadenza::iva)};
         const QDate giorno(2026, 3, 2);
         const CoperturaScadenze c = abbinaF24AlleScadenze(
-            {f24(QDate(2026, 4, 1), {riga("1792", "", 5)}), f24(giorno, {riga("1792", "", 20), riga("1001", "", 30)})}, s);
+            {f24(QDate(2026, 4, 1), {riga("1792", "", 5)}), f24(giorno, {riga("1792", "", 20), riga("1001", "", 30)})},
+            s);
         QCOMPARE(c.eccedenze.size(), 2);
         QCOMPARE(c.eccedenze[0].data, giorno);
         QCOMPARE(c.eccedenze[0].importo, 50.0);
@@ -230,9 +233,11 @@ private slots:
     void categoryOfDeadline()
     {
         QCOMPARE(CoperturaScadenze::categoriaDi(scadenza(kGiorno, 1, TipoScadenza::inpsFissa)), QStringLiteral("inps"));
-        QCOMPARE(CoperturaScadenze::categoriaDi(scadenza(kGiorno, 1, TipoScadenza::inpsVariabile)), QStringLiteral("inps"));
+        QCOMPARE(CoperturaScadenze::categoriaDi(scadenza(kGiorno, 1, TipoScadenza::inpsVariabile)),
+                 QStringLiteral("inps"));
         QCOMPARE(CoperturaScadenze::categoriaDi(scadenza(kGiorno, 1, TipoScadenza::iva)), QStringLiteral("iva"));
-        QCOMPARE(CoperturaScadenze::categoriaDi(scadenza(kGiorno, 1, TipoScadenza::imposta)), QStringLiteral("imposta"));
+        QCOMPARE(CoperturaScadenze::categoriaDi(scadenza(kGiorno, 1, TipoScadenza::imposta)),
+                 QStringLiteral("imposta"));
     }
 };
 

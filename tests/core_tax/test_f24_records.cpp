@@ -46,7 +46,8 @@ private slots:
         QTest::newRow("letters") << "CXX" << nessuna << "inps";
         QTest::newRow("empty code") << "" << nessuna << "inps";
         QTest::newRow("hand-entered line") << "—" << std::optional<QString>("Erario") << "imposta";
-        QTest::newRow("INPS section wins over a VAT code") << "6099" << std::optional<QString>("Sezione INPS") << "inps";
+        QTest::newRow("INPS section wins over a VAT code")
+            << "6099" << std::optional<QString>("Sezione INPS") << "inps";
         QTest::newRow("pension section") << "1790" << std::optional<QString>("Altri enti previdenziali") << "inps";
         QTest::newRow("VAT section") << "1792" << std::optional<QString>("IVA") << "iva";
         QTest::newRow("tax section") << "6001" << std::optional<QString>("Imposta di bollo") << "imposta";
@@ -77,7 +78,8 @@ private slots:
         QTest::newRow("IMU code") << "3918" << nessuna << std::optional<QString>("IMU");
         QTest::newRow("IMU section") << "1234" << std::optional<QString>("IMU e altri tributi locali")
                                      << std::optional<QString>("tributo locale");
-        QTest::newRow("regions") << "9999" << std::optional<QString>("Regioni") << std::optional<QString>("tributo locale");
+        QTest::newRow("regions") << "9999" << std::optional<QString>("Regioni")
+                                 << std::optional<QString>("tributo locale");
         QTest::newRow("income tax") << "1790" << std::optional<QString>("Erario") << nessuna;
     }
 
@@ -94,7 +96,8 @@ private slots:
 
     void lineReadAndWritten()
     {
-        const TributoF24 t = TributoF24::fromMap({{"codice", 1790}, {"anno", 2025}, {"sezione", nullptr}, {"importo", 12}});
+        const TributoF24 t =
+            TributoF24::fromMap({{"codice", 1790}, {"anno", 2025}, {"sezione", nullptr}, {"importo", 12}});
         QCOMPARE(t.codice, QStringLiteral("1790"));
         QCOMPARE(t.anno, std::optional<QString>("2025"));
         QVERIFY(!t.sezione);
@@ -111,8 +114,9 @@ private slots:
     {
         const ValueMap doc{{"data", "2026-03-16T10:00:00"},
                            {"totale", 300},
-                           {"tributi", ValueList{Value(ValueMap{{"codice", "1790"}, {"importo", 200.5}}), Value("x"),
-                                                 Value(ValueMap{{"codice", "1791"}, {"importo", 99.5}})}},
+                           {"tributi",
+                            ValueList{Value(ValueMap{{"codice", "1790"}, {"importo", 200.5}}), Value("x"),
+                                      Value(ValueMap{{"codice", "1791"}, {"importo", 99.5}})}},
                            {"filePath", "users/u/f24/f24_1.pdf"}};
         const F24Pagamento f = F24Pagamento::fromDoc("abc", doc);
         QCOMPARE(f.id, QStringLiteral("abc"));
@@ -136,7 +140,8 @@ private slots:
 
         QVERIFY(F24Pagamento::fromDoc("n", {{"pagato", nullptr}}).pagato);
         QVERIFY(F24Pagamento::fromDoc("s", {{"pagato", "false"}}).pagato);
-        QCOMPARE(F24Pagamento::fromDoc("c", {{"tributi", ValueList{Value(ValueMap{{"codice", ""}})}}}).descrizione(), QString());
+        QCOMPARE(F24Pagamento::fromDoc("c", {{"tributi", ValueList{Value(ValueMap{{"codice", ""}})}}}).descrizione(),
+                 QString());
     }
 
     void formWritten()
@@ -186,8 +191,9 @@ private slots:
         QVERIFY(nulla.tributi.isEmpty());
         QVERIFY(!nulla.totale);
         QVERIFY(!nulla.dataVersamento);
-        QCOMPARE(F24Result::fromMap({{"totale", 80.5}, {"tributi", ValueList{Value(ValueMap{{"importo", 100}})}}}).totale,
-                 std::optional<double>(80.5));
+        QCOMPARE(
+            F24Result::fromMap({{"totale", 80.5}, {"tributi", ValueList{Value(ValueMap{{"importo", 100}})}}}).totale,
+            std::optional<double>(80.5));
     }
 
     void saving_data()
@@ -196,8 +202,10 @@ private slots:
         QTest::addColumn<bool>("letta");
         QTest::addColumn<int>("destinazione");
         QTest::newRow("imposte") << std::optional<QString>("imposte") << true << int(DestinazioneVersamento::imposte);
-        QTest::newRow("contributi") << std::optional<QString>("contributi") << true << int(DestinazioneVersamento::contributi);
-        QTest::newRow("generico") << std::optional<QString>("generico") << true << int(DestinazioneVersamento::generico);
+        QTest::newRow("contributi") << std::optional<QString>("contributi") << true
+                                    << int(DestinazioneVersamento::contributi);
+        QTest::newRow("generico") << std::optional<QString>("generico") << true
+                                  << int(DestinazioneVersamento::generico);
         QTest::newRow("unknown") << std::optional<QString>("Imposte") << false << 0;
         QTest::newRow("missing") << std::optional<QString>() << false << 0;
     }
@@ -207,7 +215,8 @@ private slots:
         QFETCH(std::optional<QString>, stored);
         QFETCH(bool, letta);
         QFETCH(int, destinazione);
-        ValueMap doc{{"importo", 250}, {"data", RestTimestamp::fromDateTime(QDateTime(QDate(2026, 12, 31), QTime(23, 59)))}};
+        ValueMap doc{{"importo", 250},
+                     {"data", RestTimestamp::fromDateTime(QDateTime(QDate(2026, 12, 31), QTime(23, 59)))}};
         if (stored)
             doc.insert("destinazione", *stored);
         const Versamento v = Versamento::fromDoc("s1", doc);
@@ -251,7 +260,8 @@ private slots:
         const Versamento letto = Versamento::fromDoc("x", m);
         QCOMPARE(letto.data, v.data);
         QCOMPARE(letto.destinazione, v.destinazione);
-        QCOMPARE(DestinazioneVersamentoX::etichetta(DestinazioneVersamento::generico), QStringLiteral("Non lo so / entrambe"));
+        QCOMPARE(DestinazioneVersamentoX::etichetta(DestinazioneVersamento::generico),
+                 QStringLiteral("Non lo so / entrambe"));
         QCOMPARE(DestinazioneVersamentoX::etichetta(DestinazioneVersamento::imposte), QStringLiteral("Imposte"));
     }
 };

@@ -87,8 +87,9 @@ private slots:
         const ProfiloCalcolo p = profilo(CassaInps::gestioneSeparata);
         const EsitoFiscale e = TaxEngine(r).calcola(p, 50000);
         const QList<Scadenza> s = ScadenzeBuilder::build(2026, p, CassaInps::gestioneSeparata, r, e);
-        confronta(s, {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
-                      {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta}});
+        confronta(s,
+                  {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
+                   {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta}});
         QCOMPARE(s[0].sottotitolo, QStringLiteral("imposta sostitutiva + INPS (stima)"));
         QVERIFY(vicino(s[0].importo, 1729.962 + 10167.30 / 2));
         QVERIFY(vicino(s[0].quotaImposta, 1729.962));
@@ -112,13 +113,14 @@ private slots:
         const ProfiloCalcolo p = profilo(CassaInps::artigiani);
         const EsitoFiscale e = TaxEngine(r).calcola(p, 50000);
         const QList<Scadenza> s = ScadenzeBuilder::build(2026, p, CassaInps::artigiani, r, e);
-        confronta(s, {{QDate(2026, 2, 16), "INPS fissa — 4ª rata 2025", TipoScadenza::inpsFissa},
-                      {QDate(2026, 5, 18), "INPS fissa — 1ª rata", TipoScadenza::inpsFissa},
-                      {QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
-                      {QDate(2026, 8, 20), "INPS fissa — 2ª rata", TipoScadenza::inpsFissa},
-                      {QDate(2026, 11, 16), "INPS fissa — 3ª rata", TipoScadenza::inpsFissa},
-                      {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta},
-                      {QDate(2027, 2, 16), "INPS fissa — 4ª rata", TipoScadenza::inpsFissa}});
+        confronta(s,
+                  {{QDate(2026, 2, 16), "INPS fissa — 4ª rata 2025", TipoScadenza::inpsFissa},
+                   {QDate(2026, 5, 18), "INPS fissa — 1ª rata", TipoScadenza::inpsFissa},
+                   {QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
+                   {QDate(2026, 8, 20), "INPS fissa — 2ª rata", TipoScadenza::inpsFissa},
+                   {QDate(2026, 11, 16), "INPS fissa — 3ª rata", TipoScadenza::inpsFissa},
+                   {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta},
+                   {QDate(2027, 2, 16), "INPS fissa — 4ª rata", TipoScadenza::inpsFissa}});
         QVERIFY(s[0].annoPrecedente);
         QVERIFY(!s[0].importo);
         QCOMPARE(s[0].sottotitolo, QStringLiteral("saldo del contributo minimale dell'anno precedente"));
@@ -142,17 +144,20 @@ private slots:
         const ProfiloCalcolo p = profilo(CassaInps::cassaProfessionale, QStringLiteral("enpam"));
         const EsitoFiscale e = TaxEngine(r).calcola(p, 50000);
         const QList<Scadenza> s = ScadenzeBuilder::build(2026, p, CassaInps::cassaProfessionale, r, e);
-        confronta(s, {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
-                      {QDate(2026, 7, 31), "Modello D — ENPAM — Quota B", TipoScadenza::inpsVariabile},
-                      {QDate(2026, 11, 2), "Contributi ENPAM — Quota B (medici e odontoiatri)", TipoScadenza::inpsVariabile},
-                      {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta}});
+        confronta(
+            s,
+            {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
+             {QDate(2026, 7, 31), "Modello D — ENPAM — Quota B", TipoScadenza::inpsVariabile},
+             {QDate(2026, 11, 2), "Contributi ENPAM — Quota B (medici e odontoiatri)", TipoScadenza::inpsVariabile},
+             {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta}});
         // A fund bills its own contributions: nothing rides on the tax rows.
         QCOMPARE(s[0].sottotitolo, QStringLiteral("imposta sostitutiva"));
         QVERIFY(!s[0].quotaInps);
         QVERIFY(vicino(s[0].importo, e.acconto1));
         QVERIFY(s[1].nienteDaVersare);
         QVERIFY(!s[1].importo);
-        QCOMPARE(s[1].sottotitolo, QStringLiteral("dichiara il reddito alla cassa: senza, il contributo non viene calcolato"));
+        QCOMPARE(s[1].sottotitolo,
+                 QStringLiteral("dichiara il reddito alla cassa: senza, il contributo non viene calcolato"));
         QVERIFY(vicino(s[2].importo, (39000 - 5446.77) * 0.195));
         QCOMPARE(s[2].sottotitolo, QStringLiteral("stima sul reddito dell'anno, rateizzabile in 4 modi"));
     }
@@ -168,10 +173,9 @@ private slots:
         QTest::newRow("no fund chosen") << std::optional<QString>() << std::optional<int>() << 50000.0
                                         << "Contributi cassa professionale"
                                         << "Scegli la tua cassa nel Profilo per avere la stima" << false;
-        QTest::newRow("under the allowance") << std::optional<QString>("enpam") << std::optional<int>(30) << 5000.0
-                                             << "Contributi ENPAM — Quota B"
-                                             << "sotto la franchigia di 5.446,77 € già coperta dal contributo fisso di iscrizione"
-                                             << true;
+        QTest::newRow("under the allowance")
+            << std::optional<QString>("enpam") << std::optional<int>(30) << 5000.0 << "Contributi ENPAM — Quota B"
+            << "sotto la franchigia di 5.446,77 € già coperta dal contributo fisso di iscrizione" << true;
         QTest::newRow("no revenue yet") << std::optional<QString>("enpam") << std::optional<int>(30) << 0.0
                                         << "Contributi ENPAM — Quota B (medici e odontoiatri)"
                                         << "Serve il fatturato dell'anno per la stima" << false;
@@ -207,8 +211,9 @@ private slots:
         const ProfiloCalcolo p = profilo(CassaInps::gestioneSeparata, std::nullopt, std::nullopt, 10000);
         const EsitoOrdinario e = OrdinarioEngine::calcola(p, r, 80000, 20000);
         const QList<Scadenza> s = ScadenzeBuilder::buildOrdinario(2026, p, CassaInps::gestioneSeparata, e, r);
-        confronta(s, {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto IRPEF 2026", TipoScadenza::imposta},
-                      {QDate(2026, 11, 30), "2° acconto IRPEF", TipoScadenza::imposta}});
+        confronta(s,
+                  {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto IRPEF 2026", TipoScadenza::imposta},
+                   {QDate(2026, 11, 30), "2° acconto IRPEF", TipoScadenza::imposta}});
         QCOMPARE(s[0].sottotitolo, QStringLiteral("IRPEF e addizionali + INPS (stima)"));
         QVERIFY(vicino(s[0].importo, 13750.156));
         QVERIFY(vicino(s[0].quotaImposta, 0.4 * 14822.89));
@@ -226,10 +231,11 @@ private slots:
     {
         const RatesConfig& r = RatesConfig::builtIn();
         const ProfiloCalcolo art = profilo(CassaInps::artigiani);
-        const QList<Scadenza> s = ScadenzeBuilder::buildOrdinario(
-            2026, art, CassaInps::artigiani, OrdinarioEngine::calcola(art, r, 60000, 10000), r);
+        const QList<Scadenza> s = ScadenzeBuilder::buildOrdinario(2026, art, CassaInps::artigiani,
+                                                                  OrdinarioEngine::calcola(art, r, 60000, 10000), r);
         QCOMPARE(s.size(), 7);
-        QCOMPARE(std::count_if(s.begin(), s.end(), [](const Scadenza& x) { return x.tipo == TipoScadenza::inpsFissa; }), 5);
+        QCOMPARE(std::count_if(s.begin(), s.end(), [](const Scadenza& x) { return x.tipo == TipoScadenza::inpsFissa; }),
+                 5);
         QVERIFY(s.first().annoPrecedente);
 
         const ProfiloCalcolo medico = profilo(CassaInps::cassaProfessionale, QStringLiteral("enpam"));
@@ -249,7 +255,8 @@ private slots:
         QTest::addColumn<QString>("secondo");
         QTest::addColumn<double>("importo1"); // 0: no amount
         QTest::addColumn<bool>("niente");
-        QTest::newRow("profit") << 200000.0 << 150000.0 << "IRES 24% e IRAP (stima)" << "IRES e IRAP (stima)" << 5580.0 << false;
+        QTest::newRow("profit") << 200000.0 << 150000.0 << "IRES 24% e IRAP (stima)"
+                                << "IRES e IRAP (stima)" << 5580.0 << false;
         QTest::newRow("no data") << 0.0 << 0.0 << "Serve il bilancio dell'anno, o le fatture, per la stima"
                                  << "Serve il bilancio dell'anno, o le fatture, per la stima" << 0.0 << false;
         QTest::newRow("loss") << 100000.0 << 120000.0 << "Nessun acconto dovuto: l'anno chiude in perdita"
@@ -265,8 +272,9 @@ private slots:
         QFETCH(double, importo1);
         QFETCH(bool, niente);
         const QList<Scadenza> s = ScadenzeBuilder::buildSocieta(2026, SocietaEngine::calcola(ricavi, costi));
-        confronta(s, {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto IRES/IRAP 2026", TipoScadenza::imposta},
-                      {QDate(2026, 11, 30), "2° acconto IRES/IRAP", TipoScadenza::imposta}});
+        confronta(s,
+                  {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto IRES/IRAP 2026", TipoScadenza::imposta},
+                   {QDate(2026, 11, 30), "2° acconto IRES/IRAP", TipoScadenza::imposta}});
         QCOMPARE(s[0].sottotitolo, primo);
         QCOMPARE(s[1].sottotitolo, secondo);
         QCOMPARE(s[0].nienteDaVersare, niente);

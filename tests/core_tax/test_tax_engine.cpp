@@ -34,7 +34,8 @@ class TestTaxEngine : public QObject
 private slots:
     void flatRateWorkedFigures()
     {
-        const EsitoFiscale e = TaxEngine(RatesConfig::builtIn()).calcola(profilo(CassaInps::gestioneSeparata, 0.78), 50000);
+        const EsitoFiscale e =
+            TaxEngine(RatesConfig::builtIn()).calcola(profilo(CassaInps::gestioneSeparata, 0.78), 50000);
         QCOMPARE_EURO(e.ricavi, 50000);
         QCOMPARE_EURO(e.redditoLordo, 39000);
         QCOMPARE_EURO(e.inps, 10167.30);
@@ -81,21 +82,32 @@ private slots:
         QTest::addColumn<double>("atteso");
         const std::optional<int> senzaEta;
         const std::optional<QString> piena;
-        QTest::newRow("craftsman 40200") << CassaInps::artigiani << false << false << senzaEta << piena << 40200.0 << 9655.44;
-        QTest::newRow("craftsman 40200 reduced") << CassaInps::artigiani << true << false << senzaEta << piena << 40200.0 << 6276.036;
-        QTest::newRow("craftsman under minimale") << CassaInps::artigiani << false << false << senzaEta << piena << 10000.0 << 4521.36;
-        QTest::newRow("craftsman under minimale reduced") << CassaInps::artigiani << true << false << senzaEta << piena << 10000.0 << 2938.884;
+        QTest::newRow("craftsman 40200") << CassaInps::artigiani << false << false << senzaEta << piena << 40200.0
+                                         << 9655.44;
+        QTest::newRow("craftsman 40200 reduced")
+            << CassaInps::artigiani << true << false << senzaEta << piena << 40200.0 << 6276.036;
+        QTest::newRow("craftsman under minimale")
+            << CassaInps::artigiani << false << false << senzaEta << piena << 10000.0 << 4521.36;
+        QTest::newRow("craftsman under minimale reduced")
+            << CassaInps::artigiani << true << false << senzaEta << piena << 10000.0 << 2938.884;
         QTest::newRow("trader second band") << CassaInps::commercianti << false << false << senzaEta << piena << 60000.0
                                             << 4611.64 + (56224 - 18808) * 0.2448 + (60000 - 56224) * 0.2548;
-        QTest::newRow("separate over ceiling") << CassaInps::gestioneSeparata << false << false << senzaEta << piena << 200000.0 << 120607 * 0.2607;
-        QTest::newRow("separate other cover") << CassaInps::gestioneSeparata << false << true << senzaEta << piena << 10000.0 << 2400.0;
-        QTest::newRow("enpam 30000") << CassaInps::cassaProfessionale << false << false << senzaEta << piena << 30000.0 << 4787.87985;
-        QTest::newRow("enpam 200000") << CassaInps::cassaProfessionale << false << false << senzaEta << piena << 200000.0 << 28687.87985;
-        QTest::newRow("enpam under allowance") << CassaInps::cassaProfessionale << false << false << std::optional<int>(30) << piena << 5000.0 << 0.0;
-        QTest::newRow("enpam adult, option with blanks") << CassaInps::cassaProfessionale << false << false << std::optional<int>(45)
-                                                         << std::optional<QString>(" meta ") << 30000.0 << (30000 - 10059.28) * 0.0975;
-        QTest::newRow("enpam unknown option, other cover") << CassaInps::cassaProfessionale << false << true << senzaEta
-                                                           << std::optional<QString>("boh") << 30000.0 << (30000 - 5446.77) * 0.0975;
+        QTest::newRow("separate over ceiling")
+            << CassaInps::gestioneSeparata << false << false << senzaEta << piena << 200000.0 << 120607 * 0.2607;
+        QTest::newRow("separate other cover")
+            << CassaInps::gestioneSeparata << false << true << senzaEta << piena << 10000.0 << 2400.0;
+        QTest::newRow("enpam 30000") << CassaInps::cassaProfessionale << false << false << senzaEta << piena << 30000.0
+                                     << 4787.87985;
+        QTest::newRow("enpam 200000") << CassaInps::cassaProfessionale << false << false << senzaEta << piena
+                                      << 200000.0 << 28687.87985;
+        QTest::newRow("enpam under allowance")
+            << CassaInps::cassaProfessionale << false << false << std::optional<int>(30) << piena << 5000.0 << 0.0;
+        QTest::newRow("enpam adult, option with blanks")
+            << CassaInps::cassaProfessionale << false << false << std::optional<int>(45)
+            << std::optional<QString>(" meta ") << 30000.0 << (30000 - 10059.28) * 0.0975;
+        QTest::newRow("enpam unknown option, other cover")
+            << CassaInps::cassaProfessionale << false << true << senzaEta << std::optional<QString>("boh") << 30000.0
+            << (30000 - 5446.77) * 0.0975;
     }
 
     void contributions()
@@ -118,7 +130,8 @@ private slots:
         senzaTetto.aliquotaPiena = 0.1;
         senzaTetto.minimo = 5000;
         rates.casseProfessionali.insert(QStringLiteral("libera"), senzaTetto);
-        const ProfiloCalcolo libero = profilo(CassaInps::cassaProfessionale, 1.0, false, false, QStringLiteral(" Libera "));
+        const ProfiloCalcolo libero =
+            profilo(CassaInps::cassaProfessionale, 1.0, false, false, QStringLiteral(" Libera "));
         QCOMPARE_EURO(TaxEngine::contributiInps(libero, rates, 300000), 30000);
         // The minimum outweighs the income: the taxable part stops at 0.
         const EsitoFiscale e = TaxEngine(rates).calcola(libero, 1000);
@@ -126,7 +139,8 @@ private slots:
         QCOMPARE(e.imponibile, 0.0);
         QCOMPARE(e.imposta, 0.0);
 
-        const ProfiloCalcolo ignoto = profilo(CassaInps::cassaProfessionale, 1.0, false, false, QStringLiteral("inarcassa"));
+        const ProfiloCalcolo ignoto =
+            profilo(CassaInps::cassaProfessionale, 1.0, false, false, QStringLiteral("inarcassa"));
         QCOMPARE(TaxEngine::contributiInps(ignoto, rates, 30000), 0.0);
     }
 

@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr double kDisponibile = 0.01;
+constexpr double kSogliaDisponibile = 0.01;
 constexpr double kCompensazione = 1.00;
 constexpr qint64 kFinestraGiorni = 45;
 constexpr qint64 kFinestraMatch = 20;
-const QString kAltro = QStringLiteral("altro");
+const QString kCategoriaAltro = QStringLiteral("altro");
 
-struct Riga
+struct RigaPagamento
 {
     QString categoria;
     QDateTime istante; // the form's own date, for the same-form match of phase 3
@@ -26,34 +26,34 @@ struct Riga
     double disponibile() const { return residuo - usato; }
 };
 
-qint64 distanza(const QDate& a, const QDate& b)
+qint64 distanzaGiorni(const QDate& a, const QDate& b)
 {
     return std::llabs(a.daysTo(b));
 }
 
-QList<Riga> righeDi(const QList<F24Pagamento>& pagati)
+QList<RigaPagamento> righePagamento(const QList<F24Pagamento>& pagati)
 {
-    QList<Riga> righe;
+    QList<RigaPagamento> righe;
     for (const F24Pagamento& f : pagati) {
         const QDate giorno = GiorniFiscali::dataLocale(f.data);
         if (f.tributi.isEmpty()) {
-            righe.append(Riga{kAltro, f.data, giorno, std::nullopt, f.totale});
+            righe.append(RigaPagamento{kCategoriaAltro, f.data, giorno, std::nullopt, f.totale});
             continue;
         }
         for (const TributoF24& t : f.tributi)
-            righe.append(Riga{t.categoria(), f.data, giorno, t.etichettaFuoriCalendario(), t.importo});
+            righe.append(RigaPagamento{t.categoria(), f.data, giorno, t.etichettaFuoriCalendario(), t.importo});
     }
     return righe;
 }
 
-bool stessaCategoria(const Riga& r, const QString& categoria)
+bool categoriaCompatibile(const RigaPagamento& r, const QString& categoria)
 {
-    return r.categoria == kAltro || r.categoria == categoria;
+    return r.categoria == kCategoriaAltro || r.categoria == categoria;
 }
 
 // Positions of the rows ordered by `chiave`, equal keys in row order.
 template <typename Chiave>
-QList<qsizetype> ordinate(const QList<Riga>& righe, Chiave chiave)
+QList<qsizetype> righeOrdinate(const QList<RigaPagamento>& righe, Chiave chiave)
 {
     QList<qsizetype> ordine(righe.size());
     std::iota(ordine.begin(), ordine.end(), 0);
@@ -64,7 +64,7 @@ QList<qsizetype> ordinate(const QList<Riga>& righe, Chiave chiave)
 
 // Sums the amounts of entries with the same key, each group where its key first appears.
 template <typename Voce, typename Uguale>
-void raggruppa(const QList<Voce>& voci, QList<Voce>& gruppi, Uguale uguale)
+void raggruppaPerChiave(const QList<Voce>& voci, QList<Voce>& gruppi, Uguale uguale)
 {
     for (const Voce& v : voci) {
         auto it = std::find_if(gruppi.begin(), gruppi.end(), [&](const Voce& g) { return uguale(g, v); });
@@ -122,7 +122,7 @@ double CoperturaScadenze::copertoPerCategoria(const QString& categoria) const
 qsizetype f24MatchIndice(const Scadenza& scadenza, const QList<F24Pagamento>& f24)
 {
     for (qsizetype i = 0; i < f24.size(); ++i) {
-        if (distanza(GiorniFiscali::dataLocale(f24[i].data), scadenza.data) <= kFinestraMatch)
+        if (distanzaGiorni(GiorniFiscali::dataLocale(f24[i].data), scadenza.data) <= kFinestraMatch)
             return i;
     }
     return -1;
@@ -140,7 +140,7 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
     out.scadenze = scadenze;
     out.coperto.resize(scadenze.size());
     out.compensataIl.resize(scadenze.size());
-    QList<Riga> righe = righeDi(pagati);
+    QList<RigaPagamento> righe = righePagamento(pagati);
     const auto conImporto = [&](qsizetype i) { return scadenze[i].importo.value_or(0) > 0; };
     const auto residuoDi = [&](qsizetype i) { return *scadenze[i].importo - out.coperto[i].value_or(0); };
 
@@ -150,16 +150,17 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
             continue;
         const Scadenza& s = scadenze[i];
         const QString categoria = CoperturaScadenze::categoriaDi(s);
-        const QList<qsizetype> vicine = ordinate(righe, [&](const Riga& r) { return distanza(r.data, s.data); });
+        const QList<qsizetype> vicine =
+            righeOrdinate(righe, [&](const RigaPagamento& r) { return distanzaGiorni(r.data, s.data); });
         double resta = *s.importo;
         double preso = 0;
-        for (const QString& passata : {categoria, kAltro}) {
+        for (const QString& passata : {categoria, kCategoriaAltro}) {
             for (qsizetype k : vicine) {
-                if (resta <= kDisponibile)
+                if (resta <= kSogliaDisponibile)
                     break;
-                Riga& r = righe[k];
-                if (r.categoria != passata || r.fuori || r.disponibile() <= kDisponibile
-                    || distanza(r.data, s.data) > kFinestraGiorni)
+                RigaPagamento& r = righe[k];
+                if (r.categoria != passata || r.fuori || r.disponibile() <= kSogliaDisponibile
+                    || distanzaGiorni(r.data, s.data) > kFinestraGiorni)
                     continue;
                 const double quota = std::min(r.disponibile(), resta);
                 r.usato += quota;
@@ -179,10 +180,10 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
             continue;
         double daPrendere = pagati[m].totale;
         double preso = 0;
-        for (Riga& r : righe) {
-            if (daPrendere <= kDisponibile)
+        for (RigaPagamento& r : righe) {
+            if (daPrendere <= kSogliaDisponibile)
                 break;
-            if (r.istante != pagati[m].data || r.disponibile() <= kDisponibile)
+            if (r.istante != pagati[m].data || r.disponibile() <= kSogliaDisponibile)
                 continue;
             const double quota = std::min(r.disponibile(), daPrendere);
             r.usato += quota;
@@ -197,10 +198,10 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
     QList<CoperturaScadenze::Eccedenza> eccedenze;
     QList<CoperturaScadenze::FuoriCalendario> fuori;
     QList<CoperturaScadenze::SuScadenzaPagata> suPagate;
-    for (qsizetype k : ordinate(righe, [](const Riga& r) { return r.data; })) {
-        Riga& r = righe[k];
+    for (qsizetype k : righeOrdinate(righe, [](const RigaPagamento& r) { return r.data; })) {
+        RigaPagamento& r = righe[k];
         const double libero = r.disponibile();
-        if (libero <= kDisponibile)
+        if (libero <= kSogliaDisponibile)
             continue;
         if (r.fuori) {
             fuori.append({r.data, libero, *r.fuori});
@@ -210,7 +211,8 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         qsizetype aperta = -1;
         for (qsizetype i = 0; i < scadenze.size() && aperta < 0; ++i) {
             if (conImporto(i) && scadenze[i].data > r.data
-                && stessaCategoria(r, CoperturaScadenze::categoriaDi(scadenze[i])) && residuoDi(i) > kDisponibile)
+                && categoriaCompatibile(r, CoperturaScadenze::categoriaDi(scadenze[i]))
+                && residuoDi(i) > kSogliaDisponibile)
                 aperta = i;
         }
         if (aperta >= 0 && std::abs(libero - residuoDi(aperta)) <= kCompensazione) {
@@ -223,10 +225,10 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         qsizetype pagata = -1;
         qint64 migliore = 0;
         for (qsizetype i = 0; i < scadenze.size(); ++i) {
-            if (!conImporto(i) || !stessaCategoria(r, CoperturaScadenze::categoriaDi(scadenze[i]))
-                || residuoDi(i) > kDisponibile)
+            if (!conImporto(i) || !categoriaCompatibile(r, CoperturaScadenze::categoriaDi(scadenze[i]))
+                || residuoDi(i) > kSogliaDisponibile)
                 continue;
-            const qint64 d = distanza(r.data, scadenze[i].data);
+            const qint64 d = distanzaGiorni(r.data, scadenze[i].data);
             if (d <= kFinestraGiorni && (pagata < 0 || d < migliore)) {
                 pagata = i;
                 migliore = d;
@@ -240,16 +242,16 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         }
     }
 
-    for (const Riga& r : righe) {
-        if (r.disponibile() > kDisponibile)
+    for (const RigaPagamento& r : righe) {
+        if (r.disponibile() > kSogliaDisponibile)
             out.nonAbbinato += r.disponibile();
     }
 
     // One entry per date (and label, or deadline); the rows were already walked by date.
-    raggruppa(eccedenze, out.eccedenze, [](const auto& a, const auto& b) { return a.data == b.data; });
-    raggruppa(fuori, out.fuoriCalendario,
-              [](const auto& a, const auto& b) { return a.data == b.data && a.nome == b.nome; });
-    raggruppa(suPagate, out.suScadenzePagate,
-              [](const auto& a, const auto& b) { return a.data == b.data && a.scadenza == b.scadenza; });
+    raggruppaPerChiave(eccedenze, out.eccedenze, [](const auto& a, const auto& b) { return a.data == b.data; });
+    raggruppaPerChiave(fuori, out.fuoriCalendario,
+                       [](const auto& a, const auto& b) { return a.data == b.data && a.nome == b.nome; });
+    raggruppaPerChiave(suPagate, out.suScadenzePagate,
+                       [](const auto& a, const auto& b) { return a.data == b.data && a.scadenza == b.scadenza; });
     return out;
 }

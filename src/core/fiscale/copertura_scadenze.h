@@ -34,7 +34,7 @@ struct CoperturaScadenze
     };
 
     QList<Scadenza> scadenze;
-    QList<std::optional<double>> coperto;    // one per deadline; none: nothing was matched to it
+    QList<std::optional<double>> coperto; // one per deadline; none: nothing was matched to it
     QList<std::optional<QDate>> compensataIl; // one per deadline: the date of the payment whose credit settled it
     QList<Eccedenza> eccedenze;
     QList<FuoriCalendario> fuoriCalendario;

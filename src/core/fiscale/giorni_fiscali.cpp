@@ -8,9 +8,8 @@ namespace GiorniFiscali {
 namespace {
 
 // Day and month; Easter Monday moves every year and is not among them.
-constexpr std::array<std::pair<int, int>, 10> kFeste{{
-    {1, 1}, {6, 1}, {25, 4}, {1, 5}, {2, 6}, {15, 8}, {1, 11}, {8, 12}, {25, 12}, {26, 12},
-}};
+constexpr std::array<std::pair<int, int>, 10> kFeste{
+    {{1, 1}, {6, 1}, {25, 4}, {1, 5}, {2, 6}, {15, 8}, {1, 11}, {8, 12}, {25, 12}, {26, 12}}};
 
 } // namespace
 

@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr std::array<const char16_t*, 12> kMesiIva{u"Gennaio", u"Febbraio", u"Marzo",     u"Aprile",
-                                                u"Maggio",  u"Giugno",   u"Luglio",    u"Agosto",
-                                                u"Settembre", u"Ottobre", u"Novembre", u"Dicembre"};
+constexpr std::array<const char16_t*, 12> kMesiIva{u"Gennaio",   u"Febbraio", u"Marzo",    u"Aprile",
+                                                   u"Maggio",    u"Giugno",   u"Luglio",   u"Agosto",
+                                                   u"Settembre", u"Ottobre",  u"Novembre", u"Dicembre"};
 
 // Debit minus credit minus what is carried in: either something to pay or a credit to carry on.
-void salda(PeriodoIva& p, double riporto)
+void saldaPeriodo(PeriodoIva& p, double riporto)
 {
     p.creditoPrecedente = riporto;
     const double saldo = p.ivaDebito - p.ivaCredito - riporto;
@@ -54,7 +54,7 @@ QList<PeriodoIva> IvaEngine::mensile(const Anno& mesi, int anno)
         p.etichetta = QString::fromUtf16(kMesiIva[m - 1]) + u' ' + QString::number(anno);
         p.ivaDebito = mese.debito;
         p.ivaCredito = mese.credito;
-        salda(p, riporto);
+        saldaPeriodo(p, riporto);
         // July is settled on 20 August, December in January of the next year.
         const QDate pagamento = m == 12 ? QDate(anno + 1, 1, 16) : QDate(anno, m + 1, m + 1 == 8 ? 20 : 16);
         p.scadenza = GiorniFiscali::slitta(pagamento);
@@ -78,7 +78,7 @@ QList<PeriodoIva> IvaEngine::trimestrale(const Anno& mesi, int anno, bool perOpz
         }
         if (!movimenti)
             continue;
-        salda(p, riporto);
+        saldaPeriodo(p, riporto);
         p.saldoAnnuale = t == 4;
         p.interessi = perOpzione && t < 4 && p.daVersare > 0 ? 0.01 * p.daVersare : 0;
         p.etichetta = QString::number(t) + QStringLiteral("° trimestre ") + QString::number(anno);

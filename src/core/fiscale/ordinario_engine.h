@@ -8,8 +8,7 @@
 class OrdinarioEngine
 {
 public:
-    static EsitoOrdinario calcola(const ProfiloCalcolo& profilo, const RatesConfig& rates, double ricavi,
-                                  double costi);
+    static EsitoOrdinario calcola(const ProfiloCalcolo& profilo, const RatesConfig& rates, double ricavi, double costi);
     static double irpefScaglioni(double imponibile);
 
     static constexpr double aliquotaAddizionali = 0.025;

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr double kPresente = 0.005;
+constexpr double kImportoPresente = 0.005;
 
-std::optional<double> seSopra(double importo)
+std::optional<double> importoSePresente(double importo)
 {
-    return importo > kPresente ? std::optional<double>(importo) : std::nullopt;
+    return importo > kImportoPresente ? std::optional<double>(importo) : std::nullopt;
 }
 
 std::optional<double> sommaQuote(std::optional<double> a, std::optional<double> b)
@@ -23,7 +23,8 @@ std::optional<double> sommaQuote(std::optional<double> a, std::optional<double> 
     return a.value_or(0) + b.value_or(0);
 }
 
-Scadenza riga(QDate data, QString titolo, QString sottotitolo, std::optional<double> importo, TipoScadenza tipo)
+Scadenza nuovaScadenza(QDate data, QString titolo, QString sottotitolo, std::optional<double> importo,
+                       TipoScadenza tipo)
 {
     Scadenza s;
     s.data = data;
@@ -77,54 +78,54 @@ QList<Scadenza> ScadenzeBuilder::build(int anno, const std::optional<ProfiloCalc
 {
     const bool artCom = cassa == CassaInps::artigiani || cassa == CassaInps::commercianti;
     const bool iscrittoCassa = cassa == CassaInps::cassaProfessionale;
-    const ProfiloCalcolo base = profilo.value_or(ProfiloCalcolo(1.0, false, cassa, false, false, std::nullopt,
-                                                                std::nullopt, std::nullopt, 0));
+    const ProfiloCalcolo base =
+        profilo.value_or(ProfiloCalcolo(1.0, false, cassa, false, false, std::nullopt, std::nullopt, std::nullopt, 0));
     const double fisso = TaxEngine::fissoAnnuo(base, rates);
     const double rata = artCom ? fisso / 4 : 0;
     const std::optional<double> quotaInps = esito ? quotaContributi(esito->inps, fisso, iscrittoCassa) : std::nullopt;
     const QString sottotitolo = conStimaInps(QStringLiteral("imposta sostitutiva"), quotaInps);
 
     QList<Scadenza> out;
-    Scadenza saldo = riga(giorno(anno, rates.saldoMese, rates.saldoGiorno),
-                          QStringLiteral("Saldo %1 + 1° acconto %2").arg(anno - 1).arg(anno), sottotitolo,
-                          esito ? sommaQuote(esito->acconto1, quotaInps) : std::nullopt, TipoScadenza::imposta);
+    Scadenza saldo =
+        nuovaScadenza(giorno(anno, rates.saldoMese, rates.saldoGiorno),
+                      QStringLiteral("Saldo %1 + 1° acconto %2").arg(anno - 1).arg(anno), sottotitolo,
+                      esito ? sommaQuote(esito->acconto1, quotaInps) : std::nullopt, TipoScadenza::imposta);
     saldo.quotaImposta = esito ? std::optional<double>(esito->acconto1) : std::nullopt;
     saldo.quotaInps = quotaInps;
     out.append(saldo);
 
-    Scadenza secondo = riga(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno), QStringLiteral("2° acconto"),
-                            sottotitolo, esito ? sommaQuote(esito->acconto2, quotaInps) : std::nullopt,
-                            TipoScadenza::imposta);
+    Scadenza secondo =
+        nuovaScadenza(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno), QStringLiteral("2° acconto"), sottotitolo,
+                      esito ? sommaQuote(esito->acconto2, quotaInps) : std::nullopt, TipoScadenza::imposta);
     secondo.quotaImposta = esito ? std::optional<double>(esito->acconto2) : std::nullopt;
     secondo.quotaInps = quotaInps;
     out.append(secondo);
 
     if (artCom) {
-        Scadenza quartaPrima = riga(giorno(anno, rates.inpsR4Mese, rates.inpsR4Giorno),
-                                    QStringLiteral("INPS fissa — 4ª rata %1").arg(anno - 1),
-                                    QStringLiteral("saldo del contributo minimale dell'anno precedente"), std::nullopt,
-                                    TipoScadenza::inpsFissa);
+        Scadenza quartaPrima = nuovaScadenza(giorno(anno, rates.inpsR4Mese, rates.inpsR4Giorno),
+                                             QStringLiteral("INPS fissa — 4ª rata %1").arg(anno - 1),
+                                             QStringLiteral("saldo del contributo minimale dell'anno precedente"),
+                                             std::nullopt, TipoScadenza::inpsFissa);
         quartaPrima.annoPrecedente = true;
         out.append(quartaPrima);
         const QString minimale = QStringLiteral("contributo minimale, non dipende dagli incassi");
-        const std::array<QDate, 4> date{giorno(anno, rates.inpsR1Mese, rates.inpsR1Giorno),
-                                        giorno(anno, rates.inpsR2Mese, rates.inpsR2Giorno),
-                                        giorno(anno, rates.inpsR3Mese, rates.inpsR3Giorno),
-                                        giorno(anno + 1, rates.inpsR4Mese, rates.inpsR4Giorno)};
+        const std::array<QDate, 4> date{
+            giorno(anno, rates.inpsR1Mese, rates.inpsR1Giorno), giorno(anno, rates.inpsR2Mese, rates.inpsR2Giorno),
+            giorno(anno, rates.inpsR3Mese, rates.inpsR3Giorno), giorno(anno + 1, rates.inpsR4Mese, rates.inpsR4Giorno)};
         for (int i = 0; i < 4; ++i)
-            out.append(riga(date[i], QStringLiteral("INPS fissa — %1ª rata").arg(i + 1), minimale, rata,
-                            TipoScadenza::inpsFissa));
+            out.append(nuovaScadenza(date[i], QStringLiteral("INPS fissa — %1ª rata").arg(i + 1), minimale, rata,
+                                     TipoScadenza::inpsFissa));
     }
 
     if (iscrittoCassa)
-        out.append(scadenzeCassaProfessionale(anno, esito ? std::optional<double>(esito->inps) : std::nullopt,
-                                              profilo, rates, esito ? esito->redditoLordo : 0));
+        out.append(scadenzeCassaProfessionale(anno, esito ? std::optional<double>(esito->inps) : std::nullopt, profilo,
+                                              rates, esito ? esito->redditoLordo : 0));
     ordina(out);
     return out;
 }
 
-QList<Scadenza> ScadenzeBuilder::rateFisseInps(int anno, const std::optional<ProfiloCalcolo>& profilo,
-                                               CassaInps cassa, const RatesConfig& rates)
+QList<Scadenza> ScadenzeBuilder::rateFisseInps(int anno, const std::optional<ProfiloCalcolo>& profilo, CassaInps cassa,
+                                               const RatesConfig& rates)
 {
     if (cassa != CassaInps::artigiani && cassa != CassaInps::commercianti)
         return {};
@@ -133,29 +134,27 @@ QList<Scadenza> ScadenzeBuilder::rateFisseInps(int anno, const std::optional<Pro
     return rate;
 }
 
-QList<Scadenza> ScadenzeBuilder::buildOrdinario(int anno, const std::optional<ProfiloCalcolo>& profilo,
-                                                CassaInps cassa, const EsitoOrdinario& esito,
-                                                const RatesConfig& rates)
+QList<Scadenza> ScadenzeBuilder::buildOrdinario(int anno, const std::optional<ProfiloCalcolo>& profilo, CassaInps cassa,
+                                                const EsitoOrdinario& esito, const RatesConfig& rates)
 {
     const double fisso = profilo ? TaxEngine::fissoAnnuo(*profilo, rates) : 0;
-    const std::optional<double> quotaInps =
-        quotaContributi(esito.inps, fisso, cassa == CassaInps::cassaProfessionale);
+    const std::optional<double> quotaInps = quotaContributi(esito.inps, fisso, cassa == CassaInps::cassaProfessionale);
     const double impostaAnno = esito.irpef + esito.addizionali;
     const QString sottotitolo = conStimaInps(QStringLiteral("IRPEF e addizionali"), quotaInps);
 
     QList<Scadenza> out;
-    const std::optional<double> primaQuota = seSopra(0.4 * impostaAnno);
-    Scadenza saldo = riga(giorno(anno, rates.saldoMese, rates.saldoGiorno),
-                          QStringLiteral("Saldo %1 + 1° acconto IRPEF %2").arg(anno - 1).arg(anno), sottotitolo,
-                          sommaQuote(primaQuota, quotaInps), TipoScadenza::imposta);
+    const std::optional<double> primaQuota = importoSePresente(0.4 * impostaAnno);
+    Scadenza saldo = nuovaScadenza(giorno(anno, rates.saldoMese, rates.saldoGiorno),
+                                   QStringLiteral("Saldo %1 + 1° acconto IRPEF %2").arg(anno - 1).arg(anno),
+                                   sottotitolo, sommaQuote(primaQuota, quotaInps), TipoScadenza::imposta);
     saldo.quotaImposta = primaQuota;
     saldo.quotaInps = quotaInps;
     out.append(saldo);
 
-    const std::optional<double> secondaQuota = seSopra(0.6 * impostaAnno);
-    Scadenza secondo = riga(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno),
-                            QStringLiteral("2° acconto IRPEF"), sottotitolo, sommaQuote(secondaQuota, quotaInps),
-                            TipoScadenza::imposta);
+    const std::optional<double> secondaQuota = importoSePresente(0.6 * impostaAnno);
+    Scadenza secondo =
+        nuovaScadenza(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno), QStringLiteral("2° acconto IRPEF"),
+                      sottotitolo, sommaQuote(secondaQuota, quotaInps), TipoScadenza::imposta);
     secondo.quotaImposta = secondaQuota;
     secondo.quotaInps = quotaInps;
     out.append(secondo);
@@ -169,8 +168,8 @@ QList<Scadenza> ScadenzeBuilder::buildOrdinario(int anno, const std::optional<Pr
 
 QList<Scadenza> ScadenzeBuilder::buildSocieta(int anno, const EsitoSocieta& esito, const RatesConfig& rates)
 {
-    const bool senzaDati = std::abs(esito.ricavi) <= kPresente && std::abs(esito.costi) <= kPresente;
-    const bool perdita = !senzaDati && esito.utileAnteImposte <= kPresente;
+    const bool senzaDati = std::abs(esito.ricavi) <= kImportoPresente && std::abs(esito.costi) <= kImportoPresente;
+    const bool perdita = !senzaDati && esito.utileAnteImposte <= kImportoPresente;
     const double imposte = esito.ires + esito.irap;
     const auto sottotitolo = [&](const QString& stima) {
         if (senzaDati)
@@ -182,15 +181,16 @@ QList<Scadenza> ScadenzeBuilder::buildSocieta(int anno, const EsitoSocieta& esit
     const QString aliquotaIres = QString::number(qRound(SocietaEngine::aliquotaIres * 100));
 
     QList<Scadenza> out;
-    Scadenza saldo = riga(giorno(anno, rates.saldoMese, rates.saldoGiorno),
-                          QStringLiteral("Saldo %1 + 1° acconto IRES/IRAP %2").arg(anno - 1).arg(anno),
-                          sottotitolo(QStringLiteral("IRES ") + aliquotaIres + QStringLiteral("% e IRAP (stima)")),
-                          seSopra(0.4 * imposte), TipoScadenza::imposta);
+    Scadenza saldo =
+        nuovaScadenza(giorno(anno, rates.saldoMese, rates.saldoGiorno),
+                      QStringLiteral("Saldo %1 + 1° acconto IRES/IRAP %2").arg(anno - 1).arg(anno),
+                      sottotitolo(QStringLiteral("IRES ") + aliquotaIres + QStringLiteral("% e IRAP (stima)")),
+                      importoSePresente(0.4 * imposte), TipoScadenza::imposta);
     saldo.nienteDaVersare = perdita;
     out.append(saldo);
-    Scadenza secondo = riga(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno),
-                            QStringLiteral("2° acconto IRES/IRAP"), sottotitolo(QStringLiteral("IRES e IRAP (stima)")),
-                            seSopra(0.6 * imposte), TipoScadenza::imposta);
+    Scadenza secondo = nuovaScadenza(
+        giorno(anno, rates.acconto2Mese, rates.acconto2Giorno), QStringLiteral("2° acconto IRES/IRAP"),
+        sottotitolo(QStringLiteral("IRES e IRAP (stima)")), importoSePresente(0.6 * imposte), TipoScadenza::imposta);
     secondo.nienteDaVersare = perdita;
     out.append(secondo);
     ordina(out);
@@ -205,7 +205,8 @@ QList<Scadenza> ScadenzeBuilder::scadenzeCassaProfessionale(int anno, std::optio
         rates.cassaProfessionale(profilo ? profilo->cassaProfessionaleId() : std::nullopt);
     QList<Scadenza> out{rigaContributoCassa(anno, importo, profilo, cassa, reddito)};
     if (cassa && cassa->dichiarazioneMese > 0 && cassa->dichiarazioneGiorno > 0) {
-        Scadenza d = riga(giorno(anno, cassa->dichiarazioneMese, cassa->dichiarazioneGiorno),
+        Scadenza d =
+            nuovaScadenza(giorno(anno, cassa->dichiarazioneMese, cassa->dichiarazioneGiorno),
                           cassa->dichiarazioneNome + QStringLiteral(" — ") + soloSigla(cassa->nome),
                           QStringLiteral("dichiara il reddito alla cassa: senza, il contributo non viene calcolato"),
                           std::nullopt, TipoScadenza::inpsVariabile);
@@ -220,17 +221,17 @@ Scadenza ScadenzeBuilder::rigaContributoCassa(int anno, std::optional<double> im
                                               const std::optional<CassaProfessionale>& cassa, double reddito)
 {
     if (!cassa)
-        return riga(giorno(anno, 10, 31), QStringLiteral("Contributi cassa professionale"),
-                    QStringLiteral("Scegli la tua cassa nel Profilo per avere la stima"), std::nullopt,
-                    TipoScadenza::inpsVariabile);
-    const std::optional<double> stima = importo ? seSopra(*importo) : std::nullopt;
+        return nuovaScadenza(giorno(anno, 10, 31), QStringLiteral("Contributi cassa professionale"),
+                             QStringLiteral("Scegli la tua cassa nel Profilo per avere la stima"), std::nullopt,
+                             TipoScadenza::inpsVariabile);
+    const std::optional<double> stima = importo ? importoSePresente(*importo) : std::nullopt;
     const double franchigia = cassa->franchigiaPer(profilo ? profilo->eta() : std::nullopt);
     const QDate data = giorno(anno, cassa->scadenzaMese, cassa->scadenzaGiorno);
     if (!stima && franchigia > 0 && reddito > 0) {
-        Scadenza s = riga(data, QStringLiteral("Contributi ") + soloSigla(cassa->nome),
-                          QStringLiteral("sotto la franchigia di ") + euro(franchigia)
-                              + QStringLiteral(" già coperta dal contributo fisso di iscrizione"),
-                          0.0, TipoScadenza::inpsVariabile);
+        Scadenza s = nuovaScadenza(data, QStringLiteral("Contributi ") + soloSigla(cassa->nome),
+                                   QStringLiteral("sotto la franchigia di ") + euro(franchigia)
+                                       + QStringLiteral(" già coperta dal contributo fisso di iscrizione"),
+                                   0.0, TipoScadenza::inpsVariabile);
         s.nienteDaVersare = true;
         return s;
     }
@@ -243,5 +244,5 @@ Scadenza ScadenzeBuilder::rigaContributoCassa(int anno, std::optional<double> im
         nota = QStringLiteral("stima sul reddito dell'anno, rateizzabile ") + cassa->rateizzazioni.first();
     else
         nota = QStringLiteral("stima sul reddito dell'anno, rateizzabile in %1 modi").arg(cassa->rateizzazioni.size());
-    return riga(data, QStringLiteral("Contributi ") + cassa->nome, nota, stima, TipoScadenza::inpsVariabile);
+    return nuovaScadenza(data, QStringLiteral("Contributi ") + cassa->nome, nota, stima, TipoScadenza::inpsVariabile);
 }

@@ -31,7 +31,7 @@ double TaxEngine::contributiInps(const ProfiloCalcolo& profilo, const RatesConfi
     switch (profilo.cassa()) {
     case CassaInps::gestioneSeparata:
         return std::min(reddito, rates.massimaleGestioneSeparata)
-               * (profilo.altraTutela() ? rates.sepRidotta : rates.sepPiena);
+            * (profilo.altraTutela() ? rates.sepRidotta : rates.sepPiena);
     case CassaInps::artigiani:
     case CassaInps::commercianti:
         return artigianiCommercianti(profilo, rates, reddito);
