@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,14 +24,9 @@ Value convert(simdjson::dom::element e)
         simdjson::dom::object obj = e.get_object().value_unsafe();
         ValueMap m;
         m.reserve(qsizetype(obj.size()));
-        for (auto field : obj) {
-            QString key = fromSimd(field.key);
-            // Duplicate keys: the last one wins, as in most readers.
-            if (m.contains(key))
-                m.insert(std::move(key), convert(field.value));
-            else
-                m.append(std::move(key), convert(field.value));
-        }
+        // Duplicate keys: the last one wins, in the first one's place, as in most readers.
+        for (auto field : obj)
+            m.insert(fromSimd(field.key), convert(field.value));
         return Value(std::move(m));
     }
     case element_type::ARRAY: {
@@ -57,6 +53,31 @@ Value convert(simdjson::dom::element e)
     return Value();
 }
 
+// One per thread: it keeps its buffers between texts.
+simdjson::dom::parser& sharedParser()
+{
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
+void measure(simdjson::dom::element e, Shape& shape)
+{
+    ++shape.values;
+    if (e.type() == simdjson::dom::element_type::OBJECT) {
+        simdjson::dom::object obj = e.get_object().value_unsafe();
+        qsizetype keys = 0;
+        for (auto field : obj) {
+            ++keys;
+            measure(field.value, shape);
+        }
+        shape.widestObject = std::max(shape.widestObject, keys);
+    } else if (e.type() == simdjson::dom::element_type::ARRAY) {
+        simdjson::dom::array arr = e.get_array().value_unsafe();
+        for (auto item : arr)
+            measure(item, shape);
+    }
+}
+
 void writeNumber(QByteArray& out, double d)
 {
     if (!std::isfinite(d))
@@ -74,12 +95,21 @@ void writeNumber(QByteArray& out, double d)
 
 Value parse(const QByteArray& text)
 {
-    thread_local simdjson::dom::parser parser;
     simdjson::dom::element root;
-    auto error = parser.parse(text.constData(), size_t(text.size())).get(root);
+    auto error = sharedParser().parse(text.constData(), size_t(text.size())).get(root);
     if (error)
         throw JsonError(QStringLiteral("JSON non valido: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
     return convert(root);
+}
+
+std::optional<Shape> shape(const QByteArray& text)
+{
+    simdjson::dom::element root;
+    if (sharedParser().parse(text.constData(), size_t(text.size())).get(root))
+        return std::nullopt;
+    Shape s;
+    measure(root, s);
+    return s;
 }
 
 ValueMap parseObject(const QByteArray& text)

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 // JSON text <-> Value. Objects keep the document's key order. Parsing
 // failures throw JsonError with the parser's reason.
 namespace Json {
@@ -12,6 +14,16 @@ Value parse(const QByteArray& text);
 // Parses and requires an object (or an array).
 ValueMap parseObject(const QByteArray& text);
 ValueList parseArray(const QByteArray& text);
+
+// How large a JSON text's tree is, measured without building it, so a server
+// can refuse an oversized request before converting it. Nothing when the text
+// is not valid JSON.
+struct Shape
+{
+    qsizetype values = 0;       // every value, containers and members included
+    qsizetype widestObject = 0; // keys of the object with the most of them
+};
+std::optional<Shape> shape(const QByteArray& text);
 
 // Compact JSON. Timestamps and date-times are written as ISO texts, the
 // server-time marker as the current UTC time. A non-finite real throws JsonError.

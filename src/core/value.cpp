@@ -1,5 +1,7 @@
 #include "core/value.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace {
@@ -157,13 +159,73 @@ ValueMap::ValueMap(std::initializer_list<Entry> entries)
         insert(e.first, e.second);
 }
 
+namespace {
+size_t keyHash(QStringView key)
+{
+    // The per-process seed keeps crafted keys from colliding on purpose.
+    return qHash(key, QHashSeed::globalSeed());
+}
+} // namespace
+
 qsizetype ValueMap::indexOf(QStringView key) const
 {
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].first == key)
-            return i;
+    if (m_slots.isEmpty()) {
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].first == key)
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    const qint32* table = m_slots.constData();
+    const size_t mask = size_t(m_slots.size()) - 1;
+    for (size_t s = keyHash(key) & mask;; s = (s + 1) & mask) {
+        const qint32 position = table[s];
+        if (position < 0)
+            return -1;
+        if (m_entries[position].first == key)
+            return position;
+    }
+}
+
+void ValueMap::placeInIndex(qsizetype position)
+{
+    const QString& key = m_entries[position].first;
+    qint32* table = m_slots.data();
+    const size_t mask = size_t(m_slots.size()) - 1;
+    for (size_t s = keyHash(key) & mask;; s = (s + 1) & mask) {
+        if (table[s] < 0) {
+            table[s] = qint32(position);
+            return;
+        }
+        // A repeated key appended blindly: the first one stays the one found.
+        if (m_entries[table[s]].first == key)
+            return;
+    }
+}
+
+void ValueMap::rebuildIndex()
+{
+    if (m_entries.size() <= indexFrom) {
+        m_slots.clear();
+        return;
+    }
+    qsizetype capacity = 64;
+    while (capacity < m_entries.size() * 2)
+        capacity *= 2;
+    m_slots.fill(-1, capacity);
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        placeInIndex(i);
+}
+
+void ValueMap::indexLast()
+{
+    // Load factor at most one half, so probes stay short.
+    if (m_slots.isEmpty() || m_entries.size() * 2 > m_slots.size()) {
+        if (m_entries.size() > indexFrom)
+            rebuildIndex();
+        return;
+    }
+    placeInIndex(m_entries.size() - 1);
 }
 
 Value ValueMap::value(QStringView key) const
@@ -186,18 +248,22 @@ Value* ValueMap::find(QStringView key)
 
 void ValueMap::insert(const QString& key, const Value& value)
 {
-    if (Value* v = find(key))
+    if (Value* v = find(key)) {
         *v = value;
-    else
-        m_entries.emplaceBack(key, value);
+        return;
+    }
+    m_entries.emplaceBack(key, value);
+    indexLast();
 }
 
 void ValueMap::insert(QString&& key, Value&& value)
 {
-    if (Value* v = find(key))
+    if (Value* v = find(key)) {
         *v = std::move(value);
-    else
-        m_entries.emplaceBack(std::move(key), std::move(value));
+        return;
+    }
+    m_entries.emplaceBack(std::move(key), std::move(value));
+    indexLast();
 }
 
 bool ValueMap::remove(QStringView key)
@@ -206,6 +272,9 @@ bool ValueMap::remove(QStringView key)
     if (i < 0)
         return false;
     m_entries.removeAt(i);
+    // Later positions moved down by one: cheaper to rebuild than to patch the probe chains.
+    if (!m_slots.isEmpty())
+        rebuildIndex();
     return true;
 }
 

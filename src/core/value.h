@@ -78,7 +78,9 @@ private:
     Data m_data;
 };
 
-// A map that keeps its keys in insertion order, as documents do.
+// A map that keeps its keys in insertion order, as documents do. Past a few
+// keys it keeps a hash index of its positions beside the order, so lookup,
+// insert and duplicate detection stay O(1) for maps of any size.
 class ValueMap
 {
 public:
@@ -99,7 +101,12 @@ public:
     void insert(const QString& key, const Value& value);
     void insert(QString&& key, Value&& value);
     // Appends without looking for the key: for decoders that know keys are unique.
-    void append(QString key, Value value) { m_entries.emplaceBack(std::move(key), std::move(value)); }
+    void append(QString key, Value value)
+    {
+        m_entries.emplaceBack(std::move(key), std::move(value));
+        if (m_entries.size() > indexFrom)
+            indexLast();
+    }
     bool remove(QStringView key);
     void reserve(qsizetype n) { m_entries.reserve(n); }
     QStringList keys() const;
@@ -111,6 +118,16 @@ public:
     friend bool operator==(const ValueMap& a, const ValueMap& b) { return a.m_entries == b.m_entries; }
 
 private:
+    // Small maps are scanned: cheaper than hashing for the common document.
+    static constexpr qsizetype indexFrom = 16;
+
     qsizetype indexOf(QStringView key) const;
+    void indexLast();
+    void rebuildIndex();
+    void placeInIndex(qsizetype position);
+
     QList<Entry> m_entries;
+    // Open addressing over positions in m_entries, -1 for a free slot; empty
+    // while the map has indexFrom keys or fewer.
+    QList<qint32> m_slots;
 };

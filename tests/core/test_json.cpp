@@ -15,6 +15,55 @@ private Q_SLOTS:
         QCOMPARE(m.value(u"a").toMap().keys(), QStringList({"y", "b"}));
     }
 
+    void repeatedKeyTakesTheLastValueInTheFirstPlace_data()
+    {
+        QTest::addColumn<int>("others");
+        QTest::newRow("small object") << 2;
+        QTest::newRow("large object") << 500;
+    }
+    void repeatedKeyTakesTheLastValueInTheFirstPlace()
+    {
+        QFETCH(int, others);
+        QByteArray text("{\"dup\":1");
+        for (int i = 0; i < others; ++i)
+            text += ",\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        text += ",\"dup\":2}";
+        const ValueMap m = Json::parseObject(text);
+        QCOMPARE(m.size(), others + 1);
+        QCOMPARE(m.at(0).first, QStringLiteral("dup"));
+        QCOMPARE(m.value(u"dup").toInt(), 2);
+        QCOMPARE(m.value(QString(u"k" + QString::number(others - 1))).toInt(), others - 1);
+    }
+
+    void shapeCountsWithoutBuilding_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("values");
+        QTest::addColumn<int>("widest");
+        QTest::newRow("scalar") << QByteArray("7") << 1 << 0;
+        QTest::newRow("empty object") << QByteArray("{}") << 1 << 0;
+        QTest::newRow("flat") << QByteArray("{\"a\":1,\"b\":\"x\",\"c\":null}") << 4 << 3;
+        QTest::newRow("nested")
+            << QByteArray("{\"a\":{\"x\":1,\"y\":2,\"z\":[1,2,{\"q\":0,\"r\":1,\"s\":2,\"t\":3}]}}") << 12 << 4;
+        QTest::newRow("array of objects") << QByteArray("[{\"a\":1},{\"a\":1,\"b\":2}]") << 6 << 2;
+    }
+    void shapeCountsWithoutBuilding()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, values);
+        QFETCH(int, widest);
+        const auto shape = Json::shape(json);
+        QVERIFY(shape);
+        QCOMPARE(shape->values, values);
+        QCOMPARE(shape->widestObject, widest);
+    }
+
+    void shapeOfBadJsonIsNothing()
+    {
+        QVERIFY(!Json::shape("{\"a\":"));
+        QVERIFY(!Json::shape(QByteArray()));
+    }
+
     void numbersKeepTheirKind()
     {
         const ValueMap m = Json::parseObject("{\"i\":5,\"d\":5.0,\"e\":1e3,\"neg\":-7,\"big\":18446744073709551615}");

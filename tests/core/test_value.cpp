@@ -22,6 +22,88 @@ private Q_SLOTS:
         QVERIFY(m.value(u"assente").isNull());
     }
 
+    // Sizes on both sides of the point where the map starts keeping an index.
+    void largeMapKeepsOrderAndFindsEveryKey_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("small") << 5;
+        QTest::newRow("just past the index") << 17;
+        QTest::newRow("grown twice") << 300;
+        QTest::newRow("large") << 20000;
+    }
+    void largeMapKeepsOrderAndFindsEveryKey()
+    {
+        QFETCH(int, count);
+        ValueMap m;
+        QStringList expected;
+        for (int i = 0; i < count; ++i) {
+            // A stride coprime with the count scatters the keys' order.
+            const QString key = QStringLiteral("k%1").arg((i * 7919) % count);
+            expected << key;
+            m.insert(key, i);
+        }
+        QCOMPARE(m.size(), count);
+        QCOMPARE(m.keys(), expected);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(m.value(expected[i]).toInt(), i);
+        QVERIFY(!m.contains(u"k-1"));
+
+        // Replacing keeps the key's place; removing closes the gap for every later key.
+        m.insert(expected.first(), QStringLiteral("nuovo"));
+        QCOMPARE(m.at(0).second.toString(), QStringLiteral("nuovo"));
+        QVERIFY(m.remove(expected[count / 2]));
+        QVERIFY(m.remove(expected.first()));
+        QVERIFY(!m.remove(expected.first()));
+        expected.removeAt(count / 2);
+        expected.removeFirst();
+        QCOMPARE(m.keys(), expected);
+        for (const QString& key : std::as_const(expected))
+            QCOMPARE(m.find(key), &m.at(expected.indexOf(key)).second);
+        m.insert(QStringLiteral("ultimo"), 1);
+        QCOMPARE(m.keys().last(), QStringLiteral("ultimo"));
+        QVERIFY(m.contains(u"ultimo"));
+    }
+
+    void copiesOfALargeMapChangeApart()
+    {
+        ValueMap a;
+        for (int i = 0; i < 100; ++i)
+            a.append(QStringLiteral("c%1").arg(i), i);
+        ValueMap b = a;
+        b.remove(u"c0");
+        b.insert(QStringLiteral("nuova"), true);
+        a.insert(QStringLiteral("c5"), -5);
+        QCOMPARE(a.size(), 100);
+        QCOMPARE(a.value(u"c0").toInt(), 0);
+        QCOMPARE(a.value(u"c99").toInt(), 99);
+        QVERIFY(!a.contains(u"nuova"));
+        QCOMPARE(b.size(), 100);
+        QVERIFY(!b.contains(u"c0"));
+        QCOMPARE(b.value(u"c5").toInt(), 5);
+        QCOMPARE(b.value(u"c99").toInt(), 99);
+        QVERIFY(a != b);
+    }
+
+    // Decoders append without looking; a repeated key must not break the map.
+    void repeatedAppendFindsTheFirst_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::newRow("scanned") << 3;
+        QTest::newRow("indexed") << 40;
+    }
+    void repeatedAppendFindsTheFirst()
+    {
+        QFETCH(int, before);
+        ValueMap m;
+        for (int i = 0; i < before; ++i)
+            m.append(QStringLiteral("p%1").arg(i), i);
+        m.append(QStringLiteral("p0"), -1);
+        QCOMPARE(m.size(), before + 1);
+        QCOMPARE(m.value(u"p0").toInt(), 0);
+        QVERIFY(m.remove(u"p0"));
+        QCOMPARE(m.value(u"p0").toInt(), -1);
+    }
+
     void typesAreKept_data()
     {
         QTest::addColumn<Value>("value");
