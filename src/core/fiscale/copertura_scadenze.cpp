@@ -1,6 +1,7 @@
 #include "core/fiscale/copertura_scadenze.h"
 
 #include "core/fiscale/giorni_fiscali.h"
+#include "core/money.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr double kSogliaDisponibile = 0.01;
+constexpr double kSogliaDisponibile = Money::kMatchTolerance;
 constexpr double kCompensazione = 1.00;
 constexpr qint64 kFinestraGiorni = 45;
 constexpr qint64 kFinestraMatch = 20;

@@ -4,12 +4,13 @@
 #include "core/fiscale/societa_engine.h"
 #include "core/fiscale/tax_engine.h"
 #include "core/italian_format.h"
+#include "core/money.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr double kImportoPresente = 0.005;
+constexpr double kImportoPresente = Money::kZeroTolerance;
 
 std::optional<double> importoSePresente(double importo)
 {
