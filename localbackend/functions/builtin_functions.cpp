@@ -10,4 +10,7 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
     registerVerificaVies(registry);
     registerParseVisura(registry);
     registerFicImportClients(registry);
+    registerFatturaOpenapi(registry);
+    registerFatturaOriginale(registry);
+    registerFatturePassiveSync(registry);
 }

@@ -1,0 +1,88 @@
+#include "localbackend/crypto.h"
+#include "localbackend/document_store.h"
+#include "localbackend/functions/archivio_fatture_sandbox.h"
+#include "localbackend/functions/builtin_functions.h"
+#include "localbackend/functions/fatturapa_payload.h"
+#include "localbackend/functions/fatturapa_validator.h"
+#include "localbackend/functions/fatturapa_writer.h"
+#include "localbackend/functions/function_registry.h"
+#include "localbackend/server_clock.h"
+
+#include <QDebug>
+
+namespace {
+
+// Ten letters and digits: the transmission's progressive and the sandbox id in one.
+QString nuovoProgressivo()
+{
+    static const char alfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString out;
+    for (char c : Crypto::randomBytes(10))
+        out += QLatin1Char(alfabeto[static_cast<unsigned char>(c) % (sizeof alfabeto - 1)]);
+    return out;
+}
+
+ValueMap fatturaDa(const Value& data)
+{
+    const Value fattura = data.toMap().value(u"payload").toMap().value(u"fattura");
+    if (!fattura.isMap())
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Manca la fattura da inviare."));
+    return fattura.toMap();
+}
+
+ValueList comeLista(const QStringList& testi)
+{
+    ValueList out;
+    for (const QString& t : testi)
+        out << Value(t);
+    return out;
+}
+
+Value valida(const ValueMap& payload)
+{
+    const QStringList errori = erroriFatturaPa(FatturaPa::da(payload));
+    return ValueMap{{"valid", errori.isEmpty()}, {"errors", comeLista(errori)}};
+}
+
+// The sandbox SdI takes every valid invoice: the document is rendered, kept for
+// its owner and reported as sent, saying plainly that nothing left this machine.
+Value crea(FunctionContext& ctx, const ValueMap& payload)
+{
+    const FatturaPa fattura = FatturaPa::da(payload);
+    const QStringList errori = erroriFatturaPa(fattura);
+    if (!errori.isEmpty())
+        throw FunctionError(QStringLiteral("FAILED_PRECONDITION"),
+                            QStringLiteral("La fattura non è valida: %1").arg(errori.join(u' ')));
+    const QString id = nuovoProgressivo();
+    const OriginaleSandbox originale{id, nomeFileFatturaPa(fattura, id), QStringLiteral("application/xml"),
+                                     scriviFatturaPa(fattura, id)};
+    const qint64 ora = ctx.clock.nowMicros();
+    ArchivioFattureSandbox(ctx.documents.database()).salva(ctx.uid, originale, ora);
+    qInfo().noquote() << QStringLiteral("[functions] fatturaOpenapi: invoice %1 of %2 kept as %3")
+                             .arg(fattura.numero, ctx.uid, id);
+    return ValueMap{{"data", ValueMap{{"id", id},
+                                      {"sdi_status", QStringLiteral("Inviata")},
+                                      {"nome_file", originale.nomeFile},
+                                      {"sandbox", true},
+                                      {"nota", QStringLiteral("Sandbox locale: la fattura non è stata trasmessa "
+                                                              "allo SdI.")}}}};
+}
+
+} // namespace
+
+// fatturaOpenapi: the e-invoicing intermediary as a sandbox. "invoice_validate"
+// runs the checks the SdI would refuse the invoice for; "invoice_create" runs
+// them too and, when they pass, keeps the FatturaPA document for fatturaOriginale.
+void registerFatturaOpenapi(FunctionRegistry& registry)
+{
+    registry.add(QStringLiteral("fatturaOpenapi"), [](FunctionContext& ctx, const Value& data) -> Value {
+        const QString op = data.toMap().value(u"op").toString();
+        if (op == u"invoice_validate")
+            return valida(fatturaDa(data));
+        if (op == u"invoice_create")
+            return crea(ctx, fatturaDa(data));
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
+                            QStringLiteral("Operazione «%1» sconosciuta: servono invoice_validate o invoice_create.")
+                                .arg(op));
+    });
+}
