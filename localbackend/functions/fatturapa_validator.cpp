@@ -171,7 +171,9 @@ public:
         if (!combacia(QStringLiteral("[A-Z0-9]{7}"), c.codiceDestinatario))
             errore(QStringLiteral("Cliente: il codice destinatario %1 deve avere 7 lettere o cifre.")
                        .arg(c.codiceDestinatario));
-        static const QRegularExpression email(QStringLiteral("^[^@\\s\"()<>\\[\\]\\\\,;:]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}$"));
+        // The schema's dot-atom form on both sides of the "@".
+        static const QRegularExpression email(
+            QStringLiteral("^X+(\\.X+)*@X+(\\.X+)*$").replace(u'X', QStringLiteral("[!#-'*+/-9=?A-Z^-~\\-]")));
         if (c.codiceDestinatario == u"0000000" && !c.pec.isEmpty()
             && (c.pec.size() > 256 || !email.match(c.pec).hasMatch()))
             errore(QStringLiteral("Cliente: la PEC %1 non è un indirizzo valido.").arg(c.pec));
@@ -211,6 +213,8 @@ public:
         if (!f.iban.isEmpty()) {
             if (const auto e = IbanCheck::errore(f.iban))
                 errore(QStringLiteral("Pagamento: %1").arg(*e));
+            else if (!combacia(QStringLiteral("[A-Z]{2}[0-9]{2}[A-Z0-9]{11,30}"), IbanCheck::normalizza(f.iban)))
+                errore(QStringLiteral("Pagamento: l'IBAN %1 è troppo corto per la fattura elettronica.").arg(f.iban));
         }
         testo(f.beneficiario, QStringLiteral("Pagamento, beneficiario"), 200, false);
         double somma = 0;

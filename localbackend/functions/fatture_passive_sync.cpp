@@ -3,18 +3,18 @@
 #include "localbackend/functions/function_registry.h"
 #include "localbackend/functions/inbox_sandbox.h"
 
-// fatturePassiveSync: the received invoices of the sandbox inbox. The answer
-// counts what the inbox held, what was stored for the caller and what was
-// addressed to someone else; with no entries read yet, all three are zero.
+// fatturePassiveSync: the received invoices of the sandbox inbox. `ricevute`
+// counts those stored for the caller, `ricevutiDaOpenapi` what the inbox held
+// and `scartatiNonMiei` those addressed to someone else. Telling the two apart
+// and storing the caller's need the read payloads, which come with the reader:
+// until then every entry counts as held and none as stored or discarded.
 void registerFatturePassiveSync(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("fatturePassiveSync"), [](FunctionContext& ctx, const Value&) -> Value {
         const QList<VoceInbox> voci = vociInbox(cartellaInbox(ctx.documents.database()));
-        const qint64 ricevute = 0;
-        const qint64 scartate = 0;
-        return ValueMap{{"ricevute", ricevute},
+        return ValueMap{{"ricevute", qint64(0)},
                         {"diagnostica", ValueMap{{"ricevutiDaOpenapi", qint64(voci.size())},
-                                                 {"scartatiNonMiei", scartate},
+                                                 {"scartatiNonMiei", qint64(0)},
                                                  {"sandbox", true}}}};
     });
 }

@@ -106,6 +106,8 @@ ValueMap ordinaria()
 {
     ValueMap p = con(forfettaria(), QStringLiteral("cedente.regimeFiscale"), "RF01");
     p = senza(p, QStringLiteral("cedente.codiceFiscale"));
+    p = con(p, QStringLiteral("cessionario.codiceDestinatario"), "0000000");
+    p = con(p, QStringLiteral("cessionario.pec"), "fatture@pec.bianchi.it");
     p = con(p, QStringLiteral("righe"),
             ValueList{riga("Sviluppo <modulo> & \"test\"", 3, 0.335, 22), riga("Manuale", 2, 10.005, 22),
                       riga("Libro", 1, 15, 10)});
@@ -265,6 +267,10 @@ private Q_SLOTS:
             << senza(clienteEstero(), "cessionario.piva") << QStringList{"Cliente: manca l'identificativo IVA del paese DE."};
         QTest::newRow("recipient code of six") << con(f, "cessionario.codiceDestinatario", "UFABCD")
                                                << QStringList{"Cliente: il codice destinatario UFABCD deve avere 7 lettere o cifre."};
+        QTest::newRow("PEC with a blank") << con(ordinaria(), "cessionario.pec", "fatture@pec bianchi.it")
+                                          << QStringList{"Cliente: la PEC fatture@pec bianchi.it non è un indirizzo valido."};
+        QTest::newRow("PEC outside ASCII") << con(ordinaria(), "cessionario.pec", "fatturè@pec.it")
+                                           << QStringList{"Cliente: la PEC fatturè@pec.it non è un indirizzo valido."};
         QTest::newRow("Italian postcode") << con(f, "cessionario.cap", "1012")
                                           << QStringList{"Cliente: il CAP 1012 deve avere 5 cifre."};
         QTest::newRow("no rows") << con(f, "righe", ValueList()) << QStringList{"La fattura deve avere almeno una riga."};
@@ -361,7 +367,8 @@ private Q_SLOTS:
                            "DettaglioLinee/PrezzoTotale=1.01", "DettaglioLinee/PrezzoUnitario=10.005",
                            "DatiRiepilogo/ImponibileImporto=21.02", "DatiRiepilogo/Imposta=4.62",
                            "DatiRiepilogo/AliquotaIVA=10.00", "DatiRiepilogo/Imposta=1.50",
-                           "DatiGeneraliDocumento/ImportoTotaleDocumento=42.14"}
+                           "DatiGeneraliDocumento/ImportoTotaleDocumento=42.14",
+                           "DatiTrasmissione/PECDestinatario=fatture@pec.bianchi.it"}
             << QStringList{"DatiBollo/BolloVirtuale=SI"};
         QTest::newRow("TD04 credit note")
             << notaDiCredito()
