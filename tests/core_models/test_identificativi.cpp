@@ -24,8 +24,9 @@ private slots:
         QTest::newRow("too short") << QStringLiteral("12345") << QStringLiteral("11 cifre");
         QTest::newRow("too long") << QStringLiteral("123456789012") << QStringLiteral("11 cifre");
         QTest::newRow("letters") << QStringLiteral("1234567890A") << QStringLiteral("11 cifre");
-        QTest::newRow("country prefix") << QStringLiteral("IT12345678903") << QStringLiteral("11 cifre");
-        QTest::newRow("inner blank") << QStringLiteral("12345 678903") << QStringLiteral("11 cifre");
+        QTest::newRow("country prefix and blanks") << QStringLiteral("IT 123 456 789 03") << QString();
+        QTest::newRow("another country") << QStringLiteral("DE123456789") << QStringLiteral("11 cifre");
+        QTest::newRow("prefix of a short one") << QStringLiteral("it 12345") << QStringLiteral("11 cifre");
         QTest::newRow("wrong check digit") << QStringLiteral("12345678901") << QStringLiteral("ultima cifra");
         QTest::newRow("swapped digits") << QStringLiteral("21345678903") << QStringLiteral("ultima cifra");
     }

@@ -51,7 +51,11 @@ bool codiceFiscaleValido(const QString& codiceFiscale)
 
 std::optional<QString> errorePartitaIva(const QString& piva)
 {
-    const QString t = piva.trimmed();
+    // Written as people do: blanks between groups, the country code in front.
+    QString t = piva;
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (t.startsWith(QLatin1String("IT"), Qt::CaseInsensitive))
+        t = t.mid(2);
     if (t.isEmpty() || partitaIvaValida(t))
         return std::nullopt;
     if (t.size() != 11 || !soloCifre(t))

@@ -13,7 +13,8 @@ bool partitaIvaValida(const QString& piva);
 bool codiceFiscaleValido(const QString& codiceFiscale);
 
 // The message to show under the field, or none when acceptable. Blank is
-// acceptable: both are optional until an invoice needs them.
+// acceptable: both are optional until an invoice needs them. The VAT number
+// may hold blanks and the "IT" in front, as the profile screens keep it.
 std::optional<QString> errorePartitaIva(const QString& piva);
 std::optional<QString> erroreCodiceFiscale(const QString& codiceFiscale);
 } // namespace IdentificativiFiscali
