@@ -1,0 +1,71 @@
+#pragma once
+
+#include "services_fiscal/fiscal_test_support.h"
+
+#include "core/models/payload_fattura.h"
+
+// A complete flat-rate invoice the sandbox accepts: Italian issuer and customer, one row outside VAT.
+inline DatiPayloadFattura fatturaDiProva(const QString& numero = QStringLiteral("15"))
+{
+    DatiPayloadFattura d;
+    d.cedente = ValueMap{{"piva", "12345678903"}, {"codiceFiscale", "RSSMRA80A01H501U"},
+                         {"denominazione", "Mario Rossi"}, {"regimeFiscale", "RF19"},
+                         {"indirizzo", "Via Roma 1"}, {"cap", "00184"}, {"comune", "Roma"},
+                         {"provincia", "RM"}, {"nazione", "IT"}};
+    d.cliente.denominazione = QStringLiteral("Lumen Prova Software S.r.l.");
+    d.cliente.piva = QStringLiteral("09876543217");
+    d.cliente.indirizzo = QStringLiteral("Via dell'Esempio 12");
+    d.cliente.cap = QStringLiteral("20121");
+    d.cliente.comune = QStringLiteral("Milano");
+    d.cliente.provincia = QStringLiteral("MI");
+    d.cliente.nazione = QStringLiteral("IT");
+    d.cliente.codiceDestinatario = QStringLiteral("SANDBX1");
+    d.data = QDate(2026, 1, 15);
+    d.numero = numero;
+    d.tipoDocumento = QStringLiteral("TD01");
+    RigaFattura r;
+    r.descrizione = QStringLiteral("Consulenza");
+    r.quantita = 1;
+    r.prezzoUnitario = 500;
+    r.aliquota = 0;
+    r.natura = QStringLiteral("N2.2");
+    d.righe = {r};
+    d.modalita = QStringLiteral("MP05");
+    d.iban = QStringLiteral("IT60X0542811101000000123456");
+    d.beneficiario = QStringLiteral("Mario Rossi");
+    d.rate = {RataFattura{QDate(2026, 2, 14), 500.0}};
+    return d;
+}
+
+// The verdict of a validation answer wherever the service put it: data.data, data, the answer.
+inline std::optional<bool> verdetto(const ValueMap& risposta)
+{
+    const ValueMap data = risposta.value(u"data").toMap();
+    for (const ValueMap& m : {data.value(u"data").toMap(), data, risposta}) {
+        for (const char* k : {"valid", "is_valid", "valida", "success"}) {
+            const Value v = m.value(QString::fromLatin1(k));
+            if (v.isBool())
+                return v.toBool();
+        }
+    }
+    return std::nullopt;
+}
+
+// Every message text of a validation answer, joined.
+inline QString erroriValidazione(const ValueMap& risposta)
+{
+    const ValueMap data = risposta.value(u"data").toMap();
+    QStringList out;
+    for (const ValueMap& m : {data.value(u"data").toMap(), data, risposta}) {
+        for (const char* k : {"errors", "errori", "error", "validation_errors", "messages", "message"}) {
+            const Value v = m.value(QString::fromLatin1(k));
+            if (v.isList()) {
+                for (const Value& e : v.toList())
+                    out << (e.isMap() ? QString::fromUtf8(Json::write(e)) : e.textForm());
+            } else if (!v.isNull()) {
+                out << v.textForm();
+            }
+        }
+    }
+    return out.join(u'\n');
+}
