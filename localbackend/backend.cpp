@@ -1,5 +1,6 @@
 #include "localbackend/backend.h"
 
+#include "core/json.h"
 #include "localbackend/account_store.h"
 #include "localbackend/api_error.h"
 #include "localbackend/database.h"
@@ -12,6 +13,7 @@
 #include "localbackend/login_throttle.h"
 #include "localbackend/object_store.h"
 #include "localbackend/outbox.h"
+#include "localbackend/private_files.h"
 #include "localbackend/request_auth.h"
 #include "localbackend/seed_loader.h"
 #include "localbackend/server_clock.h"
@@ -59,7 +61,9 @@ struct Backend::Parts
 
 Backend::Backend(const QString& dataDir, const QString& projectId)
 {
-    if (!QDir().mkpath(dataDir))
+    // A folder left wider by an older run is narrowed before anything is read from it.
+    PrivateFiles::tighten(dataDir);
+    if (!PrivateFiles::ensureDir(dataDir))
         throw BrivanaError(QStringLiteral("cannot create the data folder ") + dataDir);
     m = std::make_unique<Parts>(dataDir, projectId);
 }
@@ -110,6 +114,7 @@ ApiReply Backend::handle(const ApiRequest& request)
         if (request.body.size() > maxBodyBytes)
             throw ApiError::invalidArgument(QStringLiteral("Request payload size exceeds the limit: %1 bytes.")
                                                 .arg(maxBodyBytes));
+        checkJsonSize(request);
         reply = route(request);
     } catch (const ApiError& e) {
         reply = ApiReply::json(googleErrorBody(e), e.httpStatus());
@@ -125,6 +130,28 @@ ApiReply Backend::handle(const ApiRequest& request)
                              .arg(reply.status)
                              .arg(timer.elapsed());
     return reply;
+}
+
+void Backend::checkJsonSize(const ApiRequest& request) const
+{
+    // Uploads are stored as they come, whatever they hold.
+    if (request.encodedPath.startsWith(QLatin1StringView("/v0/b/")))
+        return;
+    qsizetype i = 0;
+    while (i < request.body.size() && QByteArrayView(" \t\r\n").contains(request.body[i]))
+        ++i;
+    if (i == request.body.size() || (request.body[i] != '{' && request.body[i] != '['))
+        return;
+    // Not JSON: the API family answers that in its own words.
+    const auto shape = Json::shape(request.body);
+    if (!shape)
+        return;
+    if (shape->widestObject > maxObjectKeys)
+        throw ApiError::invalidArgument(
+            QStringLiteral("An object of the request has %1 keys; the limit is %2.").arg(shape->widestObject).arg(maxObjectKeys));
+    if (shape->values > maxBodyValues)
+        throw ApiError::invalidArgument(
+            QStringLiteral("The request holds %1 values; the limit is %2.").arg(shape->values).arg(maxBodyValues));
 }
 
 ApiReply Backend::route(const ApiRequest& request)

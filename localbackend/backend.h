@@ -17,6 +17,10 @@ class Backend
 {
 public:
     static constexpr qint64 maxBodyBytes = 10 * 1024 * 1024;
+    // A JSON body is measured before it is converted: Firestore itself takes at
+    // most 20,000 fields in a document.
+    static constexpr qsizetype maxObjectKeys = 20000;
+    static constexpr qsizetype maxBodyValues = 500000;
 
     Backend(const QString& dataDir, const QString& projectId);
     ~Backend();
@@ -33,6 +37,7 @@ public:
 
 private:
     ApiReply route(const ApiRequest& request);
+    void checkJsonSize(const ApiRequest& request) const;
 
     struct Parts;
     std::unique_ptr<Parts> m;

@@ -1,5 +1,7 @@
 #include "localbackend/database.h"
 
+#include "localbackend/private_files.h"
+
 #include <sqlite3.h>
 
 namespace {
@@ -13,6 +15,9 @@ namespace {
 
 Database::Database(const QString& file)
 {
+    // Owner-only before SQLite opens it: its WAL and SHM files take the database file's mode.
+    if (!PrivateFiles::ensureFile(file))
+        throw DatabaseError(QStringLiteral("cannot create %1 for the owner only").arg(file));
     if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");

@@ -1,56 +1,30 @@
 #include "localbackend/http_front_end.h"
 
-#include "localbackend/api_request.h"
-#include "localbackend/backend.h"
+#include "localbackend/http_connection.h"
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <QTcpSocket>
 
-namespace {
-
-QByteArray methodName(QHttpServerRequest::Method m)
+HttpFrontEnd::HttpFrontEnd(Backend& backend, QObject* parent) : QObject(parent), m_backend(backend)
 {
-    switch (m) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "UNKNOWN";
+    connect(&m_server, &QTcpServer::newConnection, this, &HttpFrontEnd::acceptPending);
+}
+
+quint16 HttpFrontEnd::listen(const QHostAddress& address, quint16 port)
+{
+    if (!m_server.listen(address, port))
+        return 0;
+    return m_server.serverPort();
+}
+
+void HttpFrontEnd::acceptPending()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        if (m_open >= maxConnections) {
+            HttpConnection::refuseBusy(socket, m_open);
+            continue;
+        }
+        ++m_open;
+        auto* connection = new HttpConnection(socket, m_backend, this);
+        connect(connection, &QObject::destroyed, this, [this] { --m_open; });
     }
-}
-
-} // namespace
-
-HttpFrontEnd::HttpFrontEnd(Backend& backend, QObject* parent) : QAbstractHttpServer(parent), m_backend(backend)
-{
-}
-
-bool HttpFrontEnd::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
-{
-    ApiRequest r;
-    r.method = methodName(request.method());
-    r.encodedPath = request.url().path(QUrl::FullyEncoded);
-    r.query = request.query();
-    r.contentType = request.value("content-type");
-    r.authorization = request.value("authorization");
-    r.body = request.body();
-
-    const ApiReply reply = m_backend.handle(r);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-    if (reply.contentType.isEmpty())
-        responder.write(reply.body, {{"Cache-Control", "no-store"}}, status);
-    else
-        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}}, status);
-    return true;
-}
-
-void HttpFrontEnd::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
-{
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }

@@ -1,21 +1,33 @@
 #pragma once
 
-#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
 
 class Backend;
+class HttpConnection;
 
-// The HTTP side: turns each request into an ApiRequest for the Backend and
-// writes its reply. One thread, so requests never interleave in the store.
-class HttpFrontEnd : public QAbstractHttpServer
+// The HTTP side, a small HTTP/1.1 server of ours in place of QtHttpServer, which
+// reads whole requests with no bound: headers and bodies are bounded here before
+// they are buffered, and so is the number of open connections. Each request
+// becomes an ApiRequest for the Backend. One thread, so requests never
+// interleave in the store.
+class HttpFrontEnd : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int maxConnections = 128;
+
     explicit HttpFrontEnd(Backend& backend, QObject* parent = nullptr);
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    // Gives the port bound, 0 on failure.
+    quint16 listen(const QHostAddress& address, quint16 port);
+    int openConnections() const { return m_open; }
 
 private:
+    void acceptPending();
+
     Backend& m_backend;
+    QTcpServer m_server;
+    int m_open = 0;
 };

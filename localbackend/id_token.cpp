@@ -19,6 +19,21 @@ QByteArray loadOrCreateSecret(Database& db)
     return secret;
 }
 
+// Only the canonical form of a part: the base64url alphabet, no padding, and the
+// text the decoded bytes encode back to, so one token has exactly one spelling.
+std::optional<QByteArray> canonicalPart(const QByteArray& text)
+{
+    for (const char c : text) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok)
+            return std::nullopt;
+    }
+    const auto decoded = Crypto::fromBase64Url(text);
+    if (!decoded || Crypto::base64Url(*decoded) != text)
+        return std::nullopt;
+    return decoded;
+}
+
 } // namespace
 
 IdTokenSigner::IdTokenSigner(Database& db, QString projectId)
@@ -55,15 +70,15 @@ IdTokenSigner::Check IdTokenSigner::verify(const QString& token, IdTokenClaims* 
     const QList<QByteArray> parts = text.split('.');
     if (parts.size() != 3 || token.size() > 8192)
         return Check::Invalid;
-    const auto signature = Crypto::fromBase64Url(parts[2]);
+    const auto signature = canonicalPart(parts[2]);
     if (!signature
         || !Crypto::equalConstantTime(*signature, Crypto::hmacSha256(m_secret, parts[0] + '.' + parts[1])))
         return Check::Invalid;
     ValueMap header;
     ValueMap payload;
     try {
-        const auto h = Crypto::fromBase64Url(parts[0]);
-        const auto p = Crypto::fromBase64Url(parts[1]);
+        const auto h = canonicalPart(parts[0]);
+        const auto p = canonicalPart(parts[1]);
         if (!h || !p)
             return Check::Invalid;
         header = Json::parseObject(*h);

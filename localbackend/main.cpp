@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,8 @@ void installStopSignals(QCoreApplication& app)
 
 int main(int argc, char** argv)
 {
+    // Whatever this process creates (SQLite's own side files included) is the owner's alone.
+    ::umask(0077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brivana-local-backend"));
 

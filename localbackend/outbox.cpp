@@ -3,15 +3,15 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "localbackend/crypto.h"
+#include "localbackend/private_files.h"
 #include "localbackend/rfc3339.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 
 Outbox::Outbox(QString dir) : m_dir(std::move(dir))
 {
-    QDir().mkpath(m_dir);
+    PrivateFiles::ensureDir(m_dir);
 }
 
 QString Outbox::write(const QString& requestType, const QString& to, const QString& subject, const QString& text,
@@ -24,12 +24,7 @@ QString Outbox::write(const QString& requestType, const QString& to, const QStri
                              .arg(m_dir)
                              .arg(nowMs)
                              .arg(requestType, Crypto::randomId(6));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw BrivanaError(QStringLiteral("cannot write to the outbox: ") + out.errorString());
-    out.write(Json::write(message));
-    out.write("\n");
-    if (!out.commit())
-        throw BrivanaError(QStringLiteral("cannot write to the outbox: ") + out.errorString());
+    if (!PrivateFiles::ensureDir(m_dir) || !PrivateFiles::write(file, Json::write(message) + '\n'))
+        throw BrivanaError(QStringLiteral("cannot write to the outbox: ") + file);
     return file;
 }

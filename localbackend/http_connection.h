@@ -1,0 +1,34 @@
+#pragma once
+
+#include "localbackend/http_request_reader.h"
+
+#include <QObject>
+#include <QTimer>
+
+class Backend;
+class QTcpSocket;
+
+// One client connection of the front end: reads requests through the bounded
+// reader, answers each in turn (keep-alive and pipelining included) and, after a
+// refusal, answers once and throws away what the client still sends for a short
+// while, so the client can read the answer before the connection closes.
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+public:
+    HttpConnection(QTcpSocket* socket, Backend& backend, QObject* parent = nullptr);
+
+    // The answer to a connection over the limit, written before closing it.
+    static void refuseBusy(QTcpSocket* socket, int open);
+
+private:
+    void onReadyRead();
+    void refuse();
+
+    QTcpSocket* m_socket;
+    Backend& m_backend;
+    HttpRequestReader m_reader;
+    QTimer m_drain;
+    bool m_draining = false;
+    bool m_continueSent = false;
+};
