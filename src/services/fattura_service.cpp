@@ -72,6 +72,24 @@ EsitoOriginale leggiEsitoOriginale(const ValueMap& risposta)
     return esito;
 }
 
+// One call with the service's own limit on the application clock. Nothing when
+// no answer came in time (the transfer's own time-out included); an answer
+// that is not a map is malformed; the function's errors pass to the caller.
+QCoro::Task<std::optional<ValueMap>> chiamataEntro(QString funzione, ValueMap argomenti, std::chrono::seconds limite)
+{
+    std::optional<Value> risposta;
+    try {
+        risposta = co_await EntroIlTempo::attendi(callFn(funzione, argomenti, limite), limite);
+    } catch (const RestTimeoutException&) {
+        co_return std::nullopt;
+    }
+    if (!risposta)
+        co_return std::nullopt;
+    if (!risposta->isMap())
+        throw RecordTypeError(funzione + QStringLiteral(": la risposta non è una mappa"));
+    co_return risposta->toMap();
+}
+
 } // namespace
 
 ErroreServizioFattura::ErroreServizioFattura(const QString& messaggioBackend)
@@ -102,11 +120,9 @@ FatturaService& FatturaService::instance()
 QCoro::Task<ValueMap> FatturaService::_call(QString op, ValueMap payload)
 {
     const ValueMap richiesta = richiestaOpenapi(op, payload);
-    std::optional<Value> risposta;
+    std::optional<ValueMap> risposta;
     try {
-        risposta = co_await EntroIlTempo::attendi(callFn(kOpenapi, richiesta, kAttesaOpenapi), kAttesaOpenapi);
-    } catch (const RestTimeoutException&) {
-        risposta.reset();
+        risposta = co_await chiamataEntro(kOpenapi, richiesta, kAttesaOpenapi);
     } catch (const RestFunctionsException& e) {
         if (e.code() == u"resource-exhausted")
             throw ErroreServizioFattura(e.message());
@@ -117,9 +133,7 @@ QCoro::Task<ValueMap> FatturaService::_call(QString op, ValueMap payload)
         qWarning().noquote() << "[fattura]" << op << "senza risposta entro" << kAttesaOpenapi.count() << "s";
         throw EsitoIncertoFattura();
     }
-    if (!risposta->isMap())
-        throw RecordTypeError(kOpenapi + QStringLiteral(": la risposta non è una mappa"));
-    co_return risposta->toMap();
+    co_return *risposta;
 }
 
 QCoro::Task<ValueMap> FatturaService::validaFattura(PayloadFattura payload)
@@ -152,29 +166,22 @@ QString FatturaService::messaggioOriginale(const std::optional<QString>& code, c
 QCoro::Task<EsitoOriginale> FatturaService::originale(QString docId, bool inArchivio)
 {
     const ValueMap richiesta = richiestaOriginale(docId, inArchivio);
-    std::optional<Value> risposta;
+    std::optional<ValueMap> risposta;
     try {
-        risposta = co_await EntroIlTempo::attendi(callFn(kOriginale, richiesta, kAttesaOriginale), kAttesaOriginale);
-    } catch (const RestTimeoutException&) {
-        throw erroreOriginaleLento();
+        risposta = co_await chiamataEntro(kOriginale, richiesta, kAttesaOriginale);
     } catch (const RestFunctionsException& e) {
         throw ErroreOriginaleFattura(messaggioOriginale(e.code(), e.message()));
     }
     if (!risposta)
         throw erroreOriginaleLento();
-    if (!risposta->isMap())
-        throw RecordTypeError(kOriginale + QStringLiteral(": la risposta non è una mappa"));
-    co_return leggiEsitoOriginale(risposta->toMap());
+    co_return leggiEsitoOriginale(*risposta);
 }
 
 QCoro::Task<EsitoPassive> FatturaService::sincronizzaPassive()
 {
     const ValueMap vuota;
-    const std::optional<Value> risposta =
-        co_await EntroIlTempo::attendi(callFn(kPassive, vuota, kAttesaPassive), kAttesaPassive);
+    const std::optional<ValueMap> risposta = co_await chiamataEntro(kPassive, vuota, kAttesaPassive);
     if (!risposta)
         throw RestTimeoutException(kPassive + QStringLiteral(": nessuna risposta entro 90 s"));
-    if (!risposta->isMap())
-        throw RecordTypeError(kPassive + QStringLiteral(": la risposta non è una mappa"));
-    co_return EsitoPassive::daRisposta(risposta->toMap());
+    co_return EsitoPassive::daRisposta(*risposta);
 }
