@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/live_stream.h"
+#include "core/live_stream.h"
 #include "core/models/elenco_anno.h"
 #include "core/models/fattura_doc.h"
 #include "core/models/incasso.h"
