@@ -1,0 +1,63 @@
+#include "core/models/acconto.h"
+
+#include "core/models/data_ignota.h"
+#include "core/models/data_pagamenti.h"
+#include "core/models/map_read.h"
+
+#include <algorithm>
+
+std::optional<Acconto> Acconto::fromMap(const Value& elemento)
+{
+    if (!elemento.isMap())
+        return std::nullopt;
+    const ValueMap& m = elemento.toMap();
+    if (MapRead::isAbsent(m, u"importo"))
+        return std::nullopt;
+    Acconto a;
+    a.importo = MapRead::real(m, u"importo", 0);
+    a.data = DataPagamenti::leggi(m, u"data").value_or(dataIgnota());
+    const Value* nota = m.find(u"nota");
+    if (nota && !nota->isNull())
+        a.nota = nota->textForm();
+    return a;
+}
+
+ValueMap Acconto::toMap() const
+{
+    ValueMap m;
+    m.append(QStringLiteral("data"), RestTimestamp::fromDateTime(data));
+    m.append(QStringLiteral("importo"), importo);
+    const QString n = nota.value_or(QString()).trimmed();
+    if (!n.isEmpty())
+        m.append(QStringLiteral("nota"), n);
+    return m;
+}
+
+QList<Acconto> Acconto::listaDa(const ValueMap& documento)
+{
+    QList<Acconto> out;
+    const Value* v = documento.find(u"acconti");
+    if (!v || !v->isList())
+        return out;
+    out.reserve(v->toList().size());
+    for (const Value& e : v->toList()) {
+        if (std::optional<Acconto> a = fromMap(e))
+            out.append(std::move(*a));
+    }
+    ordina(out);
+    return out;
+}
+
+double Acconto::somma(const QList<Acconto>& acconti)
+{
+    double s = 0;
+    for (const Acconto& a : acconti)
+        s += a.importo;
+    return s;
+}
+
+void Acconto::ordina(QList<Acconto>& acconti)
+{
+    std::stable_sort(acconti.begin(), acconti.end(),
+                     [](const Acconto& a, const Acconto& b) { return a.data < b.data; });
+}

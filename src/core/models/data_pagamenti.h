@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/value.h"
+
+#include <QDateTime>
+#include <optional>
+
+// The one way the payment side reads a stored date (invoice date, due date,
+// payment date, partial payment, instalment): a timestamp in local time, a
+// date-time as it is, an ISO 8601 text, an integer of epoch milliseconds.
+// Anything else, and a missing value, is unreadable.
+namespace DataPagamenti {
+
+std::optional<QDateTime> leggi(const Value* v);
+inline std::optional<QDateTime> leggi(const ValueMap& m, QStringView key)
+{
+    return leggi(m.find(key));
+}
+
+} // namespace DataPagamenti

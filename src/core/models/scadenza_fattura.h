@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/models/acconto.h"
+#include "core/models/fonte_scadenza.h"
+#include "core/models/stato_scadenza.h"
+#include "core/value.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// An invoice seen from the payment side: a receivable (issued) or a payable
+// (received), built from a fatture_emesse record or a register entry and never
+// stored as such. Everything computed reads the fields; "today" is given.
+struct ScadenzaFattura
+{
+    QString id;
+    FonteScadenza fonte = FonteScadenza::emessa;
+    std::optional<QString> numero;
+    QString controparte;
+    QDateTime data;     // dataIgnota when unreadable
+    QDateTime scadenza; // the instalment or stored due date, else the invoice date
+    double totale = 0;
+    double imponibile = 0;
+    double imposta = 0;
+    bool pagata = false;
+    std::optional<QDateTime> dataPagamento;
+    QString tipoDocumento = QStringLiteral("TD01");
+    std::optional<QString> sdiStatus;
+    std::optional<ValueMap> payload;
+    bool inArchivio = false; // the source is the register `fatture`, not `fatture_emesse`
+    QList<Acconto> acconti;  // oldest first
+    std::optional<QString> contropartePiva;
+    bool hasScadenza = false;
+    bool hasTotale = false;
+    bool hasData = false;
+    bool riaperta = false;
+
+    // Every reader throws RecordTypeError for an amount, a VAT number or a
+    // cost centre of the wrong kind, or a `rate` that is not a list.
+    static ScadenzaFattura fromEmessaRaw(const QString& id, const ValueMap& record);
+    // None for a credit note and for an invoice whose payment was reversed ("stornato").
+    static std::optional<ScadenzaFattura> fromEmessa(const QString& id, const ValueMap& record);
+    static ScadenzaFattura fromEmessaImportata(const QString& id, const ValueMap& voce);
+    static ScadenzaFattura fromPassiva(const QString& id, const ValueMap& voce);
+
+    double totaleAcconti() const;
+    double importoPagato() const;
+    double residuo() const;
+    bool isNotaCredito() const { return tipoDocumento.startsWith(u"TD04"); }
+    bool saldata() const;
+    bool parziale() const;
+    // Calendar days from `oggi` to the due date; 9999 without a due date, total or invoice date.
+    int giorni(const QDate& oggi) const;
+    StatoScadenza stato(const QDate& oggi) const;
+
+    // What the invoice detail opens with; a payload `righe` that is not a list throws RecordTypeError.
+    ValueMap toDettaglioMap() const;
+
+    static constexpr int kGiorniIgnoti = 9999;
+};

@@ -1,0 +1,337 @@
+// Invoices seen from the payment side: the instalment walk, amounts paid,
+// settled and partly paid, days and states against a given today, the
+// partial-payment records and the detail map.
+#include "core/models/acconto.h"
+#include "core/models/data_ignota.h"
+#include "core/models/record_type_error.h"
+#include "core/models/scadenza_fattura.h"
+
+#include <QTest>
+
+namespace {
+
+const QDate kOggiScad(2026, 3, 10);
+
+Value quandoScad(int anno, int mese, int giorno)
+{
+    return RestTimestamp::fromDateTime(QDateTime(QDate(anno, mese, giorno), QTime(9, 0)));
+}
+
+ValueMap accontoScad(const Value& data, double importo)
+{
+    return ValueMap{{"data", data}, {"importo", importo}};
+}
+
+ValueList accontiDaImporti(const QList<double>& importi)
+{
+    ValueList out;
+    int giorno = 1;
+    for (double x : importi)
+        out.append(accontoScad(quandoScad(2026, 2, giorno++), x));
+    return out;
+}
+
+// Three instalments of 100 on 1 March, 1 April and 1 May, stored out of order.
+ValueMap recordConRate(const ValueList& acconti)
+{
+    const ValueList rate{ValueMap{{"scadenza", quandoScad(2026, 5, 1)}, {"importo", 100}},
+                         ValueMap{{"scadenza", quandoScad(2026, 3, 1)}, {"importo", 100}},
+                         ValueMap{{"scadenza", quandoScad(2026, 4, 1)}, {"importo", 100}}};
+    return ValueMap{{"numero", "7"},
+                    {"data", quandoScad(2026, 2, 1)},
+                    {"clienteNome", "Beta srl"},
+                    {"totale", 300},
+                    {"tipoDocumento", "TD01"},
+                    {"payload", ValueMap{{"pagamento", ValueMap{{"modalita", "MP05"}, {"rate", rate}}}}},
+                    {"acconti", acconti}};
+}
+
+// An invoice of 100 due `giorni` days after kOggiScad.
+ValueMap recordInScadenza(int giorni, const ValueList& acconti = {})
+{
+    const QDate d = kOggiScad.addDays(giorni);
+    const ValueList rate{ValueMap{{"scadenza", QDateTime(d, QTime(18, 0))}, {"importo", 100}}};
+    return ValueMap{{"numero", "1"},
+                    {"data", quandoScad(2026, 1, 5)},
+                    {"totale", 100},
+                    {"payload", ValueMap{{"pagamento", ValueMap{{"rate", rate}}}}},
+                    {"acconti", acconti}};
+}
+
+} // namespace
+
+class TestScadenzaFattura : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void instalmentWalk_data()
+    {
+        QTest::addColumn<QList<double>>("acconti");
+        QTest::addColumn<QDate>("attesa");
+        QTest::newRow("nothing paid") << QList<double>{} << QDate(2026, 3, 1);
+        QTest::newRow("first covered") << QList<double>{100} << QDate(2026, 4, 1);
+        QTest::newRow("150 paid") << QList<double>{100, 50} << QDate(2026, 4, 1);
+        QTest::newRow("just short of the first") << QList<double>{99.99} << QDate(2026, 3, 1);
+        QTest::newRow("299.996 within half a cent") << QList<double>{200, 99.996} << QDate(2026, 5, 1);
+        QTest::newRow("all paid stays on the last") << QList<double>{300} << QDate(2026, 5, 1);
+    }
+    void instalmentWalk()
+    {
+        QFETCH(QList<double>, acconti);
+        QFETCH(QDate, attesa);
+        const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("e1", recordConRate(accontiDaImporti(acconti)));
+        QVERIFY(s.hasScadenza);
+        QCOMPARE(s.scadenza.date(), attesa);
+    }
+
+    void instalmentsThatDoNotCount()
+    {
+        // A zero first instalment is due whatever was paid; an unreadable date drops an instalment.
+        const ValueList rate{ValueMap{{"scadenza", quandoScad(2026, 3, 1)}, {"importo", 0}},
+                             ValueMap{{"scadenza", "31/12/2025"}, {"importo", 50}},
+                             ValueMap{{"scadenza", QDateTime(QDate(2026, 6, 1), QTime(0, 0)).toMSecsSinceEpoch()},
+                                      {"importo", 100}},
+                             "non una rata"};
+        ValueMap r{{"data", quandoScad(2026, 2, 1)}, {"totale", 100},
+                   {"payload", ValueMap{{"pagamento", ValueMap{{"rate", rate}}}}},
+                   {"acconti", accontiDaImporti({100})}};
+        QCOMPARE(ScadenzaFattura::fromEmessaRaw("a", r).scadenza.date(), QDate(2026, 3, 1));
+        r.insert("payload", ValueMap{{"pagamento", ValueMap{{"rate", ValueList{rate.at(1), rate.at(2)}}}}});
+        // Milliseconds are a date; the Italian text is not.
+        QCOMPARE(ScadenzaFattura::fromEmessaRaw("a", r).scadenza.date(), QDate(2026, 6, 1));
+        r.insert("payload", ValueMap{{"pagamento", ValueMap{{"rate", ValueList{rate.at(1)}}}}});
+        const ScadenzaFattura senza = ScadenzaFattura::fromEmessaRaw("a", r);
+        QVERIFY(!senza.hasScadenza);
+        QCOMPARE(senza.scadenza, senza.data);
+    }
+
+    void missingFactsGiveUnknownDays_data()
+    {
+        QTest::addColumn<ValueMap>("record");
+        QTest::addColumn<bool>("hasScadenza");
+        QTest::addColumn<bool>("hasTotale");
+        QTest::addColumn<bool>("hasData");
+        ValueMap senzaPayload = recordInScadenza(3);
+        senzaPayload.remove(u"payload");
+        QTest::newRow("no payload") << senzaPayload << false << true << true;
+        ValueMap pagamentoTesto = recordInScadenza(3);
+        pagamentoTesto.insert("payload", ValueMap{{"pagamento", "bonifico"}});
+        QTest::newRow("payment not a map") << pagamentoTesto << false << true << true;
+        ValueMap senzaTotale = recordInScadenza(3);
+        senzaTotale.remove(u"totale");
+        QTest::newRow("no total") << senzaTotale << true << false << true;
+        ValueMap senzaData = recordInScadenza(3);
+        senzaData.insert("data", "ieri");
+        QTest::newRow("unreadable date") << senzaData << true << true << false;
+    }
+    void missingFactsGiveUnknownDays()
+    {
+        QFETCH(ValueMap, record);
+        QFETCH(bool, hasScadenza);
+        QFETCH(bool, hasTotale);
+        QFETCH(bool, hasData);
+        const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("x", record);
+        QCOMPARE(s.hasScadenza, hasScadenza);
+        QCOMPARE(s.hasTotale, hasTotale);
+        QCOMPARE(s.hasData, hasData);
+        QCOMPARE(s.giorni(kOggiScad), 9999);
+        QCOMPARE(s.stato(kOggiScad), StatoScadenza::futura);
+        if (!hasData)
+            QVERIFY(eDataIgnota(s.data));
+        if (!hasTotale)
+            QVERIFY(!s.saldata());
+    }
+
+    void daysAndStates_data()
+    {
+        QTest::addColumn<int>("giorni");
+        QTest::addColumn<QList<double>>("acconti");
+        QTest::addColumn<StatoScadenza>("stato");
+        QTest::newRow("in 7 days") << 7 << QList<double>{} << StatoScadenza::inArrivo;
+        QTest::newRow("in 8 days") << 8 << QList<double>{} << StatoScadenza::futura;
+        QTest::newRow("today") << 0 << QList<double>{} << StatoScadenza::oggi;
+        QTest::newRow("yesterday") << -1 << QList<double>{} << StatoScadenza::scaduta;
+        QTest::newRow("overdue though partly paid") << -1 << QList<double>{40} << StatoScadenza::scaduta;
+        QTest::newRow("partly paid due tomorrow") << 1 << QList<double>{40} << StatoScadenza::parziale;
+        QTest::newRow("99.996 of 100 settles") << -30 << QList<double>{60, 39.996} << StatoScadenza::pagata;
+    }
+    void daysAndStates()
+    {
+        QFETCH(int, giorni);
+        QFETCH(QList<double>, acconti);
+        QFETCH(StatoScadenza, stato);
+        // Acconti stored after the due date would move it: the record has one instalment only.
+        const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("x", recordInScadenza(giorni, accontiDaImporti(acconti)));
+        QCOMPARE(s.giorni(kOggiScad), giorni);
+        QCOMPARE(s.stato(kOggiScad), stato);
+    }
+
+    void stateOrderIsKept()
+    {
+        const QList<StatoScadenza> ordine{StatoScadenza::pagata, StatoScadenza::parziale, StatoScadenza::scaduta,
+                                          StatoScadenza::oggi, StatoScadenza::inArrivo, StatoScadenza::futura};
+        for (int i = 0; i < ordine.size(); ++i)
+            QCOMPARE(int(ordine.at(i)), i);
+    }
+
+    void amountsPaid_data()
+    {
+        QTest::addColumn<double>("totale");
+        QTest::addColumn<bool>("pagata");
+        QTest::addColumn<bool>("riaperta");
+        QTest::addColumn<QList<double>>("acconti");
+        QTest::addColumn<bool>("saldata");
+        QTest::addColumn<double>("residuo");
+        QTest::addColumn<bool>("parziale");
+        QTest::newRow("open") << 100.0 << false << false << QList<double>{} << false << 100.0 << false;
+        QTest::newRow("partly") << 100.0 << false << false << QList<double>{60} << false << 40.0 << true;
+        QTest::newRow("within tolerance") << 100.0 << false << false << QList<double>{60, 39.996} << true << 0.0
+                                          << false;
+        QTest::newRow("just outside") << 100.0 << false << false << QList<double>{99.99} << false << 100.0 - 99.99
+                                      << true;
+        QTest::newRow("marked paid") << 100.0 << true << false << QList<double>{} << true << 0.0 << false;
+        QTest::newRow("paid and reopened") << 100.0 << true << true << QList<double>{} << false << 0.0 << false;
+        QTest::newRow("overpaid") << 100.0 << false << false << QList<double>{150} << true << 0.0 << false;
+        QTest::newRow("zero total") << 0.0 << false << false << QList<double>{} << true << 0.0 << false;
+    }
+    void amountsPaid()
+    {
+        QFETCH(double, totale);
+        QFETCH(bool, pagata);
+        QFETCH(bool, riaperta);
+        QFETCH(QList<double>, acconti);
+        ValueMap r = recordInScadenza(20, accontiDaImporti(acconti));
+        r.insert("totale", totale);
+        r.insert("pagata", pagata);
+        r.insert("riaperta", riaperta);
+        const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("x", r);
+        QTEST(s.saldata(), "saldata");
+        QFETCH(double, residuo);
+        QVERIFY(qAbs(s.residuo() - residuo) < 1e-9);
+        QTEST(s.parziale(), "parziale");
+    }
+
+    void registerEntries()
+    {
+        const ValueMap voce{{"numero", 12}, {"data", quandoScad(2026, 2, 3)}, {"importo", -122},
+                            {"imponibile", -100}, {"iva", -22}, {"emessa", true}};
+        const ScadenzaFattura nota = ScadenzaFattura::fromEmessaImportata("r1", voce);
+        QCOMPARE(*nota.numero, QStringLiteral("12"));
+        QCOMPARE(nota.controparte, QStringLiteral("Cliente"));
+        QCOMPARE(nota.tipoDocumento, QStringLiteral("TD01"));
+        QVERIFY(nota.inArchivio);
+        QVERIFY(!nota.payload);
+        QVERIFY(nota.saldata()); // a negative amount is a credit note: nothing to collect
+        QVERIFY(!nota.hasScadenza);
+        const ScadenzaFattura passiva = ScadenzaFattura::fromPassiva("r2", voce);
+        QCOMPARE(passiva.fonte, FonteScadenza::passiva);
+        QCOMPARE(passiva.controparte, QStringLiteral("Fornitore"));
+        QCOMPARE(passiva.toDettaglioMap().value(u"daPagare").toBool(), true);
+        QCOMPARE(nota.toDettaglioMap().value(u"daPagare").toBool(), false);
+        ValueMap conScadenza = voce;
+        conScadenza.insert("scadenza", "2026-04-30");
+        QCOMPARE(ScadenzaFattura::fromPassiva("r3", conScadenza).scadenza.date(), QDate(2026, 4, 30));
+    }
+
+    void fromEmessaLeavesOutCreditNotesAndReversed_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("modalita");
+        QTest::addColumn<bool>("elencata");
+        QTest::newRow("invoice") << "TD01" << "MP05" << true;
+        QTest::newRow("credit note") << "TD04" << "MP05" << false;
+        QTest::newRow("credit note as stored only") << " td04" << "MP05" << true;
+        QTest::newRow("reversed") << "TD01" << "Stornato" << false;
+    }
+    void fromEmessaLeavesOutCreditNotesAndReversed()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, modalita);
+        const ValueMap r{{"numero", "3"}, {"data", quandoScad(2026, 1, 2)}, {"totale", 50}, {"tipoDocumento", tipo},
+                         {"payload", ValueMap{{"pagamento", ValueMap{{"modalita", modalita}}}}}};
+        QTEST(ScadenzaFattura::fromEmessa("e", r).has_value(), "elencata");
+        QCOMPARE(ScadenzaFattura::fromEmessaRaw("e", r).tipoDocumento, tipo);
+    }
+
+    void valuesOfTheWrongKindRefuseTheRecord_data()
+    {
+        QTest::addColumn<QString>("chiave");
+        QTest::addColumn<Value>("valore");
+        QTest::newRow("total as text") << "totale" << Value("cento");
+        QTest::newRow("VAT number as a number") << "contropartePiva" << Value(123);
+        QTest::newRow("cost centre as a number") << "centroCostoId" << Value(5);
+        QTest::newRow("instalments not a list")
+            << "payload" << Value(ValueMap{{"pagamento", ValueMap{{"rate", "tre"}}}});
+    }
+    void valuesOfTheWrongKindRefuseTheRecord()
+    {
+        QFETCH(QString, chiave);
+        QFETCH(Value, valore);
+        ValueMap r = recordInScadenza(3);
+        r.insert(chiave, valore);
+        QVERIFY_THROWS_EXCEPTION(RecordTypeError, ScadenzaFattura::fromEmessaRaw("x", r));
+    }
+
+    void partialPaymentRecords()
+    {
+        const ValueMap doc{{"acconti", ValueList{accontoScad(quandoScad(2026, 3, 5), 30),
+                                                 "non un acconto",
+                                                 ValueMap{{"data", quandoScad(2026, 3, 1)}},
+                                                 ValueMap{{"data", quandoScad(2026, 3, 1)}, {"importo", 20},
+                                                          {"nota", "  primo  "}},
+                                                 ValueMap{{"data", "non una data"}, {"importo", 5}}}}};
+        const QList<Acconto> lista = Acconto::listaDa(doc);
+        QCOMPARE(lista.size(), 3);
+        QVERIFY(eDataIgnota(lista.at(0).data));
+        QCOMPARE(lista.at(1).importo, 20.0);
+        QCOMPARE(lista.at(2).importo, 30.0);
+        QCOMPARE(lista.at(1).toMap().value(u"nota").toString(), QStringLiteral("primo"));
+        Acconto vuota{QDateTime(QDate(2026, 3, 2), QTime(0, 0)), 10, QStringLiteral("   ")};
+        QCOMPARE(vuota.toMap().keys(), (QStringList{"data", "importo"}));
+        QCOMPARE(*Acconto::fromMap(vuota.toMap()), (Acconto{vuota.data, 10, std::nullopt}));
+        QVERIFY(Acconto::listaDa(ValueMap{{"acconti", "molti"}}).isEmpty());
+    }
+
+    void detailMapUsesTheIssuedTotals_data()
+    {
+        QTest::addColumn<ValueList>("righe");
+        QTest::addColumn<double>("imponibile");
+        QTest::addColumn<double>("imposta");
+        QTest::newRow("2 x 50 at the default rate") << ValueList{ValueMap{{"quantita", 2}, {"prezzoUnitario", 50}}}
+                                                    << 100.0 << 22.0;
+        // Three rows of 0.35 at 22%: per row the VAT is 0.231, on the rate's base 0.23.
+        const ValueMap riga{{"prezzoUnitario", 0.35}, {"aliquota", 22}};
+        QTest::newRow("VAT on the rate's base") << ValueList{riga, riga, riga, "non una riga"} << 1.05 << 0.23;
+        QTest::newRow("no rows: the stored figures") << ValueList{} << 80.0 << 17.6;
+    }
+    void detailMapUsesTheIssuedTotals()
+    {
+        QFETCH(ValueList, righe);
+        ValueMap r = recordInScadenza(3, accontiDaImporti({10}));
+        r.insert("imponibile", 80);
+        r.insert("imposta", 17.6);
+        r.insert("payload", ValueMap{{"righe", righe}});
+        const ValueMap m = ScadenzaFattura::fromEmessaRaw("e9", r).toDettaglioMap();
+        QCOMPARE(m.keys(), (QStringList{"id", "inArchivio", "numero", "data", "clienteNome", "imponibile", "imposta",
+                                        "totale", "daPagare", "pagata", "sdiStatus", "tipoDocumento", "payload",
+                                        "acconti"}));
+        QTEST(m.value(u"imponibile").toDouble(), "imponibile");
+        QTEST(m.value(u"imposta").toDouble(), "imposta");
+        QCOMPARE(m.value(u"acconti").toList().size(), 1);
+        QCOMPARE(m.value(u"sdiStatus").toString(), QString());
+    }
+
+    void detailMapTakesTheVatFromTheTotalWhenNoneIsGiven()
+    {
+        ValueMap r = recordInScadenza(3);
+        r.insert("totale", 122);
+        r.insert("payload", ValueMap{{"righe", ValueList{ValueMap{{"prezzoUnitario", 100}, {"aliquota", 0}}}}});
+        QCOMPARE(ScadenzaFattura::fromEmessaRaw("e", r).toDettaglioMap().value(u"imposta").toDouble(), 22.0);
+        r.insert("payload", ValueMap{{"righe", "una"}});
+        QVERIFY_THROWS_EXCEPTION(RecordTypeError, ScadenzaFattura::fromEmessaRaw("e", r).toDettaglioMap());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestScadenzaFattura)
+#include "test_scadenza_fattura.moc"
