@@ -381,6 +381,13 @@ private Q_SLOTS:
                            "IdFiscaleIVA/IdCodice=123456789", "Anagrafica/Denominazione=Müller GmbH",
                            "Sede/Nazione=DE", "DettaglioLinee/Natura=N3.2"}
             << QStringList{"DatiBollo/BolloVirtuale=SI", "DatiRiepilogo/Natura=N1"};
+        QTest::newRow("notes over 200 characters and a postcode abroad")
+            << con(con(clienteEstero(), "note", QString(QString(200, u'a') + QString(200, u'b') + QString(50, u'c'))),
+                   "cessionario.cap", "1017 AB")
+            << QStringList{"DatiGeneraliDocumento/Causale=" + QString(200, u'a'),
+                           "DatiGeneraliDocumento/Causale=" + QString(200, u'b'),
+                           "DatiGeneraliDocumento/Causale=" + QString(50, u'c'), "Sede/CAP=00000"}
+            << QStringList();
         QTest::newRow("instalments")
             << inRate()
             << QStringList{"DatiPagamento/CondizioniPagamento=TP01", "DettaglioPagamento/DataScadenzaPagamento=2026-04-30",
