@@ -7,10 +7,8 @@
 #include "core/errors.h"
 #include "screens/brivana_app.h"
 #include "services/aggiornamenti_service.h"
-#include "services/ai_consent_service.h"
 #include "services/rates_config.h"
 #include "theme/brivana_theme.h"
-#include "screens/parts/consenso_ai_dialog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -72,7 +70,6 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
     const QString impostazioni = fileImpostazioni();
     BackendSettings::setCurrent(BackendSettings::fromFile(impostazioni));
     AppLinks::setCurrent(AppLinks::fromFile(impostazioni));
-    AiConsentService::instance().setDialogo(&ConsensoAiDialog::chiedi);
     // The stored session is asked of the keychain first; the fonts and the
     // theme load while it answers.
     QCoro::Task<> sessione = RestBackend::instance().init();

@@ -1,11 +1,10 @@
-#include "backend/live_stream.h"
+#include "core/live_stream.h"
 
-#include "backend/rest_backend.h"
 #include "core/errors.h"
 
 #include <QDebug>
 
-LiveStreamBase::LiveStreamBase(bool followChanges) : m_followChanges(followChanges) {}
+LiveStreamBase::LiveStreamBase(Follow follow) : m_follow(std::move(follow)) {}
 
 LiveStreamBase::~LiveStreamBase()
 {
@@ -63,20 +62,20 @@ void LiveStreamBase::loadFinished(std::exception_ptr error, const std::function<
         if (m_onError && (!m_hasErrorContext || m_errorContext))
             m_onError(error);
         else if (!m_onError)
-            qWarning().noquote() << "[rest] live list ended:" << errorText(error);
+            qWarning().noquote() << "[live] list ended:" << errorText(error);
         return;
     }
     const QPointer<LiveStreamBase> self(this);
     deliver();
     if (!self || m_done)
         return;
-    if (!m_followChanges) {
+    if (!m_follow) {
         cancel();
         return;
     }
     // Events before the first value are not seen: the subscription starts here.
     if (!m_subscription)
-        m_subscription = connect(&RestBackend::instance(), &RestBackend::changes, this, &LiveStreamBase::onChange);
+        m_subscription = m_follow(this);
     if (m_pending > 0) {
         --m_pending;
         startLoad();

@@ -9,14 +9,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 // What LiveStream<T> shares whatever T is: the start, the queue of change
 // events that arrive while a load runs, the end on failure or cancellation.
+// It knows nothing of where the change events come from: whoever makes the
+// stream says how to follow them.
 class LiveStreamBase : public QObject
 {
     Q_OBJECT
 public:
+    // Connects the stream's onChange to the change events; empty for a stream
+    // that ends after its first value.
+    using Follow = std::function<QMetaObject::Connection(LiveStreamBase* stream)>;
+
     ~LiveStreamBase() override;
 
     // Called with the loader's failure; the stream has ended then. Starts the stream.
@@ -24,9 +29,11 @@ public:
     // Ends the stream: no further loads or values.
     void cancel();
     bool isDone() const { return m_done; }
+    // One change event: loads again, after the load that runs.
+    void onChange();
 
 protected:
-    explicit LiveStreamBase(bool followChanges);
+    explicit LiveStreamBase(Follow follow);
     // Starts at the next turn of the event loop, so every callback is attached by then.
     void requestStart();
     virtual void launchLoad() = 0;
@@ -35,9 +42,8 @@ protected:
 
 private:
     void startLoad();
-    void onChange();
 
-    bool m_followChanges;
+    Follow m_follow;
     bool m_startRequested = false;
     bool m_loading = false;
     bool m_done = false;
@@ -57,8 +63,8 @@ class LiveStream : public LiveStreamBase
 public:
     using Loader = std::function<QCoro::Task<T>()>;
 
-    explicit LiveStream(Loader loader, bool followChanges = true)
-        : LiveStreamBase(followChanges), m_loader(std::move(loader)) {}
+    explicit LiveStream(Loader loader, Follow follow = {})
+        : LiveStreamBase(std::move(follow)), m_loader(std::move(loader)) {}
 
     // One value and nothing more (the stream of a signed-out user).
     static std::unique_ptr<LiveStream> once(T value);
@@ -79,7 +85,7 @@ private:
 template <typename T>
 std::unique_ptr<LiveStream<T>> LiveStream<T>::once(T value)
 {
-    return std::make_unique<LiveStream>([value]() -> QCoro::Task<T> { co_return T(value); }, false);
+    return std::make_unique<LiveStream>([value]() -> QCoro::Task<T> { co_return T(value); });
 }
 
 template <typename T>
@@ -108,18 +114,4 @@ QCoro::Task<> LiveStream<T>::run(QPointer<LiveStream> self, Loader loader)
         if (s->m_onValue && (!s->m_hasValueContext || s->m_valueContext))
             s->m_onValue(*value);
     });
-}
-
-// A live stream over a loader (any callable giving a QCoro::Task<T>).
-template <typename T, typename F>
-std::unique_ptr<LiveStream<T>> restStream(F&& loader)
-{
-    return std::make_unique<LiveStream<T>>(typename LiveStream<T>::Loader(std::forward<F>(loader)));
-}
-
-template <typename F>
-auto restStream(F&& loader)
-{
-    using T = typename std::invoke_result_t<std::decay_t<F>&>::value_type;
-    return restStream<T>(std::forward<F>(loader));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/live_stream.h"
+#include "core/live_stream.h"
 #include "core/models/cliente_anagrafica.h"
 #include "widgets/attesa_esito.h"
 #include "widgets/glass_background.h"

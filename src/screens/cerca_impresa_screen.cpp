@@ -1,6 +1,7 @@
 #include "screens/cerca_impresa_screen.h"
 
 #include "core/errors.h"
+#include "screens/parts/impresa_delegate.h"
 #include "services/company_service.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_barra_titolo.h"
@@ -8,7 +9,6 @@
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
-#include "screens/parts/impresa_delegate.h"
 #include "widgets/schermo_pieno.h"
 
 #include <QAction>

@@ -1,9 +1,8 @@
 #include "screens/desktop_rest_gate.h"
 
-#include "backend/rest_auth.h"
-#include "backend/rest_backend.h"
 #include "screens/authed_gate.h"
 #include "screens/desktop_rest_login.h"
+#include "services/auth_service.h"
 
 #include <QVBoxLayout>
 
@@ -12,14 +11,13 @@ DesktopRestGate::DesktopRestGate(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("desktopRestGate"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    connect(&RestBackend::instance().auth(), &RestAuth::authState, this, &DesktopRestGate::aggiorna);
+    connect(&AuthService::instance(), &AuthService::authState, this, &DesktopRestGate::aggiorna);
     aggiorna();
 }
 
 void DesktopRestGate::aggiorna()
 {
-    const RestAuth& auth = RestBackend::instance().auth();
-    const bool login = !auth.uid() || !auth.refreshToken();
+    const bool login = !AuthService::instance().sessioneAttiva();
     if (m_corrente && login == m_login)
         return;
     if (m_corrente) {

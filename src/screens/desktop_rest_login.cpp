@@ -1,9 +1,7 @@
 #include "screens/desktop_rest_login.h"
 
-#include "backend/rest_auth.h"
-#include "backend/rest_backend.h"
-#include "backend/rest_exceptions.h"
-#include "core/errors.h"
+#include "services/auth_error.h"
+#include "services/auth_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_dialog.h"
@@ -161,7 +159,7 @@ QCoro::Task<> DesktopRestLogin::invia()
     const QString nome = m_nome->text().trimmed();
     std::optional<QString> errore;
     try {
-        RestAuth& auth = RestBackend::instance().auth();
+        AuthService& auth = AuthService::instance();
         if (registra)
             co_await auth.registerAccount(email, password, nome);
         else
@@ -178,25 +176,29 @@ QCoro::Task<> DesktopRestLogin::invia()
 
 QString DesktopRestLogin::messaggio(const std::exception& e)
 {
-    const QString testo = errorText(e);
-    const auto ha = [&testo](const char* code) { return testo.contains(QLatin1String(code)); };
-    if (ha("EMAIL_EXISTS"))
+    const auto* tipizzato = dynamic_cast<const AuthError*>(&e);
+    const AuthError errore = tipizzato ? *tipizzato : AuthError::da(e);
+    switch (errore.tipo()) {
+    case AuthError::Tipo::EmailGiaRegistrata:
         return QStringLiteral("Email già registrata: accedi, oppure usa \"Password dimenticata?\".");
-    if (ha("WEAK_PASSWORD"))
+    case AuthError::Tipo::PasswordDebole:
         return QStringLiteral("Password troppo debole (almeno 6 caratteri).");
-    if (ha("INVALID_EMAIL"))
+    case AuthError::Tipo::EmailNonValida:
         return QStringLiteral("Indirizzo email non valido.");
-    if (ha("MISSING_PASSWORD"))
+    case AuthError::Tipo::PasswordMancante:
         return QStringLiteral("Scrivi la password.");
-    if (ha("INVALID_LOGIN_CREDENTIALS") || ha("INVALID_PASSWORD") || ha("EMAIL_NOT_FOUND"))
+    case AuthError::Tipo::CredenzialiErrate:
         return QStringLiteral("Email o password non corretti. Se non hai ancora un account, premi \"Registrati\".");
-    if (ha("USER_DISABLED"))
+    case AuthError::Tipo::AccountDisattivato:
         return QStringLiteral("Questo account è disattivato.");
-    if (ha("TOO_MANY_ATTEMPTS"))
+    case AuthError::Tipo::TroppiTentativi:
         return QStringLiteral("Troppi tentativi. Attendi qualche minuto e riprova.");
-    if (dynamic_cast<const RestConnectionException*>(&e))
+    case AuthError::Tipo::Connessione:
         return QStringLiteral("Nessuna connessione: controlla la rete e riprova.");
-    return QStringLiteral("Accesso non riuscito. Riprova.\n(") + testo + u')';
+    case AuthError::Tipo::Altro:
+        break;
+    }
+    return QStringLiteral("Accesso non riuscito. Riprova.\n(") + errore.message() + u')';
 }
 
 QCoro::Task<> DesktopRestLogin::passwordDimenticata()
@@ -222,7 +224,7 @@ QCoro::Task<> DesktopRestLogin::passwordDimenticata()
     if (risposta != 1 || indirizzo->isEmpty() || !self)
         co_return;
     try {
-        co_await RestBackend::instance().auth().sendPasswordReset(*indirizzo);
+        co_await AuthService::instance().sendPasswordReset(*indirizzo);
         if (self)
             BvSnack::show(self, QStringLiteral("Email di reset inviata a ") + *indirizzo
                                     + QStringLiteral(" (controlla anche lo spam)."));

@@ -4,6 +4,9 @@
 #include "config/app_links.h"
 #include "core/errors.h"
 #include "screens/intro_slides_screen.h"
+#include "screens/parts/consenso_ai_dialog.h"
+#include "screens/parts/dialogo_cambia_password.h"
+#include "screens/parts/logo_aziendale_card.h"
 #include "screens/sezione_non_disponibile.h"
 #include "services/ai_consent_service.h"
 #include "services/auth_service.h"
@@ -17,9 +20,7 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_voce.h"
-#include "screens/parts/dialogo_cambia_password.h"
 #include "widgets/glass_card.h"
-#include "screens/parts/logo_aziendale_card.h"
 #include "widgets/riga_interruttore.h"
 
 #include <QDebug>
@@ -127,7 +128,7 @@ QCoro::Task<> ProfiloScreen::cambiaConsenso(bool on)
     bool nuovo = false;
     try {
         if (on)
-            nuovo = co_await AiConsentService::instance().assicuraConsenso(QPointer<QWidget>(this));
+            nuovo = co_await ConsensoAiDialog::assicura(this);
         else
             co_await AiConsentService::instance().revoca();
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/dialogo_conto.h"
+#include "screens/parts/logo_aziendale_card.h"
 #include "screens/profilo_ui.h"
 #include "services/anagrafica_service.h"
 #include "services/profilo_service.h"
@@ -20,7 +21,6 @@
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_tappable.h"
 #include "widgets/glass_card.h"
-#include "screens/parts/logo_aziendale_card.h"
 #include "widgets/schermo_pieno.h"
 
 #include <QDebug>

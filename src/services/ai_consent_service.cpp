@@ -21,13 +21,13 @@ QCoro::Task<bool> AiConsentService::giaConcesso()
     }
 }
 
-QCoro::Task<bool> AiConsentService::assicuraConsenso(QPointer<QWidget> contesto)
+QCoro::Task<bool> AiConsentService::assicuraConsenso(Domanda chiedi)
 {
     if (co_await giaConcesso())
         co_return true;
-    if (!contesto || !contesto->isVisible() || !m_dialogo)
+    if (!chiedi)
         co_return false;
-    const std::optional<bool> risposta = co_await m_dialogo(contesto);
+    const std::optional<bool> risposta = co_await chiedi();
     if (risposta != std::optional<bool>(true))
         co_return false;
     try {

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QString>
 #include <QCoroTask>
-#include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
@@ -12,19 +11,15 @@ class AiConsentService
 public:
     static inline const QString kChiave = QStringLiteral("bv_ai_consent");
 
-    // Shows the consent dialog over a screen: yes, no, or nothing when closed otherwise.
-    using Dialogo = std::function<QCoro::Task<std::optional<bool>>(QWidget* contesto)>;
+    // Puts the question to the user: yes, no, or nothing when it was closed
+    // otherwise or could not be asked (its screen is no longer shown).
+    using Domanda = std::function<QCoro::Task<std::optional<bool>>()>;
 
     static AiConsentService& instance();
 
     QCoro::Task<bool> giaConcesso();
     // True when the AI feature may run now; asks once and remembers a yes.
-    QCoro::Task<bool> assicuraConsenso(QPointer<QWidget> contesto);
+    // The screens put the question with their dialog; the service decides when.
+    QCoro::Task<bool> assicuraConsenso(Domanda chiedi);
     QCoro::Task<> revoca();
-
-    // The dialog lives with the widgets; the service only decides when to show it.
-    void setDialogo(Dialogo dialogo) { m_dialogo = std::move(dialogo); }
-
-private:
-    Dialogo m_dialogo;
 };

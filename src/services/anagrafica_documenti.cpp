@@ -2,6 +2,7 @@
 #include "services/anagrafica_service.h"
 
 #include "backend/rest_backend.h"
+#include "backend/rest_stream.h"
 #include "core/models/documento_record.h"
 #include "core/models/fattura_emessa.h"
 

@@ -4,6 +4,7 @@
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
 #include "backend/rest_functions.h"
+#include "backend/rest_stream.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend/live_stream.h"
 #include "core/errors.h"
+#include "core/live_stream.h"
 #include "core/models/cliente_anagrafica.h"
 #include "core/models/cliente_fattura.h"
 #include "core/models/company_result.h"

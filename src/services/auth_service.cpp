@@ -4,16 +4,33 @@
 #include "backend/rest_backend.h"
 #include "backend/rest_functions.h"
 #include "core/errors.h"
+#include "services/auth_error.h"
 #include "services/notifications_service.h"
 
 #include <QDebug>
+
 
 namespace {
 RestAuth& session()
 {
     return RestBackend::instance().auth();
 }
+
+// The session call's failure as the screens tell it apart.
+QCoro::Task<> tradotto(QCoro::Task<> chiamata)
+{
+    try {
+        co_await std::move(chiamata);
+    } catch (const std::exception& e) {
+        throw AuthError::da(e);
+    }
+}
 } // namespace
+
+AuthService::AuthService()
+{
+    connect(&session(), &RestAuth::authState, this, &AuthService::authState);
+}
 
 AuthService& AuthService::instance()
 {
@@ -29,6 +46,21 @@ std::optional<QString> AuthService::uid() const
 std::optional<QString> AuthService::email() const
 {
     return session().email();
+}
+
+bool AuthService::sessioneAttiva() const
+{
+    return session().uid() && session().refreshToken();
+}
+
+QCoro::Task<> AuthService::signIn(QString email, QString password)
+{
+    return tradotto(session().signIn(std::move(email), std::move(password)));
+}
+
+QCoro::Task<> AuthService::registerAccount(QString email, QString password, QString name)
+{
+    return tradotto(session().registerAccount(std::move(email), std::move(password), std::move(name)));
 }
 
 QCoro::Task<> AuthService::signOut()
@@ -53,10 +85,23 @@ QCoro::Task<> AuthService::deleteAccount()
 
 QCoro::Task<> AuthService::cambiaPassword(QString oldPassword, QString newPassword)
 {
-    co_await session().cambiaPassword(std::move(oldPassword), std::move(newPassword));
+    return tradotto(session().cambiaPassword(std::move(oldPassword), std::move(newPassword)));
 }
 
 QCoro::Task<> AuthService::sendPasswordReset(QString email)
 {
-    co_await session().sendPasswordReset(std::move(email));
+    return tradotto(session().sendPasswordReset(std::move(email)));
+}
+
+QCoro::Task<std::optional<ValueMap>> AuthService::documentoUtente()
+{
+    const std::optional<QString> id = uid();
+    if (!id)
+        co_return std::nullopt;
+    co_return co_await RestBackend::instance().db().getDoc(QStringLiteral("users/") + *id);
+}
+
+QCoro::Task<Value> AuthService::assegnaCodiceCliente()
+{
+    co_return co_await callFn(QStringLiteral("assegnaCodiceCliente"));
 }

@@ -2,6 +2,7 @@
 
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
+#include "backend/rest_stream.h"
 #include "core/errors.h"
 #include "services/auth_service.h"
 

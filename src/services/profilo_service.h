@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/live_stream.h"
+#include "core/live_stream.h"
 #include "core/models/profilo_fiscale.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "backend_fixture.h"
 #include "test_support.h"
 
-#include "backend/live_stream.h"
 #include "backend/rest_backend.h"
+#include "backend/rest_stream.h"
 #include "core/errors.h"
 
 #include <QCoroSignal>

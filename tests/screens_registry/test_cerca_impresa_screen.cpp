@@ -3,10 +3,10 @@
 
 #include "backend/backend_fixture.h"
 #include "screens/cerca_impresa_screen.h"
+#include "screens/parts/impresa_delegate.h"
 #include "services_fiscal/fiscal_test_support.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_navigator.h"
-#include "screens/parts/impresa_delegate.h"
 
 #include <QListView>
 #include <QPointer>

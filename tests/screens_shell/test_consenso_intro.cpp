@@ -4,9 +4,9 @@
 #include "platform/secure_store.h"
 #include "platform/url_launcher.h"
 #include "screens/intro_slides_screen.h"
+#include "screens/parts/consenso_ai_dialog.h"
 #include "services/ai_consent_service.h"
 #include "widgets/bv_overlay.h"
-#include "screens/parts/consenso_ai_dialog.h"
 #include "widgets/glass_background.h"
 #include "widgets/kit_fixture.h"
 
@@ -31,7 +31,7 @@ struct Richiesta
 
     static QCoro::Task<> avvia(QPointer<QWidget> screen, std::shared_ptr<std::optional<bool>> out)
     {
-        *out = co_await AiConsentService::instance().assicuraConsenso(screen);
+        *out = co_await ConsensoAiDialog::assicura(screen);
     }
 };
 
@@ -64,7 +64,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         KitFixture::installTheme();
-        AiConsentService::instance().setDialogo(&ConsensoAiDialog::chiedi);
     }
 
     void init()
@@ -111,6 +110,16 @@ private Q_SLOTS:
         QTRY_VERIFY(terza.risposta->has_value());
         QCOMPARE(*terza.risposta, std::optional<bool>(true));
         QVERIFY(!dialogo(m_screen.get()));
+    }
+
+    void aScreenNoLongerShownGetsNoDialog()
+    {
+        m_screen->hide();
+        Richiesta r(m_screen.get());
+        QTRY_VERIFY(r.risposta->has_value());
+        QCOMPARE(*r.risposta, std::optional<bool>(false));
+        QVERIFY(!dialogo(m_screen.get()));
+        QVERIFY(!m_secure->values.contains(AiConsentService::kChiave));
     }
 
     void storedValueOtherThanOneIsNoConsent()

@@ -193,24 +193,22 @@ private Q_SLOTS:
     void consentIsStoredOnlyAsOne()
     {
         AiConsentService& s = AiConsentService::instance();
-        QWidget screen;
-        screen.show();
         int asked = 0;
         std::optional<bool> answer = false;
-        s.setDialogo([&](QWidget*) -> QCoro::Task<std::optional<bool>> {
+        const AiConsentService::Domanda domanda = [&]() -> QCoro::Task<std::optional<bool>> {
             ++asked;
             co_return answer;
-        });
+        };
 
-        QVERIFY(!TestWait::waitFor(s.assicuraConsenso(&screen))); // "Annulla"
+        QVERIFY(!TestWait::waitFor(s.assicuraConsenso(domanda))); // "Annulla"
         QVERIFY(!g_secure->values.contains(AiConsentService::kChiave));
-        answer = std::nullopt; // closed another way
-        QVERIFY(!TestWait::waitFor(s.assicuraConsenso(&screen)));
+        answer = std::nullopt; // closed another way, or its screen is gone
+        QVERIFY(!TestWait::waitFor(s.assicuraConsenso(domanda)));
         answer = true;
-        QVERIFY(TestWait::waitFor(s.assicuraConsenso(&screen)));
+        QVERIFY(TestWait::waitFor(s.assicuraConsenso(domanda)));
         QCOMPARE(g_secure->values.value(AiConsentService::kChiave), QStringLiteral("1"));
-        QVERIFY(TestWait::waitFor(s.assicuraConsenso(&screen)));
-        QCOMPARE(asked, 3); // no dialog once granted
+        QVERIFY(TestWait::waitFor(s.assicuraConsenso(domanda)));
+        QCOMPARE(asked, 3); // no question once granted
 
         g_secure->values.insert(AiConsentService::kChiave, QStringLiteral("true"));
         QVERIFY(!TestWait::waitFor(s.giaConcesso())); // only "1" counts
@@ -222,25 +220,18 @@ private Q_SLOTS:
     void consentFailuresOfTheStore()
     {
         AiConsentService& s = AiConsentService::instance();
-        QWidget screen;
-        screen.show();
         int asked = 0;
-        s.setDialogo([&](QWidget*) -> QCoro::Task<std::optional<bool>> {
+        const AiConsentService::Domanda domanda = [&]() -> QCoro::Task<std::optional<bool>> {
             ++asked;
             co_return true;
-        });
+        };
         g_secure->failWrites = true;
-        QVERIFY(TestWait::waitFor(s.assicuraConsenso(&screen))); // runs this time
-        QVERIFY(TestWait::waitFor(s.assicuraConsenso(&screen)));
+        QVERIFY(TestWait::waitFor(s.assicuraConsenso(domanda))); // runs this time
+        QVERIFY(TestWait::waitFor(s.assicuraConsenso(domanda)));
         QCOMPARE(asked, 2); // and asks again next time
 
         g_secure->failReads = true;
         QVERIFY(!TestWait::waitFor(s.giaConcesso()));
-
-        QWidget hidden; // a screen no longer shown gets no dialog
-        g_secure->failReads = false;
-        QVERIFY(!TestWait::waitFor(s.assicuraConsenso(&hidden)));
-        QCOMPARE(asked, 2);
     }
 
     void biometrics_data()

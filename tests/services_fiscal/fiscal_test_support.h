@@ -4,9 +4,9 @@
 #include "backend/test_support.h"
 
 #include "backend/rest_auth.h"
-#include "backend/live_stream.h"
 #include "backend/rest_backend.h"
 #include "core/json.h"
+#include "core/live_stream.h"
 
 #include <QEventLoop>
 #include <QTimer>

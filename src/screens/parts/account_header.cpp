@@ -1,7 +1,5 @@
 #include "screens/parts/account_header.h"
 
-#include "backend/rest_backend.h"
-#include "backend/rest_functions.h"
 #include "core/errors.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
@@ -63,7 +61,7 @@ QCoro::Task<> AccountHeader::carica(QPointer<AccountHeader> header)
         co_return;
     Intestazione dati;
     try {
-        const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(QStringLiteral("users/") + *uid);
+        const std::optional<ValueMap> doc = co_await AuthService::instance().documentoUtente();
         dati = daDocumento(doc.value_or(ValueMap()), AuthService::instance().email());
     } catch (const std::exception& e) {
         qDebug().noquote() << "[account] documento utente non leggibile: " + errorText(e);
@@ -71,7 +69,7 @@ QCoro::Task<> AccountHeader::carica(QPointer<AccountHeader> header)
     }
     if (dati.codiceCliente.isEmpty()) {
         try {
-            const Value risposta = co_await callFn(QStringLiteral("assegnaCodiceCliente"));
+            const Value risposta = co_await AuthService::instance().assegnaCodiceCliente();
             if (risposta.isMap()) {
                 const Value codice = risposta.toMap().value(u"codiceCliente");
                 if (!codice.isNull())

@@ -3,6 +3,7 @@
 #include "config/app_links.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
+#include "services/ai_consent_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scorrimento.h"
@@ -109,4 +110,17 @@ QCoro::Task<std::optional<bool>> ConsensoAiDialog::chiedi(QWidget* contesto)
     if (r == kDismissed)
         co_return std::nullopt;
     co_return r == 1;
+}
+
+QCoro::Task<bool> ConsensoAiDialog::assicura(QWidget* contesto)
+{
+    const QPointer<QWidget> schermo(contesto);
+    return AiConsentService::instance().assicuraConsenso([schermo] { return chiediSeMostrato(schermo); });
+}
+
+QCoro::Task<std::optional<bool>> ConsensoAiDialog::chiediSeMostrato(QPointer<QWidget> contesto)
+{
+    if (!contesto || !contesto->isVisible())
+        co_return std::nullopt;
+    co_return co_await chiedi(contesto);
 }

@@ -2,6 +2,8 @@
 
 #include "widgets/bv_dialog.h"
 
+#include <QPointer>
+
 #include <optional>
 
 class QPushButton;
@@ -18,11 +20,15 @@ public:
     QPushButton* accetta() const { return m_accetta; }
     QPushButton* privacy() const { return m_privacy; }
 
-    // The answer: yes, no, or nothing when closed another way. Installed in
-    // AiConsentService at start-up.
+    // The answer: yes, no, or nothing when closed another way.
     static QCoro::Task<std::optional<bool>> chiedi(QWidget* contesto);
+    // What an AI feature of a screen awaits before it runs: true when it may
+    // run now. A screen no longer shown gets no dialog and false.
+    static QCoro::Task<bool> assicura(QWidget* contesto);
 
 private:
+    static QCoro::Task<std::optional<bool>> chiediSeMostrato(QPointer<QWidget> contesto);
+
     QPushButton* m_annulla;
     QPushButton* m_accetta;
     QPushButton* m_privacy;

@@ -1,7 +1,7 @@
 #include "screens/parts/dialogo_cambia_password.h"
 
-#include "backend/rest_exceptions.h"
 #include "core/errors.h"
+#include "services/auth_error.h"
 #include "services/auth_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"
@@ -129,7 +129,9 @@ QString _DialogoCambiaPassword::_messaggio(const std::exception& e)
         return QStringLiteral("La nuova password è troppo debole (almeno 6 caratteri).");
     if (ha({"too-many-requests", "TOO_MANY_ATTEMPTS"}))
         return QStringLiteral("Troppi tentativi. Attendi qualche minuto e riprova.");
-    if (dynamic_cast<const RestConnectionException*>(&e) || ha({"network-request-failed"}))
+    const auto* sessione = dynamic_cast<const AuthError*>(&e);
+    const AuthError::Tipo tipo = sessione ? sessione->tipo() : AuthError::da(e).tipo();
+    if (tipo == AuthError::Tipo::Connessione || ha({"network-request-failed"}))
         return QStringLiteral("Nessuna connessione: controlla la rete e riprova.");
     return QStringLiteral("Password non cambiata. Riprova.\n(") + testo + u')';
 }
