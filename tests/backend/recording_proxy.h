@@ -27,8 +27,8 @@ public:
         int status = 200;
         QByteArray body;
         bool hang = false; // never answer
-        bool forwardSilently = false; // pass the request on, then never answer: it lands unheard
         int delayMs = 0;
+        bool forwardSilently = false; // pass the request on, then never answer: it lands unheard
     };
 
     explicit RecordingProxy(QUrl upstream = {});
