@@ -4,17 +4,15 @@
 #include "services/auth_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"
+#include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_label.h"
-#include "widgets/bv_scorrimento.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
-#include "widgets/readable_width.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -86,13 +84,10 @@ DesktopRestLogin::DesktopRestLogin(QWidget* parent) : GlassBackground(nullptr, p
     connect(m_cambiaModo, &QPushButton::clicked, this, &DesktopRestLogin::alternaModo);
     col->addWidget(m_cambiaModo, 0, Qt::AlignHCenter);
 
-    auto* inner = new QWidget;
-    auto* v = new QVBoxLayout(inner);
-    v->setContentsMargins(24, 40, 24, 40);
-    v->addStretch(1);
-    v->addWidget(new ReadableWidth(column, kLarghezza));
-    v->addStretch(1);
-    setChild(bvScorrimento(inner));
+    auto* pagina = new BvColonnaScorrevole(column, kLarghezza);
+    pagina->setMargini(QMargins(24, 40, 24, 40));
+    pagina->setCentrataInAltezza(true);
+    setChild(pagina);
 
     aggiornaModo();
     setFocusProxy(m_email);

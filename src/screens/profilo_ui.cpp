@@ -2,56 +2,25 @@
 
 #include "core/rules/cifre.h"
 #include "theme/bv_colors.h"
+#include "widgets/bv_attesa.h"
+#include "widgets/bv_buttons.h"
+#include "widgets/bv_campo.h"
+#include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
-#include "widgets/bv_attesa.h"
-#include "widgets/bv_campo.h"
-#include "widgets/bv_dialog.h"
 #include "widgets/bv_occhiello.h"
-#include "widgets/bv_scorrimento.h"
+#include "widgets/bv_riquadro.h"
+#include "widgets/bv_scelta_data.h"
 #include "widgets/bv_voce.h"
-#include "widgets/bv_buttons.h"
 #include "widgets/glass_card.h"
 #include "widgets/tessere_scelta.h"
-#include "widgets/readable_width.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 
 #include <cmath>
-
-namespace {
-
-// A rounded tinted box behind its content.
-class Tinta : public QWidget
-{
-public:
-    explicit Tinta(QColor color) : m_color(color) {}
-    void setColor(QColor c)
-    {
-        m_color = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(bvAlpha(m_color, 0.45), 1));
-        p.setBrush(bvAlpha(m_color, 0.12));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
 
 namespace ProfiloUi {
 
@@ -69,13 +38,7 @@ QList<BvSceltaVoce> vociAttivita()
 
 QScrollArea* scorrevole(QWidget* column, qreal maxWidth)
 {
-    column->setAutoFillBackground(false);
-    auto* holder = new ReadableWidth(column, maxWidth);
-    // The scroll area asks the size policy, not the widget, whether height follows width.
-    QSizePolicy policy = holder->sizePolicy();
-    policy.setHeightForWidth(true);
-    holder->setSizePolicy(policy);
-    return bvScorrimento(holder);
+    return new BvColonnaScorrevole(column, maxWidth);
 }
 
 BvLabel* didascalia(const QString& text)
@@ -115,18 +78,9 @@ void attesa(QPushButton* button, bool busy)
 
 QWidget* riquadro(const QString& icon, const QString& text, const QColor& color, BvLabel** label)
 {
-    auto* box = new Tinta(color);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-    auto* ic = new BvIconView(BvIcon(icon), 18, color);
-    ic->setObjectName(QStringLiteral("icona"));
-    row->addWidget(ic, 0, Qt::AlignTop);
-    auto* l = new BvLabel(text, {13, 500, BvColors::white, 1.35});
-    l->setWordWrap(true);
-    row->addWidget(l, 1);
+    auto* box = new BvRiquadro(icon, text, color);
     if (label)
-        *label = l;
+        *label = box->etichetta();
     return box;
 }
 
@@ -197,29 +151,7 @@ void rigaSede(QVBoxLayout* col, QLineEdit** cap, QLineEdit** comune, QLineEdit**
 QCoro::Task<std::optional<QDate>> scegliData(QWidget* context, const QString& titolo, const QString& etichetta,
                                               QDate primo, QDate ultimo, QDate iniziale)
 {
-    auto* d = new BvDialog(context, titolo);
-    d->setObjectName(QStringLiteral("sceltaData"));
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-    col->addWidget(didascalia(etichetta));
-    auto* cal = new QCalendarWidget;
-    cal->setMinimumDate(primo);
-    cal->setMaximumDate(ultimo);
-    cal->setSelectedDate(std::clamp(iniziale, primo, ultimo));
-    cal->setGridVisible(false);
-    cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    col->addWidget(cal);
-    d->setContent(body);
-    d->addAction(QStringLiteral("Annulla"), BvOverlay::kDismissed);
-    d->addAction(QStringLiteral("OK"), 1);
-    auto scelta = std::make_shared<QDate>();
-    QObject::connect(d, &BvOverlay::finished, d, [cal, scelta](int) { *scelta = cal->selectedDate(); });
-    const int r = co_await d->exec();
-    if (r != 1)
-        co_return std::nullopt;
-    co_return QDate(*scelta);
+    return BvSceltaData::chiedi(context, titolo, etichetta, primo, ultimo, iniziale);
 }
 
 VoceCassa voceCassaPer(const RatesConfig& rates, const QString& chiave)

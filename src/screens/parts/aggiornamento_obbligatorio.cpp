@@ -4,10 +4,9 @@
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 #include "widgets/bv_buttons.h"
+#include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
-#include "widgets/bv_scorrimento.h"
-#include "widgets/readable_width.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -83,15 +82,12 @@ AggiornamentoObbligatorio::AggiornamentoObbligatorio(Aggiornamento offerta, QWid
     col->addWidget(piede);
 
     // Centred when there is room, scrolling when there is not.
-    auto* inner = new QWidget;
-    auto* v = new QVBoxLayout(inner);
-    v->setContentsMargins(0, 32, 0, 32);
-    v->addStretch(1);
-    v->addWidget(new ReadableWidth(column, 440));
-    v->addStretch(1);
+    auto* pagina = new BvColonnaScorrevole(column, 440);
+    pagina->setMargini(QMargins(0, 32, 0, 32));
+    pagina->setCentrataInAltezza(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(bvScorrimento(inner));
+    outer->addWidget(pagina);
 }
 
 void AggiornamentoObbligatorio::apri()

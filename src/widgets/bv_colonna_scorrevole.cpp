@@ -1,0 +1,48 @@
+#include "widgets/bv_colonna_scorrevole.h"
+
+#include "widgets/readable_width.h"
+
+#include <QVBoxLayout>
+
+BvColonnaScorrevole::BvColonnaScorrevole(QWidget* colonna, qreal larghezzaMax, QWidget* parent) : QScrollArea(parent)
+{
+    colonna->setAutoFillBackground(false);
+    m_larghezza = new ReadableWidth(colonna, larghezzaMax);
+    // The scroll area asks the size policy, not the widget, whether height follows width.
+    QSizePolicy policy = m_larghezza->sizePolicy();
+    policy.setHeightForWidth(true);
+    m_larghezza->setSizePolicy(policy);
+
+    m_pagina = new QWidget;
+    m_pagina->setAutoFillBackground(false);
+    m_layout = new QVBoxLayout(m_pagina);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(m_larghezza);
+    m_layout->addStretch(1);
+
+    setWidget(m_pagina);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+}
+
+QWidget* BvColonnaScorrevole::colonna() const
+{
+    return m_larghezza->child();
+}
+
+void BvColonnaScorrevole::setMargini(const QMargins& margini)
+{
+    m_layout->setContentsMargins(margini);
+}
+
+void BvColonnaScorrevole::setCentrataInAltezza(bool centrata)
+{
+    const bool sopra = m_layout->itemAt(0)->spacerItem() != nullptr;
+    if (centrata && !sopra)
+        m_layout->insertStretch(0, 1);
+    else if (!centrata && sopra)
+        delete m_layout->takeAt(0);
+}
