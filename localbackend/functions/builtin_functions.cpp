@@ -13,4 +13,5 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
     registerFatturaOpenapi(registry);
     registerFatturaOriginale(registry);
     registerFatturePassiveSync(registry);
+    registerParseF24(registry);
 }

@@ -12,3 +12,4 @@ void registerFicImportClients(FunctionRegistry& registry);
 void registerFatturaOpenapi(FunctionRegistry& registry);
 void registerFatturaOriginale(FunctionRegistry& registry);
 void registerFatturePassiveSync(FunctionRegistry& registry);
+void registerParseF24(FunctionRegistry& registry);
