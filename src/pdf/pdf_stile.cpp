@@ -1,0 +1,68 @@
+#include "pdf/pdf_stile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+// Registered once per file per process: the database keeps it for the run.
+QString pdfStileFamigliaDi(const QString& path)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> famiglie;
+    QMutexLocker lock(&mutex);
+    const auto it = famiglie.constFind(path);
+    if (it != famiglie.constEnd())
+        return *it;
+    QString famiglia;
+    if (QFileInfo(path).isFile()) {
+        const int id = QFontDatabase::addApplicationFont(path);
+        const QStringList nomi = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (!nomi.isEmpty())
+            famiglia = nomi.first();
+    }
+    if (famiglia.isEmpty())
+        qDebug().noquote() << "[pdf] carattere non caricato:" << path;
+    famiglie.insert(path, famiglia);
+    return famiglia;
+}
+
+} // namespace
+
+PdfCaratteri PdfCaratteri::poppins(const QString& cartellaFont)
+{
+    PdfCaratteri c;
+    const QDir dir(cartellaFont);
+    const QString regular = pdfStileFamigliaDi(dir.filePath(QStringLiteral("Poppins-Regular.ttf")));
+    const QString bold = pdfStileFamigliaDi(dir.filePath(QStringLiteral("Poppins-Bold.ttf")));
+    if (regular.isEmpty() || bold.isEmpty() || regular != bold)
+        return c;
+    c.m_base = regular;
+    c.m_black = pdfStileFamigliaDi(dir.filePath(QStringLiteral("Poppins-Black.ttf"))) == regular;
+    return c;
+}
+
+QFont PdfCaratteri::font(const PdfStile& stile) const
+{
+    QFont f = m_base.isEmpty() ? QFont(QStringLiteral("Helvetica")) : QFont(m_base);
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(stile.corpo);
+    f.setKerning(true);
+    switch (stile.peso) {
+    case PdfStile::Peso::Regular:
+        f.setWeight(QFont::Normal);
+        break;
+    case PdfStile::Peso::Bold:
+        f.setWeight(QFont::Bold);
+        break;
+    case PdfStile::Peso::Black:
+        f.setWeight(m_black ? QFont::Black : QFont::Normal);
+        break;
+    }
+    if (stile.spaziatura != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, stile.spaziatura);
+    return f;
+}
