@@ -4,8 +4,10 @@
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
+#include "core/errors.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
+#include "services/auth_error.h"
 #include "services/auth_service.h"
 #include "services/notifications_service.h"
 
@@ -99,14 +101,67 @@ private Q_SLOTS:
     {
         const QString email = f.newEmail();
         TestWait::waitFor(RestBackend::instance().auth().registerAccount(email, QStringLiteral("segreta-1"), QString()));
-        QCOMPARE(failureOf<RestAuthException>(
-                     AuthService::instance().cambiaPassword(QStringLiteral("sbagliata"), QStringLiteral("nuova-segreta")))
-                     ->message(),
-                 QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+        const auto sbagliata = failureOf<AuthError>(
+            AuthService::instance().cambiaPassword(QStringLiteral("sbagliata"), QStringLiteral("nuova-segreta")));
+        QVERIFY(sbagliata);
+        QCOMPARE(sbagliata->tipo(), AuthError::Tipo::CredenzialiErrate);
+        QCOMPARE(errorText(*sbagliata), QStringLiteral("RestAuthException(INVALID_LOGIN_CREDENTIALS)"));
         TestWait::waitFor(AuthService::instance().cambiaPassword(QStringLiteral("segreta-1"), QStringLiteral("nuova-segreta")));
         TestWait::waitFor(AuthService::instance().signOut());
         TestWait::waitFor(AuthService::instance().sendPasswordReset(email));
         QVERIFY(f.proxy->last("accounts:sendOobCode").body.contains("PASSWORD_RESET"));
+    }
+
+    void signInAndRegistrationFailuresAreTyped_data()
+    {
+        QTest::addColumn<bool>("registra");
+        QTest::addColumn<QString>("email"); // "esistente": an account made first
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("wrong password") << false << "esistente" << "sbagliata" << int(AuthError::Tipo::CredenzialiErrate);
+        QTest::newRow("no password") << false << "esistente" << "" << int(AuthError::Tipo::PasswordMancante);
+        QTest::newRow("e-mail in use") << true << "esistente" << "segreta-2" << int(AuthError::Tipo::EmailGiaRegistrata);
+        QTest::newRow("weak password") << true << "nuova" << "123" << int(AuthError::Tipo::PasswordDebole);
+        QTest::newRow("bad e-mail") << true << "non-un-indirizzo" << "segreta-2" << int(AuthError::Tipo::EmailNonValida);
+    }
+
+    void signInAndRegistrationFailuresAreTyped()
+    {
+        QFETCH(bool, registra);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(int, tipo);
+        const QString esistente = f.newEmail();
+        TestWait::waitFor(RestBackend::instance().auth().registerAccount(esistente, QStringLiteral("segreta-1"), QString()));
+        TestWait::waitFor(AuthService::instance().signOut());
+        if (email == QLatin1String("esistente"))
+            email = esistente;
+        else if (email == QLatin1String("nuova"))
+            email = f.newEmail();
+        AuthService& auth = AuthService::instance();
+        const auto errore = registra ? failureOf<AuthError>(auth.registerAccount(email, password, QString()))
+                                     : failureOf<AuthError>(auth.signIn(email, password));
+        QVERIFY(errore);
+        QCOMPARE(int(errore->tipo()), tipo);
+        QVERIFY(errorText(*errore).startsWith(QLatin1String("RestAuthException(")));
+        QVERIFY(!auth.sessioneAttiva());
+    }
+
+    void sessionSignalAndStateFollowTheSession()
+    {
+        QList<std::optional<QString>> visti;
+        connect(&AuthService::instance(), &AuthService::authState, this,
+                [&visti](const std::optional<QString>& uid) { visti << uid; });
+        const QString email = f.newEmail();
+        TestWait::waitFor(AuthService::instance().registerAccount(email, QStringLiteral("segreta-1"), QString()));
+        QVERIFY(AuthService::instance().sessioneAttiva());
+        const QString uid = *AuthService::instance().uid();
+        TestWait::waitFor(AuthService::instance().signOut());
+        QVERIFY(!AuthService::instance().sessioneAttiva());
+        TestWait::waitFor(AuthService::instance().signIn(email, QStringLiteral("segreta-1")));
+        QCOMPARE(AuthService::instance().uid(), uid);
+        QCOMPARE(visti, (QList<std::optional<QString>>{uid, std::nullopt, uid}));
+        disconnect(&AuthService::instance(), &AuthService::authState, this, nullptr);
     }
 
     void pushTokenRemovalIsANoOpOnTheDesktop()
