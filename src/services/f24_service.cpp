@@ -19,6 +19,12 @@ QList<F24Pagamento> f24DaRighe(const QList<ValueMap>& righe)
     return out;
 }
 
+// Built outside the coroutine: g++ 12 mishandles braced lists of literals inside one.
+ValueMap f24MarcaPagato(const QDateTime& dataPagamento)
+{
+    return ValueMap{{"pagato", true}, {"scadenza", nullptr}, {"data", RestTimestamp::fromDateTime(dataPagamento)}};
+}
+
 } // namespace
 
 F24Service& F24Service::instance()
@@ -42,8 +48,7 @@ QCoro::Task<> F24Service::remove(QString id)
 QCoro::Task<> F24Service::segnaPagato(QString id, QDateTime dataPagamento)
 {
     const QString path = RegistroAnnuale::percorso(kF24Collezione + u'/' + id);
-    const ValueMap m{{"pagato", true}, {"scadenza", nullptr}, {"data", RestTimestamp::fromDateTime(dataPagamento)}};
-    co_await RestBackend::instance().db().setDoc(path, m, true);
+    co_await RestBackend::instance().db().setDoc(path, f24MarcaPagato(dataPagamento), true);
 }
 
 std::unique_ptr<LiveStream<QList<F24Pagamento>>> F24Service::watchAnno(int anno)

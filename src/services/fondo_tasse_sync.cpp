@@ -35,6 +35,14 @@ bool fondoDaPubblicare(const FondoPubblicato& ultimo, double residuo, const QDat
     return ultimo.quando.secsTo(adesso) / 60 > 4;
 }
 
+// Built outside the coroutine: g++ 12 mishandles braced lists of literals inside one.
+ValueMap campoFondoTasse(const FondoTasse& fondo, int anno)
+{
+    ValueMap campo;
+    campo.insert(QStringLiteral("fondoTasse"), FondoTasseSync::mappa(fondo, anno));
+    return campo;
+}
+
 } // namespace
 
 ValueMap FondoTasseSync::mappa(const FondoTasse& fondo, int anno)
@@ -67,7 +75,7 @@ QCoro::Task<> FondoTasseSync::pubblica(FondoTasse fondo)
     const QDateTime adesso = Platform::clock().now();
     if (!fondoDaPubblicare(fondoPubblicato(), fondo.residuo, adesso))
         co_return;
-    const ValueMap campo{{"fondoTasse", mappa(fondo, adesso.date().year())}};
+    const ValueMap campo = campoFondoTasse(fondo, adesso.date().year());
     try {
         co_await RestBackend::instance().db().setDoc(QStringLiteral("users/") + *uid, campo, true);
     } catch (const std::exception& e) {
