@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -52,21 +53,30 @@ ScadenzarioService::Elenco leggiEmesseScad(const QList<ValueMap>& righe, F leggi
         if (ScadenzarioService::emissioneValida(r))
             valide.append(r);
     }
-    const auto lette = RegistroAnnuale::leggiRighe<std::optional<ScadenzaFattura>>(valide, leggi, kAreaScad);
+    auto lette = RegistroAnnuale::leggiRighe<std::optional<ScadenzaFattura>>(valide, leggi, kAreaScad);
     ScadenzarioService::Elenco out;
     out.scartati = lette.scartati;
     out.voci.reserve(lette.voci.size());
-    for (const std::optional<ScadenzaFattura>& s : lette.voci) {
+    for (std::optional<ScadenzaFattura>& s : lette.voci) {
         if (s)
-            out.voci.append(*s);
+            out.voci.append(std::move(*s));
     }
     return out;
 }
 
-void piuRecentiPrimaScad(QList<ScadenzaFattura>& voci)
+// Positions by invoice date, newest first; each date's instant is taken once.
+std::vector<qsizetype> ordinePiuRecentiScad(const QList<ScadenzaFattura>& voci)
 {
-    std::stable_sort(voci.begin(), voci.end(),
-                     [](const ScadenzaFattura& a, const ScadenzaFattura& b) { return a.data > b.data; });
+    std::vector<std::pair<qint64, qsizetype>> chiavi;
+    chiavi.reserve(size_t(voci.size()));
+    for (qsizetype i = 0; i < voci.size(); ++i)
+        chiavi.emplace_back(voci.at(i).data.toMSecsSinceEpoch(), i);
+    std::stable_sort(chiavi.begin(), chiavi.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<qsizetype> out;
+    out.reserve(chiavi.size());
+    for (const auto& c : chiavi)
+        out.push_back(c.second);
+    return out;
 }
 
 } // namespace
@@ -84,11 +94,11 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
     return restStream<Elenco>([]() -> QCoro::Task<Elenco> {
         const QList<ValueMap> emesse = co_await emesseRecentiScad();
         const QList<ValueMap> registro = co_await vociRegistroScad(true);
-        const Elenco lettiEmesse = leggiEmesseScad(emesse, &ScadenzaFattura::fromEmessa);
-        const Elenco lettiRegistro =
+        Elenco lettiEmesse = leggiEmesseScad(emesse, &ScadenzaFattura::fromEmessa);
+        Elenco lettiRegistro =
             RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromEmessaImportata, kAreaScad);
         Elenco out;
-        out.voci = unisciEmesse(lettiRegistro.voci, lettiEmesse.voci);
+        out.voci = unisciEmesse(std::move(lettiRegistro.voci), std::move(lettiEmesse.voci));
         out.scartati = lettiEmesse.scartati + lettiRegistro.scartati;
         co_return out;
     });
@@ -100,8 +110,13 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
         return LiveStream<Elenco>::once(Elenco{});
     return restStream<Elenco>([]() -> QCoro::Task<Elenco> {
         const QList<ValueMap> registro = co_await vociRegistroScad(false);
-        Elenco out = RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromPassiva, kAreaScad);
-        piuRecentiPrimaScad(out.voci);
+        const Elenco lette =
+            RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromPassiva, kAreaScad);
+        Elenco out;
+        out.scartati = lette.scartati;
+        out.voci.reserve(lette.voci.size());
+        for (qsizetype i : ordinePiuRecentiScad(lette.voci))
+            out.voci.append(lette.voci.at(i));
         co_return out;
     });
 }
@@ -141,28 +156,36 @@ bool ScadenzarioService::emissioneValida(const ValueMap& record)
     return stato->textForm() == u"emessa";
 }
 
-QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(const QList<ScadenzaFattura>& registro,
-                                                        const QList<ScadenzaFattura>& emesse)
+QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(QList<ScadenzaFattura> registro,
+                                                        QList<ScadenzaFattura> emesse)
 {
-    QList<ScadenzaFattura> out;
-    out.reserve(registro.size() + emesse.size());
+    // The register list becomes the result: no third copy of a year of items.
+    QList<ScadenzaFattura> out = std::move(registro);
+    out.reserve(out.size() + emesse.size());
     QHash<QString, qsizetype> posizioni;
-    posizioni.reserve(registro.size() + emesse.size());
-    const auto metti = [&](const ScadenzaFattura& s) {
-        qsizetype& posizione = posizioni[chiaveDedup(s)];
+    posizioni.reserve(out.size() + emesse.size());
+    // Positions are kept one past, so 0 is a key not seen yet.
+    qsizetype tenuti = 0;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        qsizetype& posizione = posizioni[chiaveDedup(out.at(i))];
         if (posizione == 0) {
-            out.append(s);
-            posizione = out.size(); // one past, so 0 means "new key"
+            if (tenuti != i)
+                out[tenuti] = std::move(out[i]);
+            posizione = ++tenuti;
         } else {
-            out[posizione - 1] = s;
+            out[posizione - 1] = std::move(out[i]);
         }
-    };
-    for (const ScadenzaFattura& s : registro)
-        metti(s);
-    QList<ScadenzaFattura> emesseRecenti = emesse;
-    piuRecentiPrimaScad(emesseRecenti);
-    for (const ScadenzaFattura& s : emesseRecenti)
-        metti(s);
+    }
+    out.resize(tenuti);
+    for (qsizetype i : ordinePiuRecentiScad(emesse)) {
+        qsizetype& posizione = posizioni[chiaveDedup(emesse.at(i))];
+        if (posizione == 0) {
+            out.append(std::move(emesse[i]));
+            posizione = out.size();
+        } else {
+            out[posizione - 1] = std::move(emesse[i]);
+        }
+    }
     return out;
 }
 

@@ -36,8 +36,7 @@ public:
     static bool emissioneValida(const ValueMap& record);
     // Register items in store order, then issued items newest first; an issued
     // item takes the place of the register item with its key.
-    static QList<ScadenzaFattura> unisciEmesse(const QList<ScadenzaFattura>& registro,
-                                               const QList<ScadenzaFattura>& emesse);
+    static QList<ScadenzaFattura> unisciEmesse(QList<ScadenzaFattura> registro, QList<ScadenzaFattura> emesse);
 
     QCoro::Task<> segnaPagata(ScadenzaFattura s, bool pagata);
     // On `fatture` when inArchivio, else on `fatture_emesse`; partial payments stay.

@@ -15,7 +15,8 @@ std::optional<Acconto> Acconto::fromMap(const Value& elemento)
         return std::nullopt;
     Acconto a;
     a.importo = MapRead::real(m, u"importo", 0);
-    a.data = DataPagamenti::leggi(m, u"data").value_or(dataIgnota());
+    const std::optional<QDateTime> data = DataPagamenti::leggi(m, u"data");
+    a.data = data ? *data : dataIgnota();
     const Value* nota = m.find(u"nota");
     if (nota && !nota->isNull())
         a.nota = nota->textForm();

@@ -69,7 +69,7 @@ void leggiComuniScadenza(ScadenzaFattura& s, const QString& id, const ValueMap& 
     s.numero = testoScadenza(m, u"numero");
     const std::optional<QDateTime> data = DataPagamenti::leggi(m, u"data");
     s.hasData = data.has_value();
-    s.data = data.value_or(dataIgnota());
+    s.data = data ? *data : dataIgnota();
     s.imponibile = MapRead::real(m, u"imponibile", 0);
     s.pagata = veroScadenza(m, u"pagata");
     s.riaperta = veroScadenza(m, u"riaperta");

@@ -1,0 +1,123 @@
+// What the receivables screen runs on every change, over a realistic year:
+// 5,000 issued records with instalments and partial payments and 3,000 issued
+// register entries (a third of them the same invoices) read into items, merged
+// and deduplicated. Prints the median time of one merge; the goal is under 15 ms.
+#include "core/models/scadenza_fattura.h"
+#include "services/scadenzario_service.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kAnnoBenchScad = 2026;
+
+Value istanteBenchScad(int i, int giorniDopo = 0)
+{
+    const QDate d = QDate(kAnnoBenchScad, 1 + i % 12, 1 + i % 28).addDays(giorniDopo);
+    return RestTimestamp::fromDateTime(QDateTime(d, QTime(9 + i % 8, 15)));
+}
+
+ValueList accontiBenchScad(int i, double totale)
+{
+    ValueList out;
+    for (int k = 0; k < i % 4; ++k)
+        out.append(ValueMap{{"data", istanteBenchScad(i, 5 + k * 10)}, {"importo", totale / 5}, {"nota", "bonifico"}});
+    return out;
+}
+
+QList<ValueMap> emesseBenchScad()
+{
+    QList<ValueMap> out;
+    out.reserve(5000);
+    for (int i = 0; i < 5000; ++i) {
+        const double imponibile = 200 + (i * 37) % 1800;
+        const double totale = imponibile * 1.22;
+        ValueList rate;
+        for (int k = 0; k < 1 + i % 3; ++k)
+            rate.append(ValueMap{{"scadenza", istanteBenchScad(i, 30 * (k + 1))}, {"importo", totale / (1 + i % 3)}});
+        const ValueList righe{ValueMap{{"descrizione", "Consulenza"}, {"quantita", 1 + i % 3},
+                                       {"prezzoUnitario", imponibile / (1 + i % 3)}, {"aliquota", 22}}};
+        out.append(ValueMap{{"id", QStringLiteral("e%1").arg(i)},
+                            {"numero", QString::number(i + 1)},
+                            {"data", istanteBenchScad(i)},
+                            {"clienteNome", QStringLiteral("Cliente %1").arg(i % 150)},
+                            {"imponibile", imponibile},
+                            {"imposta", totale - imponibile},
+                            {"totale", totale},
+                            {"tipoDocumento", i % 40 == 0 ? "TD04" : "TD01"},
+                            {"stato", "emessa"},
+                            {"pagata", i % 7 == 0},
+                            {"payload", ValueMap{{"righe", righe},
+                                                 {"pagamento", ValueMap{{"modalita", "MP05"}, {"rate", rate}}}}},
+                            {"acconti", accontiBenchScad(i, totale)}});
+    }
+    return out;
+}
+
+QList<ValueMap> registroBenchScad()
+{
+    QList<ValueMap> out;
+    out.reserve(3000);
+    for (int i = 0; i < 3000; ++i) {
+        // Every third entry is an invoice the issued records hold too.
+        const int n = i % 3 == 0 ? i : 10000 + i;
+        const double importo = (i % 50 == 0 ? -1 : 1) * (150 + (i * 53) % 2000) * 1.22;
+        out.append(ValueMap{{"id", QStringLiteral("r%1").arg(i)},
+                            {"numero", QString::number(n + 1)},
+                            {"data", istanteBenchScad(n)},
+                            {"importo", importo},
+                            {"imponibile", importo / 1.22},
+                            {"iva", importo - importo / 1.22},
+                            {"emessa", true},
+                            {"controparteNome", QStringLiteral("Cliente %1").arg(i % 150)},
+                            {"scadenza", istanteBenchScad(n, 30)},
+                            {"acconti", accontiBenchScad(i, importo)}});
+    }
+    return out;
+}
+
+qsizetype unisciBenchScad(const QList<ValueMap>& emesse, const QList<ValueMap>& registro)
+{
+    QList<ScadenzaFattura> daEmesse;
+    daEmesse.reserve(emesse.size());
+    for (const ValueMap& r : emesse) {
+        if (!ScadenzarioService::emissioneValida(r))
+            continue;
+        if (std::optional<ScadenzaFattura> s = ScadenzaFattura::fromEmessa(r.value(u"id").toString(), r))
+            daEmesse.append(std::move(*s));
+    }
+    QList<ScadenzaFattura> daRegistro;
+    daRegistro.reserve(registro.size());
+    for (const ValueMap& r : registro)
+        daRegistro.append(ScadenzaFattura::fromEmessaImportata(r.value(u"id").toString(), r));
+    return ScadenzarioService::unisciEmesse(std::move(daRegistro), std::move(daEmesse)).size();
+}
+
+} // namespace
+
+int main()
+{
+    const QList<ValueMap> emesse = emesseBenchScad();
+    const QList<ValueMap> registro = registroBenchScad();
+    qsizetype voci = 0;
+    for (int i = 0; i < 5; ++i)
+        voci = unisciBenchScad(emesse, registro);
+    std::vector<double> tempi;
+    for (int i = 0; i < 51; ++i) {
+        QElapsedTimer t;
+        t.start();
+        voci = unisciBenchScad(emesse, registro);
+        tempi.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(tempi.begin(), tempi.end());
+    QTextStream out(stdout);
+    out << "receivables merge (5,000 issued records, 3,000 register entries, partial payments): median "
+        << QString::number(tempi[tempi.size() / 2], 'f', 3) << " ms, best " << QString::number(tempi.front(), 'f', 3)
+        << " ms, worst " << QString::number(tempi.back(), 'f', 3) << " ms (goal: under 15 ms) [" << voci
+        << " items]\n";
+    return 0;
+}
