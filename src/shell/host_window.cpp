@@ -62,7 +62,6 @@ bool HostWindow::onWindowCreated()
 void HostWindow::showOnFirstFrame(void* self)
 {
     static_cast<HostWindow*>(self)->showNormal();
-    qDebug().noquote() << "[host] finestra mostrata al primo fotogramma";
 }
 
 void HostWindow::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 // The Linux host: opens the window, loads the application library from the
 // data folder beside the executable and hosts its view.
 #include "shell/engine_library.h"
+#include "shell/first_frame_probe.h"
 #include "shell/host_arguments.h"
 #include "shell/host_window.h"
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
             return 1;
         }
         closeOnTerminate(window);
+        FirstFrameProbe::watch(window);
         code = qapp.exec();
     }
     return code;
