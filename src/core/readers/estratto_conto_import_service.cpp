@@ -7,10 +7,11 @@
 
 #include <cmath>
 
+// Named so that unity batches never meet another file's helpers.
+namespace estratto {
+
 using TextLines::isBlank;
 using TextLines::trim;
-
-namespace {
 
 const QStringList kDate = {"data valuta", "data contabile", "data operazione", "data", "date", "valuta"};
 const QStringList kAmount = {"importo", "amount", "valore"};
@@ -46,7 +47,7 @@ bool plainDecimal(const QString& s)
     return re.match(s).hasMatch();
 }
 
-} // namespace
+} // namespace estratto
 
 EstrattoContoImportService& EstrattoContoImportService::instance()
 {
@@ -70,7 +71,7 @@ QList<MovimentoBancario> EstrattoContoImportService::parseText(const QString& te
 
 bool EstrattoContoImportService::_isQif(const QString& text)
 {
-    const QString body = trim(text);
+    const QString body = estratto::trim(text);
     if (body.startsWith(u"!Type:") || body.startsWith(u"!type:"))
         return true;
     const QStringList lines = TextLines::split(body);
@@ -95,11 +96,11 @@ QList<MovimentoBancario> EstrattoContoImportService::_parseQif(const QString& te
     auto close = [&] {
         if (date && amount && *amount != 0) {
             QStringList parts;
-            if (!isBlank(payee))
+            if (!estratto::isBlank(payee))
                 parts.append(payee);
-            if (!isBlank(memo))
+            if (!estratto::isBlank(memo))
                 parts.append(memo);
-            out.append({midnight(*date), *amount, trim(parts.join(QStringLiteral(" · ")))});
+            out.append({estratto::midnight(*date), *amount, estratto::trim(parts.join(QStringLiteral(" · ")))});
         }
         date.reset();
         amount.reset();
@@ -107,11 +108,11 @@ QList<MovimentoBancario> EstrattoContoImportService::_parseQif(const QString& te
         memo.clear();
     };
     for (const QString& raw : lines) {
-        const QString line = trim(raw);
+        const QString line = estratto::trim(raw);
         if (line.isEmpty())
             continue;
         const QChar code = line.at(0);
-        const QString value = trim(line.mid(1));
+        const QString value = estratto::trim(line.mid(1));
         if (code == u'^')
             close();
         else if (code == u'D')
@@ -133,10 +134,10 @@ bool EstrattoContoImportService::_qifDayFirst(const QStringList& lines)
     bool firstAbove12 = false;
     bool secondAbove12 = false;
     for (const QString& raw : lines) {
-        const QString line = trim(raw);
+        const QString line = estratto::trim(raw);
         if (!line.startsWith(u'D'))
             continue;
-        const auto m = re.match(trim(line.mid(1)));
+        const auto m = re.match(estratto::trim(line.mid(1)));
         if (!m.hasMatch())
             continue;
         firstAbove12 = firstAbove12 || m.captured(1).toInt() > 12;
@@ -148,7 +149,7 @@ bool EstrattoContoImportService::_qifDayFirst(const QStringList& lines)
 std::optional<QDate> EstrattoContoImportService::_parseDataQif(const QString& value, bool dayFirst)
 {
     static const QRegularExpression re(QStringLiteral("^([0-9]{1,2})[/\\-. ]([0-9]{1,2})[/\\-. ]([0-9]{2,4})"));
-    QString v = trim(value);
+    QString v = estratto::trim(value);
     v.replace(u'\'', u'/');
     const auto m = re.match(v);
     if (!m.hasMatch())
@@ -194,13 +195,13 @@ QStringList EstrattoContoImportService::_splitCsv(const QString& line, QChar sep
                 quoted = false;
             }
         } else if (c == separator && !quoted) {
-            fields.append(trim(current));
+            fields.append(estratto::trim(current));
             current.clear();
         } else {
             current.append(c);
         }
     }
-    fields.append(trim(current));
+    fields.append(estratto::trim(current));
     return fields;
 }
 
@@ -209,11 +210,11 @@ int EstrattoContoImportService::_trovaHeader(const QList<QStringList>& rows)
     for (int i = 0; i < rows.size() && i < 15; ++i) {
         QStringList cells;
         for (const QString& cell : rows.at(i))
-            cells.append(trim(cell.toLower()));
+            cells.append(estratto::trim(cell.toLower()));
         const QString joined = cells.join(u' ');
         if (!joined.contains(u"data") && !joined.contains(u"date"))
             continue;
-        for (const QString& word : kHeaderWords) {
+        for (const QString& word : estratto::kHeaderWords) {
             if (joined.contains(word))
                 return i;
         }
@@ -236,7 +237,7 @@ std::optional<QDate> EstrattoContoImportService::_parseData(const QString& text)
 {
     static const QRegularExpression dayFirst(QStringLiteral("^([0-9]{1,2})[/\\-.]([0-9]{1,2})[/\\-.]([0-9]{2,4})"));
     static const QRegularExpression yearFirst(QStringLiteral("^([0-9]{4})[/\\-.]([0-9]{1,2})[/\\-.]([0-9]{1,2})"));
-    const QString t = trim(text);
+    const QString t = estratto::trim(text);
     if (t.isEmpty())
         return std::nullopt;
     if (const auto m = dayFirst.match(t); m.hasMatch()) {
@@ -252,7 +253,7 @@ std::optional<QDate> EstrattoContoImportService::_parseData(const QString& text)
 
 std::optional<double> EstrattoContoImportService::_parseNum(const QString& text)
 {
-    QString t = trim(text);
+    QString t = estratto::trim(text);
     if (t.isEmpty())
         return std::nullopt;
     bool negative = false;
@@ -285,7 +286,7 @@ std::optional<double> EstrattoContoImportService::_parseNum(const QString& text)
     } else if (comma) {
         s.replace(u',', u'.');
     }
-    if (!plainDecimal(s))
+    if (!estratto::plainDecimal(s))
         return std::nullopt;
     bool ok = false;
     const double v = s.toDouble(&ok);
@@ -304,7 +305,7 @@ QString EstrattoContoImportService::_descrizioneFallback(const QStringList& row,
         const QString& field = row.at(i);
         if (_parseData(field))
             continue;
-        if (_parseNum(field) && digitCount(field) > 2)
+        if (_parseNum(field) && estratto::digitCount(field) > 2)
             continue;
         if (!found || field.size() > best.size()) {
             best = field;
@@ -318,7 +319,7 @@ QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const QStrin
 {
     QStringList lines;
     for (const QString& line : TextLines::split(text)) {
-        if (!isBlank(line))
+        if (!estratto::isBlank(line))
             lines.append(line);
     }
     if (lines.isEmpty())
@@ -333,20 +334,20 @@ QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const QStrin
     const int header = _trovaHeader(rows);
     if (header >= 0) {
         for (const QString& cell : rows.at(header))
-            names.append(trim(cell.toLower()));
+            names.append(estratto::trim(cell.toLower()));
         rows.remove(0, header + 1);
     }
-    const int dateCol = _indexWhereAny(names, kDate);
-    const int amountCol = _indexWhereAny(names, kAmount);
-    const int creditCol = _indexWhereAny(names, kCredit);
-    const int debitCol = _indexWhereAny(names, kDebit);
-    const int descCol = _indexWhereAny(names, kDescription);
+    const int dateCol = _indexWhereAny(names, estratto::kDate);
+    const int amountCol = _indexWhereAny(names, estratto::kAmount);
+    const int creditCol = _indexWhereAny(names, estratto::kCredit);
+    const int debitCol = _indexWhereAny(names, estratto::kDebit);
+    const int descCol = _indexWhereAny(names, estratto::kDescription);
 
     QList<MovimentoBancario> out;
     for (const QStringList& row : rows) {
         bool blank = true;
         for (const QString& f : row)
-            blank = blank && isBlank(f);
+            blank = blank && estratto::isBlank(f);
         if (blank)
             continue;
 
@@ -366,8 +367,8 @@ QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const QStrin
         if (amountCol >= 0 && amountCol < row.size())
             amount = _parseNum(row.at(amountCol));
         if (!amount || *amount == 0) {
-            const double credit = _parseNum(fieldAt(row, creditCol)).value_or(0);
-            const double debit = _parseNum(fieldAt(row, debitCol)).value_or(0);
+            const double credit = _parseNum(estratto::fieldAt(row, creditCol)).value_or(0);
+            const double debit = _parseNum(estratto::fieldAt(row, debitCol)).value_or(0);
             if (credit != 0 || debit != 0)
                 amount = std::fabs(credit) - std::fabs(debit);
         }
@@ -391,7 +392,7 @@ QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const QStrin
             description = row.at(descCol);
         else
             description = _descrizioneFallback(row, {dateCol, amountCol});
-        out.append({midnight(*date), *amount, trim(description)});
+        out.append({estratto::midnight(*date), *amount, estratto::trim(description)});
     }
     return out;
 }

@@ -20,10 +20,12 @@ QStringList split(const QString& text)
     return lines;
 }
 
-static bool isSpace(QChar c)
+namespace {
+bool isSpace(QChar c)
 {
     return c.isSpace() || c == QChar(0xFEFF);
 }
+} // namespace
 
 QString trim(const QString& text)
 {

@@ -1,0 +1,304 @@
+#include "core/readers/fattura_xml_import_service.h"
+
+#include "core/readers/envelope_readers.h"
+#include "core/readers/xml_tree.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace fatturaxml {
+
+constexpr QStringView kRootName = u"FatturaElettronica";
+
+bool isWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// Where the "<" or "</" of a tag ends before `name` at `at`, with an optional
+// "prefix:" between; -1 when the name is not the tag's.
+qsizetype tagStart(const QString& text, qsizetype at, bool closing)
+{
+    qsizetype p = at;
+    if (p > 0 && text.at(p - 1) == u':') {
+        qsizetype q = p - 1;
+        while (q > 0 && isWordChar(text.at(q - 1)))
+            --q;
+        if (q == p - 1)
+            return -1;
+        p = q;
+    }
+    if (closing) {
+        if (p >= 2 && text.at(p - 1) == u'/' && text.at(p - 2) == u'<')
+            return p - 2;
+        return -1;
+    }
+    return (p >= 1 && text.at(p - 1) == u'<') ? p - 1 : -1;
+}
+
+// Tries a payload's bytes: the signed content of an envelope first (chunked
+// content reads whole that way), then the bytes themselves through the cut.
+std::optional<QString> fromContent(const QByteArray& bytes)
+{
+    if (const auto inner = EnvelopeReaders::cmsContent(bytes)) {
+        if (auto xml = FatturaXmlImportService::_ritagliaFattura(EnvelopeReaders::decodeXmlText(*inner)))
+            return xml;
+    }
+    return FatturaXmlImportService::_ritagliaFattura(EnvelopeReaders::decodeXmlText(bytes));
+}
+
+void insertText(ValueMap& m, const QString& key, const std::optional<QString>& text)
+{
+    if (text)
+        m.append(key, *text);
+}
+
+QString denominazione(const XmlTree& doc, int subject)
+{
+    const int anagrafica = doc.firstAnywhere(subject, u"Anagrafica");
+    if (anagrafica == XmlTree::kNone)
+        return {};
+    if (const auto d = doc.text(anagrafica, u"Denominazione"))
+        return *d;
+    QStringList parts;
+    if (const auto nome = doc.text(anagrafica, u"Nome"))
+        parts.append(*nome);
+    if (const auto cognome = doc.text(anagrafica, u"Cognome"))
+        parts.append(*cognome);
+    return parts.join(u' ');
+}
+
+ValueMap soggettoMap(const XmlTree& doc, int subject, const std::optional<QString>& codiceDestinatario = {},
+                     const std::optional<QString>& pec = {})
+{
+    ValueMap m;
+    if (subject == XmlTree::kNone)
+        return m;
+    const int sede = doc.first(subject, u"Sede");
+    m.append(QStringLiteral("denominazione"), denominazione(doc, subject));
+    insertText(m, QStringLiteral("piva"), doc.text(doc.firstAnywhere(subject, u"IdFiscaleIVA"), u"IdCodice"));
+    insertText(m, QStringLiteral("codiceFiscale"), doc.text(subject, u"CodiceFiscale"));
+    m.append(QStringLiteral("indirizzo"), doc.text(sede, u"Indirizzo").value_or(QString()));
+    m.append(QStringLiteral("cap"), doc.text(sede, u"CAP").value_or(QString()));
+    m.append(QStringLiteral("comune"), doc.text(sede, u"Comune").value_or(QString()));
+    insertText(m, QStringLiteral("provincia"), doc.text(sede, u"Provincia"));
+    m.append(QStringLiteral("nazione"), doc.text(sede, u"Nazione").value_or(QStringLiteral("IT")));
+    insertText(m, QStringLiteral("regimeFiscale"), doc.text(subject, u"RegimeFiscale"));
+    insertText(m, QStringLiteral("codiceDestinatario"), codiceDestinatario);
+    insertText(m, QStringLiteral("pec"), pec);
+    return m;
+}
+
+ValueList righeDaBody(const XmlTree& doc, int body)
+{
+    ValueList rows;
+    for (int line : doc.all(body, u"DettaglioLinee")) {
+        double quantita = FatturaXmlImportService::_toNum(doc.text(line, u"Quantita")).value_or(1);
+        double prezzo = FatturaXmlImportService::_toNum(doc.text(line, u"PrezzoUnitario")).value_or(0);
+        // A discount or surcharge shows as one unit at the row's net total.
+        if (const auto totale = FatturaXmlImportService::_toNum(doc.text(line, u"PrezzoTotale"));
+            totale && std::fabs(quantita * prezzo - *totale) > 0.02) {
+            quantita = 1;
+            prezzo = *totale;
+        }
+        ValueMap row;
+        row.append(QStringLiteral("descrizione"), doc.text(line, u"Descrizione").value_or(QString()));
+        row.append(QStringLiteral("quantita"), quantita);
+        row.append(QStringLiteral("prezzoUnitario"), prezzo);
+        row.append(QStringLiteral("aliquota"),
+                   FatturaXmlImportService::_toNum(doc.text(line, u"AliquotaIVA")).value_or(0));
+        insertText(row, QStringLiteral("codice"),
+                   doc.text(doc.firstAnywhere(line, u"CodiceArticolo"), u"CodiceValore"));
+        insertText(row, QStringLiteral("natura"), doc.text(line, u"Natura"));
+        insertText(row, QStringLiteral("riferimentoNormativo"), doc.text(line, u"RiferimentoNormativo"));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+ValueMap pagamentoDaBody(const XmlTree& doc, int body)
+{
+    ValueMap m;
+    const QList<int> dettagli = doc.all(body, u"DettaglioPagamento");
+    if (dettagli.isEmpty())
+        return m;
+    const int first = dettagli.first();
+    insertText(m, QStringLiteral("modalita"), doc.text(first, u"ModalitaPagamento"));
+    insertText(m, QStringLiteral("iban"), doc.text(first, u"IBAN"));
+    insertText(m, QStringLiteral("beneficiario"), doc.text(first, u"Beneficiario"));
+    ValueList rate;
+    for (int d : dettagli) {
+        ValueMap rata;
+        if (const auto scadenza = doc.text(d, u"DataScadenzaPagamento"))
+            rata.append(QStringLiteral("scadenza"), scadenza->left(10));
+        if (const auto importo = FatturaXmlImportService::_toNum(doc.text(d, u"ImportoPagamento")))
+            rata.append(QStringLiteral("importo"), *importo);
+        if (!rata.isEmpty())
+            rate.append(std::move(rata));
+    }
+    if (!rate.isEmpty())
+        m.append(QStringLiteral("rate"), rate);
+    return m;
+}
+
+} // namespace fatturaxml
+
+FatturaXmlImportService& FatturaXmlImportService::instance()
+{
+    static FatturaXmlImportService service;
+    return service;
+}
+
+std::optional<QString> FatturaXmlImportService::xmlDaBytes(const QByteArray& bytes) const
+{
+    return _estraiXml(bytes);
+}
+
+std::optional<QString> FatturaXmlImportService::_estraiXml(const QByteArray& bytes)
+{
+    if (auto xml = fatturaxml::fromContent(bytes))
+        return xml;
+    if (const auto decoded = EnvelopeReaders::base64Compact(QString::fromUtf8(bytes))) {
+        if (auto xml = fatturaxml::fromContent(*decoded))
+            return xml;
+    }
+    if (bytes.size() >= 5 && bytes.startsWith("PK")) {
+        // Entries are only decoded and cut: an entry that is base64 or an archive is not opened.
+        const auto files = EnvelopeReaders::zipFiles(bytes);
+        if (!files)
+            return std::nullopt;
+        for (const QByteArray& file : *files) {
+            if (auto xml = fatturaxml::fromContent(file))
+                return xml;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> FatturaXmlImportService::_ritagliaFattura(const QString& text)
+{
+    // The cut would drop a DOCTYPE before the root; a file that declares one is refused whole.
+    if (text.contains(u"<!DOCTYPE") || text.contains(u"<!ENTITY"))
+        return std::nullopt;
+    qsizetype open = -1;
+    for (qsizetype at = text.indexOf(fatturaxml::kRootName); at >= 0; at = text.indexOf(fatturaxml::kRootName, at + 1)) {
+        const qsizetype after = at + fatturaxml::kRootName.size();
+        if (after >= text.size() || (text.at(after) != u' ' && text.at(after) != u'>'))
+            continue;
+        if ((open = fatturaxml::tagStart(text, at, false)) >= 0)
+            break;
+    }
+    if (open < 0)
+        return std::nullopt;
+    const QString closingName = fatturaxml::kRootName + u'>';
+    for (qsizetype at = text.lastIndexOf(closingName); at >= 0; at = at > 0 ? text.lastIndexOf(closingName, at - 1) : -1) {
+        const qsizetype start = fatturaxml::tagStart(text, at, true);
+        if (start < 0)
+            continue;
+        const qsizetype end = at + closingName.size();
+        if (end <= open)
+            return std::nullopt;
+        return text.mid(open, end - open);
+    }
+    return std::nullopt;
+}
+
+std::optional<ValueMap> FatturaXmlImportService::payloadDaXml(const QString& xml) const
+{
+    const auto cut = _ritagliaFattura(xml);
+    const auto doc = XmlTree::parse(cut.value_or(xml));
+    if (!doc)
+        return std::nullopt;
+    try {
+        QList<_FatturaXml> bodies = _parseFattura(*doc);
+        if (bodies.isEmpty())
+            return std::nullopt;
+        return std::move(bodies.first().payload);
+    } catch (const FatturaXmlError&) {
+        return std::nullopt;
+    }
+}
+
+QList<_FatturaXml> FatturaXmlImportService::_parseFattura(const XmlTree& doc)
+{
+    const int root = doc.root();
+    if (root == XmlTree::kNone)
+        throw FatturaXmlError(QStringLiteral("documento senza elementi"));
+    const int header = doc.first(root, u"FatturaElettronicaHeader");
+    const int trasmissione = doc.first(header, u"DatiTrasmissione");
+    const ValueMap cedente = fatturaxml::soggettoMap(doc, doc.first(header, u"CedentePrestatore"));
+    const ValueMap cessionario = fatturaxml::soggettoMap(doc, doc.first(header, u"CessionarioCommittente"),
+                                             doc.text(trasmissione, u"CodiceDestinatario"),
+                                             doc.text(trasmissione, u"PECDestinatario"));
+    QList<_FatturaXml> out;
+    for (int body : doc.all(root, u"FatturaElettronicaBody")) {
+        const int generali = doc.firstAnywhere(body, u"DatiGeneraliDocumento");
+        const auto numero = doc.text(generali, u"Numero");
+        const QString numeroTesto = numero.value_or(QStringLiteral("senza numero"));
+        const auto dataTesto = doc.text(generali, u"Data");
+        const auto data = _parseData(dataTesto);
+        if (!data) {
+            throw FatturaXmlError(QStringLiteral("documento ") + numeroTesto + QStringLiteral(" con data illeggibile (\"") +
+                                  dataTesto.value_or(QString()) + QStringLiteral("\"): non lo importo."));
+        }
+        const auto tipo = doc.text(generali, u"TipoDocumento");
+        if (!tipo) {
+            throw FatturaXmlError(QStringLiteral("documento ") + numeroTesto +
+                                  QStringLiteral(" senza TipoDocumento (TD01, TD04…): non lo importo, perché se fosse "
+                                                 "una nota di credito sommerebbe invece di sottrarre."));
+        }
+        QStringList causali;
+        for (int c : doc.all(body, u"Causale")) {
+            const QString t = doc.innerText(c).trimmed();
+            if (!t.isEmpty())
+                causali.append(t);
+        }
+        ValueMap p;
+        p.append(QStringLiteral("numero"), numero.value_or(QString()));
+        p.append(QStringLiteral("data"), data->toString(Qt::ISODate));
+        p.append(QStringLiteral("tipoDocumento"), tipo->toUpper());
+        p.append(QStringLiteral("cedente"), cedente);
+        p.append(QStringLiteral("cessionario"), cessionario);
+        p.append(QStringLiteral("righe"), fatturaxml::righeDaBody(doc, body));
+        p.append(QStringLiteral("bollo"), doc.text(generali, u"BolloVirtuale").value_or(QString()).toUpper() == u"SI");
+        if (ValueMap pagamento = fatturaxml::pagamentoDaBody(doc, body); !pagamento.isEmpty())
+            p.append(QStringLiteral("pagamento"), std::move(pagamento));
+        if (!causali.isEmpty())
+            p.append(QStringLiteral("note"), causali.join(u'\n'));
+        out.append({std::move(p)});
+    }
+    return out;
+}
+
+std::optional<double> FatturaXmlImportService::_toNum(const std::optional<QString>& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    QString t = *text;
+    t.replace(u',', u'.');
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<QDate> FatturaXmlImportService::_parseData(const std::optional<QString>& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    if (!text)
+        return std::nullopt;
+    const QString t = text->left(10);
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    const QDate d = QDate::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}

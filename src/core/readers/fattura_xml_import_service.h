@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/errors.h"
+#include "core/value.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class XmlTree;
+
+// A body the reader refuses (unreadable date, missing document type).
+class FatturaXmlError : public BrivanaError
+{
+public:
+    using BrivanaError::BrivanaError;
+    QString typeName() const override { return QStringLiteral("FatturaXmlError"); }
+};
+
+// One FatturaElettronicaBody read into the invoice payload's keys.
+struct _FatturaXml
+{
+    ValueMap payload;
+};
+
+// Turns the file of an electronic invoice (plain XML, signed .p7m in DER or
+// base64, a ZIP holding one of them) into the invoice payload, for showing
+// only: no signature check, no schema validation, no state.
+class FatturaXmlImportService
+{
+public:
+    static FatturaXmlImportService& instance();
+
+    // The first FatturaPA document found in the bytes.
+    std::optional<QString> xmlDaBytes(const QByteArray& bytes) const;
+    // The payload of the first body; nothing when the text cannot be read.
+    std::optional<ValueMap> payloadDaXml(const QString& xml) const;
+
+    static std::optional<QString> _estraiXml(const QByteArray& bytes);
+    static std::optional<QString> _ritagliaFattura(const QString& text);
+    // Throws FatturaXmlError on a body it rejects.
+    static QList<_FatturaXml> _parseFattura(const XmlTree& doc);
+    static std::optional<double> _toNum(const std::optional<QString>& text);
+    static std::optional<QDate> _parseData(const std::optional<QString>& text);
+
+private:
+    FatturaXmlImportService() = default;
+};

@@ -1,0 +1,163 @@
+#include "core/json.h"
+#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/xml_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QString fixtures()
+{
+    return QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core_readers/fixtures/fatture");
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(path));
+    return f.readAll();
+}
+
+QByteArray inputOf(const QString& folder)
+{
+    const QStringList inputs = QDir(folder).entryList({"input.*"}, QDir::Files);
+    if (inputs.size() != 1)
+        qFatal("%s needs exactly one input file", qPrintable(folder));
+    return readAll(QDir(folder).filePath(inputs.first()));
+}
+
+QByteArray payloadJson(const QByteArray& bytes)
+{
+    const auto& reader = FatturaXmlImportService::instance();
+    const auto xml = reader.xmlDaBytes(bytes);
+    if (!xml)
+        return "null";
+    const auto payload = reader.payloadDaXml(*xml);
+    return payload ? Json::write(*payload) : QByteArray("null");
+}
+
+QString parseFailure(const QString& xml)
+{
+    const auto doc = XmlTree::parse(xml);
+    if (!doc)
+        return QStringLiteral("not XML");
+    try {
+        FatturaXmlImportService::_parseFattura(*doc);
+    } catch (const FatturaXmlError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestFatturaXml : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Each folder holds one input file and the payload it must give (null for none).
+    void goldenFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        const QDir dir(fixtures());
+        for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (name != u"sorgenti")
+                QTest::newRow(qPrintable(name)) << dir.filePath(name);
+        }
+    }
+    void goldenFolders()
+    {
+        QFETCH(QString, folder);
+        const QByteArray expected = Json::write(Json::parse(readAll(folder + QStringLiteral("/expected.json"))));
+        QCOMPARE(payloadJson(inputOf(folder)), expected);
+    }
+
+    // Every wrapper gives back the document itself, byte for byte once decoded.
+    void wrappersGiveTheDocumentText_data()
+    {
+        QTest::addColumn<QString>("folder");
+        for (const char* name : {"p7m_der", "p7m_der_a_pezzi", "p7m_base64_righe", "p7m_base64_riga_unica", "p7m_troncato",
+                                 "zip_p7m", "zip_piu_voci"})
+            QTest::newRow(name) << fixtures() + u'/' + QLatin1String(name);
+    }
+    void wrappersGiveTheDocumentText()
+    {
+        QFETCH(QString, folder);
+        const auto plain = FatturaXmlImportService::_ritagliaFattura(
+            QString::fromUtf8(readAll(fixtures() + QStringLiteral("/sorgenti/base.xml"))));
+        QVERIFY(plain);
+        QCOMPARE(FatturaXmlImportService::instance().xmlDaBytes(inputOf(folder)), plain);
+    }
+
+    void cutFindsTheRootElementOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("around") << "junk<?x?><FatturaElettronica a=\"1\"><b/></FatturaElettronica>tail"
+                                << "<FatturaElettronica a=\"1\"><b/></FatturaElettronica>";
+        QTest::newRow("prefix") << "<ns_2:FatturaElettronica><x/></ns_2:FatturaElettronica>"
+                                << "<ns_2:FatturaElettronica><x/></ns_2:FatturaElettronica>";
+        QTest::newRow("last closing tag") << "<FatturaElettronica>1</FatturaElettronica>2</FatturaElettronica>"
+                                          << "<FatturaElettronica>1</FatturaElettronica>2</FatturaElettronica>";
+        QTest::newRow("header is not the root") << "<FatturaElettronicaHeader></FatturaElettronicaHeader>" << QString();
+        QTest::newRow("tab after name") << "<FatturaElettronica\t></FatturaElettronica>" << QString();
+        QTest::newRow("closing before opening") << "</FatturaElettronica><FatturaElettronica >" << QString();
+        QTest::newRow("no tag") << "FatturaElettronica FatturaElettronica>" << QString();
+        QTest::newRow("doctype before the root") << "<!DOCTYPE x><FatturaElettronica ></FatturaElettronica>" << QString();
+    }
+    void cutFindsTheRootElementOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, cut);
+        QCOMPARE(FatturaXmlImportService::_ritagliaFattura(text).value_or(QString()), cut);
+    }
+
+    void refusedBodiesSayWhy_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("date") << "<F><FatturaElettronicaBody><DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento>"
+                                 "<Data>15/03/2024</Data><Numero>5</Numero></DatiGeneraliDocumento></FatturaElettronicaBody></F>"
+                              << "documento 5 con data illeggibile (\"15/03/2024\"): non lo importo.";
+        QTest::newRow("no date, no number") << "<F><FatturaElettronicaBody/></F>"
+                                            << "documento senza numero con data illeggibile (\"\"): non lo importo.";
+        QTest::newRow("type") << "<F><FatturaElettronicaBody><DatiGeneraliDocumento><Data>2024-03-15</Data>"
+                                 "</DatiGeneraliDocumento></FatturaElettronicaBody></F>"
+                              << "documento senza numero senza TipoDocumento (TD01, TD04…): non lo importo, perché se fosse "
+                                 "una nota di credito sommerebbe invece di sottrarre.";
+    }
+    void refusedBodiesSayWhy()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, message);
+        QCOMPARE(parseFailure(xml), message);
+    }
+
+    void numbersAndDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("comma") << "2,5" << "2.5" << "";
+        QTest::newRow("thousands") << "1.234,56" << "" << "";
+        QTest::newRow("no nan") << "NaN" << "" << "";
+        QTest::newRow("date and time") << "2024-03-15T10:00:00" << "" << "2024-03-15";
+        QTest::newRow("no such day") << "2024-02-30" << "" << "";
+    }
+    void numbersAndDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, number);
+        QFETCH(QString, date);
+        const auto n = FatturaXmlImportService::_toNum(text);
+        QCOMPARE(n ? QString::number(*n) : QString(), number);
+        const auto d = FatturaXmlImportService::_parseData(text);
+        QCOMPARE(d ? d->toString(Qt::ISODate) : QString(), date);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFatturaXml)
+#include "test_fattura_xml.moc"
