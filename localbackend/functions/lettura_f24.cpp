@@ -9,7 +9,7 @@ namespace {
 const QString kImportoF24 = QStringLiteral("(\\d{1,3}(?:\\.\\d{3})*,\\d{2}|\\d+,\\d{2})");
 
 // The section a heading opens, in the words the form prints.
-std::optional<QString> sezioneDellaRiga(const QString& riga)
+std::optional<QString> sezioneF24DellaRiga(const QString& riga)
 {
     const QString r = riga.toUpper();
     if (!r.contains(u"SEZIONE") && !r.startsWith(u"INPS") && !r.startsWith(u"ERARIO"))
@@ -67,7 +67,7 @@ ValueMap tributoF24(const QString& codice, const QString& sezione, const QString
 }
 
 // An Italian amount the patterns above matched: "1.234,56".
-std::optional<double> importoItaliano(const QString& testo)
+std::optional<double> importoDaRigaF24(const QString& testo)
 {
     QString t = testo.trimmed();
     t.remove(u'.');
@@ -93,14 +93,14 @@ ValueMap leggi(const QStringList& righe)
         const QString riga = grezza.simplified();
         if (riga.isEmpty())
             continue;
-        if (const auto s = sezioneDellaRiga(riga)) {
+        if (const auto s = sezioneF24DellaRiga(riga)) {
             sezione = *s;
             continue;
         }
         if (!totale) {
             const auto m = rigaTotaleF24().match(riga);
             if (m.hasMatch()) {
-                totale = importoItaliano(m.captured(2));
+                totale = importoDaRigaF24(m.captured(2));
                 continue;
             }
         }
@@ -120,7 +120,7 @@ ValueMap leggi(const QStringList& righe)
         // A line of credits only pays nothing: the final balance already counts it.
         if (sezione == u"INPS") {
             const auto m = rigaInpsF24().match(riga);
-            const auto debito = m.hasMatch() ? importoItaliano(m.captured(8)) : std::nullopt;
+            const auto debito = m.hasMatch() ? importoDaRigaF24(m.captured(8)) : std::nullopt;
             if (debito && *debito > 0) {
                 const QString anno = m.captured(7).isEmpty() ? m.captured(5) : m.captured(7);
                 tributi.append(tributoF24(m.captured(2), sezione, anno, *debito));
@@ -128,7 +128,7 @@ ValueMap leggi(const QStringList& righe)
             continue;
         }
         const auto m = rigaTributoF24().match(riga);
-        const auto debito = m.hasMatch() ? importoItaliano(m.captured(4)) : std::nullopt;
+        const auto debito = m.hasMatch() ? importoDaRigaF24(m.captured(4)) : std::nullopt;
         if (debito && *debito > 0)
             tributi.append(tributoF24(m.captured(1), sezione, m.captured(3), *debito));
     }
