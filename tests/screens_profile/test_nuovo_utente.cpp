@@ -65,8 +65,8 @@ private Q_SLOTS:
 
         // The gate finds no profile: the wizard.
         ProfiloSetupScreen* wizard = trova<ProfiloSetupScreen>(root);
-        if (!wizard && root->findChild<SezioneNonDisponibile*>(QStringLiteral("profiloSetup")))
-            QSKIP("the authenticated gate still shows its stand-in for the first-run wizard");
+        QVERIFY2(wizard || !root->findChild<SezioneNonDisponibile*>(QStringLiteral("profiloSetup")),
+                 "the authenticated gate shows a stand-in instead of the first-run wizard");
         QVERIFY2(wizard, "the authenticated gate did not show the first-run wizard");
         clic(wizard->tipi()->tile(0));
         clic(wizard->intestazioneFatturazione());
