@@ -1,0 +1,5 @@
+# One line a fuzz target: brivana_fuzz_target(name SOURCES fuzz_name.cpp <sources it reaches> [LIBS ...]),
+# seeds in corpus/<name>/. brivana_root is the repository's top folder.
+set(lb ${brivana_root}/localbackend)
+# The local backend's request entry: HTTP framing, JSON bodies, typed values, field paths, id tokens.
+brivana_fuzz_target(request SOURCES fuzz_request.cpp ${lb}/http_request_reader.cpp ${lb}/api_request.cpp ${lb}/api_error.cpp ${lb}/typed_value.cpp ${lb}/rfc3339.cpp ${lb}/field_path.cpp ${lb}/id_token.cpp ${lb}/crypto.cpp ${lb}/database.cpp ${lb}/private_files.cpp LIBS PkgConfig::SQLITE3 OpenSSL::Crypto)
