@@ -4,8 +4,9 @@
 #include "screens/cerca_impresa_screen.h"
 #include "screens/clienti_model.h"
 #include "screens/form_cliente.h"
+#include "screens/parts/cliente_delegate.h"
 #include "services/anagrafica_service.h"
-#include "services/company_service.h"
+#include "services/messaggio_errore.h"
 #include "utils/foldable.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
@@ -21,7 +22,6 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
-#include "screens/parts/cliente_delegate.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 #include "widgets/schermo_pieno.h"
@@ -44,24 +44,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qreal kDuePannelli = 840;
-
-QString trimmed(const std::optional<QString>& s)
-{
-    return s.value_or(QString()).trimmed();
-}
-
-// The stored value, unless it is blank and the register has one.
-QString riempi(const QString& salvato, const QString& registro)
-{
-    return salvato.trimmed().isEmpty() && !registro.trimmed().isEmpty() ? registro.trimmed() : salvato;
-}
-
-std::optional<QString> riempiN(const std::optional<QString>& salvato, const std::optional<QString>& registro)
-{
-    if (trimmed(salvato).isEmpty() && !trimmed(registro).isEmpty())
-        return trimmed(registro);
-    return salvato;
-}
 
 // The selected client's statement belongs to the collections part, which this
 // version does not have yet: the pane says so and keeps the edit action.
@@ -223,15 +205,17 @@ void AnagraficaClientiScreen::ascolta()
         m_caricato = true;
         m_modello->setClienti(clienti);
         if (m_selezionato) {
-            // Keep the detail on the stored version of the selected client, if it is still there.
-            const QString id = m_selezionato->id;
+            // The detail follows the stored version of the selected client, and goes with it.
+            const ClienteAnagrafica prima = *m_selezionato;
             m_selezionato.reset();
             for (const ClienteAnagrafica& c : clienti)
-                if (c.id == id)
+                if (c.id == prima.id)
                     m_selezionato = c;
             if (!m_selezionato)
                 m_pannelli->setSecondary(nullptr);
-            m_modello->setSelezionato(m_selezionato ? id : QString());
+            else if (!(*m_selezionato == prima))
+                mostraDettaglio();
+            m_modello->setSelezionato(m_selezionato ? prima.id : QString());
         }
         mostraStato();
     });
@@ -329,12 +313,16 @@ void AnagraficaClientiScreen::tocca(const QModelIndex& index, int zona)
 
 void AnagraficaClientiScreen::seleziona(const ClienteAnagrafica& c)
 {
-    const bool stesso = m_selezionato && m_selezionato->id == c.id;
+    const bool stesso = m_selezionato && *m_selezionato == c;
     m_selezionato = c;
     m_modello->setSelezionato(c.id);
-    if (stesso)
-        return;
-    m_pannelli->setSecondary(estrattoNonDisponibile(c, [this] {
+    if (!stesso)
+        mostraDettaglio();
+}
+
+void AnagraficaClientiScreen::mostraDettaglio()
+{
+    m_pannelli->setSecondary(estrattoNonDisponibile(*m_selezionato, [this] {
         if (m_selezionato)
             modifica(*m_selezionato);
     }));
@@ -400,8 +388,15 @@ QCoro::Task<> AnagraficaClientiScreen::modifica(std::optional<ClienteAnagrafica>
     QPointer<AnagraficaClientiScreen> self(this);
     auto* form = new FormCliente(std::move(cliente));
     auto* sheet = new BvSheet(this, form);
-    sheet->setMaxHeightFraction(1.0);
+    // Room above the sheet even in a 1280×720 window; the fields scroll inside it.
+    sheet->setMaxHeightFraction(0.92);
+    // Escape and a tap beside the sheet go through the form, which asks before dropping typed data.
+    sheet->setBarrierDismissible(false);
+    sheet->setEscapeCloses(false);
     connect(form, &FormCliente::salvato, sheet, [sheet] { sheet->done(1); });
+    connect(form, &FormCliente::annullato, sheet, [sheet] { sheet->done(0); });
+    sheet->open();
+    form->setFocus();
     const int esito = co_await sheet->exec();
     if (!self)
         co_return;
@@ -424,13 +419,20 @@ QCoro::Task<> AnagraficaClientiScreen::elimina(ClienteAnagrafica cliente)
         co_await AnagraficaService::instance().eliminaCliente(cliente.id);
     } catch (const std::exception& e) {
         // The client stays in the list; the user must learn why.
-        qWarning().noquote() << "[anagrafica] eliminazione non riuscita:" << errorText(e);
+        const QString testo = MessaggioErrore::perUtente(e, QStringLiteral("Eliminazione non riuscita"), "anagrafica");
         if (self)
-            BvSnack::show(self, QStringLiteral("Eliminazione non riuscita: ") + errorText(e));
+            BvSnack::show(self, testo);
         co_return;
     }
-    if (self)
-        BvSnack::show(self, QStringLiteral("Cliente eliminato."));
+    if (!self)
+        co_return;
+    // The detail goes at once, before the list reloads.
+    if (m_selezionato && m_selezionato->id == cliente.id) {
+        m_selezionato.reset();
+        m_modello->setSelezionato(QString());
+        m_pannelli->setSecondary(nullptr);
+    }
+    BvSnack::show(self, QStringLiteral("Cliente eliminato."));
 }
 
 void AnagraficaClientiScreen::creaFattura(const ClienteAnagrafica&)
@@ -468,10 +470,9 @@ QCoro::Task<> AnagraficaClientiScreen::importaDaFic()
         messaggio = n < 1 ? QStringLiteral("Nessun cliente da importare.")
                           : QString::number(n) + QStringLiteral(" clienti importati da Fatture in Cloud ✓");
     } catch (const std::exception& e) {
-        const QString testo = errorText(e);
-        messaggio = testo.contains(QLatin1String("non collegato"))
+        messaggio = errorText(e).contains(QLatin1String("non collegato"))
                         ? QStringLiteral("Prima collega Fatture in Cloud (pulsante + → Registra incasso).")
-                        : QStringLiteral("Import non riuscito: ") + testo;
+                        : MessaggioErrore::perUtente(e, QStringLiteral("Import non riuscito"), "anagrafica");
     }
     if (!self)
         co_return;
@@ -494,10 +495,8 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     stream.reset();
     if (!self)
         co_return;
-    QList<ClienteAnagrafica> candidati;
-    for (const ClienteAnagrafica& c : registro.value_or(QList<ClienteAnagrafica>()))
-        if (!trimmed(c.piva).isEmpty() && trimmed(c.pec).isEmpty())
-            candidati.append(c);
+    const QList<ClienteAnagrafica> candidati =
+        AnagraficaService::daCompletare(registro.value_or(QList<ClienteAnagrafica>()));
     if (candidati.isEmpty()) {
         BvSnack::show(this, QStringLiteral("Tutti i clienti con P.IVA hanno già la PEC."));
         co_return;
@@ -532,33 +531,7 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     QPointer<BvDialog> progressoVivo(progresso);
     progresso->open();
 
-    int aggiornati = 0, pecTrovate = 0, nonTrovati = 0;
-    for (const ClienteAnagrafica& c : candidati) {
-        try {
-            const std::optional<CompanyResult> r = co_await CompanyService::instance().perPiva(trimmed(c.piva));
-            if (!r) {
-                ++nonTrovati;
-                continue;
-            }
-            ClienteAnagrafica nuovo = c;
-            nuovo.codiceFiscale = riempiN(c.codiceFiscale, r->codiceFiscale);
-            nuovo.pec = riempiN(c.pec, r->pec);
-            nuovo.indirizzo = riempi(c.indirizzo, r->indirizzo);
-            nuovo.cap = riempi(c.cap, r->cap);
-            nuovo.comune = riempi(c.comune, r->comune);
-            nuovo.provincia = riempi(c.provincia, r->provincia);
-            const QString codice = c.codiceDestinatario.trimmed();
-            if ((codice.isEmpty() || codice == QLatin1String("0000000")) && !trimmed(r->sdiCode).isEmpty())
-                nuovo.codiceDestinatario = trimmed(r->sdiCode);
-            co_await AnagraficaService::instance().salvaCliente(nuovo);
-            ++aggiornati;
-            if (!trimmed(nuovo.pec).isEmpty())
-                ++pecTrovate;
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[anagrafica] completamento di un cliente non riuscito:" << errorText(e);
-            ++nonTrovati;
-        }
-    }
+    const EsitoCompletamento esito = co_await AnagraficaService::instance().completaDaRegistro(candidati);
     if (!self)
         co_return;
     if (progressoVivo)
@@ -566,12 +539,12 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     m_completando = false;
     m_completa->setOccupato(false);
     auto* fine = new BvDialog(this, QStringLiteral("Completamento finito"),
-                              QStringLiteral("Aggiornati ") + QString::number(aggiornati)
-                                  + QStringLiteral(" clienti.\nPEC trovate: ") + QString::number(pecTrovate)
+                              QStringLiteral("Aggiornati ") + QString::number(esito.aggiornati)
+                                  + QStringLiteral(" clienti.\nPEC trovate: ") + QString::number(esito.pecTrovate)
                                   + QStringLiteral(".\n")
-                                  + (nonTrovati == 0 ? QStringLiteral("Tutti trovati nei registri.")
-                                                     : QStringLiteral("Non trovati nei registri: ")
-                                                           + QString::number(nonTrovati) + u'.'));
+                                  + (esito.nonTrovati == 0 ? QStringLiteral("Tutti trovati nei registri.")
+                                                           : QStringLiteral("Non trovati nei registri: ")
+                                                                 + QString::number(esito.nonTrovati) + u'.'));
     fine->addAction(QStringLiteral("OK"), 0);
     co_await fine->exec();
 }

@@ -62,6 +62,7 @@ private:
     void aggiornaVuoto();
     void tocca(const QModelIndex& index, int zona);
     void seleziona(const ClienteAnagrafica& c);
+    void mostraDettaglio();
     void selezionaPrimoSeServe();
     void posizionaNuovo();
     QCoro::Task<> elimina(ClienteAnagrafica cliente);

@@ -1,14 +1,19 @@
 #include "screens/form_cliente.h"
 
 #include "core/errors.h"
+#include "core/rules/codice_destinatario.h"
+#include "core/rules/identificativi_fiscali.h"
 #include "screens/cerca_impresa_screen.h"
 #include "services/anagrafica_service.h"
 #include "services/company_service.h"
+#include "services/messaggio_errore.h"
 #include "services/vies_service.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"
+#include "widgets/bv_dialog.h"
 #include "widgets/bv_fascia.h"
+#include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_overlay.h"
 #include "widgets/bv_scelta.h"
@@ -17,6 +22,7 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -31,8 +37,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kNessuno = QStringLiteral("0000000");
-const QString kEstero = QStringLiteral("XXXXXXX");
+using CodiceDestinatario::kNessuno;
 
 QString nomePaese(const QString& codice)
 {
@@ -104,7 +109,12 @@ FormCliente::FormCliente(std::optional<ClienteAnagrafica> cliente, QWidget* pare
     col->setSpacing(12);
 
     m_titolo = new BvLabel(m_esistente ? QStringLiteral("Modifica cliente") : QStringLiteral("Nuovo cliente"), {20, 800});
-    col->addWidget(m_titolo);
+    auto* testata = new QHBoxLayout;
+    testata->addWidget(m_titolo, 1);
+    m_chiudi = new BvIconButton("close", 22, BvColors::textDim(), QStringLiteral("Chiudi"), [this] { chiudi(); });
+    m_chiudi->setObjectName(QStringLiteral("chiudiForm"));
+    testata->addWidget(m_chiudi, 0, Qt::AlignTop);
+    col->addLayout(testata);
 
     if (m_esistente) {
         m_estratto = conIcona(BvButtons::outlined(QStringLiteral("Estratto conto (le sue fatture)")), "receipt_long");
@@ -132,6 +142,17 @@ FormCliente::FormCliente(std::optional<ClienteAnagrafica> cliente, QWidget* pare
     m_piva->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     m_cf = campo(QStringLiteral("Cod. fiscale"), c.codiceFiscale.value_or(QString()));
     col->addLayout(riga({{m_piva, 1}, {m_cf, 1}}));
+    m_erroreId = new BvLabel(QString(), {12.5, 500, BvColors::red, 1.35});
+    m_erroreId->setObjectName(QStringLiteral("erroreIdentificativi"));
+    m_erroreId->setWordWrap(true);
+    m_erroreId->setTextFormat(Qt::PlainText);
+    m_erroreId->hide();
+    col->addWidget(m_erroreId);
+    // Checked once the field is left and again when saving; typing clears the refusal.
+    for (BvCampo* f : {m_piva, m_cf}) {
+        connect(f->edit(), &QLineEdit::editingFinished, this, [this] { controllaIdentificativi(); });
+        connect(f->edit(), &QLineEdit::textEdited, m_erroreId, &QWidget::hide);
+    }
 
     m_completa = BvButtons::text(QStringLiteral("Completa dalla P.IVA (PEC, SDI, indirizzo)"));
     m_completa->setObjectName(QStringLiteral("completaDaPiva"));
@@ -160,21 +181,124 @@ FormCliente::FormCliente(std::optional<ClienteAnagrafica> cliente, QWidget* pare
     m_tel->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     col->addLayout(riga({{m_email, 1}, {m_tel, 1}}));
 
-    col->addSpacing(6);
+    // The buttons and the save outcome stay below the scrolling fields, where no snack bar covers them.
+    auto* piede = m_piede = new QWidget;
+    piede->setObjectName(QStringLiteral("piedeForm"));
+    auto* pcol = new QVBoxLayout(piede);
+    pcol->setContentsMargins(22, 8, 22, 16);
+    pcol->setSpacing(8);
+    m_erroreSalva = new BvLabel(QString(), {13, 500, BvColors::red, 1.35});
+    m_erroreSalva->setObjectName(QStringLiteral("erroreSalvataggio"));
+    m_erroreSalva->setWordWrap(true);
+    m_erroreSalva->setTextFormat(Qt::PlainText);
+    m_erroreSalva->hide();
+    pcol->addWidget(m_erroreSalva);
+    auto* bottoni = new QHBoxLayout;
+    bottoni->setSpacing(10);
+    m_annulla = BvButtons::outlined(QStringLiteral("Annulla"));
+    m_annulla->setObjectName(QStringLiteral("annullaForm"));
+    m_annulla->setMinimumHeight(52);
+    connect(m_annulla, &QPushButton::clicked, this, [this] { chiudi(); });
+    bottoni->addWidget(m_annulla, 1);
     m_salva = BvButtons::raised(QStringLiteral("Salva cliente"));
     m_salva->setObjectName(QStringLiteral("salvaCliente"));
     m_salva->setMinimumHeight(52);
     m_attesaSalva = new BvAttesaBottone(m_salva, BvAttesaBottone::Posto::Etichetta);
     connect(m_salva, &QPushButton::clicked, this, [this] { salva(); });
-    col->addWidget(m_salva);
+    bottoni->addWidget(m_salva, 2);
+    pcol->addLayout(bottoni);
 
     m_scroll = bvScorrimento(m_contenuto);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
+    outer->setSpacing(0);
+    outer->addWidget(m_scroll, 1);
+    outer->addWidget(piede);
 
     aggiornaPaese();
+    for (QLineEdit* e : campi())
+        m_iniziali << e->text();
+    m_paeseIniziale = m_sceltaPaese;
+    if (!m_esistente)
+        m_idNuovo = AnagraficaService::nuovoIdCliente();
     setFocusProxy(m_denom->edit());
+}
+
+QList<QLineEdit*> FormCliente::campi() const
+{
+    QList<QLineEdit*> out;
+    for (BvCampo* f : {m_denom, m_piva, m_cf, m_ind, m_cap, m_comune, m_prov, m_codDest, m_pec, m_email, m_tel, m_sigla})
+        out << f->edit();
+    return out;
+}
+
+bool FormCliente::modificato() const
+{
+    if (m_sceltaPaese != m_paeseIniziale)
+        return true;
+    const QList<QLineEdit*> c = campi();
+    for (qsizetype i = 0; i < c.size(); ++i)
+        if (c[i]->text() != m_iniziali.value(i))
+            return true;
+    return false;
+}
+
+QString FormCliente::erroreIdentificativi() const
+{
+    return m_erroreId->isHidden() ? QString() : m_erroreId->text();
+}
+
+QString FormCliente::erroreSalvataggio() const
+{
+    return m_erroreSalva->isHidden() ? QString() : m_erroreSalva->text();
+}
+
+// Italian identifiers only: a foreign client's VAT number follows its own country's rules.
+bool FormCliente::controllaIdentificativi()
+{
+    std::optional<QString> errore;
+    QLineEdit* campo = nullptr;
+    if (!estero()) {
+        if ((errore = IdentificativiFiscali::errorePartitaIva(m_piva->edit()->text())))
+            campo = m_piva->edit();
+        else if ((errore = IdentificativiFiscali::erroreCodiceFiscale(m_cf->edit()->text())))
+            campo = m_cf->edit();
+    }
+    m_erroreId->setText(errore.value_or(QString()));
+    m_erroreId->setVisible(errore.has_value());
+    if (campo && !campo->hasFocus() && !m_piva->edit()->hasFocus() && !m_cf->edit()->hasFocus())
+        m_scroll->ensureWidgetVisible(campo);
+    return !errore;
+}
+
+void FormCliente::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        chiudi();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<> FormCliente::chiudi()
+{
+    if (m_chiedendo || m_salvando)
+        co_return;
+    QPointer<FormCliente> self(this);
+    if (modificato()) {
+        m_chiedendo = true;
+        const std::optional<bool> scarta =
+            co_await BvDialog::conferma(this, QStringLiteral("Scartare i dati inseriti?"),
+                                        QStringLiteral("Quello che hai scritto in questa scheda non è ancora salvato."),
+                                        QStringLiteral("Continua a scrivere"), QStringLiteral("Scarta"));
+        if (!self)
+            co_return;
+        m_chiedendo = false;
+        if (!scarta.value_or(false))
+            co_return;
+    }
+    emit annullato();
 }
 
 QWidget* FormCliente::selettorePaeseWidget()
@@ -298,11 +422,10 @@ void FormCliente::scegliPaese(const QString& codice)
 
 void FormCliente::allineaCodiceDestinatario()
 {
-    const QString codice = m_codDest->edit()->text().trimmed().toUpper();
-    if (estero() && (codice.isEmpty() || codice == kNessuno))
-        m_codDest->edit()->setText(kEstero);
-    else if (!estero() && codice == kEstero)
-        m_codDest->edit()->setText(kNessuno);
+    const QString attuale = m_codDest->edit()->text();
+    const QString allineato = CodiceDestinatario::allineato(attuale, estero());
+    if (allineato != attuale)
+        m_codDest->edit()->setText(allineato);
 }
 
 void FormCliente::aggiornaPaese()
@@ -361,7 +484,7 @@ QSize FormCliente::sizeHint() const
     // Room for the foreign-client note and the VIES block too: the sheet is
     // laid out when it opens and does not grow when they appear.
     const QSize c = m_contenuto->sizeHint();
-    return QSize(c.width(), c.height() + 220);
+    return QSize(c.width(), c.height() + 220 + m_piede->sizeHint().height());
 }
 
 QCoro::Task<> FormCliente::verificaVies()
@@ -501,9 +624,14 @@ QCoro::Task<> FormCliente::salva()
         m_sigla->edit()->setFocus();
         co_return;
     }
+    if (!controllaIdentificativi()) {
+        (m_erroreId->text().contains(QStringLiteral("partita IVA")) ? m_piva : m_cf)->edit()->setFocus();
+        co_return;
+    }
     QPointer<FormCliente> self(this);
     m_salvando = true;
     m_attesaSalva->setOccupato(true);
+    m_erroreSalva->hide();
     ClienteAnagrafica c;
     c.id = m_cliente ? m_cliente->id : QString();
     c.denominazione = m_denom->edit()->text();
@@ -521,13 +649,17 @@ QCoro::Task<> FormCliente::salva()
     c.nazione = paese.isEmpty() ? QStringLiteral("IT") : paese;
     c.fonte = m_cliente ? m_cliente->fonte : QStringLiteral("manuale");
     try {
-        co_await AnagraficaService::instance().salvaCliente(c);
+        if (m_esistente)
+            co_await AnagraficaService::instance().salvaCliente(c);
+        else
+            co_await AnagraficaService::instance().creaCliente(m_idNuovo, c);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
         m_salvando = false;
         m_attesaSalva->setOccupato(false);
-        snack(QStringLiteral("Errore: ") + errorText(e));
+        m_erroreSalva->setText(MessaggioErrore::perUtente(e, QStringLiteral("Cliente non salvato"), "anagrafica"));
+        m_erroreSalva->show();
         co_return;
     }
     if (self)

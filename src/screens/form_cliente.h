@@ -19,7 +19,8 @@ class QScrollArea;
 // Creates or edits one client of the registry, in the registry's bottom
 // sheet: typing, filling from the business register, the VIES check of an EU
 // client, and the SdI code kept in line with the country. It emits `salvato`
-// once the client is stored.
+// once the client is stored and `annullato` once the user chose to leave it
+// (asked first when something typed would be lost).
 class FormCliente : public QWidget
 {
     Q_OBJECT
@@ -58,6 +59,15 @@ public:
     QPushButton* bottoneCompleta() const { return m_completa; }
     QPushButton* bottoneVies() const { return m_vies; }
     QPushButton* bottoneSalva() const { return m_salva; }
+    QPushButton* bottoneAnnulla() const { return m_annulla; }
+    QWidget* bottoneChiudi() const { return m_chiudi; }
+    // The refusal under the VAT number and tax code, and the outcome of a failed save above the buttons.
+    QString erroreIdentificativi() const;
+    QString erroreSalvataggio() const;
+    // Something typed differs from what the form opened with.
+    bool modificato() const;
+    // Leaves the form, asking first when typed data would be lost.
+    QCoro::Task<> chiudi();
 
     // Day/month/year hour:minute, two digits each but the year.
     static QString dataOra(const QDateTime& t);
@@ -66,6 +76,10 @@ public:
 
 Q_SIGNALS:
     void salvato();
+    void annullato();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* selettorePaeseWidget();
@@ -74,6 +88,8 @@ private:
     void aggiornaPaese();
     void mostraEsitoVies();
     void snack(const QString& testo);
+    QList<QLineEdit*> campi() const;
+    bool controllaIdentificativi();
     QCoro::Task<> verificaVies();
     QCoro::Task<> completaDaPiva();
     QCoro::Task<> cercaImpresa();
@@ -81,6 +97,11 @@ private:
 
     std::optional<ClienteAnagrafica> m_cliente;
     bool m_esistente;
+    // Chosen once: every attempt to save a new client writes this document.
+    QString m_idNuovo;
+    QStringList m_iniziali;
+    QString m_paeseIniziale;
+    bool m_chiedendo = false;
     QString m_sceltaPaese;
     std::optional<EsitoVies> m_esito;
     bool m_salvando = false;
@@ -89,6 +110,7 @@ private:
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_contenuto = nullptr;
+    QWidget* m_piede = nullptr;
     BvLabel* m_titolo = nullptr;
     BvCampo* m_denom = nullptr;
     BvCampo* m_piva = nullptr;
@@ -114,6 +136,10 @@ private:
     QPushButton* m_completa = nullptr;
     QPushButton* m_vies = nullptr;
     QPushButton* m_salva = nullptr;
+    QPushButton* m_annulla = nullptr;
+    QWidget* m_chiudi = nullptr;
+    BvLabel* m_erroreId = nullptr;
+    BvLabel* m_erroreSalva = nullptr;
     BvAttesaBottone* m_attesaCompleta = nullptr;
     BvAttesaBottone* m_attesaVies = nullptr;
     BvAttesaBottone* m_attesaSalva = nullptr;

@@ -1,9 +1,9 @@
 #include "screens/numerazione_screen.h"
 
-#include "core/errors.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "services/anagrafica_service.h"
+#include "services/messaggio_errore.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_buttons.h"
@@ -22,6 +22,7 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -126,11 +127,23 @@ QWidget* NumerazioneScreen::costruisciContenuto()
         edit->setObjectName(QStringLiteral("ultima_") + s.id);
         edit->setAlignment(Qt::AlignCenter);
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
+        // Digits only while typing (blanks around are harmless); 18 of them still fit the counter.
+        static const QRegularExpression cifre(QStringLiteral("\\s*\\d{0,18}\\s*"));
+        edit->setValidator(new QRegularExpressionValidator(cifre, edit));
         r->addWidget(campo, 0, Qt::AlignVCenter);
+        auto* errore = new BvLabel(QString(), {12.5, 500, BvColors::red, 1.35});
+        errore->setObjectName(QStringLiteral("errore_") + s.id);
+        errore->setWordWrap(true);
+        errore->hide();
+        testi->insertWidget(3, errore);
         m_campi.insert(s.id, edit);
         m_prossimi.insert(s.id, prossimo);
+        m_errori.insert(s.id, errore);
         const QString id = s.id;
-        connect(edit, &QLineEdit::textChanged, this, [this, id] { aggiornaProssimo(id); });
+        connect(edit, &QLineEdit::textChanged, this, [this, id] {
+            m_errori.value(id)->hide();
+            aggiornaProssimo(id);
+        });
         aggiornaProssimo(id);
         col->addWidget(new GlassCard(riga));
         col->addSpacing(10);
@@ -153,6 +166,12 @@ QString NumerazioneScreen::prossimo(const QString& serie) const
     return l ? l->text() : QString();
 }
 
+QString NumerazioneScreen::errore(const QString& serie) const
+{
+    const BvLabel* l = m_errori.value(serie);
+    return l && !l->isHidden() ? l->text() : QString();
+}
+
 void NumerazioneScreen::aggiornaProssimo(const QString& serie)
 {
     const qint64 ultimo = numeroDi(m_campi.value(serie)->text()).value_or(0);
@@ -173,8 +192,8 @@ QCoro::Task<> NumerazioneScreen::carica()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        qWarning().noquote() << "[numerazione] lettura dei contatori non riuscita:" << errorText(e);
-        m_erroreCarica->setText(QStringLiteral("Non riesco a leggere la numerazione: ") + errorText(e));
+        m_erroreCarica->setText(
+            MessaggioErrore::perUtente(e, QStringLiteral("Non riesco a leggere la numerazione"), "numerazione"));
         m_pagine->setCurrentIndex(1);
         co_return;
     }
@@ -195,8 +214,10 @@ void NumerazioneScreen::salva()
     for (const Serie& s : serie()) {
         const std::optional<qint64> n = numeroDi(m_campi.value(s.id)->text());
         if (!n || *n < 0) {
-            BvSnack::show(this, QStringLiteral("Numero non valido per ") + s.etichetta
-                                    + QStringLiteral(": scrivi un numero intero, 0 o più."));
+            BvLabel* errore = m_errori.value(s.id);
+            errore->setText(QStringLiteral("Numero non valido per ") + s.etichetta
+                            + QStringLiteral(": scrivi un numero intero, 0 o più."));
+            errore->show();
             m_campi.value(s.id)->setFocus();
             return;
         }
@@ -219,7 +240,7 @@ QCoro::Task<> NumerazioneScreen::scrivi(QList<std::pair<QString, qint64>> valori
         if (!self)
             co_return;
         setSalvataggio(false);
-        BvSnack::show(this, QStringLiteral("Errore: ") + errorText(e));
+        BvSnack::show(this, MessaggioErrore::perUtente(e, QStringLiteral("Numerazione non salvata"), "numerazione"));
         co_return;
     }
     setSalvataggio(false);

@@ -32,6 +32,8 @@ public:
     QLineEdit* campo(const QString& serie) const { return m_campi.value(serie); }
     // "Prossimo: n. …" of a series' card.
     QString prossimo(const QString& serie) const;
+    // The refusal shown under a series' field, empty when none.
+    QString errore(const QString& serie) const;
     QPushButton* bottoneSalva() const { return m_salva; }
     QPushButton* bottoneRiprova() const { return m_riprova; }
 
@@ -58,6 +60,7 @@ private:
     QPushButton* m_riprova = nullptr;
     QMap<QString, QLineEdit*> m_campi;
     QMap<QString, BvLabel*> m_prossimi;
+    QMap<QString, BvLabel*> m_errori;
     QPushButton* m_salva = nullptr;
     BvAttesaBottone* m_attesa = nullptr;
     QWidget* m_rail = nullptr;

@@ -29,6 +29,8 @@ QString perUtente(const std::exception& e, const QString& azione, const char* ar
             return azione + QStringLiteral(": il server non lo consente con questo account.");
         return azione + QStringLiteral(": il server ha rifiutato l'operazione. Riprova tra poco.");
     }
+    if (dynamic_cast<const RestFunctionsException*>(&e))
+        return azione + QStringLiteral(": il servizio non ha potuto completare la richiesta. Riprova più tardi.");
     return azione + QStringLiteral(": si è verificato un errore imprevisto. Riprova tra poco.");
 }
 

@@ -11,6 +11,7 @@
 #include "screens/cerca_impresa_screen.h"
 #include "screens/clienti_model.h"
 #include "screens/form_cliente.h"
+#include "screens/parts/cliente_delegate.h"
 #include "services_fiscal/fiscal_test_support.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
@@ -19,7 +20,6 @@
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_sheet.h"
-#include "screens/parts/cliente_delegate.h"
 
 #include <QElapsedTimer>
 #include <QListView>
@@ -239,6 +239,7 @@ private Q_SLOTS:
         QCOMPARE(form->titolo(), QStringLiteral("Modifica cliente"));
         QCOMPARE(form->denominazione()->text(), QStringLiteral("Ferri Consulting"));
         scrivi(form->pec(), QStringLiteral("ferri@pec-esempio.it"));
+        scrivi(form->piva(), QStringLiteral("07890123453")); // the stored one fails its check digit
         clic(form->bottoneSalva());
         QTRY_COMPARE_WITH_TIMEOUT(snack(m_screen), QStringLiteral("Cliente salvato ✓"), 15000);
         QVERIFY(!overlay(m_screen));
@@ -290,6 +291,45 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(qobject_cast<FormCliente*>(sheet->content())->denominazione()->text(),
                  QStringLiteral("Hotel Lago Sereno"));
+    }
+
+    QStringList testiPannello() const
+    {
+        QStringList testi;
+        if (QWidget* pannello = m_screen->pannelli()->secondary())
+            for (const BvLabel* l : pannello->findChildren<BvLabel*>())
+                testi << l->text();
+        return testi;
+    }
+
+    // The detail pane shows the stored client: a new name once edited, nothing once deleted.
+    void theDetailPaneFollowsEditsAndDeletes()
+    {
+        f.signUp();
+        salvaTutti(clientiDemo());
+        apri(false, QSize(1280, 720));
+        tocca(riga("Hotel Lago Sereno"));
+        QTRY_VERIFY(testiPannello().contains(QStringLiteral("Hotel Lago Sereno")));
+        clic(bottone(m_screen->pannelli()->secondary(), QStringLiteral("Modifica cliente")));
+        auto* sheet = overlay<BvSheet>(m_screen);
+        QVERIFY(sheet);
+        auto* form = qobject_cast<FormCliente*>(sheet->content());
+        // The whole sheet, its buttons included, stays inside a 1280×720 window.
+        QTRY_VERIFY(m_window->rect().contains(sheet->panel()->geometry()));
+        const QRect salva(form->bottoneSalva()->mapTo(m_window.get(), QPoint(0, 0)), form->bottoneSalva()->size());
+        QVERIFY(m_window->rect().contains(salva));
+        QVERIFY(form->bottoneAnnulla()->isVisible());
+        scrivi(form->denominazione(), QStringLiteral("Hotel Lago Sereno & Spa"));
+        scrivi(form->piva(), QStringLiteral("08901234560")); // the stored one fails its check digit
+        clic(form->bottoneSalva());
+        QTRY_VERIFY_WITH_TIMEOUT(testiPannello().contains(QStringLiteral("Hotel Lago Sereno & Spa")), 15000);
+        QCOMPARE(m_screen->selezionato()->denominazione, QStringLiteral("Hotel Lago Sereno & Spa"));
+
+        tocca(riga("Hotel Lago Sereno & Spa"), ClienteDelegate::Zona::Elimina);
+        clic(bottone(overlay<BvDialog>(m_screen)->panel(), QStringLiteral("Elimina")));
+        QTRY_COMPARE_WITH_TIMEOUT(riga("Hotel Lago Sereno & Spa"), -1, 15000);
+        QVERIFY(!testiPannello().contains(QStringLiteral("Hotel Lago Sereno & Spa")));
+        QVERIFY(!m_screen->selezionato() || m_screen->selezionato()->denominazione != QStringLiteral("Hotel Lago Sereno & Spa"));
     }
 
     void selectionModePicksAndCloses()
@@ -373,8 +413,10 @@ private Q_SLOTS:
                                                    "\"message\":\"Permesso negato\"}}"});
         tocca(riga("Ferri Consulting"), ClienteDelegate::Zona::Elimina);
         clic(bottone(overlay<BvDialog>(m_screen)->panel(), QStringLiteral("Elimina")));
-        QTRY_VERIFY_WITH_TIMEOUT(snack(m_screen).startsWith(QStringLiteral("Eliminazione non riuscita: ")), 15000);
-        QVERIFY(snack(m_screen).contains(QStringLiteral("Permesso negato")));
+        // An Italian sentence; the server's own words are for the log.
+        QTRY_COMPARE_WITH_TIMEOUT(snack(m_screen),
+                                  QStringLiteral("Eliminazione non riuscita: il server non lo consente con questo account."),
+                                  15000);
         QVERIFY(riga("Ferri Consulting") >= 0);
     }
 
@@ -412,7 +454,9 @@ private Q_SLOTS:
         QTest::newRow("two") << QByteArray("{\"result\":{\"importati\":2}}") << 200
                              << QStringLiteral("2 clienti importati da Fatture in Cloud ✓");
         QTest::newRow("server error") << QByteArray("{\"error\":{\"status\":\"INTERNAL\",\"message\":\"quota\"}}")
-                                      << 500 << QStringLiteral("Import non riuscito: ");
+                                      << 500
+                                      << QStringLiteral("Import non riuscito: il servizio non ha potuto completare la "
+                                                        "richiesta. Riprova più tardi.");
     }
     void importAnswers()
     {

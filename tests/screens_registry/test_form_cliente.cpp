@@ -37,6 +37,7 @@ class TestFormCliente : public QObject
     QPointer<BvSheet> m_sheet;
     QPointer<FormCliente> m_form;
     bool m_chiuso = false;
+    bool m_annullato = false;
 
     void apri(std::optional<ClienteAnagrafica> c = std::nullopt)
     {
@@ -45,9 +46,14 @@ class TestFormCliente : public QObject
         m_sheet = new BvSheet(m_window.get(), m_form);
         m_sheet->setMaxHeightFraction(1.0);
         m_chiuso = false;
+        m_annullato = false;
         connect(m_form, &FormCliente::salvato, m_sheet, [this] {
             m_chiuso = true;
             m_sheet->done(1);
+        });
+        connect(m_form, &FormCliente::annullato, m_sheet, [this] {
+            m_annullato = true;
+            m_sheet->done(0);
         });
         m_sheet->open();
         QTest::qWait(350);
@@ -239,7 +245,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fonte);
         QFETCH(bool, salvato);
-        ClienteAnagrafica c = cliente(QStringLiteral("Fonte Prova"), QStringLiteral("04567890123"), {},
+        ClienteAnagrafica c = cliente(QStringLiteral("Fonte Prova"), QStringLiteral("04567890126"), {},
                                       QStringLiteral("Bologna"), QStringLiteral("bo"), fonte);
         if (salvato)
             c.id = salva(c);
@@ -261,16 +267,132 @@ private Q_SLOTS:
     {
         apri();
         scrivi(m_form->denominazione(), QStringLiteral("Resta Qui S.r.l."));
-        f.proxy->script("POST", "clienti_anagrafica",
+        f.proxy->script("PATCH", "clienti_anagrafica",
                         RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"status\":\"UNAVAILABLE\","
                                                    "\"message\":\"servizio giù\"}}"});
         clic(m_form->bottoneSalva());
-        QTRY_VERIFY_WITH_TIMEOUT(snack(m_form).startsWith(QStringLiteral("Errore: ")), 15000);
-        QVERIFY(snack(m_form).contains(QStringLiteral("servizio giù")));
+        // An Italian sentence above the buttons; the server's own words go to the log.
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->erroreSalvataggio(),
+                                  QStringLiteral("Cliente non salvato: il server ha rifiutato l'operazione. Riprova tra poco."),
+                                  15000);
         QVERIFY(!m_chiuso);
         QVERIFY(m_sheet);
         QCOMPARE(m_form->denominazione()->text(), QStringLiteral("Resta Qui S.r.l."));
         QVERIFY(m_form->bottoneSalva()->isEnabled());
+    }
+
+    // The write lands but its answer is lost: the form says it may be saved, and
+    // saving again rewrites that client instead of adding a second one.
+    void aSaveWithNoAnswerIsRetriedIntoTheSameClient()
+    {
+        apri();
+        scrivi(m_form->denominazione(), QStringLiteral("Lenta Risposta S.r.l."));
+        f.proxy->script("PATCH", "clienti_anagrafica", RecordingProxy::Reply{.forwardSilently = true}, 1);
+        clic(m_form->bottoneSalva());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->erroreSalvataggio().isEmpty(), 40000);
+        QVERIFY2(m_form->erroreSalvataggio().contains(QStringLiteral("potrebbe essere stato salvato: controlla prima di riprovare")),
+                 qPrintable(m_form->erroreSalvataggio()));
+        QCOMPARE(clientiSalvati().size(), 1);
+        QVERIFY(!m_chiuso);
+        clic(m_form->bottoneSalva());
+        QTRY_VERIFY_WITH_TIMEOUT(m_chiuso, 15000);
+        const QList<ValueMap> salvati = clientiSalvati();
+        QCOMPARE(salvati.size(), 1);
+        QCOMPARE(salvati.first().value(u"denominazione").toString(), QStringLiteral("Lenta Risposta S.r.l."));
+    }
+
+    void italianIdentifiersAreCheckedWhereTyped_data()
+    {
+        QTest::addColumn<QString>("paese");
+        QTest::addColumn<QString>("piva");
+        QTest::addColumn<QString>("cf");
+        QTest::addColumn<QString>("errore"); // empty: saved
+        QTest::newRow("short VAT number") << "IT" << "12345" << "" << "La partita IVA italiana è fatta di 11 cifre.";
+        QTest::newRow("wrong check digit") << "IT" << "12345678901" << ""
+                                           << "Partita IVA non valida: l'ultima cifra non torna, controlla di averla "
+                                              "scritta bene.";
+        QTest::newRow("tax code of the wrong shape") << "IT" << "" << "RSSMRA80A01"
+                                                     << "Codice fiscale non valido: sono 16 caratteri (come "
+                                                        "RSSMRA80A01H501U) o, per una società, 11 cifre.";
+        QTest::newRow("valid pair") << "IT" << "12345678903" << "rssmra80a01h501u" << "";
+        QTest::newRow("a German number follows German rules") << "DE" << "12345" << "" << "";
+    }
+
+    void italianIdentifiersAreCheckedWhereTyped()
+    {
+        QFETCH(QString, paese);
+        QFETCH(QString, piva);
+        QFETCH(QString, cf);
+        QFETCH(QString, errore);
+        apri();
+        if (paese != QLatin1String("IT"))
+            scegli(paese);
+        scrivi(m_form->denominazione(), QStringLiteral("Identificativi Prova"));
+        scrivi(m_form->piva(), piva);
+        scrivi(m_form->codiceFiscale(), cf);
+        // Leaving the field shows the refusal at once, under the two fields.
+        m_form->indirizzo()->setFocus();
+        settle();
+        QCOMPARE(m_form->erroreIdentificativi(), errore);
+        clic(m_form->bottoneSalva());
+        if (!errore.isEmpty()) {
+            QCOMPARE(m_form->erroreIdentificativi(), errore);
+            QVERIFY(m_form->piva()->hasFocus() || m_form->codiceFiscale()->hasFocus());
+            QVERIFY(!m_chiuso);
+            QCOMPARE(f.proxy->count("clienti_anagrafica/"), 0);
+            // Typing again clears the refusal.
+            QTest::keyClick(m_form->piva(), Qt::Key_0);
+            QVERIFY(m_form->erroreIdentificativi().isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m_chiuso, 15000);
+            QCOMPARE(clientiSalvati().size(), 1);
+        }
+    }
+
+    void leavingAsksOnlyWhenSomethingWasTyped_data()
+    {
+        QTest::addColumn<int>("via"); // 0: Escape, 1: "Annulla", 2: the close button
+        QTest::newRow("escape") << 0;
+        QTest::newRow("cancel") << 1;
+        QTest::newRow("close") << 2;
+    }
+
+    void leavingAsksOnlyWhenSomethingWasTyped()
+    {
+        QFETCH(int, via);
+        auto esci = [&] {
+            if (via == 0)
+                QTest::keyClick(m_form->denominazione(), Qt::Key_Escape);
+            else if (via == 1)
+                clic(m_form->bottoneAnnulla());
+            else
+                clic(m_form->bottoneChiudi());
+            settle();
+        };
+        apri();
+        m_form->denominazione()->setFocus();
+        esci();
+        QTRY_VERIFY(m_annullato); // nothing typed: no question
+
+        apri();
+        m_form->denominazione()->setFocus();
+        QTest::keyClicks(m_form->denominazione(), QStringLiteral("Da non perdere"));
+        esci();
+        auto* domanda = overlay<BvDialog>(m_window.get());
+        QVERIFY(domanda);
+        QCOMPARE(domanda->title(), QStringLiteral("Scartare i dati inseriti?"));
+        clic(bottone(domanda, QStringLiteral("Continua a scrivere")));
+        QTRY_VERIFY(!overlay<BvDialog>(m_window.get()));
+        QVERIFY(!m_annullato && m_sheet);
+        QCOMPARE(m_form->denominazione()->text(), QStringLiteral("Da non perdere"));
+        settle(); // the form hears the answer once the dialog's queued resume has run
+
+        esci();
+        domanda = overlay<BvDialog>(m_window.get());
+        QVERIFY(domanda);
+        clic(bottone(domanda, QStringLiteral("Scarta")));
+        QTRY_VERIFY(m_annullato);
+        QVERIFY(clientiSalvati().isEmpty());
     }
 
     void viesNeedsTheVatNumber()

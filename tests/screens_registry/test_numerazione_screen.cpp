@@ -105,19 +105,34 @@ private Q_SLOTS:
     void theNextNumberFollowsTyping_data()
     {
         QTest::addColumn<QString>("testo");
+        QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("prossimo");
-        QTest::newRow("a number") << "12" << "Prossimo: n. 13";
-        QTest::newRow("blanks around") << "  7  " << "Prossimo: n. 8";
-        QTest::newRow("letters") << "abc" << "Prossimo: n. 1";
-        QTest::newRow("empty") << "" << "Prossimo: n. 1";
+        QTest::newRow("a number") << "12" << "12" << "Prossimo: n. 13";
+        QTest::newRow("blanks around") << "  7  " << "  7  " << "Prossimo: n. 8";
+        QTest::newRow("letters are not taken") << "abc" << "" << "Prossimo: n. 1";
+        QTest::newRow("digits among letters") << "1a2" << "12" << "Prossimo: n. 13";
+        QTest::newRow("a minus is not taken") << "-3" << "3" << "Prossimo: n. 4";
+        QTest::newRow("a decimal mark is not taken") << "4.5" << "45" << "Prossimo: n. 46";
+        QTest::newRow("empty") << "" << "" << "Prossimo: n. 1";
     }
+    // Every key press counts at once, before anything is saved.
     void theNextNumberFollowsTyping()
     {
         QFETCH(QString, testo);
+        QFETCH(QString, campo);
         QFETCH(QString, prossimo);
         f.signUp();
         apri();
-        scrivi(m_screen->campo("note_credito"), testo);
+        QLineEdit* edit = m_screen->campo("note_credito");
+        scrivi(edit, QString());
+        QCOMPARE(m_screen->prossimo("note_credito"), QStringLiteral("Prossimo: n. 1"));
+        for (const QChar c : testo) {
+            QTest::keyClicks(edit, QString(c));
+            QCOMPARE(m_screen->prossimo("note_credito"),
+                     QStringLiteral("Prossimo: n. ")
+                         + QString::number(NumerazioneScreen::numeroDi(edit->text()).value_or(0) + 1));
+        }
+        QCOMPARE(edit->text(), campo);
         QCOMPARE(m_screen->prossimo("note_credito"), prossimo);
     }
 
@@ -140,15 +155,14 @@ private Q_SLOTS:
         QVERIFY(!m_screen->salvataggio());
     }
 
-    // Saving "abc" as 0 would restart a series silently: it is refused instead.
+    // Saving an empty field as 0 would restart a series silently: it is refused
+    // instead, with the message under that field until it is typed in again.
     void refusesWhatIsNotAWholeNumber_data()
     {
         QTest::addColumn<QString>("testo");
-        QTest::newRow("letters") << "abc";
-        QTest::newRow("negative") << "-3";
-        QTest::newRow("decimal") << "4.5";
+        QTest::newRow("letters leave it empty") << "abc";
         QTest::newRow("empty") << "";
-        QTest::newRow("too large") << "99999999999999999999";
+        QTest::newRow("blanks only") << "   ";
     }
     void refusesWhatIsNotAWholeNumber()
     {
@@ -160,12 +174,24 @@ private Q_SLOTS:
         scrivi(m_screen->campo("note_credito"), testo);
         clic(m_screen->bottoneSalva());
         settle();
-        QCOMPARE(snack(m_screen),
+        QCOMPARE(m_screen->errore("note_credito"),
                  QStringLiteral("Numero non valido per Note di credito: scrivi un numero intero, 0 o più."));
-        QTest::qWait(300);
+        QVERIFY(m_screen->errore("fatture").isEmpty());
+        QVERIFY(m_screen->campo("note_credito")->hasFocus());
         QVERIFY(scritture().isEmpty());
         QCOMPARE(progressivo("note_credito_2026"), 5);
         QVERIFY(m_screen->bottoneSalva()->isEnabled());
+        QTest::keyClicks(m_screen->campo("note_credito"), QStringLiteral("6"));
+        QVERIFY(m_screen->errore("note_credito").isEmpty());
+    }
+
+    void aTooLongNumberStopsAtEighteenDigits()
+    {
+        f.signUp();
+        apri();
+        scrivi(m_screen->campo("fatture"), QStringLiteral("99999999999999999999"));
+        QCOMPARE(m_screen->campo("fatture")->text(), QStringLiteral("999999999999999999"));
+        QCOMPARE(m_screen->prossimo("fatture"), QStringLiteral("Prossimo: n. 1000000000000000000"));
     }
 
     void aFailedWriteKeepsTheSeriesBeforeIt()
@@ -177,8 +203,10 @@ private Q_SLOTS:
         f.proxy->script("PATCH", "meta/proforma_2026",
                         RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"status\":\"UNAVAILABLE\",\"message\":\"giù\"}}"});
         clic(m_screen->bottoneSalva());
-        QTRY_VERIFY_WITH_TIMEOUT(snack(m_screen).startsWith(QStringLiteral("Errore: ")), 15000);
-        QVERIFY(snack(m_screen).contains(QStringLiteral("giù")));
+        QTRY_COMPARE_WITH_TIMEOUT(snack(m_screen),
+                                  QStringLiteral("Numerazione non salvata: il server ha rifiutato l'operazione. "
+                                                 "Riprova tra poco."),
+                                  15000);
         QCOMPARE(progressivo("fatture_2026"), 10);
         QCOMPARE(progressivo("note_credito_2026"), 2);
         QCOMPARE(progressivo("proforma_2026"), 3);
