@@ -7,6 +7,7 @@
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -38,6 +39,9 @@ DialogoConto::DialogoConto(QWidget* context, const std::optional<ContoPagamento>
     m_iban = new BvCampo(QStringLiteral("IBAN"));
     m_iban->edit()->setText(conto ? conto->iban : QString());
     m_iban->edit()->setInputMethodHints(Qt::ImhUppercaseOnly);
+    // Room for the longest IBAN (34 characters) without scrolling inside the field.
+    m_iban->edit()->setMinimumWidth(
+        m_iban->edit()->fontMetrics().horizontalAdvance(QStringLiteral("MT84MALT011000012345MTLCAST001SXX")) + 32);
     connect(m_iban->edit(), &QLineEdit::textEdited, this, [this](const QString& t) {
         m_erroreIban = IbanCheck::errore(t);
         aggiorna();
@@ -79,6 +83,10 @@ void DialogoConto::aggiorna()
     m_errore->setVisible(m_erroreIban.has_value());
     m_errore->setText(m_erroreIban.value_or(QString()));
     m_salva->setEnabled(!m_erroreIban);
+    // A message or the card block changes the content's height: the card follows instead of squeezing the fields.
+    if (QLayout* l = panel()->layout())
+        l->activate();
+    layoutPanel();
 }
 
 QString DialogoConto::nome() const

@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/rules/cifre.h"
+#include "core/rules/identificativi_fiscali.h"
 #include "screens/profilo_ui.h"
 #include "services/company_service.h"
 #include "widgets/bv_attesa.h"
@@ -43,6 +44,10 @@ QWidget* ProfiloScreen::_cardEmittente()
     ProfiloUi::rigaSede(col, &m_cap, &m_comune, &m_provincia);
     for (QLineEdit* e : {m_cf, m_indirizzo, m_cap, m_comune, m_provincia})
         connect(e, &QLineEdit::textChanged, this, [this] { aggiornaEmittente(); });
+    m_erroreId = ProfiloUi::nota(QString(), BvColors::red);
+    m_erroreId->setObjectName(QStringLiteral("erroreIdentificativi"));
+    m_erroreId->hide();
+    col->addWidget(m_erroreId);
     col->addSpacing(2);
     m_riepilogoMancano = ProfiloUi::riquadro(QStringLiteral("info_outline"), QString(), BvColors::amber, &m_riepilogoTesto);
     col->addWidget(m_riepilogoMancano);
@@ -50,6 +55,13 @@ QWidget* ProfiloScreen::_cardEmittente()
                                         BvColors::green);
     col->addWidget(m_riepilogoOk);
     return new GlassCard(w);
+}
+
+QString ProfiloScreen::erroreIdentificativi() const
+{
+    if (const auto e = IdentificativiFiscali::errorePartitaIva(m_piva->text()))
+        return *e;
+    return IdentificativiFiscali::erroreCodiceFiscale(m_cf->text()).value_or(QString());
 }
 
 QStringList ProfiloScreen::mancanti() const
@@ -70,8 +82,12 @@ void ProfiloScreen::aggiornaEmittente()
     if (!m_riepilogoMancano || !m_nome || !m_piva)
         return;
     const QStringList manca = mancanti();
+    // A malformed identifier is not "ready to invoice", whatever else is there.
+    const QString errore = erroreIdentificativi();
+    m_erroreId->setText(errore);
+    m_erroreId->setVisible(!errore.isEmpty());
     m_riepilogoMancano->setVisible(!manca.isEmpty());
-    m_riepilogoOk->setVisible(manca.isEmpty());
+    m_riepilogoOk->setVisible(manca.isEmpty() && errore.isEmpty());
     if (!manca.isEmpty())
         m_riepilogoTesto->setText(QStringLiteral("Per emettere fatture manca: ") + manca.join(QStringLiteral(", ")) + u'.');
     m_compila->findChild<BvAttesaBottone*>()->setOccupato(m_cercaPiva);

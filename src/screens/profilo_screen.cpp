@@ -3,14 +3,16 @@
 #include "core/errors.h"
 #include "core/italian_format.h"
 #include "core/models/voce_cassa.h"
+#include "core/rules/identificativi_fiscali.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "screens/parts/account_header.h"
 #include "screens/profilo_ui.h"
 #include "services/ai_consent_service.h"
 #include "services/biometric_service.h"
+#include "services/messaggio_errore.h"
 #include "services/profilo_service.h"
 #include "services/rates_config.h"
-#include "screens/parts/account_header.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"
@@ -149,6 +151,7 @@ QCoro::Task<> ProfiloScreen::carica()
             riempi(*p);
         m_stato = Stato::Pronto;
         aggiorna();
+        m_base = profiloCorrente(0);
     } catch (const std::exception& e) {
         if (!self || m_stato == Stato::Pronto || generazione != m_generazione)
             co_return;
@@ -156,8 +159,7 @@ QCoro::Task<> ProfiloScreen::carica()
         // Defaults would be saved over the stored profile: no form until the read succeeds.
         m_stato = Stato::Errore;
         m_erroreLettura = QStringLiteral("Il tuo profilo è al sicuro: non lo modifico finché non riesco a leggerlo. "
-                                         "Controlla la connessione e riprova. (") +
-                          errorText(e) + u')';
+                                         "Controlla la connessione e riprova.");
     }
     mostraStato();
 }
@@ -580,6 +582,49 @@ void ProfiloScreen::_pickVoce(const AtecoVoce& voce)
     aggiorna();
 }
 
+ProfiloFiscale ProfiloScreen::profiloCorrente(double coefficiente) const
+{
+    const bool forf = m_tipo == TipoSoggetto::forfettario;
+    const bool prof = m_cassa == CassaInps::cassaProfessionale;
+    QStringList oggetto;
+    for (const AttivitaFatturabile& a : OggettoSocialeService::catalogoCompleto()) {
+        if (m_segnate.contains(a.id))
+            oggetto << a.id;
+    }
+    return ProfiloFiscale{
+        .tipo = m_tipo,
+        .coeffKey = m_coeffKey,
+        .coefficiente = coefficiente,
+        .startup = m_startupFlag,
+        .cassa = m_cassa,
+        .cassaProfessionaleId = prof ? m_fondoId : std::nullopt,
+        .dataNascita = m_dataNascita,
+        .aliquotaCassaId = prof ? m_aliquotaId : std::nullopt,
+        .altriRedditi = m_tipo == TipoSoggetto::ordinario ? _altriRedditiVal() : 0,
+        .altraTutela = m_altraTutela,
+        .riduzione35 = m_riduzione35,
+        .formaSocietaria = m_tipo == TipoSoggetto::societa ? std::optional<QString>(m_formaSocietaria) : std::nullopt,
+        .ragioneSociale = ProfiloUi::vuotoNull(m_nome->text()),
+        .periodicitaIva = forf ? std::nullopt : std::optional<PeriodicitaIva>(m_periodicita),
+        .ivaTrimestralePerOpzione = !forf && m_periodicita == PeriodicitaIva::trimestrale && m_perOpzione,
+        .pIva = ProfiloUi::vuotoNull(m_piva->text()),
+        .codiceAteco = m_codiceAteco,
+        .codiceFiscale = ProfiloUi::vuotoNull(m_cf->text()),
+        .indirizzo = ProfiloUi::vuotoNull(m_indirizzo->text()),
+        .cap = ProfiloUi::vuotoNull(m_cap->text()),
+        .comune = ProfiloUi::vuotoNull(m_comune->text()),
+        .provincia = ProfiloUi::vuotoNull(m_provincia->text()),
+        .codiceDestinatario = m_codiceDestinatario,
+        .pec = m_pec,
+        .oggettoSociale = oggetto,
+    };
+}
+
+bool ProfiloScreen::modificheNonSalvate() const
+{
+    return m_stato == Stato::Pronto && m_base && profiloCorrente(0) != *m_base;
+}
+
 QString ProfiloScreen::_cassaLabel(CassaInps cassa, const std::optional<QString>& fondoId) const
 {
     switch (cassa) {
@@ -633,48 +678,24 @@ QCoro::Task<> ProfiloScreen::_save()
         if (!coeff)
             throw ErroreSemplice(QStringLiteral("Non riesco a determinare il coefficiente per l'attività scelta. "
                                               "Riseleziona il tipo di attività e riprova."));
-        const bool forf = m_tipo == TipoSoggetto::forfettario;
-        const bool prof = m_cassa == CassaInps::cassaProfessionale;
-        QStringList oggetto;
-        for (const AttivitaFatturabile& a : OggettoSocialeService::catalogoCompleto()) {
-            if (m_segnate.contains(a.id))
-                oggetto << a.id;
-        }
-        ProfiloFiscale p{
-            .tipo = m_tipo,
-            .coeffKey = m_coeffKey,
-            .coefficiente = *coeff,
-            .startup = m_startupFlag,
-            .cassa = m_cassa,
-            .cassaProfessionaleId = prof ? m_fondoId : std::nullopt,
-            .dataNascita = m_dataNascita,
-            .aliquotaCassaId = prof ? m_aliquotaId : std::nullopt,
-            .altriRedditi = m_tipo == TipoSoggetto::ordinario ? _altriRedditiVal() : 0,
-            .altraTutela = m_altraTutela,
-            .riduzione35 = m_riduzione35,
-            .formaSocietaria = m_tipo == TipoSoggetto::societa ? std::optional<QString>(m_formaSocietaria) : std::nullopt,
-            .ragioneSociale = ProfiloUi::vuotoNull(m_nome->text()),
-            .periodicitaIva = forf ? std::nullopt : std::optional<PeriodicitaIva>(m_periodicita),
-            .ivaTrimestralePerOpzione = !forf && m_periodicita == PeriodicitaIva::trimestrale && m_perOpzione,
-            .pIva = ProfiloUi::vuotoNull(m_piva->text()),
-            .codiceAteco = m_codiceAteco,
-            .codiceFiscale = ProfiloUi::vuotoNull(m_cf->text()),
-            .indirizzo = ProfiloUi::vuotoNull(m_indirizzo->text()),
-            .cap = ProfiloUi::vuotoNull(m_cap->text()),
-            .comune = ProfiloUi::vuotoNull(m_comune->text()),
-            .provincia = ProfiloUi::vuotoNull(m_provincia->text()),
-            .codiceDestinatario = m_codiceDestinatario,
-            .pec = m_pec,
-            .oggettoSociale = oggetto,
-        };
+        // An invoice carrying a malformed identifier would be refused by the SdI.
+        if (const QString errore = erroreIdentificativi(); !errore.isEmpty())
+            throw ErroreSemplice(errore);
+        const ProfiloFiscale p = profiloCorrente(*coeff);
         co_await ProfiloService::instance().save(p);
         if (!self)
             co_return;
+        m_base = p;
+        m_base->coefficiente = 0;
         BvSnack::show(this, QStringLiteral("Profilo salvato"));
+    } catch (const ErroreSemplice& e) {
+        if (!self)
+            co_return;
+        BvSnack::show(this, e.message());
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        BvSnack::show(this, QStringLiteral("Impossibile salvare il profilo. Riprova. (") + errorText(e) + u')');
+        BvSnack::show(this, MessaggioErrore::perUtente(e, QStringLiteral("Impossibile salvare il profilo"), "profilo"));
     }
     m_salvando = false;
     aggiorna();

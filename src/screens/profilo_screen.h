@@ -57,6 +57,10 @@ public:
     bool preparandoReport() const { return m_report; }
     const QSet<QString>& attivitaSegnate() const { return m_segnate; }
     QStringList mancanti() const;
+    // The refusal of a malformed VAT number or tax code shown in the issuer card, empty when none.
+    QString erroreIdentificativi() const;
+    // Something differs from the profile as loaded or last saved; the shell asks before leaving.
+    Q_INVOKABLE bool modificheNonSalvate() const;
     QWidget* paginaErrore() const { return m_paginaErrore; }
     QPushButton* pulsanteRiprova() const { return m_riprova; }
     QPushButton* pulsanteSalva() const { return m_salvaBtn; }
@@ -105,6 +109,8 @@ private:
     QWidget* interruttori();
     QWidget* azioniAccount();
     void riempi(const ProfiloFiscale& p);
+    // The profile the fields and choices make, with `coefficiente` as given.
+    ProfiloFiscale profiloCorrente(double coefficiente) const;
     void mostraStato();
     void aggiorna();
     void aggiornaEmittente();
@@ -154,6 +160,7 @@ private:
     bool m_lock = false;
     bool m_consenso = false;
     QString m_fondoAliquote; // the fund the rate drop-down was built for
+    std::optional<ProfiloFiscale> m_base; // what leaving without saving would lose changes against
 
     QStackedLayout* m_stack = nullptr;
     QWidget* m_attesa = nullptr;
@@ -206,6 +213,7 @@ private:
     QLineEdit* m_provincia = nullptr;
     QWidget* m_riepilogoMancano = nullptr;
     BvLabel* m_riepilogoTesto = nullptr;
+    BvLabel* m_erroreId = nullptr;
     QWidget* m_riepilogoOk = nullptr;
 
     QPushButton* m_visuraBtn = nullptr;

@@ -9,6 +9,7 @@
 #include "screens/profilo_ui.h"
 #include "services/auth_service.h"
 #include "services/company_service.h"
+#include "services/messaggio_errore.h"
 #include "services/profilo_service.h"
 #include "services/rates_config.h"
 #include "widgets/bv_buttons.h"
@@ -156,7 +157,7 @@ QWidget* ProfiloSetupScreen::_buildDati()
 QWidget* ProfiloSetupScreen::_tipoSelector()
 {
     m_tipi = ProfiloUi::tessereRegime([this](TipoSoggetto t) {
-        m_tipo = t;
+        m_stato.tipo = t;
         aggiorna();
     });
     return m_tipi;
@@ -165,7 +166,7 @@ QWidget* ProfiloSetupScreen::_tipoSelector()
 QWidget* ProfiloSetupScreen::_periodicitaSelector()
 {
     m_periodi = ProfiloUi::tesserePeriodo([this](PeriodicitaIva p) {
-        m_periodicita = p;
+        m_stato.periodicita = p;
         aggiorna();
     });
     return m_periodi;
@@ -186,14 +187,14 @@ QWidget* ProfiloSetupScreen::_forfettario()
     m_rigaImpostato = ProfiloUi::rigaImpostato(&m_impostato);
     col->addWidget(m_rigaImpostato);
     col->addWidget(ProfiloUi::didascalia(QStringLiteral("Attività / coefficiente")));
-    m_attivita = new BvScelta(m_coeffKey, ProfiloUi::vociAttivita(), [this](const QVariant& v) {
-        m_coeffKey = v.toString();
+    m_attivita = new BvScelta(m_stato.coeffKey, ProfiloUi::vociAttivita(), [this](const QVariant& v) {
+        m_stato.coeffKey = v.toString();
         aggiorna();
     });
     col->addWidget(m_attivita);
     m_startup = new RigaInterruttore(QStringLiteral("Nuova attività (imposta 5%)"), QStringLiteral("Primi 5 anni, se hai i requisiti"),
                                      false, [this] {
-                                         m_startupFlag = !m_startupFlag;
+                                         m_stato.startup = !m_stato.startup;
                                          aggiorna();
                                      });
     col->addWidget(m_startup);
@@ -216,17 +217,16 @@ QWidget* ProfiloSetupScreen::_cassaBlock()
     m_notaFondo = ProfiloUi::nota(QString());
     col->addWidget(m_notaFondo);
     m_tutela = new RigaInterruttore(QString(), QString(), false, [this] {
-        m_altraTutela = !m_altraTutela;
+        m_stato.altraTutela = !m_stato.altraTutela;
         aggiorna();
     });
     col->addWidget(m_tutela);
     m_riduzione = new RigaInterruttore(QStringLiteral("Riduzione contributiva 35%"), QString(), false, [this] {
-        m_riduzione35 = !m_riduzione35;
+        m_stato.riduzione35 = !m_stato.riduzione35;
         aggiorna();
     });
     col->addWidget(m_riduzione);
-    m_notaOrdinario = ProfiloUi::nota(QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + contributi "
-                                                     "sull'utile. L'IVA è a parte."));
+    m_notaOrdinario = ProfiloUi::nota(m_stato.notaOrdinario());
     col->addWidget(m_notaOrdinario);
     return w;
 }
@@ -238,16 +238,15 @@ QWidget* ProfiloSetupScreen::_societaBlock()
     col->setContentsMargins(0, 4, 0, 0);
     col->setSpacing(10);
     col->addWidget(ProfiloUi::didascalia(QStringLiteral("Forma societaria")));
-    m_forma = new BvScelta(m_formaSocietaria, ProfiloUi::vociForma(),
+    m_forma = new BvScelta(m_stato.formaSocietaria, ProfiloUi::vociForma(),
                            [this](const QVariant& v) {
-                               m_formaSocietaria = v.toString();
+                               m_stato.formaSocietaria = v.toString();
                                aggiorna();
                            });
     col->addWidget(m_forma);
     m_nomeSocieta = ProfiloUi::campo(col, QStringLiteral("Ragione sociale"), QStringLiteral("Es. Rossi Consulting S.r.l."));
     connect(m_nomeSocieta, &QLineEdit::textEdited, this, [this](const QString& t) { impostaNome(t); });
-    col->addWidget(ProfiloUi::nota(QStringLiteral("Le società di capitali non vanno in forfettario: Brivana stima IRES 24% + "
-                                                  "IRAP ~3,9% sull'utile.")));
+    col->addWidget(ProfiloUi::nota(m_stato.notaSocieta()));
     return w;
 }
 
@@ -282,6 +281,12 @@ QWidget* ProfiloSetupScreen::_campiDatiFattura()
         aggiorna();
         _riempiDaPiva();
     });
+    m_erroreId = ProfiloUi::nota(QString(), BvColors::red);
+    m_erroreId->setObjectName(QStringLiteral("erroreIdentificativi"));
+    m_erroreId->hide();
+    col->addWidget(m_erroreId);
+    connect(m_piva, &QLineEdit::editingFinished, this, [this] { controllaPiva(); });
+    connect(m_piva, &QLineEdit::textEdited, m_erroreId, &QWidget::hide);
     m_bloccoNomeFatt = new QWidget;
     auto* ncol = new QVBoxLayout(m_bloccoNomeFatt);
     ncol->setContentsMargins(0, 0, 0, 0);
@@ -327,45 +332,66 @@ void ProfiloSetupScreen::impostaNome(const QString& testo)
 
 void ProfiloSetupScreen::scegliCassa(const QString& chiave)
 {
-    const VoceCassa scelta = ProfiloUi::voceCassaPer(RatesService::instance().config(), chiave);
-    m_cassa = scelta.cassa;
-    m_fondoId = scelta.cassaProfessionaleId;
+    m_stato.scegliCassa(RatesService::instance().config(), chiave);
     aggiorna();
+}
+
+QString ProfiloSetupScreen::erroreIdentificativi() const
+{
+    return m_erroreId->isHidden() ? QString() : m_erroreId->text();
+}
+
+// Only a malformed number is refused: a blank one is fine until the first invoice.
+bool ProfiloSetupScreen::controllaPiva()
+{
+    const std::optional<QString> errore = statoCorrente().erroreIdentificativi();
+    m_erroreId->setText(errore.value_or(QString()));
+    m_erroreId->setVisible(errore.has_value());
+    return !errore;
+}
+
+ProfiloInModifica ProfiloSetupScreen::statoCorrente() const
+{
+    ProfiloInModifica stato = m_stato;
+    stato.ragioneSociale = m_nomeFattura->text();
+    stato.pIva = m_piva->text();
+    stato.indirizzo = m_indirizzo->text();
+    stato.cap = m_cap->text();
+    stato.comune = m_comune->text();
+    stato.provincia = m_provincia->text();
+    return stato;
 }
 
 void ProfiloSetupScreen::aggiorna()
 {
     const RatesConfig& rates = RatesService::instance().config();
-    const bool forf = m_tipo == TipoSoggetto::forfettario;
-    const bool soc = m_tipo == TipoSoggetto::societa;
-    m_tipi->setSelected(ProfiloUi::indiceRegime(m_tipo));
-    m_bloccoForf->setVisible(forf);
-    m_bloccoSocieta->setVisible(soc);
-    m_bloccoCassa->setVisible(!soc);
-    m_bloccoIva->setVisible(!forf);
-    m_periodi->setSelected(m_periodicita == PeriodicitaIva::mensile ? 0 : 1);
+    m_tipi->setSelected(ProfiloUi::indiceRegime(m_stato.tipo));
+    m_bloccoForf->setVisible(m_stato.bloccoForfettario());
+    m_bloccoSocieta->setVisible(m_stato.bloccoSocieta());
+    m_bloccoCassa->setVisible(m_stato.bloccoCassa());
+    m_bloccoIva->setVisible(m_stato.bloccoIva());
+    m_periodi->setSelected(m_stato.periodicita == PeriodicitaIva::mensile ? 0 : 1);
 
-    m_attivita->setValue(m_coeffKey);
-    m_startup->setOn(m_startupFlag);
-    m_rigaImpostato->setVisible(m_didascaliaProfessione.has_value());
-    if (m_didascaliaProfessione)
-        m_impostato->setText(QStringLiteral("Impostato per \"") + *m_didascaliaProfessione + u'"');
+    m_attivita->setValue(m_stato.coeffKey);
+    m_startup->setOn(m_stato.startup);
+    const std::optional<QString> impostato = m_stato.testoImpostato();
+    m_rigaImpostato->setVisible(impostato.has_value());
+    if (impostato)
+        m_impostato->setText(*impostato);
 
-    m_cassaScelta->setValue(voceCassaCorrente(rates, m_cassa, m_fondoId).chiave);
-    const auto fondo = m_cassa == CassaInps::cassaProfessionale ? rates.cassaProfessionale(m_fondoId) : std::nullopt;
+    m_cassaScelta->setValue(voceCassaCorrente(rates, m_stato.cassa, m_stato.fondoId).chiave);
+    const auto fondo = m_stato.fondo(rates);
     m_notaFondo->setVisible(fondo.has_value());
     if (fondo)
         m_notaFondo->setText(notaCassaProfessionale(*fondo));
-    const bool tutela = m_cassa == CassaInps::gestioneSeparata || m_cassa == CassaInps::cassaProfessionale;
-    m_tutela->setVisible(tutela);
-    m_tutela->setTitle(fondo ? QStringLiteral("Pensionato o altra copertura (aliquota ridotta)")
-                             : QStringLiteral("Pensionato o altra copertura (24%)"));
-    m_tutela->setOn(m_altraTutela);
-    m_riduzione->setVisible(!tutela);
-    m_riduzione->setOn(m_riduzione35);
-    m_notaOrdinario->setVisible(m_tipo == TipoSoggetto::ordinario);
+    m_tutela->setVisible(m_stato.interruttoreTutela(rates));
+    m_tutela->setTitle(m_stato.titoloTutela(rates));
+    m_tutela->setOn(m_stato.altraTutela);
+    m_riduzione->setVisible(m_stato.interruttoreRiduzione(rates));
+    m_riduzione->setOn(m_stato.riduzione35);
+    m_notaOrdinario->setVisible(m_stato.bloccoOrdinario());
 
-    m_forma->setValue(m_formaSocietaria);
+    m_forma->setValue(m_stato.formaSocietaria);
 
     const bool aperto = bloccoFatturazioneAperto();
     m_campiFatt->setVisible(aperto);
@@ -373,7 +399,7 @@ void ProfiloSetupScreen::aggiorna()
                                                        "quando ti servono.")
                                       : QStringLiteral("Tocca se vuoi impostarli adesso. Altrimenti si fa alla prima fattura."));
     static_cast<BvIconView*>(m_frecciaFatt)->setIcon(BvIcon(aperto ? "expand_less" : "expand_more"));
-    m_bloccoNomeFatt->setVisible(!soc);
+    m_bloccoNomeFatt->setVisible(m_stato.bloccoNomeFattura());
     m_rigaRicerca->setVisible(m_cercando);
     m_testoMessaggio->setVisible(!m_cercando && m_messaggio.has_value());
     if (m_messaggio)
@@ -393,11 +419,7 @@ void ProfiloSetupScreen::mostraRisultati()
 {
     ProfiloUi::mostraVoci(
         m_risultati, m_voci,
-        [](const AtecoVoce& v) -> QString {
-            const double* coeff = RatesService::instance().config().coefficienti.find(v.coeffKey);
-            return QStringLiteral("ATECO ") + v.codice + QStringLiteral(" · coeff. ") +
-                   QString::number(coeff ? ProfiloUi::percento(*coeff) : 0) + u'%';
-        },
+        [this](const AtecoVoce& v) { return m_stato.sottotitoloVoce(v, RatesService::instance().config()); },
         [this](const AtecoVoce& v) { _pickVoce(v); });
 }
 
@@ -405,11 +427,7 @@ void ProfiloSetupScreen::_pickVoce(const AtecoVoce& voce)
 {
     if (QWidget* f = focusWidget())
         f->clearFocus();
-    m_coeffKey = voce.coeffKey;
-    m_cassa = voce.cassa;
-    m_fondoId = voce.cassaProfessionaleId;
-    m_codiceAteco = voce.codice;
-    m_didascaliaProfessione = voce.etichetta + QStringLiteral(" · ATECO ") + voce.codice;
+    m_stato.scegliVoce(voce);
     // Defer: the tapped row lives in the list being emptied.
     QTimer::singleShot(0, this, [this] {
         m_voci.clear();
@@ -447,8 +465,8 @@ QCoro::Task<> ProfiloSetupScreen::_riempiDaPiva()
             riempi(m_cap, r->cap);
             riempi(m_comune, r->comune);
             riempi(m_provincia, r->provincia);
-            if (!m_codiceFiscale && r->codiceFiscale && !r->codiceFiscale->isEmpty())
-                m_codiceFiscale = r->codiceFiscale;
+            if (m_stato.codiceFiscale.isEmpty() && r->codiceFiscale && !r->codiceFiscale->isEmpty())
+                m_stato.codiceFiscale = *r->codiceFiscale;
             if (m_nomeFattura->text().trimmed().isEmpty() && !r->denominazione.isEmpty())
                 impostaNome(r->denominazione);
             QString msg = QStringLiteral("Dati compilati dalla partita IVA: controllali.");
@@ -479,39 +497,10 @@ QCoro::Task<> ProfiloSetupScreen::_riempiDaPiva()
 
 ProfiloFiscale ProfiloSetupScreen::_costruisciProfilo() const
 {
-    const RatesConfig& rates = RatesService::instance().config();
-    const std::optional<double> coeff = rates.coefficientePer(m_coeffKey);
+    const std::optional<double> coeff = m_stato.coefficiente(RatesService::instance().config());
     if (!coeff)
-        throw _CoefficienteIgnoto(m_coeffKey);
-    const bool soc = m_tipo == TipoSoggetto::societa;
-    return ProfiloFiscale{
-        .tipo = m_tipo,
-        .coeffKey = m_coeffKey,
-        .coefficiente = *coeff,
-        .startup = m_startupFlag,
-        .cassa = m_cassa,
-        .cassaProfessionaleId = m_cassa == CassaInps::cassaProfessionale ? m_fondoId : std::nullopt,
-        .dataNascita = std::nullopt,
-        .aliquotaCassaId = std::nullopt,
-        .altriRedditi = 0,
-        .altraTutela = m_altraTutela,
-        .riduzione35 = m_riduzione35,
-        .formaSocietaria = soc ? std::optional<QString>(m_formaSocietaria) : std::nullopt,
-        .ragioneSociale = ProfiloUi::vuotoNull(m_nomeFattura->text()),
-        .periodicitaIva = m_tipo == TipoSoggetto::forfettario ? std::nullopt
-                                                              : std::optional<PeriodicitaIva>(m_periodicita),
-        .ivaTrimestralePerOpzione = false,
-        .pIva = ProfiloUi::vuotoNull(m_piva->text()),
-        .codiceAteco = m_codiceAteco,
-        .codiceFiscale = m_codiceFiscale,
-        .indirizzo = ProfiloUi::vuotoNull(m_indirizzo->text()),
-        .cap = ProfiloUi::vuotoNull(m_cap->text()),
-        .comune = ProfiloUi::vuotoNull(m_comune->text()),
-        .provincia = ProfiloUi::vuotoNull(m_provincia->text()),
-        .codiceDestinatario = std::nullopt,
-        .pec = std::nullopt,
-        .oggettoSociale = {},
-    };
+        throw _CoefficienteIgnoto(m_stato.coeffKey);
+    return statoCorrente().costruisci(*coeff);
 }
 
 QCoro::Task<> ProfiloSetupScreen::salvaUnaVolta()
@@ -530,6 +519,10 @@ QCoro::Task<> ProfiloSetupScreen::_salvaEProsegui()
 {
     if (m_salvando)
         co_return;
+    if (!controllaPiva()) {
+        m_piva->setFocus();
+        co_return;
+    }
     QPointer<ProfiloSetupScreen> self(this);
     m_salvando = true;
     mostraErrore(std::nullopt);
@@ -579,15 +572,14 @@ QCoro::Task<> ProfiloSetupScreen::_salvaEProsegui()
             co_await salvaUnaVolta();
             salvato = true;
         } catch (const std::exception& e) {
-            errore = errorText(e);
-            qInfo().noquote() << "[profilo] wizard save failed again:" << errore;
+            errore = MessaggioErrore::perUtente(e, QStringLiteral("Non ho potuto salvare il profilo"), "profilo");
         }
         if (!self)
             co_return;
     }
     if (!salvato) {
         // Nothing retries on its own: the wizard stays with what was typed and says so.
-        BvSnack::show(this, QStringLiteral("Non ho potuto salvare il profilo: ") + errore, 6s);
+        BvSnack::show(this, errore, 6s);
         mostraErrore(QStringLiteral("Il profilo non è stato salvato. Controlla la connessione e premi Riprova: quello "
                                     "che hai scritto resta qui."));
         m_salvando = false;

@@ -3,6 +3,7 @@
 #include "core/catalogs/ateco_search.h"
 #include "core/errors.h"
 #include "core/models/profilo_fiscale.h"
+#include "core/models/profilo_in_modifica.h"
 #include "widgets/glass_background.h"
 
 #include <QCoroTask>
@@ -72,6 +73,8 @@ public:
     RigaInterruttore* interruttoreTutela() const { return m_tutela; }
     RigaInterruttore* interruttoreRiduzione() const { return m_riduzione; }
     QWidget* erroreSalvataggio() const { return m_errore; }
+    // The refusal under the VAT number, empty when none.
+    QString erroreIdentificativi() const;
     QPushButton* pulsanteRiprova() const { return m_riprova; }
 
 private:
@@ -90,22 +93,14 @@ private:
     void scegliCassa(const QString& chiave);
     void impostaNome(const QString& testo);
     void mostraErrore(const std::optional<QString>& testo);
+    bool controllaPiva();
+    // The editing state with the issuer fields as typed.
+    ProfiloInModifica statoCorrente() const;
 
     std::function<void()> m_alTermine;
 
-    TipoSoggetto m_tipo = TipoSoggetto::forfettario;
-    QString m_formaSocietaria = QStringLiteral("SRL");
-    QString m_coeffKey = QStringLiteral("professionisti");
-    bool m_startupFlag = false;
-    CassaInps m_cassa = CassaInps::gestioneSeparata;
-    std::optional<QString> m_fondoId;
-    bool m_altraTutela = false;
-    bool m_riduzione35 = false;
-    PeriodicitaIva m_periodicita = PeriodicitaIva::trimestrale;
+    ProfiloInModifica m_stato{ProfiloInModifica::Modulo::benvenuto};
     QList<AtecoVoce> m_voci;
-    std::optional<QString> m_didascaliaProfessione;
-    std::optional<QString> m_codiceAteco;
-    std::optional<QString> m_codiceFiscale;
     bool m_salvando = false;
     bool m_cercando = false;
     bool m_apertoDaUtente = false;
@@ -137,6 +132,7 @@ private:
     QWidget* m_frecciaFatt = nullptr;
     QWidget* m_campiFatt = nullptr;
     QLineEdit* m_piva = nullptr;
+    BvLabel* m_erroreId = nullptr;
     QWidget* m_bloccoNomeFatt = nullptr;
     QLineEdit* m_nomeFattura = nullptr;
     QLineEdit* m_indirizzo = nullptr;

@@ -4,11 +4,11 @@
 #include "backend/rest_firestore.h"
 #include "platform/file_dialogs.h"
 #include "screens/dialogo_conto.h"
+#include "screens/parts/logo_aziendale_card.h"
 #include "screens/profilo_fatturazione_screen.h"
 #include "services/logo_service.h"
 #include "services/profilo_service.h"
 #include "widgets/bv_campo.h"
-#include "screens/parts/logo_aziendale_card.h"
 
 #include <QImage>
 #include <QPainter>
@@ -187,6 +187,13 @@ private Q_SLOTS:
         scrivi(d->campoIban()->edit(), QStringLiteral("IT00 1234"));
         QVERIFY(d->erroreIban());
         QVERIFY(!d->pulsanteSalva()->isEnabled());
+        // The message adds its own height: no field is squeezed below its own.
+        QCoreApplication::processEvents();
+        for (BvCampo* c : {d->campoNome(), d->campoIntestatario(), d->campoIban()})
+            QVERIFY2(c->height() >= c->sizeHint().height(), qPrintable(c->label()));
+        // A whole IBAN fits its field.
+        QLineEdit* iban = d->campoIban()->edit();
+        QVERIFY(iban->width() >= iban->fontMetrics().horizontalAdvance(QStringLiteral("MT84MALT011000012345MTLCAST001S")));
         screenshot(screen, QStringLiteral("fatturazione_iban_errato"));
         QTest::keyClick(d, Qt::Key_Escape);
         QTRY_VERIFY(!dialogo());

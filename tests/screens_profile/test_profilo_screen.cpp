@@ -3,23 +3,23 @@
 #include "profilo_test_support.h"
 
 #include "core/json.h"
+#include "core/models/voce_cassa.h"
 #include "platform/file_dialogs.h"
 #include "platform/secure_store.h"
+#include "screens/parts/dialogo_cambia_password.h"
 #include "screens/profilo_screen.h"
 #include "services/ai_consent_service.h"
+#include "services/auth_service.h"
 #include "services/profilo_service.h"
-#include "widgets/bv_dialog.h"
+#include "services/rates_config.h"
 #include "widgets/bv_campo.h"
+#include "widgets/bv_dialog.h"
 #include "widgets/bv_interruttore.h"
 #include "widgets/bv_label.h"
-#include "screens/parts/dialogo_cambia_password.h"
-#include "widgets/riga_interruttore.h"
-#include "widgets/tessere_scelta.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_voce.h"
-#include "services/auth_service.h"
-#include "services/rates_config.h"
-#include "core/models/voce_cassa.h"
+#include "widgets/riga_interruttore.h"
+#include "widgets/tessere_scelta.h"
 #include <QScrollBar>
 
 #include <QPointer>
@@ -433,6 +433,68 @@ private Q_SLOTS:
         clic(screen->pulsanteVisura()); // nothing picked: no message, no reading
         QVERIFY(!screen->leggendoVisura());
     }
+
+    // An identifier the SdI would refuse is refused where it is typed, and never "ready to invoice".
+    void malformedIdentifiersAreRefused_data()
+    {
+        QTest::addColumn<QString>("piva");
+        QTest::addColumn<QString>("cf");
+        QTest::addColumn<QString>("errore");
+        QTest::newRow("short VAT number") << "12345" << "" << "La partita IVA italiana è fatta di 11 cifre.";
+        QTest::newRow("wrong check digit")
+            << "12345678901" << ""
+            << "Partita IVA non valida: l'ultima cifra non torna, controlla di averla scritta bene.";
+        QTest::newRow("tax code of the wrong shape")
+            << "" << "RSSGLI85"
+            << "Codice fiscale non valido: sono 16 caratteri (come RSSMRA80A01H501U) o, per una società, 11 cifre.";
+    }
+
+    void malformedIdentifiersAreRefused()
+    {
+        QFETCH(QString, piva);
+        QFETCH(QString, cf);
+        QFETCH(QString, errore);
+        ProfiloFiscale p = demo();
+        p.pIva.reset();
+        p.codiceFiscale = QStringLiteral("RSSGLI85C45F205Z");
+        salvaProfilo(p);
+        apri();
+        QVERIFY(screen->erroreIdentificativi().isEmpty());
+        QVERIFY(screen->mancanti().isEmpty());
+        scrivi(screen->campoPiva(), piva);
+        scrivi(screen->campoCodiceFiscale(), cf.isEmpty() ? QStringLiteral("RSSGLI85C45F205Z") : cf);
+        QCOMPARE(screen->erroreIdentificativi(), errore);
+        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("erroreIdentificativi"))->isHidden());
+        for (const BvLabel* l : screen->findChildren<BvLabel*>())
+            QVERIFY(!(l->text() == QStringLiteral("Puoi emettere fatture.") && l->isVisible()));
+        fx.proxy->requests.clear();
+        clic(screen->pulsanteSalva());
+        QVERIFY(aspettaSnack(screen, errore));
+        QCOMPARE(fx.proxy->count("/documents/users/"), 0);
+        QCOMPARE(salvato()->codiceFiscale, QStringLiteral("RSSGLI85C45F205Z"));
+
+        // The number as people write it, with the country code and blanks, is fine.
+        scrivi(screen->campoPiva(), QStringLiteral("IT 123 456 789 03"));
+        scrivi(screen->campoCodiceFiscale(), QStringLiteral("RSSGLI85C45F205Z"));
+        QVERIFY(screen->erroreIdentificativi().isEmpty());
+        salva();
+    }
+
+    void unsavedChangesAreNoticed()
+    {
+        salvaProfilo(demo());
+        apri();
+        QVERIFY(!screen->modificheNonSalvate());
+        scrivi(screen->campoIndirizzo(), QStringLiteral("Via Nuova 3"));
+        QVERIFY(screen->modificheNonSalvate());
+        scrivi(screen->campoIndirizzo(), QStringLiteral("Via Melchiorre Gioia 8"));
+        QVERIFY(!screen->modificheNonSalvate());
+        clic(screen->tipi()->tile(1));
+        QVERIFY(screen->modificheNonSalvate());
+        salva();
+        QVERIFY(!screen->modificheNonSalvate());
+    }
+
 
     void passwordDialogChecksInOrder_data()
     {

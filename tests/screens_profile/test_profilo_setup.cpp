@@ -181,6 +181,22 @@ private Q_SLOTS:
         QCOMPARE(p->ragioneSociale, QStringLiteral("Lumen Prova Software S.r.l."));
     }
 
+    void aMalformedVatNumberStopsContinue()
+    {
+        clic(wizard->intestazioneFatturazione());
+        scrivi(wizard->campoPiva(), QStringLiteral("12345678901"));
+        fx.proxy->requests.clear();
+        clic(wizard->pulsanteContinua());
+        QCOMPARE(wizard->erroreIdentificativi(),
+                 QStringLiteral("Partita IVA non valida: l'ultima cifra non torna, controlla di averla scritta bene."));
+        QVERIFY(wizard->campoPiva()->hasFocus());
+        QVERIFY(!wizard->salvando());
+        QCOMPARE(fx.proxy->count("/documents/users/"), 0);
+        QCOMPARE(fatto, 0);
+        QTest::keyClick(wizard->campoPiva(), Qt::Key_Backspace);
+        QVERIFY(wizard->erroreIdentificativi().isEmpty());
+    }
+
     void failedLookupRunsAgainAtContinue()
     {
         fx.proxy->script("POST", "companyLookup", RecordingProxy::Reply{503, "{}"}, 1);
