@@ -1,0 +1,21 @@
+#include "core/rules/indirizzo_email.h"
+
+#include <QStringList>
+
+bool indirizzoEmailValido(const QString& indirizzo)
+{
+    for (const QChar ch : indirizzo)
+        if (ch.isSpace() || ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format ||
+            ch == u',' || ch == u';' || ch == u'<' || ch == u'>' || ch == u'"')
+            return false;
+    const QStringList parti = indirizzo.split(u'@');
+    if (parti.size() != 2 || parti[0].isEmpty())
+        return false;
+    const QStringList etichette = parti[1].split(u'.');
+    if (etichette.size() < 2)
+        return false;
+    for (const QString& e : etichette)
+        if (e.isEmpty())
+            return false;
+    return true;
+}

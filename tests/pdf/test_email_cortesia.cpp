@@ -1,0 +1,225 @@
+// The courtesy copy over the local backend: the .eml in the outbox, refused
+// addresses that send nothing, the two roads and the proposed address.
+#include "backend/backend_fixture.h"
+#include "config/impostazioni_documenti.h"
+#include "core/json.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform.h"
+#include "services/anagrafica_service.h"
+#include "services/auth_service.h"
+#include "services/email_cortesia_service.h"
+#include "services/fattura_pdf_service.h"
+#include "support/wait_for.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+PayloadFattura ecTestPayload()
+{
+    return {{"numero", "12/A"},
+            {"data", "2026-01-15"},
+            {"cedente", ValueMap{{"denominazione", "Studio Lunari"}, {"piva", "01234567890"}, {"regimeFiscale", "RF19"}}},
+            {"cessionario", ValueMap{{"denominazione", "Officine Gallo Srl"}, {"piva", "09876543210"},
+                                     {"pec", "gallo@pec.officinegallo.it"}}},
+            {"righe", ValueList{ValueMap{{"descrizione", "Consulenza"}, {"prezzoUnitario", 500.0}, {"aliquota", 0.0}}}}};
+}
+
+QStringList ecTestEml(const QString& outbox)
+{
+    return QDir(outbox).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+}
+
+// What Python's e-mail package reads in the message.
+ValueMap ecTestLeggiEml(const QString& path)
+{
+    const QString script = QStringLiteral(
+        "import email, json, sys\n"
+        "from email import policy\n"
+        "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)\n"
+        "att = [p for p in m.iter_attachments()]\n"
+        "body = m.get_body(preferencelist=('plain',))\n"
+        "print(json.dumps({'from': str(m['From']), 'to': str(m['To']), 'subject': str(m['Subject']),\n"
+        " 'text': body.get_content() if body else '', 'defects': len(m.defects),\n"
+        " 'attachments': [{'type': a.get_content_type(), 'name': a.get_filename(),\n"
+        "   'head': a.get_content()[:5].decode('latin-1')} for a in att]}))\n");
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
+    p.waitForFinished(30000);
+    return Json::parseObject(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestEmailCortesia : public QObject
+{
+    Q_OBJECT
+
+    BackendFixture f;
+    ScriptedFileDialogs* m_dialoghi = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!f.start())
+            QFAIL(qPrintable(f.error));
+        FatturaPdfService::setCartellaDati(QStringLiteral(BRIVANA_BIN_DIR "/data"));
+    }
+    void init()
+    {
+        f.reset();
+        auto d = std::make_unique<ScriptedFileDialogs>();
+        m_dialoghi = d.get();
+        Platform::install(std::move(d));
+        ImpostazioniDocumenti::setCurrent(ImpostazioniDocumenti::defaults());
+        for (const QString& e : ecTestEml(f.backend.outboxDir()))
+            QFile::remove(QDir(f.backend.outboxDir()).filePath(e));
+    }
+    void cleanupTestCase() { f.stop(); }
+
+    void messageLandsInTheOutboxAsMime()
+    {
+        f.signUp();
+        const QString esito = TestWait::waitFor(EmailCortesiaService::instance().invia(
+            ecTestPayload(), QStringLiteral("FATTURA"), QStringLiteral("  amministrazione@officinegallo.it "), true,
+            QStringLiteral("CONSEGNATA"), true, QString()));
+        QCOMPARE(esito, QStringLiteral("Email inviata a amministrazione@officinegallo.it ✓"));
+        const QStringList eml = ecTestEml(f.backend.outboxDir());
+        QCOMPARE(eml.size(), 1);
+        const ValueMap m = ecTestLeggiEml(QDir(f.backend.outboxDir()).filePath(eml.first()));
+        QCOMPARE(m.value(u"to").toString(), QStringLiteral("amministrazione@officinegallo.it"));
+        QCOMPARE(m.value(u"from").toString(), QStringLiteral("Studio Lunari <noreply@brivana.local>"));
+        QCOMPARE(m.value(u"subject").toString(), QStringLiteral("Fattura n. 12/A — Studio Lunari"));
+        QCOMPARE(m.value(u"defects").toInt(), 0);
+        QVERIFY(m.value(u"text").toString().contains(QStringLiteral("Gentile Officine Gallo Srl")));
+        const ValueList allegati = m.value(u"attachments").toList();
+        QCOMPARE(allegati.size(), 1);
+        const ValueMap a = allegati.first().toMap();
+        QCOMPARE(a.value(u"type").toString(), QStringLiteral("application/pdf"));
+        QCOMPARE(a.value(u"name").toString(), QStringLiteral("FATTURA_12_A.pdf"));
+        QCOMPARE(a.value(u"head").toString(), QStringLiteral("%PDF-"));
+    }
+
+    void refusedAddressesSendNothing_data()
+    {
+        QTest::addColumn<QString>("indirizzo");
+        QTest::newRow("empty") << "";
+        QTest::newRow("at sign alone") << "@";
+        QTest::newRow("no local part") << "@officinegallo.it";
+        QTest::newRow("undotted domain") << "mario@localhost";
+        QTest::newRow("empty label") << "mario@officinegallo..it";
+        QTest::newRow("two at signs") << "mario@@officinegallo.it";
+        QTest::newRow("inner blank") << "mario rossi@officinegallo.it";
+        QTest::newRow("comma list") << "a@officinegallo.it,b@officinegallo.it";
+        QTest::newRow("semicolon list") << "a@officinegallo.it;b@officinegallo.it";
+        QTest::newRow("header injection") << "a@officinegallo.it\r\nBcc: x@altrove.it";
+    }
+    void refusedAddressesSendNothing()
+    {
+        QFETCH(QString, indirizzo);
+        f.signUp();
+        const QString esito = TestWait::waitFor(EmailCortesiaService::instance().invia(
+            ecTestPayload(), QStringLiteral("FATTURA"), indirizzo, true, QString(), true, QString()));
+        QCOMPARE(esito, QStringLiteral("Inserisci un indirizzo email valido."));
+        // The backend refuses it on its own too.
+        bool rifiutato = false;
+        try {
+            TestWait::waitFor(FatturaPdfService::instance().inviaEmail(ecTestPayload(), QStringLiteral("FATTURA"),
+                                                                       indirizzo, true, QString(), true, QString()));
+        } catch (const BrivanaError& e) {
+            rifiutato = e.message().contains(QStringLiteral("destinatario"));
+        }
+        QVERIFY(rifiutato);
+        QVERIFY(ecTestEml(f.backend.outboxDir()).isEmpty());
+    }
+
+    void roadFollowsTheAllowList()
+    {
+        QVERIFY(!EmailCortesiaService::stradaEmail()); // signed out
+        const QString uid = f.signUp();
+        QVERIFY(!EmailCortesiaService::stradaEmail());
+        ImpostazioniDocumenti i = ImpostazioniDocumenti::defaults();
+        i.emailAbilitati.append(uid);
+        ImpostazioniDocumenti::setCurrent(i);
+        QVERIFY(EmailCortesiaService::stradaEmail());
+    }
+
+    void saveRoadWritesTheFile_data()
+    {
+        QTest::addColumn<QString>("scelto");
+        QTest::addColumn<QString>("atteso");
+        const QString dir = QStringLiteral(BRIVANA_BUILD_DIR "/pdf-output/");
+        QTest::newRow("upper-case extension kept") << dir + "salvata.PDF" << dir + "salvata.PDF";
+        QTest::newRow("extension added") << dir + "salvata" << dir + "salvata.pdf";
+        QTest::newRow("cancelled") << "" << "";
+    }
+    void saveRoadWritesTheFile()
+    {
+        QFETCH(QString, scelto);
+        QFETCH(QString, atteso);
+        QDir().mkpath(QStringLiteral(BRIVANA_BUILD_DIR "/pdf-output"));
+        QFile::remove(atteso);
+        m_dialoghi->saveAnswers.append(scelto.isEmpty() ? std::nullopt : std::optional<QString>(scelto));
+        const auto messaggio = TestWait::waitFor(EmailCortesiaService::instance().salva(
+            ecTestPayload(), QStringLiteral("FATTURA"), true, QString(), true));
+        QCOMPARE(messaggio, std::optional<QString>());
+        QCOMPARE(m_dialoghi->suggestedNames, QStringList{"FATTURA_12_A.pdf"});
+        QCOMPARE(m_dialoghi->askedTitles, QStringList{"Salva FATTURA 12/A"});
+        if (!atteso.isEmpty()) {
+            QFile file(atteso);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.read(5) == "%PDF-");
+        }
+    }
+
+    void proposedAddress()
+    {
+        f.signUp();
+        // No registry match: the customer's PEC.
+        IndirizzoProposto p = TestWait::waitFor(EmailCortesiaService::instance().indirizzoProposto(ecTestPayload()));
+        QCOMPARE(p.indirizzo, QStringLiteral("gallo@pec.officinegallo.it"));
+        QVERIFY(!p.errore);
+        ClienteAnagrafica c;
+        c.denominazione = QStringLiteral("Officine Gallo Srl");
+        c.piva = QStringLiteral("09876543210");
+        c.pec = QStringLiteral("officinegallo@legalmail.it");
+        TestWait::waitFor(AnagraficaService::instance().salvaCliente(c));
+        p = TestWait::waitFor(EmailCortesiaService::instance().indirizzoProposto(ecTestPayload()));
+        QCOMPARE(p.indirizzo, QStringLiteral("officinegallo@legalmail.it"));
+        QVERIFY(EmailCortesiaService::indirizzoPec(p.indirizzo));
+        // A lookup the server refuses is reported, not thrown.
+        const RecordingProxy::Reply guasto{500, R"({"error":{"code":500,"message":"guasto","status":"INTERNAL"}})"};
+        f.proxy->script("POST", ":runQuery", guasto);
+        f.proxy->script("GET", "clienti_anagrafica", guasto);
+        p = TestWait::waitFor(EmailCortesiaService::instance().indirizzoProposto(ecTestPayload()));
+        QVERIFY(p.errore);
+        QCOMPARE(p.indirizzo, QStringLiteral("gallo@pec.officinegallo.it"));
+    }
+
+    void pecAddresses_data()
+    {
+        QTest::addColumn<QString>("indirizzo");
+        QTest::addColumn<bool>("pec");
+        QTest::newRow("label in capitals") << "a@PEC.studio.it" << true;
+        QTest::newRow("whole domain pec") << "a@pec" << true;
+        QTest::newRow("letters inside a word") << "a@specchi.it" << false;
+        QTest::newRow("provider subdomain") << "a@studio.legalmail.it" << true;
+        QTest::newRow("provider name without dot") << "a@xlegalmail.it" << false;
+        QTest::newRow("two at signs") << "a@b@pec.it" << false;
+        QTest::newRow("ends with at") << "a@" << false;
+        QTest::newRow("blanks around") << "  a@arubapec.it  " << true;
+        QTest::newRow("ordinary") << "a@gmail.com" << false;
+    }
+    void pecAddresses()
+    {
+        QFETCH(QString, indirizzo);
+        QFETCH(bool, pec);
+        QCOMPARE(EmailCortesiaService::indirizzoPec(indirizzo), pec);
+    }
+};
+
+QTEST_MAIN(TestEmailCortesia)
+#include "test_email_cortesia.moc"
