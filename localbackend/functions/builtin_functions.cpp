@@ -14,6 +14,5 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
     registerFatturaOriginale(registry);
     registerFatturePassiveSync(registry);
     registerParseF24(registry);
-    registerParseDocumenti(registry);
     registerInviaEmailCortesia(registry);
 }
