@@ -1,0 +1,168 @@
+# Build time: the clean build has to stay inside CI's budget on two cores as the
+# code grows. Included by the top-level CMakeLists before the areas; the
+# per-target settings are applied by brivana_speed_up() once every area exists.
+# The linker stays the default one: with Debian's lld 14 a test program's
+# exceptions never reached their handlers.
+
+# Less debug information where nobody steps through the code (scripts/build asks
+# for line tables only): the compiler writes and the linker reads far less.
+set(BRIVANA_DEBUG_INFO full CACHE STRING "Debug information of optimised builds: full, lines or none")
+set_property(CACHE BRIVANA_DEBUG_INFO PROPERTY STRINGS full lines none)
+if(BRIVANA_DEBUG_INFO STREQUAL "lines")
+  set(brivana_g -g1)
+elseif(BRIVANA_DEBUG_INFO STREQUAL "none")
+  set(brivana_g "")
+elseif(NOT BRIVANA_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "BRIVANA_DEBUG_INFO must be full, lines or none (not ${BRIVANA_DEBUG_INFO})")
+endif()
+if(DEFINED brivana_g)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g[0-9]?( |$)" "\\1${brivana_g}\\2"
+           CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
+
+# The compiler cache, when installed. Precompiled headers are cached only when
+# ccache is told to be sloppy about defines and header times.
+find_program(BRIVANA_CCACHE ccache)
+if(BRIVANA_CCACHE)
+  set(brivana_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${BRIVANA_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${brivana_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${brivana_launcher})
+endif()
+
+option(BRIVANA_PCH "Precompiled headers for the Qt and core headers most files include" ON)
+option(BRIVANA_UNITY "Unity builds for the libraries" ON)
+set(BRIVANA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+
+# One compiled header per profile, reused by every target of that profile. The
+# carriers define no Qt module macros (a reused header must not see macros its
+# users lack), so only the include paths of Gui and Widgets are added by hand.
+if(BRIVANA_PCH)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/brivana_pch_stub.cpp CONTENT "// Carrier of a precompiled header.\n")
+  foreach(profile core gui)
+    add_library(brivana_pch_${profile} OBJECT ${CMAKE_BINARY_DIR}/brivana_pch_stub.cpp)
+    set_target_properties(brivana_pch_${profile} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(brivana_pch_${profile} PRIVATE QCoro6::Core Qt6::Core)
+    target_precompile_headers(brivana_pch_${profile} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_${profile}.h)
+  endforeach()
+  target_include_directories(brivana_pch_gui PRIVATE
+    $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+  # A compiled header that cannot be used is a silent slowdown: say so.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+endif()
+
+# The compiled header a target reuses: widget code gets the larger one.
+function(brivana_use_pch target)
+  if(NOT BRIVANA_PCH)
+    return()
+  endif()
+  get_target_property(links ${target} LINK_LIBRARIES)
+  set(profile core)
+  foreach(lib IN LISTS links)
+    if(lib MATCHES "^Qt6?::(Widgets|Gui)$" OR lib MATCHES "^brivana_(widgets|theme|screens)")
+      set(profile gui)
+    endif()
+  endforeach()
+  target_precompile_headers(${target} REUSE_FROM brivana_pch_${profile})
+endfunction()
+
+# Unity batches for a library. Files of one batch share a translation unit, so
+# two files that define the same name at file level (helpers in anonymous
+# namespaces, file-static functions, types) are compiled on their own, and so
+# is a file whose defines or using-directives would leak into the next one. The
+# names are read from definitions that start a line, which is how this code
+# base writes them.
+function(brivana_unity target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(files "")
+  set(alone "")
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${source_dir})
+    list(APPEND files ${path})
+    file(STRINGS ${path} lines REGEX "^([A-Za-z_#]|\\[\\[|using namespace)")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^(\\[\\[[^]]*\\]\\] *)+" "" line "${line}")
+      if(line MATCHES "^(#define|#undef|using namespace)")
+        list(APPEND alone ${path})
+        break()
+      endif()
+      if(line MATCHES "^(public|private|protected|return|namespace|#)")
+        continue()
+      endif()
+      set(name "")
+      if(line MATCHES "^(struct|class|union|enum|enum class|using) +([A-Za-z_][A-Za-z_0-9]*)")
+        set(name ${CMAKE_MATCH_2})
+      elseif(line MATCHES "(::|~)?([A-Za-z_][A-Za-z_0-9]*) *(\\(|=|\\[|;)")
+        if(NOT CMAKE_MATCH_1)
+          set(name ${CMAKE_MATCH_2})
+        endif()
+      endif()
+      # Upper-case names are macros used at file level, not definitions.
+      if(name AND NOT name MATCHES "^[A-Z_0-9]+$")
+        list(APPEND brivana_names_${name} ${path})
+        list(APPEND names ${name})
+      endif()
+    endforeach()
+  endforeach()
+  if(names)
+    list(REMOVE_DUPLICATES names)
+  endif()
+  foreach(name IN LISTS names)
+    set(owners ${brivana_names_${name}})
+    list(REMOVE_DUPLICATES owners)
+    list(LENGTH owners count)
+    if(count GREATER 1)
+      list(APPEND alone ${owners})
+    endif()
+  endforeach()
+  if(alone)
+    list(REMOVE_DUPLICATES alone)
+    set_source_files_properties(${alone} DIRECTORY ${source_dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  list(LENGTH files total)
+  list(LENGTH alone skipped)
+  if(total GREATER 2)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BRIVANA_UNITY_BATCH})
+    # Within a batch the later files count as headers, and GCC then warns about
+    # coroutine frames that hold a type local to their file.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    message(VERBOSE "[build] ${target}: unity batches of ${BRIVANA_UNITY_BATCH}, ${skipped} of ${total} files alone")
+  endif()
+endfunction()
+
+# Libraries and programs of the given folders and those below them: every C++
+# target that links Qt or one of ours gets the compiled header and, for the
+# libraries, unity batches.
+function(brivana_speed_up)
+  foreach(dir IN LISTS ARGN)
+    if(NOT EXISTS ${dir}/CMakeLists.txt)
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    if(subdirs)
+      brivana_speed_up(${subdirs})
+    endif()
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(NOT links MATCHES "(Qt6?::|brivana_)")
+        continue()
+      endif()
+      brivana_use_pch(${target})
+      if(BRIVANA_UNITY AND type MATCHES "LIBRARY$")
+        brivana_unity(${target})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
