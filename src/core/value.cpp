@@ -169,15 +169,15 @@ size_t keyHash(QStringView key)
 
 qsizetype ValueMap::indexOf(QStringView key) const
 {
-    if (m_slots.isEmpty()) {
+    if (!m_index) {
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             if (m_entries[i].first == key)
                 return i;
         }
         return -1;
     }
-    const qint32* table = m_slots.constData();
-    const size_t mask = size_t(m_slots.size()) - 1;
+    const qint32* table = m_index->positions.constData();
+    const size_t mask = size_t(m_index->positions.size()) - 1;
     for (size_t s = keyHash(key) & mask;; s = (s + 1) & mask) {
         const qint32 position = table[s];
         if (position < 0)
@@ -190,8 +190,8 @@ qsizetype ValueMap::indexOf(QStringView key) const
 void ValueMap::placeInIndex(qsizetype position)
 {
     const QString& key = m_entries[position].first;
-    qint32* table = m_slots.data();
-    const size_t mask = size_t(m_slots.size()) - 1;
+    qint32* table = m_index->positions.data();
+    const size_t mask = size_t(m_index->positions.size()) - 1;
     for (size_t s = keyHash(key) & mask;; s = (s + 1) & mask) {
         if (table[s] < 0) {
             table[s] = qint32(position);
@@ -206,13 +206,15 @@ void ValueMap::placeInIndex(qsizetype position)
 void ValueMap::rebuildIndex()
 {
     if (m_entries.size() <= indexFrom) {
-        m_slots.clear();
+        m_index.reset();
         return;
     }
     qsizetype capacity = 64;
     while (capacity < m_entries.size() * 2)
         capacity *= 2;
-    m_slots.fill(-1, capacity);
+    // A fresh table: one still shared with a copy of this map is left to the copy.
+    m_index.reset(new Index);
+    m_index->positions.fill(-1, capacity);
     for (qsizetype i = 0; i < m_entries.size(); ++i)
         placeInIndex(i);
 }
@@ -220,11 +222,12 @@ void ValueMap::rebuildIndex()
 void ValueMap::indexLast()
 {
     // Load factor at most one half, so probes stay short.
-    if (m_slots.isEmpty() || m_entries.size() * 2 > m_slots.size()) {
+    if (!m_index || m_entries.size() * 2 > m_index->positions.size()) {
         if (m_entries.size() > indexFrom)
             rebuildIndex();
         return;
     }
+    m_index.detach();
     placeInIndex(m_entries.size() - 1);
 }
 
@@ -273,7 +276,7 @@ bool ValueMap::remove(QStringView key)
         return false;
     m_entries.removeAt(i);
     // Later positions moved down by one: cheaper to rebuild than to patch the probe chains.
-    if (!m_slots.isEmpty())
+    if (m_index)
         rebuildIndex();
     return true;
 }

@@ -3,6 +3,8 @@
 #include "core/rest_timestamp.h"
 
 #include <QDateTime>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -126,8 +128,13 @@ private:
     void rebuildIndex();
     void placeInIndex(qsizetype position);
 
+    struct Index : QSharedData
+    {
+        QList<qint32> positions;
+    };
+
     QList<Entry> m_entries;
-    // Open addressing over positions in m_entries, -1 for a free slot; empty
-    // while the map has indexFrom keys or fewer.
-    QList<qint32> m_slots;
+    // Open addressing over positions in m_entries, -1 for a free slot; none
+    // while the map has indexFrom keys or fewer, so small maps stay small.
+    QExplicitlySharedDataPointer<Index> m_index;
 };

@@ -57,8 +57,8 @@ private Q_SLOTS:
         expected.removeAt(count / 2);
         expected.removeFirst();
         QCOMPARE(m.keys(), expected);
-        for (const QString& key : std::as_const(expected))
-            QCOMPARE(m.find(key), &m.at(expected.indexOf(key)).second);
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(m.find(expected[i]), &m.at(i).second);
         m.insert(QStringLiteral("ultimo"), 1);
         QCOMPARE(m.keys().last(), QStringLiteral("ultimo"));
         QVERIFY(m.contains(u"ultimo"));
