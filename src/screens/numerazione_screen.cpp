@@ -13,7 +13,7 @@
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_scorrimento.h"
 #include "widgets/bv_snack.h"
-#include "widgets/bv_spinner.h"
+#include "widgets/bv_stato_pagina.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 #include "widgets/readable_width.h"
@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -57,37 +56,17 @@ std::optional<qint64> NumerazioneScreen::numeroDi(const QString& testo)
 NumerazioneScreen::NumerazioneScreen(QWidget* parent) : GlassBackground(nullptr, parent)
 {
     setObjectName(QStringLiteral("numerazioneScreen"));
-    m_pagine = new QStackedWidget;
-    auto* attesa = new QWidget;
-    auto* a = new QVBoxLayout(attesa);
-    a->addWidget(new BvSpinner(36, 3.5, BvColors::pink), 0, Qt::AlignCenter);
-    m_pagine->addWidget(attesa);
-
-    auto* errore = new QWidget;
-    auto* e = new QVBoxLayout(errore);
-    e->setContentsMargins(32, 32, 32, 32);
-    e->addStretch(1);
-    m_erroreCarica = new BvLabel(QString(), {13.5, 500, BvColors::textDim(), 1.4});
-    m_erroreCarica->setWordWrap(true);
-    m_erroreCarica->setAlignment(Qt::AlignHCenter);
-    m_erroreCarica->setMaximumWidth(460);
-    e->addWidget(m_erroreCarica, 0, Qt::AlignHCenter);
-    e->addSpacing(16);
-    m_riprova = BvButtons::outlined(QStringLiteral("Riprova"));
-    m_riprova->setMinimumWidth(180);
-    connect(m_riprova, &QPushButton::clicked, this, [this] {
-        m_pagine->setCurrentIndex(0);
-        carica();
-    });
-    e->addWidget(m_riprova, 0, Qt::AlignHCenter);
-    e->addStretch(2);
-    m_pagine->addWidget(errore);
-
     m_contenuto = costruisciContenuto();
-    m_pagine->addWidget(m_contenuto);
+    m_pagine = new BvStatoPagina(m_contenuto);
+    connect(m_pagine, &BvStatoPagina::riprovaPremuto, this, [this] { carica(); });
     setChild(bvPaginaConBarra(new BvBarraTitolo(QStringLiteral("Numerazione")), m_pagine));
 
     carica();
+}
+
+QPushButton* NumerazioneScreen::bottoneRiprova() const
+{
+    return m_pagine->riprova();
 }
 
 QWidget* NumerazioneScreen::costruisciContenuto()
@@ -192,15 +171,14 @@ QCoro::Task<> NumerazioneScreen::carica()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        m_erroreCarica->setText(
+        m_pagine->mostraErrore(
             MessaggioErrore::perUtente(e, QStringLiteral("Non riesco a leggere la numerazione"), "numerazione"));
-        m_pagine->setCurrentIndex(1);
         co_return;
     }
     for (const auto& [id, n] : letti)
         m_campi.value(id)->setText(QString::number(n));
     m_caricato = true;
-    m_pagine->setCurrentWidget(m_contenuto);
+    m_pagine->mostraContenuto();
     aggiornaRail();
 }
 

@@ -11,7 +11,7 @@ class BvAttesaBottone;
 class BvLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
+class BvStatoPagina;
 
 // Shows and sets, for each document series, the last number used this year.
 class NumerazioneScreen : public GlassBackground
@@ -35,7 +35,7 @@ public:
     // The refusal shown under a series' field, empty when none.
     QString errore(const QString& serie) const;
     QPushButton* bottoneSalva() const { return m_salva; }
-    QPushButton* bottoneRiprova() const { return m_riprova; }
+    QPushButton* bottoneRiprova() const;
 
     // A field's number: the trimmed text as a whole number, none when it does not read.
     static std::optional<qint64> numeroDi(const QString& testo);
@@ -54,10 +54,8 @@ private:
     void setSalvataggio(bool on);
     void aggiornaRail();
 
-    QStackedWidget* m_pagine;
+    BvStatoPagina* m_pagine;
     QWidget* m_contenuto = nullptr;
-    BvLabel* m_erroreCarica = nullptr;
-    QPushButton* m_riprova = nullptr;
     QMap<QString, QLineEdit*> m_campi;
     QMap<QString, BvLabel*> m_prossimi;
     QMap<QString, BvLabel*> m_errori;
