@@ -14,5 +14,6 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
     registerFatturaOriginale(registry);
     registerFatturePassiveSync(registry);
     registerParseF24(registry);
+    registerParseDocumenti(registry);
     registerInviaEmailCortesia(registry);
 }

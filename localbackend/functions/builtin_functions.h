@@ -13,4 +13,5 @@ void registerFatturaOpenapi(FunctionRegistry& registry);
 void registerFatturaOriginale(FunctionRegistry& registry);
 void registerFatturePassiveSync(FunctionRegistry& registry);
 void registerParseF24(FunctionRegistry& registry);
+void registerParseDocumenti(FunctionRegistry& registry);
 void registerInviaEmailCortesia(FunctionRegistry& registry);

@@ -14,6 +14,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTest>
 
 namespace {
@@ -21,6 +24,25 @@ namespace {
 QByteArray risposta(const QByteArray& result)
 {
     return "{\"result\":" + result + "}";
+}
+
+// A one-page PDF with a text layer, one line per text.
+QByteArray pdfDiProva(const QStringList& lines)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+    int y = 60;
+    for (const QString& line : lines) {
+        painter.drawText(50, y, line);
+        y += 20;
+    }
+    painter.end();
+    return out;
 }
 
 } // namespace
@@ -199,6 +221,67 @@ private Q_SLOTS:
         else
             e = failureOf<RecordTypeError>(BilancioImportService::instance().analyze(doc));
         QVERIFY(e);
+    }
+
+    // The local backend reads a FatturaPA file with the same reader as the application.
+    void localBackendReadsFatturaPa()
+    {
+        QFile f(QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core_readers/fixtures/fatture/p7m_der/input.p7m"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const PickedDoc doc{f.readAll(), QStringLiteral("text/xml"), QStringLiteral("p7m")};
+        const FatturaResult r = TestWait::waitFor(FatturaImportService::instance().analyze(doc));
+        QCOMPARE(*r.imponibile, 1002.0);
+        QCOMPARE(*r.iva, 220.0);
+        QCOMPARE(*r.importo, 1222.0);
+        QCOMPARE(*r.data, QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+        QCOMPARE(*r.numero, QStringLiteral("12/2024"));
+        QCOMPARE(*r.cedentePiva, QStringLiteral("01234567890"));
+        QCOMPARE(*r.cedenteNome, QStringLiteral("Studio Rossi"));
+        QCOMPARE(*r.cessionarioNome, QStringLiteral("Cliente Srl"));
+    }
+
+    void localBackendReadsPdfText()
+    {
+        const QByteArray pdf = pdfDiProva({"Bar Centrale di Rossi", "Scontrino del 10/05/2024", "TOTALE EURO 12,50",
+                                           "di cui IVA 2,25"});
+        const PickedDoc doc{pdf, QStringLiteral("application/pdf"), QStringLiteral("pdf")};
+        const SpesaResult r = TestWait::waitFor(SpesaImportService::instance().analyze(doc));
+        QCOMPARE(*r.importo, 12.5);
+        QCOMPARE(*r.iva, 2.25);
+        QCOMPARE(*r.data, QDateTime(QDate(2024, 5, 10), QTime(0, 0)));
+        QCOMPARE(*r.esercente, QStringLiteral("Bar Centrale di Rossi"));
+
+        const QByteArray bilancio = pdfDiProva({"Bilancio dell'esercizio 2023", "A) Valore della produzione 150.000,00",
+                                                "B) Costi della produzione 120.000,00",
+                                                "Risultato prima delle imposte 30.000,00",
+                                                "Utile (perdita) dell'esercizio 22.000,00", "Totale attivo 300.000,00"});
+        const BilancioResult b = TestWait::waitFor(BilancioImportService::instance().analyze(
+            PickedDoc{bilancio, QStringLiteral("application/pdf"), QStringLiteral("pdf")}));
+        QCOMPARE(*b.anno, QStringLiteral("2023"));
+        QCOMPARE(*b.ricavi, 150000.0);
+        QCOMPARE(*b.costi, 120000.0);
+        QCOMPARE(*b.utileAnteImposte, 30000.0);
+        QCOMPARE(*b.utileNetto, 22000.0);
+        QCOMPARE(*b.totaleAttivo, 300000.0);
+        QVERIFY(!b.patrimonioNetto);
+    }
+
+    void localBackendSaysWhatItCannotRead()
+    {
+        QImage photo(40, 40, QImage::Format_RGB32);
+        photo.fill(Qt::white);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+        const auto e = failureOf<RestFunctionsException>(
+            SpesaImportService::instance().analyze(PickedDoc{png, QStringLiteral("image/png"), QStringLiteral("png")}));
+        QVERIFY(e);
+        QVERIFY2(e->message().contains(u"non disponibile sul backend locale"), qPrintable(e->message()));
+        const auto vuoto = failureOf<RestFunctionsException>(FatturaImportService::instance().analyze(
+            PickedDoc{pdfDiProva({"Nessuna cifra qui"}), QStringLiteral("application/pdf"), QStringLiteral("pdf")}));
+        QVERIFY(vuoto);
+        QCOMPARE(vuoto->code(), std::optional<QString>(QStringLiteral("unavailable")));
     }
 
     void functionFailureReachesTheCaller()
