@@ -1,13 +1,13 @@
 #include "screens/home_shell_desktop.h"
 
 #include "core/errors.h"
+#include "screens/parts/account_header.h"
+#include "screens/parts/aggiornamento_banner.h"
 #include "screens/shell_azioni.h"
 #include "screens/shell_destinazioni.h"
 #include "screens/voce_sidebar.h"
 #include "services/auth_service.h"
 #include "theme/brivana_theme.h"
-#include "screens/parts/account_header.h"
-#include "screens/parts/aggiornamento_banner.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_icon.h"
@@ -254,6 +254,24 @@ void HomeShellDesktop::seleziona(int indice)
         if (m_contenuto && m_contenuto->metaObject()->indexOfMethod("ricarica()") >= 0)
             QMetaObject::invokeMethod(m_contenuto, "ricarica");
         return;
+    }
+    vaiA(indice);
+}
+
+QCoro::Task<> HomeShellDesktop::vaiA(int indice)
+{
+    // A screen with a form of its own says whether leaving would lose what was typed.
+    bool modificato = false;
+    if (m_contenuto && m_contenuto->metaObject()->indexOfMethod("modificheNonSalvate()") >= 0)
+        QMetaObject::invokeMethod(m_contenuto, "modificheNonSalvate", Q_RETURN_ARG(bool, modificato));
+    if (modificato) {
+        QPointer<HomeShellDesktop> self(this);
+        const std::optional<bool> esci = co_await BvDialog::conferma(
+            this, QStringLiteral("Modifiche non salvate"),
+            QStringLiteral("Hai cambiato dei dati senza salvarli. Se esci adesso, le modifiche vanno perse."),
+            QStringLiteral("Resta"), QStringLiteral("Esci senza salvare"));
+        if (!self || esci != std::optional<bool>(true))
+            co_return;
     }
     m_voci[m_selezionato]->setSelezionata(false);
     m_selezionato = indice;

@@ -42,6 +42,8 @@ private:
     QWidget* elenco();
     QWidget* footer();
     void mostraDestinazione();
+    // Leaves the current destination for `indice`, asking first when it holds unsaved changes.
+    QCoro::Task<> vaiA(int indice);
     static QCoro::Task<> esci(QPointer<HomeShellDesktop> shell);
 
     int m_selezionato = 0;

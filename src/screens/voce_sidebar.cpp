@@ -93,10 +93,29 @@ void VoceSidebar::paintEvent(QPaintEvent*)
     const QRectF icona(box.left() + 12, box.center().y() - kIcona / 2, kIcona, kIcona);
     m_icona.paint(p, icona, kIcona, tinta);
 
-    const QFont f = bvFont(13.5, m_selezionata ? 700 : 500);
+    const QRectF testo(icona.right() + 12, box.top(), box.right() - icona.right() - 12 - 10, box.height());
+    const QFont f = fontEtichetta(testo.width());
     p.setFont(f);
     p.setPen(m_selezionata ? QColor(BvColors::pink) : QColor(BvColors::white));
-    const QRectF testo(icona.right() + 12, box.top(), box.right() - icona.right() - 24, box.height());
     const QString shown = QFontMetricsF(f).elidedText(m_etichetta, Qt::ElideRight, testo.width());
     p.drawText(testo, Qt::AlignVCenter | Qt::AlignLeft, shown);
+}
+
+QFont VoceSidebar::fontEtichetta(qreal larghezza) const
+{
+    // A long label steps down a little rather than lose its end. It is measured bold either
+    // way, so it keeps its size when chosen.
+    const int peso = m_selezionata ? 700 : 500;
+    for (qreal punti = 13.5; punti > 10.5; punti -= 0.5) {
+        if (QFontMetricsF(bvFont(punti, 700)).horizontalAdvance(m_etichetta) <= larghezza)
+            return bvFont(punti, peso);
+    }
+    return bvFont(10.5, peso);
+}
+
+bool VoceSidebar::etichettaIntera() const
+{
+    const QRectF box = voce();
+    const qreal larghezza = box.right() - (box.left() + 12 + kIcona) - 12 - 10;
+    return QFontMetricsF(fontEtichetta(larghezza)).horizontalAdvance(m_etichetta) <= larghezza;
 }

@@ -21,6 +21,8 @@ public:
     qreal altezzaMarcatore() const { return m_marcatore; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The whole label fits the entry at its current width (selected or not).
+    bool etichettaIntera() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,6 +30,7 @@ protected:
 
 private:
     QRectF voce() const;
+    QFont fontEtichetta(qreal larghezza) const;
 
     BvIcon m_icona;
     QString m_etichetta;

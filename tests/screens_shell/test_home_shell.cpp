@@ -10,18 +10,20 @@
 #include "platform/platform.h"
 #include "screens/home_shell_desktop.h"
 #include "screens/lista_documenti_segnaposto.h"
+#include "screens/parts/account_header.h"
+#include "screens/parts/aggiornamento_banner.h"
+#include "screens/profilo_screen.h"
 #include "screens/sezione_non_disponibile.h"
 #include "screens/shell_azioni.h"
 #include "screens/voce_sidebar.h"
 #include "support/wait_for.h"
-#include "screens/parts/account_header.h"
-#include "screens/parts/aggiornamento_banner.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_page.h"
 #include "widgets/bv_snack.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -111,6 +113,65 @@ private Q_SLOTS:
         // The marker bar grows on the selected entry only.
         QTRY_COMPARE(shell->voci().at(12)->altezzaMarcatore(), VoceSidebar::kMarcatore);
         QTRY_COMPARE(shell->voci().at(13)->altezzaMarcatore(), 0.0);
+    }
+
+    // At the window's default size no entry loses the end of its label, selected (bold) or not.
+    void sidebarLabelsAreWholeAt1280x720()
+    {
+        f.registra(true);
+        HomeShellDesktop* shell = apriShell();
+        shell->window()->resize(1280, 720);
+        QCoreApplication::processEvents();
+        for (VoceSidebar* v : shell->voci()) {
+            const bool prima = v->selezionata();
+            for (bool sel : {false, true}) {
+                v->setSelezionata(sel);
+                QVERIFY2(v->etichettaIntera(), qPrintable(v->etichetta()));
+            }
+            v->setSelezionata(prima);
+        }
+    }
+
+    // Leaving the profile with changes not saved asks first; "Resta" keeps them.
+    void leavingTheProfileWithUnsavedChangesAsks()
+    {
+        f.registra(true);
+        HomeShellDesktop* shell = apriShell();
+        int profilo = -1;
+        for (int i = 0; i < shell->voci().size(); ++i)
+            if (shell->voci().at(i)->etichetta() == QStringLiteral("Profilo"))
+                profilo = i;
+        QVERIFY(profilo > 0);
+        tocca(shell, profilo);
+        auto* screen = qobject_cast<ProfiloScreen*>(shell->contenuto());
+        QVERIFY(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->stato(), ProfiloScreen::Stato::Pronto, 15000);
+        tocca(shell, 0); // nothing changed: no question
+        QTRY_VERIFY(!qobject_cast<ProfiloScreen*>(shell->contenuto()));
+        QVERIFY(!BvOverlay::openOver(shell).size());
+
+        tocca(shell, profilo);
+        screen = qobject_cast<ProfiloScreen*>(shell->contenuto());
+        QTRY_COMPARE_WITH_TIMEOUT(screen->stato(), ProfiloScreen::Stato::Pronto, 15000);
+        screen->campoIndirizzo()->setFocus();
+        QTest::keyClicks(screen->campoIndirizzo(), QStringLiteral("Via Nuova 1"));
+        tocca(shell, 0);
+        auto* domanda = qobject_cast<BvDialog*>(BvOverlay::openOver(shell).value(0));
+        QVERIFY(domanda);
+        QCOMPARE(domanda->title(), QStringLiteral("Modifiche non salvate"));
+        QTest::mouseClick(domanda->actions().at(0), Qt::LeftButton); // "Resta"
+        QTRY_VERIFY(BvOverlay::openOver(shell).isEmpty());
+        QCOMPARE(shell->contenuto(), screen);
+        QCOMPARE(screen->campoIndirizzo()->text(), QStringLiteral("Via Nuova 1"));
+        QVERIFY(shell->voci().at(profilo)->selezionata());
+
+        tocca(shell, 0);
+        domanda = qobject_cast<BvDialog*>(BvOverlay::openOver(shell).value(0));
+        QVERIFY(domanda);
+        QCOMPARE(domanda->actions().at(1)->text(), QStringLiteral("Esci senza salvare"));
+        QTest::mouseClick(domanda->actions().at(1), Qt::LeftButton);
+        QTRY_VERIFY(!qobject_cast<ProfiloScreen*>(shell->contenuto()));
+        QVERIFY(shell->voci().at(0)->selezionata());
     }
 
     void accountHeaderShowsTheBusinessAndAssignsACode()
