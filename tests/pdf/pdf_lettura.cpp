@@ -19,6 +19,8 @@ QString pdfLetturaEsegui(const QString& programma, const QStringList& argomenti)
 
 QString pdfLetturaStringi(QString s)
 {
+    // Ligatures (ﬃ) read back as their letters.
+    s = s.normalized(QString::NormalizationForm_KC);
     s.replace(QChar(0x00A0), QLatin1Char(' '));
     static const QRegularExpression spazi(QStringLiteral("\\s+"));
     return s.replace(spazi, QStringLiteral(" ")).trimmed();

@@ -1,4 +1,5 @@
 #include "core/models/record_type_error.h"
+#include "pdf/estratto_cliente_pdf.h"
 #include "pdf/fattura_pdf_layout.h"
 #include "pdf_lettura.h"
 
@@ -82,6 +83,10 @@ private slots:
     void wrongKindsFail_data();
     void wrongKindsFail();
     void renderedPages();
+    void statementSlug_data();
+    void statementSlug();
+    void statementStates();
+    void statementFlowsOverPages();
 };
 
 void TestFatturaPdf::wordings_data()
@@ -288,6 +293,88 @@ void TestFatturaPdf::renderedPages()
         const QString path = PdfLettura::salva(impaginaFattura(payload, opzioni), nome);
         QVERIFY(PdfLettura::renderPng(path));
     }
+}
+
+void TestFatturaPdf::statementSlug_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("slug");
+    QTest::newRow("blanks, dots and ampersand") << "Rossi & Figli S.r.l." << "Rossi_Figli_S_r_l";
+    QTest::newRow("accented letter") << "Caffè Nicolò" << "Caff_Nicol";
+    QTest::newRow("edges") << " (Bar) " << "Bar";
+    QTest::newRow("only others") << "&&& ..." << "";
+    QTest::newRow("slash") << "Studio 12/A" << "Studio_12_A";
+}
+
+void TestFatturaPdf::statementSlug()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, slug);
+    QCOMPARE(slugEstratto(nome), slug);
+}
+
+namespace {
+
+ScadenzaFattura ecTestFattura(const QString& numero, QDate data, QDate scadenza, double totale, bool pagata = false)
+{
+    ScadenzaFattura f;
+    if (!numero.isEmpty())
+        f.numero = numero;
+    f.data = QDateTime(data, QTime(9, 0));
+    f.hasData = data.isValid();
+    f.scadenza = QDateTime(scadenza.isValid() ? scadenza : data, QTime(9, 0));
+    f.hasScadenza = scadenza.isValid();
+    f.totale = totale;
+    f.hasTotale = true;
+    f.pagata = pagata;
+    return f;
+}
+
+} // namespace
+
+void TestFatturaPdf::statementStates()
+{
+    const QDate oggi(2026, 3, 10);
+    QCOMPARE(statoLabelEstratto(ecTestFattura("1", QDate(2026, 1, 5), QDate(2026, 2, 5), 100, true), oggi),
+             QStringLiteral("Incassata"));
+    QCOMPARE(statoLabelEstratto(ecTestFattura("2", QDate(2026, 1, 5), QDate(2026, 2, 5), 100), oggi),
+             QStringLiteral("Scaduta"));
+    QCOMPARE(statoLabelEstratto(ecTestFattura("3", QDate(2026, 3, 1), oggi, 100), oggi), QStringLiteral("Da incassare"));
+}
+
+void TestFatturaPdf::statementFlowsOverPages()
+{
+    DatiEstrattoCliente d;
+    d.nome = QStringLiteral("Officine Gallo Srl");
+    d.piva = QStringLiteral("09876543210");
+    d.oggi = QDate(2026, 3, 10);
+    for (int i = 75; i >= 1; --i)
+        d.fatture.append(ecTestFattura(QStringLiteral("F%1").arg(i, 3, 10, QLatin1Char('0')), QDate(2025, 1, 1).addDays(i * 4),
+                                       QDate(2025, 2, 1).addDays(i * 4), 100 + i, i % 3 == 0));
+    d.fatture.append(ecTestFattura(QString(), QDate(), QDate(), 50));
+    d.daIncassare = 5000;
+    d.incassato = 2500.5;
+    const QString path = PdfLettura::salva(impaginaEstrattoCliente(d), "render_estratto.pdf");
+    const QStringList pagine = PdfLettura::pagine(path);
+    QCOMPARE(pagine.size(), 3);
+    for (const QString& p : pagine) {
+        QVERIFY(p.startsWith(QStringLiteral("Estratto conto Officine Gallo Srl P.IVA 09876543210 Generato il 10/03/2026")));
+        QVERIFY(p.contains(QStringLiteral("N. Data Importo Stato")));
+    }
+    const QString tutto = pagine.join(' ');
+    for (const char* atteso : {"Ti deve ancora", "Già incassato", "5.000,00 €", "2.500,50 €", " 76 "})
+        QVERIFY2(tutto.contains(QString::fromUtf8(atteso)), atteso);
+    QVERIFY(tutto.contains(QStringLiteral("— — 50,00 €")));
+    QVERIFY(!tutto.contains(QStringLiteral("1970")));
+    QVERIFY(pagine.last().endsWith(QStringLiteral("Non è una fattura né un sollecito formale.")));
+    static const QRegularExpression numero(QStringLiteral("F(\\d{3})"));
+    QList<int> visti;
+    for (auto it = numero.globalMatch(tutto); it.hasNext();)
+        visti.append(it.next().captured(1).toInt());
+    QCOMPARE(visti.size(), 75);
+    QCOMPARE(visti.first(), 75);
+    QCOMPARE(visti.last(), 1);
+    QVERIFY(PdfLettura::renderPng(path, true));
 }
 
 QTEST_MAIN(TestFatturaPdf)
