@@ -4,6 +4,7 @@
 #include "services_readers/readers_test_support.h"
 
 #include "backend/rest_exceptions.h"
+#include "core/models/record_type_error.h"
 #include "platform/platform.h"
 #include "services/f24_import_service.h"
 
@@ -201,6 +202,12 @@ private Q_SLOTS:
         QCOMPARE(codiciDi(r), tributi);
         QCOMPARE(r.totale, totale);
         QCOMPARE(r.dataVersamento.value_or(QDateTime()).date(), data);
+    }
+
+    void answerThatIsNotAMapFailsTheReading()
+    {
+        f.proxy->script("POST", "parseF24", risultato(ValueList{Value(1), Value(2)}));
+        QVERIFY(failureOf<RecordTypeError>(lettore().analyze(pdfDoc("%PDF-1.4"))));
     }
 
     void nothingReadableIsUnavailable_data()
