@@ -3,6 +3,7 @@
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_stream.h"
+#include "core/models/fattura_emessa.h"
 #include "core/money.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -150,10 +151,8 @@ QString ScadenzarioService::chiaveDedup(const ScadenzaFattura& s)
 
 bool ScadenzarioService::emissioneValida(const ValueMap& record)
 {
-    const Value* stato = record.find(u"stato");
-    if (!stato)
-        return true;
-    return stato->textForm() == u"emessa";
+    // One rule for "issued" everywhere: "Emessa" and " emessa " are the same state.
+    return FatturaEmessa::emessaReale(record);
 }
 
 QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(QList<ScadenzaFattura> registro,

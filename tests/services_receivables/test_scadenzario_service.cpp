@@ -145,9 +145,9 @@ private Q_SLOTS:
         const ScadenzarioService::Elenco crediti = primoValore(*emesse);
         QCOMPARE(crediti.scartati, 0);
         QStringList ids = idsSrv(crediti.voci);
-        QCOMPARE(ids.size(), 6);
+        QCOMPARE(ids.size(), 7);
         // Register first, in the order the store gave; then what only the issued records have, newest first.
-        QCOMPARE(ids.mid(4), (QStringList{"e13", "e14"}));
+        QCOMPARE(ids.mid(4), (QStringList{"e13", "e16", "e14"}));
         QCOMPARE(QSet<QString>(ids.begin(), ids.begin() + 4), (QSet<QString>{"e12", "r12nc", "rx1", "rx2"}));
         const ScadenzaFattura doppia = crediti.voci.at(ids.indexOf("e12"));
         QVERIFY(!doppia.inArchivio);
