@@ -1,4 +1,5 @@
 #include "localbackend/functions/builtin_functions.h"
+#include "localbackend/functions/file_inviato.h"
 #include "localbackend/functions/function_registry.h"
 #include "localbackend/functions/lettura_documenti.h"
 #include "localbackend/functions/testo_pdf.h"
@@ -9,15 +10,6 @@
 #include <QDebug>
 
 namespace parsedoc {
-
-QByteArray fileInviato(const ValueMap& args)
-{
-    const auto bytes = QByteArray::fromBase64Encoding(args.value(u"dataBase64").toString().toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
-    if (!bytes || bytes.decoded.isEmpty())
-        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Il file inviato è vuoto o illeggibile."));
-    return bytes.decoded;
-}
 
 [[noreturn]] void nonDisponibile(const QString& cosa)
 {
@@ -51,7 +43,7 @@ void registerParseDocumenti(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("parseFattura"), [](FunctionContext&, const Value& data) -> Value {
         const ValueMap args = data.toMap();
-        const QByteArray bytes = parsedoc::fileInviato(args);
+        const QByteArray bytes = FileInviato::contenuto(args);
         const auto& reader = FatturaXmlImportService::instance();
         if (const auto xml = reader.xmlDaBytes(bytes)) {
             if (const auto payload = reader.payloadDaXml(*xml)) {
@@ -64,12 +56,12 @@ void registerParseDocumenti(FunctionRegistry& registry)
     });
     registry.add(QStringLiteral("parseSpesa"), [](FunctionContext&, const Value& data) -> Value {
         const ValueMap args = data.toMap();
-        return parsedoc::daPdf(parsedoc::fileInviato(args), args.value(u"mimeType").toString(), &LetturaDocumenti::spesa,
+        return parsedoc::daPdf(FileInviato::contenuto(args), args.value(u"mimeType").toString(), &LetturaDocumenti::spesa,
                                QStringLiteral("dello scontrino"), QStringLiteral("importo"));
     });
     registry.add(QStringLiteral("parseBilancio"), [](FunctionContext&, const Value& data) -> Value {
         const ValueMap args = data.toMap();
-        return parsedoc::daPdf(parsedoc::fileInviato(args), args.value(u"mimeType").toString(),
+        return parsedoc::daPdf(FileInviato::contenuto(args), args.value(u"mimeType").toString(),
                                &LetturaDocumenti::bilancio, QStringLiteral("del bilancio"), QStringLiteral("ricavi"));
     });
 }

@@ -1,4 +1,5 @@
 #include "localbackend/functions/builtin_functions.h"
+#include "localbackend/functions/file_inviato.h"
 #include "localbackend/functions/function_registry.h"
 #include "localbackend/functions/lettura_f24.h"
 #include "localbackend/functions/testo_pdf.h"
@@ -22,19 +23,11 @@ void registerParseF24(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("parseF24"), [](FunctionContext&, const Value& data) -> Value {
         const ValueMap args = data.toMap();
-        const QString mime = args.value(u"mimeType").toString();
-        static const QStringList tipi = {QStringLiteral("application/pdf"), QStringLiteral("image/png"),
-                                         QStringLiteral("image/jpeg"), QStringLiteral("image/webp")};
-        if (!tipi.contains(mime))
-            throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
-                                QStringLiteral("Tipo di file non gestito: usa un PDF o una foto (JPG, PNG, WEBP)."));
-        const auto bytes = QByteArray::fromBase64Encoding(args.value(u"dataBase64").toString().toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
-        if (!bytes || bytes.decoded.isEmpty())
-            throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Il file inviato è vuoto o illeggibile."));
+        const QString mime = FileInviato::tipoPdfOFoto(args);
+        const QByteArray bytes = FileInviato::contenuto(args);
         if (mime != u"application/pdf")
             throw FunctionError(QStringLiteral("UNAVAILABLE"), kF24NonLeggibile);
-        const std::optional<QString> testo = TestoPdf::estrai(bytes.decoded);
+        const std::optional<QString> testo = TestoPdf::estrai(bytes);
         if (!testo)
             throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Il file inviato non è un PDF leggibile."));
         const ValueMap letto = LetturaF24::leggi(TextLines::split(*testo));

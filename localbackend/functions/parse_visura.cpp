@@ -1,4 +1,5 @@
 #include "localbackend/functions/builtin_functions.h"
+#include "localbackend/functions/file_inviato.h"
 #include "localbackend/functions/function_registry.h"
 
 #include <QByteArray>
@@ -10,16 +11,8 @@ void registerParseVisura(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("parseVisura"), [](FunctionContext&, const Value& data) -> Value {
         const ValueMap args = data.toMap();
-        const QString mime = args.value(u"mimeType").toString();
-        static const QStringList tipi = {QStringLiteral("application/pdf"), QStringLiteral("image/png"),
-                                         QStringLiteral("image/jpeg"), QStringLiteral("image/webp")};
-        if (!tipi.contains(mime))
-            throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
-                                QStringLiteral("Tipo di file non gestito: usa un PDF o una foto (JPG, PNG, WEBP)."));
-        const auto bytes = QByteArray::fromBase64Encoding(args.value(u"dataBase64").toString().toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
-        if (!bytes || bytes.decoded.isEmpty())
-            throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Il file inviato è vuoto o illeggibile."));
+        FileInviato::tipoPdfOFoto(args);
+        FileInviato::contenuto(args);
         throw FunctionError(QStringLiteral("UNAVAILABLE"),
                             QStringLiteral("Lettura della visura non disponibile sul backend locale: nessun servizio "
                                            "di lettura collegato. Compila i dati a mano."));
