@@ -10,6 +10,7 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
     registerVerificaVies(registry);
     registerParseVisura(registry);
     registerFicImportClients(registry);
+    registerFicImportProducts(registry);
     registerFatturaOpenapi(registry);
     registerFatturaOriginale(registry);
     registerFatturePassiveSync(registry);

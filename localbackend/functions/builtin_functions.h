@@ -9,6 +9,7 @@ void registerCompanyLookup(FunctionRegistry& registry);
 void registerVerificaVies(FunctionRegistry& registry);
 void registerParseVisura(FunctionRegistry& registry);
 void registerFicImportClients(FunctionRegistry& registry);
+void registerFicImportProducts(FunctionRegistry& registry);
 void registerFatturaOpenapi(FunctionRegistry& registry);
 void registerFatturaOriginale(FunctionRegistry& registry);
 void registerFatturePassiveSync(FunctionRegistry& registry);
