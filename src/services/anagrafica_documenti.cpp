@@ -30,11 +30,18 @@ RestFirestore db()
 QCoro::Task<> AnagraficaService::salvaDocumento(QString clienteNome, QDateTime data, double imponibile,
                                                 double imposta, QString numero, ValueMap payload, QString tipo)
 {
+    co_await creaDocumento(nuovoIdDocumento(), clienteNome, data, imponibile, imposta, numero, payload, tipo);
+}
+
+QCoro::Task<> AnagraficaService::creaDocumento(QString id, QString clienteNome, QDateTime data, double imponibile,
+                                               double imposta, QString numero, ValueMap payload, QString tipo)
+{
     const std::optional<QString> u = uid();
-    if (!u)
+    if (!u || id.isEmpty())
         co_return;
-    co_await db().addDoc(utentePath(*u, QStringLiteral("documenti")),
-                         DocumentoRecord::datiNuovo(tipo, numero, data, clienteNome, imponibile, imposta, payload));
+    co_await db().setDoc(utentePath(*u, QStringLiteral("documenti/") + id),
+                         DocumentoRecord::datiNuovo(tipo, numero, data, clienteNome, imponibile, imposta, payload),
+                         true);
 }
 
 QCoro::Task<> AnagraficaService::aggiornaDocumento(QString clienteNome, QDateTime data, QString id,

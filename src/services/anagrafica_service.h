@@ -96,6 +96,11 @@ public:
     // Non-fiscal documents, issued invoices, default activity.
     QCoro::Task<> salvaDocumento(QString clienteNome, QDateTime data, double imponibile, double imposta,
                                  QString numero, ValueMap payload, QString tipo);
+    // The same record under an id chosen before the first attempt (nuovoIdDocumento),
+    // so a retry after an unheard write rewrites it instead of adding a second one.
+    QCoro::Task<> creaDocumento(QString id, QString clienteNome, QDateTime data, double imponibile, double imposta,
+                                QString numero, ValueMap payload, QString tipo);
+    static QString nuovoIdDocumento() { return nuovoIdCliente(); }
     QCoro::Task<> aggiornaDocumento(QString clienteNome, QDateTime data, QString id, double imponibile,
                                     double imposta, QString numero, ValueMap payload);
     QCoro::Task<std::optional<ValueMap>> leggiDocumento(QString id);

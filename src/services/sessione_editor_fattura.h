@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QCoroTask>
 
+#include <functional>
+
 // The invoice editor's brain: the editing state, the loaders that fill it and
 // the actions (validate, issue, save) with their dialogs asked through
 // DomandeEditorFattura. Owned by the screen; a result that arrives after the
@@ -63,13 +65,23 @@ Q_SIGNALS:
     void nuovoDocumentoIniziato();
 
 private:
+    struct Scritto
+    {
+        EditorFattura da;
+        PayloadFattura payload;
+    };
+
     void setOccupato(bool occupato);
+    // One loader: counted in `pronto` when `contato`; its failure goes to the log only.
+    QCoro::Task<> caricamento(const char* cosa, bool contato, std::function<QCoro::Task<>()> passo);
     void inizioCaricamento();
     void fineCaricamento();
     void nuovoDocumento();
     QCoro::Task<> registraEmesso(EditorFattura emessa, ValueMap risposta, QString sdiStatus);
     QCoro::Task<> offriEmail(PayloadFattura payload, QString numero, QString sdiStatus, bool notaCredito);
     QCoro::Task<> scriviDocumento(EditorFattura da, QString tipo, PayloadFattura payload);
+    // The number (once per pending record) and the write; none when the session went away first.
+    QCoro::Task<std::optional<Scritto>> prenotaEScrivi(QString tipo, QString serie);
 
     EditorFattura m_stato;
     PrefillFattura m_prefill;
@@ -80,5 +92,4 @@ private:
     // reserved for it, so a retry after an unheard write rewrites the same record.
     QString m_idNuovo;
     std::optional<qint64> m_riservatoPerId;
-    bool m_scritto = false;
 };
