@@ -2,6 +2,7 @@
 #include "localbackend/functions/archivio_fatture_sandbox.h"
 #include "localbackend/functions/builtin_functions.h"
 #include "localbackend/functions/function_registry.h"
+#include "localbackend/functions/valori_tipizzati.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ FunctionError nonDisponibile(const QString& motivo)
 } // namespace
 
 // fatturaOriginale: the FatturaPA file the sandbox SdI keeps for one of the
-// caller's invoices, found through the caller's own record of it.
+// caller's invoices, found through the caller's own record of it; for an entry
+// of the register without a kept file, the payload stored with it.
 void registerFatturaOriginale(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("fatturaOriginale"), [](FunctionContext& ctx, const Value& data) -> Value {
@@ -44,9 +46,14 @@ void registerFatturaOriginale(FunctionRegistry& registry)
         if (!doc)
             throw nonDisponibile(QStringLiteral("Non trovo questo documento tra le tue fatture."));
         const QString id = idSdi(*doc);
+        const std::optional<OriginaleSandbox> originale =
+            id.isEmpty() ? std::nullopt : ArchivioFattureSandbox(ctx.documents.database()).trova(ctx.uid, id);
+        // A received entry whose file was not kept still has the payload read from it.
+        const Value payload = ValoriTipizzati::semplice(doc->fields.value(u"payload"));
+        if (!originale && args.value(u"inArchivio").toBool() && payload.isMap())
+            return ValueMap{{"origine", QStringLiteral("sandbox")}, {"payload", payload}};
         if (id.isEmpty())
             throw nonDisponibile(QStringLiteral("Questo documento non è passato dallo SdI: non ha un originale."));
-        const std::optional<OriginaleSandbox> originale = ArchivioFattureSandbox(ctx.documents.database()).trova(ctx.uid, id);
         if (!originale)
             throw nonDisponibile(QStringLiteral("L'originale di questo documento non è disponibile."));
         return ValueMap{{"origine", QStringLiteral("sandbox")},

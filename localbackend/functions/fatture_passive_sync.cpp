@@ -1,20 +1,183 @@
+#include "core/models/fattura_doc.h"
+#include "core/models/fattura_emessa.h"
+#include "core/models/payload_fattura.h"
+#include "core/models/totali_fattura.h"
+#include "core/money.h"
+#include "localbackend/crypto.h"
 #include "localbackend/document_store.h"
+#include "localbackend/functions/archivio_fatture_sandbox.h"
 #include "localbackend/functions/builtin_functions.h"
 #include "localbackend/functions/function_registry.h"
 #include "localbackend/functions/inbox_sandbox.h"
+#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/server_clock.h"
 
-// fatturePassiveSync: the received invoices of the sandbox inbox. `ricevute`
-// counts those stored for the caller, `ricevutiDaOpenapi` what the inbox held
-// and `scartatiNonMiei` those addressed to someone else. Telling the two apart
-// and storing the caller's need the read payloads, which come with the reader:
-// until then every entry counts as held and none as stored or discarded.
+#include <QDateTime>
+#include <QDebug>
+
+namespace {
+
+// Who the caller is on an invoice: the VAT number and tax code of their profile.
+struct IdentitaFiscale
+{
+    QString piva;          // digits, no country code
+    QString codiceFiscale; // upper case
+};
+
+// Only texts count: an absent or null identifier matches nothing.
+QString testo(const ValueMap& m, QStringView chiave)
+{
+    const Value v = m.value(chiave);
+    return v.isString() ? v.toString().trimmed() : QString();
+}
+
+QString senzaPaese(QString id)
+{
+    id = id.trimmed().toUpper().remove(u' ');
+    if (id.size() > 11 && id.startsWith(QLatin1String("IT")))
+        id = id.mid(2);
+    return id;
+}
+
+IdentitaFiscale identitaDi(const FunctionContext& ctx)
+{
+    const std::optional<StoredDocument> utente = ctx.documents.get(QStringLiteral("users/") + ctx.uid);
+    const ValueMap profilo = utente ? ValoriTipizzati::semplice(utente->fields.value(u"profilo")).toMap() : ValueMap();
+    return IdentitaFiscale{senzaPaese(testo(profilo, u"pIva")), testo(profilo, u"codiceFiscale").toUpper()};
+}
+
+bool intestataA(const ValueMap& payload, const IdentitaFiscale& io)
+{
+    const ValueMap cliente = payload.value(u"cessionario").toMap();
+    const QString piva = senzaPaese(testo(cliente, u"piva"));
+    const QString cf = testo(cliente, u"codiceFiscale").toUpper();
+    return (!io.piva.isEmpty() && (piva == io.piva || cf == io.piva)) ||
+           (!io.codiceFiscale.isEmpty() && cf == io.codiceFiscale);
+}
+
+QDateTime mezzanotte(const QString& iso)
+{
+    const QDate d = QDate::fromString(iso.left(10), Qt::ISODate);
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+// The register's received entry: amounts from the rows, a credit note's negative,
+// the first instalment with a date as the due date, and the payload whole.
+ValueMap voceRegistro(const ValueMap& payload, const QString& idSdi, const QDateTime& adesso)
+{
+    const QDateTime data = mezzanotte(payload.value(u"data").toString());
+    const TotaliFattura totali = TotaliFattura::da(righeDaPayload(payload));
+    const double segno = payload.value(u"tipoDocumento").toString().startsWith(u"TD04") ? -1.0 : 1.0;
+    const ValueMap cedente = payload.value(u"cedente").toMap();
+    ValueMap m;
+    m.append(QStringLiteral("data"), data);
+    m.append(QStringLiteral("imponibile"), Money::roundCents(totali.imponibile) * segno);
+    m.append(QStringLiteral("iva"), Money::roundCents(totali.iva) * segno);
+    m.append(QStringLiteral("importo"), totali.totale() * segno);
+    const QString numero = payload.value(u"numero").toString();
+    m.append(QStringLiteral("numero"), numero.isEmpty() ? Value() : Value(numero));
+    m.append(QStringLiteral("emessa"), false);
+    const QString nome = cedente.value(u"denominazione").toString();
+    m.append(QStringLiteral("controparteNome"), nome.isEmpty() ? Value() : Value(nome));
+    m.append(QStringLiteral("contropartePiva"), cedente.contains(u"piva") ? cedente.value(u"piva") : Value());
+    m.append(QStringLiteral("createdAt"), adesso);
+    for (const Value& r : payload.value(u"pagamento").toMap().value(u"rate").toList()) {
+        const QDateTime scadenza = mezzanotte(r.toMap().value(u"scadenza").toString());
+        if (scadenza.isValid()) {
+            m.append(QStringLiteral("scadenza"), scadenza);
+            break;
+        }
+    }
+    m.append(QStringLiteral("sdiStatus"), QStringLiteral("Ricevuta"));
+    m.append(QStringLiteral("openapiId"), idSdi);
+    m.append(QStringLiteral("payload"), payload);
+    return m;
+}
+
+// "ric_" + the supplier's VAT number + "_" + the register id of date and number,
+// as the collections screen keys a received invoice it imports: the same invoice
+// read both ways is one entry.
+QString idVoce(const ValueMap& payload)
+{
+    const QString piva = FatturaEmessa::numeroPulito(testo(payload.value(u"cedente").toMap(), u"piva"));
+    const QDateTime data = mezzanotte(payload.value(u"data").toString());
+    return QStringLiteral("ric_") + (piva.isEmpty() ? QStringLiteral("x") : piva) + u'_' +
+           FatturaDoc::idEmessa(data, payload.value(u"numero").toString(), payload.value(u"tipoDocumento").toString());
+}
+
+// Written over an entry already there: its payment state and cost centre stay.
+void scrivi(FunctionContext& ctx, const QString& id, const ValueMap& voce, qint64 micros)
+{
+    const QString path = QStringLiteral("users/%1/fatture/%2").arg(ctx.uid, id);
+    std::optional<StoredDocument> doc = ctx.documents.get(path);
+    StoredDocument next = doc.value_or(StoredDocument{path, {}, micros, micros});
+    for (const auto& [k, v] : ValoriTipizzati::campi(voce))
+        next.fields.insert(k, v);
+    next.updateMicros = micros;
+    ctx.documents.put(next);
+}
+
+QString nuovoIdSdi()
+{
+    return QStringLiteral("RIC") + Crypto::randomId(12).toUpper();
+}
+
+} // namespace
+
+// fatturePassiveSync: the received invoices of the sandbox inbox (see
+// inbox_sandbox.h for where they are dropped). Each file is handed once. Those
+// addressed to the caller's VAT number or tax code become received entries of
+// the register with their payload and the original kept for fatturaOriginale;
+// `ricevutiDaOpenapi` counts every document handed, `scartatiNonMiei` those
+// addressed to someone else, `illeggibili` the files that cannot be read, each
+// with its reason in `messaggi`.
 void registerFatturePassiveSync(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("fatturePassiveSync"), [](FunctionContext& ctx, const Value&) -> Value {
-        const QList<VoceInbox> voci = vociInbox(cartellaInbox(ctx.documents.database()));
-        return ValueMap{{"ricevute", qint64(0)},
-                        {"diagnostica", ValueMap{{"ricevutiDaOpenapi", qint64(voci.size())},
-                                                 {"scartatiNonMiei", qint64(0)},
+        Database& db = ctx.documents.database();
+        const QList<VoceInbox> voci = vociInbox(cartellaInboxUtente(db, ctx.uid));
+        InboxPrese prese(db);
+        const IdentitaFiscale io = identitaDi(ctx);
+        qint64 ricevute = 0, consegnati = 0, scartati = 0, illeggibili = 0;
+        ValueList messaggi;
+        for (const VoceInbox& voce : voci) {
+            if (prese.presa(ctx.uid, voce.contenuto))
+                continue;
+            const qint64 micros = ctx.clock.nowMicros();
+            prese.segna(ctx.uid, voce.nomeFile, voce.contenuto, micros);
+            if (voce.payload.isEmpty()) {
+                ++consegnati;
+                ++illeggibili;
+                messaggi.append(QString(voce.nomeFile + QStringLiteral(": ") + voce.errore));
+                continue;
+            }
+            QString idSdi;
+            for (const ValueMap& payload : voce.payload) {
+                ++consegnati;
+                if (!intestataA(payload, io)) {
+                    ++scartati;
+                    continue;
+                }
+                if (idSdi.isEmpty()) {
+                    idSdi = nuovoIdSdi();
+                    ArchivioFattureSandbox(db).salva(
+                        ctx.uid, OriginaleSandbox{idSdi, voce.nomeFile, voce.contentType, voce.contenuto}, micros);
+                }
+                const QDateTime adesso = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
+                scrivi(ctx, idVoce(payload), voceRegistro(payload, idSdi, adesso), micros);
+                ++ricevute;
+            }
+        }
+        qInfo().noquote() << QStringLiteral("[functions] fatturePassiveSync: %1 taken for %2, %3 for others, %4 unreadable")
+                                 .arg(ricevute)
+                                 .arg(ctx.uid)
+                                 .arg(scartati)
+                                 .arg(illeggibili);
+        return ValueMap{{"ricevute", ricevute},
+                        {"diagnostica", ValueMap{{"ricevutiDaOpenapi", consegnati},
+                                                 {"scartatiNonMiei", scartati},
+                                                 {"illeggibili", illeggibili},
+                                                 {"messaggi", messaggi},
                                                  {"sandbox", true}}}};
     });
 }

@@ -1,11 +1,55 @@
 #include "localbackend/functions/inbox_sandbox.h"
 
+#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/xml_tree.h"
+#include "localbackend/crypto.h"
 #include "localbackend/database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
+
+namespace {
+
+// As large as a zip the reader would inflate: anything bigger is not an invoice.
+constexpr qint64 kMaxFile = 20 * 1024 * 1024;
+
+QString tipoContenuto(const QString& nome, const QByteArray& bytes)
+{
+    if (bytes.startsWith("PK"))
+        return QStringLiteral("application/zip");
+    if (nome.endsWith(QLatin1String(".p7m"), Qt::CaseInsensitive) || !bytes.trimmed().startsWith('<'))
+        return QStringLiteral("application/pkcs7-mime");
+    return QStringLiteral("application/xml");
+}
+
+void leggi(VoceInbox& voce)
+{
+    const std::optional<QString> xml = FatturaXmlImportService::instance().xmlDaBytes(voce.contenuto);
+    if (!xml) {
+        voce.errore = QStringLiteral("non contiene una fattura elettronica leggibile.");
+        return;
+    }
+    const std::optional<XmlTree> albero = XmlTree::parse(*xml);
+    if (!albero) {
+        voce.errore = QStringLiteral("l'XML della fattura è malformato.");
+        return;
+    }
+    try {
+        for (const _FatturaXml& body : FatturaXmlImportService::_parseFattura(*albero))
+            voce.payload.append(body.payload);
+        if (voce.payload.isEmpty())
+            voce.errore = QStringLiteral("la fattura non ha nessun documento.");
+    } catch (const FatturaXmlError& e) {
+        voce.payload.clear();
+        voce.errore = e.message();
+    }
+}
+
+} // namespace
 
 QString cartellaInbox(Database& db)
 {
@@ -14,8 +58,57 @@ QString cartellaInbox(Database& db)
     return QDir(cartellaDati).filePath(QStringLiteral("inbox"));
 }
 
+QString cartellaInboxUtente(Database& db, const QString& uid)
+{
+    static const QRegularExpression nomeSemplice(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    if (!nomeSemplice.match(uid).hasMatch())
+        return {};
+    return QDir(cartellaInbox(db)).filePath(uid);
+}
+
 QList<VoceInbox> vociInbox(const QString& cartella)
 {
-    Q_UNUSED(cartella);
-    return {};
+    QList<VoceInbox> voci;
+    if (cartella.isEmpty())
+        return voci;
+    const QFileInfoList files =
+        QDir(cartella).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
+    for (const QFileInfo& info : files) {
+        QFile f(info.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue; // taken away meanwhile: the next sync sees what is there
+        VoceInbox voce;
+        voce.nomeFile = info.fileName();
+        voce.contenuto = f.read(kMaxFile + 1);
+        voce.contentType = tipoContenuto(voce.nomeFile, voce.contenuto);
+        if (voce.contenuto.size() > kMaxFile)
+            voce.errore = QStringLiteral("è troppo grande per essere una fattura.");
+        else
+            leggi(voce);
+        voci.append(voce);
+    }
+    return voci;
+}
+
+InboxPrese::InboxPrese(Database& db) : m_db(db)
+{
+    m_db.exec("CREATE TABLE IF NOT EXISTS sdi_sandbox_inbox_taken (uid TEXT NOT NULL, sha256 BLOB NOT NULL, "
+              "file_name TEXT NOT NULL, taken INTEGER NOT NULL, PRIMARY KEY (uid, sha256))");
+}
+
+bool InboxPrese::presa(const QString& uid, const QByteArray& contenuto) const
+{
+    Statement st = m_db.prepare("SELECT 1 FROM sdi_sandbox_inbox_taken WHERE uid = ? AND sha256 = ?");
+    st.bind(1, uid).bindBlob(2, Crypto::sha256(contenuto));
+    return st.step();
+}
+
+void InboxPrese::segna(const QString& uid, const QString& nomeFile, const QByteArray& contenuto, qint64 micros)
+{
+    m_db.prepare("INSERT OR IGNORE INTO sdi_sandbox_inbox_taken (uid, sha256, file_name, taken) VALUES (?, ?, ?, ?)")
+        .bind(1, uid)
+        .bindBlob(2, Crypto::sha256(contenuto))
+        .bind(3, nomeFile)
+        .bind(4, micros)
+        .run();
 }
