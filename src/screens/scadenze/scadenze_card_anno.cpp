@@ -1,0 +1,129 @@
+#include "screens/scadenze/scadenze_card_anno.h"
+
+#include "core/euro_format.h"
+#include "screens/scadenze/scadenze_ui.h"
+#include "theme/bv_colors.h"
+#include "widgets/bv_cifra.h"
+#include "widgets/bv_occhiello.h"
+#include "widgets/bv_sezione.h"
+
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using ScadenzeUi::testo;
+
+RecapScadenzeCard::RecapScadenzeCard(const QuadroScadenze& q, QWidget* parent)
+    : GlassCard(nullptr, QMargins(20, 18, 20, 18), bvAlpha(BvColors::surfaceHigh, 0.55), parent)
+{
+    setObjectName(QStringLiteral("recapCard"));
+    QVBoxLayout* col = contentLayout();
+    col->setSpacing(8);
+    col->addWidget(new BvOcchiello(QStringLiteral("Ancora da versare nel ") + QString::number(q.oggi.date().year())));
+    m_residuo = new BvLabel(euro2(q.residuoTotale),
+                            {40, 900, q.residuoTotale > 0.01 ? BvColors::red : BvColors::green});
+    m_residuo->setObjectName(QStringLiteral("residuoAnno"));
+    col->addWidget(m_residuo);
+    col->addWidget(new BvNumeri({{QStringLiteral("Stimato"), euro2(q.stimato), std::nullopt},
+                                 {QStringLiteral("Già pagato (F24)"), euro2(q.pagatoTotale), BvColors::green}}));
+    if (q.copertura.nonAbbinato > 0.01)
+        col->addWidget(testo(euro2(q.copertura.nonAbbinato) +
+                                 QStringLiteral(" di F24 non ancora abbinati a una scadenza con importo."),
+                             12, 400, BvColors::textMut()));
+    if (q.arretrata >= 0) {
+        const Scadenza& s = q.scadenze[q.arretrata];
+        col->addWidget(new BvLinea);
+        col->addWidget(ScadenzeUi::rigaIcona(QStringLiteral("error"), BvColors::red,
+                                             QStringLiteral("Arretrato: ") + s.titolo + QStringLiteral(" · scaduto il ") +
+                                                 ScadenzeUi::giornoMeseBreve(s.data),
+                                             euro2(q.residuo(q.arretrata)), BvColors::red));
+    }
+    if (q.prossima >= 0) {
+        const Scadenza& s = q.scadenze[q.prossima];
+        col->addWidget(new BvLinea);
+        col->addWidget(ScadenzeUi::rigaIcona(QStringLiteral("event"), BvColors::pink,
+                                             QStringLiteral("Prossimo: ") + s.titolo + QStringLiteral(" · ") +
+                                                 ScadenzeUi::giornoMeseBreve(s.data),
+                                             euro2(q.residuo(q.prossima)), BvColors::red));
+    }
+    if (!(q.residuoTotale > 0.01) && q.pagatoTotale > 0) {
+        auto* ok = ScadenzeUi::rigaIcona(QStringLiteral("verified"), BvColors::green,
+                                         QStringLiteral("Sei in regola con quanto stimato: gli F24 importati coprono "
+                                                        "il dovuto."));
+        ok->setObjectName(QStringLiteral("inRegola"));
+        col->addWidget(ok);
+    }
+}
+
+ProspettoAnnoCard::ProspettoAnnoCard(const QuadroScadenze& q, QWidget* parent) : GlassCard(nullptr, {20, 18, 20, 18}, BvColors::glassFill(), parent)
+{
+    setObjectName(QStringLiteral("prospettoCard"));
+    const ProspettoAnno p = q.prospetto();
+    const QString anno = QString::number(q.oggi.date().year());
+    QVBoxLayout* col = contentLayout();
+    col->setSpacing(4);
+    col->addWidget(new BvOcchiello(QStringLiteral("Il conto dell'anno, voce per voce")));
+    col->addWidget(testo(QStringLiteral("Quanto hai già pagato"), 17, 800, BvColors::green));
+    if (p.inps > 0.01)
+        col->addWidget(ScadenzeUi::riga(QStringLiteral("Contributi INPS"), euro2(p.inps),
+                                        p.saldoAnnoScorso > 0.01
+                                            ? QStringLiteral("di cui ") + euro2(p.saldoAnnoScorso) +
+                                                  QStringLiteral(" è il saldo dell'anno scorso, versato a febbraio")
+                                            : QString()));
+    if (p.imposte > 0.01)
+        col->addWidget(ScadenzeUi::riga(QStringLiteral("Imposte"), euro2(p.imposte)));
+    for (const CoperturaScadenze::SuScadenzaPagata& e : q.copertura.suScadenzePagate) {
+        const QString titolo = e.scadenza >= 0 && e.scadenza < q.scadenze.size() ? q.scadenze[e.scadenza].titolo : QString();
+        col->addWidget(ScadenzeUi::riga(QStringLiteral("In più su ") + titolo.toLower(), euro2(e.importo),
+                                        QStringLiteral("la stima dell'app era più bassa del dovuto vero")));
+    }
+    for (const ProspettoAnno::Gruppo& g : p.fuoriCalendario)
+        col->addWidget(ScadenzeUi::riga(g.etichetta, euro2(g.importo),
+                                        QStringLiteral("non è una scadenza di Brivana, ma è dovuto lo stesso")));
+    if (q.copertura.nonAbbinato > 0.01)
+        col->addWidget(ScadenzeUi::riga(QStringLiteral("Senza causale riconosciuta"), euro2(q.copertura.nonAbbinato)));
+    col->addWidget(new BvLinea);
+    const double totalePagato = q.copertura.totalePagato();
+    col->addWidget(ScadenzeUi::riga(QStringLiteral("Totale versato o compensato nel ") + anno, euro2(totalePagato), {},
+                                    true, BvColors::green));
+    if (std::abs(totalePagato - q.pagatoTotale) > 0.5) {
+        auto* nota = testo(QStringLiteral("Dal conto sono usciti ") + euro2(q.pagatoTotale) + QStringLiteral("; ") +
+                               euro2(totalePagato - q.pagatoTotale) +
+                               QStringLiteral(" erano crediti già tuoi, usati in compensazione. Il debito verso "
+                                              "l'erario è estinto in tutti e due i casi."),
+                           12, 400, BvColors::textMut());
+        nota->setObjectName(QStringLiteral("notaCompensazione"));
+        col->addWidget(nota);
+    }
+    col->addSpacing(10);
+    col->addWidget(testo(QStringLiteral("Quanto resta per chiudere l'anno"), 17, 800,
+                         p.daPagare > 0.01 ? BvColors::red : BvColors::green));
+    const QDate oggi = q.oggi.date();
+    for (qsizetype i : p.aperte) {
+        const Scadenza& s = q.scadenze[i];
+        const bool scaduta = s.giorniMancanti(oggi) < 0;
+        col->addWidget(ScadenzeUi::riga(s.titolo + QStringLiteral(" · ") + ScadenzeUi::giornoMeseBreve(s.data),
+                                        euro2(q.residuo(i)), scaduta ? QStringLiteral("già scaduta") : QString(), false,
+                                        scaduta ? std::optional<QColor>(BvColors::red) : std::nullopt));
+    }
+    if (p.aperte.isEmpty()) {
+        col->addWidget(testo(QStringLiteral("Niente: tutte le scadenze del calendario risultano coperte."), 13, 400,
+                             BvColors::textMut()));
+    } else {
+        col->addWidget(new BvLinea);
+        col->addWidget(ScadenzeUi::riga(QStringLiteral("Totale da versare"), euro2(p.daPagare), {}, true, BvColors::red));
+    }
+    col->addSpacing(8);
+    col->addWidget(testo(QStringLiteral("Gli importi delle scadenze future sono stime sui tuoi incassi. Il saldo "
+                                        "dell'anno scorso Brivana non può conoscerlo: se il commercialista ti dà un "
+                                        "importo diverso, vale il suo."),
+                         11.5, 400, BvColors::textMut()));
+}
+
+QStringList ProspettoAnnoCard::etichette() const
+{
+    QStringList out;
+    for (BvLabel* l : findChildren<BvLabel*>(QStringLiteral("etichettaRiga")))
+        out << l->text();
+    return out;
+}

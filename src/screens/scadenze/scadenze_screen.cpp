@@ -1,0 +1,248 @@
+#include "screens/scadenze/scadenze_screen.h"
+
+#include "core/errors.h"
+#include "core/euro_format.h"
+#include "core/live_stream.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "screens/scadenze/f24_card.h"
+#include "screens/scadenze/scadenza_tile.h"
+#include "screens/scadenze/scadenze_card_anno.h"
+#include "screens/scadenze/scadenze_ui.h"
+#include "services/bilancio_service.h"
+#include "services/f24_pdf_service.h"
+#include "services/f24_service.h"
+#include "services/fatture_service.h"
+#include "services/incassi_service.h"
+#include "services/profilo_service.h"
+#include "services/rates_config.h"
+#include "theme/bv_colors.h"
+#include "widgets/bv_bottone_tenue.h"
+#include "widgets/bv_colonna_scorrevole.h"
+#include "widgets/bv_fascia.h"
+#include "widgets/bv_occhiello.h"
+#include "widgets/bv_snack.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using ScadenzeUi::testo;
+
+namespace {
+
+constexpr qreal kLarghezzaScadenze = 900;
+
+} // namespace
+
+ScadenzeScreen::ScadenzeScreen(QWidget* parent) : GlassBackground(nullptr, parent)
+{
+    setObjectName(QStringLiteral("scadenzeScreen"));
+    m_colonna = new QWidget;
+    m_layout = new QVBoxLayout(m_colonna);
+    m_layout->setContentsMargins(20, 16, 20, 32);
+    m_layout->setSpacing(0);
+    m_scorrimento = new BvColonnaScorrevole(m_colonna, kLarghezzaScadenze);
+    setChild(m_scorrimento);
+
+    const int y = Platform::clock().now().date().year();
+    segui(ProfiloService::instance().watch(),
+          [this](const std::optional<std::optional<ProfiloFiscale>>& v) { m_ingressi.profilo = v ? *v : std::nullopt; });
+    segui(IncassiService::instance().watchAnno(y),
+          [this](const std::optional<ElencoAnno<Incasso>>& v) { m_ingressi.incassi = v ? v->voci : QList<Incasso>(); });
+    segui(FattureService::instance().watchAnno(y), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
+        m_ingressi.fatture = v ? v->voci : QList<FatturaDoc>();
+    });
+    segui(FattureService::instance().watchAnno(y - 1), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
+        m_ingressi.fatturePrecedenti = v ? v->voci : QList<FatturaDoc>();
+    });
+    segui(BilancioService::instance().watchAll(),
+          [this](const std::optional<QList<Bilancio>>& v) { m_ingressi.bilanci = v.value_or(QList<Bilancio>()); });
+    segui(F24Service::instance().watchAnno(y), [this](const std::optional<QList<F24Pagamento>>& v) {
+        m_f24Anno = v.value_or(QList<F24Pagamento>());
+    });
+    segui(F24Service::instance().watchAnno(y + 1), [this](const std::optional<QList<F24Pagamento>>& v) {
+        m_f24Prossimo = v.value_or(QList<F24Pagamento>());
+    });
+    segui(F24Service::instance().watchDaPagare(), [this](const std::optional<QList<F24Pagamento>>& v) {
+        m_ingressi.daPagare = v.value_or(QList<F24Pagamento>());
+    });
+    ricostruisci();
+}
+
+ScadenzeScreen::~ScadenzeScreen() = default;
+
+// A list that fails counts as its default from then on.
+template <typename T, typename F>
+void ScadenzeScreen::segui(std::unique_ptr<T> stream, F applica)
+{
+    T* s = stream.get();
+    s->onError(this, [this, applica](std::exception_ptr e) {
+        qWarning().noquote() << "[scadenze] lista non letta:" << errorText(e);
+        applica(std::nullopt);
+        richiediRicostruzione();
+    });
+    s->onValue(this, [this, applica](const auto& v) {
+        applica(std::optional<std::decay_t<decltype(v)>>(v));
+        richiediRicostruzione();
+    });
+    m_streams.push_back(std::move(stream));
+}
+
+void ScadenzeScreen::richiediRicostruzione()
+{
+    // Lists that arrive in one turn of the event loop make one rebuild.
+    if (m_inAttesa)
+        return;
+    m_inAttesa = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_inAttesa = false;
+        ricostruisci();
+    }, Qt::QueuedConnection);
+}
+
+void ScadenzeScreen::ricostruisci()
+{
+    m_ingressi.f24 = m_f24Anno + m_f24Prossimo;
+    m_quadro = QuadroScadenze::calcola(m_ingressi, RatesService::instance().config(), Platform::clock().now());
+    ++m_ricostruzioni;
+    QWidget* nuovo = costruisciCorpo();
+    if (m_corpo) {
+        m_layout->replaceWidget(m_corpo, nuovo);
+        m_corpo->hide();
+        m_corpo->deleteLater();
+    } else {
+        m_layout->addWidget(nuovo);
+    }
+    m_corpo = nuovo;
+}
+
+QList<ScadenzaTile*> ScadenzeScreen::tiles() const
+{
+    return m_corpo ? m_corpo->findChildren<ScadenzaTile*>() : QList<ScadenzaTile*>();
+}
+
+QWidget* ScadenzeScreen::costruisciCorpo()
+{
+    const QuadroScadenze& q = m_quadro;
+    const int y = q.anno;
+    const RatesConfig& rates = RatesService::instance().config();
+    auto* corpo = new QWidget;
+    corpo->setObjectName(QStringLiteral("corpoScadenze"));
+    auto* col = new QVBoxLayout(corpo);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(14);
+
+    auto* testa = new QVBoxLayout;
+    testa->setSpacing(4);
+    testa->addWidget(new BvOcchiello(QStringLiteral("Anno ") + QString::number(y)));
+    testa->addWidget(testo(QStringLiteral("Scadenze F24"), 28, 800));
+    testa->addWidget(testo(QStringLiteral("Stime calcolate sui tuoi incassi e sulle tue fatture."), 13.5, 400,
+                           BvColors::textDim()));
+    col->addLayout(testa);
+
+    col->addWidget(new RecapScadenzeCard(q));
+    for (const CoperturaScadenze::Eccedenza& e : q.copertura.eccedenze) {
+        col->addWidget(new BvFascia(
+            BvIcon("help"),
+            QStringLiteral("Hai versato ") + euro2(e.importo) + QStringLiteral(" in più. Il pagamento del ") +
+                ScadenzeUi::giornoMese(e.data) +
+                QStringLiteral(" supera quello che c'era da pagare, ma l'eccedenza non corrisponde a nessuna rata "
+                               "successiva: non l'ho spostata da sola. Chiedi al commercialista se va portata in "
+                               "compensazione e su quale scadenza."),
+            BvColors::amber));
+    }
+    col->addWidget(new ProspettoAnnoCard(q));
+
+    if (q.regime != TipoSoggetto::forfettario) {
+        QWidget* fascia = nullptr;
+        if (q.datiMancanti) {
+            const QString testoMancanti =
+                q.regime == TipoSoggetto::societa
+                    ? QStringLiteral("Per stimare IRES e IRAP mi servono ricavi e costi: carica il bilancio ") +
+                          QString::number(y) +
+                          QStringLiteral(" o importa le fatture dell'anno. Le date del calendario sono già quelle giuste.")
+                    : QStringLiteral("Per stimare IRPEF, addizionali e contributi mi servono compensi e costi: carica il "
+                                     "bilancio ") +
+                          QString::number(y) +
+                          QStringLiteral(" o importa le fatture dell'anno. Le date del calendario sono già quelle giuste.");
+            fascia = new BvFascia(BvIcon("info"), testoMancanti, BvColors::amber);
+        } else {
+            fascia = new BvFascia(BvIcon("cloud_done"),
+                                  QStringLiteral("Stime calcolate su ") + q.fonte + QStringLiteral(": ") +
+                                      euro2(q.ricavi) + QStringLiteral(" di ricavi e ") + euro2(q.costi) +
+                                      QStringLiteral(" di costi."),
+                                  BvColors::indigo);
+        }
+        fascia->setObjectName(QStringLiteral("fasciaRicavi"));
+        col->addWidget(fascia);
+    }
+
+    if (!q.daPagare.isEmpty())
+        col->addWidget(new F24DaPagareCard(this, q.daPagare, q.oggi.date()));
+
+    if (q.haImporti()) {
+        auto* pdf = new BvBottoneTenue(BvIcon("picture_as_pdf"), QStringLiteral("Scarica prospetto F24 (PDF)"),
+                                       [this] { scaricaProspetto(); });
+        pdf->setObjectName(QStringLiteral("scaricaProspetto"));
+        col->addWidget(pdf, 0, Qt::AlignLeft);
+    }
+
+    auto* lista = new QVBoxLayout;
+    lista->setSpacing(10);
+    for (qsizetype i = 0; i < q.scadenze.size(); ++i)
+        lista->addWidget(new ScadenzaTile(q, i));
+    col->addLayout(lista);
+
+    col->addWidget(new F24PagatiCard(this, q.pagati));
+
+    if (q.regime != TipoSoggetto::forfettario && q.periodicita) {
+        auto* iva = new BvFascia(BvIcon("calculate"),
+                                 QStringLiteral("IVA ") +
+                                     (*q.periodicita == PeriodicitaIva::mensile ? QStringLiteral("mensile")
+                                                                                : QStringLiteral("trimestrale")) +
+                                     QStringLiteral(": IVA a debito (fatture emesse) meno IVA a credito (ricevute), col "
+                                                    "riporto del credito. Importa le fatture per tenerla aggiornata."),
+                                 BvColors::indigo);
+        iva->setObjectName(QStringLiteral("fasciaIva"));
+        col->addWidget(iva);
+    }
+    if (q.regime == TipoSoggetto::forfettario) {
+        auto* acconti = new BvFascia(
+            BvIcon("edit_calendar"),
+            QStringLiteral("Acconti col metodo storico (100% dell'imposta): 1ª rata 40% entro il ") +
+                QString::number(rates.saldoGiorno) + u'/' + QString::number(rates.saldoMese) +
+                QStringLiteral(", 2ª rata 60% entro il ") + QString::number(rates.acconto2Giorno) + u'/' +
+                QString::number(rates.acconto2Mese) +
+                QStringLiteral(". I forfettari non versano IVA. Le date INPS fisse valgono per artigiani e commercianti."),
+            BvColors::amber);
+        acconti->setObjectName(QStringLiteral("fasciaForfettario"));
+        col->addWidget(acconti);
+    }
+    auto* fonti = new GlassCard(testo(QStringLiteral("Date e aliquote derivano da quanto pubblicano gli enti: "
+                                                     "https://www.agenziaentrate.gov.it e https://www.inps.it. In caso "
+                                                     "di differenza, fa fede la fonte ufficiale."),
+                                      11.5, 400, BvColors::textMut()));
+    col->addWidget(fonti);
+    return corpo;
+}
+
+void ScadenzeScreen::scaricaProspetto()
+{
+    const QList<F24Riga> righe = m_quadro.righePdf();
+    const std::optional<ProfiloFiscale>& p = m_ingressi.profilo;
+    const QString contribuente = p && p->ragioneSociale && !p->ragioneSociale->isEmpty()
+                                     ? *p->ragioneSociale
+                                     : QStringLiteral("Contribuente Brivana");
+    const std::optional<QString> piva = p ? p->pIva : std::nullopt;
+    [](QPointer<ScadenzeScreen> schermo, int anno, QString contribuente, std::optional<QString> piva,
+       QList<F24Riga> righe) -> QCoro::Task<> {
+        try {
+            co_await F24PdfService::instance().condividi(anno, contribuente, piva, righe);
+        } catch (...) {
+            if (schermo && schermo->isVisible())
+                BvSnack::show(schermo, QStringLiteral("Generazione PDF non riuscita: ") +
+                                           errorText(std::current_exception()));
+        }
+    }(this, m_quadro.anno, contribuente, piva, righe);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "services/quadro_scadenze.h"
+#include "widgets/glass_background.h"
+
+#include <QList>
+
+#include <memory>
+
+class BvColonnaScorrevole;
+class LiveStreamBase;
+class QVBoxLayout;
+class ScadenzaTile;
+
+// The tax deadlines of the current year: the regime's estimate, the calendar,
+// the VAT settlements and their coverage by paid F24 forms. Keeps no state of
+// its own: each change of its eight live lists rebuilds the whole page.
+class ScadenzeScreen : public GlassBackground
+{
+    Q_OBJECT
+public:
+    explicit ScadenzeScreen(QWidget* parent = nullptr);
+    ~ScadenzeScreen() override;
+
+    const QuadroScadenze& quadro() const { return m_quadro; }
+    int ricostruzioni() const { return m_ricostruzioni; }
+    QList<ScadenzaTile*> tiles() const;
+    QWidget* corpo() const { return m_corpo; }
+
+private:
+    template <typename T, typename F>
+    void segui(std::unique_ptr<T> stream, F applica);
+    void richiediRicostruzione();
+    void ricostruisci();
+    QWidget* costruisciCorpo();
+    void scaricaProspetto();
+
+    IngressiScadenze m_ingressi;
+    QList<F24Pagamento> m_f24Anno;
+    QList<F24Pagamento> m_f24Prossimo;
+    QuadroScadenze m_quadro;
+    std::vector<std::unique_ptr<LiveStreamBase>> m_streams;
+    BvColonnaScorrevole* m_scorrimento;
+    QWidget* m_colonna;
+    QVBoxLayout* m_layout;
+    QWidget* m_corpo = nullptr;
+    bool m_inAttesa = false;
+    int m_ricostruzioni = 0;
+};
