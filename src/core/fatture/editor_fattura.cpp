@@ -74,14 +74,19 @@ PrefillFattura PrefillFattura::modificaDocumento(const ValueMap& record)
     return p;
 }
 
-PrefillFattura PrefillFattura::perCliente(const ClienteAnagrafica& c)
+ClienteFattura PrefillFattura::clienteDa(const ClienteAnagrafica& c)
 {
-    PrefillFattura p;
     ClienteFattura f;
     static_cast<SoggettoFiscale&>(f) = static_cast<const SoggettoFiscale&>(c);
     f.nazione = c.nazione;
     f.codiceDestinatario = c.codiceDestinatario;
-    p.cliente = f;
+    return f;
+}
+
+PrefillFattura PrefillFattura::perCliente(const ClienteAnagrafica& c)
+{
+    PrefillFattura p;
+    p.cliente = clienteDa(c);
     return p;
 }
 
@@ -102,20 +107,8 @@ void EditorFattura::applicaPrefill(const PrefillFattura& p)
     origineId = p.origineId;
     eliminaOrigine = p.eliminaOrigine;
     modificaId = p.modificaId;
-    if (p.cliente) {
-        const ClienteFattura& c = *p.cliente;
-        cliente.denominazione = c.denominazione;
-        cliente.piva = testo(c.piva);
-        cliente.codiceFiscale = testo(c.codiceFiscale);
-        cliente.indirizzo = c.indirizzo;
-        cliente.cap = c.cap;
-        cliente.comune = c.comune;
-        cliente.provincia = c.provincia;
-        cliente.codiceDestinatario = c.codiceDestinatario;
-        cliente.pec = testo(c.pec);
-        const QString paese = c.nazione.trimmed().toUpper();
-        cliente.nazione = paese.isEmpty() ? QStringLiteral("IT") : paese;
-    }
+    if (p.cliente)
+        applicaCliente(*p.cliente);
     righe.append(p.righe);
     addebitaBollo = RigheEditor::indiceRigaBollo(righe) >= 0;
     if (!p.note.isEmpty())
@@ -137,6 +130,26 @@ void EditorFattura::applicaPrefill(const PrefillFattura& p)
         if (rateLista.isList() && rateLista.toList().size() >= 2)
             termine = QStringLiteral("rate");
     }
+}
+
+void EditorFattura::applicaCliente(const ClienteFattura& c)
+{
+    cliente.denominazione = c.denominazione;
+    cliente.piva = testo(c.piva);
+    cliente.codiceFiscale = testo(c.codiceFiscale);
+    cliente.indirizzo = c.indirizzo;
+    cliente.cap = c.cap;
+    cliente.comune = c.comune;
+    cliente.provincia = c.provincia;
+    cliente.codiceDestinatario = c.codiceDestinatario;
+    cliente.pec = testo(c.pec);
+    const QString paese = c.nazione.trimmed().toUpper();
+    cliente.nazione = paese.isEmpty() ? QStringLiteral("IT") : paese;
+}
+
+void EditorFattura::applicaCliente(const ClienteAnagrafica& c)
+{
+    applicaCliente(PrefillFattura::clienteDa(c));
 }
 
 void EditorFattura::applicaProposta(qint64 proposta)

@@ -40,6 +40,7 @@ struct PrefillFattura
     static PrefillFattura notaDaFattura(const PayloadFattura& payload);
     // A new invoice for a client of the registry.
     static PrefillFattura perCliente(const ClienteAnagrafica& cliente);
+    static ClienteFattura clienteDa(const ClienteAnagrafica& cliente);
 };
 
 // Which VIES step an issue needs before its confirmation.
@@ -96,6 +97,10 @@ struct EditorFattura
 
     // Loaders' results, applied as the Parts say.
     void applicaPrefill(const PrefillFattura& p);
+    // The customer fields only, from a given customer or a registry client: blanks
+    // for what it lacks, the country trimmed in capitals or "IT".
+    void applicaCliente(const ClienteFattura& c);
+    void applicaCliente(const ClienteAnagrafica& c);
     // A proposed number: fills the field unless the user changed it; "Saldo fattura n." notes follow it.
     void applicaProposta(qint64 proposta);
     // The reserved number; gives the snack when it differs from the typed one.

@@ -51,22 +51,6 @@ RigaFattura riga(const BozzaRiga& b, bool forfettario)
     return r;
 }
 
-QString testoPrezzoListino(double prezzo)
-{
-    if (prezzo == 0)
-        return {};
-    QString t = QString::number(prezzo, 'g', 15);
-    if (!t.contains(u'.') && !t.contains(u'e'))
-        t += QStringLiteral(".0");
-    return t;
-}
-
-QString testoAliquotaListino(double aliquota)
-{
-    // A 5.5 % product must not come back as 6 %: whole rates have no decimals, others keep theirs.
-    return QString::number(aliquota, 'g', 15);
-}
-
 RigaFattura rigaBollo()
 {
     RigaFattura r;

@@ -29,11 +29,6 @@ double aliquotaCorrente(const QString& testo, bool forfettario);
 bool mostraNatura(const QString& aliquota, bool forfettario);
 // The row of a confirmed sheet; quantity 1 and price 0 when unreadable, the nature only at rate 0.
 RigaFattura riga(const BozzaRiga& bozza, bool forfettario);
-// A price-list product taken into the sheet: its price as a plain decimal with a point
-// ("12.5", "50.0", empty for 0) and its rate ("22", "5.5").
-QString testoPrezzoListino(double prezzo);
-QString testoAliquotaListino(double aliquota);
-
 // The row the editor adds for a stamp duty charged to the customer.
 RigaFattura rigaBollo();
 inline const QString kDescrizioneBollo = QStringLiteral("Rimborso imposta di bollo assolta virtualmente");
