@@ -2,6 +2,7 @@
 
 #include "screens/anagrafica_clienti_screen.h"
 #include "screens/lista_documenti_segnaposto.h"
+#include "screens/listino/listino_screen.h"
 #include "screens/numerazione_screen.h"
 #include "screens/profilo_fatturazione_screen.h"
 #include "screens/profilo_screen.h"
@@ -68,7 +69,7 @@ QList<Destinazione> elenco()
         {"mark_email_read", QStringLiteral("Fatture non inviate allo SdI"), fatture, [](QWidget*) { return nonDisponibile("mark_email_read", QStringLiteral("Fatture non inviate allo SdI")); }},
         {"request_page", QStringLiteral("Proforma / preventivi"), fatture, [](QWidget*) { return nonDisponibile("request_page", QStringLiteral("Proforma / preventivi")); }},
         {"people", QStringLiteral("Anagrafica clienti"), fatture, [](QWidget*) -> QWidget* { return new AnagraficaClientiScreen(false); }},
-        {"inventory", QStringLiteral("Listino prodotti"), fatture, [](QWidget*) { return nonDisponibile("inventory", QStringLiteral("Listino prodotti")); }},
+        {"inventory", QStringLiteral("Listino prodotti"), fatture, [](QWidget*) -> QWidget* { return new ListinoScreen; }},
         {"pin", QStringLiteral("Numerazione"), fatture, [](QWidget*) -> QWidget* { return new NumerazioneScreen; }},
         {"receipt", QStringLiteral("Profilo fatturazione"), fatture, [](QWidget*) -> QWidget* { return new ProfiloFatturazioneScreen; }},
         {"insights", QStringLiteral("Situazione"), gestione, [](QWidget*) { return nonDisponibile("insights", QStringLiteral("Situazione")); }},
