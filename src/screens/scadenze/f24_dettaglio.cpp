@@ -2,6 +2,7 @@
 
 #include "core/euro_format.h"
 #include "core/italian_format.h"
+#include "screens/documenti/documento_viewer_screen.h"
 #include "screens/scadenze/f24_dialoghi.h"
 #include "screens/scadenze/f24_flussi.h"
 #include "screens/scadenze/scadenze_ui.h"
@@ -145,6 +146,8 @@ void F24Dettaglio::segna()
 
 void F24Dettaglio::apriOriginale()
 {
-    // The archive viewer is not part of this build yet: say so rather than fail silently.
-    BvSnack::show(this, QStringLiteral("Il visualizzatore dei documenti non è ancora disponibile in questa versione."));
+    if (!m_f24.filePath)
+        return;
+    BvNavigator::push(this, new DocumentoViewerScreen(*m_f24.filePath, QStringLiteral("F24 del ") +
+                                                                          ItalianFormat::dataEstesa(m_f24.data.date())));
 }
