@@ -35,7 +35,8 @@ public:
     // True only for the confirm button; dismissing the dialog is false.
     virtual QCoro::Task<bool> chiedi(DomandaEditor domanda) = 0;
     // The "Invia al cliente" road of the courtesy copy (address dialog, or the
-    // save road); a failure it throws is reported by the session as that failure alone.
+    // save road); a failure it throws (a BrivanaError holding the sentence for the
+    // user) is reported by the session as that failure alone.
     virtual QCoro::Task<> inviaAlCliente(PayloadFattura payload, QString titolo, bool fiscale, QString stato,
                                          bool trasmessa) = 0;
 };

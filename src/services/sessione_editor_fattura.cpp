@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <typeinfo>
 #include <memory>
 
 namespace {
@@ -83,6 +84,9 @@ QString testoErrore(const std::exception& e, const QString& azione)
     if (dynamic_cast<const ErroreServizioFattura*>(&e) || dynamic_cast<const EsitoIncertoFattura*>(&e)
         || dynamic_cast<const FatturaFuoriOggetto*>(&e) || dynamic_cast<const ViesException*>(&e))
         return static_cast<const BrivanaError&>(e).toString();
+    // The screen's own failures (the courtesy-copy dialog) carry their sentence as they are.
+    if (const auto* b = dynamic_cast<const BrivanaError*>(&e); b && typeid(*b) == typeid(BrivanaError))
+        return b->message();
     if (const auto* f = dynamic_cast<const RestFunctionsException*>(&e)) {
         const QString m = f->message();
         const int sep = m.indexOf(QStringLiteral(": "));
@@ -187,6 +191,18 @@ void SessioneEditorFattura::setOccupato(bool occupato)
         return;
     m_occupato = occupato;
     Q_EMIT occupatoCambiato(occupato);
+}
+
+bool SessioneEditorFattura::avvia()
+{
+    if (!azioniAttive())
+        return false;
+    if (const auto problema = m_stato.validaCampi()) {
+        m_domande->snack(*problema);
+        return false;
+    }
+    setOccupato(true);
+    return true;
 }
 
 void SessioneEditorFattura::inizioCaricamento()
@@ -315,14 +331,9 @@ void SessioneEditorFattura::cambiaData(const QDateTime& data)
 
 QCoro::Task<> SessioneEditorFattura::valida()
 {
-    if (!azioniAttive())
+    if (!avvia())
         co_return;
-    if (const auto problema = m_stato.validaCampi()) {
-        m_domande->snack(*problema);
-        co_return;
-    }
     QPointer<SessioneEditorFattura> self(this);
-    setOccupato(true);
     std::optional<ValueMap> risposta;
     QString errore;
     try {
@@ -432,14 +443,9 @@ QCoro::Task<qint64> SessioneEditorFattura::riservaNumero(QString serie)
 
 QCoro::Task<> SessioneEditorFattura::emetti()
 {
-    if (!azioniAttive() || !m_stato.fiscale())
+    if (!m_stato.fiscale() || !avvia())
         co_return;
-    if (const auto problema = m_stato.validaCampi()) {
-        m_domande->snack(*problema);
-        co_return;
-    }
     QPointer<SessioneEditorFattura> self(this);
-    setOccupato(true);
     if (!co_await controlloVies() || !self || !co_await avvisoSoglia85k() || !self) {
         if (self)
             setOccupato(false);
@@ -590,14 +596,9 @@ QCoro::Task<std::optional<SessioneEditorFattura::Scritto>> SessioneEditorFattura
 
 QCoro::Task<> SessioneEditorFattura::salvaDocumento()
 {
-    if (!azioniAttive())
+    if (!avvia())
         co_return;
-    if (const auto problema = m_stato.validaCampi()) {
-        m_domande->snack(*problema);
-        co_return;
-    }
     QPointer<SessioneEditorFattura> self(this);
-    setOccupato(true);
     std::optional<Scritto> scritto;
     QString errore;
     try {
@@ -652,14 +653,9 @@ QCoro::Task<> SessioneEditorFattura::salvaDocumento()
 
 QCoro::Task<> SessioneEditorFattura::salvaSenzaSdi()
 {
-    if (!azioniAttive() || m_stato.genere.tipo != u"fattura")
+    if (m_stato.genere.tipo != u"fattura" || !avvia())
         co_return;
-    if (const auto problema = m_stato.validaCampi()) {
-        m_domande->snack(*problema);
-        co_return;
-    }
     QPointer<SessioneEditorFattura> self(this);
-    setOccupato(true);
     std::optional<Scritto> scritto;
     QString errore;
     try {
