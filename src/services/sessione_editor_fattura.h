@@ -72,6 +72,8 @@ private:
     };
 
     void setOccupato(bool occupato);
+    // The start of every action: ready, fields in order (else the snack), then busy.
+    bool avvia();
     // One loader: counted in `pronto` when `contato`; its failure goes to the log only.
     QCoro::Task<> caricamento(const char* cosa, bool contato, std::function<QCoro::Task<>()> passo);
     void inizioCaricamento();
