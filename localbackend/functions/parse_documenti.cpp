@@ -2,7 +2,7 @@
 #include "localbackend/functions/file_inviato.h"
 #include "localbackend/functions/function_registry.h"
 #include "localbackend/functions/lettura_documenti.h"
-#include "localbackend/functions/testo_pdf.h"
+#include "localbackend/functions/ocr_testo.h"
 
 #include "core/readers/fattura_xml_import_service.h"
 
@@ -11,26 +11,17 @@
 
 namespace parsedoc {
 
-[[noreturn]] void nonDisponibile(const QString& cosa)
+// The document's text (text layer or recognition) through the rule set; nothing found is unavailable.
+ValueMap daTesto(const ValueMap& args, const QByteArray& bytes, ValueMap (*regole)(const QString&), const QString& cosa,
+                 const QString& chiave)
 {
-    throw FunctionError(QStringLiteral("UNAVAILABLE"),
-                        QStringLiteral("Lettura ") + cosa +
-                            QStringLiteral(" non disponibile sul backend locale: dal file non si ricava alcun dato "
-                                           "(serve un PDF con testo; le foto non si leggono qui). Inserisci i dati a mano."));
-}
-
-// The PDF's text through the rule set; a photo or a PDF with nothing to find is unavailable.
-ValueMap daPdf(const QByteArray& bytes, const QString& mime, ValueMap (*regole)(const QString&), const QString& cosa,
-               const QString& chiave)
-{
-    if (mime != u"application/pdf")
-        nonDisponibile(cosa);
-    const std::optional<QString> testo = TestoPdf::estrai(bytes);
-    if (!testo)
-        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Il file inviato non è un PDF leggibile."));
-    const ValueMap letto = regole(*testo);
+    const OcrTesto::Messaggio messaggio{QStringLiteral("Lettura ") + cosa +
+                                            QStringLiteral(" non disponibile sul backend locale"),
+                                        QStringLiteral("Inserisci i dati a mano.")};
+    const QString testo = OcrTesto::testoPerLettura(bytes, args.value(u"mimeType").toString(), messaggio);
+    const ValueMap letto = regole(testo);
     if (!letto.contains(chiave))
-        nonDisponibile(cosa);
+        OcrTesto::nonDisponibile(messaggio, OcrTesto::motivo(OcrTesto::Esito::letto));
     return letto;
 }
 
@@ -38,7 +29,8 @@ ValueMap daPdf(const QByteArray& bytes, const QString& mime, ValueMap (*regole)(
 
 // parseFattura, parseSpesa, parseBilancio without an AI service: FatturaPA
 // files (XML, .p7m, ZIP) through the application's own reader, PDFs through
-// their text layer and small rule sets; anything else is UNAVAILABLE.
+// their text layer and photos and scans through text recognition, each text
+// through a small rule set; anything else is UNAVAILABLE.
 void registerParseDocumenti(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("parseFattura"), [](FunctionContext&, const Value& data) -> Value {
@@ -51,17 +43,17 @@ void registerParseDocumenti(FunctionRegistry& registry)
                 return LetturaDocumenti::fatturaDaPayload(*payload);
             }
         }
-        return parsedoc::daPdf(bytes, args.value(u"mimeType").toString(), &LetturaDocumenti::fattura,
-                               QStringLiteral("della fattura"), QStringLiteral("importo"));
+        return parsedoc::daTesto(args, bytes, &LetturaDocumenti::fattura, QStringLiteral("della fattura"),
+                                 QStringLiteral("importo"));
     });
     registry.add(QStringLiteral("parseSpesa"), [](FunctionContext&, const Value& data) -> Value {
         const ValueMap args = data.toMap();
-        return parsedoc::daPdf(FileInviato::contenuto(args), args.value(u"mimeType").toString(), &LetturaDocumenti::spesa,
-                               QStringLiteral("dello scontrino"), QStringLiteral("importo"));
+        return parsedoc::daTesto(args, FileInviato::contenuto(args), &LetturaDocumenti::spesa,
+                                 QStringLiteral("dello scontrino"), QStringLiteral("importo"));
     });
     registry.add(QStringLiteral("parseBilancio"), [](FunctionContext&, const Value& data) -> Value {
         const ValueMap args = data.toMap();
-        return parsedoc::daPdf(FileInviato::contenuto(args), args.value(u"mimeType").toString(),
-                               &LetturaDocumenti::bilancio, QStringLiteral("del bilancio"), QStringLiteral("ricavi"));
+        return parsedoc::daTesto(args, FileInviato::contenuto(args), &LetturaDocumenti::bilancio,
+                                 QStringLiteral("del bilancio"), QStringLiteral("ricavi"));
     });
 }
