@@ -166,6 +166,16 @@ QCoro::Task<> registra(EditorFattura emessa, PayloadFattura payload, ValueMap ri
 
 } // namespace
 
+QCoro::Task<bool> SessioneEditorFattura::chiedi(DomandaEditor domanda, bool seFallisce)
+{
+    try {
+        co_return co_await m_domande->chiedi(domanda);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[fattura] domanda non mostrata:" << domanda.titolo << '-' << errorText(e);
+    }
+    co_return seFallisce;
+}
+
 SessioneEditorFattura::SessioneEditorFattura(const QString& tipo, const PrefillFattura& prefill,
                                              DomandeEditorFattura* domande, QObject* parent)
     : QObject(parent), m_stato(tipo, Platform::clock().now()), m_prefill(prefill), m_domande(domande)
@@ -382,7 +392,7 @@ QCoro::Task<bool> SessioneEditorFattura::controlloVies()
         if (!self)
             co_return false;
     }
-    const bool avanti = co_await m_domande->chiedi(domanda);
+    const bool avanti = co_await chiedi(domanda, false);
     co_return self && avanti;
 }
 
@@ -418,12 +428,7 @@ QCoro::Task<bool> SessioneEditorFattura::avvisoSoglia85k()
     const TestiEditor::Testo t = TestiEditor::soglia(somma, limite);
     DomandaEditor domanda{DomandaEditor::Tipo::soglia, t.titolo, t.testo, QStringLiteral("Rivedo"),
                           QStringLiteral("Emetti comunque"), true};
-    bool avanti = true;
-    try {
-        avanti = co_await m_domande->chiedi(domanda);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[fattura] avviso di soglia non mostrato:" << errorText(e);
-    }
+    const bool avanti = co_await chiedi(domanda, true);
     co_return self && avanti;
 }
 
@@ -454,7 +459,7 @@ QCoro::Task<> SessioneEditorFattura::emetti()
     const TestiEditor::Testo conferma = TestiEditor::confermaEmissione(m_stato.notaCredito(), m_stato.totale());
     const DomandaEditor domanda{DomandaEditor::Tipo::emissione, conferma.titolo, conferma.testo,
                                 QStringLiteral("Annulla"), QStringLiteral("Emetti"), false};
-    const bool avanti = co_await m_domande->chiedi(domanda);
+    const bool avanti = co_await chiedi(domanda, false);
     if (!self)
         co_return;
     if (!avanti) {
@@ -532,7 +537,7 @@ QCoro::Task<> SessioneEditorFattura::offriEmail(PayloadFattura payload, QString 
     const TestiEditor::Testo t = TestiEditor::inviata(notaCredito, numero, sdiStatus);
     const DomandaEditor domanda{DomandaEditor::Tipo::email, t.titolo, t.testo, QStringLiteral("No, grazie"),
                                 QStringLiteral("Invia email al cliente"), false};
-    const bool invia = co_await m_domande->chiedi(domanda);
+    const bool invia = co_await chiedi(domanda, false);
     if (!self || !invia)
         co_return;
     QString errore;
@@ -629,7 +634,7 @@ QCoro::Task<> SessioneEditorFattura::salvaDocumento()
     const TestiEditor::Testo t = TestiEditor::salvato(scritto->da.genere.titoloDoc, scritto->da.inModifica());
     const DomandaEditor domanda{DomandaEditor::Tipo::pdf, t.titolo, t.testo, QStringLiteral("No"),
                                 QStringLiteral("Condividi PDF"), false};
-    const bool pdf = co_await m_domande->chiedi(domanda);
+    const bool pdf = co_await chiedi(domanda, false);
     if (!self)
         co_return;
     if (pdf) {

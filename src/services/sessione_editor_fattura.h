@@ -72,6 +72,8 @@ private:
     };
 
     void setOccupato(bool occupato);
+    // A question whose dialog failed counts as `seFallisce`.
+    QCoro::Task<bool> chiedi(DomandaEditor domanda, bool seFallisce);
     // The start of every action: ready, fields in order (else the snack), then busy.
     bool avvia();
     // One loader: counted in `pronto` when `contato`; its failure goes to the log only.

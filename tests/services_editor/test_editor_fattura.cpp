@@ -478,6 +478,37 @@ private Q_SLOTS:
         QCOMPARE(una.termine, QStringLiteral("immediata"));
     }
 
+    void attivitaFuoriOggettoTolta()
+    {
+        EditorFattura e(QStringLiteral("fattura"), kOggi);
+        e.applicaAttivitaDefault(QStringLiteral("it_consulenza")); // no profile yet: the whole catalogue
+        QCOMPARE(e.attivitaId.value_or(QString()), QStringLiteral("it_consulenza"));
+        ProfiloFiscale p = profilo();
+        p.oggettoSociale = {QStringLiteral("software_produzione")};
+        e.applicaProfilo(p);
+        QVERIFY(!e.attivitaId);
+
+        EditorFattura proforma(QStringLiteral("proforma"), kOggi);
+        proforma.applicaAttivitaDefault(QStringLiteral("it_consulenza"));
+        QVERIFY(!proforma.attivitaId); // only fiscal kinds take one
+    }
+
+    void notaDaFattura()
+    {
+        DatiPayloadFattura d;
+        d.cliente.denominazione = QStringLiteral("Forno Finto S.n.c.");
+        d.data = QDate(2026, 2, 3);
+        d.numero = QStringLiteral("12");
+        d.righe = {riga(100)};
+        EditorFattura e(QStringLiteral("nota_credito"), kOggi);
+        e.applicaPrefill(PrefillFattura::notaDaFattura(buildFatturaPayload(d)));
+        QCOMPARE(e.cliente.denominazione, QStringLiteral("Forno Finto S.n.c."));
+        QCOMPARE(e.righe.size(), 1);
+        QCOMPARE(e.numeroStornata, QStringLiteral("12"));
+        QCOMPARE(e.dataStornata, QDate(2026, 2, 3));
+        QCOMPARE(e.numero, QStringLiteral("1")); // a number of its own series comes from the proposal
+    }
+
     void datiPagamento()
     {
         const ValueMap dati{{"metodo", "MP08"}, {"iban", "IT60X0542811101000000123456"}, {"termine", "60fm"}};

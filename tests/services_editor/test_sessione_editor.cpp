@@ -482,6 +482,53 @@ private Q_SLOTS:
         QCOMPARE(salvati.first().value(u"tipo").toString(), QStringLiteral("fattura_non_trasmessa"));
     }
 
+    void conversionOfADocument_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("resta");
+        QTest::newRow("a quote is marked converted") << "preventivo" << true;
+        QTest::newRow("a non-transmitted invoice goes") << "fattura_non_trasmessa" << false;
+    }
+    void conversionOfADocument()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(bool, resta);
+        utente(TipoSoggetto::forfettario);
+        auto origine = fatturaForno(tipo, {riga(QStringLiteral("Sito vetrina"), 1, 900, 0, "N2.2")});
+        d->risposte.insert(int(DomandaEditor::Tipo::pdf), false);
+        TestWait::waitFor(origine->salvaDocumento());
+        const ValueMap record = documenti().first();
+
+        auto s = apri(QStringLiteral("fattura"), PrefillFattura::conversione(record));
+        QCOMPARE(s->stato().righe.size(), 1);
+        QCOMPARE(s->stato().cliente.denominazione, clienteForno().denominazione);
+        s->stato().attivitaId = QStringLiteral("consulenza");
+        TestWait::waitFor(s->emetti());
+        const QString numero = tipo == u"preventivo" ? QStringLiteral("1") : QStringLiteral("2");
+        QVERIFY(leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_") + numero)));
+        const std::optional<ValueMap> dopo = leggiDoc(percorso(QStringLiteral("documenti/") + record.value(u"id").toString()));
+        QCOMPARE(bool(dopo), resta);
+        if (resta) {
+            QCOMPARE(dopo->value(u"stato").toString(), QStringLiteral("convertito"));
+            QCOMPARE(dopo->value(u"fatturaNumero").toString(), numero);
+        }
+    }
+
+    void anotherYearProposesItsNumber()
+    {
+        utente(TipoSoggetto::forfettario);
+        TestWait::waitFor(registro().riservaNumero(4, 2025, QStringLiteral("fatture")));
+        auto s = apri(QStringLiteral("fattura"));
+        QCOMPARE(s->stato().numero, QStringLiteral("1"));
+        s->cambiaData(QDateTime(QDate(2025, 12, 30), QTime(10, 0)));
+        QTRY_COMPARE(s->stato().numero, QStringLiteral("5"));
+        QCOMPARE(s->stato().note, QStringLiteral("Saldo fattura n. 5"));
+        s->stato().numero = QStringLiteral("9"); // the user's number stays
+        s->cambiaData(QDateTime(QDate(2026, 1, 2), QTime(10, 0)));
+        QTRY_VERIFY(s->pronto());
+        QCOMPARE(s->stato().numero, QStringLiteral("9"));
+    }
+
     // While a loader the issue depends on is out, no action runs.
     void noActionBeforeTheLoadersFinish()
     {

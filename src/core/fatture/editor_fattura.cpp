@@ -47,6 +47,10 @@ PrefillFattura PrefillFattura::notaDaFattura(const PayloadFattura& payload)
     PrefillFattura p;
     p.cliente = clienteDaPayload(payload);
     p.righe = righeDaPayload(payload);
+    p.numeroStornata = campo(payload, u"numero").trimmed();
+    const QDate data = QDate::fromString(campo(payload, u"data"), Qt::ISODate);
+    if (data.isValid())
+        p.dataStornata = data;
     return p;
 }
 
@@ -117,6 +121,10 @@ void EditorFattura::applicaPrefill(const PrefillFattura& p)
         numero = p.numero.trimmed();
     if (p.data)
         data = *p.data;
+    if (!p.numeroStornata.isEmpty())
+        numeroStornata = p.numeroStornata;
+    if (p.dataStornata)
+        dataStornata = *p.dataStornata;
     if (p.pagamento) {
         const ValueMap& pag = *p.pagamento;
         const QString modalita = campo(pag, u"modalita");

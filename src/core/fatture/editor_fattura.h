@@ -29,6 +29,9 @@ struct PrefillFattura
     QString numero;
     std::optional<QDateTime> data;
     std::optional<ValueMap> pagamento; // a payload's `pagamento` map
+    // A credit note made from an invoice: the invoice it reverses.
+    QString numeroStornata;
+    std::optional<QDate> dataStornata;
 
     // Edit mode of a `documenti` record, as the document detail opens it.
     static PrefillFattura modificaDocumento(const ValueMap& record);
@@ -36,7 +39,7 @@ struct PrefillFattura
     static PrefillFattura conversione(const ValueMap& record);
     // A copy of an issued invoice: customer, rows and notes.
     static PrefillFattura duplicato(const PayloadFattura& payload);
-    // A credit note from an issued invoice: its customer and rows.
+    // A credit note from an issued invoice: its customer and rows, and the invoice as the one reversed.
     static PrefillFattura notaDaFattura(const PayloadFattura& payload);
     // A new invoice for a client of the registry.
     static PrefillFattura perCliente(const ClienteAnagrafica& cliente);
