@@ -529,6 +529,32 @@ private Q_SLOTS:
         QCOMPARE(s->stato().numero, QStringLiteral("9"));
     }
 
+    void productionBanner_data()
+    {
+        QTest::addColumn<QString>("env");
+        QTest::addColumn<bool>("sandbox");
+        QTest::addColumn<bool>("produzione");
+        QTest::newRow("prod in capitals with blanks") << " PROD " << false << true;
+        QTest::newRow("forced to the sandbox") << "prod" << true << false;
+        QTest::newRow("sandbox environment") << "sandbox" << false << false;
+    }
+    void productionBanner()
+    {
+        QFETCH(QString, env);
+        QFETCH(bool, sandbox);
+        utente(TipoSoggetto::forfettario);
+        if (sandbox)
+            scriviDoc(QStringLiteral("users/") + uidCorrente(), ValueMap{{"openapiSandbox", true}});
+        const QByteArray documento = Json::write(ValueMap{
+            {"name", "projects/brivana/databases/(default)/documents/app_config/openapi"},
+            {"fields", ValueMap{{"env", ValueMap{{"stringValue", env}}}}}});
+        f.proxy->script("GET", "app_config/openapi", RecordingProxy::Reply{200, documento});
+        auto s = apri(QStringLiteral("fattura"));
+        QTRY_COMPARE(f.proxy->count("app_config/openapi"), 1);
+        QVERIFY(f.proxy->waitIdle());
+        QTEST(s->stato().produzione, "produzione");
+    }
+
     // While a loader the issue depends on is out, no action runs.
     void noActionBeforeTheLoadersFinish()
     {
