@@ -40,6 +40,7 @@ FormProdotto::FormProdotto(std::optional<ProdottoListino> prodotto, QWidget* par
     m_desc = new BvCampo(QStringLiteral("Descrizione prodotto / servizio"));
     m_desc->edit()->setObjectName(QStringLiteral("descrizioneProdotto"));
     m_desc->edit()->setText(p.descrizione);
+    m_desc->edit()->setCursorPosition(0); // a long description shows its beginning
     col->addWidget(m_desc);
 
     // A price shows as the shortest text that reads back to the same number, and
