@@ -118,32 +118,41 @@ QuadroScadenze QuadroScadenze::calcola(const IngressiScadenze& in, const RatesCo
     }
     q.copertura = abbinaF24AlleScadenze(q.pagati, q.scadenze);
 
-    double coperti = 0;
-    for (qsizetype i = 0; i < q.scadenze.size(); ++i) {
-        if (q.scadenze[i].importo)
-            q.stimato += *q.scadenze[i].importo;
-        coperti += q.coperto(i);
-    }
-    for (const F24Pagamento& f : q.pagati)
-        q.pagatoTotale += f.totale;
-    q.residuoTotale = std::max(q.stimato - coperti, 0.0);
-
-    for (qsizetype i = 0; i < q.scadenze.size(); ++i) {
-        const Scadenza& s = q.scadenze[i];
-        if (!s.importo || !(*s.importo - q.coperto(i) > 0.01))
-            continue;
-        if (s.giorniMancanti(giorno) < 0) {
-            if (q.arretrata < 0)
-                q.arretrata = i;
-        } else if (q.prossima < 0) {
-            q.prossima = i;
-        }
-    }
+    q.riassumi();
 
     q.daPagare = in.daPagare;
     std::stable_sort(q.daPagare.begin(), q.daPagare.end(),
                      [](const F24Pagamento& a, const F24Pagamento& b) { return a.data < b.data; });
     return q;
+}
+
+void QuadroScadenze::riassumi()
+{
+    stimato = 0;
+    pagatoTotale = 0;
+    arretrata = -1;
+    prossima = -1;
+    double coperti = 0;
+    for (qsizetype i = 0; i < scadenze.size(); ++i) {
+        if (scadenze[i].importo)
+            stimato += *scadenze[i].importo;
+        coperti += coperto(i);
+    }
+    for (const F24Pagamento& f : pagati)
+        pagatoTotale += f.totale;
+    residuoTotale = std::max(stimato - coperti, 0.0);
+
+    for (qsizetype i = 0; i < scadenze.size(); ++i) {
+        const Scadenza& s = scadenze[i];
+        if (!s.importo || !(*s.importo - coperto(i) > 0.01))
+            continue;
+        if (s.giorniMancanti(oggi.date()) < 0) {
+            if (arretrata < 0)
+                arretrata = i;
+        } else if (prossima < 0) {
+            prossima = i;
+        }
+    }
 }
 
 double QuadroScadenze::coperto(qsizetype i) const

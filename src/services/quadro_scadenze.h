@@ -93,6 +93,8 @@ struct QuadroScadenze
 
     static QuadroScadenze calcola(const IngressiScadenze& in, const RatesConfig& rates, const QDateTime& oggi);
 
+    // The recap's figures from the deadlines, the coverage and the paid forms.
+    void riassumi();
     double coperto(qsizetype i) const;
     double residuo(qsizetype i) const; // 0 without an amount
     bool haImporti() const;            // any deadline above 0: the PDF has something to print
