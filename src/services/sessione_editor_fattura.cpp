@@ -448,7 +448,8 @@ QCoro::Task<qint64> SessioneEditorFattura::riservaNumero(QString serie)
 
 QCoro::Task<> SessioneEditorFattura::emetti()
 {
-    if (!m_stato.fiscale() || !avvia())
+    // An invoice with the transmit choice off is saved, never sent.
+    if (!m_stato.inviaSdi() || !avvia())
         co_return;
     QPointer<SessioneEditorFattura> self(this);
     if (!co_await controlloVies() || !self || !co_await avvisoSoglia85k() || !self) {
@@ -658,7 +659,7 @@ QCoro::Task<> SessioneEditorFattura::salvaDocumento()
 
 QCoro::Task<> SessioneEditorFattura::salvaSenzaSdi()
 {
-    if (m_stato.genere.tipo != u"fattura" || !avvia())
+    if (!m_stato.senzaSdi() || !avvia())
         co_return;
     QPointer<SessioneEditorFattura> self(this);
     std::optional<Scritto> scritto;

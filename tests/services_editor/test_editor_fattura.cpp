@@ -99,6 +99,10 @@ private Q_SLOTS:
         QTEST(g.serie, "serie");
         QTEST(g.tipoDocumentoSdi, "sdi");
         QTEST(g.fiscale, "fiscale");
+        EditorFattura e(tipo, kOggi);
+        e.trasmetti = false;
+        QCOMPARE(e.inviaSdi(), g.fiscale && tipo != u"fattura");
+        QCOMPARE(e.senzaSdi(), tipo == u"fattura");
     }
 
     void controlliInOrdine_data()

@@ -96,6 +96,10 @@ struct EditorFattura
     bool notaCredito() const { return genere.notaCredito(); }
     bool inModifica() const { return modificaId && !modificaId->isEmpty(); }
     bool stornato() const { return metodo == u"stornato"; }
+    // Issued to SdI ("Valida" and "Emetti"): a fiscal kind, with the transmit choice
+    // on (only a "fattura" can turn it off; it is then saved without SdI).
+    bool inviaSdi() const { return fiscale() && (trasmetti || genere.tipo != u"fattura"); }
+    bool senzaSdi() const { return genere.tipo == u"fattura" && !trasmetti; }
     bool forfettario() const;
 
     // Loaders' results, applied as the Parts say.
