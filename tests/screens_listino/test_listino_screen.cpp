@@ -7,6 +7,7 @@
 #include "screens/listino/listino_screen.h"
 #include "screens/listino/prodotti_model.h"
 #include "screens/listino/prodotto_delegate.h"
+#include "screens/shell_destinazioni.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_dialog.h"
@@ -176,6 +177,22 @@ private Q_SLOTS:
                                             "Aggiungi un prodotto con \"Nuovo\". Si riempie anche da solo: quando "
                                             "emetti una fattura puoi salvare le righe qui."}));
         QCOMPARE(m_screen->bottoneNuovo()->text(), QStringLiteral("Nuovo"));
+    }
+
+    void theSidebarEntryOpensTheScreen()
+    {
+        f.signUp();
+        for (const Destinazione& d : destinazioni()) {
+            if (d.etichetta != QStringLiteral("Listino prodotti"))
+                continue;
+            m_screen = qobject_cast<ListinoScreen*>(d.builder(nullptr));
+            QVERIFY(m_screen);
+            m_window = finestra(m_screen);
+            QVERIFY(!m_screen->modoScelta());
+            QTRY_VERIFY_WITH_TIMEOUT(m_screen->caricato(), 20000);
+            return;
+        }
+        QFAIL("no Listino prodotti entry");
     }
 
     void searchLooksInDescriptionAndCode_data()
