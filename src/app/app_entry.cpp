@@ -4,6 +4,7 @@
 #include "backend/backend_settings.h"
 #include "backend/rest_backend.h"
 #include "config/app_links.h"
+#include "config/impostazioni_documenti.h"
 #include "core/errors.h"
 #include "screens/brivana_app.h"
 #include "services/aggiornamenti_service.h"
@@ -70,6 +71,7 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
     const QString impostazioni = fileImpostazioni();
     BackendSettings::setCurrent(BackendSettings::fromFile(impostazioni));
     AppLinks::setCurrent(AppLinks::fromFile(impostazioni));
+    ImpostazioniDocumenti::setCurrent(ImpostazioniDocumenti::fromFile(impostazioni));
     // The stored session is asked of the keychain first; the fonts and the
     // theme load while it answers.
     QCoro::Task<> sessione = RestBackend::instance().init();

@@ -52,10 +52,17 @@ ImpostazioniDocumenti ImpostazioniDocumenti::fromFile(const QString& iniPath)
     testo("pecProduttore", i.pecProduttore);
     testo("sitoProduttore", i.sitoProduttore);
     testo("mittentePredefinito", i.mittentePredefinito);
-    if (s.contains(QStringLiteral("emailAbilitati")))
-        i.emailAbilitati = s.value(QStringLiteral("emailAbilitati")).toStringList();
-    if (s.contains(QStringLiteral("dominiPec")))
-        i.dominiPec = s.value(QStringLiteral("dominiPec")).toStringList();
+    // "a, b" as two entries, however the file spaced them.
+    auto elenco = [&](const char* chiave, QStringList& campo, bool minuscolo) {
+        if (!s.contains(QLatin1String(chiave)))
+            return;
+        campo.clear();
+        for (const QString& v : s.value(QLatin1String(chiave)).toStringList())
+            if (const QString t = v.trimmed(); !t.isEmpty())
+                campo << (minuscolo ? t.toLower() : t);
+    };
+    elenco("emailAbilitati", i.emailAbilitati, false);
+    elenco("dominiPec", i.dominiPec, true);
     return i;
 }
 
