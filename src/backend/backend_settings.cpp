@@ -66,6 +66,7 @@ BackendSettings BackendSettings::fromFile(const QString& path)
     read("secureTokenBase", s.secureTokenBase, true);
     read("firestoreBase", s.firestoreBase, true);
     read("storageBase", s.storageBase, true);
+    read("storageBucket", s.storageBucket, false);
     return s;
 }
 

@@ -14,6 +14,8 @@ struct BackendSettings
     QString secureTokenBase;
     QString firestoreBase;
     QString storageBase;
+    // The object-storage bucket; "<projectId>.appspot.com" unless the file names one.
+    QString storageBucket;
 
     static BackendSettings defaults();
     // Missing keys keep the defaults; a missing file gives the defaults.

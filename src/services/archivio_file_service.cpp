@@ -16,10 +16,11 @@ using namespace std::chrono_literals;
 
 namespace archivio {
 
-// The project's default bucket: the backend names it after the project.
+// The bucket of the settings, else the project's default one, named after the project.
 QString bucket()
 {
-    return BackendSettings::current().projectId + QStringLiteral(".appspot.com");
+    const BackendSettings& s = BackendSettings::current();
+    return s.storageBucket.isEmpty() ? s.projectId + QStringLiteral(".appspot.com") : s.storageBucket;
 }
 
 QString objects()

@@ -1,6 +1,6 @@
 // The F24 archive over the local backend's object storage.
-#include "backend/backend_fixture.h"
-#include "backend/test_support.h"
+#include "support/backend_fixture.h"
+#include "support/failure_of.h"
 
 #include "backend/backend_settings.h"
 #include "backend/rest_auth.h"
@@ -117,6 +117,29 @@ private Q_SLOTS:
         // Nor can the other user delete it.
         TestWait::waitFor(archivio().elimina(*path));
         QCOMPARE(f.proxy->last("/o/").method, QByteArray("DELETE"));
+    }
+
+    // The bucket comes from the settings; without one it is the project's default.
+    void bucketFromTheSettings_data()
+    {
+        QTest::addColumn<QString>("bucket");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("named") << "archivio-prova" << QByteArray("/v0/b/archivio-prova/o?uploadType=media");
+        QTest::newRow("default") << "" << QByteArray("/v0/b/demo-brivana.appspot.com/o?uploadType=media");
+    }
+    void bucketFromTheSettings()
+    {
+        QFETCH(QString, bucket);
+        QFETCH(QByteArray, target);
+        const BackendSettings prima = BackendSettings::current();
+        BackendSettings s = prima;
+        s.storageBucket = bucket;
+        BackendSettings::setCurrent(s);
+        f.signUp();
+        const auto path = carica("nel secchio");
+        BackendSettings::setCurrent(prima);
+        QVERIFY(path);
+        QVERIFY2(f.proxy->last("uploadType=media").target.contains(target), f.proxy->last("uploadType=media").target.constData());
     }
 
     void statusTexts_data()
