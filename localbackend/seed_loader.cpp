@@ -5,6 +5,7 @@
 #include "localbackend/database.h"
 #include "localbackend/document_store.h"
 #include "localbackend/firestore_names.h"
+#include "localbackend/functions/valori_tipizzati.h"
 #include "localbackend/password_hash.h"
 #include "localbackend/server_clock.h"
 
@@ -35,32 +36,10 @@ namespace {
 
 Value typed(const Value& plain)
 {
-    switch (plain.type()) {
-    case Value::Type::Null:
-        return ValueMap{{"nullValue", Value()}};
-    case Value::Type::Bool:
-        return ValueMap{{"booleanValue", plain}};
-    case Value::Type::Int:
-        return ValueMap{{"integerValue", QString::number(plain.toInt())}};
-    case Value::Type::Double:
-        return ValueMap{{"doubleValue", plain}};
-    case Value::Type::List: {
-        ValueList values;
-        for (const Value& v : plain.toList()) {
-            if (v.isList())
-                bad(QStringLiteral("a list cannot hold a list"));
-            values.append(typed(v));
-        }
-        return ValueMap{{"arrayValue", values.isEmpty() ? ValueMap() : ValueMap{{"values", values}}}};
-    }
-    case Value::Type::Map: {
-        ValueMap fields;
-        for (const auto& [k, v] : plain.toMap())
-            fields.insert(k, typed(v));
-        return ValueMap{{"mapValue", fields.isEmpty() ? ValueMap() : ValueMap{{"fields", fields}}}};
-    }
-    default:
-        return ValueMap{{"stringValue", plain.toString()}};
+    try {
+        return ValoriTipizzati::tipizzato(plain);
+    } catch (const BrivanaError& e) {
+        bad(e.message());
     }
 }
 
