@@ -1,4 +1,5 @@
 #include "widgets/bv_navigator.h"
+#include "widgets/bv_animazioni.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -73,7 +74,7 @@ void push(QWidget* context, QWidget* page)
     for (const QPointer<QWidget>& w : hidden)
         w->hide();
     page->setFocus(Qt::OtherFocusReason);
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    BvAnimazioni::avvia(anim, QAbstractAnimation::DeleteWhenStopped);
 }
 
 void pop(QWidget* pageOrChild)

@@ -1,4 +1,5 @@
 #include "widgets/bv_sheet.h"
+#include "widgets/bv_animazioni.h"
 
 #include "theme/bv_colors.h"
 
@@ -65,5 +66,5 @@ void BvSheet::showEvent(QShowEvent* event)
     });
     m_rise = 0;
     layoutPanel();
-    m_anim->start();
+    BvAnimazioni::avvia(m_anim);
 }

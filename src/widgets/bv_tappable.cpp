@@ -1,4 +1,5 @@
 #include "widgets/bv_tappable.h"
+#include "widgets/bv_animazioni.h"
 
 #include "theme/bv_colors.h"
 
@@ -91,7 +92,7 @@ void BvTappable::startRipple(const QPointF& at)
         });
     }
     m_anim->stop();
-    m_anim->start();
+    BvAnimazioni::avvia(m_anim);
 }
 
 void BvTappable::tap()

@@ -1,5 +1,5 @@
-#include "backend_fixture.h"
-#include "test_support.h"
+#include "support/backend_fixture.h"
+#include "support/failure_of.h"
 
 #include "backend/rest_backend.h"
 #include "backend/rest_stream.h"
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(values[1].rows, 1);
         // Reads and queries raise nothing.
         TestWait::waitFor(RestBackend::instance().db().query(coll));
-        QTest::qWait(100);
+        QVERIFY(f.proxy->waitIdle());
         QCOMPARE(runs, 2);
     }
 
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(runs, 2);
         gate.open();
         QTRY_COMPARE(values.size(), 5);
-        QTest::qWait(100);
+        QVERIFY(f.proxy->waitIdle());
         QCOMPARE(runs, 5);
         QCOMPARE(mostRunning, 1);
         for (int i = 0; i < values.size(); ++i)
@@ -95,7 +95,7 @@ private Q_SLOTS:
         write();
         gate.open();
         QTRY_COMPARE(values.size(), 1);
-        QTest::qWait(200);
+        QVERIFY(f.proxy->waitIdle());
         QCOMPARE(runs, 1);
         // From the first value on, writes are seen.
         write();
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(s->isDone());
         write();
         write();
-        QTest::qWait(200);
+        QVERIFY(f.proxy->waitIdle());
         QCOMPARE(runs, 2);
         QCOMPARE(values.size(), 1);
     }
@@ -128,7 +128,7 @@ private Q_SLOTS:
         s.reset();
         gate.open();
         write();
-        QTest::qWait(200);
+        QVERIFY(f.proxy->waitIdle());
         QCOMPARE(runs, 2);
         QCOMPARE(values.size(), 1);
     }
@@ -142,7 +142,7 @@ private Q_SLOTS:
         });
         QTRY_COMPARE(values.size(), 1);
         write();
-        QTest::qWait(200);
+        QVERIFY(f.proxy->waitIdle());
         QCOMPARE(runs, 1);
     }
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
         s->onValue(context.get(), [this](const Load& v) { values << v; });
         context.reset();
         QTRY_COMPARE(runs, 1);
-        QTest::qWait(100);
+        QVERIFY(f.proxy->waitIdle());
         QVERIFY(values.isEmpty());
     }
 
@@ -164,7 +164,7 @@ private Q_SLOTS:
         s->onValue(this, [&got](const QList<ValueMap>& rows) { got += rows.isEmpty() ? 1 : 100; });
         QTRY_COMPARE(got, 1);
         write();
-        QTest::qWait(200);
+        QVERIFY(f.proxy->waitIdle());
         QCOMPARE(got, 1);
         QVERIFY(s->isDone());
     }

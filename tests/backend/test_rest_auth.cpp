@@ -1,5 +1,5 @@
-#include "backend_fixture.h"
-#include "test_support.h"
+#include "support/backend_fixture.h"
+#include "support/failure_of.h"
 
 #include "backend/backend_settings.h"
 #include "backend/rest_auth.h"

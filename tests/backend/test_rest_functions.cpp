@@ -1,5 +1,5 @@
-#include "backend_fixture.h"
-#include "test_support.h"
+#include "support/backend_fixture.h"
+#include "support/failure_of.h"
 
 #include "backend/backend_settings.h"
 #include "backend/rest_auth.h"
@@ -137,13 +137,13 @@ private Q_SLOTS:
     void noAnswerInTimeIsATimeout()
     {
         f.signUp();
-        f.proxy->script("POST", "/lenta", {200, "{\"result\":1}", false, 1500});
+        f.proxy->script("POST", "/lenta", {200, "{\"result\":1}", false, 900});
         const auto failure = failureOf<RestTimeoutException>(callFn(QStringLiteral("lenta"), std::nullopt, 300ms));
         QVERIFY(failure);
         QVERIFY(failure->toString().startsWith(QStringLiteral("TimeoutException(")));
         QVERIFY(dynamic_cast<const RestConnectionException*>(&*failure));
-        // The late answer changes nothing.
-        QTest::qWait(1500);
+        // The late answer, once the proxy gives it, changes nothing.
+        QVERIFY(f.proxy->waitIdle());
     }
 
     void unreachableBackendIsANetworkError()

@@ -1,6 +1,6 @@
 // The courtesy copy over the local backend: the .eml in the outbox, refused
 // addresses that send nothing, the two roads and the proposed address.
-#include "backend/backend_fixture.h"
+#include "support/backend_fixture.h"
 #include "config/impostazioni_documenti.h"
 #include "core/json.h"
 #include "platform/file_dialogs.h"

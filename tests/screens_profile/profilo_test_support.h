@@ -1,7 +1,8 @@
 #pragma once
 
 // Screens of the fiscal profile in a real window offscreen, against the local backend.
-#include "backend/backend_fixture.h"
+#include "support/backend_fixture.h"
+#include "support/ui_test.h"
 #include "support/wait_for.h"
 
 #include "backend/rest_auth.h"
@@ -23,10 +24,13 @@
 
 namespace ProfiloTest {
 
+using TestUi::aspettaSnack;
+using TestUi::scrivi;
+using TestUi::snack;
+
 inline void installaTema()
 {
-    BvTheme::loadFonts(QStringLiteral(BRIVANA_BIN_DIR "/data/fonts"));
-    BvTheme::install(*qApp, BvTheme::dark());
+    TestUi::installTheme();
 }
 
 // A top-level window the size of a laptop screen holding `screen`.
@@ -50,32 +54,10 @@ inline void riempi(QWidget* w)
             c->setGeometry(w->rect());
 }
 
-inline QString cartellaScreenshot()
-{
-    const QString dir = QStringLiteral(BRIVANA_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Saves the whole window of `w`, grown to show `altezza` pixels when given.
+// Saves the whole window of `w` into <build>/screenshots/<nome>.png.
 inline void screenshot(QWidget* w, const QString& nome)
 {
-    QWidget* win = w->window();
-    QCoreApplication::processEvents();
-    QTest::qWait(60);
-    win->grab().save(cartellaScreenshot() + u'/' + nome + QStringLiteral(".png"));
-}
-
-inline QString snack(QWidget* w)
-{
-    BvSnack* s = BvSnack::current(w);
-    return s ? s->text() : QString();
-}
-
-// Waits for a snack with exactly `testo` (the event loop runs meanwhile).
-inline bool aspettaSnack(QWidget* w, const QString& testo, int ms = 15000)
-{
-    return QTest::qWaitFor([&] { return snack(w) == testo; }, ms);
+    TestUi::screenshot(w, nome);
 }
 
 inline void clic(QWidget* w)
@@ -84,26 +66,6 @@ inline void clic(QWidget* w)
     QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
     QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
-inline void scrivi(QLineEdit* e, const QString& testo)
-{
-    e->setFocus();
-    e->selectAll();
-    if (testo.isEmpty()) {
-        QTest::keyClick(e, Qt::Key_Backspace);
-        return;
-    }
-    // Keys QtTest cannot type (such as "€") go in as input-method text.
-    for (const QChar c : testo) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(e, c.toLatin1());
-        } else {
-            QInputMethodEvent ev;
-            ev.setCommitString(QString(c));
-            QCoreApplication::sendEvent(e, &ev);
-        }
-    }
 }
 
 // Picks the entry of `scelta` whose value is `valore`, through its combo box.
@@ -134,15 +96,28 @@ QList<T*> righeVisibili(QWidget* lista)
 
 inline QList<BvOverlay*> overlay(QWidget* w)
 {
-    return BvOverlay::openOver(w);
+    return TestUi::overlays(w);
 }
 
 template <typename T>
 T* overlayDi(QWidget* w)
 {
-    for (BvOverlay* o : BvOverlay::openOver(w))
-        if (auto* t = qobject_cast<T*>(o))
-            return t;
+    return TestUi::overlay<T>(w);
+}
+
+// The part of `root` with that object name; the screens name the controls tests reach.
+template <typename T = QWidget>
+T* parte(const QWidget* root, const QString& nome)
+{
+    return root->findChild<T*>(nome);
+}
+
+// The button of `root` showing `testo`, visible or not.
+inline QPushButton* bottone(const QWidget* root, const QString& testo)
+{
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->text() == testo)
+            return b;
     return nullptr;
 }
 

@@ -4,7 +4,7 @@
 #include "registry_clienti.h"
 #include "registry_support.h"
 
-#include "backend/backend_fixture.h"
+#include "support/backend_fixture.h"
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "screens/anagrafica_clienti_screen.h"
@@ -12,7 +12,7 @@
 #include "screens/clienti_model.h"
 #include "screens/form_cliente.h"
 #include "screens/parts/cliente_delegate.h"
-#include "services_fiscal/fiscal_test_support.h"
+#include "support/service_test.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_chip.h"
@@ -137,7 +137,7 @@ class TestAnagraficaClientiScreen : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        KitFixture::installTheme();
+        TestUi::installTheme();
         if (!f.start(semeMoltiClienti(m_tmp.path())))
             QFAIL(qPrintable(f.error));
     }
@@ -517,7 +517,7 @@ private Q_SLOTS:
                                               "minuto.")));
         f.proxy->requests.clear();
         clic(bottone(d->panel(), QStringLiteral("Annulla")));
-        QTest::qWait(300);
+        QVERIFY(f.proxy->waitIdle());
         QCOMPARE(f.proxy->count("companyLookup"), 0);
         QVERIFY(!m_screen->azioneCompleta()->occupato());
     }

@@ -1,10 +1,10 @@
 // The company search page over the local backend's fictional register.
 #include "registry_support.h"
 
-#include "backend/backend_fixture.h"
+#include "support/backend_fixture.h"
 #include "screens/cerca_impresa_screen.h"
 #include "screens/parts/impresa_delegate.h"
-#include "services_fiscal/fiscal_test_support.h"
+#include "support/service_test.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_navigator.h"
 
@@ -71,7 +71,7 @@ class TestCercaImpresaScreen : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        KitFixture::installTheme();
+        TestUi::installTheme();
         if (!f.start())
             QFAIL(qPrintable(f.error));
     }
@@ -102,7 +102,7 @@ private Q_SLOTS:
         scrivi(m_screen->campo(), testo);
         clic(m_screen->bottoneCerca());
         QCOMPARE(m_screen->messaggio(), QStringLiteral("Inserisci almeno 3 caratteri (nome o P.IVA)."));
-        QTest::qWait(200);
+        QVERIFY(f.proxy->waitIdle());
         QVERIFY(percorsi().isEmpty());
     }
 

@@ -26,7 +26,7 @@ class TestCodiceSdiCard : public QObject
     RecordingUrlLauncher* m_launcher = nullptr;
 
 private Q_SLOTS:
-    void initTestCase() { KitFixture::installTheme(); }
+    void initTestCase() { TestUi::installTheme(); }
 
     void init()
     {

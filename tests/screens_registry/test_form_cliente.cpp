@@ -3,11 +3,11 @@
 #include "registry_clienti.h"
 #include "registry_support.h"
 
-#include "backend/backend_fixture.h"
+#include "support/backend_fixture.h"
 #include "backend/rest_backend.h"
 #include "screens/cerca_impresa_screen.h"
 #include "screens/form_cliente.h"
-#include "services_fiscal/fiscal_test_support.h"
+#include "support/service_test.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_sheet.h"
 
@@ -56,7 +56,6 @@ class TestFormCliente : public QObject
             m_sheet->done(0);
         });
         m_sheet->open();
-        QTest::qWait(350);
         settle();
     }
 
@@ -86,7 +85,7 @@ class TestFormCliente : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        KitFixture::installTheme();
+        TestUi::installTheme();
         if (!f.start())
             QFAIL(qPrintable(f.error));
     }
@@ -210,7 +209,7 @@ private Q_SLOTS:
         if (salvata.isEmpty()) {
             settle();
             QCOMPARE(snack(m_form), QStringLiteral("Scrivi la sigla del paese: due lettere, per esempio CH."));
-            QTest::qWait(300);
+            QVERIFY(f.proxy->waitIdle());
             QVERIFY(!m_chiuso);
             QVERIFY(clientiSalvati().isEmpty());
             return;
@@ -229,7 +228,7 @@ private Q_SLOTS:
         scrivi(m_form->piva(), QStringLiteral("01234567890"));
         clic(m_form->bottoneSalva());
         QCOMPARE(snack(m_form), QStringLiteral("Inserisci la denominazione."));
-        QTest::qWait(300);
+        QVERIFY(f.proxy->waitIdle());
         QVERIFY(clientiSalvati().isEmpty());
         QVERIFY(m_form->bottoneSalva()->isEnabled());
     }
@@ -512,7 +511,7 @@ private Q_SLOTS:
         clic(m_form->bottoneCompleta());
         QCOMPARE(snack(m_form), QStringLiteral("Questo cerca nel registro imprese italiano. Per un cliente ") + nome
                                     + QStringLiteral(" usa la verifica VIES qui sotto."));
-        QTest::qWait(200);
+        QVERIFY(f.proxy->waitIdle());
         QCOMPARE(f.proxy->count("companyLookup"), 0);
     }
 

@@ -2,9 +2,9 @@
 // typing, saving the four series in order, refusals, failures and the rail.
 #include "registry_support.h"
 
-#include "backend/backend_fixture.h"
+#include "support/backend_fixture.h"
 #include "backend/rest_backend.h"
-#include "services_fiscal/fiscal_test_support.h"
+#include "support/service_test.h"
 #include "screens/numerazione_screen.h"
 #include "utils/foldable.h"
 #include "widgets/bv_label.h"
@@ -66,7 +66,7 @@ class TestNumerazioneScreen : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        KitFixture::installTheme();
+        TestUi::installTheme();
         if (!f.start())
             QFAIL(qPrintable(f.error));
     }

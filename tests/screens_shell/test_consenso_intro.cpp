@@ -8,7 +8,7 @@
 #include "services/ai_consent_service.h"
 #include "widgets/bv_overlay.h"
 #include "widgets/glass_background.h"
-#include "widgets/kit_fixture.h"
+#include "support/ui_test.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,10 +43,7 @@ ConsensoAiDialog* dialogo(QWidget* screen)
 
 void salva(QWidget* window, const QString& name)
 {
-    const QString dir = QStringLiteral(BRIVANA_BUILD_DIR "/screenshots");
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    TestUi::screenshot(window, name);
 }
 
 } // namespace
@@ -63,7 +60,7 @@ class TestConsensoIntro : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        KitFixture::installTheme();
+        TestUi::installTheme();
     }
 
     void init()
@@ -158,7 +155,7 @@ private Q_SLOTS:
         int fine = 0;
         auto* intro = new IntroSlidesScreen([&fine] { ++fine; });
         m_screen->setChild(intro);
-        QTest::qWait(50);
+        TestUi::settle();
         QCOMPARE(intro->indice(), 0);
         QCOMPARE(intro->puntoCorrente(), 0);
         QCOMPARE(intro->avanti()->text(), QStringLiteral("Avanti"));
@@ -169,7 +166,8 @@ private Q_SLOTS:
             QCOMPARE(intro->puntoCorrente(), i);
         }
         QCOMPARE(intro->avanti()->text(), QStringLiteral("Inizia"));
-        QTest::qWait(400); // the slide and the dots settle
+        // The last slide has slid in.
+        QTRY_COMPARE(intro->paginaCorrente()->x(), 0);
         salva(m_screen.get(), QStringLiteral("intro_ultima"));
         QCOMPARE(fine, 0);
 

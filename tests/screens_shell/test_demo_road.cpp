@@ -1,7 +1,9 @@
 // The road of the demo run: the application as the entry point shows it, over
 // the local backend with the demo seed; the demo account signs in from the
 // login screen and reaches the shell through the first-run wizard.
-#include "backend/backend_fixture.h"
+#include "support/backend_fixture.h"
+#include "support/ui_test.h"
+
 
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
@@ -15,6 +17,9 @@
 #include "screens/profilo_fatturazione_screen.h"
 #include "screens/profilo_setup_screen.h"
 #include "screens/voce_sidebar.h"
+#include "screens/parts/account_header.h"
+#include "screens/parts/aggiornamento_banner.h"
+#include "widgets/bv_animazioni.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_navigator.h"
 #include "theme/brivana_theme.h"
@@ -34,14 +39,6 @@ class TestDemoRoad : public QObject
 
     BackendFixture f;
 
-    void salva(QWidget* w, const QString& name)
-    {
-        const QString dir = QStringLiteral(BRIVANA_BUILD_DIR "/screenshots");
-        QDir().mkpath(dir);
-        QApplication::processEvents();
-        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
-
     void salta(ProfiloFatturazioneScreen* screen)
     {
         QVERIFY(screen);
@@ -59,6 +56,7 @@ private Q_SLOTS:
         links.productSite = QStringLiteral("http://127.0.0.1:1");
         AppLinks::setCurrent(links);
         BvTheme::loadFonts(QStringLiteral(BRIVANA_BIN_DIR "/data/fonts"));
+        BvAnimazioni::disattiva();
     }
 
     void aTapOnNothingTakesTheFocusAway()
@@ -111,8 +109,10 @@ private Q_SLOTS:
         auto* shell = qobject_cast<HomeShellDesktop*>(gate->paginaCorrente());
         QCOMPARE(shell->voci().size(), 20);
         QVERIFY(shell->findChild<QWidget*>(QStringLiteral("sidebar"))->isVisible());
-        QTest::qWait(300);
-        salva(&app, QStringLiteral("demo_shell"));
+        QTRY_VERIFY(shell->header()->caricato());
+        QTRY_VERIFY(shell->banner()->controlloFinito());
+        QTRY_COMPARE(shell->voci().first()->altezzaMarcatore(), VoceSidebar::kMarcatore);
+        TestUi::screenshot(&app, QStringLiteral("demo_shell"));
     }
 };
 

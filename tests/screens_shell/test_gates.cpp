@@ -1,6 +1,6 @@
 // The root gate and the authenticated gate against the local backend: what a
 // signed-in user is shown, by precedence, and the road back to the login.
-#include "screens_fixture.h"
+#include "support/screens_fixture.h"
 
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
@@ -127,8 +127,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(gate->pagina(), Pagina::Errore);
         QCOMPARE(clock()->slept(), 12000ms);
-        QVERIFY(Trova::pulsante(gate, QStringLiteral("RIPROVA")));
-        QVERIFY(Trova::pulsante(gate, QStringLiteral("Esci")));
+        QVERIFY(TestUi::pulsante(gate->window(), QStringLiteral("RIPROVA")));
+        QVERIFY(TestUi::pulsante(gate->window(), QStringLiteral("Esci")));
     }
 
     void threeFailedReadsShowTheErrorPageThenRetry()
@@ -145,13 +145,13 @@ private Q_SLOTS:
         QCOMPARE(gate->pagina(), Pagina::Attesa);
         clock()->advance(6s);
         QTRY_COMPARE(gate->pagina(), Pagina::Errore);
-        QVERIFY(Trova::testo(gate, QStringLiteral("Non riesco a leggere il tuo profilo")));
+        QVERIFY(TestUi::testo(gate, QStringLiteral("Non riesco a leggere il tuo profilo")));
         const QString dettaglio = gate->findChild<QLabel*>(QStringLiteral("dettaglio"))->text();
         QVERIFY2(dettaglio.startsWith(QStringLiteral("Dettaglio: RestFirestoreException(503")), qPrintable(dettaglio));
         f.screenshot(QStringLiteral("gate_errore"));
 
         // "RIPROVA": the progress indicator until the new attempts end; the read now finds no profile.
-        QTest::mouseClick(Trova::pulsante(gate, QStringLiteral("RIPROVA")), Qt::LeftButton);
+        QTest::mouseClick(TestUi::pulsante(gate->window(), QStringLiteral("RIPROVA")), Qt::LeftButton);
         QCOMPARE(gate->pagina(), Pagina::Attesa);
         QTRY_COMPARE(gate->pagina(), Pagina::Wizard);
         QVERIFY(!gate->erroreProfilo());
@@ -168,7 +168,7 @@ private Q_SLOTS:
             clock()->advance(wait);
         }
         QTRY_COMPARE(gate->pagina(), Pagina::Errore);
-        QTest::mouseClick(Trova::pulsante(gate, QStringLiteral("Esci")), Qt::LeftButton);
+        QTest::mouseClick(TestUi::pulsante(gate->window(), QStringLiteral("Esci")), Qt::LeftButton);
         QTRY_VERIFY(root->mostraLogin());
         QVERIFY(!RestBackend::instance().auth().uid());
         auto* login = qobject_cast<DesktopRestLogin*>(root->corrente());
@@ -309,8 +309,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(gate->pagina(), Pagina::Blocco, 8000);
         auto* page = qobject_cast<AggiornamentoObbligatorio*>(gate->paginaCorrente());
         QVERIFY(page);
-        QVERIFY(Trova::testo(page, QStringLiteral("C'è una versione nuova")));
-        QVERIFY(Trova::testo(page, QStringLiteral("Correzioni importanti per la fattura elettronica.")));
+        QVERIFY(TestUi::testo(page, QStringLiteral("C'è una versione nuova")));
+        QVERIFY(TestUi::testo(page, QStringLiteral("Correzioni importanti per la fattura elettronica.")));
         f.screenshot(QStringLiteral("aggiornamento_obbligatorio"));
         // Escape does not leave the page; a download address that is not https is not opened.
         QTest::keyClick(page, Qt::Key_Escape);

@@ -1,7 +1,7 @@
 // The desktop shell against the local backend: the destinations, the account
 // header with its customer code, sign-out, "Sincronizza" and the Fatture in
 // Cloud reconnection.
-#include "screens_fixture.h"
+#include "support/screens_fixture.h"
 
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
@@ -78,17 +78,17 @@ private Q_SLOTS:
         QCOMPARE(shell->selezionato(), 0);
         QVERIFY(shell->voci().first()->selezionata());
         QCOMPARE(titoloContenuto(shell), QStringLiteral("Salvadanaio"));
-        QVERIFY(Trova::testo(shell, SezioneNonDisponibile::kTesto));
+        QVERIFY(TestUi::testo(shell, SezioneNonDisponibile::kTesto));
         QCOMPARE(shell->findChild<QWidget*>(QStringLiteral("sidebar"))->width(), HomeShellDesktop::kLarghezzaSidebar);
         // The footer reads the same for everyone.
-        QVERIFY(Trova::testo(shell, QStringLiteral("Account")));
+        QVERIFY(TestUi::testo(shell, QStringLiteral("Account")));
         QCOMPARE(shell->pulsanteEsci()->toolTip(), QStringLiteral("Esci"));
         QCOMPARE(shell->pulsanteRiconnetti()->text(), QStringLiteral("Riconnetti Fatture in Cloud"));
         // Without an offer the banner takes no room.
         QTRY_VERIFY(shell->banner()->controlloFinito());
         QVERIFY(!shell->banner()->isVisible());
         QTRY_VERIFY(shell->header()->caricato());
-        QTest::qWait(200); // the marker's animation
+        QTRY_COMPARE(shell->voci().first()->altezzaMarcatore(), VoceSidebar::kMarcatore);
         f.screenshot(QStringLiteral("shell"));
     }
 
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(header->nome(), QStringLiteral("Studio Rossi"));
         QVERIFY2(header->codiceCliente().startsWith(QStringLiteral("BRV-")), qPrintable(header->codiceCliente()));
         QCOMPARE(proxy().count("/assegnaCodiceCliente"), 1);
-        QVERIFY(Trova::testo(header, QStringLiteral("PIC7CPS")));
+        QVERIFY(TestUi::testo(header, QStringLiteral("PIC7CPS")));
 
         // Copying puts exactly the code on the clipboard.
         QTest::mouseClick(header->copiaDi(QStringLiteral("Codice Cliente")), Qt::LeftButton);
@@ -251,24 +251,24 @@ private Q_SLOTS:
         HomeShellDesktop* shell = apriShell();
         tocca(shell, 5);
         QTest::mouseClick(shell->pulsanteEsci(), Qt::LeftButton);
-        auto* dialog = qobject_cast<BvDialog*>(Trova::overlay(shell));
+        auto* dialog = qobject_cast<BvDialog*>(TestUi::overlay(shell));
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Esci"));
-        QVERIFY(Trova::testo(dialog, QStringLiteral("Vuoi uscire dal tuo account Brivana?")));
+        QVERIFY(TestUi::testo(dialog, QStringLiteral("Vuoi uscire dal tuo account Brivana?")));
         f.screenshot(QStringLiteral("shell_esci"));
-        QTest::mouseClick(Trova::pulsante(shell, QStringLiteral("Annulla")), Qt::LeftButton);
-        QTRY_VERIFY(!Trova::overlay(shell));
+        QTest::mouseClick(TestUi::pulsante(shell->window(), QStringLiteral("Annulla")), Qt::LeftButton);
+        QTRY_VERIFY(!TestUi::overlay(shell));
         QVERIFY(connesso());
         // A tap outside the dialog closes it without an answer.
         QTest::mouseClick(shell->pulsanteEsci(), Qt::LeftButton);
-        QVERIFY(Trova::overlay(shell));
-        QTest::mouseClick(Trova::overlay(shell), Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY(!Trova::overlay(shell));
+        QVERIFY(TestUi::overlay(shell));
+        QTest::mouseClick(TestUi::overlay(shell), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!TestUi::overlay(shell));
         QVERIFY(connesso());
         QCOMPARE(shell->selezionato(), 5);
 
         QTest::mouseClick(shell->pulsanteEsci(), Qt::LeftButton);
-        const auto buttons = Trova::overlay(shell)->findChildren<QPushButton*>();
+        const auto buttons = TestUi::overlay(shell)->findChildren<QPushButton*>();
         QPushButton* esci = nullptr;
         for (QPushButton* b : buttons)
             if (b->text() == QLatin1String("Esci"))

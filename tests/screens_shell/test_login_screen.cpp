@@ -1,6 +1,6 @@
 // The login screen against the local backend: sign in, registration, the
 // messages for the backend's codes, the busy state and the password reset.
-#include "screens_fixture.h"
+#include "support/screens_fixture.h"
 
 #include "backend/backend_settings.h"
 #include "backend/rest_auth.h"
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::mouseClick(l->principale(), Qt::LeftButton);
         QTRY_VERIFY(!l->occupato());
         QCOMPARE(l->errore(), std::optional<QString>(message));
-        QVERIFY(Trova::testo(l, message));
+        QVERIFY(TestUi::testo(l, message));
         QVERIFY(!RestBackend::instance().auth().uid());
         if (QByteArray(QTest::currentDataTag()) == "INVALID_LOGIN_CREDENTIALS")
             f.screenshot(QStringLiteral("login_errore"));
@@ -249,14 +249,14 @@ private Q_SLOTS:
         DesktopRestLogin* l = login();
         scrivi(l->email(), QStringLiteral("  ") + m_esistente + QStringLiteral("  "));
         QTest::mouseClick(l->dimenticata(), Qt::LeftButton);
-        auto* dialog = qobject_cast<BvDialog*>(Trova::overlay(l));
+        auto* dialog = qobject_cast<BvDialog*>(TestUi::overlay(l));
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Reimposta password"));
         auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("resetEmail"));
         QCOMPARE(input->text(), m_esistente);
         QCOMPARE(input->placeholderText(), QStringLiteral("Email"));
         f.screenshot(QStringLiteral("login_reset"));
-        QTest::mouseClick(Trova::pulsante(l, QStringLiteral("Invia")), Qt::LeftButton);
+        QTest::mouseClick(TestUi::pulsante(l->window(), QStringLiteral("Invia")), Qt::LeftButton);
         QTRY_VERIFY(BvSnack::current(l));
         QCOMPARE(BvSnack::current(l)->text(),
                  QStringLiteral("Email di reset inviata a ") + m_esistente + QStringLiteral(" (controlla anche lo spam)."));
@@ -269,15 +269,15 @@ private Q_SLOTS:
     {
         DesktopRestLogin* l = login();
         QTest::mouseClick(l->dimenticata(), Qt::LeftButton);
-        QVERIFY(Trova::overlay(l));
-        QTest::mouseClick(Trova::pulsante(l, QStringLiteral("Invia")), Qt::LeftButton);
-        QTRY_VERIFY(!Trova::overlay(l));
+        QVERIFY(TestUi::overlay(l));
+        QTest::mouseClick(TestUi::pulsante(l->window(), QStringLiteral("Invia")), Qt::LeftButton);
+        QTRY_VERIFY(!TestUi::overlay(l));
         // "Annulla" with an address sends nothing either.
         scrivi(l->email(), m_esistente);
         QTest::mouseClick(l->dimenticata(), Qt::LeftButton);
-        QTest::mouseClick(Trova::pulsante(l, QStringLiteral("Annulla")), Qt::LeftButton);
-        QTRY_VERIFY(!Trova::overlay(l));
-        QTest::qWait(50);
+        QTest::mouseClick(TestUi::pulsante(l->window(), QStringLiteral("Annulla")), Qt::LeftButton);
+        QTRY_VERIFY(!TestUi::overlay(l));
+        QVERIFY(proxy().waitIdle());
         QCOMPARE(proxy().count("accounts:sendOobCode"), 0);
         QVERIFY(!BvSnack::current(l));
     }
@@ -288,7 +288,7 @@ private Q_SLOTS:
         scriptIdentity("sendOobCode", "EMAIL_NOT_FOUND");
         scrivi(l->email(), QStringLiteral("nessuno@example.com"));
         QTest::mouseClick(l->dimenticata(), Qt::LeftButton);
-        QTest::mouseClick(Trova::pulsante(l, QStringLiteral("Invia")), Qt::LeftButton);
+        QTest::mouseClick(TestUi::pulsante(l->window(), QStringLiteral("Invia")), Qt::LeftButton);
         QTRY_VERIFY(BvSnack::current(l));
         QCOMPARE(BvSnack::current(l)->text(), QStringLiteral("Impossibile inviare l'email. Verifica l'indirizzo."));
         QCOMPARE(BvSnack::current(l)->duration(), 4000ms);

@@ -1,5 +1,5 @@
 // The client registry of AnagraficaService over the local backend.
-#include "fiscal_test_support.h"
+#include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
 #include "services/anagrafica_service.h"

@@ -1,5 +1,5 @@
 // Series counters of AnagraficaService over the local backend, with two windows reserving at once.
-#include "fiscal_test_support.h"
+#include "support/service_test.h"
 
 #include "core/models/record_type_error.h"
 #include "platform/clock.h"

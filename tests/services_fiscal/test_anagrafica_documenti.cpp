@@ -1,5 +1,5 @@
 // Non-fiscal documents, issued invoices, the default activity and the billing data over the local backend.
-#include "fiscal_test_support.h"
+#include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
 #include "core/models/fattura_doc.h"

@@ -1,5 +1,5 @@
 // Company lookup, VIES and registry-extract reading through the local backend's functions.
-#include "fiscal_test_support.h"
+#include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
 #include "core/models/record_type_error.h"

@@ -1,5 +1,5 @@
 // The logo pipeline (QImage) and the logo store over the local backend.
-#include "fiscal_test_support.h"
+#include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
 #include "services/logo_service.h"

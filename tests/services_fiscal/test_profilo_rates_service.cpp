@@ -1,5 +1,5 @@
 // ProfiloService and RatesService over the local backend.
-#include "fiscal_test_support.h"
+#include "support/service_test.h"
 
 #include "backend/backend_settings.h"
 #include "backend/firestore_codec.h"

@@ -1,8 +1,8 @@
 // The AI readers: picking a file, the request they send and how they read the answer.
 #include "readers_test_support.h"
 
-#include "backend/backend_fixture.h"
-#include "backend/test_support.h"
+#include "support/backend_fixture.h"
+#include "support/failure_of.h"
 
 #include "backend/rest_exceptions.h"
 #include "core/json.h"

@@ -1,7 +1,7 @@
 // What to collect, to pay and the credit notes, from the issued records and
 // the register over the local backend; the paid mark and the partial payments
 // written back; failed writes; documents that do not read.
-#include "services_fiscal/fiscal_test_support.h"
+#include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
 #include "platform/clock.h"

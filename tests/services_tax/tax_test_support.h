@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services_fiscal/fiscal_test_support.h"
+#include "support/service_test.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/ui_test.h"
 #include "utils/foldable.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_bottone_tenue.h"
@@ -31,7 +31,7 @@ class TestBvLayout : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KitFixture::installTheme(); }
+    void initTestCase() { TestUi::installTheme(); }
 
     void twoPaneWindows_data()
     {

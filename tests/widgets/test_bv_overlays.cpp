@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/ui_test.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "widgets/bv_dialog.h"
@@ -24,7 +24,7 @@ class TestBvOverlays : public QObject
 {
     Q_OBJECT
 private:
-    KitFixture::ClockedWindow m_fx;
+    TestUi::ClockedWindow m_fx;
 
     BvDialog* openDialog() const
     {
@@ -33,7 +33,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { KitFixture::installTheme(); }
+    void initTestCase() { TestUi::installTheme(); }
 
     void init() { QVERIFY(m_fx.start(QSize(1280, 800))); }
     void cleanup() { m_fx.stop(); }
@@ -68,7 +68,7 @@ private Q_SLOTS:
                 if (b->text() == how)
                     QTest::mouseClick(b, Qt::LeftButton);
         }
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(*result);
         if (answer < 0)
             QCOMPARE(**result, std::nullopt);
@@ -124,10 +124,10 @@ private Q_SLOTS:
         QCOMPARE(s->geometry().right(), m_fx.window->width() - 15 - 1);
         QCOMPARE(s->geometry().bottom(), m_fx.window->height() - 10 - 1);
         m_fx.clock->advance(29999ms);
-        KitFixture::settle();
+        TestUi::settle();
         QCOMPARE(BvSnack::current(m_fx.window.get()), s);
         m_fx.clock->advance(1ms);
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(!BvSnack::current(m_fx.window.get()));
     }
 
@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         BvSnack::show(m_fx.window.get(), QStringLiteral("Sincronizzazione in corso…"), 30s);
         QPointer<BvSnack> second = BvSnack::show(m_fx.window.get(), QStringLiteral("<b>2 fatture</b> importate"));
-        KitFixture::settle();
+        TestUi::settle();
         int shown = 0;
         for (BvSnack* each : m_fx.window->findChildren<BvSnack*>())
             shown += each->isVisible() ? 1 : 0;
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(second->findChild<QLabel*>()->textFormat(), Qt::PlainText);
         // The first one's timer ends later and takes nothing with it.
         m_fx.clock->advance(4s);
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(!BvSnack::current(m_fx.window.get()));
         BvSnack::show(m_fx.window.get(), QStringLiteral("x"));
         BvSnack::hideCurrent(m_fx.window.get());

@@ -1,6 +1,6 @@
 // The page scaffolding of the kit: the read / error / content stack, the
 // scrolling column, the tinted box and the date picker.
-#include "kit_fixture.h"
+#include "support/ui_test.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_dialog.h"
@@ -74,7 +74,7 @@ class TestBvPagina : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KitFixture::installTheme(); }
+    void initTestCase() { TestUi::installTheme(); }
 
     void statoPaginaFromReadToErrorToContent()
     {

@@ -1,5 +1,5 @@
 #include "core/euro_format.h"
-#include "kit_fixture.h"
+#include "support/ui_test.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_cifra.h"
 #include "widgets/bv_barra.h"
@@ -22,7 +22,7 @@ class TestBvUi : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KitFixture::installTheme(); }
+    void initTestCase() { TestUi::installTheme(); }
 
     void euroFormat_data()
     {

@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/ui_test.h"
 #include "utils/foldable.h"
 #include "widgets/duo_cta_rail.h"
 
@@ -22,7 +22,7 @@ class TestDuoRail : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KitFixture::installTheme(); }
+    void initTestCase() { TestUi::installTheme(); }
 
     void railScrollsWhenTallerThanItsShare_data()
     {

@@ -1,7 +1,7 @@
 // Renders every piece of the kit, at the sizes and with the texts the screens
 // use, into <build>/gallery/*.png so that a reviewer can look at them.
 #include "core/euro_format.h"
-#include "kit_fixture.h"
+#include "support/ui_test.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "utils/foldable.h"
@@ -112,7 +112,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        KitFixture::installTheme();
+        TestUi::installTheme();
         QDir().mkpath(galleryDir());
         auto clock = std::make_unique<ManualClock>();
         m_clock = clock.get();
@@ -298,7 +298,6 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         openBvPage(home, QStringLiteral("Logo aziendale"), content);
-        QTest::qWait(260); // the page's fade in
         save(&window, QStringLiteral("15_pagina"));
     }
 
@@ -351,7 +350,10 @@ private Q_SLOTS:
                                                 {QStringLiteral("Apro il file…"), QStringLiteral("Leggo la fattura con l'AI…"), QStringLiteral("Registro l'incasso…")},
                                                 never);
         m_clock->advance(1500ms);
-        QTest::qWait(50);
+        // The bar's next tick shows the advanced clock.
+        auto* progress = TestUi::overlay<ImportProgressDialog>(&window);
+        QVERIFY(progress);
+        QTRY_VERIFY(TestUi::testo(progress, progress->percentText()));
         save(&window, QStringLiteral("18_import_progress"));
         for (BvOverlay* o : BvOverlay::openOver(&window))
             delete o;
@@ -393,7 +395,6 @@ private Q_SLOTS:
                             4, QMargins(24, 8, 24, 24));
         auto* s = new BvSheet(bg.get(), body);
         s->open();
-        QTest::qWait(320);
         save(bg.get(), QStringLiteral("21_foglio"));
         s->done(-1);
         BvSnack::show(bg.get(), QStringLiteral("Sincronizzazione non riuscita: RestFunctionsException(UNAVAILABLE)"));

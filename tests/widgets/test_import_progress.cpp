@@ -1,4 +1,4 @@
-#include "kit_fixture.h"
+#include "support/ui_test.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "theme/bv_colors.h"
@@ -49,7 +49,7 @@ class TestImportProgress : public QObject
 {
     Q_OBJECT
 private:
-    KitFixture::ClockedWindow m_fx;
+    TestUi::ClockedWindow m_fx;
 
     ImportProgressDialog* dialog() const
     {
@@ -58,7 +58,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { KitFixture::installTheme(); }
+    void initTestCase() { TestUi::installTheme(); }
 
     void init() { QVERIFY(m_fx.start(QSize(1100, 700))); }
     void cleanup() { m_fx.stop(); }
@@ -87,10 +87,10 @@ private Q_SLOTS:
         QCOMPARE(d->percentText(), QStringLiteral("100%"));
         QCOMPARE(d->spinnerColor(), QColor(BvColors::green));
         m_fx.clock->advance(179ms);
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(!*outcome);
         m_fx.clock->advance(1ms);
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(*outcome);
         QVERIFY((*outcome)->failed());
         QVERIFY(!(*outcome)->value);
@@ -116,7 +116,7 @@ private Q_SLOTS:
         m_fx.clock->advance(720ms); // 20 s: done
         m_fx.clock->advance(350ms);
         m_fx.clock->advance(180ms);
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(*outcome);
         QCOMPARE((*outcome)->value, std::optional<QString>(QStringLiteral("salvato")));
         QVERIFY(!(*outcome)->failed());
@@ -133,10 +133,10 @@ private Q_SLOTS:
         // The clock is moved one wait at a time, as real time would pass.
         m_fx.clock->advance(350ms);
         m_fx.clock->advance(179ms);
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(!*outcome);
         m_fx.clock->advance(1ms);
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(*outcome);
         QCOMPARE((*outcome)->value, std::optional<int>(7));
     }
@@ -180,13 +180,13 @@ private Q_SLOTS:
         QTest::keyClick(d, Qt::Key_Escape);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Escape);
         QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(5, 5));
-        KitFixture::settle();
+        TestUi::settle();
         QCOMPARE(dialog(), d);
         QVERIFY(d->isVisible());
         m_fx.clock->advance(3s);
         m_fx.clock->advance(350ms);
         m_fx.clock->advance(180ms);
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(*outcome);
         // A success is reported as one, never as "annullato".
         QCOMPARE((*outcome)->value, std::optional<QString>(QStringLiteral("F24 letto")));
@@ -206,13 +206,13 @@ private Q_SLOTS:
                       outcome);
         m_fx.clock->advance(1s);
         m_fx.window.reset(); // the window goes, and its dialog with it
-        KitFixture::settle();
+        TestUi::settle();
         QVERIFY(*outcome);
         QVERIFY((*outcome)->annullato());
         QCOMPARE((*outcome)->errorText(), QStringLiteral("annullato"));
         QVERIFY(!(*outcome)->value);
         m_fx.clock->advance(5s); // the task still ends; nobody hears of it
-        KitFixture::settle();
+        TestUi::settle();
         QCOMPARE(finished, 1);
         QVERIFY((*outcome)->annullato());
     }

@@ -1,0 +1,175 @@
+#include "support/recording_proxy.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDeadlineTimer>
+
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+void writeReply(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
+    if (!contentType.isEmpty())
+        head += "Content-Type: " + contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    socket->write(head + body);
+    socket->disconnectFromHost();
+}
+
+// One complete request at the start of `buffer`, taken out of it.
+bool takeRequest(QByteArray& buffer, RecordingProxy::Request& out)
+{
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    const QList<QByteArray> first = lines.first().trimmed().split(' ');
+    if (first.size() < 2)
+        return false;
+    RecordingProxy::Request r;
+    r.method = first[0];
+    r.target = first[1];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const qsizetype length = r.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < end + 4 + length)
+        return false;
+    r.body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
+    out = r;
+    return true;
+}
+
+} // namespace
+
+RecordingProxy::RecordingProxy(QUrl upstream) : m_upstream(std::move(upstream))
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, &RecordingProxy::onConnection);
+}
+
+QUrl RecordingProxy::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+}
+
+void RecordingProxy::script(const QByteArray& method, const QByteArray& part, Reply reply, int times)
+{
+    m_scripts.prepend(Script{method, part, std::move(reply), times});
+}
+
+int RecordingProxy::count(const QByteArray& part) const
+{
+    int n = 0;
+    for (const Request& r : requests)
+        n += r.target.contains(part) ? 1 : 0;
+    return n;
+}
+
+RecordingProxy::Request RecordingProxy::last(const QByteArray& part) const
+{
+    for (qsizetype i = requests.size() - 1; i >= 0; --i) {
+        if (requests[i].target.contains(part))
+            return requests[i];
+    }
+    return {};
+}
+
+void RecordingProxy::onConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        auto* buffer = new QByteArray;
+        connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+            delete buffer;
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            Request r;
+            if (takeRequest(*buffer, r)) {
+                requests.append(r);
+                ++m_inFlight;
+                serve(socket, r);
+            }
+        });
+    }
+}
+
+void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
+{
+    bool silent = false;
+    for (auto it = m_scripts.begin(); it != m_scripts.end(); ++it) {
+        if (it->method != request.method || !request.target.contains(it->part) || it->times == 0)
+            continue;
+        const Reply reply = it->reply;
+        if (it->times > 0)
+            --it->times;
+        if (reply.hang) {
+            --m_inFlight;
+            return;
+        }
+        if (reply.forwardSilently) {
+            silent = true;
+            break;
+        }
+        QPointer<QTcpSocket> target(socket);
+        QTimer::singleShot(reply.delayMs, this, [this, target, reply] {
+            --m_inFlight;
+            if (target)
+                writeReply(target, reply.status, "application/json", reply.body);
+        });
+        return;
+    }
+    if (!m_upstream.isValid()) {
+        --m_inFlight;
+        writeReply(socket, 502, "text/plain", "no upstream");
+        return;
+    }
+    QNetworkRequest forward(QUrl::fromEncoded(m_upstream.toEncoded() + request.target));
+    for (const QByteArray& name : {QByteArray("content-type"), QByteArray("authorization")}) {
+        if (request.headers.contains(name))
+            forward.setRawHeader(name, request.headers.value(name));
+    }
+    QNetworkReply* reply = m_forwarder.sendCustomRequest(forward, request.method, request.body);
+    QPointer<QTcpSocket> target(socket);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, target, silent] {
+        --m_inFlight;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        if (target && !silent)
+            writeReply(target, status ? status : 502, type, body);
+    });
+}
+
+bool RecordingProxy::waitIdle(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    // Quiet means: nothing in flight, and several polls of the event loop after the
+    // last answer (the client reads it, and may ask again) bring no new request.
+    int quietTurns = 0;
+    qsizetype seen = requests.size();
+    while (!deadline.hasExpired()) {
+        QEventLoop poll;
+        QTimer::singleShot(5, &poll, &QEventLoop::quit);
+        poll.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (m_inFlight > 0 || requests.size() != seen) {
+            seen = requests.size();
+            quietTurns = 0;
+            continue;
+        }
+        if (++quietTurns >= 5)
+            return true;
+    }
+    return false;
+}

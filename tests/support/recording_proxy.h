@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+// A loopback HTTP front of the local backend for tests: it records every
+// request the client sends and forwards it, unless a scripted reply matches
+// (a server error, a reply shape the backend never gives, or no reply at all).
+class RecordingProxy : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path and query, as sent
+        QHash<QByteArray, QByteArray> headers; // lower-case names
+        QByteArray body;
+    };
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+        bool hang = false; // never answer
+        int delayMs = 0;
+        bool forwardSilently = false; // pass the request on, then never answer: it lands unheard
+    };
+
+    explicit RecordingProxy(QUrl upstream = {});
+    QUrl baseUrl() const;
+
+    // Requests whose method matches and whose target contains `part` get `reply`
+    // (`times` of them, or all when negative). The latest script wins.
+    void script(const QByteArray& method, const QByteArray& part, Reply reply, int times = -1);
+    void clearScripts() { m_scripts.clear(); }
+
+    QList<Request> requests;
+    // How many recorded requests have a target containing `part`.
+    int count(const QByteArray& part) const;
+    // The last request whose target contains `part`.
+    Request last(const QByteArray& part) const;
+
+    // Requests taken but not yet answered (scripted silences excepted: they never will be).
+    int inFlight() const { return m_inFlight; }
+    // Runs the event loop until every request is answered and the client, having
+    // read the answers, sends nothing more; false when that takes over `timeoutMs`.
+    bool waitIdle(int timeoutMs = 15000);
+
+private:
+    struct Script
+    {
+        QByteArray method;
+        QByteArray part;
+        Reply reply;
+        int times;
+    };
+    void onConnection();
+    void serve(class QTcpSocket* socket, const Request& request);
+
+    QTcpServer m_server;
+    QUrl m_upstream;
+    QNetworkAccessManager m_forwarder;
+    QList<Script> m_scripts;
+    int m_inFlight = 0;
+};
