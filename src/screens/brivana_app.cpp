@@ -1,6 +1,7 @@
 #include "screens/brivana_app.h"
 
 #include "screens/desktop_rest_gate.h"
+#include "screens/scorciatoie_finestra.h"
 #include "theme/brivana_theme.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ void BrivanaApp::preparaAspetto(const QString& cartellaTraduzioni)
 void BrivanaApp::showEvent(QShowEvent* event)
 {
     window()->setWindowTitle(QStringLiteral("Brivana"));
+    ScorciatoieFinestra::installa(window());
     QWidget::showEvent(event);
 }
 

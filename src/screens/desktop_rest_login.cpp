@@ -10,9 +10,12 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -49,6 +52,9 @@ DesktopRestLogin::DesktopRestLogin(QWidget* parent) : GlassBackground(nullptr, p
     m_password = new BvCampo(QStringLiteral("Password"));
     m_password->edit()->setEchoMode(QLineEdit::Password);
     m_password->edit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText);
+    // Enter moves on to the next empty field, and submits from the last one or when all are filled.
+    for (BvCampo* campo : {m_nome, m_email})
+        connect(campo->edit(), &QLineEdit::returnPressed, this, [this, campo] { invioDa(campo); });
     connect(m_password->edit(), &QLineEdit::returnPressed, this, [this] {
         if (!m_occupato)
             invia();
@@ -90,7 +96,36 @@ DesktopRestLogin::DesktopRestLogin(QWidget* parent) : GlassBackground(nullptr, p
     setChild(pagina);
 
     aggiornaModo();
-    setFocusProxy(m_email);
+}
+
+void DesktopRestLogin::showEvent(QShowEvent* event)
+{
+    GlassBackground::showEvent(event);
+    // The first field takes the keyboard, unless the user is already somewhere inside.
+    QTimer::singleShot(0, this, [self = QPointer<DesktopRestLogin>(this)] {
+        if (self && self->isVisible() && !self->isAncestorOf(QApplication::focusWidget()))
+            self->primoCampo()->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+QLineEdit* DesktopRestLogin::primoCampo() const
+{
+    return (m_modo == Modo::Registrazione ? m_nome : m_email)->edit();
+}
+
+void DesktopRestLogin::invioDa(BvCampo* campo)
+{
+    if (m_occupato)
+        return;
+    const QList<BvCampo*> campi = m_modo == Modo::Registrazione ? QList<BvCampo*>{m_nome, m_email, m_password}
+                                                                 : QList<BvCampo*>{m_email, m_password};
+    for (qsizetype i = campi.indexOf(campo) + 1; i < campi.size(); ++i) {
+        if (campi[i]->text().isEmpty()) {
+            campi[i]->edit()->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    invia();
 }
 
 QString DesktopRestLogin::sottotitolo() const
@@ -117,6 +152,7 @@ void DesktopRestLogin::alternaModo()
     m_modo = m_modo == Modo::Accesso ? Modo::Registrazione : Modo::Accesso;
     setErrore(std::nullopt);
     aggiornaModo();
+    primoCampo()->setFocus(Qt::OtherFocusReason);
 }
 
 void DesktopRestLogin::setOccupato(bool occupato)

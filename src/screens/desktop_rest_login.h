@@ -10,6 +10,7 @@
 class BvCampo;
 class BvLabel;
 class BvSpinner;
+class QLineEdit;
 class QPushButton;
 
 // Sign in, create an account, or ask for a password-reset e-mail. It checks
@@ -39,8 +40,14 @@ public:
     // The message for a failed submission.
     static QString messaggio(const std::exception& errore);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<> invia();
+    // Enter in `campo`: the next empty field, or the submission.
+    void invioDa(BvCampo* campo);
+    QLineEdit* primoCampo() const;
     QCoro::Task<> passwordDimenticata();
     void alternaModo();
     void setOccupato(bool occupato);

@@ -4,9 +4,11 @@
 #include "screens/profilo_ui.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_campo.h"
+#include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"
 
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,11 +48,27 @@ DialogoConto::DialogoConto(QWidget* context, const std::optional<ContoPagamento>
         m_erroreIban = IbanCheck::errore(t);
         aggiorna();
     });
-    col->addWidget(m_iban);
-    m_notaIban = ProfiloUi::nota(QStringLiteral("Anche estero"));
-    col->addWidget(m_notaIban);
+    // The note belongs to the field, as its helper line: right under it, with a globe, never a lone label
+    // that reads like an option without its box.
+    auto* bloccoIban = new QWidget;
+    auto* icol = new QVBoxLayout(bloccoIban);
+    icol->setContentsMargins(0, 0, 0, 0);
+    icol->setSpacing(4);
+    icol->addWidget(m_iban);
+    auto* aiuto = new QWidget;
+    aiuto->setObjectName(QStringLiteral("aiutoIban"));
+    auto* arow = new QHBoxLayout(aiuto);
+    arow->setContentsMargins(2, 0, 0, 0);
+    arow->setSpacing(6);
+    arow->addWidget(new BvIconView("public", 14, BvColors::textMut()), 0, Qt::AlignVCenter);
+    m_notaIban = new BvLabel(QStringLiteral("Anche estero"), {12, 500, BvColors::textMut()});
+    arow->addWidget(m_notaIban, 1);
+    icol->addWidget(aiuto);
+    m_iban->edit()->setAccessibleDescription(m_notaIban->text());
     m_errore = ProfiloUi::nota(QString(), BvColors::red);
-    col->addWidget(m_errore);
+    m_errore->setObjectName(QStringLiteral("erroreIban"));
+    icol->addWidget(m_errore);
+    col->addWidget(bloccoIban);
     m_carta = new QWidget;
     auto* ccol = new QVBoxLayout(m_carta);
     ccol->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,9 @@
 #include "services/profilo_service.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_buttons.h"
+#include "widgets/bv_colonna_scorrevole.h"
+#include "widgets/bv_stato_pagina.h"
+#include "services/messaggio_errore.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
@@ -30,7 +33,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -128,29 +130,18 @@ ProfiloFatturazioneScreen::ProfiloFatturazioneScreen(std::function<void()> alTer
     m_indietro = bar->indietro();
     col->addWidget(bar);
 
-    auto* corpo = new QWidget;
-    m_stack = new QStackedLayout(corpo);
-    m_attesa = new QWidget;
-    auto* acol = new QVBoxLayout(m_attesa);
-    acol->addStretch(1);
-    acol->addWidget(new BvSpinner(40), 0, Qt::AlignHCenter);
-    acol->addStretch(1);
-    m_stack->addWidget(m_attesa);
-
+    m_pagina = new BvStatoPagina(new BvColonnaScorrevole(contenuto(), 720));
+    m_pagina->setTitoloErrore(QStringLiteral("Non riesco a leggere i dati di fatturazione"));
+    connect(m_pagina, &BvStatoPagina::riprovaPremuto, this, [this] { _carica(); });
     m_saltaErrore = BvButtons::text(QStringLiteral("Salta per ora"));
+    m_saltaErrore->setObjectName(QStringLiteral("saltaErrore"));
     connect(m_saltaErrore, &QPushButton::clicked, this, [this] {
         if (m_alTermine)
             m_alTermine();
     });
     m_saltaErrore->setVisible(bool(m_alTermine));
-    m_paginaErrore = ProfiloUi::erroreLettura(QStringLiteral("Non riesco a leggere i dati di fatturazione"),
-                                              &m_testoErrore, &m_riprova, m_saltaErrore);
-    connect(m_riprova, &QPushButton::clicked, this, [this] { _carica(); });
-    m_stack->addWidget(m_paginaErrore);
-
-    m_modulo = ProfiloUi::scorrevole(contenuto(), 720);
-    m_stack->addWidget(m_modulo);
-    col->addWidget(corpo, 1);
+    m_pagina->setExtraErrore(m_saltaErrore);
+    col->addWidget(m_pagina, 1);
     setChild(new SchermoPieno(page));
     mostraStato();
     _carica();
@@ -264,12 +255,12 @@ void ProfiloFatturazioneScreen::mostraConti()
 
 void ProfiloFatturazioneScreen::mostraStato()
 {
-    if (!m_caricato && m_erroreLettura) {
-        m_testoErrore->setText(QStringLiteral("Controlla la connessione e riprova. (") + *m_erroreLettura + u')');
-        m_stack->setCurrentWidget(m_paginaErrore);
-    } else {
-        m_stack->setCurrentWidget(m_caricato ? m_modulo : m_attesa);
-    }
+    if (m_caricato)
+        m_pagina->mostraContenuto();
+    else if (m_erroreLettura)
+        m_pagina->mostraErrore(*m_erroreLettura);
+    else
+        m_pagina->mostraAttesa();
     ProfiloUi::attesa(m_salvaBtn, m_salvando);
     m_salta->setEnabled(!m_salvando);
 }
@@ -317,8 +308,8 @@ QCoro::Task<> ProfiloFatturazioneScreen::_carica()
         if (!self)
             co_return;
         // A failed read shows itself with a retry instead of a spinner that never ends.
-        qInfo().noquote() << "[fatturazione] billing data not read:" << errorText(e);
-        m_erroreLettura = errorText(e);
+        m_erroreLettura = MessaggioErrore::perUtente(e, QStringLiteral("Non ho potuto leggere i dati di fatturazione"),
+                                                     "fatturazione");
     }
     mostraStato();
 }
@@ -408,7 +399,8 @@ QCoro::Task<> ProfiloFatturazioneScreen::_salva()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        BvSnack::show(this, QStringLiteral("Errore: ") + errorText(e));
+        BvSnack::show(this, MessaggioErrore::perUtente(e, QStringLiteral("Non ho potuto salvare il profilo fatturazione"),
+                                                       "fatturazione"));
     }
     m_salvando = false;
     mostraStato();

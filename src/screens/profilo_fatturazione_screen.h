@@ -8,10 +8,10 @@
 
 class BvLabel;
 class BvScelta;
+class BvStatoPagina;
 class LogoAziendaleCard;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 // The billing data: beneficiary, default method and terms, the receiving
@@ -39,9 +39,8 @@ public:
     QPushButton* pulsanteSalva() const { return m_salvaBtn; }
     QPushButton* pulsanteSalta() const { return m_salta; }
     QPushButton* pulsanteAggiungi() const { return m_aggiungi; }
-    QPushButton* pulsanteRiprova() const { return m_riprova; }
+    BvStatoPagina* statoPagina() const { return m_pagina; }
     QPushButton* pulsanteSaltaErrore() const { return m_saltaErrore; }
-    QWidget* paginaErrore() const { return m_paginaErrore; }
     QWidget* rigaConto(int indice) const;
     LogoAziendaleCard* cardLogo() const { return m_logo; }
     QWidget* pulsanteIndietro() const { return m_indietro; }
@@ -61,13 +60,8 @@ private:
     std::optional<QString> m_erroreLettura;
     QList<ContoPagamento> m_conti;
 
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_attesa = nullptr;
-    QWidget* m_paginaErrore = nullptr;
-    BvLabel* m_testoErrore = nullptr;
-    QPushButton* m_riprova = nullptr;
+    BvStatoPagina* m_pagina = nullptr;
     QPushButton* m_saltaErrore = nullptr;
-    QWidget* m_modulo = nullptr;
     QWidget* m_indietro = nullptr;
     QLineEdit* m_beneficiario = nullptr;
     BvScelta* m_sceltaMetodo = nullptr;

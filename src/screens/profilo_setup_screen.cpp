@@ -5,6 +5,7 @@
 #include "core/rules/cifre.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "screens/profilo/form_profilo_fiscale.h"
 #include "screens/profilo_fatturazione_screen.h"
 #include "screens/profilo_ui.h"
 #include "services/auth_service.h"
@@ -13,7 +14,7 @@
 #include "services/profilo_service.h"
 #include "services/rates_config.h"
 #include "widgets/bv_buttons.h"
-#include "widgets/bv_campo.h"
+#include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_scelta.h"
@@ -74,7 +75,7 @@ ProfiloSetupScreen::ProfiloSetupScreen(std::function<void()> alTermine, QWidget*
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(ProfiloUi::scorrevole(_buildDati(), 640), 1);
+    col->addWidget(new BvColonnaScorrevole(_buildDati(), 640), 1);
 
     auto* piede = new QWidget;
     auto* pcol = new QVBoxLayout(piede);
@@ -85,16 +86,20 @@ ProfiloSetupScreen::ProfiloSetupScreen(std::function<void()> alTermine, QWidget*
     erow->setContentsMargins(0, 0, 0, 0);
     erow->setSpacing(10);
     erow->addWidget(ProfiloUi::riquadro(QStringLiteral("error_outline"), QString(), BvColors::red, &m_testoErrore), 1);
+    m_errore->setObjectName(QStringLiteral("erroreSalvataggio"));
     m_riprova = BvButtons::outlined(QStringLiteral("Riprova"));
+    m_riprova->setObjectName(QStringLiteral("riprovaSalvataggio"));
     connect(m_riprova, &QPushButton::clicked, this, [this] { _salvaEProsegui(); });
     erow->addWidget(m_riprova, 0, Qt::AlignVCenter);
     m_errore->hide();
     pcol->addWidget(m_errore);
     m_continua = BvButtons::raised(QStringLiteral("Continua"));
+    m_continua->setObjectName(QStringLiteral("continua"));
     m_continua->setMinimumHeight(50);
     connect(m_continua, &QPushButton::clicked, this, [this] { _salvaEProsegui(); });
     pcol->addWidget(m_continua);
     m_esci = BvButtons::text(QStringLiteral("Esci"));
+    m_esci->setObjectName(QStringLiteral("esci"));
     connect(m_esci, &QPushButton::clicked, this, [] { AuthService::instance().signOut(); });
     pcol->addWidget(m_esci, 0, Qt::AlignHCenter);
     auto* piedeLargo = new QWidget;
@@ -124,130 +129,15 @@ QWidget* ProfiloSetupScreen::_buildDati()
     sotto->setWordWrap(true);
     col->addWidget(sotto);
 
-    auto* dati = new QWidget;
-    auto* dcol = new QVBoxLayout(dati);
-    dcol->setContentsMargins(0, 0, 0, 0);
-    dcol->setSpacing(10);
-    dcol->addWidget(ProfiloUi::didascalia(QStringLiteral("Tipo soggetto")));
-    dcol->addWidget(_tipoSelector());
-    dcol->addSpacing(4);
-    dcol->addWidget(new BvLinea);
-    m_bloccoForf = _forfettario();
-    dcol->addWidget(m_bloccoForf);
-    m_bloccoSocieta = _societaBlock();
-    dcol->addWidget(m_bloccoSocieta);
-    m_bloccoCassa = _cassaBlock();
-    dcol->addWidget(m_bloccoCassa);
-    m_bloccoIva = new QWidget;
-    auto* icol = new QVBoxLayout(m_bloccoIva);
-    icol->setContentsMargins(0, 4, 0, 0);
-    icol->setSpacing(10);
-    icol->addWidget(new BvLinea);
-    icol->addWidget(ProfiloUi::didascalia(QStringLiteral("Liquidazione IVA")));
-    icol->addWidget(_periodicitaSelector());
-    dcol->addWidget(m_bloccoIva);
-    col->addWidget(new GlassCard(dati));
+    m_form = new FormProfiloFiscale(ProfiloInModifica::Modulo::benvenuto);
+    connect(m_form, &FormProfiloFiscale::nomeScritto, this, [this](const QString& t) { impostaNome(t); });
+    connect(m_form, &FormProfiloFiscale::modificato, this, [this] { aggiorna(); });
+    col->addWidget(new GlassCard(m_form));
 
     auto* fatt = new GlassCard(_bloccoFatturazione());
     col->addWidget(fatt);
     col->addStretch(1);
     return column;
-}
-
-QWidget* ProfiloSetupScreen::_tipoSelector()
-{
-    m_tipi = ProfiloUi::tessereRegime([this](TipoSoggetto t) {
-        m_stato.tipo = t;
-        aggiorna();
-    });
-    return m_tipi;
-}
-
-QWidget* ProfiloSetupScreen::_periodicitaSelector()
-{
-    m_periodi = ProfiloUi::tesserePeriodo([this](PeriodicitaIva p) {
-        m_stato.periodicita = p;
-        aggiorna();
-    });
-    return m_periodi;
-}
-
-QWidget* ProfiloSetupScreen::_forfettario()
-{
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 4, 0, 0);
-    col->setSpacing(10);
-    m_cerca = ProfiloUi::campo(col, QStringLiteral("Cerca la tua professione"), QStringLiteral("es. estetista, idraulico, programmatore…"));
-    m_cerca->addAction(BvIcon("search").toQIcon(18, BvColors::textMut()), QLineEdit::LeadingPosition);
-    connect(m_cerca, &QLineEdit::textChanged, this, [this](const QString& t) { _onSearch(t); });
-    m_risultati = new GlassCard(nullptr, QMargins(10, 4, 10, 4), bvAlpha(BvColors::white, 0.05));
-    m_risultati->hide();
-    col->addWidget(m_risultati);
-    m_rigaImpostato = ProfiloUi::rigaImpostato(&m_impostato);
-    col->addWidget(m_rigaImpostato);
-    col->addWidget(ProfiloUi::didascalia(QStringLiteral("Attività / coefficiente")));
-    m_attivita = new BvScelta(m_stato.coeffKey, ProfiloUi::vociAttivita(), [this](const QVariant& v) {
-        m_stato.coeffKey = v.toString();
-        aggiorna();
-    });
-    col->addWidget(m_attivita);
-    m_startup = new RigaInterruttore(QStringLiteral("Nuova attività (imposta 5%)"), QStringLiteral("Primi 5 anni, se hai i requisiti"),
-                                     false, [this] {
-                                         m_stato.startup = !m_stato.startup;
-                                         aggiorna();
-                                     });
-    col->addWidget(m_startup);
-    return w;
-}
-
-QWidget* ProfiloSetupScreen::_cassaBlock()
-{
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 4, 0, 0);
-    col->setSpacing(10);
-    col->addWidget(new BvLinea);
-    col->addWidget(ProfiloUi::didascalia(QStringLiteral("Cassa previdenziale")));
-    QList<BvSceltaVoce> voci;
-    for (const VoceCassa& v : vociCassa(RatesService::instance().config()))
-        voci << BvSceltaVoce{v.chiave, v.etichetta};
-    m_cassaScelta = new BvScelta(QString(), voci, [this](const QVariant& v) { scegliCassa(v.toString()); });
-    col->addWidget(m_cassaScelta);
-    m_notaFondo = ProfiloUi::nota(QString());
-    col->addWidget(m_notaFondo);
-    m_tutela = new RigaInterruttore(QString(), QString(), false, [this] {
-        m_stato.altraTutela = !m_stato.altraTutela;
-        aggiorna();
-    });
-    col->addWidget(m_tutela);
-    m_riduzione = new RigaInterruttore(QStringLiteral("Riduzione contributiva 35%"), QString(), false, [this] {
-        m_stato.riduzione35 = !m_stato.riduzione35;
-        aggiorna();
-    });
-    col->addWidget(m_riduzione);
-    m_notaOrdinario = ProfiloUi::nota(m_stato.notaOrdinario());
-    col->addWidget(m_notaOrdinario);
-    return w;
-}
-
-QWidget* ProfiloSetupScreen::_societaBlock()
-{
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 4, 0, 0);
-    col->setSpacing(10);
-    col->addWidget(ProfiloUi::didascalia(QStringLiteral("Forma societaria")));
-    m_forma = new BvScelta(m_stato.formaSocietaria, ProfiloUi::vociForma(),
-                           [this](const QVariant& v) {
-                               m_stato.formaSocietaria = v.toString();
-                               aggiorna();
-                           });
-    col->addWidget(m_forma);
-    m_nomeSocieta = ProfiloUi::campo(col, QStringLiteral("Ragione sociale"), QStringLiteral("Es. Rossi Consulting S.r.l."));
-    connect(m_nomeSocieta, &QLineEdit::textEdited, this, [this](const QString& t) { impostaNome(t); });
-    col->addWidget(ProfiloUi::nota(m_stato.notaSocieta()));
-    return w;
 }
 
 QWidget* ProfiloSetupScreen::_bloccoFatturazione()
@@ -261,6 +151,7 @@ QWidget* ProfiloSetupScreen::_bloccoFatturazione()
         aggiorna();
     }, new BvIconView("expand_more", 24, BvColors::textDim()));
     m_testataFatt = testata;
+    testata->setObjectName(QStringLiteral("testataFatturazione"));
     m_frecciaFatt = testata->trailing();
     m_sottotitoloFatt = testata->findChildren<BvLabel*>().value(1);
     col->addWidget(testata);
@@ -276,6 +167,7 @@ QWidget* ProfiloSetupScreen::_campiDatiFattura()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     m_piva = ProfiloUi::campo(col, QStringLiteral("Partita IVA"), QStringLiteral("12345678901"));
+    m_piva->setObjectName(QStringLiteral("partitaIva"));
     m_piva->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(m_piva, &QLineEdit::textChanged, this, [this] {
         aggiorna();
@@ -292,10 +184,12 @@ QWidget* ProfiloSetupScreen::_campiDatiFattura()
     ncol->setContentsMargins(0, 0, 0, 0);
     ncol->setSpacing(10);
     m_nomeFattura = ProfiloUi::campo(ncol, QStringLiteral("Ragione sociale o nome e cognome"), QStringLiteral("ROSSI MARIO"));
+    m_nomeFattura->setObjectName(QStringLiteral("nomeFattura"));
     m_nomeFattura->setInputMethodHints(Qt::ImhUppercaseOnly);
     connect(m_nomeFattura, &QLineEdit::textEdited, this, [this](const QString& t) { impostaNome(t); });
     col->addWidget(m_bloccoNomeFatt);
     m_indirizzo = ProfiloUi::campo(col, QStringLiteral("Indirizzo della sede"), QStringLiteral("Via Roma 1"));
+    m_indirizzo->setObjectName(QStringLiteral("indirizzo"));
     connect(m_indirizzo, &QLineEdit::textChanged, this, [this] { aggiorna(); });
     ProfiloUi::rigaSede(col, &m_cap, &m_comune, &m_provincia);
     m_rigaRicerca = new QWidget;
@@ -321,18 +215,11 @@ bool ProfiloSetupScreen::bloccoFatturazioneAperto() const
 
 void ProfiloSetupScreen::impostaNome(const QString& testo)
 {
-    for (QLineEdit* e : {m_nomeSocieta, m_nomeFattura}) {
-        if (e->text() != testo) {
-            const QSignalBlocker b(e);
-            e->setText(testo);
-        }
+    m_form->impostaNome(testo);
+    if (m_nomeFattura->text() != testo) {
+        const QSignalBlocker b(m_nomeFattura);
+        m_nomeFattura->setText(testo);
     }
-    aggiorna();
-}
-
-void ProfiloSetupScreen::scegliCassa(const QString& chiave)
-{
-    m_stato.scegliCassa(RatesService::instance().config(), chiave);
     aggiorna();
 }
 
@@ -352,8 +239,9 @@ bool ProfiloSetupScreen::controllaPiva()
 
 ProfiloInModifica ProfiloSetupScreen::statoCorrente() const
 {
-    ProfiloInModifica stato = m_stato;
+    ProfiloInModifica stato = m_form->stato();
     stato.ragioneSociale = m_nomeFattura->text();
+    stato.codiceFiscale = m_codiceFiscale;
     stato.pIva = m_piva->text();
     stato.indirizzo = m_indirizzo->text();
     stato.cap = m_cap->text();
@@ -364,42 +252,13 @@ ProfiloInModifica ProfiloSetupScreen::statoCorrente() const
 
 void ProfiloSetupScreen::aggiorna()
 {
-    const RatesConfig& rates = RatesService::instance().config();
-    m_tipi->setSelected(ProfiloUi::indiceRegime(m_stato.tipo));
-    m_bloccoForf->setVisible(m_stato.bloccoForfettario());
-    m_bloccoSocieta->setVisible(m_stato.bloccoSocieta());
-    m_bloccoCassa->setVisible(m_stato.bloccoCassa());
-    m_bloccoIva->setVisible(m_stato.bloccoIva());
-    m_periodi->setSelected(m_stato.periodicita == PeriodicitaIva::mensile ? 0 : 1);
-
-    m_attivita->setValue(m_stato.coeffKey);
-    m_startup->setOn(m_stato.startup);
-    const std::optional<QString> impostato = m_stato.testoImpostato();
-    m_rigaImpostato->setVisible(impostato.has_value());
-    if (impostato)
-        m_impostato->setText(*impostato);
-
-    m_cassaScelta->setValue(voceCassaCorrente(rates, m_stato.cassa, m_stato.fondoId).chiave);
-    const auto fondo = m_stato.fondo(rates);
-    m_notaFondo->setVisible(fondo.has_value());
-    if (fondo)
-        m_notaFondo->setText(notaCassaProfessionale(*fondo));
-    m_tutela->setVisible(m_stato.interruttoreTutela(rates));
-    m_tutela->setTitle(m_stato.titoloTutela(rates));
-    m_tutela->setOn(m_stato.altraTutela);
-    m_riduzione->setVisible(m_stato.interruttoreRiduzione(rates));
-    m_riduzione->setOn(m_stato.riduzione35);
-    m_notaOrdinario->setVisible(m_stato.bloccoOrdinario());
-
-    m_forma->setValue(m_stato.formaSocietaria);
-
     const bool aperto = bloccoFatturazioneAperto();
     m_campiFatt->setVisible(aperto);
     m_sottotitoloFatt->setText(aperto ? QStringLiteral("Partita IVA e dati della sede. Puoi lasciarli vuoti e compilarli "
                                                        "quando ti servono.")
                                       : QStringLiteral("Tocca se vuoi impostarli adesso. Altrimenti si fa alla prima fattura."));
     static_cast<BvIconView*>(m_frecciaFatt)->setIcon(BvIcon(aperto ? "expand_less" : "expand_more"));
-    m_bloccoNomeFatt->setVisible(m_stato.bloccoNomeFattura());
+    m_bloccoNomeFatt->setVisible(m_form->stato().bloccoNomeFattura());
     m_rigaRicerca->setVisible(m_cercando);
     m_testoMessaggio->setVisible(!m_cercando && m_messaggio.has_value());
     if (m_messaggio)
@@ -407,37 +266,6 @@ void ProfiloSetupScreen::aggiorna()
     ProfiloUi::attesa(m_continua, m_salvando);
     m_esci->setEnabled(!m_salvando);
     m_riprova->setEnabled(!m_salvando);
-}
-
-void ProfiloSetupScreen::_onSearch(const QString& testo)
-{
-    m_voci = cercaAteco(testo);
-    mostraRisultati();
-}
-
-void ProfiloSetupScreen::mostraRisultati()
-{
-    ProfiloUi::mostraVoci(
-        m_risultati, m_voci,
-        [this](const AtecoVoce& v) { return m_stato.sottotitoloVoce(v, RatesService::instance().config()); },
-        [this](const AtecoVoce& v) { _pickVoce(v); });
-}
-
-void ProfiloSetupScreen::_pickVoce(const AtecoVoce& voce)
-{
-    if (QWidget* f = focusWidget())
-        f->clearFocus();
-    m_stato.scegliVoce(voce);
-    // Defer: the tapped row lives in the list being emptied.
-    QTimer::singleShot(0, this, [this] {
-        m_voci.clear();
-        {
-            const QSignalBlocker b(m_cerca);
-            m_cerca->clear();
-        }
-        mostraRisultati();
-    });
-    aggiorna();
 }
 
 QCoro::Task<> ProfiloSetupScreen::_riempiDaPiva()
@@ -465,8 +293,8 @@ QCoro::Task<> ProfiloSetupScreen::_riempiDaPiva()
             riempi(m_cap, r->cap);
             riempi(m_comune, r->comune);
             riempi(m_provincia, r->provincia);
-            if (m_stato.codiceFiscale.isEmpty() && r->codiceFiscale && !r->codiceFiscale->isEmpty())
-                m_stato.codiceFiscale = *r->codiceFiscale;
+            if (m_codiceFiscale.isEmpty() && r->codiceFiscale && !r->codiceFiscale->isEmpty())
+                m_codiceFiscale = *r->codiceFiscale;
             if (m_nomeFattura->text().trimmed().isEmpty() && !r->denominazione.isEmpty())
                 impostaNome(r->denominazione);
             QString msg = QStringLiteral("Dati compilati dalla partita IVA: controllali.");
@@ -497,9 +325,9 @@ QCoro::Task<> ProfiloSetupScreen::_riempiDaPiva()
 
 ProfiloFiscale ProfiloSetupScreen::_costruisciProfilo() const
 {
-    const std::optional<double> coeff = m_stato.coefficiente(RatesService::instance().config());
+    const std::optional<double> coeff = m_form->stato().coefficiente(RatesService::instance().config());
     if (!coeff)
-        throw _CoefficienteIgnoto(m_stato.coeffKey);
+        throw _CoefficienteIgnoto(m_form->stato().coeffKey);
     return statoCorrente().costruisci(*coeff);
 }
 

@@ -1,16 +1,12 @@
 #include "screens/profilo_ui.h"
 
-#include "core/rules/cifre.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_attesa.h"
-#include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"
-#include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_riquadro.h"
-#include "widgets/bv_scelta_data.h"
 #include "widgets/bv_voce.h"
 #include "widgets/glass_card.h"
 #include "widgets/tessere_scelta.h"
@@ -18,9 +14,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 
-#include <cmath>
 
 namespace ProfiloUi {
 
@@ -36,11 +30,6 @@ QList<BvSceltaVoce> vociAttivita()
     };
 }
 
-QScrollArea* scorrevole(QWidget* column, qreal maxWidth)
-{
-    return new BvColonnaScorrevole(column, maxWidth);
-}
-
 BvLabel* didascalia(const QString& text)
 {
     auto* l = new BvOcchiello(text);
@@ -53,19 +42,6 @@ BvLabel* nota(const QString& text, const QColor& color)
     auto* l = new BvLabel(text, {12.5, 400, color.isValid() ? color : BvColors::textMut(), 1.4});
     l->setWordWrap(true);
     return l;
-}
-
-int percento(double coefficiente)
-{
-    return int(std::round(coefficiente * 100));
-}
-
-std::optional<QString> vuotoNull(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return t;
 }
 
 void attesa(QPushButton* button, bool busy)
@@ -139,29 +115,16 @@ void rigaSede(QVBoxLayout* col, QLineEdit** cap, QLineEdit** comune, QLineEdit**
         return e;
     };
     *cap = colonna(QStringLiteral("CAP"), QStringLiteral("20100"), 0, 96);
+    (*cap)->setObjectName(QStringLiteral("cap"));
     (*cap)->setInputMethodHints(Qt::ImhDigitsOnly);
     *comune = colonna(QStringLiteral("Comune"), QStringLiteral("MILANO"), 1, 0);
+    (*comune)->setObjectName(QStringLiteral("comune"));
     (*comune)->setInputMethodHints(Qt::ImhUppercaseOnly);
     *provincia = colonna(QStringLiteral("Prov."), QStringLiteral("MI"), 0, 72);
+    (*provincia)->setObjectName(QStringLiteral("provincia"));
     (*provincia)->setInputMethodHints(Qt::ImhUppercaseOnly);
     (*provincia)->setMaxLength(2);
     col->addLayout(riga);
-}
-
-QCoro::Task<std::optional<QDate>> scegliData(QWidget* context, const QString& titolo, const QString& etichetta,
-                                              QDate primo, QDate ultimo, QDate iniziale)
-{
-    return BvSceltaData::chiedi(context, titolo, etichetta, primo, ultimo, iniziale);
-}
-
-VoceCassa voceCassaPer(const RatesConfig& rates, const QString& chiave)
-{
-    const QList<VoceCassa> voci = vociCassa(rates);
-    for (const VoceCassa& v : voci) {
-        if (v.chiave == chiave)
-            return v;
-    }
-    return voci.value(0);
 }
 
 TessereScelta* tessereRegime(std::function<void(TipoSoggetto)> onChanged)
@@ -201,31 +164,6 @@ QHBoxLayout* testata(const QString& icon, const QString& title)
     head->addWidget(new BvIconView(BvIcon(icon), 22, BvColors::pink));
     head->addWidget(new BvLabel(title, {17, 800}), 1);
     return head;
-}
-
-QWidget* erroreLettura(const QString& titolo, BvLabel** testo, QPushButton** riprova, QWidget* extra)
-{
-    auto* page = new QWidget;
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(24, 0, 24, 0);
-    col->setSpacing(12);
-    col->addStretch(1);
-    col->addWidget(new BvIconView("cloud_off", 52, BvColors::textMut()), 0, Qt::AlignHCenter);
-    auto* t = new BvLabel(titolo, {20, 800});
-    t->setAlignment(Qt::AlignHCenter);
-    t->setWordWrap(true);
-    col->addWidget(t);
-    *testo = new BvLabel(QString(), {13.5, 400, BvColors::textDim(), 1.4});
-    (*testo)->setAlignment(Qt::AlignHCenter);
-    (*testo)->setWordWrap(true);
-    col->addWidget(*testo);
-    col->addSpacing(6);
-    *riprova = BvButtons::raised(QStringLiteral("Riprova"));
-    col->addWidget(*riprova, 0, Qt::AlignHCenter);
-    if (extra)
-        col->addWidget(extra, 0, Qt::AlignHCenter);
-    col->addStretch(2);
-    return page;
 }
 
 } // namespace ProfiloUi

@@ -6,8 +6,6 @@
 #include "core/models/voce_cassa.h"
 #include "widgets/bv_scelta.h"
 
-#include <QCoroTask>
-#include <QDate>
 #include <functional>
 
 #include <QColor>
@@ -18,7 +16,6 @@ class QPushButton;
 class QHBoxLayout;
 class QLineEdit;
 class TessereScelta;
-class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -27,16 +24,10 @@ namespace ProfiloUi {
 
 // The six coefficient groups of the activity drop-down, in their order.
 QList<BvSceltaVoce> vociAttivita();
-// A transparent vertical scroller holding `column` at most `maxWidth` wide, centred.
-QScrollArea* scorrevole(QWidget* column, qreal maxWidth);
 // The caption above a field.
 BvLabel* didascalia(const QString& text);
 // A dim wrapped note.
 BvLabel* nota(const QString& text, const QColor& color = {});
-// A coefficient as a whole percentage, halves away from zero (0.78 -> 78).
-int percento(double coefficiente);
-// Trimmed text, none when blank.
-std::optional<QString> vuotoNull(const QString& text);
 // While busy the button is disabled and shows a small spinner instead of its text.
 void attesa(QPushButton* button, bool busy);
 // A box tinted with `color`: an icon and a wrapped text.
@@ -59,13 +50,5 @@ TessereScelta* tesserePeriodo(std::function<void(PeriodicitaIva)> onChanged);
 QList<BvSceltaVoce> vociForma();
 // A card's heading row: a pink icon and the title.
 QHBoxLayout* testata(const QString& icon, const QString& title);
-// A centred page for a read that failed: icon, title, the text in `testo` and
-// the button "Riprova" in `riprova`, then `extra` when given.
-QWidget* erroreLettura(const QString& titolo, BvLabel** testo, QPushButton** riprova, QWidget* extra = nullptr);
-// A calendar dialog between `primo` and `ultimo`; the picked date, or nothing.
-QCoro::Task<std::optional<QDate>> scegliData(QWidget* context, const QString& titolo, const QString& etichetta,
-                                              QDate primo, QDate ultimo, QDate iniziale);
-// The entry of the pension drop-down with `chiave`, or the first one.
-VoceCassa voceCassaPer(const RatesConfig& rates, const QString& chiave);
 
 } // namespace ProfiloUi

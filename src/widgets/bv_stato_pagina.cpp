@@ -81,6 +81,19 @@ void BvStatoPagina::setTitoloErrore(const QString& titolo, const QString& icona)
     m_icona->setVisible(!titolo.isEmpty());
 }
 
+void BvStatoPagina::setTestoAttesa(const QString& testo)
+{
+    if (!m_testoAttesa) {
+        auto* a = static_cast<QVBoxLayout*>(m_attesa->layout());
+        a->setAlignment(Qt::AlignCenter);
+        m_testoAttesa = new BvLabel(QString(), {14, 500, BvColors::textDim()});
+        m_testoAttesa->setAlignment(Qt::AlignHCenter);
+        a->addSpacing(14);
+        a->addWidget(m_testoAttesa, 0, Qt::AlignHCenter);
+    }
+    m_testoAttesa->setText(testo);
+}
+
 void BvStatoPagina::setExtraErrore(QWidget* extra)
 {
     // Under "Riprova", above the closing stretch.

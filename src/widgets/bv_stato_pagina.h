@@ -22,6 +22,8 @@ public:
     QWidget* contenuto() const { return m_contenuto; }
     // The heading of the error page, with its icon; none by default.
     void setTitoloErrore(const QString& titolo, const QString& icona = QStringLiteral("cloud_off"));
+    // A line under the spinner while the page reads; none by default.
+    void setTestoAttesa(const QString& testo);
     // A widget under "Riprova" (another way out, for example).
     void setExtraErrore(QWidget* extra);
 
@@ -41,6 +43,7 @@ private:
     QWidget* m_errore;
     QWidget* m_contenuto = nullptr;
     QVBoxLayout* m_colonnaErrore;
+    BvLabel* m_testoAttesa = nullptr;
     BvIconView* m_icona = nullptr;
     BvLabel* m_titolo;
     BvLabel* m_testo;

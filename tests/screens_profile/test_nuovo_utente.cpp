@@ -14,6 +14,8 @@
 #include "services/profilo_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_navigator.h"
+#include "widgets/bv_scelta.h"
+#include "widgets/riga_interruttore.h"
 #include "widgets/tessere_scelta.h"
 
 #include <QPointer>
@@ -27,17 +29,17 @@ class TestNuovoUtente : public QObject
 private:
     BackendFixture fx;
 
+    // Waits for a visible `T` in the window of `root`; false when none came.
     template <typename T>
-    static T* trova(QWidget* root)
+    static bool trova(QWidget* root, T*& found)
     {
-        T* found = nullptr;
-        QTest::qWaitFor([&] {
+        found = nullptr;
+        return QTest::qWaitFor([&] {
             for (T* t : root->window()->findChildren<T*>())
                 if (t->isVisible())
                     found = t;
             return found != nullptr;
         }, 20000);
-        return found;
     }
 
 private Q_SLOTS:
@@ -54,8 +56,8 @@ private Q_SLOTS:
         auto* root = new DesktopRestGate;
         std::unique_ptr<QWidget> win(finestra(root));
 
-        DesktopRestLogin* login = trova<DesktopRestLogin>(root);
-        QVERIFY(login);
+        DesktopRestLogin* login = nullptr;
+        QVERIFY(trova(root, login));
         clic(login->cambiaModo());
         QCOMPARE(login->modo(), DesktopRestLogin::Modo::Registrazione);
         QTest::keyClicks(login->nome()->edit(), QStringLiteral("Giulia Rossi"));
@@ -64,14 +66,15 @@ private Q_SLOTS:
         clic(login->principale());
 
         // The gate finds no profile: the wizard.
-        ProfiloSetupScreen* wizard = trova<ProfiloSetupScreen>(root);
-        QVERIFY2(wizard || !root->findChild<SezioneNonDisponibile*>(QStringLiteral("profiloSetup")),
+        ProfiloSetupScreen* wizard = nullptr;
+        const bool wizardMostrato = trova(root, wizard);
+        QVERIFY2(wizardMostrato || !root->findChild<SezioneNonDisponibile*>(QStringLiteral("profiloSetup")),
                  "the authenticated gate shows a stand-in instead of the first-run wizard");
-        QVERIFY2(wizard, "the authenticated gate did not show the first-run wizard");
-        clic(wizard->tipi()->tile(0));
-        clic(wizard->intestazioneFatturazione());
-        QTest::keyClicks(wizard->campoNomeFattura(), QStringLiteral("ROSSI GIULIA"));
-        QTest::keyClicks(wizard->campoIndirizzo(), QStringLiteral("Via Melchiorre Gioia 8"));
+        QVERIFY2(wizardMostrato, "the authenticated gate did not show the first-run wizard");
+        clic(parte<TessereScelta>(wizard, QStringLiteral("tipi"))->tile(0));
+        clic(parte(wizard, QStringLiteral("testataFatturazione")));
+        QTest::keyClicks(parte<QLineEdit>(wizard, QStringLiteral("nomeFattura")), QStringLiteral("ROSSI GIULIA"));
+        QTest::keyClicks(parte<QLineEdit>(wizard, QStringLiteral("indirizzo")), QStringLiteral("Via Melchiorre Gioia 8"));
         screenshot(wizard, QStringLiteral("nuovo_utente_1_wizard"));
         clic(wizard->pulsanteContinua());
 
@@ -104,9 +107,8 @@ private Q_SLOTS:
         clic(guidata->pulsanteSalta());
 
         // The shell, and the guided visit counts as seen.
-        HomeShellDesktop* shell = trova<HomeShellDesktop>(root);
-        QVERIFY(shell);
-        QTest::qWait(200);
+        HomeShellDesktop* shell = nullptr;
+        QVERIFY(trova(root, shell));
         screenshot(shell, QStringLiteral("nuovo_utente_4_shell"));
         QVERIFY(TestWait::waitFor(OnboardingService::instance().fatturazioneGuidataVista()));
         const auto profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());

@@ -9,7 +9,10 @@
 #include "services/logo_service.h"
 #include "services/profilo_service.h"
 #include "widgets/bv_campo.h"
+#include "widgets/bv_stato_pagina.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -39,7 +42,7 @@ private:
         fatto = 0;
         screen = guidata ? new ProfiloFatturazioneScreen([this] { ++fatto; }) : new ProfiloFatturazioneScreen;
         win = finestra(screen);
-        QVERIFY(QTest::qWaitFor([&] { return screen->caricato() || screen->paginaErrore()->isVisible(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return screen->caricato() || (screen->statoPagina()->stato() == BvStatoPagina::Stato::Errore); }, 15000));
     }
 
     DialogoConto* dialogo() { return overlayDi<DialogoConto>(win); }
@@ -200,6 +203,36 @@ private Q_SLOTS:
         QVERIFY(screen->contiInModifica().isEmpty());
     }
 
+    void ibanNoteIsTheFieldsHelperLine()
+    {
+        apri(false);
+        clic(screen->pulsanteAggiungi());
+        DialogoConto* d = dialogo();
+        QVERIFY(d);
+        // The keyboard starts inside the dialog, on its first control.
+        QTRY_VERIFY(d->isAncestorOf(QApplication::focusWidget()));
+        QLineEdit* iban = d->campoIban()->edit();
+        QWidget* aiuto = parte(d, QStringLiteral("aiutoIban"));
+        QVERIFY(aiuto && aiuto->isVisible());
+        QVERIFY(TestUi::testo(aiuto, QStringLiteral("Anche estero")));
+        QCOMPARE(iban->accessibleDescription(), QStringLiteral("Anche estero"));
+        // Right under the field and aligned with it, so it reads as the field's note, not as an option.
+        const QRect campo(iban->mapTo(d, QPoint(0, 0)), iban->size());
+        const QRect nota(aiuto->mapTo(d, QPoint(0, 0)), aiuto->size());
+        QVERIFY2(nota.top() >= campo.bottom() && nota.top() - campo.bottom() <= 8,
+                 qPrintable(QStringLiteral("%1 below %2").arg(nota.top()).arg(campo.bottom())));
+        QVERIFY(qAbs(nota.left() - campo.left()) <= 4);
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+            QVERIFY(!b->text().contains(QStringLiteral("estero")));
+        // A refusal comes under the note, which stays.
+        scrivi(iban, QStringLiteral("IT00 1234"));
+        QWidget* errore = parte(d, QStringLiteral("erroreIban"));
+        QTRY_VERIFY(errore->isVisible());
+        QVERIFY(errore->mapTo(d, QPoint(0, 0)).y() >= aiuto->mapTo(d, QPoint(0, 0)).y() + aiuto->height());
+        QVERIFY(aiuto->isVisible());
+        screenshot(screen, QStringLiteral("fatturazione_nota_iban"));
+    }
+
     void guidedSkipWritesNothing()
     {
         apri(true);
@@ -224,12 +257,16 @@ private Q_SLOTS:
         fx.proxy->script("GET", "meta/pagamento", RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"message\":"
                                                                              "\"unavailable\",\"status\":\"UNAVAILABLE\"}}"});
         apri(true);
-        QVERIFY(screen->paginaErrore()->isVisible());
+        QVERIFY((screen->statoPagina()->stato() == BvStatoPagina::Stato::Errore));
         QVERIFY(screen->pulsanteSaltaErrore()->isVisible());
         QVERIFY(!screen->caricato());
+        // The reason in Italian, never the exception's own text.
+        QCOMPARE(screen->statoPagina()->testoErrore(),
+                 QStringLiteral("Non ho potuto leggere i dati di fatturazione: il server ha rifiutato l'operazione. "
+                                "Riprova tra poco."));
         screenshot(screen, QStringLiteral("fatturazione_lettura_non_riuscita"));
         fx.proxy->clearScripts();
-        clic(screen->pulsanteRiprova());
+        clic(screen->statoPagina()->riprova());
         QTRY_VERIFY_WITH_TIMEOUT(screen->caricato(), 15000);
         QVERIFY(screen->pulsanteSalta()->isVisible());
     }
@@ -240,7 +277,8 @@ private Q_SLOTS:
         fx.proxy->script("PATCH", "meta/pagamento", RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"message\":"
                                                                                "\"unavailable\",\"status\":\"UNAVAILABLE\"}}"});
         clic(screen->pulsanteSalva());
-        QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Errore: ")), 15000);
+        QVERIFY(aspettaSnack(screen, QStringLiteral("Non ho potuto salvare il profilo fatturazione: il server ha rifiutato "
+                                                    "l'operazione. Riprova tra poco.")));
         QVERIFY(!screen->salvando());
         QVERIFY(screen->pulsanteSalva()->isEnabled());
     }

@@ -7,6 +7,9 @@
 #include "platform/file_dialogs.h"
 #include "platform/secure_store.h"
 #include "screens/parts/dialogo_cambia_password.h"
+#include "screens/profilo/card_attivita.h"
+#include "screens/profilo/card_emittente.h"
+#include "screens/profilo/form_profilo_fiscale.h"
 #include "screens/profilo_screen.h"
 #include "services/ai_consent_service.h"
 #include "services/auth_service.h"
@@ -17,6 +20,8 @@
 #include "widgets/bv_interruttore.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
+#include "widgets/bv_riquadro.h"
+#include "widgets/bv_stato_pagina.h"
 #include "widgets/bv_voce.h"
 #include "widgets/riga_interruttore.h"
 #include "widgets/tessere_scelta.h"
@@ -40,6 +45,15 @@ RecordingProxy::Reply erroreStore(int status = 503)
 RecordingProxy::Reply risultatoFunzione(const Value& result)
 {
     return RecordingProxy::Reply{200, Json::write(ValueMap{{"result", result}})};
+}
+
+// The entry of the tools group with `titolo`.
+QWidget* voceStrumento(const QWidget* screen, const QString& titolo)
+{
+    for (BvVoce* v : screen->findChild<QWidget*>(QStringLiteral("strumenti"))->findChildren<BvVoce*>())
+        if (v->title() == titolo)
+            return v;
+    return nullptr;
 }
 
 } // namespace
@@ -72,7 +86,7 @@ private:
 
     void salva()
     {
-        clic(screen->pulsanteSalva());
+        clic(parte<QPushButton>(screen, QStringLiteral("salvaProfilo")));
         QVERIFY(aspettaSnack(screen, QStringLiteral("Profilo salvato")));
     }
 
@@ -135,9 +149,9 @@ private Q_SLOTS:
     {
         apri();
         QCOMPARE(screen->stato(), ProfiloScreen::Stato::Pronto);
-        QCOMPARE(screen->tipi()->selected(), 0);
-        QCOMPARE(screen->sceltaAttivita()->combo()->currentText(), QStringLiteral("Professionisti, sanità, istruzione — 78%"));
-        QCOMPARE(screen->sceltaCassa()->value().toString(), QStringLiteral("separata"));
+        QCOMPARE(parte<TessereScelta>(screen, QStringLiteral("tipi"))->selected(), 0);
+        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaAttivita"))->combo()->currentText(), QStringLiteral("Professionisti, sanità, istruzione — 78%"));
+        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaCassa"))->value().toString(), QStringLiteral("separata"));
         screenshot(screen, QStringLiteral("profilo_nuovo_utente"));
         salva();
         const auto p = salvato();
@@ -151,11 +165,11 @@ private Q_SLOTS:
         p.oggettoSociale << QStringLiteral("voce_che_non_esiste");
         salvaProfilo(p);
         apri();
-        QCOMPARE(screen->campoPiva()->text(), QStringLiteral("12345678903"));
-        QCOMPARE(screen->campoNome()->text(), QStringLiteral("ROSSI GIULIA"));
-        QCOMPARE(screen->sceltaAttivita()->value().toString(), QStringLiteral("altre_attivita"));
-        QVERIFY(screen->mancanti().isEmpty());
-        QCOMPARE(screen->riepilogo()->parentWidget()->isVisible(), false);
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("partitaIva"))->text(), QStringLiteral("12345678903"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("ROSSI GIULIA"));
+        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaAttivita"))->value().toString(), QStringLiteral("altre_attivita"));
+        QVERIFY(screen->cardEmittente()->mancanti().isEmpty());
+        QCOMPARE(parte<BvRiquadro>(screen, QStringLiteral("riepilogoMancano"))->etichetta()->parentWidget()->isVisible(), false);
         screenshot(screen, QStringLiteral("profilo_caricato"));
         salva();
         const auto s = salvato();
@@ -172,14 +186,14 @@ private Q_SLOTS:
         fx.proxy->requests.clear();
         apri();
         QCOMPARE(screen->stato(), ProfiloScreen::Stato::Errore);
-        QVERIFY(screen->paginaErrore()->isVisible());
-        QVERIFY(!screen->pulsanteSalva()->isVisible());
+        QVERIFY(parte(screen, QStringLiteral("paginaErrore"))->isVisible());
+        QVERIFY(!parte<QPushButton>(screen, QStringLiteral("salvaProfilo"))->isVisible());
         screenshot(screen, QStringLiteral("profilo_lettura_non_riuscita"));
         QCOMPARE(fx.proxy->count("PATCH"), 0);
         fx.proxy->clearScripts();
-        clic(screen->pulsanteRiprova());
+        clic(screen->statoPagina()->riprova());
         QTRY_COMPARE_WITH_TIMEOUT(screen->stato(), ProfiloScreen::Stato::Pronto, 15000);
-        QCOMPARE(screen->campoNome()->text(), QStringLiteral("ROSSI GIULIA"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("ROSSI GIULIA"));
         for (const RecordingProxy::Request& r : fx.proxy->requests)
             QVERIFY(r.method != "PATCH");
     }
@@ -194,14 +208,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return fx.clock->sleepers() > 0; }, 5000));
         fx.clock->advance(10s);
         QTRY_COMPARE(screen->stato(), ProfiloScreen::Stato::Errore);
-        QVERIFY(!screen->pulsanteSalva()->isVisible());
-        clic(screen->pulsanteRiprova());
+        QVERIFY(!parte<QPushButton>(screen, QStringLiteral("salvaProfilo"))->isVisible());
+        clic(screen->statoPagina()->riprova());
         QTRY_COMPARE_WITH_TIMEOUT(screen->stato(), ProfiloScreen::Stato::Pronto, 15000);
-        scrivi(screen->campoPiva(), QStringLiteral("01231231232"));
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("01231231232"));
         fx.clock->advance(10s); // the first read's timer fires late: nothing changes
         QCoreApplication::processEvents();
         QCOMPARE(screen->stato(), ProfiloScreen::Stato::Pronto);
-        QCOMPARE(screen->campoPiva()->text(), QStringLiteral("01231231232"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("partitaIva"))->text(), QStringLiteral("01231231232"));
         Q_UNUSED(lenta);
     }
 
@@ -214,11 +228,11 @@ private Q_SLOTS:
         p.altriRedditi = 1234.5;
         salvaProfilo(p);
         apri();
-        QCOMPARE(screen->campoAltriRedditi()->text(), QStringLiteral("1234.50"));
-        QVERIFY(screen->interruttoreOpzione()->isVisible());
-        inCima(screen->sceltaCassa());
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("altriRedditi"))->text(), QStringLiteral("1234.50"));
+        QVERIFY(parte<RigaInterruttore>(screen, QStringLiteral("opzioneIva"))->isVisible());
+        inCima(parte<BvScelta>(screen, QStringLiteral("sceltaCassa")));
         screenshot(screen, QStringLiteral("profilo_ordinario"));
-        clic(screen->tipi()->tile(0));
+        clic(parte<TessereScelta>(screen, QStringLiteral("tipi"))->tile(0));
         salva();
         const auto s = salvato();
         QCOMPARE(s->tipo, TipoSoggetto::forfettario);
@@ -244,9 +258,9 @@ private Q_SLOTS:
         QFETCH(QString, testo);
         QFETCH(double, valore);
         apri();
-        clic(screen->tipi()->tile(1));
-        scrivi(screen->campoAltriRedditi(), testo);
-        QCOMPARE(screen->_altriRedditiVal(), valore);
+        clic(parte<TessereScelta>(screen, QStringLiteral("tipi"))->tile(1));
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("altriRedditi")), testo);
+        QCOMPARE(screen->form()->stato().altriRedditiVal(), valore);
         salva();
         QCOMPARE(salvato()->altriRedditi, valore);
     }
@@ -258,12 +272,12 @@ private Q_SLOTS:
         p.riduzione35 = true;
         salvaProfilo(p);
         apri();
-        clic(screen->tipi()->tile(2));
-        QVERIFY(!screen->sceltaCassa()->isVisible());
-        scegli(screen->sceltaForma(), QStringLiteral("SRLS"));
-        scrivi(screen->campoNomeSocieta(), QStringLiteral("Lumen Prova Software S.r.l."));
-        QCOMPARE(screen->campoNome()->text(), QStringLiteral("Lumen Prova Software S.r.l."));
-        inCima(screen->tipi());
+        clic(parte<TessereScelta>(screen, QStringLiteral("tipi"))->tile(2));
+        QVERIFY(!parte<BvScelta>(screen, QStringLiteral("sceltaCassa"))->isVisible());
+        scegli(parte<BvScelta>(screen, QStringLiteral("sceltaForma")), QStringLiteral("SRLS"));
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("nomeSocieta")), QStringLiteral("Lumen Prova Software S.r.l."));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("Lumen Prova Software S.r.l."));
+        inCima(parte<TessereScelta>(screen, QStringLiteral("tipi")));
         screenshot(screen, QStringLiteral("profilo_societa"));
         salva();
         const auto s = salvato();
@@ -282,10 +296,10 @@ private Q_SLOTS:
             if (v.cassa == CassaInps::cassaProfessionale && chiave.isEmpty())
                 chiave = v.chiave;
         QVERIFY(!chiave.isEmpty());
-        scegli(screen->sceltaCassa(), chiave);
-        QCOMPARE(screen->sceltaCassa()->value().toString(), chiave);
-        QVERIFY(screen->sceltaAliquota() || screen->interruttoreTutela()->isVisible());
-        inCima(screen->sceltaCassa());
+        scegli(parte<BvScelta>(screen, QStringLiteral("sceltaCassa")), chiave);
+        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaCassa"))->value().toString(), chiave);
+        QVERIFY(parte<BvScelta>(screen, QStringLiteral("sceltaAliquota")) || parte<RigaInterruttore>(screen, QStringLiteral("tutela"))->isVisible());
+        inCima(parte<BvScelta>(screen, QStringLiteral("sceltaCassa")));
         screenshot(screen, QStringLiteral("profilo_cassa_professionale"));
         salva();
         const auto s = salvato();
@@ -296,16 +310,16 @@ private Q_SLOTS:
     void pickProfessionKeepsRegime()
     {
         apri();
-        scrivi(screen->campoCerca(), QStringLiteral("idraulico"));
-        QVERIFY(screen->risultati()->isVisible());
-        const QList<BvVoce*> righe = righeVisibili<BvVoce>(screen->risultati());
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("cercaProfessione")), QStringLiteral("idraulico"));
+        QVERIFY(parte(screen, QStringLiteral("risultatiProfessione"))->isVisible());
+        const QList<BvVoce*> righe = righeVisibili<BvVoce>(parte(screen, QStringLiteral("risultatiProfessione")));
         QVERIFY(!righe.isEmpty());
         QVERIFY(righe.first()->subtitle().startsWith(QStringLiteral("ATECO ")));
-        inCima(screen->campoCerca());
+        inCima(parte<QLineEdit>(screen, QStringLiteral("cercaProfessione")));
         screenshot(screen, QStringLiteral("profilo_ricerca_professione"));
-        clic(righeVisibili<BvVoce>(screen->risultati()).first());
-        QTRY_VERIFY(!screen->risultati()->isVisible());
-        QCOMPARE(screen->tipi()->selected(), 0);
+        clic(righeVisibili<BvVoce>(parte(screen, QStringLiteral("risultatiProfessione"))).first());
+        QTRY_VERIFY(!parte(screen, QStringLiteral("risultatiProfessione"))->isVisible());
+        QCOMPARE(parte<TessereScelta>(screen, QStringLiteral("tipi"))->selected(), 0);
         salva();
         QVERIFY(salvato()->codiceAteco);
     }
@@ -313,67 +327,67 @@ private Q_SLOTS:
     void issuerSummaryAndLookup()
     {
         apri();
-        QCOMPARE(screen->mancanti(), (QStringList{QStringLiteral("ragione sociale o nome"),
+        QCOMPARE(screen->cardEmittente()->mancanti(), (QStringList{QStringLiteral("ragione sociale o nome"),
                                                   QStringLiteral("partita IVA o codice fiscale"), QStringLiteral("indirizzo"),
                                                   QStringLiteral("CAP"), QStringLiteral("comune"), QStringLiteral("provincia")}));
-        QCOMPARE(screen->riepilogo()->text(),
+        QCOMPARE(parte<BvRiquadro>(screen, QStringLiteral("riepilogoMancano"))->etichetta()->text(),
                  QStringLiteral("Per emettere fatture manca: ragione sociale o nome, partita IVA o codice fiscale, "
                                 "indirizzo, CAP, comune, provincia."));
-        scrivi(screen->campoIndirizzo(), QStringLiteral("   "));
-        QVERIFY(screen->mancanti().contains(QStringLiteral("indirizzo")));
-        scrivi(screen->campoCodiceFiscale(), QStringLiteral("VRDFTZ80A01H501X"));
-        QVERIFY(!screen->mancanti().contains(QStringLiteral("partita IVA o codice fiscale")));
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("indirizzo")), QStringLiteral("   "));
+        QVERIFY(screen->cardEmittente()->mancanti().contains(QStringLiteral("indirizzo")));
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("codiceFiscale")), QStringLiteral("VRDFTZ80A01H501X"));
+        QVERIFY(!screen->cardEmittente()->mancanti().contains(QStringLiteral("partita IVA o codice fiscale")));
 
-        scrivi(screen->campoPiva(), QStringLiteral("0202020202"));
-        clic(screen->pulsanteCompila());
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("0202020202"));
+        clic(parte<QPushButton>(screen, QStringLiteral("compilaDaPiva")));
         QCOMPARE(snack(screen), QStringLiteral("Inserisci prima la partita IVA (11 cifre)."));
         QCOMPARE(fx.proxy->count("companyLookup"), 0);
 
-        scrivi(screen->campoPiva(), QStringLiteral("IT 020 202 020 20"));
-        clic(screen->pulsanteCompila());
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("IT 020 202 020 20"));
+        clic(parte<QPushButton>(screen, QStringLiteral("compilaDaPiva")));
         QVERIFY(aspettaSnack(screen, QStringLiteral("Dati compilati: controllali e salva.")));
-        QCOMPARE(screen->campoNome()->text(), QStringLiteral("Studio Fittizio Verdi"));
-        QCOMPARE(screen->campoComune()->text(), QStringLiteral("Roma"));
-        QCOMPARE(screen->campoPiva()->text(), QStringLiteral("IT 020 202 020 20"));
-        QVERIFY(screen->mancanti().isEmpty());
-        inCima(screen->pulsanteCompila());
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("Studio Fittizio Verdi"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("comune"))->text(), QStringLiteral("Roma"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("partitaIva"))->text(), QStringLiteral("IT 020 202 020 20"));
+        QVERIFY(screen->cardEmittente()->mancanti().isEmpty());
+        inCima(parte<QPushButton>(screen, QStringLiteral("compilaDaPiva")));
         screenshot(screen, QStringLiteral("profilo_dati_fattura"));
 
-        scrivi(screen->campoPiva(), QStringLiteral("11111111111"));
-        clic(screen->pulsanteCompila());
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("11111111111"));
+        clic(parte<QPushButton>(screen, QStringLiteral("compilaDaPiva")));
         QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Ricerca non riuscita: ")) ||
                                      snack(screen) == QStringLiteral("Non ho trovato questa partita IVA. Compila i campi a mano."),
                                  15000);
-        QCOMPARE(screen->campoNome()->text(), QStringLiteral("Studio Fittizio Verdi"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("Studio Fittizio Verdi"));
     }
 
     void activityChipsAndRegisterProposal()
     {
         apri();
-        QCOMPARE(screen->infoAttivita()->text(), QStringLiteral("Nessuna attività segnata: nessun controllo in emissione."));
+        QCOMPARE(parte<BvLabel>(screen, QStringLiteral("infoAttivita"))->text(), QStringLiteral("Nessuna attività segnata: nessun controllo in emissione."));
         const QString primo = OggettoSocialeService::catalogoCompleto().first().id;
-        clic(screen->chipAttivita(primo));
-        QVERIFY(screen->attivitaSegnate().contains(primo));
-        QCOMPARE(screen->infoAttivita()->text(), QStringLiteral("1 attività segnate: in fattura potrai scegliere solo queste."));
-        clic(screen->chipAttivita(primo));
-        QVERIFY(screen->attivitaSegnate().isEmpty());
+        clic(parte<BvInterruttore>(screen, primo));
+        QVERIFY(screen->cardAttivita()->segnate().contains(primo));
+        QCOMPARE(parte<BvLabel>(screen, QStringLiteral("infoAttivita"))->text(), QStringLiteral("1 attività segnate: in fattura potrai scegliere solo queste."));
+        clic(parte<BvInterruttore>(screen, primo));
+        QVERIFY(screen->cardAttivita()->segnate().isEmpty());
 
-        clic(screen->pulsanteRegistro());
+        clic(parte<QPushButton>(screen, QStringLiteral("cercaRegistro")));
         QCOMPARE(snack(screen), QStringLiteral("Scrivi prima la partita IVA (11 cifre) nei dati per la fattura."));
 
-        scrivi(screen->campoPiva(), QStringLiteral("09876543217"));
-        clic(screen->pulsanteRegistro());
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("09876543217"));
+        clic(parte<QPushButton>(screen, QStringLiteral("cercaRegistro")));
         BvDialog* d = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (d = overlayDi<BvDialog>(win)) != nullptr; }, 15000));
         QCOMPARE(d->title(), QStringLiteral("Attività trovate nella visura"));
-        inCima(screen->pulsanteVisura());
+        inCima(parte<QPushButton>(screen, QStringLiteral("leggiVisura")));
         screenshot(screen, QStringLiteral("profilo_attivita_proposte"));
         QPushButton* annulla = azione(d, QStringLiteral("Annulla"));
         clic(annulla);
-        QTRY_VERIFY(!screen->cercandoRegistro());
-        QVERIFY(screen->attivitaSegnate().isEmpty());
+        QTRY_VERIFY(!screen->cardAttivita()->cercandoRegistro());
+        QVERIFY(screen->cardAttivita()->segnate().isEmpty());
 
-        clic(screen->pulsanteRegistro());
+        clic(parte<QPushButton>(screen, QStringLiteral("cercaRegistro")));
         QVERIFY(QTest::qWaitFor([&] { return (d = overlayDi<BvDialog>(win)) != nullptr; }, 15000));
         QPushButton* aggiungi = nullptr;
         for (QPushButton* b : d->actions())
@@ -382,12 +396,12 @@ private Q_SLOTS:
         QVERIFY(aggiungi);
         clic(aggiungi);
         QVERIFY(aspettaSnack(screen, QStringLiteral("Attività aggiunte: controllale e salva il profilo.")));
-        QVERIFY(!screen->attivitaSegnate().isEmpty());
-        inCima(screen->pulsanteVisura());
+        QVERIFY(!screen->cardAttivita()->segnate().isEmpty());
+        inCima(parte<QPushButton>(screen, QStringLiteral("leggiVisura")));
         screenshot(screen, QStringLiteral("profilo_attivita"));
 
         // The same proposal again has nothing new.
-        clic(screen->pulsanteRegistro());
+        clic(parte<QPushButton>(screen, QStringLiteral("cercaRegistro")));
         QVERIFY(aspettaSnack(screen, QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate.")));
         salva();
         QVERIFY(!salvato()->oggettoSociale.isEmpty());
@@ -414,11 +428,11 @@ private Q_SLOTS:
                                                     {"pIva", "IT 020 202 020 20"},
                                                     {"codiceAteco", "69.20.11"},
                                                     {"descrizioneAttivita", "Servizi forniti da dottori commercialisti"}}));
-        clic(screen->pulsanteVisura());
+        clic(parte<QPushButton>(screen, QStringLiteral("leggiVisura")));
         QVERIFY(QTest::qWaitFor([&] { return overlayDi<BvDialog>(win) != nullptr; }, 15000));
-        QCOMPARE(screen->tipi()->selected(), 0);
-        QCOMPARE(screen->campoNome()->text(), QStringLiteral("VERDI FABIO"));
-        QCOMPARE(screen->campoPiva()->text(), QStringLiteral("02020202020"));
+        QCOMPARE(parte<TessereScelta>(screen, QStringLiteral("tipi"))->selected(), 0);
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("VERDI FABIO"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("partitaIva"))->text(), QStringLiteral("02020202020"));
         BvDialog* d = overlayDi<BvDialog>(win);
         clic(d->actions().first());
         QTRY_VERIFY(!overlayDi<BvDialog>(win));
@@ -427,10 +441,10 @@ private Q_SLOTS:
         fx.proxy->script("POST", "parseVisura", RecordingProxy::Reply{400, "{\"error\":{\"status\":\"UNAVAILABLE\","
                                                                            "\"message\":\"Lettura AI non disponibile\"}}"});
         dialoghi->openAnswers << file;
-        clic(screen->pulsanteVisura());
+        clic(parte<QPushButton>(screen, QStringLiteral("leggiVisura")));
         QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Lettura non riuscita: ")), 15000);
         QVERIFY(!screen->leggendoVisura());
-        clic(screen->pulsanteVisura()); // nothing picked: no message, no reading
+        clic(parte<QPushButton>(screen, QStringLiteral("leggiVisura"))); // nothing picked: no message, no reading
         QVERIFY(!screen->leggendoVisura());
     }
 
@@ -459,24 +473,24 @@ private Q_SLOTS:
         p.codiceFiscale = QStringLiteral("RSSGLI85C45F205Z");
         salvaProfilo(p);
         apri();
-        QVERIFY(screen->erroreIdentificativi().isEmpty());
-        QVERIFY(screen->mancanti().isEmpty());
-        scrivi(screen->campoPiva(), piva);
-        scrivi(screen->campoCodiceFiscale(), cf.isEmpty() ? QStringLiteral("RSSGLI85C45F205Z") : cf);
-        QCOMPARE(screen->erroreIdentificativi(), errore);
+        QVERIFY(screen->cardEmittente()->erroreIdentificativi().isEmpty());
+        QVERIFY(screen->cardEmittente()->mancanti().isEmpty());
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), piva);
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("codiceFiscale")), cf.isEmpty() ? QStringLiteral("RSSGLI85C45F205Z") : cf);
+        QCOMPARE(screen->cardEmittente()->erroreIdentificativi(), errore);
         QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("erroreIdentificativi"))->isHidden());
         for (const BvLabel* l : screen->findChildren<BvLabel*>())
             QVERIFY(!(l->text() == QStringLiteral("Puoi emettere fatture.") && l->isVisible()));
         fx.proxy->requests.clear();
-        clic(screen->pulsanteSalva());
+        clic(parte<QPushButton>(screen, QStringLiteral("salvaProfilo")));
         QVERIFY(aspettaSnack(screen, errore));
         QCOMPARE(fx.proxy->count("/documents/users/"), 0);
         QCOMPARE(salvato()->codiceFiscale, QStringLiteral("RSSGLI85C45F205Z"));
 
         // The number as people write it, with the country code and blanks, is fine.
-        scrivi(screen->campoPiva(), QStringLiteral("IT 123 456 789 03"));
-        scrivi(screen->campoCodiceFiscale(), QStringLiteral("RSSGLI85C45F205Z"));
-        QVERIFY(screen->erroreIdentificativi().isEmpty());
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("IT 123 456 789 03"));
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("codiceFiscale")), QStringLiteral("RSSGLI85C45F205Z"));
+        QVERIFY(screen->cardEmittente()->erroreIdentificativi().isEmpty());
         salva();
     }
 
@@ -485,11 +499,11 @@ private Q_SLOTS:
         salvaProfilo(demo());
         apri();
         QVERIFY(!screen->modificheNonSalvate());
-        scrivi(screen->campoIndirizzo(), QStringLiteral("Via Nuova 3"));
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("indirizzo")), QStringLiteral("Via Nuova 3"));
         QVERIFY(screen->modificheNonSalvate());
-        scrivi(screen->campoIndirizzo(), QStringLiteral("Via Melchiorre Gioia 8"));
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("indirizzo")), QStringLiteral("Via Melchiorre Gioia 8"));
         QVERIFY(!screen->modificheNonSalvate());
-        clic(screen->tipi()->tile(1));
+        clic(parte<TessereScelta>(screen, QStringLiteral("tipi"))->tile(1));
         QVERIFY(screen->modificheNonSalvate());
         salva();
         QVERIFY(!screen->modificheNonSalvate());
@@ -516,7 +530,7 @@ private Q_SLOTS:
         QFETCH(QString, ripeti);
         QFETCH(QString, errore);
         apri();
-        clic(screen->pulsanteCambiaPassword());
+        clic(bottone(screen, QStringLiteral("Cambia password")));
         auto* d = overlayDi<_DialogoCambiaPassword>(win);
         QVERIFY(d);
         QTest::keyClicks(d->campoAttuale()->edit(), attuale);
@@ -537,7 +551,7 @@ private Q_SLOTS:
     void passwordChangedAndSpacesAccepted()
     {
         apri();
-        clic(screen->pulsanteCambiaPassword());
+        clic(bottone(screen, QStringLiteral("Cambia password")));
         auto* d = overlayDi<_DialogoCambiaPassword>(win);
         QTest::keyClicks(d->campoAttuale()->edit(), password);
         QTest::keyClicks(d->campoNuova()->edit(), QStringLiteral("      "));
@@ -550,7 +564,7 @@ private Q_SLOTS:
     void resetLinkClosesTheDialog()
     {
         apri();
-        clic(screen->pulsanteCambiaPassword());
+        clic(bottone(screen, QStringLiteral("Cambia password")));
         auto* d = overlayDi<_DialogoCambiaPassword>(win);
         clic(d->pulsanteLink());
         const QString email = AuthService::instance().email().value_or(QString());
@@ -562,7 +576,7 @@ private Q_SLOTS:
     void deleteAccountAsksFirst()
     {
         apri();
-        clic(screen->pulsanteElimina());
+        clic(bottone(screen, QStringLiteral("Elimina account")));
         BvDialog* d = overlayDi<BvDialog>(win);
         QVERIFY(d);
         QCOMPARE(d->title(), QStringLiteral("Elimina account"));
@@ -573,7 +587,7 @@ private Q_SLOTS:
 
         fx.proxy->script("POST", "deleteMyAccount", RecordingProxy::Reply{500, "{\"error\":{\"status\":\"INTERNAL\","
                                                                               "\"message\":\"errore interno\"}}"});
-        clic(screen->pulsanteElimina());
+        clic(bottone(screen, QStringLiteral("Elimina account")));
         clic(azione(overlayDi<BvDialog>(win), QStringLiteral("Elimina")));
         QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Eliminazione non riuscita: ")), 15000);
         QVERIFY(snack(screen).contains(QStringLiteral(". Riprova o scrivi a ")));
@@ -583,7 +597,7 @@ private Q_SLOTS:
     void reportIsNotAvailableYet()
     {
         apri();
-        clic(screen->voceStrumento(QStringLiteral("Report per il commercialista")));
+        clic(voceStrumento(screen, QStringLiteral("Report per il commercialista")));
         QCOMPARE(snack(screen), QStringLiteral("Il report per il commercialista non è ancora disponibile in questa versione."));
         QVERIFY(!screen->preparandoReport());
     }
@@ -592,19 +606,19 @@ private Q_SLOTS:
     {
         TestWait::waitFor(Platform::secureStore().write(AiConsentService::kChiave, QStringLiteral("1")));
         apri();
-        QTRY_VERIFY(screen->interruttoreAi()->isOn());
-        mostra(screen->interruttoreAi());
-        clic(screen->interruttoreAi());
-        QTRY_VERIFY(!screen->interruttoreAi()->isOn());
+        QTRY_VERIFY(parte<RigaInterruttore>(screen, QStringLiteral("consensoAi"))->isOn());
+        mostra(parte<RigaInterruttore>(screen, QStringLiteral("consensoAi")));
+        clic(parte<RigaInterruttore>(screen, QStringLiteral("consensoAi")));
+        QTRY_VERIFY(!parte<RigaInterruttore>(screen, QStringLiteral("consensoAi"))->isOn());
         QVERIFY(!TestWait::waitFor(AiConsentService::instance().giaConcesso()));
     }
 
     void logoPageOpensFromTools()
     {
         apri();
-        clic(screen->voceStrumento(QStringLiteral("Logo sui documenti")));
+        clic(voceStrumento(screen, QStringLiteral("Logo sui documenti")));
         QTRY_VERIFY(!BvNavigator::pages(win).isEmpty());
-        QTest::qWait(300);
+        QTRY_VERIFY(BvNavigator::pages(win).first()->isVisible());
         screenshot(BvNavigator::pages(win).first(), QStringLiteral("profilo_logo_pagina"));
     }
 };

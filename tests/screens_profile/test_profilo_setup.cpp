@@ -5,6 +5,7 @@
 #include "screens/profilo_setup_screen.h"
 #include "services/profilo_service.h"
 #include "widgets/bv_navigator.h"
+#include "widgets/bv_scelta.h"
 #include "widgets/riga_interruttore.h"
 #include "widgets/tessere_scelta.h"
 #include "widgets/bv_voce.h"
@@ -34,24 +35,24 @@ private:
     std::optional<ProfiloFiscale> salvato() { return TestWait::waitFor(ProfiloService::instance().loadOrThrow()); }
 
     // The billing step pushed over the wizard, once loaded.
-    ProfiloFatturazioneScreen* passoFatturazione()
+    // False when no loaded billing step came.
+    bool passoFatturazione(ProfiloFatturazioneScreen*& page)
     {
-        ProfiloFatturazioneScreen* page = nullptr;
-        QTest::qWaitFor([&] {
+        page = nullptr;
+        return QTest::qWaitFor([&] {
             for (QWidget* p : BvNavigator::pages(win))
                 if ((page = qobject_cast<ProfiloFatturazioneScreen*>(p)) && page->caricato())
                     return true;
             page = nullptr;
             return false;
         }, 15000);
-        return page;
     }
 
     void continuaESalta()
     {
         clic(wizard->pulsanteContinua());
-        ProfiloFatturazioneScreen* page = passoFatturazione();
-        QVERIFY(page);
+        ProfiloFatturazioneScreen* page = nullptr;
+        QVERIFY(passoFatturazione(page));
         QVERIFY(page->pulsanteSalta()->isVisible());
         clic(page->pulsanteSalta());
         QVERIFY(QTest::qWaitFor([&] { return fatto == 1; }, 10000));
@@ -77,7 +78,7 @@ private Q_SLOTS:
     {
         screenshot(wizard, QStringLiteral("wizard_iniziale"));
         QVERIFY(!wizard->bloccoFatturazioneAperto());
-        QVERIFY(!wizard->periodi()->isVisible());
+        QVERIFY(!parte<TessereScelta>(wizard, QStringLiteral("periodi"))->isVisible());
         continuaESalta();
         const auto p = salvato();
         QVERIFY(p);
@@ -104,19 +105,19 @@ private Q_SLOTS:
         QFETCH(int, tessera);
         QFETCH(bool, mensile);
         QFETCH(int, tipo);
-        clic(wizard->tipi()->tile(tessera));
-        QVERIFY(wizard->periodi()->isVisible());
-        QCOMPARE(wizard->sceltaCassa()->isVisible(), tipo != int(TipoSoggetto::societa));
-        QCOMPARE(wizard->sceltaForma()->isVisible(), tipo == int(TipoSoggetto::societa));
+        clic(parte<TessereScelta>(wizard, QStringLiteral("tipi"))->tile(tessera));
+        QVERIFY(parte<TessereScelta>(wizard, QStringLiteral("periodi"))->isVisible());
+        QCOMPARE(parte<BvScelta>(wizard, QStringLiteral("sceltaCassa"))->isVisible(), tipo != int(TipoSoggetto::societa));
+        QCOMPARE(parte<BvScelta>(wizard, QStringLiteral("sceltaForma"))->isVisible(), tipo == int(TipoSoggetto::societa));
         if (mensile)
-            clic(wizard->periodi()->tile(0));
+            clic(parte<TessereScelta>(wizard, QStringLiteral("periodi"))->tile(0));
         if (tipo == int(TipoSoggetto::societa)) {
-            scegli(wizard->sceltaForma(), QStringLiteral("SNC"));
-            scrivi(wizard->campoNomeSocieta(), QStringLiteral("Forno Finto di Esempio S.n.c."));
+            scegli(parte<BvScelta>(wizard, QStringLiteral("sceltaForma")), QStringLiteral("SNC"));
+            scrivi(parte<QLineEdit>(wizard, QStringLiteral("nomeSocieta")), QStringLiteral("Forno Finto di Esempio S.n.c."));
             // The name opens the billing block, which shows no second name field and cannot be closed.
             QVERIFY(wizard->bloccoFatturazioneAperto());
-            QVERIFY(!wizard->campoNomeFattura()->isVisible());
-            clic(wizard->intestazioneFatturazione());
+            QVERIFY(!parte<QLineEdit>(wizard, QStringLiteral("nomeFattura"))->isVisible());
+            clic(parte(wizard, QStringLiteral("testataFatturazione")));
             QVERIFY(wizard->bloccoFatturazioneAperto());
             screenshot(wizard, QStringLiteral("wizard_societa"));
         }
@@ -135,15 +136,15 @@ private Q_SLOTS:
 
     void professionPickSetsActivityAndFund()
     {
-        scrivi(wizard->campoCerca(), QStringLiteral("medico"));
-        QVERIFY(wizard->risultati()->isVisible());
+        scrivi(parte<QLineEdit>(wizard, QStringLiteral("cercaProfessione")), QStringLiteral("medico"));
+        QVERIFY(parte(wizard, QStringLiteral("risultatiProfessione"))->isVisible());
         screenshot(wizard, QStringLiteral("wizard_ricerca_professione"));
-        const QList<BvVoce*> righe = righeVisibili<BvVoce>(wizard->risultati());
+        const QList<BvVoce*> righe = righeVisibili<BvVoce>(parte(wizard, QStringLiteral("risultatiProfessione")));
         QVERIFY(!righe.isEmpty());
         clic(righe.first());
-        QTRY_VERIFY(!wizard->risultati()->isVisible());
-        QVERIFY(wizard->campoCerca()->text().isEmpty());
-        QCOMPARE(wizard->tipi()->selected(), 0);
+        QTRY_VERIFY(!parte(wizard, QStringLiteral("risultatiProfessione"))->isVisible());
+        QVERIFY(parte<QLineEdit>(wizard, QStringLiteral("cercaProfessione"))->text().isEmpty());
+        QCOMPARE(parte<TessereScelta>(wizard, QStringLiteral("tipi"))->selected(), 0);
         // A fund picked with the profession is kept only while the scheme is the professional one.
         continuaESalta();
         const auto p = salvato();
@@ -157,21 +158,21 @@ private Q_SLOTS:
 
     void vatNumberLookupFillsBlankFields()
     {
-        clic(wizard->intestazioneFatturazione());
+        clic(parte(wizard, QStringLiteral("testataFatturazione")));
         QVERIFY(wizard->bloccoFatturazioneAperto());
-        scrivi(wizard->campoComune(), QStringLiteral("SESTO SAN GIOVANNI"));
-        scrivi(wizard->campoPiva(), QStringLiteral("IT 098 765 432 1"));
-        QTest::qWait(50);
+        scrivi(parte<QLineEdit>(wizard, QStringLiteral("comune")), QStringLiteral("SESTO SAN GIOVANNI"));
+        scrivi(parte<QLineEdit>(wizard, QStringLiteral("partitaIva")), QStringLiteral("IT 098 765 432 1"));
+        QVERIFY(fx.proxy->waitIdle());
         QCOMPARE(fx.proxy->count("companyLookup"), 0); // ten digits start nothing
-        QTest::keyClicks(wizard->campoPiva(), QStringLiteral("7"));
+        QTest::keyClicks(parte<QLineEdit>(wizard, QStringLiteral("partitaIva")), QStringLiteral("7"));
         QTRY_VERIFY_WITH_TIMEOUT(wizard->messaggioRicerca().has_value(), 15000);
         const int chiamate = fx.proxy->count("companyLookup");
         QVERIFY(chiamate > 0);
         QVERIFY(wizard->messaggioRicerca()->startsWith(QStringLiteral("Dati compilati dalla partita IVA: controllali.")));
-        QCOMPARE(wizard->campoNomeFattura()->text(), QStringLiteral("Lumen Prova Software S.r.l."));
-        QCOMPARE(wizard->campoCap()->text(), QStringLiteral("20121"));
-        QCOMPARE(wizard->campoComune()->text(), QStringLiteral("SESTO SAN GIOVANNI")); // typed text stays
-        QCOMPARE(wizard->campoPiva()->text(), QStringLiteral("IT 098 765 432 17"));
+        QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("nomeFattura"))->text(), QStringLiteral("Lumen Prova Software S.r.l."));
+        QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("cap"))->text(), QStringLiteral("20121"));
+        QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("comune"))->text(), QStringLiteral("SESTO SAN GIOVANNI")); // typed text stays
+        QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("partitaIva"))->text(), QStringLiteral("IT 098 765 432 17"));
         screenshot(wizard, QStringLiteral("wizard_dati_da_partita_iva"));
         continuaESalta();
         QCOMPARE(fx.proxy->count("companyLookup"), chiamate); // the same number is not looked up again
@@ -183,25 +184,25 @@ private Q_SLOTS:
 
     void aMalformedVatNumberStopsContinue()
     {
-        clic(wizard->intestazioneFatturazione());
-        scrivi(wizard->campoPiva(), QStringLiteral("12345678901"));
+        clic(parte(wizard, QStringLiteral("testataFatturazione")));
+        scrivi(parte<QLineEdit>(wizard, QStringLiteral("partitaIva")), QStringLiteral("12345678901"));
         fx.proxy->requests.clear();
         clic(wizard->pulsanteContinua());
         QCOMPARE(wizard->erroreIdentificativi(),
                  QStringLiteral("Partita IVA non valida: l'ultima cifra non torna, controlla di averla scritta bene."));
-        QVERIFY(wizard->campoPiva()->hasFocus());
+        QVERIFY(parte<QLineEdit>(wizard, QStringLiteral("partitaIva"))->hasFocus());
         QVERIFY(!wizard->salvando());
         QCOMPARE(fx.proxy->count("/documents/users/"), 0);
         QCOMPARE(fatto, 0);
-        QTest::keyClick(wizard->campoPiva(), Qt::Key_Backspace);
+        QTest::keyClick(parte<QLineEdit>(wizard, QStringLiteral("partitaIva")), Qt::Key_Backspace);
         QVERIFY(wizard->erroreIdentificativi().isEmpty());
     }
 
     void failedLookupRunsAgainAtContinue()
     {
         fx.proxy->script("POST", "companyLookup", RecordingProxy::Reply{503, "{}"}, 1);
-        clic(wizard->intestazioneFatturazione());
-        scrivi(wizard->campoPiva(), QStringLiteral("02020202020"));
+        clic(parte(wizard, QStringLiteral("testataFatturazione")));
+        scrivi(parte<QLineEdit>(wizard, QStringLiteral("partitaIva")), QStringLiteral("02020202020"));
         QTRY_COMPARE_WITH_TIMEOUT(wizard->messaggioRicerca().value_or(QString()),
                                   QStringLiteral("Non riesco a cercare i dati adesso: compilali a mano."), 15000);
         const int prima = fx.proxy->count("companyLookup");
@@ -214,23 +215,23 @@ private Q_SLOTS:
     {
         fx.proxy->script("PATCH", "/documents/users/", RecordingProxy::Reply{503, "{\"error\":{\"code\":503,"
                                                                                   "\"status\":\"UNAVAILABLE\"}}"});
-        clic(wizard->tipi()->tile(1));
+        clic(parte<TessereScelta>(wizard, QStringLiteral("tipi"))->tile(1));
         clic(wizard->pulsanteContinua());
         QTRY_COMPARE_WITH_TIMEOUT(fx.proxy->count("/documents/users/"), 1, 15000);
         QVERIFY(QTest::qWaitFor([&] { return fx.clock->sleepers() > 0; }, 5000));
         fx.clock->advance(2s);
-        QTRY_VERIFY_WITH_TIMEOUT(wizard->erroreSalvataggio()->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(parte(wizard, QStringLiteral("erroreSalvataggio"))->isVisible(), 15000);
         QCOMPARE(fx.proxy->count("/documents/users/"), 2);
         QVERIFY(snack(wizard).startsWith(QStringLiteral("Non ho potuto salvare il profilo: ")));
         QVERIFY(!snack(wizard).contains(QStringLiteral("riprovo più tardi")));
         QCOMPARE(fatto, 0);
         QVERIFY(!wizard->salvando());
-        QCOMPARE(wizard->tipi()->selected(), 1);
+        QCOMPARE(parte<TessereScelta>(wizard, QStringLiteral("tipi"))->selected(), 1);
         screenshot(wizard, QStringLiteral("wizard_salvataggio_non_riuscito"));
         fx.proxy->clearScripts();
-        clic(wizard->pulsanteRiprova());
-        ProfiloFatturazioneScreen* page = passoFatturazione();
-        QVERIFY(page);
+        clic(parte<QPushButton>(wizard, QStringLiteral("riprovaSalvataggio")));
+        ProfiloFatturazioneScreen* page = nullptr;
+        QVERIFY(passoFatturazione(page));
         clic(page->pulsanteSalta());
         QTRY_COMPARE(fatto, 1);
         QCOMPARE(salvato()->tipo, TipoSoggetto::ordinario);
@@ -246,14 +247,14 @@ private Q_SLOTS:
         }
         QVERIFY(QTest::qWaitFor([&] { return fx.clock->sleepers() > 0; }, 5000));
         fx.clock->advance(2s);
-        QTRY_VERIFY_WITH_TIMEOUT(wizard->erroreSalvataggio()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(parte(wizard, QStringLiteral("erroreSalvataggio"))->isVisible(), 10000);
         QVERIFY(fx.clock->slept() >= 7000ms); // ten waits of 500 ms and the 2 s before the retry
         QCOMPARE(fatto, 0);
     }
 
     void signOutFromWizard()
     {
-        clic(wizard->pulsanteEsci());
+        clic(parte<QPushButton>(wizard, QStringLiteral("esci")));
         QTRY_VERIFY_WITH_TIMEOUT(!RestBackend::instance().auth().uid(), 10000);
     }
 };

@@ -78,7 +78,14 @@ public:
     bool interruttoreTutela(const RatesConfig& rates) const;
     bool interruttoreRiduzione(const RatesConfig& rates) const;
     bool avvisoTutela(const RatesConfig& rates) const;
-    bool interruttoreOpzione() const { return periodicita == PeriodicitaIva::trimestrale; }
+    bool interruttoreOpzione() const
+    {
+        return m_modulo == Modulo::profilo && periodicita == PeriodicitaIva::trimestrale;
+    }
+    // Only the profile asks for the other income, notes the VAT dates and ends with the VAT number.
+    bool bloccoAltriRedditi() const { return m_modulo == Modulo::profilo && tipo == TipoSoggetto::ordinario; }
+    bool notaIva() const { return m_modulo == Modulo::profilo; }
+    bool campoPartitaIva() const { return m_modulo == Modulo::profilo; }
 
     // Texts.
     QString titoloTutela(const RatesConfig& rates) const;

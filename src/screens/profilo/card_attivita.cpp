@@ -1,12 +1,9 @@
-// The activity card of the profile screen: the activities of the company
-// purpose, marked by hand or proposed from a registry extract or the register.
-#include "screens/profilo_screen.h"
+#include "screens/profilo/card_attivita.h"
 
 #include "core/errors.h"
 #include "core/rules/cifre.h"
 #include "screens/profilo_ui.h"
 #include "services/company_service.h"
-#include "services/visura_service.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"
@@ -21,7 +18,6 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -45,8 +41,11 @@ QString nomeAttivita(const QString& id)
 
 } // namespace
 
-QWidget* ProfiloScreen::_cardAttivita()
+CardAttivita::CardAttivita(QWidget* parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("cardAttivita"));
+    auto* esterno = new QVBoxLayout(this);
+    esterno->setContentsMargins(0, 0, 0, 0);
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
@@ -57,19 +56,21 @@ QWidget* ProfiloScreen::_cardAttivita()
                        "per un'attività che il tuo statuto non prevede. Se non ne segni nessuna non viene applicato alcun "
                        "blocco: in fattura vedrai tutte le attività."),
         BvColors::textDim()));
-    m_visuraBtn = BvButtons::filled(QStringLiteral("Leggi dalla visura"));
-    new BvAttesaBottone(m_visuraBtn, BvAttesaBottone::Posto::Icona, BvIcon("document_scanner"));
-    connect(m_visuraBtn, &QPushButton::clicked, this, [this] { _caricaVisura(); });
-    col->addWidget(m_visuraBtn);
+    m_visura = BvButtons::filled(QStringLiteral("Leggi dalla visura"));
+    m_visura->setObjectName(QStringLiteral("leggiVisura"));
+    new BvAttesaBottone(m_visura, BvAttesaBottone::Posto::Icona, BvIcon("document_scanner"));
+    connect(m_visura, &QPushButton::clicked, this, [this] { Q_EMIT visuraRichiesta(); });
+    col->addWidget(m_visura);
     col->addWidget(ProfiloUi::nota(QStringLiteral(
         "Foto o PDF della visura camerale o del certificato di attribuzione della partita IVA: leggo il codice ATECO e ti "
         "propongo le voci da segnare. Nulla viene aggiunto senza la tua conferma.")));
-    m_registroBtn = BvButtons::text(QStringLiteral("Oppure cerca nel registro imprese"));
-    QFont f = m_registroBtn->font();
+    m_registro = BvButtons::text(QStringLiteral("Oppure cerca nel registro imprese"));
+    m_registro->setObjectName(QStringLiteral("cercaRegistro"));
+    QFont f = m_registro->font();
     f.setUnderline(true);
-    m_registroBtn->setFont(f);
-    connect(m_registroBtn, &QPushButton::clicked, this, [this] { _attivitaDaVisura(); });
-    col->addWidget(m_registroBtn, 0, Qt::AlignLeft);
+    m_registro->setFont(f);
+    connect(m_registro, &QPushButton::clicked, this, [this] { _attivitaDaVisura(); });
+    col->addWidget(m_registro, 0, Qt::AlignLeft);
     col->addWidget(ProfiloUi::nota(QStringLiteral(
         "Usa la partita IVA scritta nei dati per la fattura, e funziona solo per le imprese iscritte in Camera di "
         "Commercio: i professionisti non vi sono iscritti e non risultano.")));
@@ -93,7 +94,8 @@ QWidget* ProfiloScreen::_cardAttivita()
                     m_segnate.remove(id);
                 else
                     m_segnate.insert(id);
-                aggiornaAttivita();
+                aggiorna();
+                Q_EMIT modificato();
             });
             chip->setObjectName(id);
             m_chips << chip;
@@ -102,110 +104,65 @@ QWidget* ProfiloScreen::_cardAttivita()
         col->addWidget(gruppo);
     }
     col->addSpacing(4);
-    col->addWidget(ProfiloUi::riquadro(QStringLiteral("info_outline"), QString(), BvColors::pink, &m_infoAttivita));
+    QWidget* info = ProfiloUi::riquadro(QStringLiteral("info_outline"), QString(), BvColors::pink, &m_info);
+    m_info->setObjectName(QStringLiteral("infoAttivita"));
+    col->addWidget(info);
     col->addWidget(ProfiloUi::nota(QStringLiteral("Per fatturare un'attività che non è nel tuo statuto va prima ampliato "
                                                   "l'oggetto sociale in Camera di Commercio, col tuo commercialista.")));
-    return new GlassCard(w);
+    esterno->addWidget(new GlassCard(w));
+    aggiorna();
 }
 
-BvInterruttore* ProfiloScreen::chipAttivita(const QString& id) const
+void CardAttivita::setSegnate(const QStringList& ids)
 {
-    for (BvInterruttore* c : m_chips) {
-        if (c->objectName() == id)
-            return c;
-    }
-    return nullptr;
+    m_segnate = QSet<QString>(ids.cbegin(), ids.cend());
+    aggiorna();
 }
 
-void ProfiloScreen::aggiornaAttivita()
+QStringList CardAttivita::oggettoSociale() const
 {
-    if (!m_infoAttivita)
+    QStringList ids;
+    for (const AttivitaFatturabile& a : OggettoSocialeService::catalogoCompleto())
+        if (m_segnate.contains(a.id))
+            ids << a.id;
+    return ids;
+}
+
+void CardAttivita::setLeggendoVisura(bool leggendo)
+{
+    m_leggeVisura = leggendo;
+    aggiorna();
+}
+
+void CardAttivita::aggiorna()
+{
+    if (!m_info)
         return;
     for (BvInterruttore* c : std::as_const(m_chips))
         c->setOn(m_segnate.contains(c->objectName()));
-    m_infoAttivita->setText(m_segnate.isEmpty()
+    m_info->setText(m_segnate.isEmpty()
                                 ? QStringLiteral("Nessuna attività segnata: nessun controllo in emissione.")
                                 : QString::number(m_segnate.size()) +
                                       QStringLiteral(" attività segnate: in fattura potrai scegliere solo queste."));
-    m_visuraBtn->findChild<BvAttesaBottone*>()->setOccupato(m_leggeVisura);
-    m_visuraBtn->setText(m_leggeVisura ? QStringLiteral("Sto leggendo…") : QStringLiteral("Leggi dalla visura"));
-    m_registroBtn->setEnabled(!m_cercaRegistro);
-    m_registroBtn->setText(m_cercaRegistro ? QStringLiteral("Cerco nel registro imprese…")
+    m_visura->findChild<BvAttesaBottone*>()->setOccupato(m_leggeVisura);
+    m_visura->setText(m_leggeVisura ? QStringLiteral("Sto leggendo…") : QStringLiteral("Leggi dalla visura"));
+    m_registro->setEnabled(!m_cercaRegistro);
+    m_registro->setText(m_cercaRegistro ? QStringLiteral("Cerco nel registro imprese…")
                                            : QStringLiteral("Oppure cerca nel registro imprese"));
-    aggiornaStrumenti();
 }
 
-QCoro::Task<> ProfiloScreen::_caricaVisura()
+QCoro::Task<> CardAttivita::_attivitaDaVisura()
 {
-    if (m_leggeVisura)
-        co_return;
-    QPointer<ProfiloScreen> self(this);
-    m_leggeVisura = true;
-    aggiornaAttivita();
-    try {
-        const std::optional<VisuraResult> v = co_await VisuraService::instance().caricaEAnalizza();
-        if (!self)
-            co_return;
-        if (!v) {
-            m_leggeVisura = false;
-            aggiornaAttivita();
-            co_return;
-        }
-        if (v->tipoSoggetto == QStringLiteral("societa")) {
-            m_tipo = TipoSoggetto::societa;
-            static const QStringList forme = {QStringLiteral("SRL"), QStringLiteral("SRLS"), QStringLiteral("SNC"),
-                                              QStringLiteral("SAS")};
-            if (v->formaSocietaria && forme.contains(*v->formaSocietaria))
-                m_formaSocietaria = *v->formaSocietaria;
-        } else {
-            m_tipo = TipoSoggetto::forfettario;
-            if (const auto voce = voceByAteco(v->codiceAteco)) {
-                m_coeffKey = voce->coeffKey;
-                m_cassa = voce->cassa;
-                m_fondoId = voce->cassaProfessionaleId;
-                m_aliquotaId.reset();
-                m_didascaliaProfessione = voce->etichetta + QStringLiteral(" · ATECO ") + voce->codice;
-            }
-        }
-        if (v->ragioneSociale)
-            impostaNome(*v->ragioneSociale);
-        if (v->codiceAteco)
-            m_codiceAteco = v->codiceAteco;
-        if (v->pIva)
-            m_piva->setText(soloCifre(*v->pIva));
-        m_leggeVisura = false;
-        aggiorna();
-        BvSnack::show(this, QStringLiteral("Visura letta: controlla i campi e salva"));
-        QStringList codici;
-        if (v->codiceAteco)
-            codici << *v->codiceAteco;
-        QStringList descrizioni;
-        if (v->descrizioneAttivita)
-            descrizioni << *v->descrizioneAttivita;
-        const DeduzioneOggettoSociale d = OggettoSocialeService::deduci(
-            {QStringLiteral("codiceAteco"), QStringLiteral("descrizioneAttivita")}, codici, descrizioni);
-        co_await _proponiAttivita(d, QStringLiteral("visura"), true, v->descrizioneAttivita);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_leggeVisura = false;
-        aggiornaAttivita();
-        BvSnack::show(this, QStringLiteral("Lettura non riuscita: ") + errorText(e));
-    }
-}
-
-QCoro::Task<> ProfiloScreen::_attivitaDaVisura()
-{
-    const QString cifre = soloCifre(m_piva->text());
+    const QString cifre = soloCifre(m_piva);
     if (cifre.size() < 11) {
         BvSnack::show(this, QStringLiteral("Scrivi prima la partita IVA (11 cifre) nei dati per la fattura."));
         co_return;
     }
     if (m_cercaRegistro)
         co_return;
-    QPointer<ProfiloScreen> self(this);
+    QPointer<CardAttivita> self(this);
     m_cercaRegistro = true;
-    aggiornaAttivita();
+    aggiorna();
     try {
         std::optional<ValueMap> dati = co_await CompanyService::instance().datiAttivita(cifre);
         if (!self)
@@ -231,10 +188,10 @@ QCoro::Task<> ProfiloScreen::_attivitaDaVisura()
     if (!self)
         co_return;
     m_cercaRegistro = false;
-    aggiornaAttivita();
+    aggiorna();
 }
 
-QCoro::Task<> ProfiloScreen::_proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
+QCoro::Task<> CardAttivita::_proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
                                               std::optional<QString> descrizione)
 {
     if (deduzione.vuota()) {
@@ -250,7 +207,7 @@ QCoro::Task<> ProfiloScreen::_proponiAttivita(DeduzioneOggettoSociale deduzione,
         BvSnack::show(this, QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate."));
         co_return;
     }
-    QPointer<ProfiloScreen> self(this);
+    QPointer<CardAttivita> self(this);
     auto* d = new BvDialog(this, QStringLiteral("Attività trovate nella visura"));
     d->setObjectName(QStringLiteral("attivitaTrovate"));
     auto* body = new QWidget;
@@ -283,11 +240,12 @@ QCoro::Task<> ProfiloScreen::_proponiAttivita(DeduzioneOggettoSociale deduzione,
         co_return;
     for (const QString& id : std::as_const(nuove))
         m_segnate.insert(id);
-    aggiornaAttivita();
+    aggiorna();
+    Q_EMIT modificato();
     BvSnack::show(this, QStringLiteral("Attività aggiunte: controllale e salva il profilo."));
 }
 
-QCoro::Task<> ProfiloScreen::_dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
+QCoro::Task<> CardAttivita::_dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
                                                     std::optional<QString> descrizione)
 {
     const QString desc = descrizione.value_or(QString()).trimmed();

@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+// The keyboard habits of a desktop window: Ctrl+Q closes the application and
+// Alt+Left goes back one page on the window's page stack (unless a dialog or
+// sheet is open: that one takes Escape).
+namespace ScorciatoieFinestra {
+
+// Once per window; later calls do nothing.
+void installa(QWidget* finestra);
+
+} // namespace ScorciatoieFinestra

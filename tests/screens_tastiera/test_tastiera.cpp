@@ -1,0 +1,157 @@
+// Desktop keyboard habits: Escape closes a dialog or sheet, Alt+Left goes back
+// one page, Ctrl+Q closes the application, Enter in the login moves on or
+// submits, and the keyboard starts in the first field.
+#include "support/backend_fixture.h"
+#include "support/ui_test.h"
+
+#include "screens/desktop_rest_login.h"
+#include "screens/scorciatoie_finestra.h"
+#include "widgets/bv_campo.h"
+#include "widgets/bv_dialog.h"
+#include "widgets/bv_navigator.h"
+#include "widgets/bv_sheet.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QShortcut>
+#include <QTest>
+
+class TestTastiera : public QObject
+{
+    Q_OBJECT
+
+private:
+    BackendFixture fx;
+
+    static QWidget* pagina(const QString& nome)
+    {
+        auto* p = new QWidget;
+        p->setObjectName(nome);
+        auto* campo = new QLineEdit(p);
+        campo->setObjectName(nome + QStringLiteral("Campo"));
+        return p;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestUi::installTheme();
+        QVERIFY2(fx.start(), qPrintable(fx.error));
+    }
+    void init() { fx.reset(); }
+    void cleanupTestCase() { fx.stop(); }
+
+    void escapeClosesTheOverlay_data()
+    {
+        QTest::addColumn<bool>("foglio");
+        QTest::newRow("dialog") << false;
+        QTest::newRow("sheet") << true;
+    }
+    void escapeClosesTheOverlay()
+    {
+        QFETCH(bool, foglio);
+        auto win = TestUi::finestra(nullptr);
+        BvOverlay* o = nullptr;
+        if (foglio) {
+            o = new BvSheet(win.get(), new QLineEdit);
+        } else {
+            auto* d = new BvDialog(win.get(), QStringLiteral("Titolo"), QStringLiteral("Testo"));
+            d->addAction(QStringLiteral("OK"), 1);
+            o = d;
+        }
+        QPointer<BvOverlay> aperto(o);
+        o->open();
+        QTRY_VERIFY(o->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == o);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!aperto || aperto->isFinished());
+    }
+
+    void altLeftGoesBackOnePage()
+    {
+        auto win = TestUi::finestra(nullptr);
+        ScorciatoieFinestra::installa(win.get());
+        ScorciatoieFinestra::installa(win.get()); // a second call adds nothing
+        QCOMPARE(win->findChildren<QShortcut*>().size(), 2);
+        QWidget* prima = pagina(QStringLiteral("prima"));
+        QWidget* seconda = pagina(QStringLiteral("seconda"));
+        BvNavigator::push(win.get(), prima);
+        BvNavigator::push(win.get(), seconda);
+        QCOMPARE(BvNavigator::pages(win.get()), QList<QWidget*>{seconda});
+        auto* campo = seconda->findChild<QLineEdit*>();
+        campo->setFocus();
+        QTRY_VERIFY(campo->hasFocus());
+
+        // A dialog over the page takes the keys: the page stays.
+        auto* d = new BvDialog(win.get(), QStringLiteral("Titolo"));
+        d->addAction(QStringLiteral("OK"), 1);
+        d->open();
+        QTRY_VERIFY(d->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == d);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        TestUi::settle();
+        QCOMPARE(BvNavigator::pages(win.get()), QList<QWidget*>{seconda});
+        d->done(1);
+        TestUi::settle();
+
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(BvNavigator::pages(win.get()), QList<QWidget*>{prima});
+        QTest::keyClick(prima->findChild<QLineEdit*>(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(BvNavigator::pages(win.get()).isEmpty());
+        // Nothing left to go back to: the window stays as it is.
+        QTest::keyClick(win.get(), Qt::Key_Left, Qt::AltModifier);
+        QVERIFY(win->isVisible());
+    }
+
+    void ctrlQClosesTheWindow()
+    {
+        auto win = TestUi::finestra(nullptr);
+        ScorciatoieFinestra::installa(win.get());
+        BvNavigator::push(win.get(), pagina(QStringLiteral("pagina")));
+        QTest::keyClick(win->findChild<QLineEdit*>(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!win->isVisible());
+    }
+
+    void loginStartsInTheFirstField_data()
+    {
+        QTest::addColumn<bool>("registrazione");
+        QTest::newRow("accesso") << false;
+        QTest::newRow("registrazione") << true;
+    }
+    void loginStartsInTheFirstField()
+    {
+        QFETCH(bool, registrazione);
+        auto* login = new DesktopRestLogin;
+        auto win = TestUi::finestra(login);
+        QTRY_VERIFY(login->email()->edit()->hasFocus());
+        if (registrazione) {
+            TestUi::clic(login->cambiaModo());
+            QTRY_VERIFY(login->nome()->edit()->hasFocus());
+        }
+    }
+
+    void enterMovesOnThenSubmits()
+    {
+        auto* login = new DesktopRestLogin;
+        auto win = TestUi::finestra(login);
+        QLineEdit* email = login->email()->edit();
+        QLineEdit* password = login->password()->edit();
+        QTRY_VERIFY(email->hasFocus());
+        QTest::keyClicks(email, QStringLiteral("nessuno@example.com"));
+        QTest::keyClick(email, Qt::Key_Return);
+        // The password is still empty: Enter moves there and sends nothing.
+        QVERIFY(password->hasFocus());
+        QVERIFY(!login->occupato());
+        QVERIFY(fx.proxy->waitIdle());
+        QCOMPARE(fx.proxy->count("signInWithPassword"), 0);
+        QTest::keyClicks(password, QStringLiteral("sbagliata-1"));
+        // Every field filled: Enter in the e-mail field submits.
+        email->setFocus();
+        QTest::keyClick(email, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(login->errore().has_value(), 15000);
+        QCOMPARE(fx.proxy->count("signInWithPassword"), 1);
+    }
+};
+
+QTEST_MAIN(TestTastiera)
+#include "test_tastiera.moc"
