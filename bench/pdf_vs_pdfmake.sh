@@ -3,30 +3,11 @@
 # builder timed in its own process over 50 runs, medians side by side.
 # pdfmake is installed with npm into a throw-away folder and run as a black box.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BRIVANA_BUILD:-$here/build}"
-bin="$build/bench/bench_fattura_pdf"
-if [ ! -x "$bin" ]; then
-  echo "[bench] $bin missing: cmake --build $build --target bench_fattura_pdf"
-  exit 1
-fi
-tmp="$(mktemp -d /tmp/brivana-pdfmake.XXXXXX)"
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/npm_peer.sh"
+bench_bin bench_fattura_pdf
 
 QT_QPA_PLATFORM=offscreen "$bin" --payload "$tmp/payload" | tee "$tmp/brivana.txt"
-
-theirs=""
-if (cd "$tmp" && npm init -y >/dev/null 2>&1 && npm install --silent --no-audit --no-fund pdfmake >/dev/null 2>&1); then
-  cp "$here/bench/pdfmake_fattura.js" "$tmp/"
-  echo "[bench] pdfmake $(cd "$tmp" && node -p "require('pdfmake/package.json').version"), node $(node --version)"
-  if (cd "$tmp" && node pdfmake_fattura.js "$tmp/payload" "$build/bin/data/fonts" 50) | tee "$tmp/pdfmake.txt"; then
-    theirs="$tmp/pdfmake.txt"
-  else
-    echo "[bench] pdfmake did not build the documents: our figures alone"
-  fi
-else
-  echo "[bench] npm could not install pdfmake (offline?): our figures alone"
-fi
+run_peer pdfmake pdfmake_fattura.js "$tmp/payload" "$build/bin/data/fonts" 50
 
 echo
 printf '%-10s %14s %14s %8s %s\n' "righe" "genera (ms)" "pdfmake (ms)" "ratio" "goal"
