@@ -54,6 +54,13 @@ inline void riempi(QWidget* w)
             c->setGeometry(w->rect());
 }
 
+inline QString cartellaScreenshot()
+{
+    const QString dir = QStringLiteral(BRIVANA_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 // Saves the whole window of `w` into <build>/screenshots/<nome>.png.
 inline void screenshot(QWidget* w, const QString& nome)
 {
