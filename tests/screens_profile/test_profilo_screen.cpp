@@ -230,6 +230,12 @@ private Q_SLOTS:
         apri();
         QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("altriRedditi"))->text(), QStringLiteral("1234.50"));
         QVERIFY(parte<RigaInterruttore>(screen, QStringLiteral("opzioneIva"))->isVisible());
+        // The profile's own wording of the shared form's notes.
+        QVERIFY(TestUi::testo(screen, QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + contributi "
+                                                     "sull’utile. L’IVA è a parte. Inserisci ricavi e costi nel "
+                                                     "Salvadanaio.")));
+        QVERIFY(TestUi::testo(screen, QStringLiteral("Mensile: versi entro il 16 del mese dopo. Trimestrale: 16/05, "
+                                                     "20/08, 16/11 e saldo annuale.")));
         inCima(parte<BvScelta>(screen, QStringLiteral("sceltaCassa")));
         screenshot(screen, QStringLiteral("profilo_ordinario"));
         clic(parte<TessereScelta>(screen, QStringLiteral("tipi"))->tile(0));

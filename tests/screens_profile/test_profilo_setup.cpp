@@ -109,6 +109,16 @@ private Q_SLOTS:
         QVERIFY(parte<TessereScelta>(wizard, QStringLiteral("periodi"))->isVisible());
         QCOMPARE(parte<BvScelta>(wizard, QStringLiteral("sceltaCassa"))->isVisible(), tipo != int(TipoSoggetto::societa));
         QCOMPARE(parte<BvScelta>(wizard, QStringLiteral("sceltaForma"))->isVisible(), tipo == int(TipoSoggetto::societa));
+        // The wizard's form leaves out what only the profile asks for.
+        for (const char* soloProfilo : {"altriRedditi", "opzioneIva", "dataNascita", "sceltaAliquota"})
+            QVERIFY2(!parte(wizard, QString::fromLatin1(soloProfilo)), soloProfilo);
+        QCOMPARE(parte<QLineEdit>(parte(wizard, QStringLiteral("formProfiloFiscale")), QStringLiteral("partitaIva")),
+                 nullptr);
+        QVERIFY(!TestUi::testo(wizard, QStringLiteral("Mensile: versi entro il 16 del mese dopo. Trimestrale: 16/05, "
+                                                       "20/08, 16/11 e saldo annuale.")));
+        QCOMPARE(TestUi::testo(wizard, QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + "
+                                                      "contributi sull'utile. L'IVA è a parte.")),
+                 tipo == int(TipoSoggetto::ordinario));
         if (mensile)
             clic(parte<TessereScelta>(wizard, QStringLiteral("periodi"))->tile(0));
         if (tipo == int(TipoSoggetto::societa)) {
