@@ -1,6 +1,8 @@
 // The invoice editor's rules on their own: kinds, field check, numbers,
 // stamp duty, terms, instalments, accounts, prefill, VIES step, register entry,
 // the reading of a validation answer.
+#include "services_editor/editor_test_data.h"
+
 #include "core/fatture/editor_fattura.h"
 #include "core/fatture/esito_validazione.h"
 #include "core/fatture/nature_iva.h"
@@ -20,15 +22,7 @@ const QDateTime kOggi(QDate(2026, 3, 10), QTime(9, 30));
 
 ProfiloFiscale profilo(TipoSoggetto tipo = TipoSoggetto::forfettario)
 {
-    ProfiloFiscale p;
-    p.tipo = tipo;
-    p.ragioneSociale = QStringLiteral("Giulia Bianchi Design");
-    p.pIva = QStringLiteral("09876543217");
-    p.indirizzo = QStringLiteral("Via Tortona 27");
-    p.cap = QStringLiteral("20144");
-    p.comune = QStringLiteral("Milano");
-    p.provincia = QStringLiteral("MI");
-    return p;
+    return profiloCompleto(tipo);
 }
 
 RigaFattura riga(double prezzo, double aliquota = 22, std::optional<QString> natura = std::nullopt,
