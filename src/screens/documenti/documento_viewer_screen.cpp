@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -134,6 +135,9 @@ void DocumentoViewerScreen::stampa()
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(nomeFilePdf());
+    // The page view prints on A4 with 2 cm margins.
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                                      QPageLayout::Millimeter));
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
