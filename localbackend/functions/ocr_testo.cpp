@@ -34,6 +34,9 @@ constexpr int kLatoLettura = 3508;
 constexpr int kMaxPagineScansione = 4;
 constexpr int kTempoFotoMs = 30000;
 constexpr int kTempoScansioneMs = 60000;
+// A progressive JPEG is decoded once per scan: cameras write about ten, so a file
+// with hundreds is made to keep the decoder busy (the limit TurboJPEG also uses).
+constexpr qsizetype kMaxScansioniJpeg = 500;
 
 Lettura esito(Esito e)
 {
@@ -84,6 +87,48 @@ private:
     bool m_pronto = false;
 };
 
+// The scans of a JPEG, counted by walking its markers up to kMaxScansioniJpeg + 1;
+// what does not walk is left to the decoder to refuse.
+qsizetype scansioniJpeg(const QByteArray& b)
+{
+    const auto byte = [&b](qsizetype i) { return uchar(b.at(i)); };
+    qsizetype n = 0;
+    qsizetype i = 2; // after SOI
+    while (i + 1 < b.size() && n <= kMaxScansioniJpeg) {
+        if (byte(i) != 0xff)
+            return n;
+        const uchar m = byte(i + 1);
+        if (m == 0xff) { // fill byte before a marker
+            ++i;
+            continue;
+        }
+        if (m == 0xd9) // EOI
+            return n;
+        if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) { // markers without a length
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= b.size())
+            return n;
+        i += 2 + ((qsizetype(byte(i + 2)) << 8) | byte(i + 3));
+        if (m != 0xda)
+            continue;
+        ++n;
+        // Entropy-coded data runs to the first 0xFF that is neither a stuffed zero nor a restart.
+        while (i + 1 < b.size()) {
+            if (byte(i) == 0xff) {
+                const uchar c = byte(i + 1);
+                if (c != 0x00 && (c < 0xd0 || c > 0xd7))
+                    break;
+                i += 2;
+                continue;
+            }
+            ++i;
+        }
+    }
+    return n;
+}
+
 // Decodes a PNG, JPEG, WEBP (or, from our own renderer, PGM) image into 8-bit grey
 // no larger than kLatoLettura; the caps are checked on the header first.
 Esito decodifica(const QByteArray& bytes, bool ancheMappa, PixPtr& out)
@@ -100,6 +145,8 @@ Esito decodifica(const QByteArray& bytes, bool ancheMappa, PixPtr& out)
     PixPtr pix;
     switch (formato) {
     case IFF_JFIF_JPEG: {
+        if (scansioniJpeg(bytes) > kMaxScansioniJpeg)
+            return Esito::illeggibile;
         // libjpeg scales by 1/2, 1/4, 1/8 while decoding: a large photo never sits whole in memory.
         int riduzione = 1;
         while (riduzione < 8 && std::max(w, h) / (riduzione * 2) >= kLatoLettura)

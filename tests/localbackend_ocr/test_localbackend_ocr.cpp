@@ -267,6 +267,19 @@ private Q_SLOTS:
                                       << "UNAVAILABLE" << "non si apre";
         QTest::newRow("png cut short") << "parseF24" << codifica(bianca, "PNG").left(300) << "image/png"
                                        << "UNAVAILABLE" << "non si apre";
+        // Each scan is one more decoding pass: hundreds of them are refused before any pass.
+        const QByteArray scansione = QByteArray("\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00\x12\x34", 12);
+        QByteArray scansioni = codifica(bianca, "JPG", 85);
+        scansioni.insert(scansioni.size() - 2, scansione.repeated(600));
+        QTest::newRow("jpeg with more scans than a camera writes") << "parseSpesa" << scansioni << "image/jpeg"
+                                                                   << "UNAVAILABLE" << "non si apre";
+        // The same bytes inside a comment are no scans: the photo opens, and is blank.
+        QByteArray commento = codifica(bianca, "JPG", 85);
+        const QByteArray testoCommento = scansione.repeated(600);
+        commento.insert(2, QByteArray("\xff\xfe", 2) + char((testoCommento.size() + 2) >> 8) +
+                               char((testoCommento.size() + 2) & 0xff) + testoCommento);
+        QTest::newRow("scan markers inside a comment") << "parseSpesa" << commento << "image/jpeg" << "UNAVAILABLE"
+                                                       << "non si riconosce alcun testo";
         QTest::newRow("over the pixel cap") << "parseSpesa" << pngDichiarato(9000, 9000) << "image/png"
                                             << "INVALID_ARGUMENT" << "troppo grande";
         QTest::newRow("over the side cap") << "parseF24" << pngDichiarato(30000, 10) << "image/png"
