@@ -120,7 +120,14 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"imponibile").toMap().value(u"doubleValue").toDouble(), 1002.0);
         QCOMPARE(fields.value(u"iva").toMap().value(u"doubleValue").toDouble(), 220.0);
         QCOMPARE(fields.value(u"importo").toMap().value(u"doubleValue").toDouble(), 1222.0);
-        QVERIFY(fields.value(u"data").toMap().contains(u"timestampValue"));
+        // Dates at local midnight; the due date is the first instalment's.
+        const auto giorno = [&](QStringView k) {
+            return QDateTime::fromString(fields.value(k).toMap().value(u"timestampValue").toString(), Qt::ISODateWithMs)
+                .toLocalTime()
+                .date();
+        };
+        QCOMPARE(giorno(u"data"), QDate(2024, 3, 15));
+        QCOMPARE(giorno(u"scadenza"), QDate(2024, 4, 15));
         const ValueMap payload = fields.value(u"payload").toMap().value(u"mapValue").toMap().value(u"fields").toMap();
         QCOMPARE(testo(payload, u"tipoDocumento"), QStringLiteral("TD01"));
         QCOMPARE(payload.value(u"righe").toMap().value(u"arrayValue").toMap().value(u"values").toList().size(), 2);
@@ -146,6 +153,21 @@ private Q_SLOTS:
         QCOMPARE(ancora.value(u"ricevute"), Value(0));
         QCOMPARE(ancora.value(u"diagnostica").toMap().value(u"ricevutiDaOpenapi"), Value(0));
         QCOMPARE(ancora.value(u"diagnostica").toMap().value(u"scartatiNonMiei"), Value(0));
+    }
+
+    // A credit note received by a private person, by tax code: the register holds it negative.
+    void notaDiCreditoRicevuta()
+    {
+        const TestUser io = utenteConProfilo(QString(), QStringLiteral("BNCLRA85M41F205X"));
+        deposita(io, QStringLiteral("nota.xml"), fixture(QStringLiteral("nota_credito/input.xml")));
+        QCOMPARE(sincronizza(io).value(u"ricevute"), Value(1));
+        const HttpResult doc = m_http->getDoc(
+            QStringLiteral("users/%1/fatture/ric_01234567890_em_2024_TD04_NC-3").arg(io.uid), io.idToken);
+        QCOMPARE(doc.status, 200);
+        const ValueMap fields = doc.json().value(u"fields").toMap();
+        QCOMPARE(fields.value(u"imponibile").toMap().value(u"doubleValue").toDouble(), -100.0);
+        QCOMPARE(fields.value(u"iva").toMap().value(u"doubleValue").toDouble(), -22.0);
+        QCOMPARE(fields.value(u"importo").toMap().value(u"doubleValue").toDouble(), -122.0);
     }
 
     void senzaProfiloNienteEMio()
