@@ -21,7 +21,10 @@ QString tipoContenuto(const QString& nome, const QByteArray& bytes)
 {
     if (bytes.startsWith("PK"))
         return QStringLiteral("application/zip");
-    if (nome.endsWith(QLatin1String(".p7m"), Qt::CaseInsensitive) || !bytes.trimmed().startsWith('<'))
+    QByteArray inizio = bytes.left(64).trimmed();
+    if (inizio.startsWith("\xEF\xBB\xBF"))
+        inizio = inizio.mid(3).trimmed();
+    if (nome.endsWith(QLatin1String(".p7m"), Qt::CaseInsensitive) || !inizio.startsWith('<'))
         return QStringLiteral("application/pkcs7-mime");
     return QStringLiteral("application/xml");
 }

@@ -186,6 +186,11 @@ private Q_SLOTS:
         deposita(a, QStringLiteral("fattura.xml"), fixture(QStringLiteral("piana/input.xml")));
         QCOMPARE(sincronizza(b).value(u"diagnostica").toMap().value(u"ricevutiDaOpenapi"), Value(0));
         QCOMPARE(sincronizza(a).value(u"ricevute"), Value(1));
+        const HttpResult originale =
+            m_http->call(QStringLiteral("fatturaOriginale"),
+                         ValueMap{{"docId", "ric_01234567890_em_2024_12-2024"}, {"inArchivio", true}}, a.idToken);
+        QCOMPARE(originale.json().value(u"result").toMap().value(u"contentType").toString(),
+                 QStringLiteral("application/xml"));
     }
 
     // An entry of the register that carries a payload but no kept file answers the payload.
