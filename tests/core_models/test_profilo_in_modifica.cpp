@@ -7,6 +7,7 @@ using Modulo = ProfiloInModifica::Modulo;
 Q_DECLARE_METATYPE(TipoSoggetto)
 Q_DECLARE_METATYPE(CassaInps)
 Q_DECLARE_METATYPE(Modulo)
+Q_DECLARE_METATYPE(PeriodicitaIva)
 
 namespace {
 
@@ -52,6 +53,35 @@ private slots:
         QCOMPARE(s.bloccoIva(), attesi.contains(u'I'));
         QCOMPARE(s.bloccoOrdinario(), attesi.contains(u'O'));
         QCOMPARE(s.bloccoNomeFattura(), attesi.contains(u'N'));
+    }
+
+    void profileOnlyParts_data()
+    {
+        QTest::addColumn<Modulo>("modulo");
+        QTest::addColumn<TipoSoggetto>("tipo");
+        QTest::addColumn<PeriodicitaIva>("periodo");
+        QTest::addColumn<QString>("attesi"); // R other income, O VAT option, N VAT note, P VAT number field
+        const auto t = PeriodicitaIva::trimestrale;
+        QTest::newRow("wizard, ordinary") << Modulo::benvenuto << TipoSoggetto::ordinario << t << "";
+        QTest::newRow("profile, ordinary quarterly") << Modulo::profilo << TipoSoggetto::ordinario << t << "RONP";
+        QTest::newRow("profile, ordinary monthly") << Modulo::profilo << TipoSoggetto::ordinario
+                                                   << PeriodicitaIva::mensile << "RNP";
+        QTest::newRow("profile, company") << Modulo::profilo << TipoSoggetto::societa << t << "ONP";
+    }
+
+    void profileOnlyParts()
+    {
+        QFETCH(Modulo, modulo);
+        QFETCH(TipoSoggetto, tipo);
+        QFETCH(PeriodicitaIva, periodo);
+        QFETCH(QString, attesi);
+        ProfiloInModifica s(modulo);
+        s.tipo = tipo;
+        s.periodicita = periodo;
+        QCOMPARE(s.bloccoAltriRedditi(), attesi.contains(u'R'));
+        QCOMPARE(s.interruttoreOpzione(), attesi.contains(u'O'));
+        QCOMPARE(s.notaIva(), attesi.contains(u'N'));
+        QCOMPARE(s.campoPartitaIva(), attesi.contains(u'P'));
     }
 
     void pensionSwitches_data()
