@@ -11,11 +11,9 @@
 #include "services/profilo_service.h"
 #include "theme/brivana_theme.h"
 #include "widgets/bv_buttons.h"
-#include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
-#include "widgets/bv_spinner.h"
+#include "widgets/bv_stato_pagina.h"
 #include "widgets/glass_background.h"
-#include "widgets/readable_width.h"
 
 #include <QDebug>
 #include <QFontDatabase>
@@ -171,38 +169,17 @@ void AuthedGate::aggiorna()
 
 QWidget* AuthedGate::paginaAttesa()
 {
-    auto* page = new GlassBackground;
+    auto* stato = new BvStatoPagina;
+    stato->mostraAttesa();
+    auto* page = new GlassBackground(stato);
     page->setObjectName(QStringLiteral("gateAttesa"));
-    auto* col = new QVBoxLayout;
-    col->addStretch(1);
-    col->addWidget(new BvSpinner(40, 3.5, BvColors::pink), 0, Qt::AlignHCenter);
-    col->addStretch(1);
-    auto* inner = new QWidget;
-    inner->setLayout(col);
-    page->setChild(inner);
     return page;
 }
 
 QWidget* AuthedGate::paginaErrore()
 {
-    auto* column = new QWidget;
-    auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(24, 0, 24, 0);
-    col->setSpacing(0);
-    col->addWidget(new BvIconView("cloud_off", 56, BvColors::textMut()), 0, Qt::AlignHCenter);
-    col->addSpacing(18);
-    auto* titolo = new BvLabel(QStringLiteral("Non riesco a leggere il tuo profilo"), {22, 800});
-    titolo->setAlignment(Qt::AlignHCenter);
-    titolo->setWordWrap(true);
-    col->addWidget(titolo);
-    col->addSpacing(12);
-    auto* testo = new BvLabel(QStringLiteral("Problema di connessione al database. Il tuo profilo è al sicuro: non ne "
-                                             "verrà creato uno nuovo. Controlla la connessione e riprova."),
-                              {14, 400, BvColors::textDim(), 1.45});
-    testo->setAlignment(Qt::AlignHCenter);
-    testo->setWordWrap(true);
-    col->addWidget(testo);
-    col->addSpacing(14);
+    auto* stato = new BvStatoPagina;
+    stato->setTitoloErrore(QStringLiteral("Non riesco a leggere il tuo profilo"));
     auto* dettaglio = new BvLabel(QStringLiteral("Dettaglio: ") + m_errore.value_or(QString()),
                                   {11.5, 400, BvColors::textMut(), 1.35});
     dettaglio->setObjectName(QStringLiteral("dettaglio"));
@@ -211,12 +188,9 @@ QWidget* AuthedGate::paginaErrore()
     dettaglio->setFont(mono);
     dettaglio->setAlignment(Qt::AlignHCenter);
     dettaglio->setWordWrap(true);
-    col->addWidget(dettaglio);
-    col->addSpacing(24);
-    auto* riprova = BvButtons::raised(QStringLiteral("RIPROVA"));
-    connect(riprova, &QPushButton::clicked, this, &AuthedGate::riprova);
-    col->addWidget(riprova);
-    col->addSpacing(8);
+    stato->setDettaglioErrore(dettaglio);
+    stato->riprova()->setText(QStringLiteral("RIPROVA"));
+    connect(stato, &BvStatoPagina::riprovaPremuto, this, &AuthedGate::riprova);
     auto* esci = BvButtons::text(QStringLiteral("Esci"));
     connect(esci, &QPushButton::clicked, this, [] {
         [](void) -> QCoro::Task<> {
@@ -227,14 +201,10 @@ QWidget* AuthedGate::paginaErrore()
             }
         }();
     });
-    col->addWidget(esci, 0, Qt::AlignHCenter);
-
-    auto* inner = new QWidget;
-    auto* v = new QVBoxLayout(inner);
-    v->addStretch(1);
-    v->addWidget(new ReadableWidth(column, 460));
-    v->addStretch(1);
-    auto* page = new GlassBackground(inner);
+    stato->setExtraErrore(esci);
+    stato->mostraErrore(QStringLiteral("Problema di connessione al database. Il tuo profilo è al sicuro: non ne verrà "
+                                       "creato uno nuovo. Controlla la connessione e riprova."));
+    auto* page = new GlassBackground(stato);
     page->setObjectName(QStringLiteral("gateErrore"));
     return page;
 }

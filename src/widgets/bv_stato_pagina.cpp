@@ -6,11 +6,25 @@
 #include "widgets/bv_label.h"
 #include "widgets/bv_spinner.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kLarghezzaTesto = 460;
+
+// A wrapped text centred at most kLarghezzaTesto wide. An aligned layout item would get one line's
+// height and cut the rest: between two stretches the text keeps the height its width needs.
+QHBoxLayout* centrato(QWidget* testo)
+{
+    testo->setMaximumWidth(kLarghezzaTesto);
+    auto* riga = new QHBoxLayout;
+    riga->setContentsMargins(0, 0, 0, 0);
+    riga->addStretch(1);
+    riga->addWidget(testo, 100);
+    riga->addStretch(1);
+    return riga;
+}
 } // namespace
 
 BvStatoPagina::BvStatoPagina(QWidget* contenuto, QWidget* parent) : QStackedWidget(parent)
@@ -30,15 +44,14 @@ BvStatoPagina::BvStatoPagina(QWidget* contenuto, QWidget* parent) : QStackedWidg
     m_titolo = new BvLabel(QString(), {20, 800});
     m_titolo->setAlignment(Qt::AlignHCenter);
     m_titolo->setWordWrap(true);
-    m_titolo->setMaximumWidth(kLarghezzaTesto);
     m_titolo->hide();
-    m_colonnaErrore->addWidget(m_titolo, 0, Qt::AlignHCenter);
+    m_colonnaErrore->addLayout(centrato(m_titolo));
     m_testo = new BvLabel(QString(), {13.5, 400, BvColors::textDim(), 1.4});
     m_testo->setObjectName(QStringLiteral("testoErrore"));
     m_testo->setAlignment(Qt::AlignHCenter);
     m_testo->setWordWrap(true);
-    m_testo->setMaximumWidth(kLarghezzaTesto);
-    m_colonnaErrore->addWidget(m_testo, 0, Qt::AlignHCenter);
+    m_rigaTesto = centrato(m_testo);
+    m_colonnaErrore->addLayout(m_rigaTesto);
     m_colonnaErrore->addSpacing(6);
     m_riprova = BvButtons::raised(QStringLiteral("Riprova"));
     m_riprova->setObjectName(QStringLiteral("riprova"));
@@ -92,6 +105,11 @@ void BvStatoPagina::setTestoAttesa(const QString& testo)
         a->addWidget(m_testoAttesa, 0, Qt::AlignHCenter);
     }
     m_testoAttesa->setText(testo);
+}
+
+void BvStatoPagina::setDettaglioErrore(QWidget* dettaglio)
+{
+    m_colonnaErrore->insertLayout(m_colonnaErrore->indexOf(m_rigaTesto) + 1, centrato(dettaglio));
 }
 
 void BvStatoPagina::setExtraErrore(QWidget* extra)

@@ -4,6 +4,7 @@
 
 class BvLabel;
 class BvIconView;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -24,6 +25,8 @@ public:
     void setTitoloErrore(const QString& titolo, const QString& icona = QStringLiteral("cloud_off"));
     // A line under the spinner while the page reads; none by default.
     void setTestoAttesa(const QString& testo);
+    // A widget between the error's text and "Riprova" (a technical detail, for example).
+    void setDettaglioErrore(QWidget* dettaglio);
     // A widget under "Riprova" (another way out, for example).
     void setExtraErrore(QWidget* extra);
 
@@ -44,6 +47,7 @@ private:
     QWidget* m_contenuto = nullptr;
     QVBoxLayout* m_colonnaErrore;
     BvLabel* m_testoAttesa = nullptr;
+    QHBoxLayout* m_rigaTesto;
     BvIconView* m_icona = nullptr;
     BvLabel* m_titolo;
     BvLabel* m_testo;

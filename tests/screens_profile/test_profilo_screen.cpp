@@ -27,6 +27,7 @@
 #include "widgets/tessere_scelta.h"
 #include <QScrollBar>
 
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -187,6 +188,10 @@ private Q_SLOTS:
         apri();
         QCOMPARE(screen->stato(), ProfiloScreen::Stato::Errore);
         QVERIFY(parte(screen, QStringLiteral("paginaErrore"))->isVisible());
+        // The reason is read whole: its lines wrap instead of being cut to one.
+        auto* testo = parte<QLabel>(screen, QStringLiteral("testoErrore"));
+        QVERIFY(testo->height() >= testo->heightForWidth(testo->width()));
+        QVERIFY(testo->height() > testo->fontMetrics().height() * 3 / 2);
         QVERIFY(!parte<QPushButton>(screen, QStringLiteral("salvaProfilo"))->isVisible());
         screenshot(screen, QStringLiteral("profilo_lettura_non_riuscita"));
         QCOMPARE(fx.proxy->count("PATCH"), 0);
