@@ -62,6 +62,12 @@ struct LetturaBilancio
     std::optional<Bilancio> salvato;
 };
 
+// Built outside the coroutines: g++ 12 mishandles braced lists of literals inside one.
+QStringList passiBilancio()
+{
+    return {QStringLiteral("Apro il file…"), QStringLiteral("Leggo le voci con l'AI…"), QStringLiteral("Salvo il bilancio…")};
+}
+
 Bilancio bilancioDa(const BilancioResult& r, const QString& anno)
 {
     Bilancio b;
@@ -208,59 +214,81 @@ void BilancioScreen::elimina(const QString& anno)
     }(this, anno);
 }
 
+// The text of the save's failure, or none.
+QCoro::Task<std::optional<QString>> salvaRiportando(Bilancio b)
+{
+    std::optional<QString> errore;
+    try {
+        co_await BilancioService::instance().salva(b);
+    } catch (...) {
+        errore = errorText(std::current_exception());
+    }
+    co_return errore;
+}
+
+// The steps of the upload; whatever they throw ends in the caller's message.
+QCoro::Task<> passiCaricamento(QPointer<BilancioScreen> schermo)
+{
+    const bool consenso = co_await ConsensoAiDialog::assicura(schermo);
+    if (!consenso || !schermo)
+        co_return;
+    const std::optional<PickedDoc> file = co_await BilancioImportService::instance().pick();
+    if (!file || !schermo)
+        co_return;
+    const PickedDoc doc = *file;
+    // Built before the await: g++ 12 may destroy temporaries of an awaited call twice.
+    const QStringList passi = passiBilancio();
+    const QString titolo = QStringLiteral("Leggo il bilancio");
+    const std::function<QCoro::Task<LetturaBilancio>()> leggi = [doc]() -> QCoro::Task<LetturaBilancio> {
+            LetturaBilancio l;
+            l.letto = co_await BilancioImportService::instance().analyze(doc);
+            // A sheet without a readable year is saved only once the user has named it.
+            const std::optional<QString> anno = Bilancio::annoLetto(l.letto.anno);
+            if (anno) {
+                const Bilancio b = bilancioDa(l.letto, *anno);
+                co_await BilancioService::instance().salva(b);
+                l.salvato = b;
+            }
+            co_return l;
+        };
+    const ImportOutcome<LetturaBilancio> esito =
+        co_await ImportProgress::run<LetturaBilancio>(schermo, titolo, passi, leggi);
+    if (!schermo)
+        co_return;
+    if (esito.failed()) {
+        BvSnack::show(schermo, QStringLiteral("Lettura non riuscita: ") + esito.errorText());
+        co_return;
+    }
+    std::optional<Bilancio> salvato = esito.value->salvato;
+    if (!salvato) {
+        const QString proposto = QString::number(Platform::clock().now().date().year());
+        const std::optional<QString> anno = co_await chiediAnnoBilancio(schermo, proposto);
+        if (!anno || !schermo)
+            co_return;
+        const Bilancio b = bilancioDa(esito.value->letto, *anno);
+        const std::optional<QString> errore = co_await salvaRiportando(b);
+        if (errore) {
+            if (schermo)
+                BvSnack::show(schermo, QStringLiteral("Lettura non riuscita: ") + *errore);
+            co_return;
+        }
+        salvato = b;
+    }
+    if (schermo)
+        BvSnack::show(schermo, QStringLiteral("Bilancio ") + salvato->anno + QStringLiteral(" caricato"));
+}
+
 void BilancioScreen::avviaCaricamento()
 {
+    // The try holds only the one await: g++ 12 mishandles early returns from inside one.
     [](QPointer<BilancioScreen> schermo) -> QCoro::Task<> {
+        std::exception_ptr errore;
         try {
-            const bool consenso = co_await ConsensoAiDialog::assicura(schermo);
-            if (!consenso || !schermo)
-                co_return;
-            const std::optional<PickedDoc> file = co_await BilancioImportService::instance().pick();
-            if (!file || !schermo)
-                co_return;
-            const PickedDoc doc = *file;
-            const QStringList passi{QStringLiteral("Apro il file…"), QStringLiteral("Leggo le voci con l'AI…"),
-                                    QStringLiteral("Salvo il bilancio…")};
-            const ImportOutcome<LetturaBilancio> esito = co_await ImportProgress::run<LetturaBilancio>(
-                schermo, QStringLiteral("Leggo il bilancio"), passi, [doc]() -> QCoro::Task<LetturaBilancio> {
-                    LetturaBilancio l;
-                    l.letto = co_await BilancioImportService::instance().analyze(doc);
-                    // A sheet without a readable year is saved only once the user has named it.
-                    if (const std::optional<QString> anno = Bilancio::annoLetto(l.letto.anno)) {
-                        const Bilancio b = bilancioDa(l.letto, *anno);
-                        co_await BilancioService::instance().salva(b);
-                        l.salvato = b;
-                    }
-                    co_return l;
-                });
-            if (!schermo)
-                co_return;
-            if (esito.failed()) {
-                BvSnack::show(schermo, QStringLiteral("Lettura non riuscita: ") + esito.errorText());
-                co_return;
-            }
-            std::optional<Bilancio> salvato = esito.value->salvato;
-            if (!salvato) {
-                const QString proposto = QString::number(Platform::clock().now().date().year());
-                const std::optional<QString> anno = co_await chiediAnnoBilancio(schermo, proposto);
-                if (!anno || !schermo)
-                    co_return;
-                const Bilancio b = bilancioDa(esito.value->letto, *anno);
-                try {
-                    co_await BilancioService::instance().salva(b);
-                } catch (...) {
-                    if (schermo)
-                        BvSnack::show(schermo, QStringLiteral("Lettura non riuscita: ") +
-                                                   errorText(std::current_exception()));
-                    co_return;
-                }
-                salvato = b;
-            }
-            if (schermo)
-                BvSnack::show(schermo, QStringLiteral("Bilancio ") + salvato->anno + QStringLiteral(" caricato"));
+            co_await passiCaricamento(schermo);
         } catch (...) {
-            if (schermo)
-                BvSnack::show(schermo, QStringLiteral("Errore: ") + errorText(std::current_exception()));
+            errore = std::current_exception();
         }
+        if (errore && schermo)
+            BvSnack::show(schermo, QStringLiteral("Errore: ") + errorText(errore));
     }(this);
 }

@@ -41,6 +41,14 @@ QDateTime conGiorno(const QDateTime& prima, const QDate& giorno)
     return QDateTime(giorno, prima.isValid() ? prima.time() : QTime(12, 0));
 }
 
+// Built outside the coroutines: g++ 12 mishandles braced lists of literals inside one.
+QList<std::pair<QString, QString>> categorieAMano()
+{
+    return {{QStringLiteral("inps"), QStringLiteral("Contributi INPS")},
+            {QStringLiteral("imposta"), QStringLiteral("Imposte")},
+            {QStringLiteral("iva"), QStringLiteral("IVA")}};
+}
+
 int annoCorrente()
 {
     return Platform::clock().now().date().year();
@@ -241,9 +249,7 @@ QCoro::Task<std::optional<VersamentoAMano>> aggiungiAMano(QWidget* contesto)
     col->addWidget(data);
     col->addWidget(dialogoTesto(QStringLiteral("Che cosa hai pagato?"), 700));
     auto* gruppo = new QButtonGroup(corpo);
-    const QList<std::pair<QString, QString>> scelte{{QStringLiteral("inps"), QStringLiteral("Contributi INPS")},
-                                                    {QStringLiteral("imposta"), QStringLiteral("Imposte")},
-                                                    {QStringLiteral("iva"), QStringLiteral("IVA")}};
+    const QList<std::pair<QString, QString>> scelte = categorieAMano();
     for (const auto& [chiave, etichetta] : scelte) {
         auto* r = new QRadioButton(etichetta);
         r->setObjectName(QStringLiteral("categoria_") + chiave);

@@ -26,6 +26,17 @@ QString flussiGiorno(const QDateTime& d)
     return QString::number(d.date().day()) + u' ' + ItalianFormat::nomeMese(d.date().month());
 }
 
+// Built outside the coroutines: g++ 12 mishandles braced lists of literals inside one.
+QStringList passiImportF24()
+{
+    return {QStringLiteral("Apro il file…"), QStringLiteral("Leggo i tributi con l'AI…")};
+}
+
+QList<TributoF24> unaRiga(const TributoF24& riga)
+{
+    return {riga};
+}
+
 bool mostrato(const QPointer<QWidget>& w)
 {
     return w && w->isVisible();
@@ -43,67 +54,80 @@ void mostraErrore(QWidget* contesto, std::exception_ptr errore)
         BvSnack::show(contesto, QStringLiteral("Errore: ") + testo);
 }
 
+// The steps of the import; whatever they throw ends in the caller's message.
+QCoro::Task<> passiImport(QPointer<QWidget> schermo)
+{
+    const std::optional<PickedDoc> file = co_await F24ImportService::instance().pick();
+    if (!file || !mostrato(schermo))
+        co_return;
+    const std::optional<bool> pagato = co_await F24Dialoghi::chiediSePagato(schermo);
+    if (!pagato || !mostrato(schermo))
+        co_return;
+    const PickedDoc doc = *file;
+    // Built before the await: g++ 12 may destroy temporaries of an awaited call twice.
+    const QStringList passi = passiImportF24();
+    const QString titolo = QStringLiteral("Importo F24");
+    const std::function<QCoro::Task<F24Result>()> leggi = [doc]() -> QCoro::Task<F24Result> {
+        co_return co_await F24ImportService::instance().analyze(doc);
+    };
+    const ImportOutcome<F24Result> esito = co_await ImportProgress::run<F24Result>(schermo, titolo, passi, leggi);
+    if (!mostrato(schermo))
+        co_return;
+    if (esito.failed()) {
+        BvSnack::show(schermo, QStringLiteral("Lettura F24 non riuscita: ") + esito.errorText());
+        co_return;
+    }
+    const F24Result lettura = *esito.value;
+    if (!lettura.totale) {
+        BvSnack::show(schermo, QStringLiteral("Importo F24 non rilevato. Riprova con una foto più nitida o col "
+                                              "PDF originale."));
+        co_return;
+    }
+    std::optional<QDateTime> data = *pagato ? lettura.dataVersamento : std::nullopt;
+    if (!*pagato) {
+        data = co_await F24Dialoghi::confermaScadenza(schermo, lettura.dataVersamento, *lettura.totale);
+        if (!data || !mostrato(schermo))
+            co_return;
+    }
+    const std::optional<QString> archiviato =
+        co_await ArchivioFileService::instance().caricaF24(doc.bytes, doc.extension, doc.mimeType);
+    F24Pagamento f24;
+    f24.data = data.value_or(Platform::clock().now());
+    f24.totale = *lettura.totale;
+    f24.tributi = lettura.tributi;
+    f24.pagato = *pagato;
+    f24.filePath = archiviato;
+    f24.dataNota = true;
+    co_await F24Service::instance().add(f24);
+    if (!mostrato(schermo))
+        co_return;
+    if (*pagato) {
+        QString testo = QStringLiteral("F24 importato: ") + euro2(f24.totale);
+        if (!f24.tributi.isEmpty())
+            testo += QStringLiteral(" (") + QString::number(f24.tributi.size()) + QStringLiteral(" tributi)");
+        BvSnack::show(schermo, testo, 3s);
+    } else {
+        BvSnack::show(schermo,
+                      QStringLiteral("F24 da pagare memorizzato: ") + euro2(f24.totale) +
+                          QStringLiteral(", scadenza ") + flussiGiorno(f24.data) +
+                          QStringLiteral(". Ti avviso il giorno prima e il giorno stesso."),
+                      6s);
+    }
+}
+
+// g++ 12 destroys a coroutine's locals twice when it returns early from inside a try block:
+// the steps run in a coroutine of their own, the try holds only the one await.
 QCoro::Task<> importa(QWidget* contesto)
 {
     QPointer<QWidget> schermo(contesto);
+    std::exception_ptr errore;
     try {
-        const std::optional<PickedDoc> file = co_await F24ImportService::instance().pick();
-        if (!file || !mostrato(schermo))
-            co_return;
-        const std::optional<bool> pagato = co_await F24Dialoghi::chiediSePagato(schermo);
-        if (!pagato || !mostrato(schermo))
-            co_return;
-        const PickedDoc doc = *file;
-        const QStringList passi{QStringLiteral("Apro il file…"), QStringLiteral("Leggo i tributi con l'AI…")};
-        const ImportOutcome<F24Result> esito = co_await ImportProgress::run<F24Result>(
-            schermo, QStringLiteral("Importo F24"), passi,
-            [doc]() -> QCoro::Task<F24Result> { co_return co_await F24ImportService::instance().analyze(doc); });
-        if (!mostrato(schermo))
-            co_return;
-        if (esito.failed()) {
-            BvSnack::show(schermo, QStringLiteral("Lettura F24 non riuscita: ") + esito.errorText());
-            co_return;
-        }
-        const F24Result lettura = *esito.value;
-        if (!lettura.totale) {
-            BvSnack::show(schermo, QStringLiteral("Importo F24 non rilevato. Riprova con una foto più nitida o col "
-                                                  "PDF originale."));
-            co_return;
-        }
-        std::optional<QDateTime> data = *pagato ? lettura.dataVersamento : std::nullopt;
-        if (!*pagato) {
-            data = co_await F24Dialoghi::confermaScadenza(schermo, lettura.dataVersamento, *lettura.totale);
-            if (!data || !mostrato(schermo))
-                co_return;
-        }
-        const std::optional<QString> archiviato =
-            co_await ArchivioFileService::instance().caricaF24(doc.bytes, doc.extension, doc.mimeType);
-        F24Pagamento f24;
-        f24.data = data.value_or(Platform::clock().now());
-        f24.totale = *lettura.totale;
-        f24.tributi = lettura.tributi;
-        f24.pagato = *pagato;
-        f24.filePath = archiviato;
-        f24.dataNota = true;
-        co_await F24Service::instance().add(f24);
-        if (!mostrato(schermo))
-            co_return;
-        if (*pagato) {
-            QString testo = QStringLiteral("F24 importato: ") + euro2(f24.totale);
-            if (!f24.tributi.isEmpty())
-                testo += QStringLiteral(" (") + QString::number(f24.tributi.size()) + QStringLiteral(" tributi)");
-            BvSnack::show(schermo, testo, 3s);
-        } else {
-            BvSnack::show(schermo,
-                          QStringLiteral("F24 da pagare memorizzato: ") + euro2(f24.totale) +
-                              QStringLiteral(", scadenza ") + flussiGiorno(f24.data) +
-                              QStringLiteral(". Ti avviso il giorno prima e il giorno stesso."),
-                          6s);
-        }
+        co_await passiImport(schermo);
     } catch (...) {
-        if (mostrato(schermo))
-            BvSnack::show(schermo, QStringLiteral("Lettura F24 non riuscita: ") + errorText(std::current_exception()));
+        errore = std::current_exception();
     }
+    if (errore && mostrato(schermo))
+        BvSnack::show(schermo, QStringLiteral("Lettura F24 non riuscita: ") + errorText(errore));
 }
 
 QCoro::Task<> aggiungiAMano(QWidget* contesto)
@@ -127,7 +151,7 @@ QCoro::Task<> aggiungiAMano(QWidget* contesto)
     F24Pagamento f24;
     f24.data = scelta->data;
     f24.totale = importo;
-    f24.tributi = {riga};
+    f24.tributi = unaRiga(riga);
     f24.pagato = true;
     f24.dataNota = true;
     try {

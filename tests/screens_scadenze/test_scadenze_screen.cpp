@@ -1,0 +1,347 @@
+// The deadlines screen offscreen over the local backend: tiles with their
+// states and colours for a flat-rate and an ordinary user, the bands of each
+// regime, the F24 flows (import, entry by hand, paid mark, delete after a
+// confirmation, a failed write), the due texts of forms to pay, the summary's
+// compensation note, and a screenshot per regime.
+#include "scadenze_test_support.h"
+
+#include "core/euro_format.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform.h"
+#include "screens/scadenze/f24_card.h"
+#include "screens/scadenze/f24_dialoghi.h"
+#include "screens/scadenze/scadenza_tile.h"
+#include "screens/scadenze/scadenze_card_anno.h"
+#include "screens/scadenze/scadenze_screen.h"
+#include "widgets/bv_campo.h"
+#include "widgets/bv_fascia.h"
+#include "widgets/bv_icon_button.h"
+#include "widgets/bv_label.h"
+
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace ScadenzeTest;
+
+class TestScadenzeScreen : public QObject
+{
+    Q_OBJECT
+
+    ScreensFixture fx;
+    ScriptedFileDialogs* m_dialoghi = nullptr;
+    QTemporaryDir m_dir;
+
+    ScadenzeScreen* schermo()
+    {
+        auto* s = new ScadenzeScreen;
+        fx.mostra(s);
+        return s;
+    }
+
+    static ScadenzaTile* tile(ScadenzeScreen* s, const QString& titolo)
+    {
+        for (ScadenzaTile* t : s->tiles())
+            if (t->titolo() == titolo)
+                return t;
+        return nullptr;
+    }
+
+    static F24PagatiCard* cartaF24(ScadenzeScreen* s) { return s->corpo()->findChild<F24PagatiCard*>(); }
+
+    template <typename T>
+    static QList<T*> visibili(QWidget* root, const QString& nome)
+    {
+        QList<T*> out;
+        for (T* w : root->findChildren<T*>(nome))
+            if (w->isVisible())
+                out << w;
+        return out;
+    }
+
+    static bool haFascia(ScadenzeScreen* s, const QString& nome)
+    {
+        return s->corpo()->findChild<BvFascia*>(nome) != nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!fx.start())
+            QFAIL(qPrintable(fx.error));
+    }
+    void init()
+    {
+        fx.reset();
+        auto d = std::make_unique<ScriptedFileDialogs>();
+        m_dialoghi = d.get();
+        Platform::install(std::unique_ptr<FileDialogs>(std::move(d)));
+        fx.registra(false);
+    }
+    void cleanupTestCase() { fx.backend.stop(); }
+
+    void flatRateTileColours_data()
+    {
+        QTest::addColumn<int>("giorniPrima");
+        QTest::addColumn<QString>("stato");
+        QTest::addColumn<QColor>("colore");
+        QTest::newRow("30 days: amber") << 30 << "tra 30 giorni" << QColor(BvColors::amber);
+        QTest::newRow("31 days: pink") << 31 << "tra 31 giorni" << QColor(BvColors::pink);
+        QTest::newRow("due today") << 0 << "oggi" << QColor(BvColors::amber);
+        QTest::newRow("a day late") << -1 << "scaduta" << QColor(BvColors::red);
+    }
+    void flatRateTileColours()
+    {
+        QFETCH(int, giorniPrima);
+        incasso(30000, QDate(2026, 1, 10));
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().stimato > 0);
+        // The first deadline with an amount from March on.
+        Scadenza scelta;
+        for (const Scadenza& x : s->quadro().scadenze)
+            if (x.importo.value_or(0) > 0 && x.data >= QDate(2026, 3, 1)) {
+                scelta = x;
+                break;
+            }
+        QVERIFY(scelta.data.isValid());
+        fx.backend.clock->setNow(QDateTime(scelta.data.addDays(-giorniPrima), QTime(10, 0)));
+        s = schermo();
+        QTRY_VERIFY(s->quadro().stimato > 0 && tile(s, scelta.titolo));
+        ScadenzaTile* t = tile(s, scelta.titolo);
+        QTEST(t->testoDestra(), "stato");
+        QTEST(t->coloreDestra(), "colore");
+        QVERIFY(haFascia(s, QStringLiteral("fasciaForfettario")));
+        QVERIFY(!haFascia(s, QStringLiteral("fasciaIva")));
+        QVERIFY(!haFascia(s, QStringLiteral("fasciaRicavi")));
+        QVERIFY(s->corpo()->findChild<BvFascia*>(QStringLiteral("fasciaForfettario"))->text().contains(
+            QStringLiteral("entro il 20/7, 2ª rata 60% entro il 30/11")));
+    }
+
+    void handEntryCoversADeadlineAndScreenshot()
+    {
+        incasso(30000, QDate(2026, 1, 10));
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().stimato > 0);
+        qsizetype i = -1;
+        for (qsizetype k = 0; k < s->quadro().scadenze.size(); ++k)
+            if (s->quadro().scadenze[k].tipo == TipoScadenza::imposta && s->quadro().scadenze[k].importo.value_or(0) > 0) {
+                i = k;
+                break;
+            }
+        QVERIFY(i >= 0);
+        const Scadenza scad = s->quadro().scadenze[i];
+        QVERIFY(tile(s, scad.titolo)->testoDestra() != QStringLiteral("pagata"));
+
+        // Refused first: a thousands point reads as no number.
+        TestUi::clic(cartaF24(s)->aMano());
+        BvDialog* d = dialogo(s, QStringLiteral("aggiungiAMano"));
+        QVERIFY(d);
+        TestUi::scrivi(d->findChild<BvCampo*>(QStringLiteral("importoVersato"))->edit(), QStringLiteral("1.234,56"));
+        TestUi::clic(d->findChild<QPushButton*>(QStringLiteral("registraAMano")));
+        QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("Inserisci un importo valido.")));
+        QVERIFY(f24Salvati().isEmpty());
+
+        // The taxes it was for, dated on the deadline, for its whole amount.
+        fx.backend.clock->setNow(QDateTime(scad.data, QTime(10, 0)));
+        s = schermo();
+        QTRY_VERIFY(s->quadro().stimato > 0);
+        TestUi::clic(cartaF24(s)->aMano());
+        d = dialogo(s, QStringLiteral("aggiungiAMano"));
+        QVERIFY(d);
+        const QString importo = QString::number(*scad.importo + 0.001, 'f', 2).replace(u'.', u',');
+        TestUi::scrivi(d->findChild<BvCampo*>(QStringLiteral("importoVersato"))->edit(), importo);
+        auto* imposte = d->findChild<QRadioButton*>(QStringLiteral("categoria_imposta"));
+        TestUi::clic(imposte, QPoint(8, imposte->height() / 2)); // on its round indicator
+        QVERIFY(imposte->isChecked());
+        TestUi::clic(d->findChild<QPushButton*>(QStringLiteral("registraAMano")));
+        const double letto = F24Dialoghi::leggiImportoSemplice(importo).value();
+        QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("Versamento di ") + euro2(letto) + QStringLiteral(" registrato.")));
+        const QList<ValueMap> salvati = f24Salvati();
+        QCOMPARE(salvati.size(), 1);
+        const F24Pagamento f = F24Pagamento::fromDoc(QString(), salvati.first());
+        QVERIFY(f.pagato);
+        QCOMPARE(f.tributi.size(), 1);
+        QCOMPARE(f.tributi[0].sezione, std::optional<QString>(QStringLiteral("Erario")));
+        QCOMPARE(f.tributi[0].codice, QStringLiteral("—"));
+        QTRY_VERIFY(tile(s, scad.titolo) && tile(s, scad.titolo)->testoDestra() == QStringLiteral("pagata"));
+        QCOMPARE(tile(s, scad.titolo)->coloreDestra(), QColor(BvColors::green));
+        QTRY_COMPARE(visibili<QWidget>(cartaF24(s), QStringLiteral("rigaF24Pagato")).size(), 1);
+        fx.screenshot(QStringLiteral("scadenze_forfettario"));
+    }
+
+    void ordinaryUserBandsAndScreenshot_data()
+    {
+        QTest::addColumn<TipoSoggetto>("tipo");
+        QTest::addColumn<QString>("inizio");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("ordinary") << TipoSoggetto::ordinario << "Per stimare IRPEF, addizionali e contributi"
+                                  << "scadenze_ordinario";
+        QTest::newRow("company") << TipoSoggetto::societa << "Per stimare IRES e IRAP" << "scadenze_societa";
+    }
+    void ordinaryUserBandsAndScreenshot()
+    {
+        QFETCH(TipoSoggetto, tipo);
+        QFETCH(QString, inizio);
+        profilo(tipo, PeriodicitaIva::trimestrale);
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().regime == tipo);
+        QVERIFY(s->quadro().datiMancanti);
+        auto* ricavi = s->corpo()->findChild<BvFascia*>(QStringLiteral("fasciaRicavi"));
+        QVERIFY(ricavi);
+        QVERIFY2(ricavi->text().startsWith(inizio), qPrintable(ricavi->text()));
+        QVERIFY(ricavi->text().contains(QStringLiteral("carica il bilancio 2026")));
+        QVERIFY(haFascia(s, QStringLiteral("fasciaIva")));
+        QVERIFY(!haFascia(s, QStringLiteral("fasciaForfettario")));
+        QVERIFY(!s->tiles().isEmpty());
+        QFETCH(QString, nome);
+        fx.screenshot(nome);
+    }
+
+    void importedUnpaidFormIsPaidThenDeleted()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("f24.pdf"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("%PDF-1.4 modello di prova");
+        out.close();
+        m_dialoghi->openAnswers = {file};
+        const QDateTime scadenza(QDate(2026, 2, 16), QTime(0, 0));
+        fx.backend.proxy->script(
+            "POST", "parseF24",
+            risultato(ValueMap{{"tributi", ValueList{ValueMap{{"codice", "1040"}, {"sezione", "Erario"}, {"importo", 300}}}},
+                               {"totale", 300},
+                               {"dataVersamento", scadenza.toString(Qt::ISODate)}}));
+        ScadenzeScreen* s = schermo();
+        TestUi::clic(cartaF24(s)->importa());
+        BvDialog* d = dialogo(s, QStringLiteral("chiediSePagato"));
+        QVERIFY(d);
+        TestUi::clic(d->findChild<QWidget*>(QStringLiteral("sceltaDaPagare")));
+        QVERIFY(finisciProgresso(fx, s));
+        d = dialogo(s, QStringLiteral("confermaScadenza"));
+        QVERIFY(d);
+        auto* conferma = d->findChild<QPushButton*>(QStringLiteral("confermaScadenzaOk"));
+        QVERIFY(conferma->isEnabled());
+        TestUi::clic(conferma);
+        QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("F24 da pagare memorizzato: ") + euro2(300) +
+                                            QStringLiteral(", scadenza 16 febbraio. Ti avviso il giorno prima e il "
+                                                           "giorno stesso.")));
+        QTRY_VERIFY(s->corpo()->findChild<F24DaPagareCard*>());
+        auto* carta = s->corpo()->findChild<F24DaPagareCard*>();
+        QVERIFY(!carta->inRitardo());
+        QTRY_VERIFY(TestUi::testo(carta, QStringLiteral("Scade il 16 febbraio — fra 32 giorni")));
+        QCOMPARE(carta->findChild<BvLabel*>(QStringLiteral("titoloDaPagare"))->text(),
+                 QStringLiteral("Hai un F24 da pagare"));
+        const F24Pagamento salvato = F24Pagamento::fromDoc(QString(), f24Salvati().first());
+        QVERIFY(!salvato.pagato);
+        QVERIFY(salvato.filePath);
+
+        TestUi::clic(carta->findChild<QPushButton*>(QStringLiteral("segnaPagato")));
+        d = dialogo(s, QStringLiteral("chiediDataVersamento"));
+        QVERIFY(d);
+        QCOMPARE(d->findChild<QPushButton*>(QStringLiteral("versatoIl"))->text(),
+                 QStringLiteral("Versato il 16 febbraio 2026"));
+        TestUi::clic(d->findChild<QPushButton*>(QStringLiteral("confermaVersamento")));
+        QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("Segnato come pagato. Non ti avviso più per questo F24.")));
+        QTRY_VERIFY(!s->corpo()->findChild<F24DaPagareCard*>());
+        QTRY_COMPARE(visibili<QWidget>(cartaF24(s), QStringLiteral("rigaF24Pagato")).size(), 1);
+        QVERIFY(F24Pagamento::fromDoc(QString(), f24Salvati().first()).pagato);
+
+        // Deleting asks first: "Annulla" keeps it, "Elimina" removes it.
+        TestUi::clic(cartaF24(s)->findChild<BvIconButton*>(QStringLiteral("eliminaF24")));
+        d = dialogo(s, QStringLiteral("confermaElimina"));
+        QVERIFY(d);
+        QCOMPARE(d->title(), QStringLiteral("Eliminare questo F24?"));
+        TestUi::clic(azione(d, QStringLiteral("Annulla")));
+        QVERIFY(fx.backend.proxy->waitIdle());
+        QCOMPARE(f24Salvati().size(), 1);
+        TestUi::clic(cartaF24(s)->findChild<BvIconButton*>(QStringLiteral("eliminaF24")));
+        d = dialogo(s, QStringLiteral("confermaElimina"));
+        TestUi::clic(azione(d, QStringLiteral("Elimina")));
+        QTRY_VERIFY(f24Salvati().isEmpty());
+        QTRY_COMPARE(visibili<QWidget>(cartaF24(s), QStringLiteral("rigaF24Pagato")).size(), 0);
+    }
+
+    void failedWriteSaysErrorAndKeepsTheList()
+    {
+        ScadenzeScreen* s = schermo();
+        fx.backend.proxy->script("POST", "/f24", RecordingProxy::Reply{503, R"({"error":{"code":503,"message":"giù","status":"UNAVAILABLE"}})"}, 1);
+        TestUi::clic(cartaF24(s)->aMano());
+        BvDialog* d = dialogo(s, QStringLiteral("aggiungiAMano"));
+        QVERIFY(d);
+        TestUi::scrivi(d->findChild<BvCampo*>(QStringLiteral("importoVersato"))->edit(), QStringLiteral("120,5"));
+        TestUi::clic(d->findChild<QPushButton*>(QStringLiteral("registraAMano")));
+        QVERIFY(QTest::qWaitFor([&] { return TestUi::snack(s).startsWith(QStringLiteral("Errore: ")); }, 15000));
+        QVERIFY(f24Salvati().isEmpty());
+        QCOMPARE(visibili<QWidget>(cartaF24(s), QStringLiteral("rigaF24Pagato")).size(), 0);
+    }
+
+    void dueTextOfAFormToPay_data()
+    {
+        QTest::addColumn<int>("giorni");
+        QTest::addColumn<bool>("dataNota");
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<bool>("scaduto");
+        QTest::newRow("today") << 0 << true << "Scade OGGI" << false;
+        QTest::newRow("yesterday") << -1 << true << "Scaduto il 14 gennaio — 1 giorni fa" << true;
+        QTest::newRow("tomorrow") << 1 << true << "Scade domani, 16 gennaio" << false;
+        QTest::newRow("in ten days") << 10 << true << "Scade il 25 gennaio — fra 10 giorni" << false;
+        QTest::newRow("no date") << -40 << false << "Scadenza non indicata — apri l'F24 e inseriscila" << false;
+    }
+    void dueTextOfAFormToPay()
+    {
+        QFETCH(int, giorni);
+        QFETCH(bool, dataNota);
+        const QDate oggi(2026, 1, 15);
+        F24Pagamento f;
+        f.pagato = false;
+        f.dataNota = dataNota;
+        f.data = dataNota ? QDateTime(oggi.addDays(giorni), QTime(0, 0)) : F24Pagamento::dataIgnota();
+        f.totale = 100;
+        QTEST(F24DaPagareCard::quando(f, oggi), "testo");
+        F24Pagamento lontano = f;
+        lontano.dataNota = true;
+        lontano.data = QDateTime(oggi.addDays(40), QTime(0, 0));
+        F24DaPagareCard carta(nullptr, {f, lontano}, oggi);
+        QTEST(carta.inRitardo(), "scaduto");
+        QCOMPARE(carta.findChild<BvLabel*>(QStringLiteral("titoloDaPagare"))->text(), QStringLiteral("Hai 2 F24 da pagare"));
+    }
+
+    void compensationNoteAboveHalfAEuro_data()
+    {
+        QTest::addColumn<double>("righe");
+        QTest::addColumn<bool>("nota");
+        QTest::newRow("40 cents") << 1200.40 << false;
+        QTest::newRow("one euro") << 1201.0 << true;
+    }
+    void compensationNoteAboveHalfAEuro()
+    {
+        QFETCH(double, righe);
+        QuadroScadenze q;
+        q.oggi = QDateTime(QDate(2026, 7, 1), QTime(10, 0));
+        q.anno = 2026;
+        Scadenza sc;
+        sc.data = QDate(2026, 6, 30);
+        sc.titolo = QStringLiteral("Saldo 2025 e 1° acconto");
+        sc.importo = 5000;
+        q.scadenze = {sc};
+        q.periodi = {std::nullopt};
+        F24Pagamento f;
+        f.data = QDateTime(QDate(2026, 6, 30), QTime(9, 0));
+        TributoF24 t;
+        t.codice = QStringLiteral("1792");
+        t.sezione = QStringLiteral("Erario");
+        t.importo = righe;
+        f.tributi = {t};
+        f.totale = 1200;
+        q.pagati = {f};
+        q.copertura = abbinaF24AlleScadenze(q.pagati, q.scadenze);
+        q.riassumi();
+        ProspettoAnnoCard carta(q);
+        QTEST(carta.findChild<BvLabel*>(QStringLiteral("notaCompensazione")) != nullptr, "nota");
+        QVERIFY(carta.etichette().contains(QStringLiteral("Imposte")));
+        QVERIFY(carta.etichette().contains(QStringLiteral("Totale versato o compensato nel 2026")));
+    }
+};
+
+QTEST_MAIN(TestScadenzeScreen)
+#include "test_scadenze_screen.moc"
