@@ -180,6 +180,23 @@ private Q_SLOTS:
         QVERIFY(eml().isEmpty());
     }
 
+    // The registry refuses the lookup: said over the window, and the invoice's own PEC proposed.
+    void ricercaClienteFallita()
+    {
+        abilitato();
+        const RecordingProxy::Reply guasto{500, R"({"error":{"code":500,"message":"guasto","status":"INTERNAL"}})"};
+        f.backend.proxy->script("POST", ":runQuery", guasto);
+        f.backend.proxy->script("GET", "clienti_anagrafica", guasto);
+        auto azione = inviaEmailCortesia(f.finestra(), payloadCliente(), QStringLiteral("FATTURA"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogo(), 15000);
+        QVERIFY2(TestUi::snack(f.finestra()).startsWith(QStringLiteral("Non riesco a leggere l'email del cliente")),
+                 qPrintable(TestUi::snack(f.finestra())));
+        QCOMPARE(dialogo()->campo()->text(), QStringLiteral("gallo@pec.officinegallo.it"));
+        TestUi::clic(dialogo()->pulsanteAnnulla());
+        TestWait::waitFor(std::move(azione));
+        QVERIFY(eml().isEmpty());
+    }
+
     void annullaNonFaNiente()
     {
         abilitato();
