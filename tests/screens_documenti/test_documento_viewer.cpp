@@ -111,8 +111,8 @@ private Q_SLOTS:
         const QString path = carica(pdf, QStringLiteral("pdf"), QStringLiteral("application/pdf"));
         QVERIFY(!path.isEmpty());
         auto* viewer = new DocumentoViewerScreen(path, QStringLiteral("F24 del 16/06/2026"));
-        f.mostra(viewer);
         QCOMPARE(viewer->statoPagina()->stato(), Stato::Attesa);
+        f.mostra(viewer);
         QTRY_COMPARE_WITH_TIMEOUT(viewer->statoPagina()->stato(), Stato::Contenuto, 15000);
         QCOMPARE(*viewer->bytes(), pdf);
         QVERIFY(viewer->vistaPdf());
@@ -178,9 +178,12 @@ private Q_SLOTS:
         QVERIFY(!viewer->pulsanteStampa()->isVisible());
         f.screenshot(QStringLiteral("documento_viewer_errore"));
 
+        QList<Stato> stati;
+        connect(viewer->statoPagina(), &QStackedWidget::currentChanged, this,
+                [&] { stati << viewer->statoPagina()->stato(); });
         TestUi::clic(viewer->statoPagina()->riprova());
-        QCOMPARE(viewer->statoPagina()->stato(), Stato::Attesa);
-        QTRY_COMPARE_WITH_TIMEOUT(viewer->statoPagina()->stato(), Stato::Errore, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(stati.size(), 2, 15000);
+        QCOMPARE(stati, (QList<Stato>{Stato::Attesa, Stato::Errore}));
         QCOMPARE(viewer->statoPagina()->testoErrore(), QStringLiteral("Il documento non è più in archivio."));
     }
 
