@@ -4,6 +4,7 @@
 #include "core/rules/cifre.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "screens/bilancio/bilancio_screen.h"
 #include "screens/parts/account_header.h"
 #include "screens/parts/logo_aziendale_card.h"
 #include "screens/profilo/card_attivita.h"
@@ -16,6 +17,7 @@
 #include "services/messaggio_errore.h"
 #include "services/profilo_service.h"
 #include "services/rates_config.h"
+#include "services/report_pdf_service.h"
 #include "services/visura_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_colonna_scorrevole.h"
@@ -214,8 +216,7 @@ QWidget* ProfiloScreen::strumenti()
         {new BvVoce(BvIcon("bar_chart"), QStringLiteral("Bilancio"),
                     QStringLiteral("Ricavi e costi dell'anno, letti dai tuoi documenti."),
                     [this] {
-                        openBvPage(this, QStringLiteral("Bilancio"),
-                                   new SezioneNonDisponibile("bar_chart", QStringLiteral("Bilancio")));
+                        openBvPage(this, QStringLiteral("Bilancio"), new BilancioScreen);
                     }),
          new BvVoce(BvIcon("support_agent"), QStringLiteral("Commercialista"),
                     QStringLiteral("Invita il tuo commercialista e scrivigli da qui."),
@@ -309,11 +310,19 @@ QCoro::Task<> ProfiloScreen::_generaReport()
         co_return;
     m_report = true;
     aggiornaStrumenti();
-    // The accountant's PDF report belongs to the taxes part of the application, not in this version yet.
-    BvSnack::show(this, QStringLiteral("Il report per il commercialista non è ancora disponibile in questa versione."));
+    QPointer<ProfiloScreen> self(this);
+    std::optional<QString> errore;
+    try {
+        co_await ReportPdfService::instance().generaEcondividi();
+    } catch (...) {
+        errore = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (errore)
+        BvSnack::show(this, QStringLiteral("Impossibile generare il report. Riprova. (") + *errore + u')');
     m_report = false;
     aggiornaStrumenti();
-    co_return;
 }
 
 QCoro::Task<> ProfiloScreen::_save()

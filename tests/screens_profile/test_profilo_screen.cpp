@@ -605,12 +605,13 @@ private Q_SLOTS:
         QVERIFY(AuthService::instance().uid());
     }
 
-    void reportIsNotAvailableYet()
+    // The save dialog answers nothing here (the scripted dialogs are empty): the report is built, nothing is written or said.
+    void reportCancelledSaysNothing()
     {
         apri();
         clic(voceStrumento(screen, QStringLiteral("Report per il commercialista")));
-        QCOMPARE(snack(screen), QStringLiteral("Il report per il commercialista non è ancora disponibile in questa versione."));
-        QVERIFY(!screen->preparandoReport());
+        QTRY_VERIFY(!screen->preparandoReport());
+        QVERIFY(snack(screen).isEmpty());
     }
 
     void aiSwitchRevokesConsent()
