@@ -6,6 +6,7 @@
 #include "screens/numerazione_screen.h"
 #include "screens/profilo_fatturazione_screen.h"
 #include "screens/profilo_screen.h"
+#include "screens/scadenze/scadenze_screen.h"
 #include "screens/sezione_non_disponibile.h"
 #include "screens/shell_azioni.h"
 #include "widgets/bv_page.h"
@@ -78,7 +79,7 @@ QList<Destinazione> elenco()
         {"donut_small", QStringLiteral("Centri di costo"), gestione, [](QWidget*) { return nonDisponibile("donut_small", QStringLiteral("Centri di costo")); }},
         {"event_note", QStringLiteral("Scadenzario"), gestione, [](QWidget*) { return nonDisponibile("event_note", QStringLiteral("Scadenzario")); }},
         {"account_balance", QStringLiteral("Riconciliazione"), gestione, [](QWidget*) { return nonDisponibile("account_balance", QStringLiteral("Riconciliazione")); }},
-        {"event", QStringLiteral("Scadenze fiscali"), gestione, [](QWidget*) { return nonDisponibile("event", QStringLiteral("Scadenze fiscali")); }},
+        {"event", QStringLiteral("Scadenze fiscali"), gestione, [](QWidget*) -> QWidget* { return new ScadenzeScreen; }},
         {"notifications", QStringLiteral("Notifiche"), altro, [](QWidget*) { return nonDisponibile("notifications", QStringLiteral("Notifiche")); }},
         {"person_outline", QStringLiteral("Profilo"), altro, [](QWidget*) -> QWidget* { return new ProfiloScreen; }},
     };
