@@ -32,11 +32,15 @@ class TestScadenzeScreen : public QObject
     ScriptedFileDialogs* m_dialoghi = nullptr;
     QTemporaryDir m_dir;
 
+    QPointer<ScadenzeScreen> m_schermo;
+
+    // A fresh screen, alone in the window: it reads the clock when it is built.
     ScadenzeScreen* schermo()
     {
-        auto* s = new ScadenzeScreen;
-        fx.mostra(s);
-        return s;
+        delete m_schermo.data();
+        m_schermo = new ScadenzeScreen;
+        fx.mostra(m_schermo);
+        return m_schermo;
     }
 
     static ScadenzaTile* tile(ScadenzeScreen* s, const QString& titolo)

@@ -149,6 +149,8 @@ void BilancioScreen::mostra(const QList<Bilancio>& bilanci)
     } else {
         m_lista->addWidget(elenco);
     }
+    if (isVisible())
+        elenco->show();
     m_elenco = elenco;
 }
 

@@ -205,6 +205,8 @@ void FondoTasseCard::ricostruisci()
     } else {
         contentLayout()->addWidget(corpo);
     }
+    if (isVisible())
+        corpo->show();
     m_corpo = corpo;
 }
 

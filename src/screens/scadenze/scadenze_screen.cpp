@@ -114,6 +114,9 @@ void ScadenzeScreen::ricostruisci()
     } else {
         m_layout->addWidget(nuovo);
     }
+    // Shown now rather than at the layout's next turn, so the page never lacks its body.
+    if (m_colonna->isVisible())
+        nuovo->show();
     m_corpo = nuovo;
 }
 
