@@ -21,7 +21,6 @@
 #include "widgets/bv_pillola.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_snack.h"
-#include "widgets/bv_spinner.h"
 #include "widgets/bv_tappable.h"
 #include "widgets/glass_card.h"
 #include "widgets/schermo_pieno.h"
@@ -32,8 +31,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;

@@ -1,7 +1,6 @@
 #include "screens/profilo_setup_screen.h"
 
 #include "core/catalogs/oggetto_sociale.h"
-#include "core/models/voce_cassa.h"
 #include "core/rules/cifre.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -17,22 +16,17 @@
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
-#include "widgets/bv_scelta.h"
-#include "widgets/bv_sezione.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_voce.h"
 #include "widgets/glass_card.h"
-#include "widgets/riga_interruttore.h"
 #include "widgets/schermo_pieno.h"
-#include "widgets/tessere_scelta.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 

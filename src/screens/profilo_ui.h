@@ -3,7 +3,6 @@
 #include "core/catalogs/ateco_search.h"
 #include "core/models/periodicita_iva.h"
 #include "core/models/tipo_soggetto.h"
-#include "core/models/voce_cassa.h"
 #include "widgets/bv_scelta.h"
 
 #include <functional>
