@@ -1,6 +1,7 @@
 #include "screens/scadenze/f24_dialoghi.h"
 
 #include "core/euro_format.h"
+#include "core/fatture/righe_editor.h"
 #include "core/italian_format.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -93,13 +94,8 @@ namespace F24Dialoghi {
 
 std::optional<double> leggiImportoSemplice(const QString& testo)
 {
-    QString t = testo.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    // The same plain reading as the invoice rows: no thousands marks.
+    return RigheEditor::leggiNumero(testo);
 }
 
 QCoro::Task<std::optional<bool>> chiediSePagato(QWidget* contesto)
