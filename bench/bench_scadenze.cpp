@@ -1,12 +1,15 @@
 // The rebuild the deadlines screen runs on every change, over a realistic year:
 // 5,000 register entries of this year and the last, 3,000 collections, 40 F24
-// forms. Prints the median time of one rebuild; the goal is under 5 ms.
+// forms. Prints the median time of one rebuild; the goal is under 5 ms. The
+// second figure is the same year through the screen's own computation (an
+// ordinary user with monthly VAT: estimate, calendar, settlements, coverage, recap).
 #include "core/fiscale/copertura_scadenze.h"
 #include "core/fiscale/iva_engine.h"
 #include "core/fiscale/ordinario_engine.h"
 #include "core/fiscale/scadenze_builder.h"
 #include "core/fiscale/tax_engine.h"
 #include "core/rules/ricavi_forfettario.h"
+#include "services/quadro_scadenze.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -126,6 +129,23 @@ double ricostruisci(const QList<FatturaDoc>& fatture, const QList<Incasso>& inca
     return copertura.totalePagato() + scadenze.size();
 }
 
+// The median of 101 timed runs after 5 warm-ups, in milliseconds.
+template <typename F>
+std::vector<double> tempiDi(F&& f, double& controllo)
+{
+    for (int i = 0; i < 5; ++i)
+        controllo += f();
+    std::vector<double> tempi;
+    for (int i = 0; i < 101; ++i) {
+        QElapsedTimer t;
+        t.start();
+        controllo += f();
+        tempi.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(tempi.begin(), tempi.end());
+    return tempi;
+}
+
 } // namespace
 
 int main()
@@ -146,10 +166,31 @@ int main()
         tempi.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(tempi.begin(), tempi.end());
+
+    IngressiScadenze in;
+    ProfiloFiscale profilo;
+    profilo.tipo = TipoSoggetto::ordinario;
+    profilo.periodicitaIva = PeriodicitaIva::mensile;
+    in.profilo = profilo;
+    in.incassi = collezioni;
+    for (const FatturaDoc& x : fatture)
+        (x.data.date().year() == kAnno ? in.fatture : in.fatturePrecedenti).append(x);
+    in.f24 = f24;
+    const QDateTime oggi(QDate(kAnno, 6, 1), QTime(10, 0));
+    const std::vector<double> schermo = tempiDi(
+        [&] {
+            const QuadroScadenze q = QuadroScadenze::calcola(in, rates, oggi);
+            return q.residuoTotale + q.scadenze.size();
+        },
+        controllo);
+
     QTextStream out(stdout);
     out << "deadlines rebuild (5,000 register entries, 3,000 collections, 40 F24): median "
         << QString::number(tempi[tempi.size() / 2], 'f', 3) << " ms, best " << QString::number(tempi.front(), 'f', 3)
         << " ms, worst " << QString::number(tempi.back(), 'f', 3) << " ms (goal: under 5 ms)"
         << " [check " << QString::number(controllo, 'f', 0) << "]\n";
+    out << "deadlines screen rebuild (ordinary, monthly VAT, same year): median "
+        << QString::number(schermo[schermo.size() / 2], 'f', 3) << " ms, best " << QString::number(schermo.front(), 'f', 3)
+        << " ms, worst " << QString::number(schermo.back(), 'f', 3) << " ms (goal: under 5 ms)\n";
     return 0;
 }
