@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -172,6 +173,16 @@ class TestFatturaNuovaScreen : public QObject
         QTRY_COMPARE(int(s->stato().righe.size()), prima + 1);
         rispondi(s, QStringLiteral("Salvare nel listino?"), QStringLiteral("No"));
     }
+    // Scrolls the editor so that `w` stands near the top of the window.
+    static void mostraSotto(FatturaNuovaScreen* s, QWidget* w)
+    {
+        auto* area = s->findChild<QScrollArea*>();
+        QVERIFY(area);
+        TestUi::settle();
+        area->verticalScrollBar()->setValue(w->mapTo(area->widget(), QPoint(0, 0)).y() - 24);
+        BvSnack::hideCurrent(s);
+        TestUi::settle();
+    }
     static void scegliPrimaAttivita(FatturaNuovaScreen* s)
     {
         QComboBox* combo = s->attivita()->combo();
@@ -219,7 +230,8 @@ private Q_SLOTS:
         QCOMPARE(s->righe()->totale(), euro2(1150));
         // Above 77,47 € without VAT: the stamp-duty card is there.
         QVERIFY(!s->bollo()->isHidden());
-        f.screenshot(QStringLiteral("editor_fattura"));
+        mostraSotto(s, s->righe());
+        f.screenshot(QStringLiteral("editor_fattura_forfettario"));
 
         TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
         const QString conferma = rispondi(s, QStringLiteral("Emettere la fattura?"), QStringLiteral("Emetti"));
@@ -432,6 +444,8 @@ private Q_SLOTS:
         QTEST(s->banner(), "banner");
         QCOMPARE(s->righe()->lineeMostrate(), 2);
         f.screenshot(QStringLiteral("editor_") + tipo);
+        mostraSotto(s, s->righe());
+        f.screenshot(QStringLiteral("editor_") + tipo + QStringLiteral("_righe"));
     }
 
     void transmitOffSavesWithoutSdi()
@@ -500,9 +514,7 @@ private Q_SLOTS:
         TestUi::clic(c->fineMese());
         QVERIFY(!s->stato().fineMeseRate);
         QCOMPARE(c->riepilogoRate(), QStringLiteral("4 rate da ") + euro2(25) + QStringLiteral(" · prima il 02/03/2027"));
-        c->parentWidget()->ensurePolished();
-        if (auto* area = s->findChild<QScrollArea*>())
-            area->ensureWidgetVisible(c->boxRate());
+        mostraSotto(s, c->boxRate());
         f.screenshot(QStringLiteral("editor_rate"));
     }
 };

@@ -7,10 +7,13 @@
 #include "widgets/bv_campo.h"
 #include "widgets/bv_chip.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_overlay.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_sheet.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -57,7 +60,9 @@ DialogoRiga::DialogoRiga(bool forfettario, QWidget* parent)
     auto* nat = new QVBoxLayout(m_boxNatura);
     nat->setContentsMargins(0, 0, 0, 0);
     nat->setSpacing(6);
-    nat->addWidget(new BvLabel(QStringLiteral("Natura dell'operazione (obbligatoria)"), {12.5, 600, BvColors::textDim()}));
+    auto* titoloNatura = new BvLabel(QStringLiteral("Natura dell'operazione (obbligatoria)"), {13, 500, BvColors::lavender});
+    titoloNatura->setContentsMargins(2, 0, 2, 0);
+    nat->addWidget(titoloNatura);
     QList<BvSceltaVoce> voci;
     for (const NaturaIva& n : natureIva())
         voci << BvSceltaVoce{n.codice, n.codice + QStringLiteral(" · ") + n.etichetta};
@@ -96,8 +101,21 @@ DialogoRiga::DialogoRiga(bool forfettario, QWidget* parent)
 
 void DialogoRiga::aggiornaNatura()
 {
-    m_boxNatura->setVisible(RigheEditor::mostraNatura(m_bozza.aliquota, m_forfettario));
+    const bool mostra = RigheEditor::mostraNatura(m_bozza.aliquota, m_forfettario);
+    const bool cambia = mostra == m_boxNatura->isHidden();
+    m_boxNatura->setVisible(mostra);
     m_natura->setValue(m_bozza.natura ? QVariant(*m_bozza.natura) : QVariant());
+    if (!cambia)
+        return;
+    // The sheet takes its height when it opens; it is told to measure again
+    // the way it hears of a new window size.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<BvOverlay*>(w) && w->parentWidget()) {
+            QResizeEvent e(w->parentWidget()->size(), w->parentWidget()->size());
+            QCoreApplication::sendEvent(w->parentWidget(), &e);
+            break;
+        }
+    }
 }
 
 bool DialogoRiga::naturaVisibile() const

@@ -61,10 +61,9 @@ QPushButton* campoData(const QString& nome)
     auto* b = new QPushButton;
     b->setObjectName(nome);
     b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(40);
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 10px;"
                                     " border: 1px solid rgba(255,255,255,0.16); background: rgba(255,255,255,0.06);"
-                                    " color: white; font-size: 14px; }"
+                                    " color: white; font-size: 14px; font-weight: 400; }"
                                     "QPushButton:hover { border-color: rgba(255,94,156,0.6); }"));
     return b;
 }
@@ -75,7 +74,10 @@ QWidget* conDidascalia(const QString& etichetta, QWidget* campo)
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    col->addWidget(new BvLabel(etichetta, {12.5, 600, BvColors::textDim()}));
+    // The same caption as a field of the kit, so the two stand level.
+    auto* l = new BvLabel(etichetta, {13, 500, BvColors::lavender});
+    l->setContentsMargins(2, 0, 2, 0);
+    col->addWidget(l);
     col->addWidget(campo);
     return w;
 }
@@ -238,6 +240,7 @@ QWidget* FatturaNuovaScreen::cardNumeroData()
         modificato();
     });
     m_data = campoData(QStringLiteral("dataDocumento"));
+    m_data->setFixedHeight(m_numero->sizeHint().height());
     connect(m_data, &QPushButton::clicked, this, [this] { scegliData(); });
     EditorUi::corpo(c)->addLayout(EditorUi::affianca({numero, conDidascalia(QStringLiteral("Data"), m_data)}));
     return c;
@@ -255,6 +258,7 @@ QWidget* FatturaNuovaScreen::cardStornata()
         modificato();
     });
     m_dataStornata = campoData(QStringLiteral("dataStornata"));
+    m_dataStornata->setFixedHeight(m_numeroStornata->sizeHint().height());
     connect(m_dataStornata, &QPushButton::clicked, this, [this] { scegliDataStornata(); });
     EditorUi::corpo(c)->addLayout(
         EditorUi::affianca({numero, conDidascalia(QStringLiteral("Data fattura"), m_dataStornata)}));

@@ -39,9 +39,12 @@ BvScelta* tendina(const QString& valore, const QList<VocePagamento>& voci, std::
     return s;
 }
 
+// The caption of a drop-down, as the kit's fields write theirs.
 BvLabel* didascalia(const QString& t)
 {
-    return new BvLabel(t, {12.5, 600, BvColors::textDim()});
+    auto* l = new BvLabel(t, {13, 500, BvColors::lavender});
+    l->setContentsMargins(2, 0, 2, 0);
+    return l;
 }
 
 void metti(QLineEdit* e, const QString& t)
