@@ -1,0 +1,55 @@
+#include "core/riepilogo_incassi.h"
+
+RiepilogoIncassi RiepilogoIncassi::calcola(const QList<Incasso>& incassi, const QList<FatturaDoc>& fatture)
+{
+    RiepilogoIncassi r;
+    for (const Incasso& i : incassi)
+        if (i.fonte == FonteIncasso::corrispettivoVending)
+            r.corrispettivi += i.importo;
+    for (const FatturaDoc& f : fatture) {
+        if (f.emessa) {
+            r.fattureInviate += f.importo;
+            r.ivaDebito += f.iva;
+        } else {
+            r.fattureRicevute += f.importo;
+            r.ivaCredito += f.iva;
+        }
+    }
+    return r;
+}
+
+QString RiepilogoIncassi::etichettaIva() const
+{
+    return ivaACredito() ? QStringLiteral("IVA a credito") : QStringLiteral("IVA da versare");
+}
+
+double RiepilogoIncassi::valoreIva() const
+{
+    return ivaACredito() ? -saldoIva() : saldoIva();
+}
+
+QList<Incasso> RiepilogoIncassi::diFonte(const QList<Incasso>& incassi, FonteIncasso fonte)
+{
+    QList<Incasso> out;
+    for (const Incasso& i : incassi)
+        if (i.fonte == fonte)
+            out.append(i);
+    return out;
+}
+
+QList<FatturaDoc> RiepilogoIncassi::diLato(const QList<FatturaDoc>& fatture, bool emesse)
+{
+    QList<FatturaDoc> out;
+    for (const FatturaDoc& f : fatture)
+        if (f.emessa == emesse)
+            out.append(f);
+    return out;
+}
+
+double RiepilogoIncassi::totale(const QList<FatturaDoc>& fatture)
+{
+    double t = 0;
+    for (const FatturaDoc& f : fatture)
+        t += f.importo;
+    return t;
+}

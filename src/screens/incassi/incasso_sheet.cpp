@@ -1,0 +1,278 @@
+#include "screens/incassi/incasso_sheet.h"
+
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "core/errors.h"
+#include "core/euro_format.h"
+#include "core/importo_digitato.h"
+#include "services/incassi_service.h"
+#include "widgets/bv_buttons.h"
+#include "widgets/bv_chip.h"
+#include "widgets/bv_dialog.h"
+#include "widgets/bv_icon.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_scelta_data.h"
+#include "widgets/bv_snack.h"
+#include "widgets/bv_tappable.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+class RigaData : public BvTappable
+{
+public:
+    using BvTappable::BvTappable;
+};
+
+BvChip::Look lookChip(bool scelto)
+{
+    BvChip::Look l;
+    l.fill = scelto ? bvAlpha(BvColors::pink, 0.22) : BvColors::glassFill();
+    l.border = scelto ? BvColors::pink : BvColors::glassBorder();
+    l.content = scelto ? BvColors::pink : BvColors::textDim();
+    l.weight = scelto ? 700 : 500;
+    l.padH = 6;
+    l.textSize = 13;
+    return l;
+}
+
+} // namespace
+
+QCoro::Task<bool> chiediEliminaIncasso(QWidget* context, double importo)
+{
+    auto* d = new BvDialog(context, QStringLiteral("Eliminare l'incasso?"),
+                           QStringLiteral("Vuoi eliminare l'incasso da ") + euro2(importo) +
+                               QStringLiteral("? L'operazione non è reversibile."));
+    d->addAction(QStringLiteral("Annulla"), 0);
+    QPushButton* si = d->addAction(QStringLiteral("Elimina"), 1);
+    si->setObjectName(QStringLiteral("confermaElimina"));
+    si->setStyleSheet(QStringLiteral("QPushButton[bvStile=\"testo\"] { color: %1; }").arg(BvColors::red.name()));
+    co_return co_await d->exec() == 1;
+}
+
+IncassoSheet::IncassoSheet(std::optional<Incasso> esistente, QDate iniziale, QWidget* parent)
+    : QWidget(parent), m_esistente(std::move(esistente))
+{
+    setObjectName(QStringLiteral("incassoSheet"));
+    m_data = m_esistente ? m_esistente->data.date() : iniziale;
+    if (m_esistente)
+        m_fonte = m_esistente->fonte;
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(22, 18, 22, 22);
+    col->setSpacing(12);
+    col->addWidget(new BvLabel(modifica() ? QStringLiteral("Modifica incasso") : QStringLiteral("Nuovo incasso"),
+                               {20, 700}));
+
+    m_importo = new QLineEdit;
+    m_importo->setObjectName(QStringLiteral("campoImporto"));
+    m_importo->setPlaceholderText(QStringLiteral("Importo (€)"));
+    m_importo->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    if (m_esistente)
+        m_importo->setText(QString::number(m_esistente->importo, 'f', 2));
+    auto* euroPrefisso = new QLabel(QStringLiteral("€ "));
+    auto* rigaImporto = new QHBoxLayout;
+    rigaImporto->addWidget(euroPrefisso);
+    rigaImporto->addWidget(m_importo, 1);
+    col->addLayout(rigaImporto);
+
+    m_descrizione = new QLineEdit;
+    m_descrizione->setObjectName(QStringLiteral("campoDescrizione"));
+    m_descrizione->setPlaceholderText(QStringLiteral("Descrizione (facoltativa)"));
+    if (m_esistente && m_esistente->descrizione)
+        m_descrizione->setText(*m_esistente->descrizione);
+    col->addWidget(m_descrizione);
+
+    auto* rigaData = new RigaData;
+    rigaData->setObjectName(QStringLiteral("rigaData"));
+    auto* rd = new QHBoxLayout(rigaData);
+    rd->setContentsMargins(8, 8, 8, 8);
+    auto* icona = new QLabel;
+    icona->setPixmap(BvIcon("calendar_today").pixmap(20, BvColors::textDim()));
+    rd->addWidget(icona);
+    rd->addWidget(new BvLabel(QStringLiteral("Data incasso"), {14, 500, BvColors::textDim()}));
+    rd->addStretch(1);
+    m_testoData = new BvLabel(QString(), {14, 700});
+    m_testoData->setObjectName(QStringLiteral("testoData"));
+    rd->addWidget(m_testoData);
+    rigaData->setOnTap([this] { scegliData(); });
+    col->addWidget(rigaData);
+
+    if (!modifica()) {
+        m_suggerimento = new QWidget;
+        auto* rs = new QHBoxLayout(m_suggerimento);
+        rs->setContentsMargins(8, 0, 8, 0);
+        auto* storia = new QLabel;
+        storia->setPixmap(BvIcon("history").pixmap(16, BvColors::textMut()));
+        rs->addWidget(storia);
+        auto* testo = new BvLabel(QStringLiteral("Continuo dalla data che hai scelto prima. Toccala per cambiarla."),
+                                  {12.5, 500, BvColors::textMut()});
+        testo->setWordWrap(true);
+        rs->addWidget(testo, 1);
+        col->addWidget(m_suggerimento);
+    }
+
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    const QList<QPair<FonteIncasso, QString>> fonti = {{FonteIncasso::sdi, QStringLiteral("Fattura SdI")},
+                                                      {FonteIncasso::contanti, QStringLiteral("Contanti")},
+                                                      {FonteIncasso::pos, QStringLiteral("POS")},
+                                                      {FonteIncasso::bonifico, QStringLiteral("Bonifico")}};
+    for (const auto& [f, t] : fonti) {
+        auto* c = new BvChip(BvIcon(), t);
+        const FonteIncasso fonte = f;
+        c->setOnTap([this, fonte] { scegliFonte(fonte); });
+        chips->addWidget(c, 1);
+        m_chips.append({f, c});
+    }
+    col->addLayout(chips);
+
+    m_conferma = BvButtons::filled(modifica() ? QStringLiteral("SALVA") : QStringLiteral("AGGIUNGI"));
+    m_conferma->setObjectName(QStringLiteral("confermaIncasso"));
+    m_conferma->setMinimumHeight(48);
+    connect(m_conferma, &QPushButton::clicked, this, [this] { salva(); });
+    connect(m_importo, &QLineEdit::returnPressed, this, [this] { salva(); });
+    col->addWidget(m_conferma);
+
+    if (modifica()) {
+        m_elimina = BvButtons::text(QStringLiteral("Elimina incasso"));
+        m_elimina->setObjectName(QStringLiteral("eliminaIncasso"));
+        m_elimina->setIcon(BvIcon("delete_outline").toQIcon(18, BvColors::red));
+        m_elimina->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(BvColors::red.name()));
+        connect(m_elimina, &QPushButton::clicked, this, [this] { chiediElimina(); });
+        col->addWidget(m_elimina, 0, Qt::AlignHCenter);
+    }
+
+    scegliFonte(m_fonte);
+    aggiornaData();
+    QTimer::singleShot(0, m_importo, [f = m_importo] { f->setFocus(); });
+}
+
+BvChip* IncassoSheet::chip(FonteIncasso f) const
+{
+    for (const auto& [fonte, c] : m_chips)
+        if (fonte == f)
+            return c;
+    return nullptr;
+}
+
+void IncassoSheet::scegliFonte(FonteIncasso f)
+{
+    m_fonte = f;
+    for (const auto& [fonte, c] : m_chips)
+        c->setLook(lookChip(fonte == f));
+}
+
+void IncassoSheet::setData(const QDate& data)
+{
+    m_data = data;
+    aggiornaData();
+}
+
+QString IncassoSheet::testoData() const
+{
+    return m_testoData->text();
+}
+
+bool IncassoSheet::suggerimentoVisibile() const
+{
+    return m_suggerimento && !m_suggerimento->isHidden();
+}
+
+void IncassoSheet::aggiornaData()
+{
+    const bool oggi = m_data == Platform::clock().now().toLocalTime().date();
+    m_testoData->setText(QLocale(QLocale::Italian).toString(m_data, QStringLiteral("d MMMM yyyy")));
+    m_testoData->setColor(oggi ? BvColors::white : BvColors::pink);
+    if (m_suggerimento)
+        m_suggerimento->setVisible(!oggi);
+}
+
+QCoro::Task<> IncassoSheet::scegliData()
+{
+    QPointer<IncassoSheet> self(this);
+    const QDate oggi = Platform::clock().now().toLocalTime().date();
+    const std::optional<QDate> scelta =
+        co_await BvSceltaData::chiedi(this, QStringLiteral("Data incasso"), QStringLiteral("Data incasso"),
+                                      QDate(2020, 1, 1), QDate(oggi.year() + 1, 12, 31), m_data);
+    if (self && scelta)
+        setData(*scelta);
+}
+
+QCoro::Task<> IncassoSheet::salva()
+{
+    const std::optional<double> importo = ImportoDigitato::leggi(m_importo->text());
+    if (!importo || m_inCorso)
+        co_return;
+    QPointer<IncassoSheet> self(this);
+    Incasso i;
+    i.importo = *importo;
+    i.fonte = m_fonte;
+    i.data = m_data.startOfDay();
+    const QString d = m_descrizione->text().trimmed();
+    if (!d.isEmpty())
+        i.descrizione = d;
+    const bool nuovo = !m_esistente;
+    if (nuovo) {
+        i.importatoSdi = false;
+        i.origine = QStringLiteral("manuale");
+    } else {
+        i.id = m_esistente->id;
+        i.numeroFattura = m_esistente->numeroFattura;
+        i.importatoSdi = m_esistente->importatoSdi;
+        i.origine = m_esistente->origine;
+    }
+    m_inCorso = true;
+    m_conferma->setEnabled(false);
+    try {
+        if (nuovo)
+            i.id = co_await IncassiService::instance().add(i);
+        else
+            co_await IncassiService::instance().update(i.id, i);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[incassi] salvataggio non riuscito:" << errorText(e);
+        if (self) {
+            m_inCorso = false;
+            m_conferma->setEnabled(true);
+            BvSnack::show(this, QStringLiteral("Errore: ") + errorText(e));
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_inCorso = false;
+    m_conferma->setEnabled(true);
+    emit salvato(i, nuovo);
+}
+
+QCoro::Task<> IncassoSheet::chiediElimina()
+{
+    if (!m_esistente || m_inCorso)
+        co_return;
+    QPointer<IncassoSheet> self(this);
+    const QString id = m_esistente->id;
+    if (!co_await chiediEliminaIncasso(this, m_esistente->importo) || !self)
+        co_return;
+    m_inCorso = true;
+    try {
+        co_await IncassiService::instance().remove(id);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[incassi] eliminazione non riuscita:" << errorText(e);
+        if (self) {
+            m_inCorso = false;
+            BvSnack::show(this, QStringLiteral("Errore: ") + errorText(e));
+        }
+        co_return;
+    }
+    if (self) {
+        m_inCorso = false;
+        emit eliminato();
+    }
+}

@@ -1,0 +1,445 @@
+// The collections page over the local backend: the menu and its sums, the
+// category views, the add and edit sheet, removals and the register lists.
+#include "support/screens_fixture.h"
+#include "support/service_test.h"
+#include "support/ui_test.h"
+
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "core/euro_format.h"
+#include "core/importo_digitato.h"
+#include "screens/incassi/incassi_screen.h"
+#include "screens/incassi/incasso_sheet.h"
+#include "services/fatture_service.h"
+#include "services/incassi_service.h"
+#include "widgets/bv_chip.h"
+#include "widgets/bv_dialog.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_sheet.h"
+#include "widgets/bv_voce.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace TestUi;
+using Filtro = IncassiScreen::Filtro;
+
+namespace {
+
+QDateTime giorno(int mese, int g)
+{
+    return QDate(Platform::clock().now().toLocalTime().date().year(), mese, g).startOfDay();
+}
+
+QString incasso(double importo, FonteIncasso fonte, const QDateTime& data, const QString& descrizione = {},
+                const QString& origine = QStringLiteral("manuale"))
+{
+    Incasso i;
+    i.importo = importo;
+    i.fonte = fonte;
+    i.data = data;
+    if (!descrizione.isEmpty())
+        i.descrizione = descrizione;
+    i.origine = origine;
+    return TestWait::waitFor(IncassiService::instance().add(i));
+}
+
+QString fattura(bool emessa, const QString& nome, const QString& numero, double imponibile, double iva,
+                const QDateTime& data)
+{
+    FatturaDoc f;
+    f.emessa = emessa;
+    f.controparteNome = nome;
+    if (!numero.isEmpty())
+        f.numero = numero;
+    f.imponibile = imponibile;
+    f.iva = iva;
+    f.importo = imponibile + iva;
+    f.data = data;
+    return TestWait::waitFor(FattureService::instance().add(f));
+}
+
+QString incassiPath()
+{
+    return QStringLiteral("users/") + uidCorrente() + QStringLiteral("/incassi");
+}
+
+QList<ValueMap> incassiSalvati()
+{
+    return TestWait::waitFor(fiscalDb().query(incassiPath()));
+}
+
+// A small design studio's year so far.
+void annoStudio()
+{
+    incasso(1200, FonteIncasso::bonifico, giorno(3, 14), QStringLiteral("Sito vetrina Panificio Rossi"));
+    incasso(350, FonteIncasso::contanti, giorno(4, 2), QStringLiteral("Biglietti da visita"));
+    incasso(89.9, FonteIncasso::pos, giorno(5, 20), QStringLiteral("Stampa poster"));
+    incasso(2440, FonteIncasso::sdi, giorno(6, 30), QStringLiteral("Fattura 12 Ortofrutta Bianchi Srl"),
+            QStringLiteral("ai"));
+    incasso(64.5, FonteIncasso::corrispettivoVending, giorno(7, 1), QStringLiteral("Distributore sede"),
+            QStringLiteral("corrispettivo_vm"));
+    fattura(true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2000, 440, giorno(6, 30));
+    fattura(true, QStringLiteral("Panificio Rossi"), QStringLiteral("8"), 1000, 220, giorno(3, 14));
+    fattura(false, QStringLiteral("Tipografia Verdi"), QStringLiteral("A-77"), 500, 110, giorno(5, 2));
+}
+
+QStringList testi(const QWidget* root)
+{
+    QStringList out;
+    if (root)
+        for (const BvLabel* l : root->findChildren<BvLabel*>())
+            if (l->isVisibleTo(root->window()))
+                out << l->text();
+    return out;
+}
+
+QString valoreRiga(const QWidget* root, const QString& etichetta)
+{
+    const QWidget* r = root->findChild<QWidget*>(QStringLiteral("riga:") + etichetta);
+    return r ? r->findChild<BvLabel*>(QStringLiteral("valore"))->text() : QString();
+}
+
+} // namespace
+
+class TestIncassiScreen : public QObject
+{
+    Q_OBJECT
+
+    ScreensFixture fx;
+    std::unique_ptr<QWidget> m_window;
+    IncassiScreen* m_screen = nullptr;
+
+    // A wide window shows two panes; a portrait one a single column.
+    void apri(QSize size = QSize(1280, 800))
+    {
+        m_window.reset();
+        m_screen = new IncassiScreen;
+        m_window = finestra(m_screen, size);
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->caricato(), 20000);
+        settle();
+    }
+
+    void ricarica(int incassi, int fatture)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_screen->incassi().size()), incassi, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_screen->fatture().size()), fatture, 20000);
+        settle();
+    }
+
+    void scegli(const QString& card)
+    {
+        auto* c = m_screen->findChild<QWidget*>(QStringLiteral("card:") + card);
+        QVERIFY2(c, qPrintable(card));
+        clic(c->findChild<BvVoce*>());
+        settle();
+    }
+
+    IncassoSheet* foglio() const
+    {
+        auto* s = overlay<BvSheet>(m_screen);
+        return s ? qobject_cast<IncassoSheet*>(s->content()) : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(fx.start(), qPrintable(fx.error));
+    }
+
+    void init()
+    {
+        fx.reset();
+        fx.registra(true);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+    }
+
+    void importoDigitato_data()
+    {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<double>("atteso"); // 0: no amount
+        QTest::newRow("virgola") << "12,5" << 12.5;
+        QTest::newRow("euro davanti") << QStringLiteral("€ 12") << 12.0;
+        QTest::newRow("spazi") << "  7.25 " << 7.25;
+        QTest::newRow("migliaia") << "1.200,50" << 0.0;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("negativo") << "-5" << 0.0;
+        QTest::newRow("lettere") << "dodici" << 0.0;
+        QTest::newRow("vuoto") << "" << 0.0;
+    }
+
+    void importoDigitato()
+    {
+        QFETCH(QString, testo);
+        QFETCH(double, atteso);
+        const std::optional<double> v = ImportoDigitato::leggi(testo);
+        QCOMPARE(v.value_or(0), atteso);
+    }
+
+    void annoVuoto()
+    {
+        apri();
+        QWidget* menu = m_screen->menu();
+        for (const QString& r : {QStringLiteral("Corrispettivi"), QStringLiteral("Fatture inviate"),
+                                 QStringLiteral("Fatture ricevute"), QStringLiteral("IVA da versare")})
+            QCOMPARE(valoreRiga(menu, r), euro2(0));
+        QVERIFY(!m_screen->findChild<QWidget*>(QStringLiteral("card:Tutti gli incassi")));
+        auto* fatture = m_screen->findChild<QWidget*>(QStringLiteral("card:Fatture"));
+        QVERIFY(fatture);
+        QCOMPARE(fatture->findChild<BvVoce*>()->subtitle(), QStringLiteral("Importa o sincronizza le fatture"));
+        QVERIFY(testi(m_screen->contenuto())
+                    .contains(QStringLiteral("Scegli una categoria a sinistra per vedere qui i suoi incassi.")));
+    }
+
+    void menuConLAnno()
+    {
+        annoStudio();
+        apri();
+        QWidget* menu = m_screen->menu();
+        QCOMPARE(valoreRiga(menu, QStringLiteral("Corrispettivi")), euro2(64.5));
+        QCOMPARE(valoreRiga(menu, QStringLiteral("Fatture inviate")), euro2(3660));
+        QCOMPARE(valoreRiga(menu, QStringLiteral("Fatture ricevute")), euro2(610));
+        QCOMPARE(valoreRiga(menu, QStringLiteral("IVA da versare")), euro2(550));
+        auto sotto = [this](const QString& c) {
+            auto* w = m_screen->findChild<QWidget*>(QStringLiteral("card:") + c);
+            return w ? w->findChild<BvVoce*>()->subtitle() : QString();
+        };
+        QCOMPARE(sotto(QStringLiteral("Tutti gli incassi")), QStringLiteral("5 voci · ") + euro2(4144.4));
+        QCOMPARE(sotto(QStringLiteral("Contanti")), QStringLiteral("1 voci · ") + euro2(350));
+        QCOMPARE(sotto(QStringLiteral("Fatture")), QStringLiteral("3 fatture · ") + euro2(4270));
+        QVERIFY(sotto(QStringLiteral("Pagamenti online")).isEmpty());
+        QVERIFY(screenshot(m_screen, QStringLiteral("incassi_menu")));
+
+        scegli(QStringLiteral("Tutti gli incassi"));
+        QCOMPARE(m_screen->filtro(), Filtro::elenco);
+        QVERIFY(m_screen->findChild<QWidget*>(QStringLiteral("card:Tutti gli incassi"))->property("evidenziata").toBool());
+        // The lock marks what the backend brought in; the invoice import's own rows stay editable.
+        QWidget* contenuto = m_screen->contenuto();
+        int lucchetti = 0;
+        for (QWidget* w : contenuto->findChildren<QWidget*>(QStringLiteral("lucchetto")))
+            lucchetti += w->isVisibleTo(m_window.get());
+        QCOMPARE(lucchetti, 1);
+        QCOMPARE(int(contenuto->findChildren<QWidget*>(QStringLiteral("eliminaRiga")).size()), 4);
+        QVERIFY(screenshot(m_screen, QStringLiteral("incassi_elenco")));
+    }
+
+    void ivaACredito()
+    {
+        fattura(true, QStringLiteral("Cliente"), QStringLiteral("1"), 100, 22, giorno(2, 1));
+        fattura(false, QStringLiteral("Fornitore"), QString(), 1000, 220, giorno(2, 3));
+        apri();
+        QCOMPARE(valoreRiga(m_screen->menu(), QStringLiteral("IVA a credito")), euro2(198));
+        scegli(QStringLiteral("Fatture"));
+        const QStringList t = testi(m_screen->contenuto());
+        QVERIFY(!t.contains(QStringLiteral("Tutte le categorie")));
+        QVERIFY(t.contains(QStringLiteral("IVA A CREDITO"))); // figures' labels are kickers, in capitals
+        QVERIFY(t.contains(euro2(198)));
+        QVERIFY(screenshot(m_screen, QStringLiteral("incassi_fatture")));
+        scegli(QStringLiteral("Ricevute"));
+        QCOMPARE(m_screen->filtro(), Filtro::fattureRicevute);
+        QVERIFY(m_screen->contenuto()->findChild<QWidget*>(QStringLiteral("indietro:Fatture")));
+        QVERIFY(testi(m_screen->contenuto()).contains(QStringLiteral("Fornitore")));
+    }
+
+    void listaVuotaDelLato()
+    {
+        apri(QSize(760, 900));
+        QVERIFY(!m_screen->duePannelli());
+        m_screen->setFiltro(Filtro::fattureInviate);
+        settle();
+        const QString atteso =
+            QStringLiteral("nessuna fattura inviate nel ") + QString::number(Platform::clock().now().toLocalTime().date().year()) + u'.';
+        QVERIFY(testi(m_screen->contenuto()).contains(atteso));
+        m_screen->setFiltro(Filtro::corrispettivi);
+        settle();
+        QVERIFY(testi(m_screen->contenuto()).contains(QStringLiteral("Tutte le categorie")));
+        QVERIFY(testi(m_screen->contenuto()).contains(QStringLiteral("Nessun corrispettivo importato.\nArrivano in "
+                                                                     "automatico dai distributori, se hai attivato la "
+                                                                     "sincronizzazione.")));
+    }
+
+    void aggiungiImporto_data()
+    {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<double>("salvato"); // 0: nothing written
+        QTest::newRow("virgola") << "12,5" << 12.5;
+        QTest::newRow("euro") << QStringLiteral("€ 12") << 12.0;
+        QTest::newRow("migliaia") << "1.200,50" << 0.0;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("negativo") << "-3" << 0.0;
+    }
+
+    void aggiungiImporto()
+    {
+        QFETCH(QString, testo);
+        QFETCH(double, salvato);
+        apri();
+        clic(m_screen->bottoneNuovo());
+        settle();
+        IncassoSheet* s = foglio();
+        QVERIFY(s);
+        QVERIFY(!s->modifica());
+        scrivi(s->importo(), testo);
+        scrivi(s->descrizione(), QStringLiteral("  Consulenza logo  "));
+        clic(s->chip(FonteIncasso::bonifico));
+        clic(s->conferma());
+        if (salvato == 0) {
+            QVERIFY(fx.backend.proxy->waitIdle());
+            QVERIFY(foglio());
+            QVERIFY(incassiSalvati().isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!foglio(), 15000);
+        const QList<ValueMap> docs = incassiSalvati();
+        QCOMPARE(docs.size(), 1);
+        QCOMPARE(docs[0].value(u"importo").toDouble(), salvato);
+        QCOMPARE(docs[0].value(u"fonte").toString(), QStringLiteral("Bonifico"));
+        QCOMPARE(docs[0].value(u"descrizione").toString(), QStringLiteral("Consulenza logo"));
+        QCOMPARE(docs[0].value(u"origine").toString(), QStringLiteral("manuale"));
+        QCOMPARE(docs[0].value(u"importatoSdi").toBool(), false);
+        ricarica(1, 0);
+    }
+
+    void dataRicordata()
+    {
+        apri();
+        const QDate ieri = Platform::clock().now().toLocalTime().date().addDays(-1);
+        clic(m_screen->bottoneNuovo());
+        settle();
+        IncassoSheet* s = foglio();
+        QVERIFY(!s->suggerimentoVisibile());
+        scrivi(s->importo(), QStringLiteral("40"));
+        s->setData(ieri);
+        QVERIFY(s->suggerimentoVisibile());
+        clic(s->conferma());
+        QTRY_VERIFY_WITH_TIMEOUT(!foglio(), 15000);
+        QCOMPARE(m_screen->dataRicordata(), std::optional<QDate>(ieri));
+
+        clic(m_screen->bottoneNuovo());
+        settle();
+        s = foglio();
+        QCOMPARE(s->data(), ieri);
+        QVERIFY(s->suggerimentoVisibile());
+        QVERIFY(screenshot(m_screen, QStringLiteral("incassi_nuovo")));
+        scrivi(s->importo(), QStringLiteral("41"));
+        s->setData(Platform::clock().now().toLocalTime().date());
+        clic(s->conferma());
+        QTRY_VERIFY_WITH_TIMEOUT(!foglio(), 15000);
+        QCOMPARE(m_screen->dataRicordata(), std::nullopt);
+    }
+
+    void modificaTieneLOrigine()
+    {
+        incasso(2440, FonteIncasso::sdi, giorno(6, 30), QStringLiteral("Fattura 12"), QStringLiteral("ai"));
+        apri();
+        const Incasso esistente = m_screen->incassi().first();
+        IncassoSheet* s = m_screen->apriFoglio(esistente);
+        settle();
+        QVERIFY(s->modifica());
+        QCOMPARE(s->importo()->text(), QStringLiteral("2440.00"));
+        QCOMPARE(s->conferma()->text(), QStringLiteral("SALVA"));
+        scrivi(s->importo(), QStringLiteral("2500"));
+        clic(s->conferma());
+        QTRY_VERIFY_WITH_TIMEOUT(!foglio(), 15000);
+        const ValueMap doc = *leggiDoc(incassiPath() + u'/' + esistente.id);
+        QCOMPARE(doc.value(u"importo").toDouble(), 2500.0);
+        QCOMPARE(doc.value(u"origine").toString(), QStringLiteral("ai"));
+        QCOMPARE(doc.value(u"fonte").toString(), QStringLiteral("SdI"));
+    }
+
+    void eliminaChiedePrima()
+    {
+        incasso(350, FonteIncasso::contanti, giorno(4, 2));
+        apri();
+        m_screen->setFiltro(Filtro::contanti);
+        ricarica(1, 0);
+        auto* bin = m_screen->contenuto()->findChild<QWidget*>(QStringLiteral("eliminaRiga"));
+        QVERIFY(bin);
+        clic(bin);
+        settle();
+        auto* d = overlay<BvDialog>(m_screen);
+        QVERIFY(d);
+        QCOMPARE(d->title(), QStringLiteral("Eliminare l'incasso?"));
+        QVERIFY(testo(d, QStringLiteral("Vuoi eliminare l'incasso da ") + euro2(350) +
+                             QStringLiteral("? L'operazione non è reversibile.")));
+        clic(pulsante(d, QStringLiteral("Annulla")));
+        QVERIFY(fx.backend.proxy->waitIdle());
+        QCOMPARE(incassiSalvati().size(), 1);
+
+        bin = m_screen->contenuto()->findChild<QWidget*>(QStringLiteral("eliminaRiga"));
+        clic(bin);
+        settle();
+        clic(pulsante(overlay<BvDialog>(m_screen), QStringLiteral("Elimina")));
+        QTRY_COMPARE_WITH_TIMEOUT(incassiSalvati().size(), 0, 15000);
+        ricarica(0, 0);
+    }
+
+    void scritturaFallitaDiceErrore()
+    {
+        incasso(350, FonteIncasso::contanti, giorno(4, 2));
+        apri();
+        fx.backend.proxy->script("PATCH", "/incassi/", RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
+                                                                                  "\"message\":\"disco pieno\","
+                                                                                  "\"status\":\"INTERNAL\"}}"});
+        fx.backend.proxy->script("DELETE", "/incassi/", RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
+                                                                                   "\"message\":\"disco pieno\","
+                                                                                   "\"status\":\"INTERNAL\"}}"});
+        IncassoSheet* s = m_screen->apriFoglio(m_screen->incassi().first());
+        settle();
+        scrivi(s->importo(), QStringLiteral("999"));
+        clic(s->conferma());
+        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Errore: disco pieno")) ||
+                snack(m_screen).startsWith(QStringLiteral("Errore: ")));
+        // The sheet stays with what was typed; the stored amount is unchanged.
+        QVERIFY(foglio());
+        QCOMPARE(s->importo()->text(), QStringLiteral("999"));
+        QCOMPARE(incassiSalvati().first().value(u"importo").toDouble(), 350.0);
+
+        clic(s->elimina());
+        settle();
+        clic(pulsante(overlay<BvDialog>(m_screen), QStringLiteral("Elimina")));
+        QTRY_VERIFY_WITH_TIMEOUT(snack(m_screen).startsWith(QStringLiteral("Errore: ")), 15000);
+        QCOMPARE(incassiSalvati().size(), 1);
+    }
+
+    void righeBloccate()
+    {
+        incasso(64.5, FonteIncasso::corrispettivoVending, giorno(7, 1), {}, QStringLiteral("corrispettivo_vm"));
+        apri();
+        m_screen->setFiltro(Filtro::corrispettivi);
+        ricarica(1, 0);
+        QWidget* c = m_screen->contenuto();
+        QVERIFY(c->findChild<QWidget*>(QStringLiteral("lucchetto")));
+        QVERIFY(!c->findChild<QWidget*>(QStringLiteral("eliminaRiga")));
+        auto* riga = c->findChild<BvTappable*>(QStringLiteral("incasso:") + m_screen->incassi().first().id);
+        QVERIFY(riga);
+        clic(riga);
+        settle();
+        QVERIFY(!foglio());
+    }
+
+    void fatturaRimossaDopoConferma()
+    {
+        fattura(false, QStringLiteral("Tipografia Verdi"), QStringLiteral("A-77"), 500, 110, giorno(5, 2));
+        apri();
+        m_screen->setFiltro(Filtro::fattureRicevute);
+        ricarica(0, 1);
+        auto* x = m_screen->contenuto()->findChild<QWidget*>(QStringLiteral("eliminaFattura"));
+        QVERIFY(x);
+        QVERIFY(screenshot(m_screen, QStringLiteral("incassi_ricevute")));
+        clic(x);
+        settle();
+        auto* d = overlay<BvDialog>(m_screen);
+        QVERIFY(d);
+        clic(pulsante(d, QStringLiteral("Elimina")));
+        ricarica(0, 0);
+    }
+};
+
+QTEST_MAIN(TestIncassiScreen)
+#include "test_incassi_screen.moc"

@@ -1,0 +1,307 @@
+// The schedule over the local backend: due-date states and texts, the summary,
+// the search, the paid toggle and the dashboards' overdue card.
+#include "support/screens_fixture.h"
+#include "support/service_test.h"
+#include "support/ui_test.h"
+
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "core/euro_format.h"
+#include "screens/scadenzario/crediti_scaduti_card.h"
+#include "screens/scadenzario/scadenzario_fatture_screen.h"
+#include "screens/scadenzario/stato_info.h"
+#include "widgets/adaptive_two_pane.h"
+#include "widgets/bv_chip.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_segmenti.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+using namespace TestUi;
+
+namespace {
+
+QDate oggi()
+{
+    return Platform::clock().now().toLocalTime().date();
+}
+
+QString dmy(const QDate& d)
+{
+    return QLocale(QLocale::Italian).toString(d, QStringLiteral("dd/MM/yyyy"));
+}
+
+ScadenzaFattura fattura(int giorniAllaScadenza, double acconto = 0, bool emessa = true)
+{
+    ScadenzaFattura s;
+    s.id = QStringLiteral("f1");
+    s.fonte = emessa ? FonteScadenza::emessa : FonteScadenza::passiva;
+    s.numero = QStringLiteral("7");
+    s.controparte = QStringLiteral("Studio Neri");
+    s.data = oggi().addDays(-30).startOfDay();
+    s.scadenza = oggi().addDays(giorniAllaScadenza).startOfDay();
+    s.totale = 1000;
+    s.hasTotale = s.hasData = s.hasScadenza = true;
+    if (acconto > 0)
+        s.acconti.append(Acconto{oggi().addDays(-10).startOfDay(), acconto, std::nullopt});
+    return s;
+}
+
+QString registroPath()
+{
+    return QStringLiteral("users/") + uidCorrente() + QStringLiteral("/fatture");
+}
+
+// A register entry issued (or received) with a due date `giorni` from today.
+QString voce(const QString& id, bool emessa, const QString& nome, const QString& numero, double totale, int giorni,
+             bool pagata = false)
+{
+    ValueMap m;
+    m.append(QStringLiteral("data"), oggi().addDays(std::min(giorni, 0) - 30).startOfDay());
+    m.append(QStringLiteral("imponibile"), totale / 1.22);
+    m.append(QStringLiteral("iva"), totale - totale / 1.22);
+    m.append(QStringLiteral("importo"), totale);
+    m.append(QStringLiteral("numero"), numero);
+    m.append(QStringLiteral("emessa"), emessa);
+    m.append(QStringLiteral("controparteNome"), nome);
+    m.append(QStringLiteral("scadenza"), oggi().addDays(giorni).startOfDay());
+    m.append(QStringLiteral("pagata"), pagata);
+    scriviDoc(registroPath() + u'/' + id, m, false);
+    return id;
+}
+
+void annoStudio()
+{
+    voce(QStringLiteral("em_1"), true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2440, -1);
+    voce(QStringLiteral("em_2"), true, QStringLiteral("Panificio Rossi"), QStringLiteral("13"), 1220, 1);
+    voce(QStringLiteral("em_3"), true, QStringLiteral("Studio Legale Neri"), QStringLiteral("14"), 610, 20);
+    voce(QStringLiteral("em_4"), true, QStringLiteral("Bar Centrale"), QStringLiteral("9"), 305, -40, true);
+    voce(QStringLiteral("ric_1"), false, QStringLiteral("Tipografia Verdi"), QStringLiteral("A-77"), 610, 3);
+}
+
+QStringList testi(const QWidget* root)
+{
+    QStringList out;
+    for (const BvLabel* l : root->findChildren<BvLabel*>())
+        if (l->isVisibleTo(root->window()))
+            out << l->text();
+    return out;
+}
+
+} // namespace
+
+class TestScadenzarioScreen : public QObject
+{
+    Q_OBJECT
+
+    ScreensFixture fx;
+    std::unique_ptr<QWidget> m_window;
+    ScadenzarioFattureScreen* m_screen = nullptr;
+
+    void apri(int tab = 0, QSize size = QSize(1280, 800))
+    {
+        m_window.reset();
+        m_screen = new ScadenzarioFattureScreen(tab);
+        m_window = finestra(m_screen, size);
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->caricato(), 20000);
+        settle();
+    }
+
+    QWidget* card(const QString& id) const
+    {
+        return m_screen->elenco()->findChild<QWidget*>(QStringLiteral("scadenza:") + id);
+    }
+
+    QString stato(const QString& id) const
+    {
+        QWidget* c = card(id);
+        return c ? c->findChild<BvLabel*>(QStringLiteral("statoScadenza"))->text() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(fx.start(), qPrintable(fx.error));
+    }
+
+    void init()
+    {
+        fx.reset();
+        fx.registra(true);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+    }
+
+    void testiDegliStati_data()
+    {
+        QTest::addColumn<int>("giorni");
+        QTest::addColumn<double>("acconto");
+        QTest::addColumn<bool>("emessa");
+        QTest::addColumn<QString>("atteso");
+        const QString ieri = dmy(oggi().addDays(-1));
+        QTest::newRow("scaduta da un giorno") << -1 << 0.0 << true << QStringLiteral("Scaduta da 1 giorno (") + ieri + u')';
+        QTest::newRow("scaduta da due") << -2 << 0.0 << true
+                                        << QStringLiteral("Scaduta da 2 giorni (") + dmy(oggi().addDays(-2)) + u')';
+        QTest::newRow("scaduta con acconto") << -3 << 300.0 << true
+                                             << QStringLiteral("Scaduta da 3 giorni · resta 700.00 €");
+        QTest::newRow("oggi con acconto") << 0 << 300.0 << true
+                                          << QStringLiteral("Acconto 300.00 € · resta 700.00 € entro ") + dmy(oggi());
+        QTest::newRow("oggi") << 0 << 0.0 << true << QStringLiteral("Scade oggi");
+        QTest::newRow("domani") << 1 << 0.0 << true
+                                << QStringLiteral("Scade tra 1 giorno (") + dmy(oggi().addDays(1)) + u')';
+        QTest::newRow("tra sette") << 7 << 0.0 << false
+                                   << QStringLiteral("Scade tra 7 giorni (") + dmy(oggi().addDays(7)) + u')';
+        QTest::newRow("tra otto") << 8 << 0.0 << true << QStringLiteral("Scadenza ") + dmy(oggi().addDays(8));
+    }
+
+    void testiDegliStati()
+    {
+        QFETCH(int, giorni);
+        QFETCH(double, acconto);
+        QFETCH(bool, emessa);
+        QFETCH(QString, atteso);
+        QCOMPARE(StatoInfo::di(fattura(giorni, acconto, emessa), oggi()).testo, atteso);
+    }
+
+    void pagataEIncassata()
+    {
+        ScadenzaFattura s = fattura(-5);
+        s.pagata = true;
+        QCOMPARE(StatoInfo::di(s, oggi()).testo, QStringLiteral("Incassata"));
+        s.dataPagamento = QDate(2026, 3, 4).startOfDay();
+        QCOMPARE(StatoInfo::di(s, oggi()).testo, QStringLiteral("Incassata il 04/03/2026"));
+        s.fonte = FonteScadenza::passiva;
+        QCOMPARE(StatoInfo::di(s, oggi()).colore, BvColors::green);
+        QCOMPARE(StatoInfo::di(s, oggi()).testo, QStringLiteral("Pagata il 04/03/2026"));
+        // Without due date, total or date: "Scadenza" with the invoice date.
+        ScadenzaFattura senza;
+        senza.data = QDate(2026, 2, 1).startOfDay();
+        senza.scadenza = senza.data;
+        QCOMPARE(StatoInfo::di(senza, oggi()).testo, QStringLiteral("Scadenza 01/02/2026"));
+    }
+
+    void elencoERiepilogo()
+    {
+        annoStudio();
+        apri();
+        QCOMPARE(int(m_screen->voci().size()), 4);
+        QCOMPARE(m_screen->elenco()->findChild<BvLabel*>(QStringLiteral("sommaAperte"))->text(), euro2(4270));
+        QCOMPARE(m_screen->elenco()->findChild<BvLabel*>(QStringLiteral("contoAperte"))->text(),
+                 QStringLiteral("3 fatture aperte"));
+        QCOMPARE(m_screen->elenco()->findChild<BvChip*>(QStringLiteral("pillolaScadute"))->text(),
+                 QStringLiteral("1 scaduta"));
+        QCOMPARE(stato(QStringLiteral("em_1")),
+                 QStringLiteral("Scaduta da 1 giorno (") + dmy(oggi().addDays(-1)) + u')');
+        // Paid invoices wait behind their button.
+        QVERIFY(!card(QStringLiteral("em_4")));
+        QTRY_COMPARE(m_screen->contoPagate(), 1);
+        auto* mostra = m_screen->elenco()->findChild<BvChip*>(QStringLiteral("mostraPagate"));
+        QCOMPARE(mostra->text(), QStringLiteral("Incassate (1)"));
+        clic(mostra);
+        QTRY_VERIFY(card(QStringLiteral("em_4")));
+        QVERIFY(screenshot(m_screen, QStringLiteral("scadenzario_da_incassare")));
+
+        clic(m_screen->segmenti()->segment(1));
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_screen->voci().size()), 1, 20000);
+        settle();
+        QCOMPARE(m_screen->tab(), 1);
+        QVERIFY(m_screen->mostraPagate());
+        QCOMPARE(m_screen->elenco()->findChild<BvLabel*>(QStringLiteral("contoAperte"))->text(),
+                 QStringLiteral("1 fattura aperta"));
+        QVERIFY(!m_screen->elenco()->findChild<BvChip*>(QStringLiteral("pillolaScadute")));
+        QVERIFY(screenshot(m_screen, QStringLiteral("scadenzario_da_pagare")));
+    }
+
+    void ricerca()
+    {
+        annoStudio();
+        apri();
+        scrivi(m_screen->ricerca(), QStringLiteral("  bar "));
+        settle();
+        // Only a settled invoice matches: the summary says 0 and the all-collected line shows.
+        QCOMPARE(m_screen->elenco()->findChild<BvLabel*>(QStringLiteral("contoAperte"))->text(),
+                 QStringLiteral("0 fatture aperte"));
+        QVERIFY(testi(m_screen->elenco()).contains(QStringLiteral("Tutto incassato: non c'è niente in sospeso.")));
+        QVERIFY(m_screen->elenco()->findChild<BvChip*>(QStringLiteral("mostraPagate")));
+        scrivi(m_screen->ricerca(), QStringLiteral("zzz"));
+        settle();
+        QVERIFY(testi(m_screen->elenco()).contains(QStringLiteral("Nessun risultato per \"zzz\".")));
+        QVERIFY(!m_screen->elenco()->findChild<QWidget*>(QStringLiteral("riepilogoScadenzario")));
+        scrivi(m_screen->ricerca(), QStringLiteral("13"));
+        settle();
+        QVERIFY(card(QStringLiteral("em_2")));
+        QVERIFY(!card(QStringLiteral("em_1")));
+    }
+
+    void vuoto()
+    {
+        apri(1);
+        QVERIFY(testi(m_screen->elenco()).contains(QStringLiteral("Nessuna fattura da pagare")));
+    }
+
+    void segnaIncassataERiapri()
+    {
+        voce(QStringLiteral("em_1"), true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2440, -1);
+        apri();
+        clic(card(QStringLiteral("em_1"))->findChild<BvChip*>(QStringLiteral("bottonePagata")));
+        QTRY_VERIFY_WITH_TIMEOUT(leggiDoc(registroPath() + QStringLiteral("/em_1"))->value(u"pagata").toBool(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->contoPagate(), 1, 15000);
+        clic(m_screen->elenco()->findChild<BvChip*>(QStringLiteral("mostraPagate")));
+        QTRY_VERIFY(card(QStringLiteral("em_1")));
+        QCOMPARE(stato(QStringLiteral("em_1")), QStringLiteral("Incassata il ") + dmy(oggi()));
+        clic(card(QStringLiteral("em_1"))->findChild<BvChip*>(QStringLiteral("bottonePagata")));
+        QTRY_VERIFY_WITH_TIMEOUT(!leggiDoc(registroPath() + QStringLiteral("/em_1"))->value(u"pagata").toBool(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->contoPagate(), 0, 15000);
+    }
+
+    void segnaFallitaDiceErrore()
+    {
+        voce(QStringLiteral("em_1"), true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2440, -1);
+        apri();
+        fx.backend.proxy->script("PATCH", "/fatture/em_1", RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
+                                                                                      "\"message\":\"disco pieno\","
+                                                                                      "\"status\":\"INTERNAL\"}}"});
+        clic(card(QStringLiteral("em_1"))->findChild<BvChip*>(QStringLiteral("bottonePagata")));
+        QTRY_VERIFY_WITH_TIMEOUT(snack(m_screen).startsWith(QStringLiteral("Errore: ")), 15000);
+        QVERIFY(!leggiDoc(registroPath() + QStringLiteral("/em_1"))->value(u"pagata").toBool());
+        QVERIFY(stato(QStringLiteral("em_1")).startsWith(QStringLiteral("Scaduta")));
+    }
+
+    void dettaglioAccanto()
+    {
+        annoStudio();
+        apri();
+        QVERIFY(m_screen->pannelli()->showsTwoPanes());
+        clic(card(QStringLiteral("em_2")));
+        QTRY_VERIFY(m_screen->selezionata());
+        QCOMPARE(m_screen->selezionata()->id, QStringLiteral("em_2"));
+        QTRY_VERIFY(m_screen->findChild<QWidget*>(QStringLiteral("dettaglioScadenza")));
+        settle();
+        QVERIFY(screenshot(m_screen, QStringLiteral("scadenzario_dettaglio")));
+        clic(m_screen->segmenti()->segment(1));
+        QTRY_VERIFY(!m_screen->selezionata());
+    }
+
+    void cardScaduti()
+    {
+        auto* card = new CreditiScadutiCard;
+        fx.mostra(card);
+        QVERIFY(fx.backend.proxy->waitIdle());
+        settle();
+        QVERIFY(!card->isVisible());
+        voce(QStringLiteral("em_1"), true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2440, -1);
+        auto* card2 = new CreditiScadutiCard;
+        fx.mostra(card2);
+        QTRY_VERIFY_WITH_TIMEOUT(card2->scadute() == 1, 15000);
+        QCOMPARE(card2->titolo(), QStringLiteral("1 fattura scaduta"));
+        QCOMPARE(card2->riga(), euro2(2440) + QStringLiteral(" da incassare — sollecita chi non ha pagato"));
+    }
+};
+
+QTEST_MAIN(TestScadenzarioScreen)
+#include "test_scadenzario_screen.moc"
