@@ -11,6 +11,7 @@
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_barra_titolo.h"
+#include "widgets/bv_stato_pagina.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"
@@ -166,10 +167,6 @@ QWidget* AnagraficaClientiScreen::elenco()
     col->addSpacing(14);
 
     m_stato = new QStackedWidget;
-    auto* attesa = new QWidget;
-    auto* a = new QVBoxLayout(attesa);
-    a->addWidget(new BvSpinner(36, 3.5, BvColors::pink), 0, Qt::AlignCenter);
-    m_stato->addWidget(attesa);
 
     m_lista = new QListView;
     m_lista->setObjectName(QStringLiteral("listaClienti"));
@@ -189,7 +186,9 @@ QWidget* AnagraficaClientiScreen::elenco()
     connect(m_lista, &QListView::activated, this,
             [this](const QModelIndex& i) { tocca(i, int(ClienteDelegate::Zona::Card)); });
     m_stato->addWidget(m_lista);
-    col->addWidget(m_stato, 1);
+    // An unreadable registry shows as an empty one: the page has no error state of its own.
+    m_pagina = new BvStatoPagina(m_stato);
+    col->addWidget(m_pagina, 1);
     return w;
 }
 
@@ -231,9 +230,10 @@ void AnagraficaClientiScreen::ascolta()
 void AnagraficaClientiScreen::mostraStato()
 {
     if (!m_caricato) {
-        m_stato->setCurrentIndex(0);
+        m_pagina->mostraAttesa();
         return;
     }
+    m_pagina->mostraContenuto();
     if (m_modello->rowCount() > 0) {
         m_stato->setCurrentWidget(m_lista);
         selezionaPrimoSeServe();

@@ -12,6 +12,7 @@
 class AdaptiveTwoPane;
 class BvAzioneAttesa;
 class BvChip;
+class BvStatoPagina;
 class ClienteDelegate;
 class ClientiModel;
 class QLineEdit;
@@ -82,6 +83,7 @@ private:
     ClienteDelegate* m_delegate;
     QLineEdit* m_ricerca = nullptr;
     QListView* m_lista = nullptr;
+    BvStatoPagina* m_pagina = nullptr;
     QStackedWidget* m_stato = nullptr;
     QWidget* m_vuoto = nullptr;
     QString m_chiaveVuoto;
