@@ -1,6 +1,7 @@
 #include "screens/shell_destinazioni.h"
 
 #include "screens/anagrafica_clienti_screen.h"
+#include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/lista_documenti_segnaposto.h"
 #include "screens/listino/listino_screen.h"
 #include "screens/numerazione_screen.h"
@@ -9,7 +10,6 @@
 #include "screens/scadenze/scadenze_screen.h"
 #include "screens/sezione_non_disponibile.h"
 #include "screens/shell_azioni.h"
-#include "widgets/bv_page.h"
 
 #include <QPushButton>
 
@@ -21,9 +21,9 @@ QWidget* nonDisponibile(BvIcon icona, const QString& titolo)
 }
 
 // The invoice editor is pushed over the whole window.
-void apriEditor(QWidget* contesto, const QString& titolo)
+void apriEditor(QWidget* contesto, const QString& tipo)
 {
-    openBvPage(contesto, titolo, nonDisponibile("description", titolo));
+    FatturaNuovaScreen::apri(contesto, tipo);
 }
 
 QWidget* fattureEmesse(QWidget* contesto)
@@ -31,7 +31,7 @@ QWidget* fattureEmesse(QWidget* contesto)
     return new ListaDocumentiSegnaposto(QStringLiteral("Fatture emesse"),
                                         QStringLiteral("Le fatture che hai emesso (Brivana e importate)."),
                                         QStringLiteral("Nuova fattura"), "add",
-                                        [contesto] { apriEditor(contesto, QStringLiteral("Nuova fattura")); });
+                                        [contesto] { apriEditor(contesto, QStringLiteral("fattura")); });
 }
 
 QWidget* fattureRicevute(QWidget* contesto)
@@ -52,7 +52,7 @@ QWidget* noteCredito(QWidget* contesto)
     return new ListaDocumentiSegnaposto(QStringLiteral("Note di credito"),
                                         QStringLiteral("Gli storni che hai emesso (TD04)."),
                                         QStringLiteral("Crea nota di credito"), "add",
-                                        [contesto] { apriEditor(contesto, QStringLiteral("Nota di credito")); });
+                                        [contesto] { apriEditor(contesto, QStringLiteral("nota_credito")); });
 }
 
 QList<Destinazione> elenco()
