@@ -20,6 +20,7 @@
 #include "screens/fatture/scelta_invio_card.h"
 #include "services/anagrafica_service.h"
 #include "services/sessione_editor_fattura.h"
+#include "services_editor/editor_test_data.h"
 #include "support/wait_for.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_dialog.h"
@@ -45,7 +46,6 @@ namespace {
 
 constexpr int kAttesa = 20000;
 
-const QString kPivaEmittente = QStringLiteral("09876543217");
 const QString kPivaCliente = QStringLiteral("01231231232");
 
 QString uid()
@@ -56,34 +56,6 @@ QString uid()
 std::optional<ValueMap> leggi(const QString& rest)
 {
     return TestWait::waitFor(RestBackend::instance().db().getDoc(QStringLiteral("users/") + uid() + u'/' + rest));
-}
-
-ProfiloFiscale profiloCompleto(TipoSoggetto tipo)
-{
-    ProfiloFiscale p;
-    p.tipo = tipo;
-    p.ragioneSociale = QStringLiteral("Giulia Bianchi Design");
-    p.pIva = kPivaEmittente;
-    p.indirizzo = QStringLiteral("Via Tortona 27");
-    p.cap = QStringLiteral("20144");
-    p.comune = QStringLiteral("Milano");
-    p.provincia = QStringLiteral("MI");
-    if (tipo != TipoSoggetto::forfettario)
-        p.periodicitaIva = PeriodicitaIva::trimestrale;
-    return p;
-}
-
-ClienteAnagrafica clienteForno()
-{
-    ClienteAnagrafica c;
-    c.denominazione = QStringLiteral("Forno Finto di Esempio S.n.c.");
-    c.piva = kPivaCliente;
-    c.codiceFiscale = kPivaCliente;
-    c.indirizzo = QStringLiteral("Corso Immaginario 3");
-    c.cap = QStringLiteral("10121");
-    c.comune = QStringLiteral("Torino");
-    c.provincia = QStringLiteral("TO");
-    return c;
 }
 
 } // namespace
