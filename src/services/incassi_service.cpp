@@ -41,3 +41,16 @@ QCoro::Task<> IncassiService::remove(QString id)
     const QString path = RegistroAnnuale::percorso(kIncassi + u'/' + id);
     co_await RestBackend::instance().db().deleteDoc(path);
 }
+
+QCoro::Task<bool> IncassiService::esisteNumero(int anno, QString numeroFattura)
+{
+    const QString numero = numeroFattura.trimmed();
+    if (numero.isEmpty())
+        co_return false;
+    const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kIncassi, anno);
+    const ElencoAnno<Incasso> letti = RegistroAnnuale::leggiRighe<Incasso>(righe, &Incasso::fromDoc, "[incassi]");
+    for (const Incasso& i : letti.voci)
+        if (i.numeroFattura && i.numeroFattura->trimmed() == numero)
+            co_return true;
+    co_return false;
+}

@@ -22,6 +22,8 @@ public:
     // Merge: createdAt and the cost centre stay.
     QCoro::Task<> update(QString id, Incasso incasso);
     QCoro::Task<> remove(QString id);
+    // Whether the year already holds a collection with this invoice number (trimmed, not blank).
+    QCoro::Task<bool> esisteNumero(int anno, QString numeroFattura);
 
     static double totale(const QList<Incasso>& incassi) { return Incasso::totale(incassi); }
 

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/euro_format.h"
 #include "core/riepilogo_incassi.h"
+#include "screens/incassi/import_incassi.h"
 #include "screens/incassi/incasso_sheet.h"
 #include "services/fatture_service.h"
 #include "services/incassi_service.h"
@@ -451,6 +452,7 @@ QWidget* IncassiScreen::menuFatture(bool conIndietro)
     v->setSpacing(10);
     if (conIndietro)
         v->addWidget(rigaIndietro(QStringLiteral("Tutte le categorie"), Filtro::tutti));
+    v->addWidget(ImportIncassi::sezione(this, {}));
     if (QWidget* iva = riepilogoIva())
         v->addWidget(iva);
     const QList<FatturaDoc> inviate = RiepilogoIncassi::diLato(m_fatture, true);
