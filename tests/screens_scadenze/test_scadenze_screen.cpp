@@ -9,6 +9,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "screens/scadenze/f24_card.h"
+#include "screens/scadenze/f24_dettaglio.h"
 #include "screens/scadenze/f24_dialoghi.h"
 #include "screens/scadenze/scadenza_tile.h"
 #include "screens/scadenze/scadenze_card_anno.h"
@@ -16,6 +17,7 @@
 #include "widgets/bv_campo.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_icon_button.h"
+#include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_label.h"
 
 #include <QFile>
@@ -197,6 +199,7 @@ private Q_SLOTS:
         QVERIFY(haFascia(s, QStringLiteral("fasciaIva")));
         QVERIFY(!haFascia(s, QStringLiteral("fasciaForfettario")));
         QVERIFY(!s->tiles().isEmpty());
+        QVERIFY(!s->corpo()->findChild<BvBottoneTenue*>(QStringLiteral("scaricaProspetto")));
         QFETCH(QString, nome);
         fx.screenshot(nome);
     }
@@ -277,6 +280,61 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return TestUi::snack(s).startsWith(QStringLiteral("Errore: ")); }, 15000));
         QVERIFY(f24Salvati().isEmpty());
         QCOMPARE(visibili<QWidget>(cartaF24(s), QStringLiteral("rigaF24Pagato")).size(), 0);
+    }
+
+    void summaryPdfFromTheButton()
+    {
+        incasso(30000, QDate(2026, 1, 10));
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().stimato > 0);
+        auto* pdf = s->corpo()->findChild<BvBottoneTenue*>(QStringLiteral("scaricaProspetto"));
+        QVERIFY(pdf);
+        const QString path = m_dir.filePath(QStringLiteral("prospetto_schermo.pdf"));
+        m_dialoghi->saveAnswers = {path};
+        TestUi::clic(pdf);
+        QTRY_VERIFY(QFile::exists(path));
+        QCOMPARE(m_dialoghi->suggestedNames, QStringList{QStringLiteral("Brivana_prospetto_2026.pdf")});
+        QVERIFY(TestUi::snack(s).isEmpty());
+    }
+
+    void detailOfAHandEntryAndOfACompensatedForm_data()
+    {
+        QTest::addColumn<double>("righe");
+        QTest::addColumn<double>("totale");
+        QTest::addColumn<bool>("nota");
+        QTest::newRow("hand entry") << 120.5 << 120.5 << false;
+        QTest::newRow("credits offset") << 1000.0 << 600.0 << true;
+        QTest::newRow("a cent apart") << 600.01 << 600.0 << false;
+    }
+    void detailOfAHandEntryAndOfACompensatedForm()
+    {
+        QFETCH(double, righe);
+        QFETCH(double, totale);
+        F24Pagamento f;
+        f.data = QDateTime(QDate(2026, 1, 10), QTime(9, 0));
+        f.totale = totale;
+        TributoF24 t;
+        t.codice = QStringLiteral("—");
+        t.descrizione = QStringLiteral("inserito a mano");
+        t.sezione = QStringLiteral("Erario");
+        t.importo = righe;
+        f.tributi = {t};
+        F24Dettaglio d(nullptr, f);
+        QCOMPARE(d.findChildren<QWidget*>(QStringLiteral("rigaTributo")).size(), 1);
+        bool descrizione = false, senzaFile = false;
+        for (BvLabel* l : d.findChildren<BvLabel*>()) {
+            descrizione = descrizione || l->text() == QStringLiteral("inserito a mano");
+            senzaFile = senzaFile || l->text().startsWith(QStringLiteral("Di questo versamento Brivana ha i dati ma non il modello"));
+        }
+        QVERIFY(descrizione && senzaFile);
+        QVERIFY(!d.apriModello());
+        QVERIFY(!d.segnaPagato());
+        auto* nota = d.findChild<BvLabel*>(QStringLiteral("notaCompensazioneF24"));
+        QTEST(nota != nullptr, "nota");
+        if (nota)
+            QCOMPARE(nota->text(), QStringLiteral("Le righe sommano ") + euro2(1000) + QStringLiteral(", il totale del modello è ") +
+                                       euro2(600) + QStringLiteral(": la differenza di ") + euro2(400) +
+                                       QStringLiteral(" sono crediti portati in compensazione."));
     }
 
     void dueTextOfAFormToPay_data()
