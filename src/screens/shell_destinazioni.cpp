@@ -2,11 +2,13 @@
 
 #include "screens/anagrafica_clienti_screen.h"
 #include "screens/fatture/fattura_nuova_screen.h"
+#include "screens/incassi/incassi_screen.h"
 #include "screens/lista_documenti_segnaposto.h"
 #include "screens/listino/listino_screen.h"
 #include "screens/numerazione_screen.h"
 #include "screens/profilo_fatturazione_screen.h"
 #include "screens/profilo_screen.h"
+#include "screens/scadenzario/scadenzario_fatture_screen.h"
 #include "screens/scadenze/scadenze_screen.h"
 #include "screens/sezione_non_disponibile.h"
 #include "screens/shell_azioni.h"
@@ -74,10 +76,10 @@ QList<Destinazione> elenco()
         {"pin", QStringLiteral("Numerazione"), fatture, [](QWidget*) -> QWidget* { return new NumerazioneScreen; }},
         {"receipt", QStringLiteral("Profilo fatturazione"), fatture, [](QWidget*) -> QWidget* { return new ProfiloFatturazioneScreen; }},
         {"insights", QStringLiteral("Situazione"), gestione, [](QWidget*) { return nonDisponibile("insights", QStringLiteral("Situazione")); }},
-        {"receipt_long", QStringLiteral("Incassi"), gestione, [](QWidget*) { return nonDisponibile("receipt_long", QStringLiteral("Incassi")); }},
+        {"receipt_long", QStringLiteral("Incassi"), gestione, [](QWidget*) -> QWidget* { return new IncassiScreen; }},
         {"menu_book", QStringLiteral("Prima nota"), gestione, [](QWidget*) { return nonDisponibile("menu_book", QStringLiteral("Prima nota")); }},
         {"donut_small", QStringLiteral("Centri di costo"), gestione, [](QWidget*) { return nonDisponibile("donut_small", QStringLiteral("Centri di costo")); }},
-        {"event_note", QStringLiteral("Scadenzario"), gestione, [](QWidget*) { return nonDisponibile("event_note", QStringLiteral("Scadenzario")); }},
+        {"event_note", QStringLiteral("Scadenzario"), gestione, [](QWidget*) -> QWidget* { return new ScadenzarioFattureScreen(0); }},
         {"account_balance", QStringLiteral("Riconciliazione"), gestione, [](QWidget*) { return nonDisponibile("account_balance", QStringLiteral("Riconciliazione")); }},
         {"event", QStringLiteral("Scadenze fiscali"), gestione, [](QWidget*) -> QWidget* { return new ScadenzeScreen; }},
         {"notifications", QStringLiteral("Notifiche"), altro, [](QWidget*) { return nonDisponibile("notifications", QStringLiteral("Notifiche")); }},
