@@ -329,6 +329,34 @@ private Q_SLOTS:
         QCOMPARE(dopo.first().value(u"payload").toMap().value(u"righe").toList().size(), 2);
     }
 
+    void aSaleOutsideViesAsksBeforeTheConfirmation()
+    {
+        utente(TipoSoggetto::ordinario);
+        ClienteAnagrafica c = clienteForno();
+        c.denominazione = QStringLiteral("Northwind Traders Inc.");
+        c.nazione = QStringLiteral("US");
+        c.piva = QStringLiteral("941234567");
+        PrefillFattura p = PrefillFattura::perCliente(c);
+        p.righe << RigaFattura{QStringLiteral("Licenza software"), 1, 500, 0, std::nullopt, QStringLiteral("N3.2")};
+        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
+        scegliPrimaAttivita(s);
+        TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
+        BvDialog* d = nullptr;
+        QTRY_VERIFY((d = dialogo(s, QStringLiteral("Controllo VIES"))) != nullptr);
+        QVERIFY2(testoDialogo(d).startsWith(QStringLiteral("Il paese US non fa parte del VIES")),
+                 qPrintable(testoDialogo(d)));
+        QStringList bottoni;
+        for (QPushButton* b : d->actions())
+            bottoni << b->text();
+        QCOMPARE(bottoni, (QStringList{"Torna a correggere", "Emetti comunque"}));
+        premi(d, QStringLiteral("Torna a correggere"));
+        // Back to the document: nothing asked further, nothing sent.
+        QTRY_VERIFY(s->sessione()->azioniAttive());
+        QVERIFY(f.backend.proxy->waitIdle());
+        QVERIFY(!dialogo(s, QStringLiteral("Emettere la fattura?")));
+        QCOMPARE(f.backend.proxy->count("fatturaOpenapi"), 0);
+    }
+
     void anIssueNeverAnsweredIsUncertain()
     {
         utente(TipoSoggetto::forfettario);
