@@ -103,6 +103,20 @@ QCoro::Task<> AuthedGate::fineFatturazione()
     aggiorna();
 }
 
+QCoro::Task<> AuthedGate::fineWizard()
+{
+    // The wizard ends on the billing-data screen: showing it again as the guided
+    // visit would ask the new user the same thing twice.
+    QPointer<AuthedGate> self(this);
+    try {
+        co_await OnboardingService::instance().segnaFatturazioneGuidata();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[gate] fatturazione guidata non segnata dopo il primo avvio: " + errorText(e);
+    }
+    if (self)
+        co_await carica();
+}
+
 AuthedGate::Pagina AuthedGate::regola() const
 {
     if (m_blocco)
@@ -138,7 +152,7 @@ void AuthedGate::aggiorna()
     case Pagina::Wizard:
         pagina = GatePagine::profiloSetup([self = QPointer<AuthedGate>(this)] {
             if (self)
-                self->carica();
+                self->fineWizard();
         });
         break;
     case Pagina::Shell:

@@ -35,6 +35,7 @@ private:
     QCoro::Task<> controllaVersione();
     QCoro::Task<> carica();
     QCoro::Task<> fineFatturazione();
+    QCoro::Task<> fineWizard();
     void riprova();
     QWidget* paginaErrore();
     QWidget* paginaAttesa();

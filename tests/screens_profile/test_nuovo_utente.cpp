@@ -92,23 +92,13 @@ private Q_SLOTS:
         clic(passo->pulsanteSalva());
         QTRY_VERIFY_WITH_TIMEOUT(BvNavigator::pages(root).isEmpty(), 20000);
 
-        // The gate loads the new profile and shows the guided billing-data screen.
-        ProfiloFatturazioneScreen* guidata = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (auto* s : root->findChildren<ProfiloFatturazioneScreen*>())
-                if (s->isVisible() && s->caricato())
-                    guidata = s;
-            return guidata != nullptr;
-        }, 20000));
-        QVERIFY(guidata->pulsanteSalta()->isVisible());
-        QVERIFY(!guidata->pulsanteIndietro()->isVisible());
-        screenshot(guidata, QStringLiteral("nuovo_utente_3_fatturazione_guidata"));
-        QVERIFY(!TestWait::waitFor(OnboardingService::instance().fatturazioneGuidataVista()));
-        clic(guidata->pulsanteSalta());
-
-        // The shell, and the guided visit counts as seen.
+        // The gate loads the new profile and goes to the shell: the billing data were just asked.
+        QVERIFY(BvNavigator::pages(root).isEmpty());
+        // The shell, and the guided visit counts as seen; no second billing screen came up.
         HomeShellDesktop* shell = nullptr;
         QVERIFY(trova(root, shell));
+        for (auto* s : root->findChildren<ProfiloFatturazioneScreen*>())
+            QVERIFY(!s->isVisible());
         screenshot(shell, QStringLiteral("nuovo_utente_4_shell"));
         QVERIFY(TestWait::waitFor(OnboardingService::instance().fatturazioneGuidataVista()));
         const auto profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());

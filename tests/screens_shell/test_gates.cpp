@@ -226,9 +226,9 @@ private Q_SLOTS:
         QTRY_COMPARE(gate->pagina(), Pagina::Shell);
     }
 
-    void completingTheWizardLoadsTheProfileAgain()
+    void completingTheWizardGoesStraightToTheShell()
     {
-        // A new user: the wizard, its billing step, then the guided billing-data screen once more, then the shell.
+        // A new user: the wizard and its billing step, then the shell; the billing data are not asked twice.
         f.registra(false);
         AuthedGate* gate = authed(apriGate());
         QTRY_COMPARE(gate->pagina(), Pagina::Wizard);
@@ -243,12 +243,9 @@ private Q_SLOTS:
         saltaFatturazione(passo);
         // The wizard stays on screen while the new profile is read.
         QTRY_VERIFY(proxy().count("/documents/users/") > letture);
-        QTRY_COMPARE(gate->pagina(), Pagina::Fatturazione);
-        QVERIFY(TestWait::waitFor(ProfiloService::instance().loadOrThrow()).has_value());
-        QTRY_VERIFY(qobject_cast<ProfiloFatturazioneScreen*>(gate->paginaCorrente())->caricato());
-        f.screenshot(QStringLiteral("gate_fatturazione_guidata"));
-        saltaFatturazione(qobject_cast<ProfiloFatturazioneScreen*>(gate->paginaCorrente()));
         QTRY_COMPARE(gate->pagina(), Pagina::Shell);
+        QVERIFY(TestWait::waitFor(ProfiloService::instance().loadOrThrow()).has_value());
+        QVERIFY(TestWait::waitFor(OnboardingService::instance().fatturazioneGuidataVista()));
     }
 
     void manifest_data()
