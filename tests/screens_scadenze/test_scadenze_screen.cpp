@@ -337,6 +337,67 @@ private Q_SLOTS:
                                        QStringLiteral(" sono crediti portati in compensazione."));
     }
 
+    void failedPaidMarkOrDeleteKeepsTheForm_data()
+    {
+        QTest::addColumn<QByteArray>("metodo");
+        QTest::addColumn<QString>("pulsante");
+        QTest::addColumn<QString>("dialogo");
+        QTest::addColumn<QString>("conferma");
+        QTest::newRow("paid mark") << QByteArray("PATCH") << "segnaPagato" << "chiediDataVersamento"
+                                   << "confermaVersamento";
+        QTest::newRow("delete") << QByteArray("DELETE") << "eliminaDaPagare" << "confermaElimina" << "confermaEliminaSi";
+    }
+    void failedPaidMarkOrDeleteKeepsTheForm()
+    {
+        QFETCH(QByteArray, metodo);
+        QFETCH(QString, pulsante);
+        QFETCH(QString, dialogo);
+        QFETCH(QString, conferma);
+        F24Pagamento f;
+        f.data = QDateTime(QDate(2026, 2, 16), QTime(0, 0));
+        f.totale = 250;
+        f.pagato = false;
+        TestWait::waitFor(F24Service::instance().add(f));
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->corpo()->findChild<F24DaPagareCard*>());
+        fx.backend.proxy->script(metodo, "/f24/",
+                                 RecordingProxy::Reply{503, R"({"error":{"code":503,"message":"giù","status":"UNAVAILABLE"}})"},
+                                 1);
+        TestUi::clic(s->corpo()->findChild<F24DaPagareCard*>()->findChild<QWidget*>(pulsante));
+        BvDialog* d = ScadenzeTest::dialogo(s, dialogo);
+        QVERIFY(d);
+        TestUi::clic(d->findChild<QPushButton*>(conferma));
+        QVERIFY(QTest::qWaitFor([&] { return TestUi::snack(s).startsWith(QStringLiteral("Errore: ")); }, 15000));
+        const QList<ValueMap> salvati = f24Salvati();
+        QCOMPARE(salvati.size(), 1);
+        QVERIFY(!F24Pagamento::fromDoc(QString(), salvati.first()).pagato);
+        QVERIFY(s->corpo()->findChild<F24DaPagareCard*>());
+    }
+
+    void paidImportSaysItsLines()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("pagato.png"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("png di prova");
+        out.close();
+        m_dialoghi->openAnswers = {file};
+        fx.backend.proxy->script(
+            "POST", "parseF24",
+            risultato(ValueMap{{"tributi", ValueList{ValueMap{{"codice", "CXX"}, {"sezione", "INPS"}, {"importo", 150}}}}}));
+        ScadenzeScreen* s = schermo();
+        TestUi::clic(cartaF24(s)->importa());
+        BvDialog* d = dialogo(s, QStringLiteral("chiediSePagato"));
+        QVERIFY(d);
+        TestUi::clic(d->findChild<QWidget*>(QStringLiteral("sceltaPagato")));
+        QVERIFY(finisciProgresso(fx, s));
+        QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("F24 importato: ") + euro2(150) + QStringLiteral(" (1 tributi)")));
+        const F24Pagamento f = F24Pagamento::fromDoc(QString(), f24Salvati().first());
+        QVERIFY(f.pagato);
+        QCOMPARE(f.totale, 150.0);
+        QCOMPARE(f.data, fx.backend.clock->now()); // no date read: the moment of the import
+    }
+
     void dueTextOfAFormToPay_data()
     {
         QTest::addColumn<int>("giorni");
