@@ -19,6 +19,7 @@
 #include "screens/fatture/righe_card.h"
 #include "screens/fatture/scelta_invio_card.h"
 #include "services/anagrafica_service.h"
+#include "services/incassi_service.h"
 #include "services/sessione_editor_fattura.h"
 #include "services_editor/editor_test_data.h"
 #include "support/wait_for.h"
@@ -354,6 +355,30 @@ private Q_SLOTS:
         QTRY_VERIFY(s->sessione()->azioniAttive());
         QVERIFY(f.backend.proxy->waitIdle());
         QVERIFY(!dialogo(s, QStringLiteral("Emettere la fattura?")));
+        QCOMPARE(f.backend.proxy->count("fatturaOpenapi"), 0);
+    }
+
+    void theFlatRateLimitIsWarnedOf()
+    {
+        utente(TipoSoggetto::forfettario);
+        Incasso incasso;
+        incasso.importo = 84000;
+        incasso.data = QDateTime(QDate(2026, 1, 10), QTime(9, 0));
+        TestWait::waitFor(IncassiService::instance().add(incasso));
+        PrefillFattura p = PrefillFattura::perCliente(clienteForno());
+        p.righe << RigaFattura{QStringLiteral("Direzione lavori"), 1, 1500, 0, std::nullopt, QStringLiteral("N2.2")};
+        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
+        scegliPrimaAttivita(s);
+        TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
+        BvDialog* d = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((d = dialogo(s, QStringLiteral("Attenzione: soglia forfettario"))) != nullptr, kAttesa);
+        QVERIFY2(testoDialogo(d).startsWith(QStringLiteral("Con questa fattura i tuoi ricavi dell'anno arrivano a circa ")
+                                            + euro2(85500) + QStringLiteral(", oltre il limite di ") + euro2(85000)),
+                 qPrintable(testoDialogo(d)));
+        f.screenshot(QStringLiteral("editor_soglia"));
+        premi(d, QStringLiteral("Rivedo"));
+        QTRY_VERIFY(s->sessione()->azioniAttive());
+        QVERIFY(f.backend.proxy->waitIdle());
         QCOMPARE(f.backend.proxy->count("fatturaOpenapi"), 0);
     }
 
