@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "core/euro_format.h"
 #include "core/importo_digitato.h"
+#include "screens/incassi/import_incassi.h"
 #include "screens/incassi/incassi_screen.h"
 #include "screens/incassi/incasso_sheet.h"
 #include "services/fatture_service.h"
@@ -438,6 +439,37 @@ private slots:
         QVERIFY(d);
         clic(pulsante(d, QStringLiteral("Elimina")));
         ricarica(0, 0);
+    }
+
+    void spesaConfermataDalFoglio()
+    {
+        apri();
+        m_screen->setFiltro(Filtro::fatture);
+        settle();
+        QVERIFY(m_screen->contenuto()->findChild<QWidget*>(QStringLiteral("sezioneImport")));
+        SpesaResult letta;
+        letta.importo = 10;
+        letta.iva = 1.8;
+        letta.esercente = QStringLiteral("Cartoleria Blu");
+        auto* form = new SpesaSheet(letta);
+        auto* sheet = new BvSheet(m_screen, form);
+        sheet->open();
+        settle();
+        QCOMPARE(form->importo()->text(), QStringLiteral("10.00"));
+        QCOMPARE(form->descrizione()->text(), QStringLiteral("Cartoleria Blu"));
+        QVERIFY(screenshot(m_screen, QStringLiteral("incassi_conferma_spesa")));
+        QString messaggio;
+        connect(form, &SpesaSheet::registrata, this, [&messaggio](const QString& m) { messaggio = m; });
+        scrivi(form->importo(), QStringLiteral("20"));
+        clic(form->registra());
+        QTRY_VERIFY_WITH_TIMEOUT(!messaggio.isEmpty(), 15000);
+        QCOMPARE(messaggio, QStringLiteral("Spesa registrata: ") + euro2(20) + QStringLiteral(" · Cartoleria Blu"));
+        ricarica(0, 1);
+        const FatturaDoc f = m_screen->fatture().first();
+        QVERIFY(qAbs(f.iva - 3.6) < 1e-9);
+        QVERIFY(qAbs(f.imponibile - 16.4) < 1e-9);
+        QCOMPARE(f.emessa, false);
+        sheet->done(0);
     }
 };
 
