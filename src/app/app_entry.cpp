@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QCoroTask>
 
 namespace AppEntry {
@@ -47,6 +48,17 @@ QString traduzioni(const QString& dataDir)
     return QDir(dataDir).filePath(QStringLiteral("translations"));
 }
 
+// Fonts, locale and theme, once, before the first widget of the application.
+void preparaAspetto(const QString& dataDir)
+{
+    static bool fatto = false;
+    if (fatto)
+        return;
+    fatto = true;
+    BvTheme::loadFonts(QDir(dataDir).filePath(QStringLiteral("fonts")));
+    BrivanaApp::preparaAspetto(traduzioni(dataDir));
+}
+
 // Each step waits for the one before; every step handles its own failures,
 // so the application is always shown.
 QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessione)
@@ -60,6 +72,7 @@ QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessi
     co_await Aggiornamenti::inizializza();
     if (!view)
         co_return;
+    preparaAspetto(dataDir);
     view->setContent(new BrivanaApp(traduzioni(dataDir)));
 }
 
@@ -72,11 +85,11 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
     BackendSettings::setCurrent(BackendSettings::fromFile(impostazioni));
     AppLinks::setCurrent(AppLinks::fromFile(impostazioni));
     ImpostazioniDocumenti::setCurrent(ImpostazioniDocumenti::fromFile(impostazioni));
-    // The stored session is asked of the keychain first; the fonts and the
-    // theme load while it answers.
+    // The stored session is asked of the keychain first. Its questions travel
+    // over D-Bus from the event loop: the fonts and the theme load in the same
+    // loop right after the first one is sent, while the answer is on its way.
     QCoro::Task<> sessione = RestBackend::instance().init();
-    BvTheme::loadFonts(QDir(dataDir).filePath(QStringLiteral("fonts")));
-    BrivanaApp::preparaAspetto(traduzioni(dataDir));
+    QTimer::singleShot(0, QCoreApplication::instance(), [dataDir] { preparaAspetto(dataDir); });
     avvia(&view, dataDir, std::move(sessione));
     return true;
 }

@@ -152,8 +152,11 @@ bool BvTheme::loadFonts(const QString& folder)
     const QStringList files = dir.entryList({QStringLiteral("Poppins-*.ttf"), QStringLiteral("MaterialIcons*.ttf")},
                                             QDir::Files);
     for (const QString& f : files) {
-        if (f.contains(QLatin1String("Italic")))
-            continue; // the application sets no italics
+        // The application sets no italics and no weight under 400: each face
+        // left out is one file less to parse before the first frame.
+        if (f.contains(QLatin1String("Italic")) || f.contains(QLatin1String("Thin"))
+            || f.contains(QLatin1String("Light")))
+            continue;
         if (QFontDatabase::addApplicationFont(dir.filePath(f)) < 0)
             qWarning().noquote() << "[tema] carattere non leggibile:" << f;
     }

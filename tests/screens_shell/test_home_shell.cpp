@@ -8,6 +8,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/home_shell_desktop.h"
 #include "screens/lista_documenti_segnaposto.h"
 #include "screens/parts/account_header.h"
@@ -45,6 +46,13 @@ class TestHomeShell : public QObject
         return shell;
     }
     void tocca(HomeShellDesktop* shell, int i) { QTest::mouseClick(shell->voci().at(i), Qt::LeftButton); }
+    static int voce(HomeShellDesktop* shell, const QString& etichetta)
+    {
+        for (int i = 0; i < shell->voci().size(); ++i)
+            if (shell->voci().at(i)->etichetta() == etichetta)
+                return i;
+        return -1;
+    }
     QString titoloContenuto(HomeShellDesktop* shell) const
     {
         if (auto* s = qobject_cast<SezioneNonDisponibile*>(shell->contenuto()))
@@ -96,23 +104,27 @@ private Q_SLOTS:
     {
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
-        tocca(shell, 12);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Incassi"));
-        QVERIFY(shell->voci().at(12)->selezionata());
+        // Two destinations that still show the "not available" section.
+        const int primo = voce(shell, QStringLiteral("Centri di costo"));
+        const int secondo = voce(shell, QStringLiteral("Riconciliazione"));
+        QVERIFY(primo > 0 && secondo > 0);
+        tocca(shell, primo);
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Centri di costo"));
+        QVERIFY(shell->voci().at(primo)->selezionata());
         QVERIFY(!shell->voci().at(0)->selezionata());
-        QPointer<QWidget> incassi = shell->contenuto();
+        QPointer<QWidget> schermo = shell->contenuto();
         // Tapping the selected entry keeps the screen.
-        tocca(shell, 12);
-        QCOMPARE(shell->contenuto(), incassi.data());
-        tocca(shell, 13);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Prima nota"));
-        QTRY_VERIFY(!incassi);
-        tocca(shell, 12);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Incassi"));
+        tocca(shell, primo);
+        QCOMPARE(shell->contenuto(), schermo.data());
+        tocca(shell, secondo);
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Riconciliazione"));
+        QTRY_VERIFY(!schermo);
+        tocca(shell, primo);
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Centri di costo"));
         QTRY_COMPARE(shell->findChildren<SezioneNonDisponibile*>().size(), 1);
         // The marker bar grows on the selected entry only.
-        QTRY_COMPARE(shell->voci().at(12)->altezzaMarcatore(), VoceSidebar::kMarcatore);
-        QTRY_COMPARE(shell->voci().at(13)->altezzaMarcatore(), 0.0);
+        QTRY_COMPARE(shell->voci().at(primo)->altezzaMarcatore(), VoceSidebar::kMarcatore);
+        QTRY_COMPARE(shell->voci().at(secondo)->altezzaMarcatore(), 0.0);
     }
 
     // At the window's default size no entry loses the end of its label, selected (bold) or not.
@@ -120,8 +132,16 @@ private Q_SLOTS:
     {
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
+        // What the header and the banner load changes the sidebar's height, and with it
+        // whether the list needs its scroll bar: measure once all of it is in.
+        QTRY_VERIFY(shell->header()->caricato());
+        QTRY_VERIFY(shell->banner()->controlloFinito());
+        QVERIFY(proxy().waitIdle());
         shell->window()->resize(1280, 720);
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(shell->window()->size(), QSize(1280, 720));
+        TestUi::settleLayouts();
+        auto* lista = shell->voci().first()->parentWidget();
+        QTRY_COMPARE(shell->voci().first()->width(), lista->contentsRect().width() - 20);
         for (VoceSidebar* v : shell->voci()) {
             const bool prima = v->selezionata();
             for (bool sel : {false, true}) {
@@ -137,27 +157,30 @@ private Q_SLOTS:
     {
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
-        int profilo = -1;
-        for (int i = 0; i < shell->voci().size(); ++i)
-            if (shell->voci().at(i)->etichetta() == QStringLiteral("Profilo"))
-                profilo = i;
+        const int profilo = voce(shell, QStringLiteral("Profilo"));
         QVERIFY(profilo > 0);
         tocca(shell, profilo);
         auto* screen = qobject_cast<ProfiloScreen*>(shell->contenuto());
         QVERIFY(screen);
         QTRY_COMPARE_WITH_TIMEOUT(screen->stato(), ProfiloScreen::Stato::Pronto, 15000);
+        // The header's code and the screen's own reads land before anything is judged changed.
+        QVERIFY(proxy().waitIdle());
+        QVERIFY(!screen->modificheNonSalvate());
         tocca(shell, 0); // nothing changed: no question
         QTRY_VERIFY(!qobject_cast<ProfiloScreen*>(shell->contenuto()));
         QVERIFY(!BvOverlay::openOver(shell).size());
 
         tocca(shell, profilo);
         screen = qobject_cast<ProfiloScreen*>(shell->contenuto());
+        QVERIFY(screen);
         QTRY_COMPARE_WITH_TIMEOUT(screen->stato(), ProfiloScreen::Stato::Pronto, 15000);
+        QVERIFY(proxy().waitIdle());
         screen->campoIndirizzo()->setFocus();
         QTest::keyClicks(screen->campoIndirizzo(), QStringLiteral("Via Nuova 1"));
+        QVERIFY(screen->modificheNonSalvate());
         tocca(shell, 0);
-        auto* domanda = qobject_cast<BvDialog*>(BvOverlay::openOver(shell).value(0));
-        QVERIFY(domanda);
+        BvDialog* domanda = nullptr;
+        QTRY_VERIFY((domanda = TestUi::overlay<BvDialog>(shell)));
         QCOMPARE(domanda->title(), QStringLiteral("Modifiche non salvate"));
         QTest::mouseClick(domanda->actions().at(0), Qt::LeftButton); // "Resta"
         QTRY_VERIFY(BvOverlay::openOver(shell).isEmpty());
@@ -166,8 +189,7 @@ private Q_SLOTS:
         QVERIFY(shell->voci().at(profilo)->selezionata());
 
         tocca(shell, 0);
-        domanda = qobject_cast<BvDialog*>(BvOverlay::openOver(shell).value(0));
-        QVERIFY(domanda);
+        QTRY_VERIFY((domanda = TestUi::overlay<BvDialog>(shell)));
         QCOMPARE(domanda->actions().at(1)->text(), QStringLiteral("Esci senza salvare"));
         QTest::mouseClick(domanda->actions().at(1), Qt::LeftButton);
         QTRY_VERIFY(!qobject_cast<ProfiloScreen*>(shell->contenuto()));
@@ -365,7 +387,7 @@ private Q_SLOTS:
         QTest::mouseClick(lista->azione(), Qt::LeftButton);
         const QList<QWidget*> pages = BvNavigator::pages(shell);
         QCOMPARE(pages.size(), 1);
-        QCOMPARE(qobject_cast<BvPage*>(pages.first())->title(), QStringLiteral("Nuova fattura"));
+        QCOMPARE(qobject_cast<FatturaNuovaScreen*>(pages.first())->titolo(), QStringLiteral("Nuova fattura"));
         QVERIFY(!shell->isVisible());
         BvNavigator::pop(pages.first());
         QTRY_VERIFY(shell->isVisible());

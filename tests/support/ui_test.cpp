@@ -31,6 +31,14 @@ void settle(int turns)
     }
 }
 
+void settleLayouts()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settle(1);
+    }
+}
+
 std::unique_ptr<QWidget> finestra(QWidget* screen, QSize size)
 {
     auto w = std::make_unique<QWidget>();

@@ -26,6 +26,9 @@ inline constexpr QSize kFinestra{1280, 800};
 void installTheme();
 // Lets the work queued on the event loop run (coroutine resumptions, deferred deletes).
 void settle(int turns = 4);
+// Runs the layouts a resize or a change of content asked for, and those they ask for in turn
+// (a scroll bar that comes or goes lays its area out again).
+void settleLayouts();
 
 // A top-level window holding `screen` (when given) in a margin-less column, shown and exposed.
 std::unique_ptr<QWidget> finestra(QWidget* screen, QSize size = kFinestra);

@@ -1,0 +1,95 @@
+// The client registry with 3,000 clients against the real local backend on
+// loopback, offscreen: the time to open the screen with the whole list, to
+// scroll it end to end, and to filter it by a town. Medians of a few runs.
+#include "support/backend_fixture.h"
+#include "support/seme_clienti.h"
+#include "support/ui_test.h"
+#include "support/wait_for.h"
+
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "screens/anagrafica_clienti_screen.h"
+#include "screens/clienti_model.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kClienti = 3000;
+constexpr int kGiri = 5;
+
+double mediana(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+double ms(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    TestUi::installTheme();
+    QTemporaryDir cartella;
+    BackendFixture f;
+    if (!f.start(SemeClienti::scrivi(cartella.path(), kClienti))) {
+        out << "the local backend did not start: " << f.error << Qt::endl;
+        return 1;
+    }
+    TestWait::waitFor(RestBackend::instance().auth().signIn(QString::fromLatin1(SemeClienti::kEmail),
+                                                            QString::fromLatin1(SemeClienti::kPassword)));
+    QList<double> apertura, scorrimento, ricerca;
+    for (int giro = 0; giro < kGiri; ++giro) {
+        QElapsedTimer t;
+        t.start();
+        auto* screen = new AnagraficaClientiScreen(false);
+        auto window = TestUi::finestra(screen, QSize(760, 900));
+        if (!QTest::qWaitFor([&] { return screen->caricato(); }, 30000)
+            || screen->modello()->rowCount() != kClienti) {
+            out << "the registry did not show " << kClienti << " clients" << Qt::endl;
+            return 1;
+        }
+        TestUi::settle();
+        apertura << ms(t);
+
+        QListView* lista = screen->lista();
+        t.restart();
+        for (int i = 0; i < 20; ++i) {
+            lista->verticalScrollBar()->setValue(lista->verticalScrollBar()->maximum() * i / 19);
+            lista->viewport()->repaint();
+        }
+        scorrimento << ms(t);
+
+        t.restart();
+        TestUi::scrivi(screen->campoRicerca(), QStringLiteral("trieste"));
+        lista->viewport()->repaint();
+        ricerca << ms(t);
+        if (screen->modello()->rowCount() != kClienti / 8) {
+            out << "the filter kept " << screen->modello()->rowCount() << " clients" << Qt::endl;
+            return 1;
+        }
+    }
+    out << "registry of " << kClienti << " clients, median of " << kGiri << " runs (offscreen, loopback)" << Qt::endl;
+    out << "  open with the whole list:   " << QString::number(mediana(apertura), 'f', 1) << " ms" << Qt::endl;
+    out << "  scroll end to end (20 steps): " << QString::number(mediana(scorrimento), 'f', 1) << " ms" << Qt::endl;
+    out << "  filter by town as typed:    " << QString::number(mediana(ricerca), 'f', 1) << " ms" << Qt::endl;
+    f.stop();
+    return 0;
+}
