@@ -23,6 +23,7 @@
 #include "services/sessione_editor_fattura.h"
 #include "services_editor/editor_test_data.h"
 #include "support/wait_for.h"
+#include "utils/foldable.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_fascia.h"
@@ -30,6 +31,7 @@
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_snack.h"
+#include "widgets/duo_cta_rail.h"
 #include "widgets/riga_interruttore.h"
 
 #include <QCheckBox>
@@ -482,6 +484,28 @@ private Q_SLOTS:
         QCOMPARE(s->banner(),
                  QStringLiteral("Questo documento NON viene trasmesso allo SdI: resta un PDF che mandi tu al cliente."));
         QVERIFY(!s->sceltaInvio()->avviso()->isHidden());
+    }
+
+    void theClosedDualScreenUsesTheRail()
+    {
+        utente(TipoSoggetto::forfettario);
+        auto* s = new FatturaNuovaScreen(QStringLiteral("fattura"));
+        std::unique_ptr<QWidget> finestra = TestUi::finestra(s, QSize(500, 900));
+        setWindowInsets(finestra.get(), QMarginsF(0, 0, 9, 0));
+        finestra->resize(501, 900);
+        QTRY_VERIFY_WITH_TIMEOUT(s->sessione()->pronto(), kAttesa);
+        TestUi::settle();
+        // The buttons leave the column; the rail carries them, "Emetti" first and primary.
+        QVERIFY(s->azioni().isEmpty());
+        DuoActionRail* rail = s->findChild<DuoActionRail*>();
+        QVERIFY(rail);
+        QCOMPARE(rail->buttons().size(), 2);
+        QVERIFY(rail->buttons().at(0)->isPrimary());
+        QCOMPARE(rail->buttons().at(0)->toolTip(), QStringLiteral("Emetti"));
+        QVERIFY(!rail->buttons().at(1)->isPrimary());
+        QCOMPARE(rail->buttons().at(1)->toolTip(), QStringLiteral("Valida"));
+        TestUi::clic(rail->buttons().at(0));
+        QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("Seleziona l'attività.")));
     }
 
     void theRowSheet()
