@@ -4,12 +4,14 @@
 #include "platform/platform.h"
 #include "core/errors.h"
 #include "core/euro_format.h"
+#include "screens/incassi/solleciti.h"
 #include "screens/scadenzario/stato_info.h"
 #include "services/scadenzario_service.h"
 #include "utils/foldable.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_bottone_tenue.h"
+#include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_pillola.h"
@@ -316,6 +318,13 @@ QWidget* ScadenzarioFattureScreen::card(const ScadenzaFattura& s)
     stato->setWordWrap(true);
     seconda->addWidget(stato, 1);
     const bool saldata = s.saldata();
+    if (emessa && !saldata) {
+        auto* sollecita = new BvIconButton("notifications_active", 20, BvColors::pink,
+                                           QStringLiteral("Sollecita il pagamento"),
+                                           [this, s] { sollecitaPagamento(this, s); });
+        sollecita->setObjectName(QStringLiteral("bottoneSollecita"));
+        seconda->addWidget(sollecita);
+    }
     const QString etichetta = saldata ? (emessa ? QStringLiteral("Incassata") : QStringLiteral("Pagata"))
                                       : (emessa ? QStringLiteral("Segna incassata") : QStringLiteral("Segna pagata"));
     auto* pagata = new BvBottoneTenue(BvIcon(saldata ? "check_circle" : "radio_button_unchecked"), etichetta,
