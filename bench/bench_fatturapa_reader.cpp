@@ -3,7 +3,8 @@
 // prefixed root (as the writer gives it), plain root, signed .p7m in DER, the
 // same in Base64 with line breaks, and a ZIP holding the XML. Prints MB/s and
 // µs per file for the whole corpus and for its plain-XML part; with --xml DIR it
-// writes that part there, for a peer reader to time the same files.
+// writes that part there, for a peer reader to time the same files. With
+// --file PATH [--volte N] it only reads that one file N times (for callgrind).
 #include "core/readers/fattura_xml_import_service.h"
 #include "localbackend/functions/fatturapa_payload.h"
 #include "localbackend/functions/fatturapa_writer.h"
@@ -225,6 +226,34 @@ QString riga(const QString& cosa, const Misura& m)
         .arg(m.letti);
 }
 
+// One file read `volte` times, nothing else: steady under callgrind.
+int unFile(const QString& path, int volte, QTextStream& out)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        out << "file illeggibile: " << path << '\n';
+        return 1;
+    }
+    const QByteArray bytes = f.readAll();
+    const auto& reader = FatturaXmlImportService::instance();
+    int letti = 0;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < volte; ++i) {
+        if (const auto xml = reader.xmlDaBytes(bytes); xml && reader.payloadDaXml(*xml))
+            ++letti;
+    }
+    const double us = double(t.nsecsElapsed()) / 1e3 / volte;
+    out << QStringLiteral("%1: %2 byte, %3 µs per lettura, %4 MB/s, letti %5/%6\n")
+               .arg(path)
+               .arg(bytes.size())
+               .arg(us, 0, 'f', 1)
+               .arg(double(bytes.size()) / us, 0, 'f', 1)
+               .arg(letti)
+               .arg(volte);
+    return letti == volte ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -235,6 +264,10 @@ int main(int argc, char** argv)
     QString cartellaXml;
     if (const qsizetype i = args.indexOf(QStringLiteral("--xml")); i > 0 && i + 1 < args.size())
         cartellaXml = args[i + 1];
+    if (const qsizetype i = args.indexOf(QStringLiteral("--file")); i > 0 && i + 1 < args.size()) {
+        const qsizetype v = args.indexOf(QStringLiteral("--volte"));
+        return unFile(args[i + 1], v > 0 && v + 1 < args.size() ? std::max(1, args[v + 1].toInt()) : 1, out);
+    }
 
     QElapsedTimer t;
     t.start();

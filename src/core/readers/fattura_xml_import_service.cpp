@@ -6,9 +6,11 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 
 namespace fatturaxml {
+namespace {
 
 constexpr QStringView kRootName = u"FatturaElettronica";
 
@@ -37,6 +39,64 @@ qsizetype tagStart(const QString& text, qsizetype at, bool closing)
         return -1;
     }
     return (p >= 1 && text.at(p - 1) == u'<') ? p - 1 : -1;
+}
+
+qsizetype digits(QStringView t, qsizetype& i, qsizetype n)
+{
+    const qsizetype start = i;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9')
+        ++i;
+    return i - start;
+}
+
+// [+-]?(digits[.digits?] | .digits)([eE][+-]?digits)?, by hand: a regular
+// expression per number was most of the time spent on a long invoice.
+bool isDecimal(QStringView t)
+{
+    qsizetype n = t.size();
+    // As a regular expression's "$" would, allow one final line feed.
+    if (n > 0 && t[n - 1] == u'\n')
+        --n;
+    qsizetype i = 0;
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype whole = digits(t, i, n);
+    qsizetype fraction = 0;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        fraction = digits(t, i, n);
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        if (digits(t, i, n) == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// Digits, one point and a leading minus, as invoices write amounts, through
+// from_chars: it rounds as QString::toDouble does at a fraction of the cost.
+// Anything else (exponent, plus sign, final line feed) is left to Qt.
+std::optional<double> plainDecimal(QStringView t)
+{
+    char ascii[40];
+    if (t.size() > qsizetype(sizeof ascii))
+        return std::nullopt;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || (c == u'-' && i == 0)))
+            return std::nullopt;
+        ascii[i] = char(c);
+    }
+    double v = 0;
+    const auto [end, error] = std::from_chars(ascii, ascii + t.size(), v);
+    if (error != std::errc() || end != ascii + t.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
 }
 
 // Tries a payload's bytes: the signed content of an envelope first (chunked
@@ -144,6 +204,7 @@ ValueMap pagamentoDaBody(const XmlTree& doc, int body)
     return m;
 }
 
+} // namespace
 } // namespace fatturaxml
 
 FatturaXmlImportService& FatturaXmlImportService::instance()
@@ -275,13 +336,14 @@ QList<_FatturaXml> FatturaXmlImportService::_parseFattura(const XmlTree& doc)
 
 std::optional<double> FatturaXmlImportService::_toNum(const std::optional<QString>& text)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
     if (!text || text->isEmpty())
         return std::nullopt;
     QString t = *text;
     t.replace(u',', u'.');
-    if (!re.match(t).hasMatch())
+    if (!fatturaxml::isDecimal(t))
         return std::nullopt;
+    if (const auto v = fatturaxml::plainDecimal(t))
+        return v;
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v))

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // A read-only element tree built in one streaming pass: elements in document
 // order (a parent before its children), each knowing where its subtree ends
@@ -16,9 +17,12 @@ public:
 
     // Nothing for malformed XML, a DTD, an unresolved entity or no element at all.
     static std::optional<XmlTree> parse(const QString& text);
+    // The same tree, always read by QXmlStreamReader: the reference `parse` must agree with.
+    static std::optional<XmlTree> parseWithStreamReader(const QString& text);
 
-    int root() const { return m_elements.isEmpty() ? kNone : 0; }
-    const QString& name(int element) const { return m_elements.at(element).name; }
+    int root() const { return m_elements.empty() ? kNone : 0; }
+    int size() const { return int(m_elements.size()); }
+    QStringView name(int element) const { return span(m_elements.at(size_t(element)).name); }
 
     // The first direct child element of that name.
     int first(int element, QStringView name) const;
@@ -32,13 +36,24 @@ public:
     std::optional<QString> text(int element, QStringView name = {}) const;
 
 private:
+    // A run of m_chars: names and text pieces are views, never copies of their own.
+    struct Span
+    {
+        qsizetype begin = 0;
+        qsizetype size = 0;
+    };
     struct Element
     {
-        QString name;
+        Span name;
         int end = 0;       // one past the last element of the subtree
         int textBegin = 0; // text pieces [textBegin, textEnd) lie below
         int textEnd = 0;
     };
-    QList<Element> m_elements;
-    QList<QString> m_texts;
+    class PlainReader;
+
+    QStringView span(Span s) const { return QStringView(m_chars).sliced(s.begin, s.size); }
+
+    QString m_chars;
+    std::vector<Element> m_elements;
+    std::vector<Span> m_texts;
 };
