@@ -5,11 +5,16 @@
 #include "localbackend/database.h"
 #include "localbackend/document_store.h"
 #include "localbackend/firestore_names.h"
+#include "localbackend/functions/inbox_sandbox.h"
 #include "localbackend/functions/valori_tipizzati.h"
 #include "localbackend/password_hash.h"
+#include "localbackend/private_files.h"
 #include "localbackend/server_clock.h"
+#include "localbackend/typed_value.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 // A seed file is one JSON object:
 //
@@ -26,6 +31,12 @@
 // point doubleValue, texts stringValue, lists arrayValue and objects mapValue.
 // The seed is applied on every start: an account that exists gets the seed's
 // password (when it differs) and name again, and each listed document is written whole.
+//
+// A document may give "fields" (Firestore's typed-value JSON, as a client writes it)
+// in place of "data": the only way to seed timestamps.
+//
+// Received invoices: inbox/<uid>/ beside the seed file is copied into the data
+// folder's inbox/<uid>/ when that folder holds no files yet.
 
 namespace {
 
@@ -42,6 +53,9 @@ Value typed(const Value& plain)
         bad(e.message());
     }
 }
+
+// The seed names no references; typed values are checked against a root of its own.
+const QString kSeedRoot = QStringLiteral("projects/seed/databases/(default)/documents");
 
 } // namespace
 
@@ -88,14 +102,48 @@ void SeedLoader::load(const QString& file)
         } catch (const BrivanaError& e) {
             bad(QStringLiteral("document path \"%1\": %2").arg(path, e.message()));
         }
-        if (!d.value(u"data").isMap())
-            bad(QStringLiteral("document %1 needs an object \"data\"").arg(path));
+        ValueMap fields;
+        if (d.value(u"fields").isMap()) {
+            try {
+                fields = TypedValue::normalizeFields(d.value(u"fields"), path, kSeedRoot);
+            } catch (const BrivanaError& e) {
+                bad(QStringLiteral("document %1: fields not valid (%2)").arg(path, e.message()));
+            }
+        } else if (d.value(u"data").isMap()) {
+            fields = typed(d.value(u"data")).toMap().value(u"mapValue").toMap().value(u"fields").toMap();
+        } else {
+            bad(QStringLiteral("document %1 needs an object \"data\" or \"fields\"").arg(path));
+        }
         const qint64 now = m_clock.nowMicros();
         const auto current = m_documentStore.get(path);
-        StoredDocument doc{path, typed(d.value(u"data")).toMap().value(u"mapValue").toMap().value(u"fields").toMap(),
-                           current ? current->createMicros : now, now};
+        StoredDocument doc{path, std::move(fields), current ? current->createMicros : now, now};
         m_documentStore.put(doc);
         ++m_documents;
     }
     tx.commit();
+    copiaInbox(QDir(QFileInfo(file).absolutePath()).filePath(QStringLiteral("inbox")));
+}
+
+void SeedLoader::copiaInbox(const QString& cartellaSeed)
+{
+    const QDir seed(cartellaSeed);
+    if (!seed.exists())
+        return;
+    for (const QString& uid : seed.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString destinazione = cartellaInboxUtente(m_documentStore.database(), uid);
+        if (destinazione.isEmpty())
+            continue;
+        const QDir dest(destinazione);
+        if (dest.exists() && !dest.entryList(QDir::Files).isEmpty())
+            continue;
+        if (!PrivateFiles::ensureDir(QFileInfo(destinazione).absolutePath()) || !PrivateFiles::ensureDir(destinazione))
+            bad(QStringLiteral("cannot create ") + destinazione);
+        const QDir origine(seed.filePath(uid));
+        for (const QString& nome : origine.entryList(QDir::Files, QDir::Name)) {
+            QFile in(origine.filePath(nome));
+            if (!in.open(QIODevice::ReadOnly) || !PrivateFiles::write(dest.filePath(nome), in.readAll()))
+                bad(QStringLiteral("cannot copy %1 into %2").arg(in.fileName(), destinazione));
+            ++m_inbox;
+        }
+    }
 }

@@ -18,11 +18,15 @@ public:
 
     int accountsLoaded() const { return m_accounts; }
     int documentsLoaded() const { return m_documents; }
+    int inboxFilesCopied() const { return m_inbox; }
 
 private:
+    void copiaInbox(const QString& cartellaSeed);
+
     AccountStore& m_accountStore;
     DocumentStore& m_documentStore;
     ServerClock& m_clock;
     int m_accounts = 0;
     int m_documents = 0;
+    int m_inbox = 0;
 };

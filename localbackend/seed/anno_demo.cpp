@@ -1,0 +1,499 @@
+#include "localbackend/seed/anno_demo.h"
+
+#include "core/fatture/editor_fattura.h"
+#include "core/fatture/termini_pagamento.h"
+#include "core/models/acconto.h"
+#include "core/models/contatore_serie.h"
+#include "core/models/conto_pagamento.h"
+#include "core/models/documento_record.h"
+#include "core/models/fattura_emessa.h"
+#include "core/models/incasso.h"
+#include "core/money.h"
+#include "core/rest_timestamp.h"
+#include "localbackend/functions/fatturapa_payload.h"
+#include "localbackend/functions/fatturapa_validator.h"
+#include "localbackend/functions/fatturapa_writer.h"
+#include "localbackend/seed/seed_scrittura.h"
+
+#include <QTimeZone>
+#include <stdexcept>
+
+namespace {
+
+const int kAnno = 2026;
+// The demo year is seen from mid-December: what falls due later is still open.
+const QDate kOggi(kAnno, 12, 16);
+const QString kIban = QStringLiteral("IT60X0542811101000000123456");
+
+struct Luogo
+{
+    const char* comune;
+    const char* provincia;
+    const char* cap;
+};
+
+const Luogo kLuoghi[] = {
+    {"Milano", "MI", "20121"},  {"Torino", "TO", "10121"},   {"Bologna", "BO", "40121"},
+    {"Firenze", "FI", "50122"}, {"Roma", "RM", "00184"},     {"Verona", "VR", "37121"},
+    {"Bergamo", "BG", "24121"}, {"Padova", "PD", "35122"},   {"Brescia", "BS", "25121"},
+    {"Monza", "MB", "20900"},   {"Parma", "PR", "43121"},    {"Genova", "GE", "16121"},
+};
+
+const QStringList kVie = {QStringLiteral("Via Roma"),          QStringLiteral("Corso Italia"),
+                          QStringLiteral("Via Garibaldi"),     QStringLiteral("Via Mazzini"),
+                          QStringLiteral("Viale Europa"),      QStringLiteral("Via Cavour"),
+                          QStringLiteral("Piazza della Libertà"), QStringLiteral("Via Dante"),
+                          QStringLiteral("Via dei Mille"),     QStringLiteral("Via Verdi")};
+
+const QStringList kPrimi = {QStringLiteral("Alba"),   QStringLiteral("Borgo"),  QStringLiteral("Cielo"),
+                            QStringLiteral("Delta"),  QStringLiteral("Ermes"),  QStringLiteral("Faro"),
+                            QStringLiteral("Gemma"),  QStringLiteral("Iride"),  QStringLiteral("Lago"),
+                            QStringLiteral("Monte"),  QStringLiteral("Nova"),   QStringLiteral("Orsa"),
+                            QStringLiteral("Polo"),   QStringLiteral("Quarzo"), QStringLiteral("Riva"),
+                            QStringLiteral("Sole"),   QStringLiteral("Vela"),   QStringLiteral("Zenit")};
+const QStringList kSecondi = {QStringLiteral("Comunicazione"), QStringLiteral("Design"),   QStringLiteral("Edizioni"),
+                              QStringLiteral("Consulting"),    QStringLiteral("Arredi"),   QStringLiteral("Tech"),
+                              QStringLiteral("Eventi"),        QStringLiteral("Alimentari"), QStringLiteral("Studio"),
+                              QStringLiteral("Immobiliare"),   QStringLiteral("Logistica"), QStringLiteral("Moda")};
+const QStringList kForme = {QStringLiteral("S.r.l."), QStringLiteral("S.p.A."), QStringLiteral("S.n.c."),
+                            QStringLiteral("S.a.s."), QStringLiteral("S.r.l.s.")};
+const QStringList kNomi = {QStringLiteral("Marco"),  QStringLiteral("Laura"), QStringLiteral("Paolo"),
+                           QStringLiteral("Chiara"), QStringLiteral("Luca"),  QStringLiteral("Elena"),
+                           QStringLiteral("Andrea"), QStringLiteral("Sara")};
+const QStringList kCognomi = {QStringLiteral("Rossi"),   QStringLiteral("Bianchi"), QStringLiteral("Colombo"),
+                              QStringLiteral("Ricci"),   QStringLiteral("Marino"),  QStringLiteral("Greco"),
+                              QStringLiteral("Bruno"),   QStringLiteral("Gallo"),   QStringLiteral("Conti"),
+                              QStringLiteral("De Luca"), QStringLiteral("Costa"),   QStringLiteral("Fontana")};
+
+struct VoceListino
+{
+    const char* descrizione;
+    double prezzo;
+    const char* unita;
+};
+
+const VoceListino kListino[] = {
+    {"Consulenza strategica", 90.0, "ore"},
+    {"Progettazione identità visiva", 1800.0, nullptr},
+    {"Logo e manuale d'uso", 950.0, nullptr},
+    {"Impaginazione catalogo", 45.0, "pagine"},
+    {"Sito web vetrina", 2400.0, nullptr},
+    {"Manutenzione sito (mese)", 120.0, "mesi"},
+    {"Gestione social media (mese)", 480.0, "mesi"},
+    {"Servizio fotografico prodotto", 650.0, "giorni"},
+    {"Workshop in azienda", 750.0, "giorni"},
+    {"Copywriting", 60.0, "ore"},
+    {"Presentazione aziendale", 540.0, nullptr},
+    {"Packaging: studio e bozzetti", 1200.0, nullptr},
+    {"Newsletter (invio)", 180.0, nullptr},
+    {"Formazione individuale", 70.0, "ore"},
+    {"Rimborso trasferta", 85.0, nullptr},
+};
+
+// The invoices of the year that end up partly paid, and the ones still unpaid past their due date.
+const QList<int> kParziali = {22, 47, 63, 78, 99, 104};
+const QList<int> kScadute = {15, 52, 70, 86, 93, 101, 106, 108};
+// Credit notes: their position in the year and the invoice each reverses.
+const QList<QPair<int, int>> kNoteCredito = {{40, 35}, {95, 90}};
+// The invoice made from the converted quote.
+const int kDaPreventivo = 100;
+
+} // namespace
+
+struct AnnoDemo::Emessa
+{
+    EditorFattura editor;
+    QString serie;
+    bool pagata = false;
+    bool stornata = false; // settled by a credit note: nothing came in
+    std::optional<QDateTime> dataPagamento;
+    QList<Acconto> acconti;
+};
+
+AnnoDemo::AnnoDemo(QString uid, ProfiloFiscale profilo, quint64 seme, Quantita quante)
+    : m_uid(std::move(uid)), m_profilo(std::move(profilo)), m_caso(seme), m_quante(quante)
+{
+    clienti();
+    prodotti();
+}
+
+QDateTime AnnoDemo::alle(const QDate& giorno, int ora) const
+{
+    return QDateTime(giorno, QTime(ora, 0), QTimeZone::utc());
+}
+
+void AnnoDemo::clienti()
+{
+    QStringList usati;
+    const int privati = m_quante.clienti / 8;
+    for (int i = 0; i < m_quante.clienti; ++i) {
+        ClienteAnagrafica c;
+        c.id = QStringLiteral("cliente-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        const Luogo& l = kLuoghi[m_caso.intero(int(std::size(kLuoghi)))];
+        c.indirizzo = m_caso.uno(kVie) + u' ' + QString::number(m_caso.tra(1, 120));
+        c.comune = QString::fromUtf8(l.comune);
+        c.provincia = QString::fromUtf8(l.provincia);
+        c.cap = QString::fromUtf8(l.cap);
+        if (i >= m_quante.clienti - privati) {
+            const QString nome = m_caso.uno(kNomi);
+            const QString cognome = m_caso.uno(kCognomi);
+            c.denominazione = nome + u' ' + cognome;
+            c.codiceFiscale = m_caso.codiceFiscale(cognome, nome, m_caso.tra(1960, 1995), nome.endsWith(u'a'));
+            c.email = nome.toLower() + u'.' + cognome.toLower().remove(u' ') + QStringLiteral("@esempio.it");
+        } else {
+            QString nome;
+            do {
+                nome = m_caso.uno(kPrimi) + u' ' + m_caso.uno(kSecondi) + u' ' + m_caso.uno(kForme);
+            } while (usati.contains(nome));
+            c.denominazione = nome;
+            c.piva = m_caso.partitaIva();
+            c.codiceFiscale = c.piva;
+            const QString dominio = nome.section(u' ', 0, 1).toLower().remove(u' ') + QStringLiteral(".it");
+            if (m_caso.probabile(60))
+                c.codiceDestinatario = m_caso.codiceDestinatario();
+            else
+                c.pec = QStringLiteral("amministrazione@pec.") + dominio;
+            c.email = QStringLiteral("info@") + dominio;
+            c.telefono = QStringLiteral("+39 0%1 %2").arg(m_caso.tra(2, 99)).arg(m_caso.tra(100000, 9999999));
+        }
+        usati << c.denominazione;
+        m_clienti << c;
+    }
+}
+
+void AnnoDemo::prodotti()
+{
+    const int n = std::min<int>(m_quante.prodotti, int(std::size(kListino)));
+    for (int i = 0; i < n; ++i) {
+        ProdottoListino p;
+        p.id = QStringLiteral("prodotto-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        p.codice = QStringLiteral("P%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        p.descrizione = QString::fromUtf8(kListino[i].descrizione);
+        p.prezzoUnitario = kListino[i].prezzo;
+        p.aliquota = m_profilo.tipo == TipoSoggetto::forfettario ? 0 : 22;
+        if (kListino[i].unita)
+            p.unitaMisura = QString::fromUtf8(kListino[i].unita);
+        m_prodotti << p;
+    }
+}
+
+RigaFattura AnnoDemo::riga(const ProdottoListino& p, double quantita) const
+{
+    RigaFattura r;
+    r.descrizione = p.descrizione;
+    r.quantita = quantita;
+    r.prezzoUnitario = p.prezzoUnitario;
+    r.aliquota = p.aliquota;
+    r.codice = p.codice;
+    if (p.aliquota == 0)
+        r.natura = QStringLiteral("N2.2");
+    return r;
+}
+
+QList<RigaFattura> AnnoDemo::righeCasuali()
+{
+    QList<RigaFattura> righe;
+    const int n = m_caso.tra(1, 3);
+    QList<int> presi;
+    while (righe.size() < n) {
+        const int i = m_caso.intero(int(m_prodotti.size()));
+        if (presi.contains(i))
+            continue;
+        presi << i;
+        const ProdottoListino& p = m_prodotti.at(i);
+        const double q = p.prezzoUnitario < 200 ? m_caso.tra(2, 24) : 1;
+        righe << riga(p, q);
+    }
+    return righe;
+}
+
+ClienteFattura AnnoDemo::clienteUtente() const
+{
+    const SoggettoFiscale s = m_profilo.emittente();
+    ClienteFattura c;
+    static_cast<SoggettoFiscale&>(c) = s;
+    c.nazione = QStringLiteral("IT");
+    c.codiceDestinatario = m_profilo.codiceDestinatario.value_or(QStringLiteral("0000000"));
+    return c;
+}
+
+void AnnoDemo::scrivi(SeedScrittura& seed)
+{
+    const QDateTime inizio = alle(QDate(kAnno, 1, 2), 9);
+    seed.documento(QStringLiteral("users/") + m_uid, m_profilo.toMap(), inizio);
+
+    ContoPagamento conto;
+    conto.id = QStringLiteral("conto-1");
+    conto.etichetta = QStringLiteral("Conto principale");
+    conto.intestatario = m_profilo.emittente().denominazione;
+    conto.iban = kIban;
+    conto.predefinito = true;
+    ValueMap pagamento;
+    pagamento.append(QStringLiteral("conti"), ValueList{conto.toMap()});
+    pagamento.append(QStringLiteral("iban"), conto.iban);
+    pagamento.append(QStringLiteral("beneficiario"), conto.intestatario);
+    pagamento.append(QStringLiteral("metodo"), TipoContoX::modalitaSdi(conto.tipo));
+    pagamento.append(QStringLiteral("updatedAt"), RestServerTime{});
+    seed.documento(path(QStringLiteral("meta/pagamento")), pagamento, inizio);
+
+    for (int i = 0; i < m_clienti.size(); ++i) {
+        ValueMap m = m_clienti.at(i).toMap();
+        m.append(QStringLiteral("createdAt"), RestServerTime{});
+        seed.documento(path(QStringLiteral("clienti_anagrafica/") + m_clienti.at(i).id), m,
+                       alle(QDate(kAnno, 1, 2).addDays(i), 9));
+    }
+    for (const ProdottoListino& p : m_prodotti) {
+        ValueMap m = p.toMap();
+        m.append(QStringLiteral("createdAt"), RestServerTime{});
+        seed.documento(path(QStringLiteral("listino_prodotti/") + p.id), m, inizio);
+    }
+    ValueMap listino;
+    listino.append(QStringLiteral("progressivo"), qint64(m_prodotti.size()));
+    listino.append(QStringLiteral("updatedAt"), RestServerTime{});
+    seed.documento(path(QStringLiteral("meta/listino")), listino, inizio);
+
+    documenti(seed);
+    emesse(seed);
+}
+
+void AnnoDemo::emesse(SeedScrittura& seed)
+{
+    const int totale = m_quante.emesse;
+    const QDate primo(kAnno, 1, 8);
+    const int giorni = primo.daysTo(QDate(kAnno, 12, 12));
+    QList<Emessa> fatte;
+    qint64 numeroFattura = 0;
+    qint64 numeroNota = 0;
+    for (int i = 0; i < totale; ++i) {
+        const QDate giorno = primo.addDays(qint64(i) * giorni / std::max(1, totale - 1));
+        const auto nota = std::find_if(kNoteCredito.begin(), kNoteCredito.end(),
+                                       [i](const auto& n) { return n.first == i; });
+        const bool notaCredito = nota != kNoteCredito.end() && nota->second < i;
+        Emessa e{EditorFattura(notaCredito ? QStringLiteral("nota_credito") : QStringLiteral("fattura"),
+                               alle(giorno)),
+                 {}, false, false, std::nullopt, {}};
+        EditorFattura& ed = e.editor;
+        ed.applicaProfilo(m_profilo);
+        ed.iban = kIban;
+        ed.beneficiario = m_profilo.emittente().denominazione;
+        if (notaCredito) {
+            const EditorFattura& stornata = fatte.at(nota->second).editor;
+            ed.applicaCliente(stornata.cliente);
+            ed.righe = stornata.righe;
+            ed.numeroStornata = stornata.numero;
+            ed.dataStornata = stornata.data.date();
+            ed.numero = QString::number(++numeroNota);
+            fatte[nota->second].pagata = true;
+            fatte[nota->second].stornata = true;
+            fatte[nota->second].dataPagamento = ed.data;
+        } else {
+            const int cliente = i == kDaPreventivo ? m_clienteConvertito : m_caso.intero(int(m_clienti.size()));
+            ed.applicaCliente(m_clienti.at(cliente));
+            ed.righe = i == kDaPreventivo ? m_righeConvertite : righeCasuali();
+            ed.numero = QString::number(++numeroFattura);
+            const bool aVista = kParziali.contains(i) || kScadute.contains(i);
+            static const QStringList termini = {QStringLiteral("immediata"), QStringLiteral("30fm"),
+                                                QStringLiteral("60fm"), QStringLiteral("45")};
+            ed.termine = aVista ? QStringLiteral("immediata") : m_caso.uno(termini);
+            if (m_caso.probabile(70))
+                ed.scegliAddebitoBollo(true);
+        }
+        e.serie = ed.genere.serie;
+        if (!notaCredito && !kScadute.contains(i)) {
+            const QDate scadenza = TerminiPagamento::scadenzaDaTermine(ed.termine, giorno);
+            const double dovuto = ed.totale();
+            if (kParziali.contains(i)) {
+                const int parti = m_caso.tra(1, 2);
+                double resto = Money::roundCents(dovuto * m_caso.tra(30, 60) / 100.0);
+                for (int k = 0; k < parti; ++k) {
+                    const double importo = k + 1 == parti ? resto : Money::roundCents(resto / 2);
+                    resto = Money::roundCents(resto - importo);
+                    e.acconti << Acconto{alle(giorno.addDays(7 + 15 * k)), importo,
+                                         k == 0 ? std::optional<QString>(QStringLiteral("Acconto")) : std::nullopt};
+                }
+            } else if (scadenza < kOggi) {
+                const QDate pagata = std::min(scadenza.addDays(m_caso.tra(-5, 10)), kOggi.addDays(-1));
+                e.pagata = true;
+                e.dataPagamento = alle(std::max(pagata, giorno));
+            }
+        }
+        fatte << e;
+    }
+    for (const Emessa& e : fatte)
+        scriviEmessa(seed, e);
+
+    const QDateTime fine = alle(QDate(kAnno, 12, 12), 11);
+    seed.documento(ContatoreSerie::metaSeriePath(m_uid, QStringLiteral("fatture"), kAnno),
+                   ContatoreSerie::datiContatore(numeroFattura, kAnno), fine);
+    seed.documento(ContatoreSerie::metaSeriePath(m_uid, QStringLiteral("note_credito"), kAnno),
+                   ContatoreSerie::datiContatore(numeroNota, kAnno), fine);
+}
+
+void AnnoDemo::scriviEmessa(SeedScrittura& seed, const Emessa& e)
+{
+    const EditorFattura& ed = e.editor;
+    const PayloadFattura payload = ed.payload();
+    const QStringList errori = erroriFatturaPa(FatturaPa::da(payload));
+    if (!errori.isEmpty())
+        throw std::runtime_error(QStringLiteral("invoice %1: %2").arg(ed.numero, errori.join(u' ')).toStdString());
+    const TotaliFattura t = ed.totali();
+
+    FatturaEmessa r;
+    r.numero = ed.numero;
+    r.data = ed.data;
+    r.clienteNome = ed.cliente.denominazione;
+    r.imponibile = t.imponibile;
+    r.imposta = t.iva;
+    r.sdiStatus = QStringLiteral("Consegnata");
+    r.tipoDocumento = ed.genere.tipoDocumentoSdi;
+    r.rispostaSdi = ValueMap{{"data", ValueMap{{"sdi_status", QStringLiteral("Consegnata")}}}};
+    r.payload = payload;
+    r.pagata = e.pagata;
+    r.dataPagamento = e.dataPagamento;
+    ValueMap m = r.toMap();
+    if (!e.acconti.isEmpty()) {
+        ValueList acconti;
+        for (const Acconto& a : e.acconti)
+            acconti << a.toMap();
+        m.append(QStringLiteral("acconti"), acconti);
+        m.append(QStringLiteral("riaperta"), false);
+    }
+    const int anno = ed.data.date().year();
+    seed.documento(path(QStringLiteral("fatture_emesse/") + FatturaEmessa::idEmessa(e.serie, anno, ed.numero)), m,
+                   ed.data.addSecs(60));
+
+    if (const auto voce = ed.voceRegistro(m_profilo)) {
+        ValueMap v = voce->second.toMap();
+        seed.documento(path(QStringLiteral("fatture/") + voce->first), v, ed.data.addSecs(60));
+    }
+
+    // What came in for it: the whole amount on the payment date, or each partial payment.
+    QList<Acconto> entrate = e.acconti;
+    if (e.pagata && !e.stornata && e.acconti.isEmpty() && e.dataPagamento)
+        entrate << Acconto{*e.dataPagamento, Money::roundCents(ed.totale()), std::nullopt};
+    for (const Acconto& a : entrate) {
+        Incasso in;
+        in.importo = a.importo;
+        in.fonte = FonteIncasso::sdi;
+        in.data = a.data;
+        in.descrizione = QStringLiteral("Fattura ") + ed.numero + u' ' + ed.cliente.denominazione;
+        in.numeroFattura = ed.numero;
+        in.origine = QStringLiteral("manuale");
+        seed.documento(path(QStringLiteral("incassi/incasso-%1").arg(++m_incassi, 4, 10, QLatin1Char('0'))),
+                       in.toMap(), a.data);
+    }
+}
+
+void AnnoDemo::documenti(SeedScrittura& seed)
+{
+    struct Voce
+    {
+        const char* tipo;
+        QDate giorno;
+        const char* stato; // "firmato", "convertito" or none
+    };
+    const Voce voci[] = {
+        {"preventivo", QDate(kAnno, 9, 3), "firmato"},
+        {"preventivo", QDate(kAnno, 10, 14), "convertito"},
+        {"proforma", QDate(kAnno, 11, 5), nullptr},
+        {"proforma", QDate(kAnno, 12, 1), nullptr},
+    };
+    QHash<QString, qint64> numeri;
+    for (const Voce& v : voci) {
+        const QString tipo = QString::fromLatin1(v.tipo);
+        EditorFattura ed(tipo, alle(v.giorno));
+        ed.applicaProfilo(m_profilo);
+        ed.iban = kIban;
+        ed.beneficiario = m_profilo.emittente().denominazione;
+        const int cliente = m_caso.intero(int(m_clienti.size()));
+        ed.applicaCliente(m_clienti.at(cliente));
+        ed.righe = righeCasuali();
+        ed.numero = QString::number(++numeri[ed.genere.serie]);
+        const TotaliFattura t = ed.totali();
+        ValueMap m = DocumentoRecord::datiNuovo(tipo, ed.numero, ed.data, ed.cliente.denominazione, t.imponibile,
+                                                t.iva, ed.payload());
+        const QString id = QStringLiteral("%1-%2-%3").arg(ed.genere.serie).arg(kAnno).arg(ed.numero);
+        const QString stato = v.stato ? QString::fromLatin1(v.stato) : QString();
+        if (stato == u"firmato") {
+            ValueMap firma;
+            firma.append(QStringLiteral("stato"), QStringLiteral("firmato"));
+            firma.append(QStringLiteral("link"), QString());
+            firma.append(QStringLiteral("destinatario"), m_clienti.at(cliente).email.value_or(QString()));
+            firma.append(QStringLiteral("firmatoIl"), RestTimestamp::fromDateTime(alle(v.giorno.addDays(4), 15)));
+            m.append(QStringLiteral("firma"), firma);
+        }
+        if (stato == u"convertito") {
+            m_clienteConvertito = cliente;
+            m_righeConvertite = ed.righe;
+            // The invoice number follows from its place in the year; it is one of the plain invoices.
+            const int prima = int(std::count_if(kNoteCredito.begin(), kNoteCredito.end(),
+                                                [](const auto& n) { return n.first < kDaPreventivo; }));
+            for (const auto& [k, valore] : DocumentoRecord::datiConvertito(QString::number(kDaPreventivo + 1 - prima)))
+                m.insert(k, valore);
+        }
+        seed.documento(path(QStringLiteral("documenti/") + id), m, ed.data);
+    }
+    const QDateTime fine = alle(QDate(kAnno, 12, 1), 11);
+    for (auto it = numeri.cbegin(); it != numeri.cend(); ++it)
+        seed.documento(ContatoreSerie::metaSeriePath(m_uid, it.key(), kAnno),
+                       ContatoreSerie::datiContatore(it.value(), kAnno), fine);
+}
+
+QList<FileInbox> AnnoDemo::inbox()
+{
+    struct Fornitore
+    {
+        const char* nome;
+        const char* descrizione;
+        double importo;
+        QDate giorno;
+    };
+    const Fornitore fornitori[] = {
+        {"Spazio Comune Coworking S.r.l.", "Postazione fissa coworking, dicembre", 250.0, QDate(kAnno, 12, 1)},
+        {"Pixelforge Software S.p.A.", "Licenza annuale suite grafica", 720.0, QDate(kAnno, 12, 2)},
+        {"Studio Contabile Moretti S.n.c.", "Tenuta contabilità e dichiarativi 2026", 600.0, QDate(kAnno, 12, 4)},
+        {"Telefonia Nordovest S.p.A.", "Canone fibra e mobile, novembre", 54.90, QDate(kAnno, 12, 5)},
+        {"Elettronica Brambilla S.r.l.", "Monitor 27 pollici calibrato", 489.0, QDate(kAnno, 12, 9)},
+        {"Accademia Grafica Lombarda S.r.l.", "Corso di aggiornamento tipografia", 320.0, QDate(kAnno, 12, 11)},
+    };
+    QList<FileInbox> files;
+    int n = 0;
+    for (const Fornitore& f : fornitori) {
+        ProfiloFiscale emittente;
+        emittente.tipo = TipoSoggetto::ordinario;
+        emittente.ragioneSociale = QString::fromUtf8(f.nome);
+        emittente.pIva = m_caso.partitaIva();
+        emittente.indirizzo = m_caso.uno(kVie) + u' ' + QString::number(m_caso.tra(1, 80));
+        const Luogo& l = kLuoghi[m_caso.intero(int(std::size(kLuoghi)))];
+        emittente.comune = QString::fromUtf8(l.comune);
+        emittente.provincia = QString::fromUtf8(l.provincia);
+        emittente.cap = QString::fromUtf8(l.cap);
+
+        DatiPayloadFattura d;
+        d.cedente = *emittente.toCedente();
+        d.cliente = clienteUtente();
+        d.data = f.giorno;
+        d.numero = QStringLiteral("%1/%2").arg(m_caso.tra(200, 900)).arg(kAnno);
+        d.progressivo = progressivoDa(d.numero);
+        d.tipoDocumento = QStringLiteral("TD01");
+        RigaFattura r;
+        r.descrizione = QString::fromUtf8(f.descrizione);
+        r.prezzoUnitario = f.importo;
+        r.aliquota = 22;
+        d.righe = {r};
+        d.modalita = QStringLiteral("MP05");
+        d.iban = kIban;
+        d.beneficiario = emittente.ragioneSociale.value();
+        d.rate = {RataFattura{TerminiPagamento::fineMese(f.giorno.addDays(30)), Money::roundCents(f.importo * 1.22)}};
+        const FatturaPa fattura = FatturaPa::da(buildFatturaPayload(d));
+        const QStringList errori = erroriFatturaPa(fattura);
+        if (!errori.isEmpty())
+            throw std::runtime_error(QStringLiteral("received invoice %1: %2")
+                                         .arg(d.numero, errori.join(u' '))
+                                         .toStdString());
+        const QString progressivo = QStringLiteral("R%1").arg(++n, 4, 10, QLatin1Char('0'));
+        files << FileInbox{nomeFileFatturaPa(fattura, progressivo),
+                           scriviFatturaPa(fattura, progressivo)};
+    }
+    return files;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/models/cliente_anagrafica.h"
+#include "core/models/cliente_fattura.h"
+#include "core/models/prodotto_listino.h"
+#include "core/models/profilo_fiscale.h"
+#include "core/models/riga_fattura.h"
+#include "localbackend/seed/demo_casuale.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class SeedScrittura;
+
+// One received invoice file for the sandbox inbox.
+struct FileInbox
+{
+    QString nome;
+    QByteArray contenuto;
+};
+
+// One demo account's year, written with the application's own record writers:
+// profile, billing data, clients, price list, issued invoices and credit
+// notes with their due dates and partial payments, collections, counters,
+// proformas and quotes, and the received invoices waiting in the inbox.
+class AnnoDemo
+{
+public:
+    struct Quantita
+    {
+        int clienti = 40;
+        int prodotti = 15;
+        int emesse = 120; // credit notes included
+    };
+
+    AnnoDemo(QString uid, ProfiloFiscale profilo, quint64 seme, Quantita quante);
+
+    void scrivi(SeedScrittura& seed);
+    QList<FileInbox> inbox();
+
+private:
+    struct Emessa;
+
+    QString path(const QString& resto) const { return QStringLiteral("users/") + m_uid + u'/' + resto; }
+    QDateTime alle(const QDate& giorno, int ora = 10) const;
+    void clienti();
+    void prodotti();
+    QList<RigaFattura> righeCasuali();
+    RigaFattura riga(const ProdottoListino& p, double quantita) const;
+    void emesse(SeedScrittura& seed);
+    void scriviEmessa(SeedScrittura& seed, const Emessa& e);
+    void documenti(SeedScrittura& seed);
+    ClienteFattura clienteUtente() const;
+
+    QString m_uid;
+    ProfiloFiscale m_profilo;
+    DemoCasuale m_caso;
+    Quantita m_quante;
+    QList<ClienteAnagrafica> m_clienti;
+    QList<ProdottoListino> m_prodotti;
+    int m_incassi = 0;
+    // The quote that becomes an invoice: its customer and rows.
+    int m_clienteConvertito = 0;
+    QList<RigaFattura> m_righeConvertite;
+};

@@ -1,0 +1,75 @@
+#include "localbackend/seed/seed_scrittura.h"
+
+#include "core/json.h"
+#include "core/rest_timestamp.h"
+#include "localbackend/functions/valori_tipizzati.h"
+
+namespace {
+
+Value conOrario(const Value& v, const QDateTime& quando)
+{
+    if (v.isServerTime())
+        return Value(RestTimestamp::fromDateTime(quando));
+    if (v.isList()) {
+        ValueList out;
+        for (const Value& e : v.toList())
+            out << conOrario(e, quando);
+        return out;
+    }
+    if (v.isMap()) {
+        ValueMap out;
+        for (const auto& [k, e] : v.toMap())
+            out.append(k, conOrario(e, quando));
+        return out;
+    }
+    return v;
+}
+
+QByteArray riga(const QString& path, const char* chiave, const ValueMap& corpo)
+{
+    ValueMap d;
+    d.append(QStringLiteral("path"), path);
+    d.append(QString::fromLatin1(chiave), corpo);
+    return Json::write(d);
+}
+
+} // namespace
+
+void SeedScrittura::documentoSemplice(const QString& path, const ValueMap& data)
+{
+    m_documenti << riga(path, "data", data);
+}
+
+void SeedScrittura::documento(const QString& path, const ValueMap& data, const QDateTime& scrittoIl)
+{
+    m_documenti << riga(path, "fields", ValoriTipizzati::campi(conOrario(data, scrittoIl).toMap()));
+}
+
+QByteArray SeedScrittura::testo() const
+{
+    QByteArray out = "{\n  \"accounts\": [\n";
+    for (int i = 0; i < m_accounts.size(); ++i) {
+        const Account& a = m_accounts.at(i);
+        auto campo = [&](const char* k, const QString& v, bool ultimo) {
+            out += "      \"";
+            out += k;
+            out += "\": ";
+            Json::writeString(out, v);
+            out += ultimo ? "\n" : ",\n";
+        };
+        out += "    {\n";
+        campo("email", a.email, false);
+        campo("password", a.password, false);
+        campo("displayName", a.displayName, false);
+        campo("localId", a.localId, true);
+        out += i + 1 < m_accounts.size() ? "    },\n" : "    }\n";
+    }
+    out += "  ],\n  \"documents\": [\n";
+    for (int i = 0; i < m_documenti.size(); ++i) {
+        out += "    ";
+        out += m_documenti.at(i);
+        out += i + 1 < m_documenti.size() ? ",\n" : "\n";
+    }
+    out += "  ]\n}\n";
+    return out;
+}

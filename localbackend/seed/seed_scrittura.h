@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/value.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The seed file being built: accounts, then documents in the order they are
+// added. Documents written with the app's record writers are stored as typed
+// fields, so timestamps stay timestamps.
+class SeedScrittura
+{
+public:
+    struct Account
+    {
+        QString email;
+        QString password;
+        QString displayName;
+        QString localId;
+    };
+
+    void account(const Account& a) { m_accounts << a; }
+    // A document as plain JSON "data", kept as it came (the hand-written config).
+    void documentoSemplice(const QString& path, const ValueMap& data);
+    // A record of the app: the server-time markers become `scrittoIl`.
+    void documento(const QString& path, const ValueMap& data, const QDateTime& scrittoIl);
+
+    const QList<Account>& accounts() const { return m_accounts; }
+    int documenti() const { return int(m_documenti.size()); }
+
+    // Accounts one key a line (scripts/run reads them that way), one document a line.
+    QByteArray testo() const;
+
+private:
+    QList<Account> m_accounts;
+    QList<QByteArray> m_documenti;
+};
