@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "screens/cerca_impresa_screen.h"
 #include "screens/clienti_model.h"
+#include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/form_cliente.h"
 #include "screens/parts/cliente_delegate.h"
 #include "services/anagrafica_service.h"
@@ -435,10 +436,9 @@ QCoro::Task<> AnagraficaClientiScreen::elimina(ClienteAnagrafica cliente)
     BvSnack::show(self, QStringLiteral("Cliente eliminato."));
 }
 
-void AnagraficaClientiScreen::creaFattura(const ClienteAnagrafica&)
+void AnagraficaClientiScreen::creaFattura(const ClienteAnagrafica& cliente)
 {
-    // The invoice editor arrives with the invoicing part of the application.
-    BvSnack::show(this, QStringLiteral("La creazione della fattura non è ancora disponibile in questa versione."));
+    FatturaNuovaScreen::apri(this, QStringLiteral("fattura"), PrefillFattura::perCliente(cliente));
 }
 
 QCoro::Task<> AnagraficaClientiScreen::daRegistro()
