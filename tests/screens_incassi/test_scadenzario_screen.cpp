@@ -10,7 +10,10 @@
 #include "screens/scadenzario/crediti_scaduti_card.h"
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
 #include "screens/scadenzario/stato_info.h"
+#include "platform/url_launcher.h"
 #include "widgets/adaptive_two_pane.h"
+#include "widgets/bv_sheet.h"
+#include "widgets/bv_voce.h"
 #include "widgets/bv_chip.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_segmenti.h"
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace TestUi;
 
@@ -300,6 +304,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(card2->scadute() == 1, 15000);
         QCOMPARE(card2->titolo(), QStringLiteral("1 fattura scaduta"));
         QCOMPARE(card2->riga(), euro2(2440) + QStringLiteral(" da incassare — sollecita chi non ha pagato"));
+    }
+
+    void sollecitoDaWhatsApp()
+    {
+        auto* launcher = new RecordingUrlLauncher;
+        Platform::install(std::unique_ptr<UrlLauncher>(launcher));
+        voce(QStringLiteral("em_1"), true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2440, -1);
+        apri();
+        QVERIFY(!m_screen->elenco()->findChildren<QWidget*>(QStringLiteral("bottoneSollecita")).isEmpty());
+        clic(card(QStringLiteral("em_1"))->findChild<QWidget*>(QStringLiteral("bottoneSollecita")));
+        settle();
+        auto* sheet = overlay<BvSheet>(m_screen);
+        QVERIFY(sheet);
+        QVERIFY(sheet->findChild<BvVoce*>(QStringLiteral("canale:PEC")));
+        QVERIFY(screenshot(m_screen, QStringLiteral("scadenzario_sollecito")));
+        clic(sheet->findChild<BvVoce*>(QStringLiteral("canale:WhatsApp")));
+        QTRY_COMPARE_WITH_TIMEOUT(launcher->opened.size(), 1, 15000);
+        const QUrl u = launcher->opened.first();
+        QCOMPARE(u.host(), QStringLiteral("wa.me"));
+        QVERIFY(QUrlQuery(u).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
+                    .startsWith(QStringLiteral("Buongiorno Ortofrutta Bianchi Srl, le ricordo che la fattura n. 12")));
+        launcher->succeed = false;
+        clic(card(QStringLiteral("em_1"))->findChild<QWidget*>(QStringLiteral("bottoneSollecita")));
+        settle();
+        clic(overlay<BvSheet>(m_screen)->findChild<BvVoce*>(QStringLiteral("canale:Email")));
+        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Nessuna app di posta trovata sul dispositivo.")));
+        QCOMPARE(launcher->opened.last().scheme(), QStringLiteral("mailto"));
     }
 };
 
