@@ -52,6 +52,19 @@ QString parseFailure(const QString& xml)
     return {};
 }
 
+// Every element's name, inner text and first child, or "none" for a refused text.
+QString treeShape(const std::optional<XmlTree>& tree)
+{
+    if (!tree)
+        return QStringLiteral("none");
+    QString out;
+    for (int i = 0; i < tree->size(); ++i) {
+        const QStringView next = i + 1 < tree->size() ? tree->name(i + 1) : QStringView(u"-");
+        out += tree->name(i) + u'[' + tree->innerText(i) + u']' + QString::number(tree->first(i, next)) + u'\n';
+    }
+    return out;
+}
+
 } // namespace
 
 class TestFatturaXml : public QObject
@@ -136,6 +149,38 @@ private Q_SLOTS:
         QCOMPARE(parseFailure(xml), message);
     }
 
+    // The direct reading of plain XML and QXmlStreamReader's give the same tree or refuse alike.
+    void treeReadingsAgree_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("prefix, attributes") << "<p:F xmlns:p='u' v=\"1\"><H><a>x y</a><b/><c k = 'v' >t<d>u</d>w</c ></H></p:F>";
+        QTest::newRow("blanks around") << " \n<F>\n  <A> 1 </A>\n</F>\n ";
+        QTest::newRow("accents") << QStringLiteral("<F><A>Società à</A></F>");
+        QTest::newRow("carriage return") << "<F><A>a\r\nb\rc</A></F>";
+        QTest::newRow("entities") << "<F><A>R &amp; F &#233;</A></F>";
+        QTest::newRow("cdata and comment") << "<F><A><![CDATA[<x>]]><!--c-->z</A></F>";
+        QTest::newRow("declaration") << "<?xml version=\"1.0\"?><F><A>1</A></F>";
+        QTest::newRow("doctype") << "<!DOCTYPE F><F/>";
+        QTest::newRow("unknown entity") << "<F>&x;</F>";
+        QTest::newRow("mismatched tags") << "<F><A></B></F>";
+        QTest::newRow("unclosed") << "<F><A>1</A>";
+        QTest::newRow("two roots") << "<F/><G/>";
+        QTest::newRow("text after root") << "<F/>x";
+        QTest::newRow("repeated attribute") << "<F a='1' a='2'/>";
+        QTest::newRow("attributes not apart") << "<F a='1'b='2'/>";
+        QTest::newRow("two prefixes") << "<a:b:c/>";
+        QTest::newRow("cdata end in text") << "<F>]]></F>";
+        QTest::newRow("control character") << "<F>\x01</F>";
+        QTest::newRow("lt in attribute") << "<F a='<'/>";
+        QTest::newRow("blank in end tag") << "<F></ F>";
+        QTest::newRow("empty") << "";
+    }
+    void treeReadingsAgree()
+    {
+        QFETCH(QString, xml);
+        QCOMPARE(treeShape(XmlTree::parse(xml)), treeShape(XmlTree::parseWithStreamReader(xml)));
+    }
+
     void numbersAndDates_data()
     {
         QTest::addColumn<QString>("text");
@@ -144,6 +189,11 @@ private Q_SLOTS:
         QTest::newRow("comma") << "2,5" << "2.5" << "";
         QTest::newRow("thousands") << "1.234,56" << "" << "";
         QTest::newRow("no nan") << "NaN" << "" << "";
+        QTest::newRow("exponent") << "+1e3" << "1000" << "";
+        QTest::newRow("point first") << "-.5" << "-0.5" << "";
+        QTest::newRow("point last") << "5." << "5" << "";
+        QTest::newRow("bare exponent") << "1e" << "" << "";
+        QTest::newRow("sign alone") << "-" << "" << "";
         QTest::newRow("date and time") << "2024-03-15T10:00:00" << "" << "2024-03-15";
         QTest::newRow("no such day") << "2024-02-30" << "" << "";
     }
