@@ -350,7 +350,9 @@ private Q_SLOTS:
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
         tocca(shell, 3);
-        QTest::mouseClick(qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto())->azione(), Qt::LeftButton);
+        auto* lista = qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto());
+        QVERIFY(lista);
+        QTest::mouseClick(lista->azione(), Qt::LeftButton);
         QTRY_VERIFY(BvSnack::current(shell)
                     && BvSnack::current(shell)->text().startsWith(QStringLiteral("Sincronizzazione non riuscita: ")));
         QCOMPARE(BvSnack::current(shell)->text(),
@@ -383,11 +385,14 @@ private Q_SLOTS:
         HomeShellDesktop* shell = apriShell();
         tocca(shell, 2);
         auto* lista = qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto());
+        QVERIFY(lista);
         QCOMPARE(lista->azione()->text(), QStringLiteral("Nuova fattura"));
         QTest::mouseClick(lista->azione(), Qt::LeftButton);
         const QList<QWidget*> pages = BvNavigator::pages(shell);
         QCOMPARE(pages.size(), 1);
-        QCOMPARE(qobject_cast<FatturaNuovaScreen*>(pages.first())->titolo(), QStringLiteral("Nuova fattura"));
+        auto* editor = qobject_cast<FatturaNuovaScreen*>(pages.first());
+        QVERIFY(editor);
+        QCOMPARE(editor->titolo(), QStringLiteral("Nuova fattura"));
         QVERIFY(!shell->isVisible());
         BvNavigator::pop(pages.first());
         QTRY_VERIFY(shell->isVisible());
