@@ -90,7 +90,8 @@ const VoceListino kListino[] = {
     {"Rimborso trasferta", 85.0, nullptr},
 };
 
-// The invoices of the year that end up partly paid, and the ones still unpaid past their due date.
+// The invoices of the year that end up partly paid (the early ones past their due date by
+// now), and the ones still unpaid past their due date.
 const QList<int> kParziali = {22, 47, 63, 78, 99, 104};
 const QList<int> kScadute = {15, 52, 70, 86, 93, 101, 106, 108};
 // Credit notes: their position in the year and the invoice each reverses.
@@ -291,10 +292,11 @@ void AnnoDemo::emesse(SeedScrittura& seed)
             ed.applicaCliente(m_clienti.at(cliente));
             ed.righe = i == kDaPreventivo ? m_righeConvertite : righeCasuali();
             ed.numero = QString::number(++numeroFattura);
-            const bool aVista = kParziali.contains(i) || kScadute.contains(i);
             static const QStringList termini = {QStringLiteral("immediata"), QStringLiteral("30fm"),
                                                 QStringLiteral("60fm"), QStringLiteral("45")};
-            ed.termine = aVista ? QStringLiteral("immediata") : m_caso.uno(termini);
+            ed.termine = kScadute.contains(i)    ? QStringLiteral("immediata")
+                         : kParziali.contains(i) ? QStringLiteral("60fm")
+                                                 : m_caso.uno(termini);
             if (m_caso.probabile(70))
                 ed.scegliAddebitoBollo(true);
         }
@@ -398,7 +400,7 @@ void AnnoDemo::documenti(SeedScrittura& seed)
         {"proforma", QDate(kAnno, 11, 5), nullptr},
         {"proforma", QDate(kAnno, 12, 1), nullptr},
     };
-    QHash<QString, qint64> numeri;
+    QMap<QString, qint64> numeri;
     for (const Voce& v : voci) {
         const QString tipo = QString::fromLatin1(v.tipo);
         EditorFattura ed(tipo, alle(v.giorno));

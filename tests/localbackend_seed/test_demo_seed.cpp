@@ -1,0 +1,206 @@
+// The demo seed over the real local backend: the flat-rate account's year as the
+// services read it, and the committed seed in step with its generator.
+#include "support/service_test.h"
+
+#include "core/models/fattura_emessa.h"
+#include "core/models/scadenza_fattura.h"
+#include "services/anagrafica_service.h"
+#include "services/fattura_service.h"
+#include "services/incassi_service.h"
+#include "services/listino_service.h"
+#include "services/profilo_service.h"
+#include "services/scadenzario_service.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kEmail = QStringLiteral("forfettario@brivana.local");
+const QString kPassword = QStringLiteral("demo-forfettario-2026");
+// The day the demo year is seen from.
+const QDate kOggi(2026, 12, 16);
+
+template <typename T>
+T primo(std::unique_ptr<LiveStream<T>> stream)
+{
+    return primoValore(*stream);
+}
+
+// Relative path -> contents of every file below `cartella`.
+QMap<QString, QByteArray> files(const QString& cartella)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(cartella, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            out.insert(QDir(cartella).relativeFilePath(f.fileName()), f.readAll());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDemoSeed : public QObject
+{
+    Q_OBJECT
+
+    BackendFixture f;
+
+    void accedi(const QString& email, const QString& password)
+    {
+        TestWait::waitFor(RestBackend::instance().auth().signIn(email, password));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!f.start(LocalBackendProcess::demoSeedFile()))
+            QFAIL(qPrintable(f.error));
+    }
+    void init() { f.reset(); }
+    void cleanupTestCase() { f.stop(); }
+
+    void everyLoginSignsIn_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("empty first-run account") << "demo@brivana.local" << "demo-brivana-2026";
+        QTest::newRow("flat-rate year") << kEmail << kPassword;
+    }
+    void everyLoginSignsIn()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        accedi(email, password);
+        QVERIFY(!uidCorrente().isEmpty());
+    }
+
+    void firstRunAccountStaysEmpty()
+    {
+        accedi(QStringLiteral("demo@brivana.local"), QStringLiteral("demo-brivana-2026"));
+        QVERIFY(!TestWait::waitFor(ProfiloService::instance().loadOrThrow()));
+        QVERIFY(primo(AnagraficaService::instance().streamEmesse()).isEmpty());
+        QVERIFY(primo(AnagraficaService::instance().streamClienti()).isEmpty());
+    }
+
+    void flatRateYearReadsBack()
+    {
+        accedi(kEmail, kPassword);
+        const std::optional<ProfiloFiscale> profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());
+        QVERIFY(profilo);
+        QCOMPARE(profilo->tipo, TipoSoggetto::forfettario);
+        QVERIFY2(profilo->datiEmittenteMancanti().isEmpty(), qPrintable(profilo->datiEmittenteMancanti().join(", ")));
+
+        QCOMPARE(primo(AnagraficaService::instance().streamClienti()).size(), 40);
+        QCOMPARE(primo(ListinoService::instance().streamProdotti()).size(), 15);
+
+        const QList<ValueMap> emesse = primo(AnagraficaService::instance().streamEmesse());
+        QCOMPARE(emesse.size(), 120);
+        int note = 0;
+        for (const ValueMap& r : emesse) {
+            if (r.value(u"tipoDocumento").toString() == u"TD04")
+                ++note;
+        }
+        QCOMPARE(note, 2);
+
+        // Every issued record reads on the payment side without a type error.
+        const ScadenzarioService::Elenco crediti = primo(ScadenzarioService::instance().watchEmesse());
+        QCOMPARE(crediti.scartati, 0);
+        QCOMPARE(crediti.voci.size(), 118);
+        QMap<StatoScadenza, int> stati;
+        int parziali = 0;
+        for (const ScadenzaFattura& s : crediti.voci) {
+            ++stati[s.stato(kOggi)];
+            parziali += s.parziale() ? 1 : 0;
+        }
+        // Six partly paid, four of them already past their due date, like eight unpaid ones.
+        QCOMPARE(parziali, 6);
+        QCOMPARE(stati.value(StatoScadenza::parziale), 2);
+        QCOMPARE(stati.value(StatoScadenza::scaduta), 12);
+        QVERIFY(stati.value(StatoScadenza::pagata) > 80);
+        QVERIFY(stati.value(StatoScadenza::inArrivo) + stati.value(StatoScadenza::futura) > 0);
+        const ScadenzarioService::Elenco noteCredito = primo(ScadenzarioService::instance().watchNoteCredito());
+        QCOMPARE(noteCredito.scartati, 0);
+        QCOMPARE(noteCredito.voci.size(), 2);
+
+        const ElencoAnno<Incasso> incassi = primo(IncassiService::instance().watchAnno(2026));
+        QCOMPARE(incassi.scartati, 0);
+        QVERIFY(incassi.voci.size() > 80);
+
+        // The counters go on after the last number of each series.
+        QCOMPARE(TestWait::waitFor(AnagraficaService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+                 qint64(119));
+        QCOMPARE(
+            TestWait::waitFor(AnagraficaService::instance().prossimoNumeroProposto(2026, QStringLiteral("note_credito"))),
+            qint64(3));
+    }
+
+    void quotesAndProformas()
+    {
+        accedi(kEmail, kPassword);
+        const QList<ValueMap> documenti = primo(AnagraficaService::instance().streamDocumenti());
+        QCOMPARE(documenti.size(), 4);
+        QStringList tipi;
+        int firmati = 0;
+        QString convertitoIn;
+        for (const ValueMap& d : documenti) {
+            tipi << d.value(u"tipo").toString();
+            if (d.value(u"firma").toMap().value(u"stato").toString() == u"firmato")
+                ++firmati;
+            if (d.value(u"stato").toString() == u"convertito")
+                convertitoIn = d.value(u"fatturaNumero").toString();
+        }
+        tipi.sort();
+        QCOMPARE(tipi, (QStringList{"preventivo", "preventivo", "proforma", "proforma"}));
+        QCOMPARE(firmati, 1);
+        QVERIFY(!convertitoIn.isEmpty());
+        const std::optional<ValueMap> fattura =
+            leggiDoc(QStringLiteral("users/%1/fatture_emesse/%2")
+                         .arg(uidCorrente(), FatturaEmessa::idEmessa(QStringLiteral("fatture"), 2026, convertitoIn)));
+        QVERIFY(fattura);
+    }
+
+    // Last: the sync takes the inbox's files.
+    void receivedInvoicesWaitInTheInbox()
+    {
+        accedi(kEmail, kPassword);
+        const EsitoPassive esito = TestWait::waitFor(FatturaService::instance().sincronizzaPassive());
+        QCOMPARE(esito.ricevute, qint64(6));
+        const ScadenzarioService::Elenco debiti = primo(ScadenzarioService::instance().watchPassive());
+        QCOMPARE(debiti.scartati, 0);
+        QCOMPARE(debiti.voci.size(), 6);
+    }
+
+    void committedSeedMatchesItsGenerator()
+    {
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QString seed = QFileInfo(LocalBackendProcess::demoSeedFile()).absolutePath();
+        QProcess p;
+        p.start(QStringLiteral(BRIVANA_BIN_DIR "/brivana-seed-demo"), {seed, out.path()});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+
+        const QMap<QString, QByteArray> scritti = files(out.path());
+        QMap<QString, QByteArray> committati = files(QDir(seed).filePath(QStringLiteral("inbox")));
+        QMap<QString, QByteArray> attesi;
+        for (auto it = committati.cbegin(); it != committati.cend(); ++it)
+            attesi.insert(QStringLiteral("inbox/") + it.key(), it.value());
+        QFile demo(LocalBackendProcess::demoSeedFile());
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        attesi.insert(QStringLiteral("demo.json"), demo.readAll());
+        QCOMPARE(scritti.keys(), attesi.keys());
+        for (const QString& k : attesi.keys())
+            QVERIFY2(scritti.value(k) == attesi.value(k),
+                     qPrintable(k + QStringLiteral(" differs: run brivana-seed-demo localbackend/seed")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoSeed)
+#include "test_demo_seed.moc"
