@@ -14,10 +14,12 @@
 #include "screens/fatture/card_bollo.h"
 #include "screens/fatture/cliente_card.h"
 #include "screens/fatture/dialogo_riga.h"
+#include "screens/fatture/fascia_emittente.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/fatture/pagamento_card.h"
 #include "screens/fatture/righe_card.h"
 #include "screens/fatture/scelta_invio_card.h"
+#include "screens/profilo_screen.h"
 #include "services/anagrafica_service.h"
 #include "services/incassi_service.h"
 #include "services/sessione_editor_fattura.h"
@@ -28,6 +30,7 @@
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_navigator.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_snack.h"
@@ -506,6 +509,26 @@ private Q_SLOTS:
         QCOMPARE(rail->buttons().at(1)->toolTip(), QStringLiteral("Valida"));
         TestUi::clic(rail->buttons().at(0));
         QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("Seleziona l'attività.")));
+    }
+
+    void missingIssuerDataAreAskedFor()
+    {
+        f.registra(true, QStringLiteral("Studio Prova"));
+        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"));
+        QTRY_VERIFY(!s->fasciaEmittente()->isHidden());
+        QCOMPARE(s->fasciaEmittente()->testo(),
+                 QStringLiteral("Manca un passaggio, si fa una volta sola: i dati di chi emette la fattura (partita IVA "
+                                "o codice fiscale, indirizzo, CAP, comune, provincia). Se hai la partita IVA li compilo "
+                                "io."));
+        TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
+        QVERIFY(TestUi::snack(s).startsWith(QStringLiteral("Mancano i dati di chi emette la fattura: ")));
+        // The profile opens over the editor; once it is left the editor reads the profile again.
+        TestUi::clic(s->fasciaEmittente()->completa());
+        QTRY_COMPARE(BvNavigator::pages(s).size(), 1);
+        QVERIFY(BvNavigator::pages(s).first()->findChild<ProfiloScreen*>());
+        f.scriviDocumentoUtente(profiloCompleto(TipoSoggetto::forfettario).toMap());
+        BvNavigator::pop(BvNavigator::pages(s).first());
+        QTRY_VERIFY_WITH_TIMEOUT(s->fasciaEmittente()->isHidden(), kAttesa);
     }
 
     void theRowSheet()

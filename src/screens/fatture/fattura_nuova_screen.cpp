@@ -37,7 +37,6 @@
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 
-#include <QCoroSignal>
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
@@ -596,18 +595,12 @@ QCoro::Task<> FatturaNuovaScreen::scegliCliente()
     applicaCliente(*c);
 }
 
-QCoro::Task<> FatturaNuovaScreen::completaDatiEmittente()
+void FatturaNuovaScreen::completaDatiEmittente()
 {
-    QPointer<FatturaNuovaScreen> self(this);
     auto* profilo = new ProfiloScreen;
-    QPointer<ProfiloScreen> aperto(profilo);
+    // The page goes when the user comes back: the strip follows the profile read again.
+    connect(profilo, &QObject::destroyed, this, [this] { m_sessione->caricaProfilo(); });
     openBvPage(this, QStringLiteral("Profilo"), profilo);
-    // Back on the editor once the profile page is gone.
-    while (aperto && self)
-        co_await qCoro(aperto.data(), &QObject::destroyed);
-    if (!self)
-        co_return;
-    co_await m_sessione->caricaProfilo();
 }
 
 QCoro::Task<> FatturaNuovaScreen::aggiungiRiga()

@@ -93,7 +93,7 @@ private:
     QCoro::Task<> scegliData();
     QCoro::Task<> scegliDataStornata();
     QCoro::Task<> scegliCliente();
-    QCoro::Task<> completaDatiEmittente();
+    void completaDatiEmittente();
     QCoro::Task<> forseSalvaProdotto(RigaFattura riga);
     void applicaCliente(const ClienteAnagrafica& c);
     void esegui(int azione);
