@@ -3,6 +3,7 @@
 #include "screens/anagrafica_clienti_screen.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/incassi/incassi_screen.h"
+#include "screens/incassi/riconciliazione_screen.h"
 #include "screens/lista_documenti_segnaposto.h"
 #include "screens/listino/listino_screen.h"
 #include "screens/numerazione_screen.h"
@@ -80,7 +81,7 @@ QList<Destinazione> elenco()
         {"menu_book", QStringLiteral("Prima nota"), gestione, [](QWidget*) { return nonDisponibile("menu_book", QStringLiteral("Prima nota")); }},
         {"donut_small", QStringLiteral("Centri di costo"), gestione, [](QWidget*) { return nonDisponibile("donut_small", QStringLiteral("Centri di costo")); }},
         {"event_note", QStringLiteral("Scadenzario"), gestione, [](QWidget*) -> QWidget* { return new ScadenzarioFattureScreen(0); }},
-        {"account_balance", QStringLiteral("Riconciliazione"), gestione, [](QWidget*) { return nonDisponibile("account_balance", QStringLiteral("Riconciliazione")); }},
+        {"account_balance", QStringLiteral("Riconciliazione"), gestione, [](QWidget*) -> QWidget* { return new RiconciliazioneScreen; }},
         {"event", QStringLiteral("Scadenze fiscali"), gestione, [](QWidget*) -> QWidget* { return new ScadenzeScreen; }},
         {"notifications", QStringLiteral("Notifiche"), altro, [](QWidget*) { return nonDisponibile("notifications", QStringLiteral("Notifiche")); }},
         {"person_outline", QStringLiteral("Profilo"), altro, [](QWidget*) -> QWidget* { return new ProfiloScreen; }},

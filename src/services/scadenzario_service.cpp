@@ -193,13 +193,14 @@ QCoro::Task<> ScadenzarioService::segnaPagata(ScadenzaFattura s, bool pagata)
     co_await segnaPagataById(s.id, pagata, s.inArchivio);
 }
 
-QCoro::Task<> ScadenzarioService::segnaPagataById(QString id, bool pagata, bool inArchivio)
+QCoro::Task<> ScadenzarioService::segnaPagataById(QString id, bool pagata, bool inArchivio,
+                                                 std::optional<QDateTime> quando)
 {
     const QString path = percorsoPagamentoScad(id, inArchivio);
     ValueMap m;
     m.append(QStringLiteral("pagata"), pagata);
     m.append(QStringLiteral("dataPagamento"),
-             pagata ? Value(RestTimestamp::fromDateTime(Platform::clock().now())) : Value());
+             pagata ? Value(RestTimestamp::fromDateTime(quando.value_or(Platform::clock().now()))) : Value());
     m.append(QStringLiteral("riaperta"), !pagata);
     m.append(QStringLiteral("updatedAt"), RestServerTime{});
     co_await RestBackend::instance().db().setDoc(path, m, true);

@@ -5,11 +5,13 @@
 #include "core/models/elenco_anno.h"
 #include "core/models/scadenza_fattura.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
 // What the user has to collect and to pay, from users/{uid}/fatture_emesse and
 // the register users/{uid}/fatture, and the payment facts written back onto
@@ -40,7 +42,9 @@ public:
 
     QCoro::Task<> segnaPagata(ScadenzaFattura s, bool pagata);
     // On `fatture` when inArchivio, else on `fatture_emesse`; partial payments stay.
-    QCoro::Task<> segnaPagataById(QString id, bool pagata, bool inArchivio);
+    // `quando` is the payment date (now when none): a bank movement's own date keeps it in its month.
+    QCoro::Task<> segnaPagataById(QString id, bool pagata, bool inArchivio,
+                                  std::optional<QDateTime> quando = std::nullopt);
     // The complete list, oldest first, and the paid state it implies for `totale`.
     QCoro::Task<> salvaAccontiById(QList<Acconto> acconti, QString id, bool inArchivio, double totale);
 
