@@ -531,6 +531,22 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(s->fasciaEmittente()->isHidden(), kAttesa);
     }
 
+    void anElevenDigitNumberAsksTheRegister()
+    {
+        utente(TipoSoggetto::forfettario);
+        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"));
+        TestUi::scrivi(s->cliente()->denominazione(), QStringLiteral("Lumen 09876543217"));
+        QTRY_COMPARE_WITH_TIMEOUT(s->cliente()->lineeSuggerimento().size(), 1, kAttesa);
+        QVERIFY(!s->cliente()->cercaInCorso());
+        QVERIFY(TestUi::testo(s->cliente()->pannello(), QStringLiteral("registro")));
+        f.screenshot(QStringLiteral("editor_suggerimenti"));
+        TestUi::clic(s->cliente()->lineeSuggerimento().first());
+        QTRY_COMPARE(s->stato().cliente.denominazione, QStringLiteral("Lumen Prova Software S.r.l."));
+        QCOMPARE(s->cliente()->campo(QStringLiteral("piva"))->text(), QStringLiteral("09876543217"));
+        QCOMPARE(s->stato().cliente.nazione, QStringLiteral("IT"));
+        QVERIFY(s->cliente()->pannello()->isHidden());
+    }
+
     void theRowSheet()
     {
         utente(TipoSoggetto::ordinario);
