@@ -88,6 +88,23 @@ class TestFatturaNuovaScreen : public QObject
         return s;
     }
 
+    // One row of quantity 1 at rate 0.
+    static RigaFattura senzaIva(const QString& descrizione, double prezzo,
+                                const QString& natura = QStringLiteral("N2.2"))
+    {
+        return RigaFattura{descrizione, 1, prezzo, 0, std::nullopt, natura};
+    }
+
+    // An invoice for `cliente` with one row and the first activity chosen, ready to issue.
+    FatturaNuovaScreen* pronta(const ClienteAnagrafica& cliente, const RigaFattura& riga)
+    {
+        PrefillFattura p = PrefillFattura::perCliente(cliente);
+        p.righe << riga;
+        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
+        scegliPrimaAttivita(s);
+        return s;
+    }
+
     static BvDialog* dialogo(const QWidget* w, const QString& titolo)
     {
         for (BvOverlay* o : TestUi::overlays(w))
@@ -242,10 +259,7 @@ private Q_SLOTS:
         ImpostazioniDocumenti abilitati = ImpostazioniDocumenti::defaults();
         abilitati.emailAbilitati << uid();
         ImpostazioniDocumenti::setCurrent(abilitati);
-        PrefillFattura p = PrefillFattura::perCliente(clienteForno());
-        p.righe << RigaFattura{QStringLiteral("Consulenza"), 1, 50, 0, std::nullopt, QStringLiteral("N2.2")};
-        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
-        scegliPrimaAttivita(s);
+        FatturaNuovaScreen* s = pronta(clienteForno(), senzaIva(QStringLiteral("Consulenza"), 50));
         TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
         rispondi(s, QStringLiteral("Emettere la fattura?"), QStringLiteral("Emetti"));
         rispondi(s, QStringLiteral("Inviata ✓"), QStringLiteral("Invia email al cliente"));
@@ -342,10 +356,7 @@ private Q_SLOTS:
         c.denominazione = QStringLiteral("Northwind Traders Inc.");
         c.nazione = QStringLiteral("US");
         c.piva = QStringLiteral("941234567");
-        PrefillFattura p = PrefillFattura::perCliente(c);
-        p.righe << RigaFattura{QStringLiteral("Licenza software"), 1, 500, 0, std::nullopt, QStringLiteral("N3.2")};
-        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
-        scegliPrimaAttivita(s);
+        FatturaNuovaScreen* s = pronta(c, senzaIva(QStringLiteral("Licenza software"), 500, QStringLiteral("N3.2")));
         TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
         BvDialog* d = nullptr;
         QTRY_VERIFY((d = dialogo(s, QStringLiteral("Controllo VIES"))) != nullptr);
@@ -370,10 +381,7 @@ private Q_SLOTS:
         incasso.importo = 84000;
         incasso.data = QDateTime(QDate(2026, 1, 10), QTime(9, 0));
         TestWait::waitFor(IncassiService::instance().add(incasso));
-        PrefillFattura p = PrefillFattura::perCliente(clienteForno());
-        p.righe << RigaFattura{QStringLiteral("Direzione lavori"), 1, 1500, 0, std::nullopt, QStringLiteral("N2.2")};
-        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
-        scegliPrimaAttivita(s);
+        FatturaNuovaScreen* s = pronta(clienteForno(), senzaIva(QStringLiteral("Direzione lavori"), 1500));
         TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
         BvDialog* d = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((d = dialogo(s, QStringLiteral("Attenzione: soglia forfettario"))) != nullptr, kAttesa);
@@ -390,10 +398,7 @@ private Q_SLOTS:
     void anIssueNeverAnsweredIsUncertain()
     {
         utente(TipoSoggetto::forfettario);
-        PrefillFattura p = PrefillFattura::perCliente(clienteForno());
-        p.righe << RigaFattura{QStringLiteral("Consulenza"), 1, 50, 0, std::nullopt, QStringLiteral("N2.2")};
-        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
-        scegliPrimaAttivita(s);
+        FatturaNuovaScreen* s = pronta(clienteForno(), senzaIva(QStringLiteral("Consulenza"), 50));
         RecordingProxy::Reply silenzio;
         silenzio.forwardSilently = true;
         f.backend.proxy->script("POST", "fatturaOpenapi", silenzio);
@@ -419,10 +424,7 @@ private Q_SLOTS:
         ClienteAnagrafica c = clienteForno();
         c.cap = QStringLiteral("101");
         c.piva = QStringLiteral("01231231233");
-        PrefillFattura p = PrefillFattura::perCliente(c);
-        p.righe << RigaFattura{QStringLiteral("Consulenza"), 1, 50, 0, std::nullopt, QStringLiteral("N2.2")};
-        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
-        scegliPrimaAttivita(s);
+        FatturaNuovaScreen* s = pronta(c, senzaIva(QStringLiteral("Consulenza"), 50));
         TestUi::clic(s->pulsante(QStringLiteral("Valida")));
         const QString esito = rispondi(s, QStringLiteral("Validazione"), QStringLiteral("OK"));
         QVERIFY2(esito.contains(QStringLiteral("La fattura NON è valida: non può essere trasmessa così.\n\n- ")),
