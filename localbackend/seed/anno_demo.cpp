@@ -255,6 +255,44 @@ void AnnoDemo::scrivi(SeedScrittura& seed)
 
     documenti(seed);
     emesse(seed);
+    if (m_profilo.tipo != TipoSoggetto::forfettario)
+        costi(seed);
+    for (const Bilancio& b : m_bilanci)
+        seed.documento(path(QStringLiteral("bilanci/") + b.anno), b.toMap(), alle(QDate(kAnno, 6, 10), 16));
+}
+
+void AnnoDemo::costi(SeedScrittura& seed)
+{
+    struct Costo
+    {
+        const char* fornitore;
+        double imponibile;
+        int ogniMesi;
+        int giorno;
+    };
+    const Costo voci[] = {
+        {"Immobiliare Navigli S.r.l.", 850.0, 1, 3},
+        {"Telefonia Nordovest S.p.A.", 45.0, 1, 8},
+        {"Pixelforge Software S.p.A.", 180.0, 3, 15},
+        {"Studio Contabile Moretti S.n.c.", 600.0, 3, 20},
+    };
+    for (const Costo& c : voci) {
+        const QString piva = m_caso.partitaIva();
+        int n = m_caso.tra(10, 200);
+        for (int mese = 1; mese <= 12; mese += c.ogniMesi) {
+            FatturaDoc f;
+            f.data = alle(QDate(kAnno, mese, c.giorno));
+            f.imponibile = c.imponibile;
+            f.iva = Money::roundCents(c.imponibile * 0.22);
+            f.importo = Money::roundCents(f.imponibile + f.iva);
+            f.numero = QStringLiteral("%1/%2").arg(++n).arg(kAnno);
+            f.emessa = false;
+            f.controparteNome = QString::fromUtf8(c.fornitore);
+            f.contropartePiva = piva;
+            const QString id = QStringLiteral("ric_") + piva + u'_' + FatturaDoc::idEmessa(f.data, *f.numero);
+            seed.documento(path(QStringLiteral("fatture/") + id), f.toMap(), f.data.addSecs(3600));
+        }
+    }
 }
 
 void AnnoDemo::emesse(SeedScrittura& seed)

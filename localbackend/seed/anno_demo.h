@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/bilancio.h"
 #include "core/models/cliente_anagrafica.h"
 #include "core/models/cliente_fattura.h"
 #include "core/models/prodotto_listino.h"
@@ -38,6 +39,9 @@ public:
 
     AnnoDemo(QString uid, ProfiloFiscale profilo, quint64 seme, Quantita quante);
 
+    // Yearly balance sheets to store with the year.
+    void conBilanci(QList<Bilancio> bilanci) { m_bilanci = std::move(bilanci); }
+
     void scrivi(SeedScrittura& seed);
     QList<FileInbox> inbox();
 
@@ -53,6 +57,8 @@ private:
     void emesse(SeedScrittura& seed);
     void scriviEmessa(SeedScrittura& seed, const Emessa& e);
     void documenti(SeedScrittura& seed);
+    // Outside the flat-rate regime: the received invoices of the year in the register.
+    void costi(SeedScrittura& seed);
     ClienteFattura clienteUtente() const;
 
     QString m_uid;
@@ -61,6 +67,7 @@ private:
     Quantita m_quante;
     QList<ClienteAnagrafica> m_clienti;
     QList<ProdottoListino> m_prodotti;
+    QList<Bilancio> m_bilanci;
     int m_incassi = 0;
     // The quote that becomes an invoice: its customer and rows.
     int m_clienteConvertito = 0;

@@ -1,5 +1,7 @@
 #include "localbackend/seed/demo_account.h"
 
+#include <cmath>
+
 namespace {
 
 DemoAccount forfettario()
@@ -26,9 +28,71 @@ DemoAccount forfettario()
                        AnnoDemo(QStringLiteral("demo-forfettario-0001"), p, 2026, {})};
 }
 
+DemoAccount ordinario()
+{
+    DemoCasuale caso(21);
+    ProfiloFiscale p;
+    p.tipo = TipoSoggetto::ordinario;
+    p.cassa = CassaInps::gestioneSeparata;
+    p.periodicitaIva = PeriodicitaIva::trimestrale;
+    p.dataNascita = QDate(1979, 9, 3);
+    p.ragioneSociale = QStringLiteral("Marco Bassi");
+    p.pIva = caso.partitaIva();
+    p.codiceFiscale = caso.codiceFiscale(QStringLiteral("Bassi"), QStringLiteral("Marco"), 1979, false);
+    p.codiceAteco = QStringLiteral("71.12.10");
+    p.indirizzo = QStringLiteral("Via Santo Stefano 18");
+    p.cap = QStringLiteral("40125");
+    p.comune = QStringLiteral("Bologna");
+    p.provincia = QStringLiteral("BO");
+    p.codiceDestinatario = QStringLiteral("0000000");
+    p.pec = QStringLiteral("marco.bassi@pec.it");
+    return DemoAccount{{QStringLiteral("ordinario@brivana.local"), QStringLiteral("demo-ordinario-2026"),
+                        QStringLiteral("Marco Bassi"), QStringLiteral("demo-ordinario-0001")},
+                       AnnoDemo(QStringLiteral("demo-ordinario-0001"), p, 2027, {})};
+}
+
+Bilancio bilancio(int anno, double ricavi, double costi, double patrimonio, double attivo)
+{
+    Bilancio b;
+    b.anno = QString::number(anno);
+    b.ricavi = ricavi;
+    b.costi = costi;
+    b.utileAnteImposte = ricavi - costi;
+    b.imposte = std::round((ricavi - costi) * 0.279 * 100) / 100; // IRES and IRAP on the profit, roughly
+    b.utileNetto = *b.utileAnteImposte - *b.imposte;
+    b.patrimonioNetto = patrimonio;
+    b.totaleAttivo = attivo;
+    return b;
+}
+
+DemoAccount societa()
+{
+    DemoCasuale caso(23);
+    ProfiloFiscale p;
+    p.tipo = TipoSoggetto::societa;
+    p.formaSocietaria = QStringLiteral("SRL");
+    p.periodicitaIva = PeriodicitaIva::mensile;
+    p.ragioneSociale = QStringLiteral("Officina Digitale Lombarda S.r.l.");
+    p.pIva = caso.partitaIva();
+    p.codiceFiscale = p.pIva;
+    p.codiceAteco = QStringLiteral("62.01.00");
+    p.indirizzo = QStringLiteral("Via Tortona 27");
+    p.cap = QStringLiteral("20144");
+    p.comune = QStringLiteral("Milano");
+    p.provincia = QStringLiteral("MI");
+    p.codiceDestinatario = QStringLiteral("M5UXCR1");
+    p.pec = QStringLiteral("officinadigitale@legalmail.it");
+    AnnoDemo anno(QStringLiteral("demo-societa-0001"), p, 2028, {});
+    anno.conBilanci({bilancio(2024, 212400.0, 171850.0, 68200.0, 154300.0),
+                     bilancio(2025, 248900.0, 196300.0, 91450.0, 182700.0)});
+    return DemoAccount{{QStringLiteral("societa@brivana.local"), QStringLiteral("demo-societa-2026"),
+                        QStringLiteral("Officina Digitale Lombarda"), QStringLiteral("demo-societa-0001")},
+                       anno};
+}
+
 } // namespace
 
 QList<DemoAccount> DemoAccount::tutti()
 {
-    return {forfettario()};
+    return {forfettario(), ordinario(), societa()};
 }

@@ -5,7 +5,9 @@
 #include "core/models/fattura_emessa.h"
 #include "core/models/scadenza_fattura.h"
 #include "services/anagrafica_service.h"
+#include "services/bilancio_service.h"
 #include "services/fattura_service.h"
+#include "services/fatture_service.h"
 #include "services/incassi_service.h"
 #include "services/listino_service.h"
 #include "services/profilo_service.h"
@@ -17,6 +19,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(TipoSoggetto)
 
 namespace {
 
@@ -72,6 +76,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::newRow("empty first-run account") << "demo@brivana.local" << "demo-brivana-2026";
         QTest::newRow("flat-rate year") << kEmail << kPassword;
+        QTest::newRow("ordinary year") << "ordinario@brivana.local" << "demo-ordinario-2026";
+        QTest::newRow("company year") << "societa@brivana.local" << "demo-societa-2026";
     }
     void everyLoginSignsIn()
     {
@@ -164,6 +170,52 @@ private Q_SLOTS:
             leggiDoc(QStringLiteral("users/%1/fatture_emesse/%2")
                          .arg(uidCorrente(), FatturaEmessa::idEmessa(QStringLiteral("fatture"), 2026, convertitoIn)));
         QVERIFY(fattura);
+    }
+
+    void otherRegimesReadBack_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<TipoSoggetto>("tipo");
+        QTest::addColumn<int>("bilanci");
+        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026" << TipoSoggetto::ordinario << 0;
+        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026" << TipoSoggetto::societa << 2;
+    }
+    void otherRegimesReadBack()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(TipoSoggetto, tipo);
+        QFETCH(int, bilanci);
+        accedi(email, password);
+        const std::optional<ProfiloFiscale> profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());
+        QVERIFY(profilo);
+        QCOMPARE(profilo->tipo, tipo);
+        QVERIFY(profilo->periodicitaIva);
+        QVERIFY(profilo->datiEmittenteMancanti().isEmpty());
+        QCOMPARE(primo(AnagraficaService::instance().streamEmesse()).size(), 120);
+        // The register holds every issued record (credit notes negative) and the year's received invoices.
+        const ElencoAnno<FatturaDoc> registro = primo(FattureService::instance().watchAnno(2026));
+        QCOMPARE(registro.scartati, 0);
+        int emesse = 0, negative = 0, ricevute = 0;
+        for (const FatturaDoc& d : registro.voci) {
+            emesse += d.emessa ? 1 : 0;
+            negative += d.emessa && d.importo < 0 ? 1 : 0;
+            ricevute += d.emessa ? 0 : 1;
+            QVERIFY(d.iva != 0);
+        }
+        QCOMPARE(emesse, 120);
+        QCOMPARE(negative, 2);
+        QCOMPARE(ricevute, 32);
+        const ScadenzarioService::Elenco crediti = primo(ScadenzarioService::instance().watchEmesse());
+        QCOMPARE(crediti.scartati, 0);
+        const auto fatture = std::count_if(crediti.voci.begin(), crediti.voci.end(),
+                                           [](const ScadenzaFattura& s) { return s.totale > 0; });
+        QCOMPARE(int(fatture), 118);
+        const QList<Bilancio> letti = primo(BilancioService::instance().watchAll());
+        QCOMPARE(letti.size(), bilanci);
+        for (const Bilancio& b : letti)
+            QVERIFY(b.ricavi && b.costi && b.utileNetto && *b.ricavi > *b.costi);
     }
 
     // Last: the sync takes the inbox's files.
