@@ -1,7 +1,7 @@
 #include "core/models/record_type_error.h"
 #include "pdf/estratto_cliente_pdf.h"
 #include "pdf/fattura_pdf_layout.h"
-#include "pdf_lettura.h"
+#include "support/pdf_lettura.h"
 
 #include <QBuffer>
 #include <QImage>

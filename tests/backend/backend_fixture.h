@@ -1,4 +1,0 @@
-#pragma once
-
-// Moved to the shared harness; kept while tests still include this path.
-#include "support/backend_fixture.h"

@@ -1,1 +1,0 @@
-// Moved to tests/support (brivana_test_support); kept while build files still list it.
