@@ -140,16 +140,17 @@ Declared declaredEncoding(const QByteArray& bytes)
 
 } // namespace
 
-QString decodeXmlText(const QByteArray& bytes)
+QString decodeXmlText(const QByteArray& bytes, qsizetype from, qsizetype size)
 {
+    const QByteArrayView part = QByteArrayView(bytes).sliced(from, size);
     switch (declaredEncoding(bytes)) {
     case Declared::Latin1:
-        return QString::fromLatin1(bytes);
+        return QString::fromLatin1(part);
     case Declared::Cp1252: {
-        QString out(bytes.size(), Qt::Uninitialized);
+        QString out(part.size(), Qt::Uninitialized);
         QChar* d = out.data();
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const uchar b = uchar(bytes.at(i));
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const uchar b = uchar(part[i]);
             d[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
         }
         return out;
@@ -157,7 +158,7 @@ QString decodeXmlText(const QByteArray& bytes)
     case Declared::Utf8:
         break;
     }
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(part);
 }
 
 std::optional<QByteArray> base64Compact(const QString& text)

@@ -25,9 +25,10 @@ struct ZipLimits
 // archive that is unreadable, holds an archive, or passes a limit gives nothing.
 std::optional<QList<QByteArray>> zipFiles(const QByteArray& bytes, const ZipLimits& limits = {});
 
-// Text of an XML file's bytes: as its declaration says for ISO-8859-1 and
-// windows-1252, otherwise UTF-8 with malformed sequences as U+FFFD.
-QString decodeXmlText(const QByteArray& bytes);
+// Text of the bytes [from, from + size) of an XML file: as the file's
+// declaration says for ISO-8859-1 and windows-1252, otherwise UTF-8 with
+// malformed sequences as U+FFFD.
+QString decodeXmlText(const QByteArray& bytes, qsizetype from, qsizetype size);
 
 // Strict base64 of a text once every whitespace character is dropped.
 std::optional<QByteArray> base64Compact(const QString& text);

@@ -12,33 +12,118 @@
 namespace fatturaxml {
 namespace {
 
-constexpr QStringView kRootName = u"FatturaElettronica";
-
-bool isWordChar(QChar c)
+// The cut runs on the text or, before any decoding, on the file's bytes: the
+// names it looks for are ASCII, and every byte below 0x80 stands for the same
+// character once decoded, so both give the same places.
+char16_t unit(QStringView text, qsizetype i)
 {
-    const char16_t u = c.unicode();
+    return text[i].unicode();
+}
+
+char16_t unit(QByteArrayView text, qsizetype i)
+{
+    return uchar(text[i]);
+}
+
+constexpr char kRootName[] = "FatturaElettronica";
+constexpr qsizetype kRootSize = sizeof kRootName - 1;
+
+bool isWordChar(char16_t u)
+{
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+template <typename View>
+bool hasAt(View text, qsizetype at, const char* ascii, qsizetype size)
+{
+    if (at < 0 || text.size() - at < size)
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (unit(text, at + i) != char16_t(uchar(ascii[i])))
+            return false;
+    }
+    return true;
+}
+
+template <typename View>
+qsizetype indexOfRoot(View text, qsizetype from)
+{
+    for (qsizetype at = from; at <= text.size() - kRootSize; ++at) {
+        if (unit(text, at) == u'F' && hasAt(text, at, kRootName, kRootSize))
+            return at;
+    }
+    return -1;
 }
 
 // Where the "<" or "</" of a tag ends before `name` at `at`, with an optional
 // "prefix:" between; -1 when the name is not the tag's.
-qsizetype tagStart(const QString& text, qsizetype at, bool closing)
+template <typename View>
+qsizetype tagStart(View text, qsizetype at, bool closing)
 {
     qsizetype p = at;
-    if (p > 0 && text.at(p - 1) == u':') {
+    if (p > 0 && unit(text, p - 1) == u':') {
         qsizetype q = p - 1;
-        while (q > 0 && isWordChar(text.at(q - 1)))
+        while (q > 0 && isWordChar(unit(text, q - 1)))
             --q;
         if (q == p - 1)
             return -1;
         p = q;
     }
     if (closing) {
-        if (p >= 2 && text.at(p - 1) == u'/' && text.at(p - 2) == u'<')
+        if (p >= 2 && unit(text, p - 1) == u'/' && unit(text, p - 2) == u'<')
             return p - 2;
         return -1;
     }
-    return (p >= 1 && text.at(p - 1) == u'<') ? p - 1 : -1;
+    return (p >= 1 && unit(text, p - 1) == u'<') ? p - 1 : -1;
+}
+
+// "<!DOCTYPE" or "<!ENTITY" anywhere in the text, found through its few "!"
+// in one quick pass rather than two searches for the words.
+template <typename View>
+bool declaresDtd(View text)
+{
+    for (qsizetype at = text.indexOf('!'); at >= 0; at = text.indexOf('!', at + 1)) {
+        if (at > 0 && unit(text, at - 1) == u'<' && (hasAt(text, at + 1, "DOCTYPE", 7) || hasAt(text, at + 1, "ENTITY", 6)))
+            return true;
+    }
+    return false;
+}
+
+struct Range
+{
+    qsizetype begin = 0;
+    qsizetype size = 0;
+};
+
+// From the first opening tag of the root to the end of its last closing tag.
+template <typename View>
+std::optional<Range> cutRange(View text)
+{
+    // The cut would drop a DOCTYPE before the root; a file that declares one is refused whole.
+    if (declaresDtd(text))
+        return std::nullopt;
+    qsizetype open = -1;
+    for (qsizetype at = indexOfRoot(text, 0); at >= 0; at = indexOfRoot(text, at + 1)) {
+        const qsizetype after = at + kRootSize;
+        if (after >= text.size() || (unit(text, after) != u' ' && unit(text, after) != u'>'))
+            continue;
+        if ((open = tagStart(text, at, false)) >= 0)
+            break;
+    }
+    if (open < 0)
+        return std::nullopt;
+    for (qsizetype at = text.size() - kRootSize - 1; at >= 0; --at) {
+        if (unit(text, at + kRootSize) != u'>' || !hasAt(text, at, kRootName, kRootSize))
+            continue;
+        const qsizetype start = tagStart(text, at, true);
+        if (start < 0)
+            continue;
+        const qsizetype end = at + kRootSize + 1;
+        if (end <= open)
+            return std::nullopt;
+        return Range{open, end - open};
+    }
+    return std::nullopt;
 }
 
 qsizetype digits(QStringView t, qsizetype& i, qsizetype n)
@@ -103,11 +188,18 @@ std::optional<double> plainDecimal(QStringView t)
 // content reads whole that way), then the bytes themselves through the cut.
 std::optional<QString> fromContent(const QByteArray& bytes)
 {
+    // Cut first, then decode only the document: no copy of the whole text.
+    const auto cut = [](const QByteArray& b) -> std::optional<QString> {
+        const auto range = cutRange(QByteArrayView(b));
+        if (!range)
+            return std::nullopt;
+        return EnvelopeReaders::decodeXmlText(b, range->begin, range->size);
+    };
     if (const auto inner = EnvelopeReaders::cmsContent(bytes)) {
-        if (auto xml = FatturaXmlImportService::_ritagliaFattura(EnvelopeReaders::decodeXmlText(*inner)))
+        if (auto xml = cut(*inner))
             return xml;
     }
-    return FatturaXmlImportService::_ritagliaFattura(EnvelopeReaders::decodeXmlText(bytes));
+    return cut(bytes);
 }
 
 void insertText(ValueMap& m, const QString& key, const std::optional<QString>& text)
@@ -241,30 +333,10 @@ std::optional<QString> FatturaXmlImportService::_estraiXml(const QByteArray& byt
 
 std::optional<QString> FatturaXmlImportService::_ritagliaFattura(const QString& text)
 {
-    // The cut would drop a DOCTYPE before the root; a file that declares one is refused whole.
-    if (text.contains(u"<!DOCTYPE") || text.contains(u"<!ENTITY"))
+    const auto range = fatturaxml::cutRange(QStringView(text));
+    if (!range)
         return std::nullopt;
-    qsizetype open = -1;
-    for (qsizetype at = text.indexOf(fatturaxml::kRootName); at >= 0; at = text.indexOf(fatturaxml::kRootName, at + 1)) {
-        const qsizetype after = at + fatturaxml::kRootName.size();
-        if (after >= text.size() || (text.at(after) != u' ' && text.at(after) != u'>'))
-            continue;
-        if ((open = fatturaxml::tagStart(text, at, false)) >= 0)
-            break;
-    }
-    if (open < 0)
-        return std::nullopt;
-    const QString closingName = fatturaxml::kRootName + u'>';
-    for (qsizetype at = text.lastIndexOf(closingName); at >= 0; at = at > 0 ? text.lastIndexOf(closingName, at - 1) : -1) {
-        const qsizetype start = fatturaxml::tagStart(text, at, true);
-        if (start < 0)
-            continue;
-        const qsizetype end = at + closingName.size();
-        if (end <= open)
-            return std::nullopt;
-        return text.mid(open, end - open);
-    }
-    return std::nullopt;
+    return text.mid(range->begin, range->size);
 }
 
 std::optional<ValueMap> FatturaXmlImportService::payloadDaXml(const QString& xml) const
