@@ -3,6 +3,7 @@
 // registry of thousands of clients.
 #include "registry_clienti.h"
 #include "registry_support.h"
+#include "support/seme_clienti.h"
 
 #include "support/backend_fixture.h"
 #include "backend/rest_auth.h"
@@ -21,7 +22,6 @@
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_sheet.h"
 
-#include <QElapsedTimer>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
@@ -32,32 +32,8 @@ using namespace RegistroTest;
 namespace {
 
 constexpr int kMolti = 3000;
-const QString kMoltiEmail = QStringLiteral("molti.clienti@example.com");
-const QString kMoltiPassword = QStringLiteral("molti-clienti-1");
-
-// A seed with one account holding thousands of clients, written before the backend starts.
-QString semeMoltiClienti(const QString& cartella)
-{
-    QByteArray json = "{\"accounts\":[{\"email\":\"" + kMoltiEmail.toUtf8() + "\",\"password\":\""
-                      + kMoltiPassword.toUtf8()
-                      + "\",\"displayName\":\"Molti\",\"localId\":\"molti-clienti-0001\"}],\"documents\":[";
-    const char* comuni[] = {"Milano", "Roma", "Torino", "Napoli", "Bari", "Verona", "Padova", "Trieste"};
-    for (int i = 0; i < kMolti; ++i) {
-        if (i)
-            json += ',';
-        const QByteArray n = QByteArray::number(i).rightJustified(5, '0');
-        json += "{\"path\":\"users/molti-clienti-0001/clienti_anagrafica/c" + n + "\",\"data\":{\"denominazione\":\"Cliente "
-                + n + " S.r.l.\",\"piva\":\"" + QByteArray::number(10000000000LL + i) + "\",\"comune\":\""
-                + comuni[i % 8] + "\",\"provincia\":\"XX\",\"nazione\":\"IT\",\"codiceDestinatario\":\"0000000\","
-                + "\"fonte\":\"manuale\"}}";
-    }
-    json += "]}";
-    const QString path = cartella + QStringLiteral("/molti.json");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(json);
-    return path;
-}
+const QString kMoltiEmail = QString::fromLatin1(SemeClienti::kEmail);
+const QString kMoltiPassword = QString::fromLatin1(SemeClienti::kPassword);
 
 QString campoDoc(const QString& id, const char* chiave)
 {
@@ -138,7 +114,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestUi::installTheme();
-        if (!f.start(semeMoltiClienti(m_tmp.path())))
+        if (!f.start(SemeClienti::scrivi(m_tmp.path(), kMolti)))
             QFAIL(qPrintable(f.error));
     }
     void init() { f.reset(); }
@@ -596,33 +572,26 @@ private Q_SLOTS:
         QCOMPARE(righe.first().value(u"fonte").toString(), QStringLiteral("company"));
     }
 
-    void thousandsOfClientsOpenAndScrollAtOnce()
+    // How fast this goes is bench/bench_anagrafica_clienti's figure; here, that it all works.
+    void thousandsOfClientsOpenScrollAndFilter()
     {
         TestWait::waitFor(RestBackend::instance().auth().signIn(kMoltiEmail, kMoltiPassword));
-        QElapsedTimer tempo;
-        tempo.start();
         apri(false, QSize(760, 900));
-        const qint64 apertura = tempo.elapsed();
         QCOMPARE(m_screen->modello()->rowCount(), kMolti);
-        // The load is one query over loopback; what the list adds must not show.
-        QVERIFY2(apertura < 10000, qPrintable(QString::number(apertura)));
 
         QListView* lista = m_screen->lista();
-        tempo.restart();
-        for (int i = 0; i < 20; ++i) {
-            lista->verticalScrollBar()->setValue(lista->verticalScrollBar()->maximum() * i / 19);
-            lista->viewport()->repaint();
-        }
-        const qint64 scorrimento = tempo.elapsed();
-        QVERIFY2(scorrimento < 1500, qPrintable(QString::number(scorrimento)));
-        QCOMPARE(lista->indexAt(QPoint(100, 10)).isValid(), true);
+        QScrollBar* barra = lista->verticalScrollBar();
+        QVERIFY(barra->maximum() > 0);
+        barra->setValue(barra->maximum());
+        settle();
+        // At the end of the bar the last clients are on screen.
+        const int inCima = lista->indexAt(QPoint(100, 10)).row();
+        QVERIFY2(inCima > kMolti - 50, qPrintable(QString::number(inCima)));
 
-        tempo.restart();
         scrivi(m_screen->campoRicerca(), QStringLiteral("trieste"));
-        lista->viewport()->repaint();
-        const qint64 ricerca = tempo.elapsed();
+        settle();
         QCOMPARE(m_screen->modello()->rowCount(), kMolti / 8);
-        QVERIFY2(ricerca < 1500, qPrintable(QString::number(ricerca)));
+        QVERIFY(lista->indexAt(QPoint(100, 10)).isValid());
     }
 };
 
