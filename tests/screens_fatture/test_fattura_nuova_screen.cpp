@@ -395,6 +395,27 @@ private Q_SLOTS:
         QCOMPARE(f.backend.proxy->count("fatturaOpenapi"), 0);
     }
 
+    void whileItLoadsNothingCanBeIssued()
+    {
+        utente(TipoSoggetto::forfettario);
+        // The profile, the billing data and the counter never answer.
+        RecordingProxy::Reply silenzio;
+        silenzio.hang = true;
+        f.backend.proxy->script("GET", QByteArray("users/") + uid().toUtf8(), silenzio);
+        f.backend.proxy->script("POST", ":runQuery", silenzio);
+        auto* s = new FatturaNuovaScreen(QStringLiteral("fattura"), PrefillFattura::perCliente(clienteForno()));
+        f.mostra(s);
+        TestUi::settle();
+        QVERIFY(!s->sessione()->pronto());
+        QVERIFY(s->caricamentoVisibile());
+        QVERIFY(!s->pulsante(QStringLiteral("Emetti"))->isEnabled());
+        QVERIFY(!s->pulsante(QStringLiteral("Valida"))->isEnabled());
+        TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
+        TestUi::settle();
+        QVERIFY(!dialogo(s, QStringLiteral("Emettere la fattura?")));
+        QCOMPARE(f.backend.proxy->count("fatturaOpenapi"), 0);
+    }
+
     void anIssueNeverAnsweredIsUncertain()
     {
         utente(TipoSoggetto::forfettario);
