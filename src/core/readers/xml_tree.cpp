@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -33,6 +34,16 @@ bool isPlainChar(char16_t c)
 {
     return (c >= 0x20 && c < 0xD800 && c != u'<' && c != u'&') || c == u'\n' || c == u'\t';
 }
+
+// Printable ASCII a text keeps as it stands, and tab and line feed; '<', '&',
+// ']' (for "]]>"), carriage returns and other controls need a closer look.
+constexpr auto kPlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[size_t(c)] = c != '<' && c != '&' && c != ']';
+    plain[size_t('\t')] = plain[size_t('\n')] = true;
+    return plain;
+}();
 
 // Names are compared for every element a lookup passes: sizes first, then the characters.
 bool sameName(QStringView a, QStringView b)
@@ -104,7 +115,6 @@ private:
     // Attributes up to the tag's end; only their form is checked.
     bool attributes(bool& empty)
     {
-        Span seen[16];
         int count = 0;
         for (;;) {
             const qsizetype before = m_i;
@@ -130,10 +140,10 @@ private:
             if (!name(qualified, local))
                 return false;
             for (int k = 0; k < count; ++k) {
-                if (same(seen[k], qualified))
+                if (same(m_seen[k], qualified))
                     return false;
             }
-            seen[count++] = qualified;
+            m_seen[count++] = qualified;
             skipBlanks();
             if (m_i >= m_n || m_p[m_i] != u'=')
                 return false;
@@ -157,16 +167,38 @@ private:
     bool text()
     {
         const qsizetype start = m_i;
-        while (m_i < m_n && m_p[m_i] != u'<') {
+        for (; m_i < m_n; ++m_i) {
             const char16_t c = m_p[m_i];
-            if (!isPlainChar(c))
+            if (c >= 0x80) {
+                if (c >= 0xD800)
+                    return false;
+                continue;
+            }
+            if (kPlainAscii[c])
+                continue;
+            if (c == u'<')
+                break;
+            if (c != u']' || (m_i + 2 < m_n && m_p[m_i + 1] == u']' && m_p[m_i + 2] == u'>'))
                 return false;
-            if (c == u']' && m_i + 2 < m_n && m_p[m_i + 1] == u']' && m_p[m_i + 2] == u'>')
-                return false;
-            ++m_i;
         }
         if (m_i > start)
             m_tree.m_texts.push_back({start, m_i - start});
+        return true;
+    }
+
+    // The end tag of the innermost open element, its name compared as written.
+    bool endTag(Span qualified)
+    {
+        if (m_n - m_i < qualified.size
+            || std::char_traits<char16_t>::compare(m_p + m_i, m_p + qualified.begin, size_t(qualified.size)) != 0)
+            return false;
+        m_i += qualified.size;
+        if (m_i < m_n && (isNameChar(m_p[m_i]) || m_p[m_i] == u':'))
+            return false;
+        skipBlanks();
+        if (m_i >= m_n || m_p[m_i] != u'>')
+            return false;
+        ++m_i;
         return true;
     }
 
@@ -181,14 +213,8 @@ private:
             ++m_i;
             if (m_i < m_n && m_p[m_i] == u'/') {
                 ++m_i;
-                Span qualified;
-                Span local;
-                if (open.empty() || !name(qualified, local) || !same(qualified, open.back().qualified))
+                if (open.empty() || !endTag(open.back().qualified))
                     return false;
-                skipBlanks();
-                if (m_i >= m_n || m_p[m_i] != u'>')
-                    return false;
-                ++m_i;
                 close(open.back().element);
                 open.pop_back();
             } else {
@@ -222,6 +248,7 @@ private:
         e.textEnd = int(m_tree.m_texts.size());
     }
 
+    Span m_seen[16]; // the attribute names of the tag being read
     const char16_t* m_p;
     qsizetype m_n;
     qsizetype m_i = 0;
