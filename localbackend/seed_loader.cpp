@@ -32,8 +32,8 @@
 // The seed is applied on every start: an account that exists gets the seed's
 // password (when it differs) and name again, and each listed document is written whole.
 //
-// A document may give "fields" (Firestore's typed-value JSON, as a client writes it)
-// in place of "data": the only way to seed timestamps.
+// A timestamp is written as an object of the one key "timestampValue" holding its
+// RFC 3339 text, as Firestore writes it: {"data": {"createdAt": {"timestampValue": "2026-01-08T10:00:00Z"}}}.
 //
 // Received invoices: inbox/<uid>/ beside the seed file is copied into the data
 // folder's inbox/<uid>/ when that folder holds no files yet.
@@ -45,13 +45,33 @@ namespace {
     throw BrivanaError(QStringLiteral("seed: ") + what);
 }
 
-Value typed(const Value& plain)
+bool isTimestamp(const Value& plain)
 {
-    try {
-        return ValoriTipizzati::tipizzato(plain);
-    } catch (const BrivanaError& e) {
-        bad(e.message());
+    const ValueMap& m = plain.toMap();
+    return m.size() == 1 && m.begin()->first == u"timestampValue" && m.begin()->second.isString();
+}
+
+// Plain to typed like ValoriTipizzati, with the seed's timestamps kept as typed already.
+Value typedInner(const Value& plain)
+{
+    if (plain.isMap()) {
+        if (isTimestamp(plain))
+            return plain;
+        ValueMap fields;
+        for (const auto& [k, v] : plain.toMap())
+            fields.insert(k, typedInner(v));
+        return ValueMap{{"mapValue", fields.isEmpty() ? ValueMap() : ValueMap{{"fields", fields}}}};
     }
+    if (plain.isList()) {
+        ValueList values;
+        for (const Value& e : plain.toList()) {
+            if (e.isList())
+                bad(QStringLiteral("a list cannot hold a list"));
+            values.append(typedInner(e));
+        }
+        return ValueMap{{"arrayValue", values.isEmpty() ? ValueMap() : ValueMap{{"values", values}}}};
+    }
+    return ValoriTipizzati::tipizzato(plain);
 }
 
 // The seed names no references; typed values are checked against a root of its own.
@@ -102,17 +122,14 @@ void SeedLoader::load(const QString& file)
         } catch (const BrivanaError& e) {
             bad(QStringLiteral("document path \"%1\": %2").arg(path, e.message()));
         }
+        if (!d.value(u"data").isMap())
+            bad(QStringLiteral("document %1 needs an object \"data\"").arg(path));
         ValueMap fields;
-        if (d.value(u"fields").isMap()) {
-            try {
-                fields = TypedValue::normalizeFields(d.value(u"fields"), path, kSeedRoot);
-            } catch (const BrivanaError& e) {
-                bad(QStringLiteral("document %1: fields not valid (%2)").arg(path, e.message()));
-            }
-        } else if (d.value(u"data").isMap()) {
-            fields = typed(d.value(u"data")).toMap().value(u"mapValue").toMap().value(u"fields").toMap();
-        } else {
-            bad(QStringLiteral("document %1 needs an object \"data\" or \"fields\"").arg(path));
+        try {
+            fields = TypedValue::normalizeFields(
+                typedInner(d.value(u"data")).toMap().value(u"mapValue").toMap().value(u"fields"), path, kSeedRoot);
+        } catch (const BrivanaError& e) {
+            bad(QStringLiteral("document %1: %2").arg(path, e.message()));
         }
         const qint64 now = m_clock.nowMicros();
         const auto current = m_documentStore.get(path);

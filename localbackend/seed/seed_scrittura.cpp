@@ -2,24 +2,28 @@
 
 #include "core/json.h"
 #include "core/rest_timestamp.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/rfc3339.h"
 
 namespace {
 
-Value conOrario(const Value& v, const QDateTime& quando)
+// Plain JSON for the seed: timestamps (and server-time markers, as `quando`) in the
+// seed's {"timestampValue": "..."} form.
+Value perSeed(const Value& v, const QDateTime& quando)
 {
     if (v.isServerTime())
-        return Value(RestTimestamp::fromDateTime(quando));
+        return perSeed(Value(RestTimestamp::fromDateTime(quando)), quando);
+    if (v.isTimestamp() || v.isDateTime())
+        return ValueMap{{"timestampValue", Rfc3339::format(v.toDateTime().toMSecsSinceEpoch() * 1000)}};
     if (v.isList()) {
         ValueList out;
         for (const Value& e : v.toList())
-            out << conOrario(e, quando);
+            out << perSeed(e, quando);
         return out;
     }
     if (v.isMap()) {
         ValueMap out;
         for (const auto& [k, e] : v.toMap())
-            out.append(k, conOrario(e, quando));
+            out.append(k, perSeed(e, quando));
         return out;
     }
     return v;
@@ -42,7 +46,7 @@ void SeedScrittura::documentoSemplice(const QString& path, const ValueMap& data)
 
 void SeedScrittura::documento(const QString& path, const ValueMap& data, const QDateTime& scrittoIl)
 {
-    m_documenti << riga(path, "fields", ValoriTipizzati::campi(conOrario(data, scrittoIl).toMap()));
+    m_documenti << riga(path, "data", perSeed(data, scrittoIl).toMap());
 }
 
 QByteArray SeedScrittura::testo() const

@@ -8,8 +8,7 @@
 #include <QString>
 
 // The seed file being built: accounts, then documents in the order they are
-// added. Documents written with the app's record writers are stored as typed
-// fields, so timestamps stay timestamps.
+// added. Timestamps of the app's records are written in the seed's timestamp form.
 class SeedScrittura
 {
 public:
@@ -24,7 +23,7 @@ public:
     void account(const Account& a) { m_accounts << a; }
     // A document as plain JSON "data", kept as it came (the hand-written config).
     void documentoSemplice(const QString& path, const ValueMap& data);
-    // A record of the app: the server-time markers become `scrittoIl`.
+    // A record of the app's writers: the server-time markers become `scrittoIl`.
     void documento(const QString& path, const ValueMap& data, const QDateTime& scrittoIl);
 
     const QList<Account>& accounts() const { return m_accounts; }
