@@ -1,6 +1,7 @@
 #include "support/ui_test.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "widgets/bv_animazioni.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_sheet.h"
@@ -89,6 +90,31 @@ private Q_SLOTS:
         QCOMPARE(card.center().x(), m_fx.window->rect().center().x());
         QCOMPARE(d->geometry(), m_fx.window->rect());
         d->done(0);
+    }
+
+    // With the kit's animations off a sheet is up as soon as it opens; with them on it rises.
+    void sheetRisesAtOnceOnlyWithAnimationsOff_data()
+    {
+        QTest::addColumn<bool>("animazioni");
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
+    }
+    void sheetRisesAtOnceOnlyWithAnimationsOff()
+    {
+        QFETCH(bool, animazioni);
+        BvAnimazioni::disattiva(!animazioni);
+        m_fx.window->resize(800, 900);
+        auto* sheet = new BvSheet(m_fx.window.get(), new BvLabel(QStringLiteral("Conto di accredito")));
+        sheet->open();
+        const int bottom = sheet->panel()->geometry().bottom();
+        BvAnimazioni::disattiva();
+        if (animazioni)
+            QVERIFY2(bottom > 899, qPrintable(QString::number(bottom)));
+        else
+            QCOMPARE(bottom, 899);
+        QTRY_COMPARE(sheet->panel()->geometry().bottom(), 899);
+        sheet->done(0);
+        QTRY_VERIFY(BvOverlay::openOver(m_fx.window.get()).isEmpty());
     }
 
     void sheetIsNeverWiderThan640_data()
