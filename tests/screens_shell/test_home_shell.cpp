@@ -106,7 +106,7 @@ private Q_SLOTS:
         HomeShellDesktop* shell = apriShell();
         // Two destinations that still show the "not available" section.
         const int primo = voce(shell, QStringLiteral("Centri di costo"));
-        const int secondo = voce(shell, QStringLiteral("Riconciliazione"));
+        const int secondo = voce(shell, QStringLiteral("Prima nota"));
         QVERIFY(primo > 0 && secondo > 0);
         tocca(shell, primo);
         QCOMPARE(titoloContenuto(shell), QStringLiteral("Centri di costo"));
@@ -117,7 +117,7 @@ private Q_SLOTS:
         tocca(shell, primo);
         QCOMPARE(shell->contenuto(), schermo.data());
         tocca(shell, secondo);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Riconciliazione"));
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Prima nota"));
         QTRY_VERIFY(!schermo);
         tocca(shell, primo);
         QCOMPARE(titoloContenuto(shell), QStringLiteral("Centri di costo"));
