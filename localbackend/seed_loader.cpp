@@ -12,6 +12,7 @@
 #include "localbackend/server_clock.h"
 #include "localbackend/typed_value.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -162,5 +163,8 @@ void SeedLoader::copiaInbox(const QString& cartellaSeed)
                 bad(QStringLiteral("cannot copy %1 into %2").arg(in.fileName(), destinazione));
             ++m_inbox;
         }
+        qInfo().noquote() << QStringLiteral("[localbackend] seed inbox: %1 received invoices copied for %2")
+                                 .arg(origine.entryList(QDir::Files).size())
+                                 .arg(uid);
     }
 }

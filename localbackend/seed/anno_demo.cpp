@@ -139,7 +139,8 @@ void AnnoDemo::clienti()
             const QString nome = m_caso.uno(kNomi);
             const QString cognome = m_caso.uno(kCognomi);
             c.denominazione = nome + u' ' + cognome;
-            c.codiceFiscale = m_caso.codiceFiscale(cognome, nome, m_caso.tra(1960, 1995), nome.endsWith(u'a'));
+            const QDate nascita(m_caso.tra(1960, 1995), m_caso.tra(1, 12), m_caso.tra(1, 28));
+            c.codiceFiscale = m_caso.codiceFiscale(cognome, nome, nascita, nome.endsWith(u'a'));
             c.email = nome.toLower() + u'.' + cognome.toLower().remove(u' ') + QStringLiteral("@esempio.it");
         } else {
             QString nome;

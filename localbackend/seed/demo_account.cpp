@@ -15,7 +15,7 @@ DemoAccount forfettario()
     p.dataNascita = QDate(1988, 4, 12);
     p.ragioneSociale = QStringLiteral("Giulia Ferri");
     p.pIva = caso.partitaIva();
-    p.codiceFiscale = caso.codiceFiscale(QStringLiteral("Ferri"), QStringLiteral("Giulia"), 1988, true);
+    p.codiceFiscale = caso.codiceFiscale(QStringLiteral("Ferri"), QStringLiteral("Giulia"), *p.dataNascita, true);
     p.codiceAteco = QStringLiteral("74.10.21");
     p.indirizzo = QStringLiteral("Via Savona 42");
     p.cap = QStringLiteral("20144");
@@ -38,7 +38,7 @@ DemoAccount ordinario()
     p.dataNascita = QDate(1979, 9, 3);
     p.ragioneSociale = QStringLiteral("Marco Bassi");
     p.pIva = caso.partitaIva();
-    p.codiceFiscale = caso.codiceFiscale(QStringLiteral("Bassi"), QStringLiteral("Marco"), 1979, false);
+    p.codiceFiscale = caso.codiceFiscale(QStringLiteral("Bassi"), QStringLiteral("Marco"), *p.dataNascita, false);
     p.codiceAteco = QStringLiteral("71.12.10");
     p.indirizzo = QStringLiteral("Via Santo Stefano 18");
     p.cap = QStringLiteral("40125");

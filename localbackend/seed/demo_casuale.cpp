@@ -52,14 +52,14 @@ QString DemoCasuale::partitaIva()
     return base + u'0';
 }
 
-QString DemoCasuale::codiceFiscale(const QString& cognome, const QString& nome, int anno, bool donna)
+QString DemoCasuale::codiceFiscale(const QString& cognome, const QString& nome, const QDate& nascita, bool donna)
 {
     static const QString mesi = QStringLiteral("ABCDEHLMPRST");
     static const QStringList comuni = {QStringLiteral("F205"), QStringLiteral("H501"), QStringLiteral("A944"),
                                        QStringLiteral("L219"), QStringLiteral("D612"), QStringLiteral("G273")};
-    const int giorno = tra(1, 28) + (donna ? 40 : 0);
+    const int giorno = nascita.day() + (donna ? 40 : 0);
     const QString base = consonantiPoiVocali(cognome) + consonantiPoiVocali(nome)
-                         + QString::number(anno % 100).rightJustified(2, u'0') + mesi.at(intero(12))
+                         + QString::number(nascita.year() % 100).rightJustified(2, u'0') + mesi.at(nascita.month() - 1)
                          + QString::number(giorno).rightJustified(2, u'0') + uno(comuni);
     return base + letteraControllo(base);
 }

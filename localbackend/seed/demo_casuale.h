@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +22,8 @@ public:
 
     // Eleven digits that pass the VAT-number check.
     QString partitaIva();
-    // Sixteen characters in the tax-code shape with a valid check letter.
-    QString codiceFiscale(const QString& cognome, const QString& nome, int anno, bool donna);
+    // Sixteen characters in the tax-code shape with a valid check letter, for that birth date.
+    QString codiceFiscale(const QString& cognome, const QString& nome, const QDate& nascita, bool donna);
     // Seven letters and digits, as the exchange system assigns them.
     QString codiceDestinatario();
 
