@@ -3,6 +3,7 @@
 #include "support/screens_fixture.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
+#include "testi_visibili.h"
 
 #include "core/estratto_cliente.h"
 #include "core/euro_format.h"
@@ -68,15 +69,6 @@ ClienteAnagrafica cliente(const QString& piva, const QString& cf)
     if (!cf.isEmpty())
         c.codiceFiscale = cf;
     return c;
-}
-
-QStringList testi(const QWidget* root)
-{
-    QStringList out;
-    for (const BvLabel* l : root->findChildren<BvLabel*>())
-        if (l->isVisibleTo(root->window()))
-            out << l->text();
-    return out;
 }
 
 } // namespace

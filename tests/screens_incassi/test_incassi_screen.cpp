@@ -3,6 +3,7 @@
 #include "support/screens_fixture.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
+#include "testi_visibili.h"
 
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -84,16 +85,6 @@ void annoStudio()
     fattura(true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2000, 440, giorno(6, 30));
     fattura(true, QStringLiteral("Panificio Rossi"), QStringLiteral("8"), 1000, 220, giorno(3, 14));
     fattura(false, QStringLiteral("Tipografia Verdi"), QStringLiteral("A-77"), 500, 110, giorno(5, 2));
-}
-
-QStringList testi(const QWidget* root)
-{
-    QStringList out;
-    if (root)
-        for (const BvLabel* l : root->findChildren<BvLabel*>())
-            if (l->isVisibleTo(root->window()))
-                out << l->text();
-    return out;
 }
 
 QString valoreRiga(const QWidget* root, const QString& etichetta)

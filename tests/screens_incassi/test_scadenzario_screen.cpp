@@ -3,6 +3,7 @@
 #include "support/screens_fixture.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
+#include "testi_visibili.h"
 
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -83,15 +84,6 @@ void annoStudio()
     voce(QStringLiteral("em_3"), true, QStringLiteral("Studio Legale Neri"), QStringLiteral("14"), 610, 20);
     voce(QStringLiteral("em_4"), true, QStringLiteral("Bar Centrale"), QStringLiteral("9"), 305, -40, true);
     voce(QStringLiteral("ric_1"), false, QStringLiteral("Tipografia Verdi"), QStringLiteral("A-77"), 610, 3);
-}
-
-QStringList testi(const QWidget* root)
-{
-    QStringList out;
-    for (const BvLabel* l : root->findChildren<BvLabel*>())
-        if (l->isVisibleTo(root->window()))
-            out << l->text();
-    return out;
 }
 
 } // namespace
