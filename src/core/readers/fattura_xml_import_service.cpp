@@ -246,8 +246,10 @@ ValueMap soggettoMap(const XmlTree& doc, int subject, const std::optional<QStrin
 
 ValueList righeDaBody(const XmlTree& doc, int body)
 {
+    const QList<int> lines = doc.all(body, u"DettaglioLinee");
     ValueList rows;
-    for (int line : doc.all(body, u"DettaglioLinee")) {
+    rows.reserve(lines.size());
+    for (int line : lines) {
         double quantita = FatturaXmlImportService::_toNum(doc.text(line, u"Quantita")).value_or(1);
         double prezzo = FatturaXmlImportService::_toNum(doc.text(line, u"PrezzoUnitario")).value_or(0);
         // A discount or surcharge shows as one unit at the row's net total.
@@ -257,6 +259,7 @@ ValueList righeDaBody(const XmlTree& doc, int body)
             prezzo = *totale;
         }
         ValueMap row;
+        row.reserve(7);
         row.append(QStringLiteral("descrizione"), doc.text(line, u"Descrizione").value_or(QString()));
         row.append(QStringLiteral("quantita"), quantita);
         row.append(QStringLiteral("prezzoUnitario"), prezzo);
