@@ -11,6 +11,7 @@
 #include "screens/anagrafica_clienti_screen.h"
 #include "screens/cerca_impresa_screen.h"
 #include "screens/clienti_model.h"
+#include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/form_cliente.h"
 #include "screens/parts/cliente_delegate.h"
 #include "support/service_test.h"
@@ -396,15 +397,19 @@ private Q_SLOTS:
         QVERIFY(riga("Ferri Consulting") >= 0);
     }
 
-    void anInvoiceForAClientIsNotAvailableYet()
+    void anInvoiceForAClientOpensTheEditor()
     {
         f.signUp();
         salvaTutti(clientiDemo());
         apri();
         tocca(riga("Hotel Lago Sereno"), ClienteDelegate::Zona::CreaFattura);
-        QCOMPARE(snack(m_screen),
-                 QStringLiteral("La creazione della fattura non è ancora disponibile in questa versione."));
-        QVERIFY(!overlay(m_screen));
+        const QList<QWidget*> pagine = BvNavigator::pages(m_screen);
+        QCOMPARE(pagine.size(), 1);
+        auto* editor = qobject_cast<FatturaNuovaScreen*>(pagine.first());
+        QVERIFY(editor);
+        QCOMPARE(editor->titolo(), QStringLiteral("Nuova fattura"));
+        QCOMPARE(editor->stato().cliente.denominazione, QStringLiteral("Hotel Lago Sereno"));
+        BvNavigator::pop(editor);
     }
 
     void importWithoutALinkedAccount()
