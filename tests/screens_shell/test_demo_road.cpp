@@ -102,9 +102,8 @@ private Q_SLOTS:
         QTest::mouseClick(qobject_cast<ProfiloSetupScreen*>(gate->paginaCorrente())->pulsanteContinua(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!BvNavigator::pages(gate).isEmpty(), 10000);
         salta(qobject_cast<ProfiloFatturazioneScreen*>(BvNavigator::pages(gate).last()));
-        QTRY_COMPARE_WITH_TIMEOUT(gate->pagina(), Pagina::Fatturazione, 10000);
-        salta(qobject_cast<ProfiloFatturazioneScreen*>(gate->paginaCorrente()));
-        QTRY_COMPARE(gate->pagina(), Pagina::Shell);
+        // The wizard's billing step was the guided visit: straight to the shell.
+        QTRY_COMPARE_WITH_TIMEOUT(gate->pagina(), Pagina::Shell, 10000);
 
         auto* shell = qobject_cast<HomeShellDesktop*>(gate->paginaCorrente());
         QCOMPARE(shell->voci().size(), 20);
