@@ -1,6 +1,7 @@
 #include "core/fatture/righe_editor.h"
 
 #include "core/euro_format.h"
+#include "core/importo_digitato.h"
 #include "core/italian_format.h"
 
 #include <cmath>
@@ -19,13 +20,7 @@ BozzaRiga bozzaNuova(bool forfettario)
 
 std::optional<double> leggiNumero(const QString& testo)
 {
-    QString t = testo.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return ImportoDigitato::numero(testo);
 }
 
 double aliquotaCorrente(const QString& testo, bool forfettario)

@@ -1,5 +1,6 @@
 #include "core/models/prodotto_listino.h"
 
+#include "core/importo_digitato.h"
 #include "core/models/map_read.h"
 
 #include <QLocale>
@@ -45,11 +46,5 @@ QString ProdottoListino::testoPrezzo(double prezzo)
 
 std::optional<double> ProdottoListino::leggiNumero(QString testo)
 {
-    testo = testo.trimmed().replace(u',', u'.');
-    bool ok = false;
-    const double v = testo.toDouble(&ok);
-    // "inf" and "nan" read as numbers but are no price.
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return ImportoDigitato::numero(testo);
 }
