@@ -1,0 +1,63 @@
+#include "core/bv_importo.h"
+
+#include "core/money.h"
+
+#include <cmath>
+
+std::optional<double> bvImportoLetto(const QString& testo)
+{
+    QString t;
+    t.reserve(testo.size());
+    for (const QChar c : testo) {
+        if (c != QChar(0x20AC) && !c.isSpace())
+            t.append(c);
+    }
+    if (t.isEmpty())
+        return 0.0;
+    const qsizetype k = std::max(t.lastIndexOf(u'.'), t.lastIndexOf(u','));
+    QString numero;
+    if (k >= 0 && t.size() - k - 1 >= 1 && t.size() - k - 1 <= 2) {
+        QString intera = t.left(k);
+        intera.remove(u'.');
+        intera.remove(u',');
+        numero = intera + u'.' + t.mid(k + 1);
+    } else {
+        numero = t;
+        numero.remove(u'.');
+        numero.remove(u',');
+    }
+    bool ok = false;
+    const double v = numero.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+double bvImporto(const QString& testo)
+{
+    return bvImportoLetto(testo).value_or(0.0);
+}
+
+QString bvImportoFiltra(const QString& nuovo, const QString& precedente)
+{
+    QString t;
+    t.reserve(nuovo.size());
+    int separatori = 0;
+    for (const QChar c : nuovo) {
+        if (c.isDigit() && c.unicode() < 128)
+            t.append(c);
+        else if (c == u'.' || c == u',') {
+            t.append(c);
+            ++separatori;
+        }
+    }
+    return separatori > 1 ? precedente : t;
+}
+
+QString bvImportoCampo(double valore)
+{
+    double v = Money::roundCents(valore);
+    if (v == 0)
+        v = 0; // no "-0,00"
+    return QString::number(v, 'f', 2).replace(u'.', u',');
+}
