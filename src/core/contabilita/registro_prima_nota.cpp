@@ -1,0 +1,246 @@
+#include "core/contabilita/registro_prima_nota.h"
+
+#include "core/bv_importo.h"
+#include "core/models/data_ignota.h"
+#include "core/models/f24_pagamento.h"
+#include "core/models/incasso.h"
+#include "core/models/scadenza_fattura.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace RegistroPrimaNota {
+
+namespace {
+
+QString trattino()
+{
+    return QStringLiteral(" \u2014 ");
+}
+
+bool nellAnno(const MovimentoPrimaNota& m, int anno)
+{
+    return m.dataNota && !eDataIgnota(m.data) && m.data.date().year() == anno;
+}
+
+void aggiungiNellAnno(QList<MovimentoPrimaNota>& out, const MovimentoPrimaNota& m, int anno)
+{
+    if (nellAnno(m, anno))
+        out.append(m);
+}
+
+} // namespace
+
+QString gg(const QDateTime& data)
+{
+    return data.date().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+MovimentoPrimaNota daIncasso(const Incasso& i)
+{
+    MovimentoPrimaNota m;
+    m.id = QStringLiteral("inc_") + i.id;
+    m.data = i.data;
+    m.dataNota = i.dataNota && !eDataIgnota(i.data);
+    const QString descrizione = i.descrizione.value_or(QString()).trimmed();
+    m.descrizione = descrizione.isEmpty() ? QStringLiteral("Incasso ") + FonteIncassoX::etichetta(i.fonte) : descrizione;
+    m.importo = std::fabs(i.importo);
+    m.entrata = i.importo >= 0;
+    m.contoId = i.fonte == FonteIncasso::contanti ? QStringLiteral("cassa") : QString();
+    m.origine = OrigineMovimento::incasso;
+    m.riferimentoId = i.id;
+    if (i.numeroFattura && !i.numeroFattura->isEmpty())
+        m.riferimento = QStringLiteral("Fattura n. ") + *i.numeroFattura;
+    return m;
+}
+
+QSet<QString> numeriGiaIncassati(const QList<Incasso>& incassi)
+{
+    QSet<QString> out;
+    for (const Incasso& i : incassi) {
+        const QString n = i.numeroFattura.value_or(QString()).trimmed();
+        if (!n.isEmpty())
+            out.insert(n);
+    }
+    return out;
+}
+
+QList<MovimentoPrimaNota> daFattura(const ScadenzaFattura& s, bool emessa)
+{
+    MovimentoPrimaNota base;
+    base.entrata = s.tipoDocumento.startsWith(u"TD04") ? !emessa : emessa;
+    const bool conNumero = s.numero && !s.numero->trimmed().isEmpty();
+    if (conNumero)
+        base.descrizione = (emessa ? QStringLiteral("Fattura n. ") : QStringLiteral("Fornitore n. ")) + *s.numero
+                           + trattino() + s.controparte;
+    else
+        base.descrizione = s.controparte;
+    if (s.numero)
+        base.riferimento = QStringLiteral("n. ") + *s.numero;
+    base.origine = emessa ? OrigineMovimento::fatturaEmessa : OrigineMovimento::fatturaRicevuta;
+    base.riferimentoId = s.id;
+
+    QList<MovimentoPrimaNota> out;
+    if (!s.acconti.isEmpty()) {
+        QList<Acconto> acconti = s.acconti;
+        Acconto::ordina(acconti);
+        const bool numerati = acconti.size() >= 2;
+        for (qsizetype k = 0; k < acconti.size(); ++k) {
+            MovimentoPrimaNota m = base;
+            m.id = QStringLiteral("fat_") + s.id + u'_' + QString::number(k);
+            m.data = acconti.at(k).data;
+            m.dataNota = !eDataIgnota(m.data);
+            m.importo = std::fabs(acconti.at(k).importo);
+            if (numerati)
+                m.descrizione += QStringLiteral(" (acconto ") + QString::number(k + 1) + u')';
+            out.append(m);
+        }
+        return out;
+    }
+    if (!s.pagata)
+        return out;
+    MovimentoPrimaNota m = base;
+    m.id = QStringLiteral("fat_") + s.id;
+    if (s.dataPagamento && s.dataPagamento->isValid()) {
+        m.data = *s.dataPagamento;
+        m.dataNota = !eDataIgnota(m.data);
+    } else {
+        m.data = s.data;
+        m.dataNota = s.hasData && !eDataIgnota(s.data);
+    }
+    m.importo = std::fabs(s.totale);
+    out.append(m);
+    return out;
+}
+
+std::optional<MovimentoPrimaNota> daF24(const F24Pagamento& f)
+{
+    if (!f.pagato)
+        return std::nullopt;
+    MovimentoPrimaNota m;
+    m.id = QStringLiteral("f24_") + f.id;
+    m.data = f.data;
+    m.dataNota = f.dataNota && !eDataIgnota(f.data);
+    m.descrizione = QStringLiteral("F24") + trattino() + QStringLiteral("imposte e contributi");
+    m.importo = std::fabs(f.totale);
+    m.entrata = false;
+    m.origine = OrigineMovimento::f24;
+    m.riferimentoId = f.id;
+    m.riferimento = QStringLiteral("F24 del ") + gg(f.data);
+    return m;
+}
+
+QList<MovimentoPrimaNota> componi(int anno, const QList<MovimentoPrimaNota>& manuali, const QList<Incasso>& incassi,
+                                  const QList<ScadenzaFattura>& emesse, const QList<ScadenzaFattura>& noteCredito,
+                                  const QList<ScadenzaFattura>& passive, const QList<F24Pagamento>& f24)
+{
+    QList<MovimentoPrimaNota> out;
+    out.reserve(manuali.size() + incassi.size() + emesse.size() + noteCredito.size() + passive.size() + f24.size());
+    for (const MovimentoPrimaNota& m : manuali)
+        aggiungiNellAnno(out, m, anno);
+    for (const Incasso& i : incassi)
+        aggiungiNellAnno(out, daIncasso(i), anno);
+    const QSet<QString> giaIncassati = numeriGiaIncassati(incassi);
+    for (const ScadenzaFattura& s : emesse) {
+        const QString numero = s.numero.value_or(QString()).trimmed();
+        if (!numero.isEmpty() && giaIncassati.contains(numero))
+            continue;
+        for (const MovimentoPrimaNota& m : daFattura(s, true))
+            aggiungiNellAnno(out, m, anno);
+    }
+    for (const ScadenzaFattura& s : noteCredito) {
+        for (const MovimentoPrimaNota& m : daFattura(s, true))
+            aggiungiNellAnno(out, m, anno);
+    }
+    for (const ScadenzaFattura& s : passive) {
+        for (const MovimentoPrimaNota& m : daFattura(s, false))
+            aggiungiNellAnno(out, m, anno);
+    }
+    for (const F24Pagamento& f : f24) {
+        if (const std::optional<MovimentoPrimaNota> m = daF24(f))
+            aggiungiNellAnno(out, *m, anno);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const MovimentoPrimaNota& a, const MovimentoPrimaNota& b) { return a.data < b.data; });
+    return out;
+}
+
+SaldiConti saldiPerConto(const QList<MovimentoPrimaNota>& movimenti)
+{
+    SaldiConti out;
+    for (const MovimentoPrimaNota& m : movimenti)
+        out.aggiungi(m.contoId, m.segnato());
+    return out;
+}
+
+QList<RigaPrimaNota> conSaldo(const QList<MovimentoPrimaNota>& movimenti, double saldoIniziale)
+{
+    QList<RigaPrimaNota> out;
+    out.reserve(movimenti.size());
+    double saldo = saldoIniziale;
+    for (const MovimentoPrimaNota& m : movimenti) {
+        saldo += m.segnato();
+        out.append(RigaPrimaNota{m, saldo});
+    }
+    return out;
+}
+
+TotaliPrimaNota totali(const QList<MovimentoPrimaNota>& movimenti, double apertura)
+{
+    TotaliPrimaNota t;
+    t.apertura = apertura;
+    for (const MovimentoPrimaNota& m : movimenti) {
+        if (m.entrata)
+            t.entrate += m.importo;
+        else
+            t.uscite += m.importo;
+    }
+    return t;
+}
+
+SaldiConti aperturaProposta(const SaldiConti& aperturaPrecedente, const QList<MovimentoPrimaNota>& registroPrecedente)
+{
+    SaldiConti out = aperturaPrecedente;
+    const SaldiConti netti = saldiPerConto(registroPrecedente);
+    for (const auto& [chiave, netto] : netti.voci())
+        out.aggiungi(chiave, netto);
+    return out;
+}
+
+QString campoTesto(const QString& testo)
+{
+    QString t = testo;
+    t.replace(u'"', QStringLiteral("\"\""));
+    // A cell that begins like a formula is run by spreadsheets: the apostrophe keeps it text.
+    if (!t.isEmpty()) {
+        const QChar c = t.at(0);
+        if (c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r')
+            t.prepend(u'\'');
+    }
+    return u'"' + t + u'"';
+}
+
+QString csv(const QList<RigaPrimaNota>& righe, const std::function<QString(const QString&)>& nomeConto)
+{
+    QString out;
+    out.reserve(64 + righe.size() * 96);
+    out += QStringLiteral("Data;Descrizione;Conto;Origine;Riferimento;Entrata;Uscita;Saldo\n");
+    for (const RigaPrimaNota& r : righe) {
+        const MovimentoPrimaNota& m = r.movimento;
+        out += u'"' + gg(m.data) + u'"';
+        out += u';' + campoTesto(m.descrizione);
+        out += u';' + campoTesto(nomeConto(m.contoId));
+        out += u';' + campoTesto(m.origineEtichetta());
+        out += u';' + campoTesto(m.riferimento.value_or(QString()));
+        out += u';';
+        if (m.entrata)
+            out += bvImportoCampo(m.importo);
+        out += u';';
+        if (!m.entrata)
+            out += bvImportoCampo(m.importo);
+        out += u';' + bvImportoCampo(r.saldo) + u'\n';
+    }
+    return out;
+}
+
+} // namespace RegistroPrimaNota
