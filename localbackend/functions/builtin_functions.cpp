@@ -1,5 +1,6 @@
 #include "localbackend/functions/builtin_functions.h"
 
+#include "localbackend/functions/commercialista.h"
 #include "localbackend/functions/function_registry.h"
 
 void registerBuiltinFunctions(FunctionRegistry& registry)
@@ -11,10 +12,17 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
     registerParseVisura(registry);
     registerFicImportClients(registry);
     registerFicImportProducts(registry);
+    registerFicSync(registry);
+    registerOndaraSyncOra(registry);
+    registerOndaraSyncImposta(registry);
     registerFatturaOpenapi(registry);
     registerFatturaOriginale(registry);
     registerFatturePassiveSync(registry);
     registerParseF24(registry);
     registerParseDocumenti(registry);
     registerInviaEmailCortesia(registry);
+    registerFirmaDocumento(registry);
+    registerAvviaPagamentoFatturaMypos(registry);
+    registerCommercialista(registry);
+    registerAskFisco(registry);
 }
