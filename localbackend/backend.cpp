@@ -15,6 +15,7 @@
 #include "localbackend/outbox.h"
 #include "localbackend/private_files.h"
 #include "localbackend/request_auth.h"
+#include "localbackend/sandbox_pages.h"
 #include "localbackend/seed_loader.h"
 #include "localbackend/server_clock.h"
 #include "localbackend/storage_api.h"
@@ -33,11 +34,12 @@ struct Backend::Parts
         , documents(db)
         , objects(db)
         , outbox(QDir(dataDir).filePath(QStringLiteral("outbox")))
+        , sandbox(documents, clock)
         , auth(signer, accounts)
         , identity(accounts, signer, throttle, outbox, projectId)
         , firestore(documents, auth, clock, projectId)
         , storage(objects, auth, clock)
-        , functions(registry, auth, FunctionsApi::Stores{documents, accounts, objects, clock}, projectId)
+        , functions(registry, auth, FunctionsApi::Stores{documents, accounts, objects, clock, &sandbox, &outbox}, projectId)
     {
         registerBuiltinFunctions(registry);
     }
@@ -51,6 +53,7 @@ struct Backend::Parts
     ObjectStore objects;
     LoginThrottle throttle;
     Outbox outbox;
+    SandboxPages sandbox;
     RequestAuth auth;
     FunctionRegistry registry;
     IdentityApi identity;
@@ -103,6 +106,11 @@ AccountStore& Backend::accounts()
 ObjectStore& Backend::objects()
 {
     return m->objects;
+}
+
+SandboxPages& Backend::sandbox()
+{
+    return m->sandbox;
 }
 
 ApiReply Backend::handle(const ApiRequest& request)

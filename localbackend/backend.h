@@ -10,6 +10,7 @@ class AccountStore;
 class Database;
 class DocumentStore;
 class ObjectStore;
+class SandboxPages;
 
 // Everything the server holds for one data folder, and the routing of a
 // request to its API family. Free of the HTTP server, so it can be driven directly.
@@ -34,6 +35,8 @@ public:
     DocumentStore& documents();
     AccountStore& accounts();
     ObjectStore& objects();
+    // The pages of the sandbox listener, which main() starts beside the API one.
+    SandboxPages& sandbox();
 
 private:
     ApiReply route(const ApiRequest& request);

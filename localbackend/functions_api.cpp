@@ -85,7 +85,7 @@ ApiReply FunctionsApi::handle(const ApiRequest& request)
     const std::optional<Account> account = m_stores.accounts.byUid(*caller);
     FunctionContext context{*caller,           account ? account->email : QString(), m_projectId,
                             m_stores.documents, m_stores.accounts,                   m_stores.objects,
-                            m_stores.clock};
+                            m_stores.clock,     m_stores.sandbox,                    m_stores.outbox};
     try {
         Transaction tx(m_stores.documents.database());
         const Value result = (*handler)(context, body.value(u"data"));

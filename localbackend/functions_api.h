@@ -6,7 +6,9 @@ class AccountStore;
 class DocumentStore;
 class FunctionRegistry;
 class ObjectStore;
+class Outbox;
 class RequestAuth;
+class SandboxPages;
 class ServerClock;
 
 // Callable functions at /{project}/europe-west1/{name}, in the protocol of the
@@ -21,6 +23,8 @@ public:
         AccountStore& accounts;
         ObjectStore& objects;
         ServerClock& clock;
+        SandboxPages* sandbox = nullptr;
+        Outbox* outbox = nullptr;
     };
 
     FunctionsApi(const FunctionRegistry& registry, const RequestAuth& auth, Stores stores, QString projectId);

@@ -66,7 +66,13 @@ QByteArray httpErrorResponse(int status, const QString& statusName, const QStrin
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket* socket, Backend& backend, QObject* parent)
-    : QObject(parent), m_socket(socket), m_backend(backend), m_reader(Backend::maxBodyBytes)
+    : HttpConnection(socket, [&backend](const ApiRequest& request) { return backend.handle(request); },
+                     Backend::maxBodyBytes, parent)
+{
+}
+
+HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBodyBytes, QObject* parent)
+    : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_reader(maxBodyBytes)
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(connectionBufferBytes);
@@ -114,7 +120,7 @@ void HttpConnection::onReadyRead()
             break;
         case HttpRequestReader::State::Ready: {
             const ApiRequest& request = m_reader.request();
-            const ApiReply reply = m_backend.handle(request);
+            const ApiReply reply = m_handler(request);
             const bool keep = m_reader.keepAlive();
             m_socket->write(httpResponse(reply.status, reply.contentType, reply.body, !keep, request.method == "HEAD"));
             if (!keep) {

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class Backend;
 class QTcpSocket;
 
@@ -16,7 +18,11 @@ class HttpConnection : public QObject
 {
     Q_OBJECT
 public:
+    // Answers one request; never throws.
+    using Handler = std::function<ApiReply(const ApiRequest&)>;
+
     HttpConnection(QTcpSocket* socket, Backend& backend, QObject* parent = nullptr);
+    HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBodyBytes, QObject* parent = nullptr);
 
     // The answer to a connection over the limit, written before closing it.
     static void refuseBusy(QTcpSocket* socket, int open);
@@ -26,7 +32,7 @@ private:
     void refuse();
 
     QTcpSocket* m_socket;
-    Backend& m_backend;
+    Handler m_handler;
     HttpRequestReader m_reader;
     QTimer m_drain;
     bool m_draining = false;

@@ -1,10 +1,17 @@
 #include "localbackend/http_front_end.h"
 
-#include "localbackend/http_connection.h"
+#include "localbackend/backend.h"
 
 #include <QTcpSocket>
 
-HttpFrontEnd::HttpFrontEnd(Backend& backend, QObject* parent) : QObject(parent), m_backend(backend)
+HttpFrontEnd::HttpFrontEnd(Backend& backend, QObject* parent)
+    : HttpFrontEnd([&backend](const ApiRequest& request) { return backend.handle(request); }, Backend::maxBodyBytes,
+                   parent)
+{
+}
+
+HttpFrontEnd::HttpFrontEnd(HttpConnection::Handler handler, qint64 maxBodyBytes, QObject* parent)
+    : QObject(parent), m_handler(std::move(handler)), m_maxBodyBytes(maxBodyBytes)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &HttpFrontEnd::acceptPending);
 }
@@ -24,7 +31,7 @@ void HttpFrontEnd::acceptPending()
             continue;
         }
         ++m_open;
-        auto* connection = new HttpConnection(socket, m_backend, this);
+        auto* connection = new HttpConnection(socket, m_handler, m_maxBodyBytes, this);
         connect(connection, &QObject::destroyed, this, [this] { --m_open; });
     }
 }

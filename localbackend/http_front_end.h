@@ -1,11 +1,12 @@
 #pragma once
 
+#include "localbackend/http_connection.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
 
 class Backend;
-class HttpConnection;
 
 // The HTTP side, a small HTTP/1.1 server of ours in place of QtHttpServer, which
 // reads whole requests with no bound: headers and bodies are bounded here before
@@ -19,6 +20,8 @@ public:
     static constexpr int maxConnections = 128;
 
     explicit HttpFrontEnd(Backend& backend, QObject* parent = nullptr);
+    // Another listener of the same kind with its own handler (the sandbox pages).
+    HttpFrontEnd(HttpConnection::Handler handler, qint64 maxBodyBytes, QObject* parent = nullptr);
 
     // Gives the port bound, 0 on failure.
     quint16 listen(const QHostAddress& address, quint16 port);
@@ -27,7 +30,8 @@ public:
 private:
     void acceptPending();
 
-    Backend& m_backend;
+    HttpConnection::Handler m_handler;
+    qint64 m_maxBodyBytes;
     QTcpServer m_server;
     int m_open = 0;
 };

@@ -1,5 +1,6 @@
 #include "localbackend/backend.h"
 #include "localbackend/http_front_end.h"
+#include "localbackend/sandbox_pages.h"
 
 #include "core/errors.h"
 
@@ -64,13 +65,21 @@ int main(int argc, char** argv)
                                      QStringLiteral("demo-brivana"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("JSON file of accounts and documents to load."),
                                   QStringLiteral("FILE"));
-    parser.addOptions({port, data, project, seed});
+    const QCommandLineOption sandboxPort(QStringLiteral("sandbox-port"),
+                                         QStringLiteral("Port of the sandbox pages (signing, payment); 0 picks a free one."),
+                                         QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({port, data, project, seed, sandboxPort});
     parser.process(app);
 
     bool portOk = false;
     const uint portNumber = parser.value(port).toUInt(&portOk);
     if (!portOk || portNumber > 65535) {
         std::fprintf(stderr, "[localbackend] --port needs a number from 0 to 65535\n");
+        return 2;
+    }
+    const uint sandboxPortNumber = parser.value(sandboxPort).toUInt(&portOk);
+    if (!portOk || sandboxPortNumber > 65535) {
+        std::fprintf(stderr, "[localbackend] --sandbox-port needs a number from 0 to 65535\n");
         return 2;
     }
     if (!parser.isSet(data)) {
@@ -83,6 +92,17 @@ int main(int argc, char** argv)
         if (parser.isSet(seed))
             backend.loadSeed(parser.value(seed));
 
+        // The pages a customer opens from a link: small forms, so small bodies.
+        HttpFrontEnd pages([&backend](const ApiRequest& request) { return backend.sandbox().handle(request); },
+                           64 * 1024);
+        const quint16 pagesBound = pages.listen(QHostAddress::LocalHost, quint16(sandboxPortNumber));
+        if (pagesBound == 0) {
+            std::fprintf(stderr, "[localbackend] cannot listen on 127.0.0.1:%u for the sandbox pages\n",
+                         sandboxPortNumber);
+            return 1;
+        }
+        backend.sandbox().setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(pagesBound));
+
         HttpFrontEnd server(backend);
         const quint16 bound = server.listen(QHostAddress::LocalHost, quint16(portNumber));
         if (bound == 0) {
@@ -90,6 +110,8 @@ int main(int argc, char** argv)
             return 1;
         }
         installStopSignals(app);
+        // Before the API line: whoever waits for "listening on" has read this one already.
+        std::printf("sandbox pages on http://127.0.0.1:%u\n", unsigned(pagesBound));
         std::printf("listening on http://127.0.0.1:%u\n", unsigned(bound));
         std::fflush(stdout);
         const int rc = app.exec();

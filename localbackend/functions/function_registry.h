@@ -11,6 +11,8 @@
 class AccountStore;
 class DocumentStore;
 class ObjectStore;
+class Outbox;
+class SandboxPages;
 class ServerClock;
 
 // What a callable function answers with instead of a result: a canonical
@@ -37,6 +39,9 @@ struct FunctionContext
     AccountStore& accounts;
     ObjectStore& objects;
     ServerClock& clock;
+    // The pages on the sandbox listener (links to hand out) and the outbox/ of the data folder.
+    SandboxPages* sandbox = nullptr;
+    Outbox* outbox = nullptr;
 };
 
 // The callable functions by name. Each function lives in a file of its own

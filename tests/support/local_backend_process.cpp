@@ -51,6 +51,7 @@ QUrl LocalBackendProcess::start(const QString& seedFile)
     stop();
     m_error.clear();
     m_baseUrl.clear();
+    m_sandboxUrl.clear();
     if (!m_dir->isValid()) {
         m_error = QStringLiteral("no temporary folder: ") + m_dir->errorString();
         return {};
@@ -82,6 +83,10 @@ QUrl LocalBackendProcess::start(const QString& seedFile)
         while (m_process->canReadLine()) {
             const QByteArray line = m_process->readLine().trimmed();
             out += line + '\n';
+            // Printed before the API's line.
+            static const QByteArray sandboxPrefix = "sandbox pages on ";
+            if (line.startsWith(sandboxPrefix))
+                m_sandboxUrl = QUrl(QString::fromUtf8(line.mid(sandboxPrefix.size())));
             static const QByteArray prefix = "listening on ";
             if (line.startsWith(prefix)) {
                 m_baseUrl = QUrl(QString::fromUtf8(line.mid(prefix.size())));

@@ -24,6 +24,8 @@ public:
     bool isRunning() const;
 
     QUrl baseUrl() const { return m_baseUrl; }
+    // The listener of the sandbox pages (signing, payment, ...): http://127.0.0.1:PORT.
+    QUrl sandboxUrl() const { return m_sandboxUrl; }
     quint16 port() const { return quint16(m_baseUrl.port()); }
     QString dataDir() const;
     QString outboxDir() const;
@@ -46,5 +48,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     QUrl m_baseUrl;
+    QUrl m_sandboxUrl;
     QString m_error;
 };

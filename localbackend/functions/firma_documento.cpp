@@ -1,0 +1,264 @@
+#include "core/rules/indirizzo_email.h"
+#include "localbackend/crypto.h"
+#include "localbackend/database.h"
+#include "localbackend/document_store.h"
+#include "localbackend/functions/builtin_functions.h"
+#include "localbackend/functions/function_registry.h"
+#include "localbackend/functions/notifiche.h"
+#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/outbox.h"
+#include "localbackend/sandbox_pages.h"
+#include "localbackend/server_clock.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+// The signing provider's side of a request lives in the backend's own table
+// (firma_richieste): the signer's answer lands there, and aggiornaStatoFirma
+// carries it into the document's `firma` map, as a provider polled for news would.
+namespace {
+
+const QString firmaTipoPagina = QStringLiteral("firma");
+
+void firmaCreaTabella(Database& db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS firma_richieste (id TEXT PRIMARY KEY, uid TEXT NOT NULL, "
+            "documento TEXT NOT NULL, livello TEXT NOT NULL, destinatario TEXT NOT NULL, pdf BLOB NOT NULL, "
+            "stato TEXT NOT NULL, richiesta INTEGER NOT NULL, esito INTEGER)");
+}
+
+struct FirmaRichiesta
+{
+    QString stato;
+    std::optional<qint64> esitoMicros;
+};
+
+std::optional<FirmaRichiesta> firmaRichiesta(Database& db, const QString& id, const QString& uid, const QString& documento)
+{
+    firmaCreaTabella(db);
+    Statement st = db.prepare("SELECT stato, esito FROM firma_richieste WHERE id = ? AND uid = ? AND documento = ?");
+    st.bind(1, id).bind(2, uid).bind(3, documento);
+    if (!st.step())
+        return std::nullopt;
+    return FirmaRichiesta{st.text(0), st.isNull(1) ? std::nullopt : std::optional<qint64>(st.integer(1))};
+}
+
+QString firmaDocumentoId(const ValueMap& args)
+{
+    const QString id = args.value(u"documentoId").toString().trimmed();
+    if (id.isEmpty() || id.contains(u'/') || id == u"." || id == u"..")
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Manca l'identificativo del documento."));
+    return id;
+}
+
+QString firmaPercorso(const QString& uid, const QString& documentoId)
+{
+    return QStringLiteral("users/%1/documenti/%2").arg(uid, documentoId);
+}
+
+// Only the owner's own documents: another user's id is simply not among them.
+StoredDocument firmaDocumento(FunctionContext& ctx, const QString& documentoId)
+{
+    std::optional<StoredDocument> doc = ctx.documents.get(firmaPercorso(ctx.uid, documentoId));
+    if (!doc)
+        throw FunctionError(QStringLiteral("NOT_FOUND"), QStringLiteral("Non trovo questo documento tra i tuoi."));
+    return *doc;
+}
+
+ValueMap firmaMappa(const StoredDocument& doc)
+{
+    return ValoriTipizzati::semplice(doc.fields.value(u"firma")).toMap();
+}
+
+void firmaScrivi(DocumentStore& documents, ServerClock& clock, StoredDocument doc, const ValueMap& firma)
+{
+    doc.fields.insert(QStringLiteral("firma"), ValoriTipizzati::tipizzato(firma));
+    doc.updateMicros = clock.nowMicros();
+    documents.put(doc);
+}
+
+QDateTime firmaIstante(qint64 micros)
+{
+    return QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
+}
+
+QString firmaTestoMessaggio(const ValueMap& a, const QString& titolo, const QString& numero, const QString& link)
+{
+    const QString nome = a.value(u"nome").toString().trimmed();
+    const QString documento = (titolo.isEmpty() ? QStringLiteral("documento") : titolo.toLower()) +
+                              (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero);
+    return (nome.isEmpty() ? QStringLiteral("Gentile cliente,") : QStringLiteral("Gentile ") + nome + u',') +
+           QStringLiteral("\n\nle chiediamo di firmare il ") + documento + QStringLiteral(". Può leggerlo e firmarlo qui: ") +
+           link + QStringLiteral("\n");
+}
+
+Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
+{
+    const ValueMap a = data.toMap();
+    const QString documentoId = firmaDocumentoId(a);
+    const StoredDocument doc = firmaDocumento(ctx, documentoId);
+
+    const QString livello = a.value(u"livello").toString().trimmed();
+    if (livello != u"semplice" && livello != u"avanzata")
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Livello di firma non riconosciuto."));
+    const QString email = a.value(u"email").toString().trimmed();
+    const QString cellulare = a.value(u"cellulare").toString().trimmed();
+    if (email.isEmpty() && cellulare.isEmpty())
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
+                            QStringLiteral("Serve l'email o il cellulare del cliente per chiedere la firma."));
+    if (!email.isEmpty() && !indirizzoEmailValido(email))
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("L'email del cliente non è valida."));
+    const QByteArray pdf = QByteArray::fromBase64(a.value(u"pdfBase64").toString().toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!pdf.startsWith("%PDF-"))
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Il PDF del documento non è leggibile."));
+    // A new request would throw the recorded signature away.
+    if (firmaMappa(doc).value(u"stato").toString() == u"firmato")
+        throw FunctionError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("Questo documento è già firmato."));
+    if (!ctx.sandbox || !ctx.outbox)
+        throw FunctionError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Le pagine di firma di prova non sono attive."));
+
+    const ValueMap campi = ValoriTipizzati::mappaSemplice(doc.fields);
+    const QString titolo = a.value(u"titolo").toString().trimmed();
+    const QString numero = campi.value(u"numero").toString().trimmed();
+    const QString destinatario = email.isEmpty() ? cellulare : email;
+    const QString id = Crypto::randomId(20);
+    const qint64 ora = ctx.clock.nowMicros();
+
+    Database& db = ctx.documents.database();
+    firmaCreaTabella(db);
+    db.prepare("INSERT INTO firma_richieste (id, uid, documento, livello, destinatario, pdf, stato, richiesta) "
+               "VALUES (?, ?, ?, ?, ?, ?, 'in_attesa', ?)")
+        .bind(1, id)
+        .bind(2, ctx.uid)
+        .bind(3, documentoId)
+        .bind(4, livello)
+        .bind(5, destinatario)
+        .bindBlob(6, pdf)
+        .bind(7, ora)
+        .run();
+
+    const QString link = ctx.sandbox->registra(firmaTipoPagina,
+                                               ValueMap{{"id", id},
+                                                        {"uid", ctx.uid},
+                                                        {"documentoId", documentoId},
+                                                        {"titolo", titolo},
+                                                        {"numero", numero},
+                                                        {"clienteNome", campi.value(u"clienteNome").toString()},
+                                                        {"totale", campi.value(u"totale").toDouble()},
+                                                        {"livello", livello},
+                                                        {"nome", a.value(u"nome").toString().trimmed()}});
+    firmaScrivi(ctx.documents, ctx.clock, doc,
+                ValueMap{{"stato", QStringLiteral("in_attesa")},
+                         {"link", link},
+                         {"destinatario", destinatario},
+                         {"livello", livello},
+                         {"id", id},
+                         {"richiestaIl", firmaIstante(ora)}});
+    ctx.outbox->write(QStringLiteral("FIRMA_DOCUMENTO"), destinatario,
+                      QStringLiteral("Documento da firmare: ") + (titolo.isEmpty() ? QStringLiteral("documento") : titolo) +
+                          (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero),
+                      firmaTestoMessaggio(a, titolo, numero, link), link);
+    qInfo().noquote() << "[firma] request" << id << "for a document of" << ctx.uid << "level" << livello;
+    return ValueMap{{"id", id}, {"link", link}};
+}
+
+Value aggiornaStatoFirma(FunctionContext& ctx, const Value& data)
+{
+    const QString documentoId = firmaDocumentoId(data.toMap());
+    const StoredDocument doc = firmaDocumento(ctx, documentoId);
+    ValueMap firma = firmaMappa(doc);
+    if (!doc.fields.value(u"firma").toMap().contains(u"mapValue"))
+        throw FunctionError(QStringLiteral("FAILED_PRECONDITION"),
+                            QStringLiteral("Per questo documento non è stata chiesta la firma."));
+    const QString registrato = firma.value(u"stato").toString(QStringLiteral("in_attesa"));
+    const std::optional<FirmaRichiesta> r =
+        firmaRichiesta(ctx.documents.database(), firma.value(u"id").toString(), ctx.uid, documentoId);
+    if (!r || r->stato == registrato)
+        return ValueMap{{"cambiato", false}, {"stato", registrato}};
+    firma.insert(QStringLiteral("stato"), r->stato);
+    if (r->stato == u"firmato" && r->esitoMicros)
+        firma.insert(QStringLiteral("firmatoIl"), firmaIstante(*r->esitoMicros));
+    firmaScrivi(ctx.documents, ctx.clock, doc, firma);
+    qInfo().noquote() << "[firma] request" << firma.value(u"id").toString() << "now" << r->stato;
+    return ValueMap{{"cambiato", true}, {"stato", r->stato}};
+}
+
+// The page the signer opens from the message: the document, "Firma" and "Rifiuta".
+SandboxPagina firmaMostra(SandboxContesto& ctx)
+{
+    const ValueMap& d = ctx.dati;
+    const std::optional<FirmaRichiesta> r =
+        firmaRichiesta(ctx.documents.database(), d.value(u"id").toString(), d.value(u"uid").toString(),
+                       d.value(u"documentoId").toString());
+    const QString titolo = d.value(u"titolo").toString();
+    const QString numero = d.value(u"numero").toString();
+    SandboxPagina p;
+    p.titolo = QStringLiteral("Firma del documento");
+    const QString nome = d.value(u"nome").toString();
+    p.corpoHtml = QStringLiteral("<p>%1ti è stato chiesto di firmare questo documento.</p>\n<dl>")
+                      .arg(nome.isEmpty() ? QString() : SandboxPages::html(nome) + QStringLiteral(", "));
+    auto riga = [&](const QString& etichetta, const QString& valore) {
+        p.corpoHtml += QStringLiteral("<dt>%1</dt><dd>%2</dd>").arg(etichetta, SandboxPages::html(valore));
+    };
+    riga(QStringLiteral("Documento"), (titolo.isEmpty() ? QStringLiteral("Documento") : titolo) +
+                                          (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero));
+    riga(QStringLiteral("Cliente"), d.value(u"clienteNome").toString());
+    riga(QStringLiteral("Totale"), SandboxPages::euro(d.value(u"totale").toDouble()));
+    riga(QStringLiteral("Firma"), d.value(u"livello").toString() == u"avanzata" ? QStringLiteral("avanzata")
+                                                                               : QStringLiteral("semplice"));
+    p.corpoHtml += QStringLiteral("</dl>\n");
+    // A newer request for the same document replaces this one.
+    const std::optional<StoredDocument> doc =
+        ctx.documents.get(firmaPercorso(d.value(u"uid").toString(), d.value(u"documentoId").toString()));
+    const bool attuale = doc && firmaMappa(*doc).value(u"id").toString() == d.value(u"id").toString();
+    if (!r || !attuale)
+        p.corpoHtml += QStringLiteral("<p>Questa richiesta di firma non è più valida.</p>");
+    else if (r->stato != u"in_attesa")
+        p.corpoHtml += QStringLiteral("<p>Hai già risposto a questa richiesta.</p>");
+    else
+        p.pulsanti = {{QStringLiteral("firma"), QStringLiteral("Firma")},
+                      {QStringLiteral("rifiuta"), QStringLiteral("Rifiuta")}};
+    return p;
+}
+
+SandboxPagina firmaConferma(SandboxContesto& ctx)
+{
+    const bool firmato = ctx.azione == u"firma";
+    ctx.documents.database()
+        .prepare("UPDATE firma_richieste SET stato = ?, esito = ? WHERE id = ?")
+        .bind(1, firmato ? QStringLiteral("firmato") : QStringLiteral("fallito"))
+        .bind(2, ctx.clock.nowMicros())
+        .bind(3, ctx.dati.value(u"id").toString())
+        .run();
+    qInfo().noquote() << "[firma] request" << ctx.dati.value(u"id").toString() << (firmato ? "signed" : "refused");
+    if (firmato) {
+        const QString titolo = ctx.dati.value(u"titolo").toString().toLower();
+        const QString numero = ctx.dati.value(u"numero").toString();
+        const QString cliente = ctx.dati.value(u"clienteNome").toString().trimmed();
+        Notifiche::scriviNotifica(ctx.documents, ctx.clock, ctx.dati.value(u"uid").toString(),
+                                  QStringLiteral("Documento firmato"),
+                                  (cliente.isEmpty() ? QStringLiteral("Il cliente") : cliente) +
+                                      QStringLiteral(" ha firmato ") +
+                                      (titolo.isEmpty() ? QStringLiteral("il documento") : u"il " + titolo) +
+                                      (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero) + u'.',
+                                  QStringLiteral("firma_completata"));
+    }
+    SandboxPagina p;
+    p.titolo = firmato ? QStringLiteral("Documento firmato") : QStringLiteral("Firma rifiutata");
+    p.corpoHtml = firmato ? QStringLiteral("<p>Grazie: la firma è registrata. Puoi chiudere questa pagina.</p>")
+                          : QStringLiteral("<p>Hai rifiutato la firma. Puoi chiudere questa pagina.</p>");
+    return p;
+}
+
+} // namespace
+
+// richiediFirmaDocumento and aggiornaStatoFirma: a local signing provider. The
+// signer gets a message in outbox/ with the link of a sandbox page, where the
+// signature is given or refused.
+void registerFirmaDocumento(FunctionRegistry& registry)
+{
+    SandboxPages::aggiungiTipo(firmaTipoPagina, SandboxTipoPagina{firmaMostra, firmaConferma});
+    registry.add(QStringLiteral("richiediFirmaDocumento"), richiediFirmaDocumento);
+    registry.add(QStringLiteral("aggiornaStatoFirma"), aggiornaStatoFirma);
+}
