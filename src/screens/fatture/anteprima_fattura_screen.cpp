@@ -1,0 +1,131 @@
+#include "screens/fatture/anteprima_fattura_screen.h"
+
+#include "core/errors.h"
+#include "platform/platform.h"
+#include "platform/share.h"
+#include "services/fattura_pdf_service.h"
+#include "theme/bv_colors.h"
+#include "widgets/bv_barra_titolo.h"
+#include "widgets/bv_buttons.h"
+#include "widgets/bv_icon.h"
+#include "widgets/bv_stato_pagina.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QFile>
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+AnteprimaFatturaScreen::AnteprimaFatturaScreen(PayloadFattura payload, const QString& titoloPagina, QString titoloPdf,
+                                               QString stato, QWidget* parent)
+    : QWidget(parent), m_payload(std::move(payload)), m_titolo(titoloPagina), m_titoloPdf(std::move(titoloPdf)),
+      m_statoSdi(std::move(stato))
+{
+    setObjectName(QStringLiteral("anteprimaFattura"));
+    auto* barra = new BvBarraTitolo(m_titolo);
+    m_stampa = BvButtons::text(QStringLiteral("Stampa"));
+    m_stampa->setObjectName(QStringLiteral("stampa"));
+    m_stampa->setIcon(BvIcon("print").toQIcon(18, BvColors::pink));
+    connect(m_stampa, &QPushButton::clicked, this, &AnteprimaFatturaScreen::stampa);
+    m_condividi = BvButtons::text(QStringLiteral("Condividi"));
+    m_condividi->setObjectName(QStringLiteral("condividi"));
+    m_condividi->setIcon(BvIcon("share").toQIcon(18, BvColors::pink));
+    connect(m_condividi, &QPushButton::clicked, this, &AnteprimaFatturaScreen::condividi);
+    barra->addAzione(m_stampa);
+    barra->addAzione(m_condividi);
+    m_stampa->hide();
+    m_condividi->hide();
+
+    m_stato = new BvStatoPagina;
+    connect(m_stato, &BvStatoPagina::riprovaPremuto, this, [this] { genera(); });
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(bvPaginaConBarra(barra, m_stato));
+    genera();
+}
+
+AnteprimaFatturaScreen::~AnteprimaFatturaScreen() = default;
+
+QString AnteprimaFatturaScreen::nomeFile() const
+{
+    return FatturaPdfService::nomeFilePdf(m_titoloPdf, m_payload);
+}
+
+QCoro::Task<> AnteprimaFatturaScreen::genera()
+{
+    QPointer<AnteprimaFatturaScreen> self(this);
+    m_stato->mostraAttesa();
+    QByteArray pdf;
+    try {
+        pdf = co_await FatturaPdfService::instance().genera(m_payload, m_titoloPdf, true, m_statoSdi);
+    } catch (const std::exception& e) {
+        if (self)
+            m_stato->mostraErrore(QStringLiteral("PDF non generato: ") + errorText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_pdf = pdf;
+    m_buffer = new QBuffer(this);
+    m_buffer->setData(*m_pdf);
+    m_buffer->open(QIODevice::ReadOnly);
+    m_documento = new QPdfDocument(this);
+    m_documento->load(m_buffer);
+    m_vista = new QPdfView;
+    m_vista->setObjectName(QStringLiteral("vistaPdf"));
+    m_vista->setDocument(m_documento);
+    m_vista->setPageMode(QPdfView::PageMode::MultiPage);
+    m_vista->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_stato->setContenuto(m_vista);
+    m_stato->mostraContenuto();
+    m_stampa->show();
+    m_condividi->show();
+}
+
+void AnteprimaFatturaScreen::stampa()
+{
+    if (!m_documento || m_documento->status() != QPdfDocument::Status::Ready)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(nomeFile());
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                      QPageLayout::Millimeter));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter(&printer);
+    for (int i = 0; i < m_documento->pageCount(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        QSizeF pagina = m_documento->pagePointSize(i);
+        pagina.scale(painter.viewport().size(), Qt::KeepAspectRatio);
+        // The rendered page is transparent: white goes under it.
+        QImage immagine = m_documento->render(i, pagina.toSize());
+        painter.fillRect(QRectF(QPointF(0, 0), pagina), Qt::white);
+        painter.drawImage(QPointF(0, 0), immagine);
+    }
+}
+
+void AnteprimaFatturaScreen::condividi()
+{
+    if (!m_pdf)
+        return;
+    QTemporaryDir cartella;
+    const QString file = cartella.filePath(nomeFile());
+    QFile out(file);
+    if (!cartella.isValid() || !out.open(QIODevice::WriteOnly) || out.write(*m_pdf) != m_pdf->size()) {
+        qWarning().noquote() << "[fatture] anteprima: il file temporaneo non si scrive";
+        return;
+    }
+    out.close();
+    Platform::share().shareFile(this, file, QStringLiteral("application/pdf"), nomeFile());
+}
