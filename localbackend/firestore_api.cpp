@@ -49,6 +49,20 @@ void require(bool allowed)
         throw ApiError::permissionDenied();
 }
 
+// Shared chats are judged on the write's outcome, inside its transaction.
+void requireSharedWrite(const Caller& caller, const QString& path, const std::optional<StoredDocument>& before,
+                        const std::optional<StoredDocument>& after, const DocumentStore& store)
+{
+    const QStringList segments = path.split(u'/');
+    if (AccessRules::isSharedChat(segments))
+        require(AccessRules::canWriteSharedChat(caller, segments, before, after, store));
+}
+
+bool canWriteOrShared(const Caller& caller, const QStringList& path)
+{
+    return AccessRules::canWrite(caller, path) || AccessRules::isSharedChat(path);
+}
+
 void rejectUnsupported(const ApiRequest& request, std::initializer_list<const char*> params)
 {
     for (const char* p : params) {
@@ -139,7 +153,7 @@ ValueMap FirestoreApi::documentFields(const ValueMap& body) const
 
 ApiReply FirestoreApi::get(const Caller& caller, const QStringList& path, const ApiRequest& request)
 {
-    require(AccessRules::canRead(caller, path));
+    require(AccessRules::canRead(caller, path) || AccessRules::canReadSharedChat(caller, path, m_store));
     rejectUnsupported(request, {"mask.fieldPaths", "transaction", "readTime"});
     const std::optional<StoredDocument> doc = m_store.get(path.join(u'/'));
     if (!doc)
@@ -150,7 +164,7 @@ ApiReply FirestoreApi::get(const Caller& caller, const QStringList& path, const 
 
 ApiReply FirestoreApi::patch(const Caller& caller, const QStringList& path, const ApiRequest& request)
 {
-    require(AccessRules::canWrite(caller, path));
+    require(canWriteOrShared(caller, path));
     rejectUnsupported(request, {"mask.fieldPaths"});
     const ValueMap body = parseObjectBody(request.body, {"name", "fields", "createTime", "updateTime"});
     DocumentWrite write;
@@ -162,7 +176,9 @@ ApiReply FirestoreApi::patch(const Caller& caller, const QStringList& path, cons
     write.precondition = Precondition::fromQuery(request);
 
     Transaction tx(m_store.database());
+    const std::optional<StoredDocument> before = m_store.get(write.path);
     const std::optional<StoredDocument> doc = m_writer.apply(write, m_clock.nowMicros());
+    requireSharedWrite(caller, write.path, before, doc, m_store);
     tx.commit();
     return ApiReply::json(Json::write(FirestoreNames::renderDocument(m_root, *doc)));
 }
@@ -180,7 +196,7 @@ ApiReply FirestoreApi::create(const Caller& caller, const QStringList& collectio
             id = Crypto::randomId(20);
         } while (m_store.get(collectionPath + u'/' + id));
     }
-    require(AccessRules::canWrite(caller, collection + QStringList{id}));
+    require(canWriteOrShared(caller, collection + QStringList{id}));
     rejectUnsupported(request, {"mask.fieldPaths"});
     const ValueMap body = parseObjectBody(request.body, {"name", "fields", "createTime", "updateTime"});
     DocumentWrite write;
@@ -189,7 +205,9 @@ ApiReply FirestoreApi::create(const Caller& caller, const QStringList& collectio
     write.precondition.kind = Precondition::Kind::Missing;
 
     Transaction tx(m_store.database());
+    const std::optional<StoredDocument> before = m_store.get(write.path);
     const std::optional<StoredDocument> doc = m_writer.apply(write, m_clock.nowMicros());
+    requireSharedWrite(caller, write.path, before, doc, m_store);
     tx.commit();
     return ApiReply::json(Json::write(FirestoreNames::renderDocument(m_root, *doc)));
 }
@@ -221,7 +239,8 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
     if (!body.contains(u"structuredQuery"))
         throw ApiError::invalidArgument(QStringLiteral("A query needs a structuredQuery."));
     const StructuredQuery query = StructuredQuery::parse(body.value(u"structuredQuery"), parent.join(u'/'), m_root);
-    require(AccessRules::canQuery(caller, query.collectionPath().split(u'/')));
+    const QStringList collection = query.collectionPath().split(u'/');
+    require(AccessRules::canQuery(caller, collection) || AccessRules::canQuerySharedChat(caller, collection, m_store));
 
     const QString readTime = Rfc3339::format(m_clock.nowMicros());
     ValueList rows;
@@ -298,14 +317,16 @@ ApiReply FirestoreApi::commit(const Caller& caller, const ApiRequest& request)
         writes.append(parseCommitWrite(w));
     // Every write must be allowed before any is applied.
     for (const DocumentWrite& w : writes)
-        require(AccessRules::canWrite(caller, w.path.split(u'/')));
+        require(canWriteOrShared(caller, w.path.split(u'/')));
 
     const qint64 commitMicros = m_clock.nowMicros();
     const QString commitTime = Rfc3339::format(commitMicros);
     ValueList results;
     Transaction tx(m_store.database());
     for (const DocumentWrite& w : writes) {
+        const std::optional<StoredDocument> before = m_store.get(w.path);
         const std::optional<StoredDocument> doc = m_writer.apply(w, commitMicros);
+        requireSharedWrite(caller, w.path, before, doc, m_store);
         results.append(doc ? ValueMap{{"updateTime", commitTime}} : ValueMap());
     }
     tx.commit();

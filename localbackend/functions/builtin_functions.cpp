@@ -1,6 +1,7 @@
 #include "localbackend/functions/builtin_functions.h"
 
 #include "localbackend/functions/commercialista.h"
+#include "localbackend/functions/commercialista.h"
 #include "localbackend/functions/function_registry.h"
 
 void registerBuiltinFunctions(FunctionRegistry& registry)
@@ -23,6 +24,8 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
     registerInviaEmailCortesia(registry);
     registerFirmaDocumento(registry);
     registerAvviaPagamentoFatturaMypos(registry);
+    registerCommercialista(registry);
+    registerAskFisco(registry);
     registerCommercialista(registry);
     registerAskFisco(registry);
 }

@@ -6,6 +6,7 @@
 #include "localbackend/functions/fatturapa_validator.h"
 #include "localbackend/functions/fatturapa_writer.h"
 #include "localbackend/functions/function_registry.h"
+#include "localbackend/functions/notifiche.h"
 #include "localbackend/server_clock.h"
 
 #include <QDebug>
@@ -58,6 +59,10 @@ Value crea(FunctionContext& ctx, const ValueMap& payload)
                                      scriviFatturaPa(fattura, id)};
     const qint64 ora = ctx.clock.nowMicros();
     ArchivioFattureSandbox(ctx.documents.database()).salva(ctx.uid, originale, ora);
+    Notifiche::scriviNotifica(ctx.documents, ctx.clock, ctx.uid, QStringLiteral("Fattura emessa"),
+                              QStringLiteral("La fattura %1 è stata inviata allo SdI (sandbox locale).")
+                                  .arg(fattura.numero),
+                              QStringLiteral("fattura_emessa"));
     qInfo().noquote() << QStringLiteral("[functions] fatturaOpenapi: invoice %1 of %2 kept as %3")
                              .arg(fattura.numero, ctx.uid, id);
     return ValueMap{{"data", ValueMap{{"id", id},

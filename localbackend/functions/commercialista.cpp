@@ -1,0 +1,228 @@
+#include "localbackend/functions/commercialista.h"
+
+#include "localbackend/account_store.h"
+#include "localbackend/crypto.h"
+#include "localbackend/database.h"
+#include "localbackend/document_store.h"
+#include "localbackend/functions/function_registry.h"
+#include "localbackend/functions/notifiche.h"
+#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/rfc3339.h"
+#include "localbackend/server_clock.h"
+
+#include <QDebug>
+
+namespace {
+
+const QString kLinkBase = QStringLiteral("https://brivana.app/invito/");
+const QString kDeepLinkBase = QStringLiteral("brivana://invito/");
+constexpr qint64 kDurataPredefinita = 7 * 24 * 3600;
+
+// How long an invitation lasts, in seconds; the environment may shorten it.
+qint64 durataInvito()
+{
+    bool ok = false;
+    const qint64 s = qEnvironmentVariable("BRIVANA_INVITO_DURATA_SECONDI").toLongLong(&ok);
+    return ok && s >= 0 ? s : kDurataPredefinita;
+}
+
+[[noreturn]] void errore(const char* status, const QString& messaggio)
+{
+    throw FunctionError(QString::fromLatin1(status), messaggio);
+}
+
+void tabellaInviti(Database& db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS brivana_invites (token TEXT PRIMARY KEY, inviter TEXT NOT NULL, "
+            "invitee_name TEXT NOT NULL, invitee_email TEXT NOT NULL, expires_micros INTEGER NOT NULL, "
+            "claimed_by TEXT)");
+}
+
+QString testoArg(const ValueMap& data, QStringView key)
+{
+    const Value v = data.value(key);
+    return v.isString() ? v.toString().trimmed() : QString();
+}
+
+// A user document as plain values, for reading its link fields.
+ValueMap utente(FunctionContext& ctx, const QString& uid)
+{
+    const std::optional<StoredDocument> doc = ctx.documents.get(QStringLiteral("users/") + uid);
+    return doc ? ValoriTipizzati::mappaSemplice(doc->fields) : ValueMap();
+}
+
+// Sets (or, for a null value, removes) top-level fields of users/{uid}, leaving the others as they are.
+void aggiornaUtente(FunctionContext& ctx, const QString& uid, const ValueMap& campi)
+{
+    const QString path = QStringLiteral("users/") + uid;
+    const qint64 now = ctx.clock.nowMicros();
+    StoredDocument doc = ctx.documents.get(path).value_or(StoredDocument{path, {}, now, now});
+    for (const auto& [k, v] : campi) {
+        if (v.isNull())
+            doc.fields.remove(k);
+        else
+            doc.fields.insert(k, ValoriTipizzati::tipizzato(v));
+    }
+    doc.updateMicros = now;
+    ctx.documents.put(doc);
+}
+
+// The account's display name, else `predefinito` when given, else its e-mail.
+QString nomeDi(FunctionContext& ctx, const QString& uid, const QString& predefinito)
+{
+    const std::optional<Account> account = ctx.accounts.byUid(uid);
+    if (account && !account->displayName.trimmed().isEmpty())
+        return account->displayName.trimmed();
+    if (!predefinito.isEmpty() || !account)
+        return predefinito;
+    return account->email;
+}
+
+Value mint(FunctionContext& ctx, const ValueMap& data)
+{
+    const QString nome = testoArg(data, u"inviteeName");
+    const QString email = testoArg(data, u"inviteeEmail");
+    if (nome.isEmpty() || email.isEmpty())
+        errore("INVALID_ARGUMENT", QStringLiteral("Servono nome ed email del commercialista."));
+    if (!utente(ctx, ctx.uid).value(u"commercialistaUid").toString().isEmpty())
+        errore("FAILED_PRECONDITION", QStringLiteral("Hai già un commercialista collegato: rimuovilo prima di invitarne "
+                                                     "un altro."));
+    Database& db = ctx.documents.database();
+    tabellaInviti(db);
+    // 144 random bits: not to be guessed, short enough to paste.
+    const QString token = QString::fromLatin1(Crypto::base64Url(Crypto::randomBytes(18)));
+    const qint64 scade = ctx.clock.nowMicros() + durataInvito() * 1000000;
+    db.prepare("INSERT INTO brivana_invites (token, inviter, invitee_name, invitee_email, expires_micros) "
+               "VALUES (?, ?, ?, ?, ?)")
+        .bind(1, token)
+        .bind(2, ctx.uid)
+        .bind(3, nome)
+        .bind(4, email)
+        .bind(5, scade)
+        .run();
+    qInfo().noquote() << "[functions] mintBrivanaInvite: invitation made by" << ctx.uid;
+    return ValueMap{{"token", token},
+                    {"universalLink", QString(kLinkBase + token)},
+                    {"deepLink", QString(kDeepLinkBase + token)},
+                    {"expiresAt", Rfc3339::format(scade)}};
+}
+
+Value claim(FunctionContext& ctx, const ValueMap& data)
+{
+    const QString token = testoArg(data, u"token");
+    Database& db = ctx.documents.database();
+    tabellaInviti(db);
+    Statement st = db.prepare("SELECT inviter, invitee_name, expires_micros, claimed_by FROM brivana_invites "
+                              "WHERE token = ?");
+    st.bind(1, token);
+    if (token.isEmpty() || !st.step())
+        errore("NOT_FOUND", QStringLiteral("Codice invito inesistente."));
+    const QString cliente = st.text(0);
+    const QString nomeInvitato = st.text(1);
+    const qint64 scade = st.integer(2);
+    const QString usatoDa = st.text(3);
+    if (cliente == ctx.uid)
+        errore("FAILED_PRECONDITION", QStringLiteral("L'invito è stato generato da te."));
+    if (!usatoDa.isEmpty())
+        errore("ALREADY_EXISTS", QStringLiteral("Invito già utilizzato."));
+    if (ctx.clock.nowMicros() >= scade)
+        errore("DEADLINE_EXCEEDED", QStringLiteral("Invito scaduto."));
+    if (!utente(ctx, cliente).value(u"commercialistaUid").toString().isEmpty())
+        errore("FAILED_PRECONDITION", QStringLiteral("Il cliente ha già un commercialista collegato."));
+
+    db.prepare("UPDATE brivana_invites SET claimed_by = ? WHERE token = ?").bind(1, ctx.uid).bind(2, token).run();
+    QString dmId;
+    do {
+        dmId = Crypto::randomId(20);
+    } while (ctx.documents.get(QStringLiteral("brivana_dm/") + dmId));
+    const qint64 now = ctx.clock.nowMicros();
+    StoredDocument chat{QStringLiteral("brivana_dm/") + dmId, {}, now, now};
+    chat.fields = ValoriTipizzati::campi(ValueMap{{"members", ValueList{Value(cliente), Value(ctx.uid)}},
+                                                  {"clienteUid", cliente},
+                                                  {"commercialistaUid", ctx.uid},
+                                                  {"createdAt", QDateTime::fromMSecsSinceEpoch(now / 1000, Qt::UTC)}});
+    ctx.documents.put(chat);
+
+    QString nomeCliente = nomeDi(ctx, cliente, QString());
+    if (nomeCliente.isEmpty())
+        nomeCliente = QStringLiteral("Cliente");
+    const QString nomeCommercialista = nomeDi(ctx, ctx.uid, nomeInvitato);
+    aggiornaUtente(ctx, cliente, ValueMap{{"dmIdCommercialista", dmId},
+                                          {"commercialistaUid", ctx.uid},
+                                          {"commercialistaName", nomeCommercialista}});
+    ValueMap clienti = utente(ctx, ctx.uid).value(u"clienti").toMap();
+    clienti.insert(cliente, ValueMap{{"dmId", dmId}, {"name", nomeCliente}});
+    aggiornaUtente(ctx, ctx.uid, ValueMap{{"clienti", clienti}});
+
+    Notifiche::scriviNotifica(ctx.documents, ctx.clock, cliente, QStringLiteral("Commercialista collegato"),
+                              nomeCommercialista + QStringLiteral(" ha accettato il tuo invito: ora avete una chat."),
+                              QStringLiteral("commercialista_collegato"));
+    Notifiche::scriviNotifica(ctx.documents, ctx.clock, ctx.uid, QStringLiteral("Nuovo cliente"),
+                              nomeCliente + QStringLiteral(" è ora tra i tuoi clienti."),
+                              QStringLiteral("commercialista_collegato"));
+    qInfo().noquote() << "[functions] claimBrivanaInvite:" << ctx.uid << "linked to client" << cliente;
+    return ValueMap{{"partnerUid", cliente}, {"partnerName", nomeCliente}, {"dmId", dmId}, {"myRole", "commercialista"}};
+}
+
+Value rimuovi(FunctionContext& ctx, const ValueMap& data)
+{
+    const QString clienteArg = testoArg(data, u"clienteUid");
+    QString cliente;
+    QString commercialista;
+    if (clienteArg.isEmpty()) {
+        cliente = ctx.uid;
+        commercialista = utente(ctx, cliente).value(u"commercialistaUid").toString();
+        if (commercialista.isEmpty())
+            errore("NOT_FOUND", QStringLiteral("Nessun commercialista collegato."));
+    } else {
+        cliente = clienteArg;
+        commercialista = ctx.uid;
+        if (!utente(ctx, commercialista).value(u"clienti").toMap().contains(cliente))
+            errore("NOT_FOUND", QStringLiteral("Questo cliente non è tra i tuoi."));
+        if (utente(ctx, cliente).value(u"commercialistaUid").toString() != commercialista)
+            errore("PERMISSION_DENIED", QStringLiteral("Il cliente non risulta collegato a te."));
+    }
+    const ValueMap datiCliente = utente(ctx, cliente);
+    const QString dmId = datiCliente.value(u"dmIdCommercialista").toString();
+    const QString nomeCommercialista = datiCliente.value(u"commercialistaName").toString();
+
+    ValueList passati = datiCliente.value(u"commercialistiPassati").toList();
+    passati.append(ValueMap{{"dmId", dmId}, {"uid", commercialista}, {"name", nomeCommercialista}});
+    aggiornaUtente(ctx, cliente, ValueMap{{"dmIdCommercialista", Value()},
+                                          {"commercialistaUid", Value()},
+                                          {"commercialistaName", Value()},
+                                          {"commercialistiPassati", passati}});
+    ValueMap clienti = utente(ctx, commercialista).value(u"clienti").toMap();
+    const QString nomeCliente = clienti.value(cliente).toMap().value(u"name").toString();
+    clienti.remove(cliente);
+    aggiornaUtente(ctx, commercialista, ValueMap{{"clienti", clienti}});
+
+    // The chat stays with the client alone: the accountant no longer reads it.
+    const QString chatPath = QStringLiteral("brivana_dm/") + dmId;
+    if (std::optional<StoredDocument> chat = ctx.documents.get(chatPath)) {
+        chat->fields.insert(QStringLiteral("members"), ValoriTipizzati::tipizzato(ValueList{Value(cliente)}));
+        chat->updateMicros = ctx.clock.nowMicros();
+        ctx.documents.put(*chat);
+    }
+    Notifiche::scriviNotifica(ctx.documents, ctx.clock, cliente, QStringLiteral("Collegamento chiuso"),
+                              QStringLiteral("Il collegamento con ") + nomeCommercialista
+                                  + QStringLiteral(" è stato chiuso."),
+                              QStringLiteral("commercialista_rimosso"));
+    Notifiche::scriviNotifica(ctx.documents, ctx.clock, commercialista, QStringLiteral("Collegamento chiuso"),
+                              QStringLiteral("Il collegamento con ") + nomeCliente + QStringLiteral(" è stato chiuso."),
+                              QStringLiteral("commercialista_rimosso"));
+    qInfo().noquote() << "[functions] rimuoviCommercialista: link of client" << cliente << "closed by" << ctx.uid;
+    return ValueMap{{"rimosso", true}};
+}
+
+} // namespace
+
+void registerCommercialista(FunctionRegistry& registry)
+{
+    registry.add(QStringLiteral("mintBrivanaInvite"),
+                 [](FunctionContext& ctx, const Value& data) { return mint(ctx, data.toMap()); });
+    registry.add(QStringLiteral("claimBrivanaInvite"),
+                 [](FunctionContext& ctx, const Value& data) { return claim(ctx, data.toMap()); });
+    registry.add(QStringLiteral("rimuoviCommercialista"),
+                 [](FunctionContext& ctx, const Value& data) { return rimuovi(ctx, data.toMap()); });
+}
