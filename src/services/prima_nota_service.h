@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/contabilita/registro_prima_nota.h"
+
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+// The cash book of users/{uid}: the typed movements in prima_nota, every other
+// row derived at each load from collections, invoices and F24 forms, and the
+// opening balances in meta/prima_nota_saldi. Holds no state, caches nothing.
+class PrimaNotaService
+{
+public:
+    static PrimaNotaService& instance();
+
+    // The year's register sorted by date; empty when signed out. A stored
+    // movement that does not read is logged and left out.
+    QCoro::Task<QList<MovimentoPrimaNota>> carica(int anno);
+    // None when signed out, without the document or without the year's map.
+    QCoro::Task<std::optional<SaldiConti>> saldiApertura(int anno);
+    // The closing of the year before.
+    QCoro::Task<SaldiConti> aperturaProposta(int anno);
+    // Replaces the year's map, the other years stay; nothing when signed out.
+    QCoro::Task<> salvaSaldiApertura(int anno, SaldiConti saldi);
+
+    static SaldiConti saldiPerConto(const QList<MovimentoPrimaNota>& m) { return RegistroPrimaNota::saldiPerConto(m); }
+    static QList<RigaPrimaNota> conSaldo(const QList<MovimentoPrimaNota>& m, double saldoIniziale = 0)
+    {
+        return RegistroPrimaNota::conSaldo(m, saldoIniziale);
+    }
+    static TotaliPrimaNota totali(const QList<MovimentoPrimaNota>& m, double apertura)
+    {
+        return RegistroPrimaNota::totali(m, apertura);
+    }
+    static QString csv(const QList<RigaPrimaNota>& righe, const std::function<QString(const QString&)>& nomeConto)
+    {
+        return RegistroPrimaNota::csv(righe, nomeConto);
+    }
+
+    // Signed out these fail with the session error.
+    QCoro::Task<QString> aggiungi(MovimentoPrimaNota movimento);
+    QCoro::Task<> aggiorna(QString id, MovimentoPrimaNota movimento);
+    QCoro::Task<> elimina(QString id);
+
+private:
+    PrimaNotaService() = default;
+    QCoro::Task<QList<MovimentoPrimaNota>> manuali(int anno);
+};
