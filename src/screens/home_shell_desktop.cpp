@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "screens/parts/account_header.h"
+#include "screens/modifiche_non_salvate.h"
 #include "screens/parts/aggiornamento_banner.h"
 #include "screens/shell_azioni.h"
 #include "screens/shell_destinazioni.h"
@@ -261,16 +262,10 @@ void HomeShellDesktop::seleziona(int indice)
 QCoro::Task<> HomeShellDesktop::vaiA(int indice)
 {
     // A screen with a form of its own says whether leaving would lose what was typed.
-    bool modificato = false;
-    if (m_contenuto && m_contenuto->metaObject()->indexOfMethod("modificheNonSalvate()") >= 0)
-        QMetaObject::invokeMethod(m_contenuto, "modificheNonSalvate", Q_RETURN_ARG(bool, modificato));
-    if (modificato) {
+    if (ModificheNonSalvate::presenti(m_contenuto)) {
         QPointer<HomeShellDesktop> self(this);
-        const std::optional<bool> esci = co_await BvDialog::conferma(
-            this, QStringLiteral("Modifiche non salvate"),
-            QStringLiteral("Hai cambiato dei dati senza salvarli. Se esci adesso, le modifiche vanno perse."),
-            QStringLiteral("Resta"), QStringLiteral("Esci senza salvare"));
-        if (!self || esci != std::optional<bool>(true))
+        const bool esci = co_await ModificheNonSalvate::confermaUscita(this);
+        if (!self || !esci)
             co_return;
     }
     m_voci[m_selezionato]->setSelezionata(false);

@@ -1,12 +1,55 @@
 #include "screens/scorciatoie_finestra.h"
 
+#include "screens/modifiche_non_salvate.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_overlay.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QShortcut>
 #include <QWidget>
+
+namespace {
+
+// Closing the window (its button, the window manager, Ctrl+Q) with a form
+// changed asks first; after "Esci senza salvare" the close goes through.
+class GuardiaChiusura : public QObject
+{
+public:
+    explicit GuardiaChiusura(QWidget* finestra) : QObject(finestra), m_finestra(finestra) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_finestra || event->type() != QEvent::Close || m_confermato)
+            return false;
+        if (!ModificheNonSalvate::nellaFinestra(m_finestra))
+            return false;
+        event->ignore();
+        // A question already on screen (this one or another dialog) is answered first.
+        if (BvOverlay::openOver(m_finestra).isEmpty())
+            chiedi();
+        return true;
+    }
+
+private:
+    QCoro::Task<> chiedi()
+    {
+        QPointer<GuardiaChiusura> self(this);
+        const bool esci = co_await ModificheNonSalvate::confermaUscita(m_finestra);
+        if (!self || !esci)
+            co_return;
+        m_confermato = true;
+        if (m_finestra->close())
+            QCoreApplication::quit();
+    }
+
+    QWidget* m_finestra;
+    bool m_confermato = false;
+};
+
+} // namespace
 
 namespace ScorciatoieFinestra {
 
@@ -22,6 +65,7 @@ void installa(QWidget* finestra)
         if (w && w->close())
             QCoreApplication::quit();
     });
+    finestra->installEventFilter(new GuardiaChiusura(finestra));
     auto* indietro = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), finestra);
     indietro->setObjectName(QStringLiteral("paginaIndietro"));
     QObject::connect(indietro, &QShortcut::activated, finestra, [finestra] {

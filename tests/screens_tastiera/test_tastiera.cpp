@@ -1,6 +1,7 @@
 // Desktop keyboard habits: Escape closes a dialog or sheet, Alt+Left goes back
 // one page, Ctrl+Q closes the application, Enter in the login moves on or
-// submits, and the keyboard starts in the first field.
+// submits, and the keyboard starts in the first field. Closing the window
+// with unsaved changes on screen asks first.
 #include "support/backend_fixture.h"
 #include "support/ui_test.h"
 
@@ -16,6 +17,15 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QTest>
+
+// A page with a form that says it holds unsaved changes.
+class PaginaModificata : public QWidget
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE bool modificheNonSalvate() const { return modificata; }
+    bool modificata = true;
+};
 
 class TestTastiera : public QObject
 {
@@ -110,6 +120,41 @@ private Q_SLOTS:
         BvNavigator::push(win.get(), pagina(QStringLiteral("pagina")));
         QTest::keyClick(win->findChild<QLineEdit*>(), Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!win->isVisible());
+    }
+
+    void closingWithUnsavedChangesAsksFirst()
+    {
+        auto* pagina = new PaginaModificata;
+        auto* campo = new QLineEdit(pagina);
+        auto win = TestUi::finestra(pagina);
+        ScorciatoieFinestra::installa(win.get());
+        campo->setFocus();
+
+        // "Resta" keeps the window and what was typed.
+        QTest::keyClick(campo, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(TestUi::overlay<BvDialog>(win.get()));
+        QVERIFY(TestUi::testo(win.get(), QStringLiteral("Modifiche non salvate")));
+        TestUi::clic(TestUi::pulsante(win.get(), QStringLiteral("Resta")));
+        QTRY_VERIFY(!TestUi::overlay<BvDialog>(win.get()));
+        QVERIFY(win->isVisible());
+
+        // The window's own close asks too; leaving anyway closes it.
+        QVERIFY(!win->close());
+        QTRY_VERIFY(TestUi::overlay<BvDialog>(win.get()));
+        QVERIFY(!win->close()); // one question at a time
+        QCOMPARE(TestUi::overlays(win.get()).size(), 1);
+        TestUi::clic(TestUi::pulsante(win.get(), QStringLiteral("Esci senza salvare")));
+        QTRY_VERIFY(!win->isVisible());
+    }
+
+    void closingWithoutChangesAsksNothing()
+    {
+        auto* pagina = new PaginaModificata;
+        pagina->modificata = false;
+        auto win = TestUi::finestra(pagina);
+        ScorciatoieFinestra::installa(win.get());
+        QVERIFY(win->close());
+        QVERIFY(TestUi::overlays(win.get()).isEmpty());
     }
 
     void loginStartsInTheFirstField_data()
