@@ -3,6 +3,7 @@
 
 #include "backend/rest_backend.h"
 #include "backend/rest_stream.h"
+#include "core/fatture/vista_documento.h"
 #include "core/models/documento_record.h"
 #include "core/models/fattura_emessa.h"
 
@@ -87,6 +88,36 @@ std::unique_ptr<LiveStream<QList<ValueMap>>> AnagraficaService::streamDocumenti(
     const QString path = utentePath(*u, QStringLiteral("documenti"));
     return restStream<QList<ValueMap>>([path] {
         return db().query(path, {}, QStringLiteral("createdAt"), true, 50);
+    });
+}
+
+std::unique_ptr<LiveStream<QList<ValueMap>>> AnagraficaService::streamDocumentiDiTipo(QStringList tipi)
+{
+    const std::optional<QString> u = uid();
+    if (!u || tipi.isEmpty())
+        return LiveStream<QList<ValueMap>>::once({});
+    const QString path = utentePath(*u, QStringLiteral("documenti"));
+    return restStream<QList<ValueMap>>([path, tipi]() -> QCoro::Task<QList<ValueMap>> {
+        // A query on `tipo` cannot find the records that lack it, which count as
+        // proformas: that list reads the whole collection and keeps its kinds.
+        QList<RestWhere> where;
+        if (!tipi.contains(QStringLiteral("proforma"))) {
+            ValueList valori;
+            for (const QString& t : tipi)
+                valori.append(Value(t));
+            RestWhere perTipo;
+            perTipo.field = QStringLiteral("tipo");
+            perTipo.op = QStringLiteral("in");
+            perTipo.value = Value(valori);
+            where.append(perTipo);
+        }
+        const QList<ValueMap> rows = co_await db().query(path, where, QStringLiteral("createdAt"), true);
+        QList<ValueMap> out;
+        for (const ValueMap& row : rows) {
+            if (VistaDocumento::traTipi(row, tipi))
+                out << row;
+        }
+        co_return out;
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QCoroTask>
 
 #include <memory>
@@ -106,6 +107,9 @@ public:
     QCoro::Task<std::optional<ValueMap>> leggiDocumento(QString id);
     QCoro::Task<> eliminaDocumento(QString id);
     std::unique_ptr<LiveStream<QList<ValueMap>>> streamDocumenti();
+    // Every record of those kinds, newest first (a record without `tipo` is a proforma):
+    // old documents of one kind stay reachable however many of another follow them.
+    std::unique_ptr<LiveStream<QList<ValueMap>>> streamDocumentiDiTipo(QStringList tipi);
     // Gives the id the record was written under (none when signed out).
     QCoro::Task<std::optional<QString>> registraEmissione(DatiEmissione dati);
     std::unique_ptr<LiveStream<QList<ValueMap>>> streamEmesse();

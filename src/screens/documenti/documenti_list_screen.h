@@ -48,12 +48,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* elenco();
     void ascolta();
     void mostraDocumenti(const QList<ValueMap>& documenti);
     void aggiornaPannello();
+    void seguiPannelli();
     void tocca(const QModelIndex& index);
     void posizionaNuovo();
     void menuNuovo();
@@ -70,6 +72,7 @@ private:
     QPushButton* m_nuovo = nullptr;
     QWidget* m_rail = nullptr;
     bool m_duo = false;
+    bool m_dueMostrati = false;
     AdaptiveTwoPane* m_pannelli = nullptr;
     QPointer<DocumentoDettaglioScreen> m_dettaglio;
     QString m_idDettaglio;

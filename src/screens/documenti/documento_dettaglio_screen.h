@@ -6,7 +6,9 @@
 #include <QCoroTask>
 #include <QPointer>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 class BloccoFirma;
 class BvBarraTitolo;
@@ -27,38 +29,48 @@ public:
 
     // The local copy when there is one, else the map it was given.
     const ValueMap& documento() const;
+    // The map it was last given.
+    const ValueMap& documentoDato() const { return m_dato; }
     // A reloaded map from the list: the local copy goes, no new silent check.
     void setDocumento(ValueMap documento);
     bool inPannello() const { return m_inPannello; }
     bool inInvio() const { return m_inviando; }
     bool inControllo() const { return m_controllando; }
+    bool inConversione() const { return m_convertendo; }
+    // A reload found the record gone (a non-transmitted invoice that became an e-invoice).
+    bool sparito() const { return m_sparito; }
     BvBarraTitolo* barra() const { return m_barra; }
     BloccoFirma* bloccoFirma() const { return m_firma; }
-    // The action of that label, shown or not (null when not built).
+    // The button of that label in the body, or null when it is not shown.
     QPushButton* pulsante(const QString& testo) const;
+    // The title bar's "Modifica" / "Elimina", or null when not shown.
+    QWidget* azione(const QString& nome) const;
 
+    QCoro::Task<> invia();
+    QCoro::Task<> scaricaPdf();
     QCoro::Task<> convertiInFattura();
     QCoro::Task<> modifica();
     QCoro::Task<> elimina();
-    QCoro::Task<> scaricaPdf();
-    QCoro::Task<> invia();
     QCoro::Task<> chiediFirma();
     QCoro::Task<> aggiornaStatoFirma(bool zitto = true);
 
 Q_SIGNALS:
-    // After every rebuild (a new local copy, a flag change).
+    // After every rebuild (a new copy of the document, a flag change).
     void aggiornato();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void costruisci();
+    QWidget* scheda() const;
+    QWidget* azioni();
     void impostaInvio(bool attivo);
     void impostaControllo(bool attivo);
-    // Reads the document again; the local copy when a map came back. False when the screen went.
-    QCoro::Task<bool> ricarica();
-    void mostraErrore(const QString& parole, const std::exception& e);
+    void impostaConversione(bool attivo);
+    // Reads the document again: the local copy when a map came back, gone when none did.
+    QCoro::Task<> ricarica();
 
     ValueMap m_dato;
     std::optional<ValueMap> m_copia;
@@ -66,10 +78,12 @@ private:
     std::function<void()> m_onEliminato;
     bool m_inviando = false;
     bool m_controllando = false;
-    bool m_primaVolta = true;
     bool m_convertendo = false;
+    bool m_sparito = false;
+    bool m_primaVolta = true;
+    bool m_duo = false;
     BvBarraTitolo* m_barra = nullptr;
-    QWidget* m_corpo = nullptr;
-    QVBoxLayout* m_colonna = nullptr;
     BloccoFirma* m_firma = nullptr;
+    QWidget* m_rail = nullptr;
+    QList<QPushButton*> m_pulsanti;
 };
