@@ -1,0 +1,367 @@
+#include "../localbackend/backend_http.h"
+#include "core/json.h"
+#include "support/local_backend_process.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkReply>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kPdf = "%PDF-1.4\n% prova\n%%EOF\n";
+
+struct Pagina
+{
+    int status = 0;
+    QString html;
+};
+
+QString testo(const ValueMap& fields, QStringView key)
+{
+    return fields.value(key).toMap().value(u"stringValue").toString();
+}
+
+ValueMap campiMappa(const ValueMap& fields, QStringView key)
+{
+    return fields.value(key).toMap().value(u"mapValue").toMap().value(u"fields").toMap();
+}
+
+} // namespace
+
+class TestLocalBackendSandbox : public QObject
+{
+    Q_OBJECT
+private:
+    LocalBackendProcess m_backend;
+    std::unique_ptr<BackendHttp> m_http;
+    QNetworkAccessManager m_nam;
+
+    // A browser's visit: GET the page, or POST its form with the button's value.
+    Pagina apri(const QString& url, const QString& azione = {})
+    {
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(30000);
+        QNetworkReply* reply = nullptr;
+        if (azione.isNull()) {
+            reply = m_nam.get(request);
+        } else {
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+            reply = m_nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione));
+        }
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        Pagina p{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), {}};
+        if (reply->isOpen())
+            p.html = QString::fromUtf8(reply->readAll());
+        reply->deleteLater();
+        return p;
+    }
+
+    void scriviDocumento(const TestUser& u, const QString& percorso, const QString& cliente, double totale)
+    {
+        const HttpResult w = m_http->patchDoc(QStringLiteral("users/%1/%2").arg(u.uid, percorso),
+                                              {{"tipo", Typed::str(QStringLiteral("preventivo"))},
+                                               {"numero", Typed::str(QStringLiteral("7"))},
+                                               {"clienteNome", Typed::str(cliente)},
+                                               {"totale", Typed::real(totale)},
+                                               {"stato", Typed::str(QStringLiteral("aperto"))}},
+                                              u.idToken);
+        QCOMPARE(w.status, 200);
+    }
+
+    static ValueMap richiesta(const QString& documentoId, const QString& email,
+                              const QString& livello = QStringLiteral("semplice"), const QByteArray& pdf = kPdf)
+    {
+        return ValueMap{{"documentoId", documentoId}, {"livello", livello},
+                        {"titolo", QStringLiteral("PREVENTIVO")}, {"pdfBase64", QString::fromLatin1(pdf.toBase64())},
+                        {"email", email},           {"cellulare", QString()},
+                        {"nome", QStringLiteral("Mario Bianchi")}, {"cognome", QString()}};
+    }
+
+    ValueMap firma(const TestUser& u, const QString& documentoId)
+    {
+        const HttpResult r = m_http->getDoc(QStringLiteral("users/%1/documenti/%2").arg(u.uid, documentoId), u.idToken);
+        return campiMappa(r.json().value(u"fields").toMap(), u"firma");
+    }
+
+    ValueMap aggiorna(const TestUser& u, const QString& documentoId)
+    {
+        const HttpResult r = m_http->call(QStringLiteral("aggiornaStatoFirma"), ValueMap{{"documentoId", documentoId}},
+                                          u.idToken);
+        if (r.status != 200)
+            qWarning().noquote() << r.body;
+        return r.json().value(u"result").toMap();
+    }
+
+    // The signing message the outbox holds for an address.
+    ValueMap messaggioPer(const QString& destinatario)
+    {
+        const QDir outbox(m_backend.outboxDir());
+        for (const QString& nome : outbox.entryList({QStringLiteral("*FIRMA_DOCUMENTO*.json")}, QDir::Files, QDir::Name)) {
+            QFile f(outbox.filePath(nome));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const ValueMap m = Json::parseObject(f.readAll());
+            if (m.value(u"to").toString() == destinatario)
+                return m;
+        }
+        return {};
+    }
+
+    // A quote of the user's with a pending request; gives the signing link from the outbox.
+    QString preventivoInFirma(const TestUser& u, const QString& documentoId, const QString& cliente = QStringLiteral("Rossi Srl"))
+    {
+        scriviDocumento(u, QStringLiteral("documenti/") + documentoId, cliente, 122);
+        const HttpResult r = m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(documentoId, u.email), u.idToken);
+        if (r.status != 200)
+            qWarning().noquote() << r.body;
+        return messaggioPer(u.email).value(u"link").toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!m_backend.start().isEmpty(), qPrintable(m_backend.errorText()));
+        QVERIFY(!m_backend.sandboxUrl().isEmpty());
+        QVERIFY(m_backend.sandboxUrl().port() != m_backend.port());
+        m_http = std::make_unique<BackendHttp>(m_backend.baseUrl());
+    }
+
+    void tokenSconosciuto_data()
+    {
+        QTest::addColumn<QString>("percorso");
+        QTest::addColumn<bool>("post");
+        const QString falso = QStringLiteral("A").repeated(43);
+        QTest::newRow("token mai dato") << QStringLiteral("/p/") + falso << false;
+        QTest::newRow("token mai dato, POST") << QStringLiteral("/p/") + falso << true;
+        QTest::newRow("troppo corto") << QStringLiteral("/p/abc") << false;
+        QTest::newRow("senza token") << QStringLiteral("/p/") << false;
+        QTest::newRow("radice") << QStringLiteral("/") << false;
+        QTest::newRow("percorso dell'API") << QStringLiteral("/demo-brivana/europe-west1/aggiornaStatoFirma") << true;
+    }
+
+    void tokenSconosciuto()
+    {
+        QFETCH(QString, percorso);
+        QFETCH(bool, post);
+        const Pagina p = apri(m_backend.sandboxUrl().toString() + percorso, post ? QStringLiteral("firma") : QString());
+        QCOMPARE(p.status, 404);
+        QVERIFY(p.html.contains(QStringLiteral("Questo link non è valido oppure è già stato usato.")));
+    }
+
+    // Request → message with the link → the signer's page → one confirm → the check reports it once.
+    void firmaDalLinkDelMessaggio()
+    {
+        const TestUser u = m_http->newUser();
+        const QString link = preventivoInFirma(u, QStringLiteral("prev1"));
+        QVERIFY(link.startsWith(m_backend.sandboxUrl().toString() + QStringLiteral("/p/")));
+
+        ValueMap f = firma(u, QStringLiteral("prev1"));
+        QCOMPARE(testo(f, u"stato"), QStringLiteral("in_attesa"));
+        QCOMPARE(testo(f, u"link"), link);
+        QCOMPARE(testo(f, u"destinatario"), u.email);
+        QCOMPARE(testo(f, u"livello"), QStringLiteral("semplice"));
+        QVERIFY(f.value(u"richiestaIl").toMap().contains(u"timestampValue"));
+        QVERIFY(!f.contains(u"firmatoIl"));
+        QVERIFY(messaggioPer(u.email).value(u"text").toString().contains(link));
+
+        // Looking at the page, twice, changes nothing.
+        for (int i = 0; i < 2; ++i) {
+            const Pagina p = apri(link);
+            QCOMPARE(p.status, 200);
+            QVERIFY(p.html.contains(QStringLiteral("PREVENTIVO n. 7")));
+            QVERIFY(p.html.contains(QStringLiteral("Rossi Srl")));
+            QVERIFY(p.html.contains(QStringLiteral("122,00 €")));
+            QVERIFY(p.html.contains(QStringLiteral("<form method=\"post\">")));
+        }
+        QCOMPARE(aggiorna(u, QStringLiteral("prev1")).value(u"cambiato"), Value(false));
+
+        QCOMPARE(apri(link, QStringLiteral("firma")).status, 200);
+        QCOMPARE(apri(link, QStringLiteral("firma")).status, 404);
+        QCOMPARE(apri(link).status, 404);
+
+        const ValueMap esito = aggiorna(u, QStringLiteral("prev1"));
+        QCOMPARE(esito.value(u"cambiato"), Value(true));
+        QCOMPARE(esito.value(u"stato").toString(), QStringLiteral("firmato"));
+        f = firma(u, QStringLiteral("prev1"));
+        QCOMPARE(testo(f, u"stato"), QStringLiteral("firmato"));
+        QVERIFY(f.value(u"firmatoIl").toMap().contains(u"timestampValue"));
+        QCOMPARE(aggiorna(u, QStringLiteral("prev1")).value(u"cambiato"), Value(false));
+
+        // The owner finds a notice of it.
+        const HttpResult n = m_http->runQuery(QStringLiteral("users/") + u.uid,
+                                              ValueMap{{"from", ValueList{ValueMap{{"collectionId", "notifiche"}}}}},
+                                              u.idToken);
+        QCOMPARE(n.status, 200);
+        QVERIFY(QString::fromUtf8(n.body).contains(QStringLiteral("firma_completata")));
+
+        // Signed stays signed: a new request would throw the signature away.
+        const HttpResult di_nuovo =
+            m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev1"), u.email), u.idToken);
+        QCOMPARE(di_nuovo.errorStatus(), QStringLiteral("FAILED_PRECONDITION"));
+    }
+
+    void rifiutoDelFirmatario()
+    {
+        const TestUser u = m_http->newUser();
+        const QString link = preventivoInFirma(u, QStringLiteral("prev2"));
+        QCOMPARE(apri(link, QStringLiteral("rifiuta")).status, 200);
+        QCOMPARE(aggiorna(u, QStringLiteral("prev2")).value(u"stato").toString(), QStringLiteral("fallito"));
+        const ValueMap f = firma(u, QStringLiteral("prev2"));
+        QCOMPARE(testo(f, u"stato"), QStringLiteral("fallito"));
+        QVERIFY(!f.contains(u"firmatoIl"));
+    }
+
+    void sceltaNonOffertaNonConsumaIlLink()
+    {
+        const TestUser u = m_http->newUser();
+        const QString link = preventivoInFirma(u, QStringLiteral("prev3"));
+        QCOMPARE(apri(link, QStringLiteral("paga")).status, 400);
+        QCOMPARE(apri(link).status, 200);
+        QCOMPARE(aggiorna(u, QStringLiteral("prev3")).value(u"cambiato"), Value(false));
+    }
+
+    // A second request replaces the first: the old link shows no form and confirms nothing.
+    void nuovaRichiestaSostituisceLaVecchia()
+    {
+        const TestUser u = m_http->newUser();
+        const QString vecchio = preventivoInFirma(u, QStringLiteral("prev4"));
+        QCOMPARE(m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev4"), u.email), u.idToken)
+                     .status,
+                 200);
+        const QString nuovo = testo(firma(u, QStringLiteral("prev4")), u"link");
+        QVERIFY(nuovo != vecchio);
+        const Pagina p = apri(vecchio);
+        QCOMPARE(p.status, 200);
+        QVERIFY(p.html.contains(QStringLiteral("non è più valida")));
+        QVERIFY(!p.html.contains(QStringLiteral("<form")));
+        QCOMPARE(apri(vecchio, QStringLiteral("firma")).status, 400);
+        QCOMPARE(aggiorna(u, QStringLiteral("prev4")).value(u"cambiato"), Value(false));
+        QCOMPARE(apri(nuovo, QStringLiteral("firma")).status, 200);
+        QCOMPARE(aggiorna(u, QStringLiteral("prev4")).value(u"stato").toString(), QStringLiteral("firmato"));
+    }
+
+    void valoriMostratiComeTesto_data()
+    {
+        QTest::addColumn<QString>("cliente");
+        QTest::addColumn<QString>("atteso");
+        QTest::newRow("script") << QStringLiteral("<script>alert(1)</script>")
+                                << QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;");
+        QTest::newRow("attributo") << QStringLiteral("\"><img src=x onerror=alert(1)> & 'co'")
+                                   << QStringLiteral("&quot;&gt;&lt;img src=x onerror=alert(1)&gt; &amp; &#39;co&#39;");
+    }
+
+    void valoriMostratiComeTesto()
+    {
+        QFETCH(QString, cliente);
+        QFETCH(QString, atteso);
+        const TestUser u = m_http->newUser();
+        const QString link = preventivoInFirma(u, QStringLiteral("prev5"), cliente);
+        scriviDocumento(u, QStringLiteral("fatture_emesse/fatture_2026_7"), cliente, 50);
+        const HttpResult c = m_http->call(QStringLiteral("avviaPagamentoFatturaMypos"),
+                                          ValueMap{{"fatturaId", QStringLiteral("fatture_2026_7")}}, u.idToken);
+        const QString checkout = c.json().value(u"result").toMap().value(u"checkoutUrl").toString();
+        for (const QString& url : {link, checkout}) {
+            const Pagina p = apri(url);
+            QCOMPARE(p.status, 200);
+            QVERIFY2(p.html.contains(atteso), qPrintable(p.html));
+            QVERIFY(!p.html.contains(cliente));
+        }
+    }
+
+    void pagamentoConCarta()
+    {
+        const TestUser u = m_http->newUser();
+        scriviDocumento(u, QStringLiteral("fatture_emesse/fatture_2026_12"), QStringLiteral("Verdi & Figli"), 1234.5);
+        const HttpResult c = m_http->call(QStringLiteral("avviaPagamentoFatturaMypos"),
+                                          ValueMap{{"fatturaId", QStringLiteral("fatture_2026_12")}}, u.idToken);
+        QCOMPARE(c.status, 200);
+        const QString checkout = c.json().value(u"result").toMap().value(u"checkoutUrl").toString();
+        QVERIFY(checkout.startsWith(m_backend.sandboxUrl().toString() + QStringLiteral("/p/")));
+        const Pagina p = apri(checkout);
+        QCOMPARE(p.status, 200);
+        QVERIFY(p.html.contains(QStringLiteral("n. 7")));
+        QVERIFY(p.html.contains(QStringLiteral("Verdi &amp; Figli")));
+        QVERIFY(p.html.contains(QStringLiteral("1.234,50 €")));
+        // Only shown: it offers nothing to confirm.
+        QVERIFY(!p.html.contains(QStringLiteral("<form")));
+        QCOMPARE(apri(checkout, QStringLiteral("paga")).status, 400);
+    }
+
+    void richiesteRifiutate_data()
+    {
+        QTest::addColumn<QString>("funzione");
+        QTest::addColumn<QString>("documento"); // written for the caller first, when not empty
+        QTest::addColumn<double>("totale");
+        QTest::addColumn<Value>("dati");
+        QTest::addColumn<QString>("stato");
+        const ValueMap buona = richiesta(QStringLiteral("d1"), QStringLiteral("cliente@example.com"));
+        auto con = [&](const char* chiave, const Value& v) {
+            ValueMap m = buona;
+            m.insert(QString::fromLatin1(chiave), v);
+            return Value(m);
+        };
+        const QString firma = QStringLiteral("richiediFirmaDocumento");
+        const QString carta = QStringLiteral("avviaPagamentoFatturaMypos");
+        const QString doc = QStringLiteral("documenti/d1");
+        QTest::newRow("firma: documento che non c'è") << firma << QString() << 1.0 << Value(buona) << "NOT_FOUND";
+        QTest::newRow("firma: senza id") << firma << doc << 1.0 << con("documentoId", "") << "INVALID_ARGUMENT";
+        QTest::newRow("firma: id con barra") << firma << doc << 1.0 << con("documentoId", "d1/x") << "INVALID_ARGUMENT";
+        QTest::newRow("firma: livello ignoto") << firma << doc << 1.0 << con("livello", "qualificata") << "INVALID_ARGUMENT";
+        QTest::newRow("firma: né email né cellulare") << firma << doc << 1.0 << con("email", "") << "INVALID_ARGUMENT";
+        QTest::newRow("firma: email sbagliata") << firma << doc << 1.0 << con("email", "a@b\r\nBcc: x@y.it") << "INVALID_ARGUMENT";
+        QTest::newRow("firma: non un PDF") << firma << doc << 1.0 << con("pdfBase64", "aGVsbG8=") << "INVALID_ARGUMENT";
+        QTest::newRow("stato: mai chiesta") << QStringLiteral("aggiornaStatoFirma") << doc << 1.0
+                                            << Value(ValueMap{{"documentoId", "d1"}}) << "FAILED_PRECONDITION";
+        QTest::newRow("carta: fattura che non c'è") << carta << QString() << 1.0
+                                                    << Value(ValueMap{{"fatturaId", "fatture_2026_1"}}) << "NOT_FOUND";
+        QTest::newRow("carta: senza id") << carta << QString() << 1.0 << Value(ValueMap{{"fatturaId", " "}})
+                                         << "INVALID_ARGUMENT";
+        QTest::newRow("carta: importo zero") << carta << QStringLiteral("fatture_emesse/f0") << 0.0
+                                             << Value(ValueMap{{"fatturaId", "f0"}}) << "FAILED_PRECONDITION";
+    }
+
+    void richiesteRifiutate()
+    {
+        QFETCH(QString, funzione);
+        QFETCH(QString, documento);
+        QFETCH(double, totale);
+        QFETCH(Value, dati);
+        QFETCH(QString, stato);
+        const TestUser u = m_http->newUser();
+        if (!documento.isEmpty())
+            scriviDocumento(u, documento, QStringLiteral("Rossi Srl"), totale);
+        const HttpResult r = m_http->call(funzione, dati, u.idToken);
+        QCOMPARE(r.errorStatus(), stato);
+        QVERIFY(!r.errorMessage().isEmpty());
+    }
+
+    // Another user knows the ids: they reach nothing of the owner's.
+    void altroUtente()
+    {
+        const TestUser a = m_http->newUser();
+        const TestUser b = m_http->newUser();
+        preventivoInFirma(a, QStringLiteral("prev6"));
+        scriviDocumento(a, QStringLiteral("fatture_emesse/fatture_2026_3"), QStringLiteral("Rossi Srl"), 80);
+        const ValueMap prima = firma(a, QStringLiteral("prev6"));
+
+        QCOMPARE(m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev6"), b.email), b.idToken)
+                     .errorStatus(),
+                 QStringLiteral("NOT_FOUND"));
+        QCOMPARE(m_http->call(QStringLiteral("aggiornaStatoFirma"), ValueMap{{"documentoId", "prev6"}}, b.idToken).errorStatus(),
+                 QStringLiteral("NOT_FOUND"));
+        QCOMPARE(m_http->call(QStringLiteral("avviaPagamentoFatturaMypos"), ValueMap{{"fatturaId", "fatture_2026_3"}}, b.idToken)
+                     .errorStatus(),
+                 QStringLiteral("NOT_FOUND"));
+        QCOMPARE(firma(a, QStringLiteral("prev6")), prima);
+        QVERIFY(messaggioPer(b.email).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalBackendSandbox)
+#include "test_localbackend_sandbox.moc"
