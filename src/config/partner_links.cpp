@@ -1,0 +1,33 @@
+#include "config/partner_links.h"
+
+#include "config/app_links.h"
+
+namespace {
+
+PartnerLinks& stored()
+{
+    static PartnerLinks links = PartnerLinks::defaults();
+    return links;
+}
+
+} // namespace
+
+PartnerLinks PartnerLinks::defaults()
+{
+    PartnerLinks l;
+    l.finom = QStringLiteral("https://finom.co/it-it/");
+    l.qonto = QStringLiteral("https://qonto.com/it");
+    l.axerve = QStringLiteral("https://www.axerve.com/");
+    l.mypos = AppLinks::current().myposSignup;
+    return l;
+}
+
+const PartnerLinks& PartnerLinks::current()
+{
+    return stored();
+}
+
+void PartnerLinks::setCurrent(const PartnerLinks& links)
+{
+    stored() = links;
+}
