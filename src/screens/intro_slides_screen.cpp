@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 #include "theme/brivana_theme.h"
+#include "widgets/bv_animazioni.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scorrimento.h"
@@ -74,7 +75,7 @@ public:
         m_from = m_widths;
         m_anim->stop();
         if (animated && isVisible()) {
-            m_anim->start();
+            BvAnimazioni::avvia(m_anim);
         } else {
             for (qsizetype k = 0; k < m_widths.size(); ++k)
                 m_widths[k] = target(int(k));
@@ -272,7 +273,7 @@ void IntroSlidesScreen::vaiA(int i, bool animato)
     if (animato && isVisible()) {
         m_scorri->setStartValue(m_offset);
         m_scorri->setEndValue(qreal(i));
-        m_scorri->start();
+        BvAnimazioni::avvia(m_scorri);
     } else {
         m_offset = i;
         posiziona();

@@ -2,6 +2,7 @@
 
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
+#include "widgets/bv_animazioni.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -40,7 +41,7 @@ void VoceSidebar::setSelezionata(bool selezionata)
     m_anim->setStartValue(m_marcatore);
     m_anim->setEndValue(selezionata ? kMarcatore : 0.0);
     if (isVisible()) {
-        m_anim->start();
+        BvAnimazioni::avvia(m_anim);
     } else {
         m_marcatore = selezionata ? kMarcatore : 0.0;
     }
