@@ -48,8 +48,8 @@ struct SandboxTipoPagina
 // The local stand-ins for outside services' web pages (a signing page, a payment
 // page, an authorisation page), on a listener of their own. Each page is reached
 // only through its own token in the path, GET /p/{token} shows it and a POST of
-// its form confirms it, once. Pages live in the database, so a restart keeps
-// the links of the outbox working.
+// its form confirms it, once. Pages live in the database: with the same
+// --sandbox-port, a restart keeps the links of the outbox working.
 class SandboxPages
 {
 public:
