@@ -204,6 +204,11 @@ private Q_SLOTS:
         const HttpResult di_nuovo =
             m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev1"), u.email), u.idToken);
         QCOMPARE(di_nuovo.errorStatus(), QStringLiteral("FAILED_PRECONDITION"));
+
+        // The token is the key to the page: the server's log never holds it.
+        const QString token = link.section(u'/', -1);
+        QVERIFY(m_backend.serverLog().contains(QStringLiteral("[sandbox] POST page 200")));
+        QVERIFY(!m_backend.serverLog().contains(token));
     }
 
     void rifiutoDelFirmatario()
