@@ -6,8 +6,10 @@
 #include "core/models/contatore_serie.h"
 #include "core/models/conto_pagamento.h"
 #include "core/models/documento_record.h"
+#include "core/models/f24_pagamento.h"
 #include "core/models/fattura_emessa.h"
 #include "core/models/incasso.h"
+#include "core/models/versamento.h"
 #include "core/money.h"
 #include "core/rest_timestamp.h"
 #include "localbackend/functions/fatturapa_payload.h"
@@ -260,6 +262,105 @@ void AnnoDemo::scrivi(SeedScrittura& seed)
         costi(seed);
     for (const Bilancio& b : m_bilanci)
         seed.documento(path(QStringLiteral("bilanci/") + b.anno), b.toMap(), alle(QDate(kAnno, 6, 10), 16));
+    fisco(seed);
+}
+
+void AnnoDemo::fisco(SeedScrittura& seed)
+{
+    struct Riga
+    {
+        const char* codice;
+        const char* sezione;
+        const char* descrizione;
+        int anno;
+        double importo;
+    };
+    struct Modello
+    {
+        QDate data;
+        bool pagato;
+        QList<Riga> righe;
+    };
+    const int prima = kAnno - 1;
+    QList<Modello> modelli;
+    switch (m_profilo.tipo) {
+    case TipoSoggetto::forfettario:
+        modelli = {
+            {QDate(kAnno, 6, 30), true,
+             {{"1792", "Erario", "Imposta sostitutiva forfettario - saldo", prima, 1184.00},
+              {"1790", "Erario", "Imposta sostitutiva forfettario - primo acconto", kAnno, 592.00},
+              {"P10", "INPS", "Gestione separata - saldo", prima, 2310.40},
+              {"PXX", "INPS", "Gestione separata - primo acconto", kAnno, 2464.00}}},
+            {QDate(kAnno, 12, 1), true,
+             {{"1791", "Erario", "Imposta sostitutiva forfettario - secondo acconto", kAnno, 888.00},
+              {"PXX", "INPS", "Gestione separata - secondo acconto", kAnno, 2464.00}}},
+        };
+        break;
+    case TipoSoggetto::ordinario:
+        modelli = {
+            {QDate(kAnno, 3, 16), true, {{"6099", "Erario", "IVA annuale - saldo", prima, 1420.00}}},
+            {QDate(kAnno, 5, 18), true, {{"6031", "Erario", "IVA primo trimestre", kAnno, 1865.30}}},
+            {QDate(kAnno, 6, 30), true,
+             {{"4001", "Erario", "IRPEF - saldo", prima, 2140.00},
+              {"4033", "Erario", "IRPEF - primo acconto", kAnno, 1650.00},
+              {"3801", "Regioni", "Addizionale regionale IRPEF", prima, 412.60},
+              {"P10", "INPS", "Gestione separata - saldo", prima, 1980.00},
+              {"PXX", "INPS", "Gestione separata - primo acconto", kAnno, 2210.00}}},
+            {QDate(kAnno, 8, 20), true, {{"6032", "Erario", "IVA secondo trimestre", kAnno, 2034.75}}},
+            {QDate(kAnno, 11, 16), true, {{"6033", "Erario", "IVA terzo trimestre", kAnno, 1712.40}}},
+            {QDate(kAnno, 11, 30), true,
+             {{"4034", "Erario", "IRPEF - secondo acconto", kAnno, 2475.00},
+              {"PXX", "INPS", "Gestione separata - secondo acconto", kAnno, 2210.00}}},
+            {QDate(kAnno, 12, 28), false, {{"6035", "Erario", "IVA acconto", kAnno, 1540.00}}},
+        };
+        break;
+    case TipoSoggetto::societa:
+        modelli = {
+            {QDate(kAnno, 3, 16), true, {{"6099", "Erario", "IVA annuale - saldo", prima, 2380.00}}},
+            {QDate(kAnno, 6, 30), true,
+             {{"2003", "Erario", "IRES - saldo", prima, 5320.00},
+              {"2001", "Erario", "IRES - primo acconto", kAnno, 2553.60},
+              {"3800", "Regioni", "IRAP - saldo", prima, 1210.00},
+              {"3812", "Regioni", "IRAP - primo acconto", kAnno, 580.80},
+              {"3850", "Erario", "Diritto camerale", kAnno, 120.00}}},
+            {QDate(kAnno, 11, 30), true,
+             {{"2002", "Erario", "IRES - secondo acconto", kAnno, 3830.40},
+              {"3813", "Regioni", "IRAP - secondo acconto", kAnno, 871.20}}},
+            {QDate(kAnno, 12, 16), true, {{"6011", "Erario", "IVA novembre", kAnno, 1865.90}}},
+            {QDate(kAnno, 12, 28), false, {{"6013", "Erario", "IVA acconto", kAnno, 1980.00}}},
+        };
+        break;
+    }
+    int n = 0;
+    for (const Modello& m : modelli) {
+        F24Pagamento f;
+        f.data = alle(m.data, m.pagato ? 11 : 0);
+        f.pagato = m.pagato;
+        for (const Riga& r : m.righe) {
+            TributoF24 t;
+            t.codice = QString::fromLatin1(r.codice);
+            t.sezione = QString::fromLatin1(r.sezione);
+            t.descrizione = QString::fromLatin1(r.descrizione);
+            t.anno = QString::number(r.anno);
+            t.importo = r.importo;
+            f.tributi << t;
+            f.totale = Money::roundCents(f.totale + r.importo);
+        }
+        const QDateTime scritto = m.pagato ? f.data : alle(QDate(kAnno, 12, 1), 9);
+        seed.documento(path(QStringLiteral("f24/f24-%1").arg(++n, 2, 10, QChar(u'0'))), f.toMap(), scritto);
+    }
+
+    // A saving at the start of each month, for taxes and contributions in turn.
+    const double mensile = m_profilo.tipo == TipoSoggetto::societa ? 1800.0 : 900.0;
+    for (int mese = 1; mese <= 12; ++mese) {
+        Versamento v;
+        v.importo = mensile + (mese % 3) * 50.0;
+        v.data = alle(QDate(kAnno, mese, 5), 9);
+        v.destinazione = mese % 2 ? DestinazioneVersamento::imposte : DestinazioneVersamento::contributi;
+        if (mese == 6)
+            v.nota = QStringLiteral("Accantonamento per saldo e acconto di giugno");
+        seed.documento(path(QStringLiteral("salvadanaio/v-%1").arg(mese, 2, 10, QChar(u'0'))), v.toMap(), v.data);
+    }
 }
 
 void AnnoDemo::costi(SeedScrittura& seed)

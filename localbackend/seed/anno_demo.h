@@ -26,7 +26,8 @@ struct FileInbox
 // One demo account's year, written with the application's own record writers:
 // profile, billing data, clients, price list, issued invoices and credit
 // notes with their due dates and partial payments, collections, counters,
-// proformas and quotes, and the received invoices waiting in the inbox.
+// proformas and quotes, F24 forms, tax-fund savings, and the received
+// invoices waiting in the inbox.
 class AnnoDemo
 {
 public:
@@ -59,6 +60,8 @@ private:
     void documenti(SeedScrittura& seed);
     // Outside the flat-rate regime: the received invoices of the year in the register.
     void costi(SeedScrittura& seed);
+    // The year's F24 forms (paid, and the December one still to pay) and the tax fund's savings.
+    void fisco(SeedScrittura& seed);
     ClienteFattura clienteUtente() const;
 
     QString m_uid;

@@ -4,13 +4,16 @@
 
 #include "core/models/fattura_emessa.h"
 #include "core/models/scadenza_fattura.h"
+#include "core/money.h"
 #include "services/anagrafica_service.h"
 #include "services/bilancio_service.h"
+#include "services/f24_service.h"
 #include "services/fattura_service.h"
 #include "services/fatture_service.h"
 #include "services/incassi_service.h"
 #include "services/listino_service.h"
 #include "services/profilo_service.h"
+#include "services/salvadanaio_service.h"
 #include "services/scadenzario_service.h"
 
 #include <QDir>
@@ -170,6 +173,42 @@ private Q_SLOTS:
             leggiDoc(QStringLiteral("users/%1/fatture_emesse/%2")
                          .arg(uidCorrente(), FatturaEmessa::idEmessa(QStringLiteral("fatture"), 2026, convertitoIn)));
         QVERIFY(fattura);
+    }
+
+    void taxFormsAndFundReadBack_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("pagati");
+        QTest::addColumn<int>("daPagare");
+        QTest::newRow("flat rate") << "forfettario@brivana.local" << "demo-forfettario-2026" << 2 << 0;
+        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026" << 6 << 1;
+        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026" << 4 << 1;
+    }
+    void taxFormsAndFundReadBack()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(int, pagati);
+        QFETCH(int, daPagare);
+        accedi(email, password);
+        const QList<F24Pagamento> f24 = primo(F24Service::instance().watchAnno(2026));
+        const auto fatti = std::count_if(f24.begin(), f24.end(), [](const F24Pagamento& f) { return f.pagato; });
+        QCOMPARE(int(fatti), pagati);
+        QCOMPARE(int(f24.size()) - int(fatti), daPagare);
+        for (const F24Pagamento& f : f24) {
+            QVERIFY(f.dataNota);
+            QVERIFY(!f.tributi.isEmpty());
+            double somma = 0;
+            for (const TributoF24& t : f.tributi)
+                somma += t.importo;
+            QCOMPARE(f.totale, Money::roundCents(somma));
+            // Still to pay means due after the day the demo is seen from.
+            QVERIFY(f.pagato || f.data.date() > kOggi);
+        }
+        const QList<Versamento> fondo = primo(SalvadanaioService::instance().watchAnno(2026));
+        QCOMPARE(fondo.size(), 12);
+        QVERIFY(SalvadanaioService::totale(fondo) > 10000);
     }
 
     void otherRegimesReadBack_data()
