@@ -14,6 +14,7 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
     registerFicImportClients(registry);
     registerFicImportProducts(registry);
     registerFicSync(registry);
+    registerFicAuthUrl(registry);
     registerOndaraSyncOra(registry);
     registerOndaraSyncImposta(registry);
     registerFatturaOpenapi(registry);

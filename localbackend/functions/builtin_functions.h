@@ -11,6 +11,7 @@ void registerParseVisura(FunctionRegistry& registry);
 void registerFicImportClients(FunctionRegistry& registry);
 void registerFicImportProducts(FunctionRegistry& registry);
 void registerFicSync(FunctionRegistry& registry);
+void registerFicAuthUrl(FunctionRegistry& registry);
 void registerOndaraSyncOra(FunctionRegistry& registry);
 void registerOndaraSyncImposta(FunctionRegistry& registry);
 void registerFatturaOpenapi(FunctionRegistry& registry);
