@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/situazione/situazione_data.h"
+
+class QWidget;
+
+// The "Geografica" tab: the map of provinces, then the tables by country and by province.
+namespace SituazioneGeografica {
+
+QWidget* _geografica(const SituazioneData& d);
+QWidget* _mappaGeo(const SituazioneData& d);
+
+} // namespace SituazioneGeografica
