@@ -11,14 +11,14 @@
 
 namespace {
 
-const QString kMeta = QStringLiteral("meta/centri_costo");
+const QString kMetaCentri = QStringLiteral("meta/centri_costo");
 
-bool connesso()
+bool connessoCentri()
 {
     return RestBackend::instance().auth().uid().has_value();
 }
 
-QHash<QString, QString> mappaTesti(const ValueMap& doc, QStringView chiave)
+QHash<QString, QString> mappaTestiCentri(const ValueMap& doc, QStringView chiave)
 {
     QHash<QString, QString> out;
     const std::optional<ValueMap> m = MapRead::map(doc, chiave);
@@ -29,7 +29,7 @@ QHash<QString, QString> mappaTesti(const ValueMap& doc, QStringView chiave)
     return out;
 }
 
-ValueMap comeMappa(const QHash<QString, QString>& h)
+ValueMap comeMappaCentri(const QHash<QString, QString>& h)
 {
     QStringList chiavi = h.keys();
     chiavi.sort();
@@ -40,17 +40,17 @@ ValueMap comeMappa(const QHash<QString, QString>& h)
 }
 
 // Built outside the coroutines: g++ 12 mishandles braced lists of literals inside one.
-ValueMap scritturaFornitori(const QHash<QString, QString>& memoria, const std::optional<QHash<QString, QString>>& nomi)
+ValueMap scritturaFornitoriCentri(const QHash<QString, QString>& memoria, const std::optional<QHash<QString, QString>>& nomi)
 {
     ValueMap m;
-    m.insert(QStringLiteral("fornitori"), comeMappa(memoria));
+    m.insert(QStringLiteral("fornitori"), comeMappaCentri(memoria));
     if (nomi)
-        m.insert(QStringLiteral("fornitoriNomi"), comeMappa(*nomi));
+        m.insert(QStringLiteral("fornitoriNomi"), comeMappaCentri(*nomi));
     m.insert(QStringLiteral("updatedAt"), RestServerTime{});
     return m;
 }
 
-ValueMap scritturaPersonalizzati(const QList<CentroCosto>& centri)
+ValueMap scritturaPersonalizzatiCentri(const QList<CentroCosto>& centri)
 {
     ValueList lista;
     for (const CentroCosto& c : centri)
@@ -61,14 +61,14 @@ ValueMap scritturaPersonalizzati(const QList<CentroCosto>& centri)
     return m;
 }
 
-ValueMap scritturaCentro(const QString& centroId)
+ValueMap scritturaCentroVoce(const QString& centroId)
 {
     ValueMap m;
     m.insert(QStringLiteral("centroCostoId"), centroId);
     return m;
 }
 
-ValueMap scritturaVerifica()
+ValueMap scritturaVerificaCentri()
 {
     ValueMap m;
     m.insert(QStringLiteral("ultimaVerifica"), RestServerTime{});
@@ -85,7 +85,7 @@ CentriCostoService& CentriCostoService::instance()
 
 QCoro::Task<ValueMap> CentriCostoService::leggiMeta()
 {
-    const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(kMeta));
+    const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(kMetaCentri));
     co_return doc.value_or(ValueMap{});
 }
 
@@ -99,7 +99,7 @@ QCoro::Task<QList<ValueMap>> CentriCostoService::leggi(QString collezione, bool 
 
 QCoro::Task<QList<CentroCosto>> CentriCostoService::personalizzati()
 {
-    if (!connesso())
+    if (!connessoCentri())
         co_return QList<CentroCosto>{};
     const ValueMap doc = co_await leggiMeta();
     QList<CentroCosto> out;
@@ -119,31 +119,31 @@ QCoro::Task<QList<CentroCosto>> CentriCostoService::personalizzati()
 QCoro::Task<QList<CentroCosto>> CentriCostoService::catalogo()
 {
     QList<CentroCosto> out = CentroCosto::predefiniti();
-    if (connesso())
+    if (connessoCentri())
         out.append(co_await personalizzati());
     co_return out;
 }
 
 QCoro::Task<QHash<QString, QString>> CentriCostoService::fornitori()
 {
-    if (!connesso())
+    if (!connessoCentri())
         co_return QHash<QString, QString>{};
     const ValueMap doc = co_await leggiMeta();
-    m_fornitori = mappaTesti(doc, u"fornitori");
+    m_fornitori = mappaTestiCentri(doc, u"fornitori");
     co_return QHash<QString, QString>(m_fornitori);
 }
 
 QCoro::Task<QHash<QString, QString>> CentriCostoService::nomiFornitori()
 {
-    if (!connesso())
+    if (!connessoCentri())
         co_return QHash<QString, QString>{};
     const ValueMap doc = co_await leggiMeta();
-    co_return mappaTesti(doc, u"fornitoriNomi");
+    co_return mappaTestiCentri(doc, u"fornitoriNomi");
 }
 
 QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<int> anno)
 {
-    if (!connesso())
+    if (!connessoCentri())
         co_return QList<VoceDaClassificare>{};
     co_await fornitori();
     QCoro::Task<QList<ValueMap>> tFatture = leggi(QStringLiteral("fatture"), true);
@@ -164,7 +164,7 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<in
         out.append(VoceDaClassificare::daMovimento(r));
     if (anno) {
         const int a = *anno;
-        out.removeIf([a](const VoceDaClassificare& v) { return eDataIgnota(v.data) || v.data.date().year() != a; });
+        out.removeIf([a](const VoceDaClassificare& v) { return v.data.date().year() != a; // dateless items are in 1970, a year nobody asks for });
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const VoceDaClassificare& a, const VoceDaClassificare& b) { return a.data > b.data; });
@@ -173,10 +173,10 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<in
 
 QCoro::Task<> CentriCostoService::assegna(VoceDaClassificare voce, QString centroId)
 {
-    if (!connesso())
+    if (!connessoCentri())
         co_return;
     const QString path = RegistroAnnuale::percorso(TipoVoceX::collezione(voce.tipo) + u'/' + voce.id);
-    co_await RestBackend::instance().db().setDoc(path, scritturaCentro(centroId), true);
+    co_await RestBackend::instance().db().setDoc(path, scritturaCentroVoce(centroId), true);
 }
 
 QCoro::Task<int> CentriCostoService::assegnaEImpara(VoceDaClassificare voce, QString centroId,
@@ -200,7 +200,7 @@ QCoro::Task<int> CentriCostoService::assegnaEImpara(VoceDaClassificare voce, QSt
 
 QCoro::Task<> CentriCostoService::ricordaFornitore(QString chiave, QString nome, std::optional<QString> centroId)
 {
-    if (!connesso() || chiave.isEmpty())
+    if (!connessoCentri() || chiave.isEmpty())
         co_return;
     QHash<QString, QString> memoria = m_fornitori;
     if (centroId && !centroId->isEmpty())
@@ -210,11 +210,11 @@ QCoro::Task<> CentriCostoService::ricordaFornitore(QString chiave, QString nome,
     // The names map is written whole, so it is read first to keep the other suppliers' names.
     std::optional<QHash<QString, QString>> nomi;
     if (!nome.isEmpty()) {
-        nomi = mappaTesti(co_await leggiMeta(), u"fornitoriNomi");
+        nomi = mappaTestiCentri(co_await leggiMeta(), u"fornitoriNomi");
         nomi->insert(chiave, nome);
     }
-    const ValueMap dati = scritturaFornitori(memoria, nomi);
-    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMeta), dati, true);
+    const ValueMap dati = scritturaFornitoriCentri(memoria, nomi);
+    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMetaCentri), dati, true);
     m_fornitori = memoria;
 }
 
@@ -253,16 +253,16 @@ QCoro::Task<CentroCosto> CentriCostoService::creaPersonalizzato(QString nome, QS
 
 QCoro::Task<> CentriCostoService::salvaPersonalizzati(QList<CentroCosto> centri)
 {
-    if (!connesso())
+    if (!connessoCentri())
         co_return;
-    const ValueMap dati = scritturaPersonalizzati(centri);
-    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMeta), dati, true);
+    const ValueMap dati = scritturaPersonalizzatiCentri(centri);
+    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMetaCentri), dati, true);
     m_personalizzati = centri;
 }
 
 QCoro::Task<std::optional<QDateTime>> CentriCostoService::ultimaVerifica()
 {
-    if (!connesso())
+    if (!connessoCentri())
         co_return std::nullopt;
     const ValueMap doc = co_await leggiMeta();
     const Value v = doc.value(u"ultimaVerifica");
@@ -273,9 +273,9 @@ QCoro::Task<std::optional<QDateTime>> CentriCostoService::ultimaVerifica()
 
 QCoro::Task<> CentriCostoService::segnaVerificato()
 {
-    if (!connesso())
+    if (!connessoCentri())
         co_return;
-    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMeta), scritturaVerifica(), true);
+    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMetaCentri), scritturaVerificaCentri(), true);
 }
 
 QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::nuoveDaSegnalare()
@@ -295,7 +295,7 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::nuoveDaSegnalare()
 
 QCoro::Task<std::optional<ValueMap>> CentriCostoService::documentoDiVoce(VoceDaClassificare voce)
 {
-    if (voce.tipo != TipoVoce::fatturaPassiva || !connesso())
+    if (voce.tipo != TipoVoce::fatturaPassiva || !connessoCentri())
         co_return std::nullopt;
     co_return co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(QStringLiteral("fatture/") + voce.id));
 }

@@ -10,16 +10,16 @@
 
 namespace {
 
-const QString kCollezione = QStringLiteral("prima_nota");
-const QString kSaldi = QStringLiteral("meta/prima_nota_saldi");
+const QString kCollezionePrimaNota = QStringLiteral("prima_nota");
+const QString kSaldiPrimaNota = QStringLiteral("meta/prima_nota_saldi");
 
-bool connesso()
+bool connessoPrimaNota()
 {
     return RestBackend::instance().auth().uid().has_value();
 }
 
 // Built outside the coroutine: g++ 12 mishandles braced lists of literals inside one.
-ValueMap saldiDaScrivere(int anno, const SaldiConti& saldi)
+ValueMap saldiPrimaNotaDaScrivere(int anno, const SaldiConti& saldi)
 {
     ValueMap m;
     m.insert(QString::number(anno), saldi.toMap());
@@ -28,7 +28,7 @@ ValueMap saldiDaScrivere(int anno, const SaldiConti& saldi)
 }
 
 template <typename T>
-QCoro::Task<> attendi(QCoro::Task<T>& task, std::optional<T>& valore, std::exception_ptr& primoErrore)
+QCoro::Task<> attendiCaricoPrimaNota(QCoro::Task<T>& task, std::optional<T>& valore, std::exception_ptr& primoErrore)
 {
     try {
         valore.emplace(co_await task);
@@ -48,15 +48,15 @@ PrimaNotaService& PrimaNotaService::instance()
 
 QCoro::Task<QList<MovimentoPrimaNota>> PrimaNotaService::manuali(int anno)
 {
-    if (!connesso())
+    if (!connessoPrimaNota())
         co_return QList<MovimentoPrimaNota>{};
-    const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kCollezione, anno);
+    const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kCollezionePrimaNota, anno);
     co_return RegistroAnnuale::leggiRighe<MovimentoPrimaNota>(righe, &MovimentoPrimaNota::fromDoc, "[prima nota]").voci;
 }
 
 QCoro::Task<QList<MovimentoPrimaNota>> PrimaNotaService::carica(int anno)
 {
-    if (!connesso())
+    if (!connessoPrimaNota())
         co_return QList<MovimentoPrimaNota>{};
     using Elenco = ScadenzarioService::Elenco;
     // All six start now; each is awaited in turn, so the slowest sets the pace.
@@ -72,12 +72,12 @@ QCoro::Task<QList<MovimentoPrimaNota>> PrimaNotaService::carica(int anno)
     std::optional<ElencoAnno<Incasso>> incassi;
     std::optional<Elenco> emesse, note, passive;
     std::optional<QList<F24Pagamento>> f24;
-    co_await attendi(tManuali, m, errore);
-    co_await attendi(tIncassi, incassi, errore);
-    co_await attendi(tEmesse, emesse, errore);
-    co_await attendi(tNote, note, errore);
-    co_await attendi(tPassive, passive, errore);
-    co_await attendi(tF24, f24, errore);
+    co_await attendiCaricoPrimaNota(tManuali, m, errore);
+    co_await attendiCaricoPrimaNota(tIncassi, incassi, errore);
+    co_await attendiCaricoPrimaNota(tEmesse, emesse, errore);
+    co_await attendiCaricoPrimaNota(tNote, note, errore);
+    co_await attendiCaricoPrimaNota(tPassive, passive, errore);
+    co_await attendiCaricoPrimaNota(tF24, f24, errore);
     if (errore)
         std::rethrow_exception(errore);
     co_return RegistroPrimaNota::componi(anno, *m, incassi->voci, emesse->voci, note->voci, passive->voci, *f24);
@@ -85,10 +85,10 @@ QCoro::Task<QList<MovimentoPrimaNota>> PrimaNotaService::carica(int anno)
 
 QCoro::Task<std::optional<SaldiConti>> PrimaNotaService::saldiApertura(int anno)
 {
-    if (!connesso())
+    if (!connessoPrimaNota())
         co_return std::nullopt;
     const std::optional<ValueMap> doc =
-        co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(kSaldi));
+        co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(kSaldiPrimaNota));
     if (!doc)
         co_return std::nullopt;
     const Value anno_ = doc->value(QString::number(anno));
@@ -106,26 +106,26 @@ QCoro::Task<SaldiConti> PrimaNotaService::aperturaProposta(int anno)
 
 QCoro::Task<> PrimaNotaService::salvaSaldiApertura(int anno, SaldiConti saldi)
 {
-    if (!connesso())
+    if (!connessoPrimaNota())
         co_return;
-    const ValueMap dati = saldiDaScrivere(anno, saldi);
-    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kSaldi), dati, true);
+    const ValueMap dati = saldiPrimaNotaDaScrivere(anno, saldi);
+    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kSaldiPrimaNota), dati, true);
 }
 
 QCoro::Task<QString> PrimaNotaService::aggiungi(MovimentoPrimaNota movimento)
 {
-    const QString path = RegistroAnnuale::percorso(kCollezione);
+    const QString path = RegistroAnnuale::percorso(kCollezionePrimaNota);
     co_return co_await RestBackend::instance().db().addDoc(path, movimento.toMap());
 }
 
 QCoro::Task<> PrimaNotaService::aggiorna(QString id, MovimentoPrimaNota movimento)
 {
-    const QString path = RegistroAnnuale::percorso(kCollezione + u'/' + id);
+    const QString path = RegistroAnnuale::percorso(kCollezionePrimaNota + u'/' + id);
     co_await RestBackend::instance().db().setDoc(path, movimento.toUpdateMap(), true);
 }
 
 QCoro::Task<> PrimaNotaService::elimina(QString id)
 {
-    const QString path = RegistroAnnuale::percorso(kCollezione + u'/' + id);
+    const QString path = RegistroAnnuale::percorso(kCollezionePrimaNota + u'/' + id);
     co_await RestBackend::instance().db().deleteDoc(path);
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-CentroCosto predefinito(const char* id, const char* nome, std::initializer_list<const char*> parole)
+CentroCosto centroPredefinito(const char* id, const char* nome, std::initializer_list<const char*> parole)
 {
     CentroCosto c;
     c.id = QString::fromUtf8(id);
@@ -12,68 +12,68 @@ CentroCosto predefinito(const char* id, const char* nome, std::initializer_list<
     return c;
 }
 
-QList<CentroCosto> catalogo()
+QList<CentroCosto> catalogoPredefinito()
 {
     return {
-        predefinito("utenze_energia", "Utenze Energia",
+        centroPredefinito("utenze_energia", "Utenze Energia",
                     {"enel", "e-distribuzione", "a2a", "hera", "iren", "edison", "sorgenia", "acea", "illumia",
                      "energia elettrica", "fornitura elettrica", "luce", "servizio elettrico"}),
-        predefinito("utenze_telefoniche", "Utenze Telefoniche",
+        centroPredefinito("utenze_telefoniche", "Utenze Telefoniche",
                     {"tim", "telecom", "vodafone", "wind", "windtre", "iliad", "fastweb", "ho mobile", "poste mobile",
                      "linea telefonica", "fibra", "adsl", "connettivita", "telefonia"}),
-        predefinito("utenze_riscaldamento", "Utenze Riscaldamento",
+        centroPredefinito("utenze_riscaldamento", "Utenze Riscaldamento",
                     {"gas naturale", "metano", "riscaldamento", "gasolio riscaldamento", "teleriscaldamento", "caldaia",
                      "pellet", "gpl"}),
-        predefinito("carburante", "Carburante",
+        centroPredefinito("carburante", "Carburante",
                     {"carburant", "rifornimento", "benzina", "distributore", "q8", "tamoil", "esso", "ip", "agip",
                      "eni station", "api", "keropetrol", "pompa"}),
-        predefinito("servizi_aziendali", "Servizi Aziendali",
+        centroPredefinito("servizi_aziendali", "Servizi Aziendali",
                     {"consulenza", "commercialista", "studio associato", "avvocato", "legale", "notaio", "revisore",
                      "paghe", "elaborazione dati", "servizi ammin", "camera di commercio", "certificazione"}),
-        predefinito("marketing", "Marketing",
+        centroPredefinito("marketing", "Marketing",
                     {"google ireland", "google ads", "meta platforms", "facebook", "tiktok", "linkedin", "pubblicit",
                      "advertising", "sponsorizzazione", "campagna", "volantin", "tipografia", "stampa promo",
                      "grafica"}),
-        predefinito("pasti_aziendali", "Pasti Aziendali",
+        centroPredefinito("pasti_aziendali", "Pasti Aziendali",
                     {"ristorante", "trattoria", "pizzeria", "osteria", "bar", "caffe", "catering", "buoni pasto",
                      "ticket restaurant", "mensa", "gastronomia"}),
-        predefinito("leasing", "Leasing",
+        centroPredefinito("leasing", "Leasing",
                     {"leasing", "noleggio lungo termine", "nlt", "ald automotive", "arval", "leasys", "ayvens",
                      "canone leasing"}),
-        predefinito("finanziamenti", "Finanziamenti",
+        centroPredefinito("finanziamenti", "Finanziamenti",
                     {"finanziamento", "rata mutuo", "mutuo", "prestito", "findomestic", "agos", "compass", "cofidis",
                      "santander consumer", "interessi passivi"}),
-        predefinito("merci", "Merci e materiali",
+        centroPredefinito("merci", "Merci e materiali",
                     {"fornitura merce", "materiale", "ricambi", "materie prime", "acquisto merce", "ingrosso",
                      "utensil"}),
-        predefinito("software", "Software e abbonamenti",
+        centroPredefinito("software", "Software e abbonamenti",
                     {"adobe", "microsoft", "google workspace", "aruba", "shopify", "apple", "dropbox", "zoom", "canva",
                      "openai", "abbonamento", "licenza software", "hosting", "dominio", "cloud"}),
-        predefinito("trasporti", "Trasporti e spedizioni",
+        centroPredefinito("trasporti", "Trasporti e spedizioni",
                     {"dhl", "brt", "bartolini", "gls", "sda", "ups", "fedex", "tnt", "poste italiane", "spedizion",
                      "corriere", "trasporto merci", "logistica"}),
-        predefinito("viaggi", "Viaggi e trasferte",
+        centroPredefinito("viaggi", "Viaggi e trasferte",
                     {"hotel", "albergo", "trenitalia", "italo", "ryanair", "easyjet", "ita", "booking", "autostrade",
                      "telepass", "pedaggio", "taxi", "parcheggio"}),
-        predefinito("affitti", "Affitti e locazioni",
+        centroPredefinito("affitti", "Affitti e locazioni",
                     {"affitto", "locazione", "canone locazione", "immobiliare", "spese condominiali", "condominio"}),
-        predefinito("assicurazioni", "Assicurazioni",
+        centroPredefinito("assicurazioni", "Assicurazioni",
                     {"assicuraz", "polizza", "generali", "unipol", "allianz", "axa", "zurich", "reale mutua",
                      "groupama", "rc auto"}),
-        predefinito("manutenzioni", "Manutenzioni e riparazioni",
+        centroPredefinito("manutenzioni", "Manutenzioni e riparazioni",
                     {"manutenzione", "riparazione", "assistenza tecnica", "officina", "tagliando", "gommista",
                      "idraulic", "elettricista", "imbianchino"}),
-        predefinito("ufficio", "Cancelleria e ufficio",
+        centroPredefinito("ufficio", "Cancelleria e ufficio",
                     {"cancelleria", "toner", "cartucce", "carta a4", "ufficio", "stampante", "arredo ufficio"}),
-        predefinito("collaborazioni", "Compensi e collaborazioni",
+        centroPredefinito("collaborazioni", "Compensi e collaborazioni",
                     {"prestazione occasionale", "collaborazione", "compenso", "ritenuta", "freelance",
                      "prestazione professionale"}),
-        predefinito("banca", "Banca e commissioni",
+        centroPredefinito("banca", "Banca e commissioni",
                     {"commissioni bancarie", "spese bancarie", "intesa", "unicredit", "bper", "banco bpm", "nexi",
                      "sumup", "satispay", "stripe", "paypal", "mypos", "pos"}),
-        predefinito("formazione", "Formazione",
+        centroPredefinito("formazione", "Formazione",
                     {"corso", "formazione", "master", "seminario", "webinar", "aggiornamento professionale"}),
-        predefinito("altro", "Altro", {}),
+        centroPredefinito("altro", "Altro", {}),
     };
 }
 
@@ -115,6 +115,6 @@ std::optional<CentroCosto> CentroCosto::diId(const std::optional<QString>& id, c
 
 const QList<CentroCosto>& CentroCosto::predefiniti()
 {
-    static const QList<CentroCosto> lista = catalogo();
+    static const QList<CentroCosto> lista = catalogoPredefinito();
     return lista;
 }

@@ -45,13 +45,13 @@ OrigineMovimento daValore(const QString& v)
 
 namespace {
 
-QString testoDi(const ValueMap& m, QStringView key)
+QString testoMovimentoDi(const ValueMap& m, QStringView key)
 {
     const Value v = m.value(key);
     return v.isNull() ? QString() : v.textForm();
 }
 
-std::optional<QString> notaScritta(const std::optional<QString>& nota)
+std::optional<QString> notaMovimentoScritta(const std::optional<QString>& nota)
 {
     if (!nota || nota->trimmed().isEmpty())
         return std::nullopt;
@@ -74,11 +74,11 @@ MovimentoPrimaNota MovimentoPrimaNota::fromDoc(const QString& id, const ValueMap
     } else {
         MapRead::fail(u"data", data, "timestamp");
     }
-    out.descrizione = testoDi(m, u"descrizione");
+    out.descrizione = testoMovimentoDi(m, u"descrizione");
     out.importo = std::fabs(MapRead::real(m, u"importo", 0));
     out.entrata = MapRead::boolean(m, u"entrata", true);
-    out.contoId = testoDi(m, u"contoId");
-    out.origine = OrigineMovimentoX::daValore(testoDi(m, u"origine"));
+    out.contoId = testoMovimentoDi(m, u"contoId");
+    out.origine = OrigineMovimentoX::daValore(testoMovimentoDi(m, u"origine"));
     out.riferimentoId = MapRead::optText(m, u"riferimentoId");
     out.riferimento = MapRead::optText(m, u"riferimento");
     out.nota = MapRead::optText(m, u"nota");
@@ -97,7 +97,7 @@ ValueMap MovimentoPrimaNota::toMap() const
     m.insert(QStringLiteral("origine"), OrigineMovimentoX::valore(origine));
     m.insert(QStringLiteral("riferimentoId"), MapRead::orNull(riferimentoId));
     m.insert(QStringLiteral("riferimento"), MapRead::orNull(riferimento));
-    m.insert(QStringLiteral("nota"), MapRead::orNull(notaScritta(nota)));
+    m.insert(QStringLiteral("nota"), MapRead::orNull(notaMovimentoScritta(nota)));
     m.insert(QStringLiteral("centroCostoId"), MapRead::orNull(centroCostoId));
     m.insert(QStringLiteral("createdAt"), RestServerTime{});
     return m;
@@ -111,7 +111,7 @@ ValueMap MovimentoPrimaNota::toUpdateMap() const
     m.insert(QStringLiteral("importo"), std::fabs(importo));
     m.insert(QStringLiteral("entrata"), entrata);
     m.insert(QStringLiteral("contoId"), contoId);
-    m.insert(QStringLiteral("nota"), MapRead::orNull(notaScritta(nota)));
+    m.insert(QStringLiteral("nota"), MapRead::orNull(notaMovimentoScritta(nota)));
     m.insert(QStringLiteral("centroCostoId"), MapRead::orNull(centroCostoId));
     m.insert(QStringLiteral("updatedAt"), RestServerTime{});
     return m;

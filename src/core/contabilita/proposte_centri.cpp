@@ -5,13 +5,13 @@
 
 namespace {
 
-bool alfanumerico(QChar c)
+bool alfanumericoProposta(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
 }
 
-const QString& motivoFornitore()
+const QString& motivoFornitoreNoto()
 {
     static const QString m = QStringLiteral("fornitore già classificato");
     return m;
@@ -63,7 +63,7 @@ std::optional<PropostaCentro> proponiPerVoce(const VoceDaClassificare& voce, con
     const auto ricordato = fornitori.constFind(voce.chiaveFornitore);
     if (ricordato != fornitori.cend() && !ricordato->isEmpty()) {
         if (const std::optional<CentroCosto> c = CentroCosto::diId(*ricordato, catalogo))
-            return PropostaCentro{*c, motivoFornitore()};
+            return PropostaCentro{*c, motivoFornitoreNoto()};
     }
     return proponi(voce.controparte + u' ' + voce.descrizione, catalogo);
 }
@@ -161,7 +161,7 @@ std::optional<PropostaCentro> MotoreProposte::proponi(const QString& testo) cons
     std::vector<char> trovate(size_t(m_parole.size()), 0);
     bool qualcuna = false;
     for (qsizetype p = 0; p < t.size(); ++p) {
-        if (p > 0 && alfanumerico(t.at(p - 1)))
+        if (p > 0 && alfanumericoProposta(t.at(p - 1)))
             continue;
         const auto candidate = m_iniziali.constFind(t.at(p));
         if (candidate == m_iniziali.cend())

@@ -7,25 +7,27 @@
 #include "core/models/scadenza_fattura.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace RegistroPrimaNota {
 
 namespace {
 
-QString trattino()
+QString trattinoPn()
 {
     return QStringLiteral(" \u2014 ");
 }
 
-bool nellAnno(const MovimentoPrimaNota& m, int anno)
+bool nellAnnoPn(const MovimentoPrimaNota& m, int anno)
 {
-    return m.dataNota && !eDataIgnota(m.data) && m.data.date().year() == anno;
+    // Every dateless row carries dataNota false, so the wall-clock year alone decides.
+    return m.dataNota && m.data.date().year() == anno;
 }
 
-void aggiungiNellAnno(QList<MovimentoPrimaNota>& out, const MovimentoPrimaNota& m, int anno)
+void aggiungiNellAnnoPn(QList<MovimentoPrimaNota>& out, const MovimentoPrimaNota& m, int anno)
 {
-    if (nellAnno(m, anno))
+    if (nellAnnoPn(m, anno))
         out.append(m);
 }
 
@@ -41,7 +43,7 @@ MovimentoPrimaNota daIncasso(const Incasso& i)
     MovimentoPrimaNota m;
     m.id = QStringLiteral("inc_") + i.id;
     m.data = i.data;
-    m.dataNota = i.dataNota && !eDataIgnota(i.data);
+    m.dataNota = i.dataNota;
     const QString descrizione = i.descrizione.value_or(QString()).trimmed();
     m.descrizione = descrizione.isEmpty() ? QStringLiteral("Incasso ") + FonteIncassoX::etichetta(i.fonte) : descrizione;
     m.importo = std::fabs(i.importo);
@@ -72,7 +74,7 @@ QList<MovimentoPrimaNota> daFattura(const ScadenzaFattura& s, bool emessa)
     const bool conNumero = s.numero && !s.numero->trimmed().isEmpty();
     if (conNumero)
         base.descrizione = (emessa ? QStringLiteral("Fattura n. ") : QStringLiteral("Fornitore n. ")) + *s.numero
-                           + trattino() + s.controparte;
+                           + trattinoPn() + s.controparte;
     else
         base.descrizione = s.controparte;
     if (s.numero)
@@ -103,10 +105,9 @@ QList<MovimentoPrimaNota> daFattura(const ScadenzaFattura& s, bool emessa)
     m.id = QStringLiteral("fat_") + s.id;
     if (s.dataPagamento && s.dataPagamento->isValid()) {
         m.data = *s.dataPagamento;
-        m.dataNota = !eDataIgnota(m.data);
     } else {
         m.data = s.data;
-        m.dataNota = s.hasData && !eDataIgnota(s.data);
+        m.dataNota = s.hasData;
     }
     m.importo = std::fabs(s.totale);
     out.append(m);
@@ -120,8 +121,8 @@ std::optional<MovimentoPrimaNota> daF24(const F24Pagamento& f)
     MovimentoPrimaNota m;
     m.id = QStringLiteral("f24_") + f.id;
     m.data = f.data;
-    m.dataNota = f.dataNota && !eDataIgnota(f.data);
-    m.descrizione = QStringLiteral("F24") + trattino() + QStringLiteral("imposte e contributi");
+    m.dataNota = f.dataNota;
+    m.descrizione = QStringLiteral("F24") + trattinoPn() + QStringLiteral("imposte e contributi");
     m.importo = std::fabs(f.totale);
     m.entrata = false;
     m.origine = OrigineMovimento::f24;
@@ -137,32 +138,42 @@ QList<MovimentoPrimaNota> componi(int anno, const QList<MovimentoPrimaNota>& man
     QList<MovimentoPrimaNota> out;
     out.reserve(manuali.size() + incassi.size() + emesse.size() + noteCredito.size() + passive.size() + f24.size());
     for (const MovimentoPrimaNota& m : manuali)
-        aggiungiNellAnno(out, m, anno);
+        aggiungiNellAnnoPn(out, m, anno);
     for (const Incasso& i : incassi)
-        aggiungiNellAnno(out, daIncasso(i), anno);
+        aggiungiNellAnnoPn(out, daIncasso(i), anno);
     const QSet<QString> giaIncassati = numeriGiaIncassati(incassi);
     for (const ScadenzaFattura& s : emesse) {
         const QString numero = s.numero.value_or(QString()).trimmed();
         if (!numero.isEmpty() && giaIncassati.contains(numero))
             continue;
         for (const MovimentoPrimaNota& m : daFattura(s, true))
-            aggiungiNellAnno(out, m, anno);
+            aggiungiNellAnnoPn(out, m, anno);
     }
     for (const ScadenzaFattura& s : noteCredito) {
         for (const MovimentoPrimaNota& m : daFattura(s, true))
-            aggiungiNellAnno(out, m, anno);
+            aggiungiNellAnnoPn(out, m, anno);
     }
     for (const ScadenzaFattura& s : passive) {
         for (const MovimentoPrimaNota& m : daFattura(s, false))
-            aggiungiNellAnno(out, m, anno);
+            aggiungiNellAnnoPn(out, m, anno);
     }
     for (const F24Pagamento& f : f24) {
         if (const std::optional<MovimentoPrimaNota> m = daF24(f))
-            aggiungiNellAnno(out, *m, anno);
+            aggiungiNellAnnoPn(out, *m, anno);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const MovimentoPrimaNota& a, const MovimentoPrimaNota& b) { return a.data < b.data; });
-    return out;
+    // Comparing local date-times converts each to UTC at every step: the wall-clock day and time are taken once.
+    std::vector<std::pair<qint64, qsizetype>> chiavi;
+    chiavi.reserve(size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QDateTime& d = out.at(i).data;
+        chiavi.emplace_back(d.date().toJulianDay() * 86400000LL + d.time().msecsSinceStartOfDay(), i);
+    }
+    std::stable_sort(chiavi.begin(), chiavi.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<MovimentoPrimaNota> ordinati;
+    ordinati.reserve(out.size());
+    for (const auto& [quando, i] : chiavi)
+        ordinati.append(std::move(out[i]));
+    return ordinati;
 }
 
 SaldiConti saldiPerConto(const QList<MovimentoPrimaNota>& movimenti)

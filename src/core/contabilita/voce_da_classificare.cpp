@@ -32,7 +32,7 @@ QString collezione(TipoVoce t)
 
 namespace {
 
-std::optional<QDateTime> dataDi(const ValueMap& m, QStringView key)
+std::optional<QDateTime> dataVoceDi(const ValueMap& m, QStringView key)
 {
     const Value v = m.value(key);
     if (v.isTimestamp() || v.isDateTime())
@@ -40,25 +40,25 @@ std::optional<QDateTime> dataDi(const ValueMap& m, QStringView key)
     return std::nullopt;
 }
 
-QString testoDi(const ValueMap& m, QStringView key, const QString& mancante)
+QString testoVoceDi(const ValueMap& m, QStringView key, const QString& mancante)
 {
     const Value v = m.value(key);
     return v.isNull() ? mancante : v.textForm();
 }
 
 // What every kind reads the same way.
-VoceDaClassificare comune(const ValueMap& r, TipoVoce tipo)
+VoceDaClassificare comuneVoce(const ValueMap& r, TipoVoce tipo)
 {
     VoceDaClassificare v;
     v.id = r.value(u"id").toString();
     v.tipo = tipo;
     // A document without a date stays dateless instead of landing in today's year.
-    v.data = dataDi(r, u"data").value_or(dataIgnota());
+    v.data = dataVoceDi(r, u"data").value_or(dataIgnota());
     const double importo = MapRead::real(r, u"importo", 0);
     v.importo = std::fabs(importo);
     v.negativo = importo < 0;
     v.centroCostoId = MapRead::optText(r, u"centroCostoId");
-    v.createdAt = dataDi(r, u"createdAt");
+    v.createdAt = dataVoceDi(r, u"createdAt");
     return v;
 }
 
@@ -66,8 +66,8 @@ VoceDaClassificare comune(const ValueMap& r, TipoVoce tipo)
 
 VoceDaClassificare VoceDaClassificare::daFatturaPassiva(const ValueMap& r)
 {
-    VoceDaClassificare v = comune(r, TipoVoce::fatturaPassiva);
-    v.controparte = testoDi(r, u"controparteNome", QStringLiteral("Fornitore"));
+    VoceDaClassificare v = comuneVoce(r, TipoVoce::fatturaPassiva);
+    v.controparte = testoVoceDi(r, u"controparteNome", QStringLiteral("Fornitore"));
     const Value piva = r.value(u"contropartePiva");
     v.chiaveFornitore =
         ProposteCentri::chiaveFornitore(piva.isNull() ? std::nullopt : std::optional(piva.textForm()), v.controparte);
@@ -80,14 +80,14 @@ VoceDaClassificare VoceDaClassificare::daFatturaPassiva(const ValueMap& r)
 std::optional<VoceDaClassificare> VoceDaClassificare::daIncasso(const ValueMap& r)
 {
     if (r.value(u"importatoSdi").toBool(false)) {
-        const QString origine = testoDi(r, u"origine", QString());
+        const QString origine = testoVoceDi(r, u"origine", QString());
         if (origine != u"manuale" && origine != u"ai")
             return std::nullopt;
     }
-    VoceDaClassificare v = comune(r, TipoVoce::incasso);
-    const QString descrizione = testoDi(r, u"descrizione", QString()).trimmed();
+    VoceDaClassificare v = comuneVoce(r, TipoVoce::incasso);
+    const QString descrizione = testoVoceDi(r, u"descrizione", QString()).trimmed();
     v.descrizione =
-        descrizione.isEmpty() ? QString(QStringLiteral("Incasso ") + testoDi(r, u"fonte", QString())).trimmed() : descrizione;
+        descrizione.isEmpty() ? QString(QStringLiteral("Incasso ") + testoVoceDi(r, u"fonte", QString())).trimmed() : descrizione;
     v.controparte = v.descrizione;
     v.chiaveFornitore = ProposteCentri::chiaveFornitore(std::nullopt, descrizione);
     return v;
@@ -95,8 +95,8 @@ std::optional<VoceDaClassificare> VoceDaClassificare::daIncasso(const ValueMap& 
 
 VoceDaClassificare VoceDaClassificare::daMovimento(const ValueMap& r)
 {
-    VoceDaClassificare v = comune(r, TipoVoce::movimentoManuale);
-    v.descrizione = testoDi(r, u"descrizione", QStringLiteral("Movimento"));
+    VoceDaClassificare v = comuneVoce(r, TipoVoce::movimentoManuale);
+    v.descrizione = testoVoceDi(r, u"descrizione", QStringLiteral("Movimento"));
     v.controparte = v.descrizione;
     v.chiaveFornitore = ProposteCentri::chiaveFornitore(std::nullopt, v.descrizione);
     v.entrata = r.value(u"entrata").toBool(true);
