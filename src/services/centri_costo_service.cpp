@@ -164,7 +164,8 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<in
         out.append(VoceDaClassificare::daMovimento(r));
     if (anno) {
         const int a = *anno;
-        out.removeIf([a](const VoceDaClassificare& v) { return v.data.date().year() != a; // dateless items are in 1970, a year nobody asks for });
+        // Dateless items sit in 1970, a year nobody asks for.
+        out.removeIf([a](const VoceDaClassificare& v) { return v.data.date().year() != a; });
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const VoceDaClassificare& a, const VoceDaClassificare& b) { return a.data > b.data; });
