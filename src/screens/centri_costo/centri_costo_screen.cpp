@@ -1,0 +1,514 @@
+#include "screens/centri_costo/centri_costo_screen.h"
+
+#include "core/errors.h"
+#include "core/euro_format.h"
+#include "core/italian_format.h"
+#include "core/models/data_ignota.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "screens/centri_costo/dialogo_fornitori.h"
+#include "screens/centri_costo/nome_voce_apribile.h"
+#include "services/centri_costo_service.h"
+#include "theme/bv_colors.h"
+#include "widgets/bv_bottone_tenue.h"
+#include "widgets/bv_buttons.h"
+#include "widgets/bv_campo.h"
+#include "widgets/bv_colonna_scorrevole.h"
+#include "widgets/bv_dialog.h"
+#include "widgets/bv_fascia.h"
+#include "widgets/bv_header.h"
+#include "widgets/bv_icon_button.h"
+#include "widgets/bv_interruttore.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_occhiello.h"
+#include "widgets/bv_riga.h"
+#include "widgets/bv_scelta.h"
+#include "widgets/bv_snack.h"
+#include "widgets/bv_spinner.h"
+#include "widgets/glass_card.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor coloreDelCentro(const QString& id, int rango)
+{
+    static const QList<QColor> tavolozza{QColor(0xFF5E9C), QColor(0xB259F0), QColor(0x635BFF), QColor(0x2FD4C8),
+                                         QColor(0x45D483), QColor(0xFFB450), QColor(0xFF8A5B), QColor(0x7C9CFF)};
+    if (id == u"altro")
+        return BvPalette::neutro();
+    return tavolozza.at(rango % tavolozza.size());
+}
+
+// The composition bar: segments by weight, pill-shaped ends.
+class BarraComposizioneCentri : public QWidget
+{
+public:
+    explicit BarraComposizioneCentri(QList<std::pair<int, QColor>> segmenti) : m_segmenti(std::move(segmenti))
+    {
+        setFixedHeight(14);
+        setObjectName(QStringLiteral("barraComposizione"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath forma;
+        forma.addRoundedRect(QRectF(rect()), 7, 7);
+        p.setClipPath(forma);
+        int totale = 0;
+        for (const auto& s : m_segmenti)
+            totale += s.first;
+        qreal x = 0;
+        for (const auto& [peso, colore] : m_segmenti) {
+            const qreal w = totale > 0 ? width() * qreal(peso) / totale : 0;
+            p.fillRect(QRectF(x, 0, w, height()), colore);
+            x += w;
+        }
+    }
+
+private:
+    QList<std::pair<int, QColor>> m_segmenti;
+};
+
+QWidget* legendaCentro(const QColor& colore, const QString& nome, double valore, double totale)
+{
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 2, 0, 2);
+    h->setSpacing(10);
+    auto* punto = new QWidget;
+    punto->setFixedSize(10, 10);
+    punto->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(colore.name(QColor::HexArgb)));
+    h->addWidget(punto);
+    auto* n = new BvLabel(nome, {14, 600});
+    n->setElided(true);
+    h->addWidget(n, 1);
+    h->addWidget(new BvLabel(euro2(valore), {14, 600}));
+    auto* perc = new BvLabel(ProposteCentri::percento(valore, totale), {13, 600, BvColors::textDim()});
+    perc->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    perc->setFixedWidth(58);
+    h->addWidget(perc);
+    w->setObjectName(QStringLiteral("legenda:") + nome);
+    return w;
+}
+
+} // namespace
+
+CentriCostoScreen::CentriCostoScreen(QWidget* parent)
+    : GlassBackground(nullptr, parent), m_anno(Platform::clock().now().toLocalTime().date().year())
+{
+    setObjectName(QStringLiteral("centriCostoScreen"));
+    ricostruisci();
+    _carica(true);
+}
+
+void CentriCostoScreen::avviso(const QString& testo)
+{
+    BvSnack::show(this, testo);
+}
+
+QString CentriCostoScreen::nome(const QString& id) const
+{
+    const std::optional<CentroCosto> c = CentroCosto::diId(id, m_catalogo);
+    return c ? c->nome : QStringLiteral("Da classificare");
+}
+
+QCoro::Task<> CentriCostoScreen::_carica(bool conAttesa)
+{
+    QPointer<CentriCostoScreen> self(this);
+    const int anno = m_anno;
+    if (conAttesa) {
+        m_caricamento = true;
+        ricostruisci();
+    }
+    try {
+        const QList<CentroCosto> catalogo = co_await CentriCostoService::instance().catalogo();
+        const QList<VoceDaClassificare> voci = co_await CentriCostoService::instance().voci(anno);
+        if (!self)
+            co_return;
+        m_catalogo = catalogo;
+        m_voci = voci;
+        m_caricamento = false;
+        ricostruisci();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_caricamento = false;
+        ricostruisci();
+        avviso(QStringLiteral("Non riesco a leggere le voci: ") + errorText(e));
+    }
+}
+
+void CentriCostoScreen::ricostruisci()
+{
+    const int offset = m_scorri ? m_scorri->verticalScrollBar()->value() : 0;
+    auto* colonna = new QWidget;
+    auto* col = new QVBoxLayout(colonna);
+    col->setContentsMargins(24, 20, 24, 28);
+    col->setSpacing(14);
+    col->addWidget(intestazione());
+    if (m_caricamento) {
+        auto* attesa = new QWidget;
+        attesa->setObjectName(QStringLiteral("caricamento"));
+        auto* h = new QHBoxLayout(attesa);
+        h->setContentsMargins(0, 60, 0, 60);
+        h->addWidget(new BvSpinner, 0, Qt::AlignCenter);
+        col->addWidget(attesa);
+    } else {
+        const int daFare = int(std::count_if(m_voci.cbegin(), m_voci.cend(),
+                                             [](const VoceDaClassificare& v) { return !v.assegnata(); }));
+        if (daFare > 0)
+            col->addWidget(fasciaDaFare(daFare));
+        if (QWidget* c = composizione())
+            col->addWidget(c);
+        col->addWidget(elenco());
+    }
+    col->addStretch(1);
+    m_scorri = new BvColonnaScorrevole(colonna, 1100);
+    setChild(m_scorri);
+    // The list keeps its place across the reloads after a change.
+    if (offset > 0) {
+        QPointer<BvColonnaScorrevole> s(m_scorri);
+        QTimer::singleShot(0, this, [s, offset] {
+            if (s)
+                s->verticalScrollBar()->setValue(std::min(offset, s->verticalScrollBar()->maximum()));
+        });
+    }
+}
+
+QWidget* CentriCostoScreen::intestazione()
+{
+    const int corrente = Platform::clock().now().toLocalTime().date().year();
+    QList<int> anni{corrente, corrente - 1};
+    if (!anni.contains(m_anno))
+        anni.append(m_anno);
+    std::sort(anni.begin(), anni.end(), std::greater<int>());
+    QList<BvSceltaVoce> voci;
+    for (int a : anni)
+        voci.append(BvSceltaVoce{a, QString::number(a)});
+    auto* anno = new BvScelta(m_anno, voci, [this](const QVariant& v) {
+        m_anno = v.toInt();
+        _carica(true);
+    });
+    anno->setObjectName(QStringLiteral("sceltaAnno"));
+    auto* nuovo = new BvBottoneTenue("add", QStringLiteral("Nuovo centro"), [this] { nuovoCentro(); });
+    nuovo->setObjectName(QStringLiteral("nuovoCentro"));
+    nuovo->setEnabled(!m_occupato);
+    return new BvHeader(QStringLiteral("Gestione"), QStringLiteral("Centri di costo"),
+                        QStringLiteral("Dove finiscono i soldi: fatture ricevute, spese e incassi inseriti a mano"),
+                        {anno, nuovo});
+}
+
+QWidget* CentriCostoScreen::fasciaDaFare(int n)
+{
+    auto* b = BvButtons::filled(m_occupato ? QStringLiteral("Ci penso…") : QStringLiteral("Riempi in automatico"));
+    b->setObjectName(QStringLiteral("riempiAutomatico"));
+    b->setEnabled(!m_occupato);
+    connect(b, &QPushButton::clicked, this, [this] { riempi(); });
+    auto* f = new BvFascia("rule",
+                           QString::number(n) + QStringLiteral(" voci del ") + QString::number(m_anno)
+                               + QStringLiteral(" non sono ancora attribuite a un centro. Posso provare a riconoscerle "
+                                                "dal fornitore e dalla descrizione."),
+                           BvColors::amber, b);
+    f->setObjectName(QStringLiteral("fasciaDaFare"));
+    return f;
+}
+
+QWidget* CentriCostoScreen::composizione()
+{
+    const ProposteCentri::Composizione c =
+        ProposteCentri::composizione(CentriCostoService::totalePerCentro(m_voci));
+    if (!c.visibile())
+        return nullptr;
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto* testa = new QHBoxLayout;
+    auto* sinistra = new QVBoxLayout;
+    sinistra->addWidget(new BvOcchiello(QStringLiteral("SPESE DEL ") + QString::number(m_anno)));
+    auto* totale = new BvLabel(euro2(c.totale), {30, 800});
+    totale->setObjectName(QStringLiteral("totaleSpese"));
+    sinistra->addWidget(totale);
+    testa->addLayout(sinistra, 1);
+    if (!c.top.isEmpty()) {
+        auto* destra = new QVBoxLayout;
+        destra->addWidget(new BvOcchiello(QString::fromUtf8("VOCE PIÙ ALTA")), 0, Qt::AlignRight);
+        destra->addWidget(new BvLabel(nome(c.top.first().first), {16, 700}), 0, Qt::AlignRight);
+        destra->addWidget(new BvLabel(euro2(c.top.first().second) + QStringLiteral(" · ")
+                                          + ProposteCentri::percento(c.top.first().second, c.totale),
+                                      {13, 500, BvColors::textDim()}),
+                          0, Qt::AlignRight);
+        testa->addLayout(destra);
+    }
+    col->addLayout(testa);
+    QList<std::pair<int, QColor>> segmenti;
+    for (int r = 0; r < c.top.size(); ++r)
+        segmenti.append({ProposteCentri::peso(c.top.at(r).second, c.totale), coloreDelCentro(c.top.at(r).first, r)});
+    if (c.resto > 0)
+        segmenti.append({ProposteCentri::peso(c.resto, c.totale), BvPalette::neutro()});
+    if (!segmenti.isEmpty())
+        col->addWidget(new BarraComposizioneCentri(segmenti));
+    for (int r = 0; r < c.top.size(); ++r)
+        col->addWidget(legendaCentro(coloreDelCentro(c.top.at(r).first, r), nome(c.top.at(r).first), c.top.at(r).second, c.totale));
+    if (c.altri > 0)
+        col->addWidget(legendaCentro(BvPalette::neutro(), QStringLiteral("Altri ") + QString::number(c.altri) + QStringLiteral(" centri"),
+                                   c.resto, c.totale));
+    if (c.daClassificare > 0) {
+        auto* vediamoli = BvButtons::text(QStringLiteral("Vediamoli"));
+        vediamoli->setObjectName(QStringLiteral("vediamoli"));
+        connect(vediamoli, &QPushButton::clicked, this, [this] {
+            m_soloDaClassificare = true;
+            ricostruisci();
+        });
+        auto* f = new BvFascia("help",
+                               euro2(c.daClassificare)
+                                   + QStringLiteral(" non sono ancora attribuiti a un centro: finché restano qui, i totali "
+                                                    "qui sopra sono incompleti."),
+                               BvColors::amber, vediamoli);
+        f->setObjectName(QStringLiteral("fasciaDaClassificare"));
+        col->addWidget(f);
+    }
+    auto* card = new GlassCard(w, QMargins(20, 18, 20, 18));
+    card->setObjectName(QStringLiteral("composizione"));
+    return card;
+}
+
+QWidget* CentriCostoScreen::elenco()
+{
+    QList<VoceDaClassificare> mostrate;
+    for (const VoceDaClassificare& v : m_voci) {
+        if (!m_soloDaClassificare || !v.assegnata())
+            mostrate.append(v);
+    }
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    auto* testa = new QHBoxLayout;
+    testa->setSpacing(10);
+    testa->addWidget(new BvLabel(QStringLiteral("Voci"), {18, 800}));
+    auto* solo = new BvInterruttore(QStringLiteral("Solo da classificare"), m_soloDaClassificare, [this] {
+        m_soloDaClassificare = !m_soloDaClassificare;
+        ricostruisci();
+    });
+    solo->setObjectName(QStringLiteral("soloDaClassificare"));
+    testa->addWidget(solo);
+    auto* fornitori = new BvBottoneTenue("memory", QStringLiteral("Fornitori memorizzati"), [this] { apriFornitori(); });
+    fornitori->setObjectName(QStringLiteral("fornitoriMemorizzati"));
+    testa->addWidget(fornitori);
+    testa->addStretch(1);
+    auto* conta = new BvLabel(QString::number(mostrate.size()) + QStringLiteral(" voci"), {13, 500, BvColors::textDim()});
+    conta->setObjectName(QStringLiteral("contaVoci"));
+    testa->addWidget(conta);
+    col->addLayout(testa);
+    col->addWidget(new BvTestata({BvCella::spazio(17), BvCella::testo(QStringLiteral("DATA"), 0, 96),
+                                  BvCella::testo(QStringLiteral("FORNITORE"), 3),
+                                  BvCella::testo(QStringLiteral("IMPORTO"), 0, 120, Qt::AlignRight),
+                                  BvCella::testo(QStringLiteral("CENTRO DI COSTO"), 0, 300)}));
+    if (mostrate.isEmpty()) {
+        auto* niente = new BvLabel(QStringLiteral("Niente da mostrare per il ") + QString::number(m_anno) + u'.',
+                                   {14, 500, BvColors::textDim()});
+        niente->setObjectName(QStringLiteral("nienteDaMostrare"));
+        col->addWidget(niente);
+    }
+    for (const VoceDaClassificare& v : mostrate)
+        col->addWidget(riga(v));
+    return w;
+}
+
+QWidget* CentriCostoScreen::riga(const VoceDaClassificare& voce)
+{
+    const std::optional<PropostaCentro> proposta =
+        voce.assegnata() ? std::nullopt : CentriCostoService::instance().proponiPerVoce(voce, m_catalogo);
+    const QColor stato = voce.assegnata() ? BvColors::green : BvColors::red;
+
+    auto* nomeBlocco = new QWidget;
+    auto* nv = new QVBoxLayout(nomeBlocco);
+    nv->setContentsMargins(0, 0, 0, 0);
+    nv->setSpacing(1);
+    QPointer<CentriCostoScreen> self(this);
+    nv->addWidget(new NomeVoceApribile(voce, voce.controparte, 14, [self] {
+        if (self)
+            self->_carica(false);
+    }));
+    QString sotto = TipoVoceX::etichetta(voce.tipo) + QStringLiteral(" · ") + voce.descrizione;
+    if (voce.tipo == TipoVoce::fatturaPassiva)
+        sotto += QStringLiteral(" · ") + (voce.pagata ? QStringLiteral("Pagata") : QStringLiteral("Da pagare"));
+    auto* seconda = new BvLabel(sotto, {12, 500, BvColors::textMut()});
+    seconda->setElided(true);
+    nv->addWidget(seconda);
+
+    auto* importo = new BvLabel(euro2(voce.importo), {14, 700, voce.tipo == TipoVoce::incasso ? BvColors::green : BvColors::white});
+    importo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* pillola = new QWidget;
+    auto* ph = new QHBoxLayout(pillola);
+    ph->setContentsMargins(0, 0, 0, 0);
+    ph->setSpacing(6);
+    QList<BvSceltaVoce> centri;
+    for (const CentroCosto& c : m_catalogo)
+        centri.append(BvSceltaVoce{c.id, c.nome});
+    auto* scelta = new BvScelta(voce.centroCostoId.value_or(QString()), centri, [this, voce](const QVariant& v) {
+        assegna(voce, v.toString());
+    });
+    scelta->setObjectName(QStringLiteral("centroVoce:") + voce.id);
+    if (!voce.assegnata())
+        scelta->combo()->setPlaceholderText(proposta ? QStringLiteral("Proposto: ") + proposta->centro.nome
+                                                     : QStringLiteral("Da assegnare"));
+    scelta->setStyleSheet(QStringLiteral("BvScelta { border: 1px solid %1; border-radius: 16px; }").arg(stato.name()));
+    scelta->setMinimumWidth(240);
+    ph->addWidget(scelta, 1);
+    if (proposta) {
+        const QString id = proposta->centro.id;
+        auto* accetta = new BvIconButton("check_circle", 22, BvColors::green,
+                                         QStringLiteral("Accetta: ") + proposta->centro.nome + QStringLiteral(" (")
+                                             + proposta->motivo + u')',
+                                         [this, voce, id] { assegna(voce, id); });
+        accetta->setObjectName(QStringLiteral("accetta:") + voce.id);
+        ph->addWidget(accetta);
+    } else {
+        ph->addSpacing(38);
+    }
+    auto* r = new BvRiga({BvCella::testo(eDataIgnota(voce.data) ? QStringLiteral("\u2014") : ItalianFormat::data(voce.data.date()), 0, 96),
+                          BvCella(nomeBlocco, 3), BvCella(importo, 0, 120), BvCella(pillola, 0, 300)},
+                         stato);
+    r->setObjectName(QStringLiteral("voce:") + voce.id);
+    return r;
+}
+
+QCoro::Task<> CentriCostoScreen::assegna(VoceDaClassificare voce, QString centroId)
+{
+    QPointer<CentriCostoScreen> self(this);
+    const QString nomeCentro = nome(centroId);
+    int n = 0;
+    try {
+        n = co_await CentriCostoService::instance().assegnaEImpara(voce, centroId, m_voci);
+    } catch (const std::exception& e) {
+        if (self)
+            avviso(QStringLiteral("Non riesco a salvare: ") + errorText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await _carica(false);
+    if (!self)
+        co_return;
+    if (n > 0)
+        avviso(QStringLiteral("Assegnata a ") + nomeCentro + QStringLiteral(", insieme ad altre ") + QString::number(n)
+               + QStringLiteral(" voci di ") + voce.controparte + u'.');
+    else
+        avviso(QStringLiteral("Assegnata a ") + nomeCentro + QStringLiteral(". Da ora le fatture di ") + voce.controparte
+               + QStringLiteral(" andranno lì da sole."));
+}
+
+QCoro::Task<> CentriCostoScreen::riempi()
+{
+    QPointer<CentriCostoScreen> self(this);
+    m_occupato = true;
+    ricostruisci();
+    try {
+        const int n = co_await CentriCostoService::instance().riempiAutomaticamente(m_anno);
+        if (!self)
+            co_return;
+        co_await _carica(false);
+        if (!self)
+            co_return;
+        avviso(n > 0 ? QStringLiteral("Attribuite ") + QString::number(n) + QStringLiteral(" voci. Controlla che siano finite dove volevi.")
+                     : QStringLiteral("Nessuna voce riconosciuta: vanno attribuite a mano."));
+    } catch (const std::exception& e) {
+        if (self)
+            avviso(QStringLiteral("Non riesco a completare: ") + errorText(e));
+    }
+    if (self) {
+        m_occupato = false;
+        ricostruisci();
+    }
+}
+
+QCoro::Task<> CentriCostoScreen::nuovoCentro()
+{
+    QPointer<CentriCostoScreen> self(this);
+    auto* d = new BvDialog(this, QStringLiteral("Nuovo centro di costo"));
+    d->setObjectName(QStringLiteral("dialogoNuovoCentro"));
+    auto* body = new QWidget;
+    body->setMinimumWidth(380);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    auto* nomeCampo = new BvCampo(QStringLiteral("Nome"), QStringLiteral("es. Trasferte estero"));
+    nomeCampo->setObjectName(QStringLiteral("nomeCentro"));
+    col->addWidget(nomeCampo);
+    auto* parole = new BvCampo(QStringLiteral("Parole per riconoscerlo (facoltative)"), QStringLiteral("es. hotel madrid, iberia"));
+    parole->setObjectName(QStringLiteral("paroleCentro"));
+    col->addWidget(parole);
+    auto* aiuto = new BvLabel(QStringLiteral("Separale con la virgola. Quando una di queste parole compare nel fornitore o "
+                                             "nella descrizione, Brivana proporrà questo centro."),
+                              {12.5, 500, BvColors::textDim()});
+    aiuto->setWordWrap(true);
+    col->addWidget(aiuto);
+    d->setContent(body);
+    d->addAction(QStringLiteral("Annulla"), BvOverlay::kDismissed);
+    d->addAction(QStringLiteral("Crea"), 1);
+    nomeCampo->edit()->setFocus();
+    QPointer<BvCampo> nomeP(nomeCampo);
+    QPointer<BvCampo> paroleP(parole);
+    QString nomeScritto;
+    QString paroleScritte;
+    connect(d, &BvOverlay::finished, d, [&nomeScritto, &paroleScritte, nomeP, paroleP](int) {
+        if (nomeP)
+            nomeScritto = nomeP->text();
+        if (paroleP)
+            paroleScritte = paroleP->text();
+    });
+    const int esito = co_await d->exec();
+    if (!self || esito != 1 || nomeScritto.trimmed().isEmpty())
+        co_return;
+    QStringList elenco;
+    for (const QString& p : paroleScritte.split(u',')) {
+        if (!p.trimmed().isEmpty())
+            elenco.append(p.trimmed());
+    }
+    try {
+        co_await CentriCostoService::instance().creaPersonalizzato(nomeScritto, elenco);
+    } catch (const std::exception& e) {
+        if (self)
+            avviso(QStringLiteral("Non riesco a creare il centro: ") + errorText(e));
+        co_return;
+    }
+    if (self)
+        co_await _carica(false);
+}
+
+QCoro::Task<> CentriCostoScreen::apriFornitori()
+{
+    QPointer<CentriCostoScreen> self(this);
+    QHash<QString, QString> memoria;
+    QHash<QString, QString> nomi;
+    try {
+        memoria = co_await CentriCostoService::instance().fornitori();
+        nomi = co_await CentriCostoService::instance().nomiFornitori();
+    } catch (const std::exception& e) {
+        if (self)
+            avviso(QStringLiteral("Non riesco a leggere i fornitori: ") + errorText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto* d = new DialogoFornitori(this, memoria, nomi, m_catalogo);
+    const int esito = co_await d->exec();
+    if (self && esito == 1)
+        co_await _carica(false);
+}

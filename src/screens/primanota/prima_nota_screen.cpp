@@ -1,0 +1,403 @@
+#include "screens/primanota/prima_nota_screen.h"
+
+#include "core/errors.h"
+#include "core/euro_format.h"
+#include "core/italian_format.h"
+#include "platform/clock.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform.h"
+#include "screens/primanota/dialogo_apertura.h"
+#include "screens/primanota/dialogo_movimento.h"
+#include "services/anagrafica_service.h"
+#include "services/prima_nota_service.h"
+#include "theme/bv_colors.h"
+#include "widgets/bv_bottone_tenue.h"
+#include "widgets/bv_buttons.h"
+#include "widgets/bv_cifra.h"
+#include "widgets/bv_colonna_scorrevole.h"
+#include "widgets/bv_fascia.h"
+#include "widgets/bv_header.h"
+#include "widgets/bv_icon.h"
+#include "widgets/bv_icon_button.h"
+#include "widgets/bv_interruttore.h"
+#include "widgets/bv_label.h"
+#include "widgets/bv_riga.h"
+#include "widgets/bv_scelta.h"
+#include "widgets/bv_snack.h"
+#include "widgets/bv_spinner.h"
+#include "widgets/bv_vuoto.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLarghezzaImportoPn = 120;
+
+QWidget* cellaDescrizionePn(const MovimentoPrimaNota& m)
+{
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    auto* d = new BvLabel(m.descrizione, {14, 600});
+    d->setElided(true);
+    col->addWidget(d);
+    if (m.riferimento || !m.modificabile()) {
+        QStringList parti{m.origineEtichetta()};
+        if (m.riferimento)
+            parti.append(*m.riferimento);
+        auto* o = new BvLabel(parti.join(QStringLiteral(" · ")), {11.5, 500, BvColors::textMut()});
+        o->setElided(true);
+        col->addWidget(o);
+    }
+    return w;
+}
+
+BvLabel* cifraRigaPn(const QString& testo, const QColor& colore, bool grassetto)
+{
+    auto* l = new BvLabel(testo, {14, grassetto ? 700 : 500, colore});
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+} // namespace
+
+PrimaNotaScreen::PrimaNotaScreen(QWidget* parent)
+    : GlassBackground(nullptr, parent), m_anno(Platform::clock().now().toLocalTime().date().year())
+{
+    setObjectName(QStringLiteral("primaNotaScreen"));
+    ricostruisci();
+    carica();
+}
+
+QString PrimaNotaScreen::nomeConto(const QString& chiave) const
+{
+    if (chiave == u"cassa")
+        return QStringLiteral("Cassa");
+    if (chiave.isEmpty())
+        return QStringLiteral("Non attribuito");
+    for (const ContoPagamento& c : m_conti) {
+        if (c.id == chiave)
+            return c.etichetta;
+    }
+    return QStringLiteral("Conto");
+}
+
+QList<MovimentoPrimaNota> PrimaNotaScreen::filtrati() const
+{
+    QList<MovimentoPrimaNota> out;
+    for (const MovimentoPrimaNota& m : m_movimenti) {
+        if (!m_filtroConto.isEmpty() && m.contoId != m_filtroConto)
+            continue;
+        const bool passa = m_filtroTipo == u"tutti" || (m_filtroTipo == u"entrate" && m.entrata)
+                           || (m_filtroTipo == u"uscite" && !m.entrata)
+                           || (m_filtroTipo == u"manuali" && m.origine == OrigineMovimento::manuale);
+        if (passa)
+            out.append(m);
+    }
+    return out;
+}
+
+double PrimaNotaScreen::aperturaTotale() const
+{
+    return m_aperturaSalvata ? m_aperturaSalvata->totale() : m_proposta.totale();
+}
+
+double PrimaNotaScreen::aperturaApplicata() const
+{
+    return filtrato() ? 0.0 : aperturaTotale();
+}
+
+void PrimaNotaScreen::avviso(const QString& testo)
+{
+    BvSnack::show(this, testo);
+}
+
+QCoro::Task<> PrimaNotaScreen::carica()
+{
+    QPointer<PrimaNotaScreen> self(this);
+    const int anno = m_anno;
+    m_caricamento = true;
+    ricostruisci();
+    try {
+        const QList<ContoPagamento> conti = co_await AnagraficaService::instance().conti();
+        const QList<MovimentoPrimaNota> movimenti = co_await PrimaNotaService::instance().carica(anno);
+        const std::optional<SaldiConti> salvata = co_await PrimaNotaService::instance().saldiApertura(anno);
+        SaldiConti proposta;
+        if (!salvata)
+            proposta = co_await PrimaNotaService::instance().aperturaProposta(anno);
+        if (!self)
+            co_return;
+        m_conti = conti;
+        m_movimenti = movimenti;
+        m_aperturaSalvata = salvata;
+        m_proposta = proposta;
+        m_caricamento = false;
+        ricostruisci();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_caricamento = false;
+        ricostruisci();
+        avviso(QStringLiteral("Non riesco a leggere il registro: ") + errorText(e));
+    }
+}
+
+void PrimaNotaScreen::ricostruisci()
+{
+    const QList<MovimentoPrimaNota> righe = filtrati();
+    const TotaliPrimaNota totali = PrimaNotaService::totali(righe, aperturaApplicata());
+
+    auto* colonna = new QWidget;
+    auto* col = new QVBoxLayout(colonna);
+    col->setContentsMargins(24, 20, 24, 28);
+    col->setSpacing(14);
+    auto* entrate = new BvCifra(QStringLiteral("Entrate"), euro2(totali.entrate), BvColors::green);
+    entrate->setObjectName(QStringLiteral("cifraEntrate"));
+    auto* uscite = new BvCifra(QStringLiteral("Uscite"), euro2(totali.uscite), BvColors::red);
+    uscite->setObjectName(QStringLiteral("cifraUscite"));
+    const double finale = totali.saldoFinale();
+    auto* saldo = new BvCifra(QStringLiteral("Saldo finale"), euro2(finale),
+                              finale < 0 ? std::optional<QColor>(BvColors::red) : std::nullopt, true);
+    saldo->setObjectName(QStringLiteral("cifraSaldoFinale"));
+    col->addWidget(new BvHeader(QStringLiteral("Gestione"), QStringLiteral("Prima nota"),
+                                QString::number(righe.size()) + QStringLiteral(" movimenti nel ")
+                                    + QString::number(m_anno)
+                                    + QStringLiteral(" · entrate, uscite e saldo progressivo"),
+                                {entrate, uscite, saldo}));
+    col->addWidget(filtri());
+    if (m_caricamento) {
+        auto* attesa = new QWidget;
+        auto* h = new QHBoxLayout(attesa);
+        h->setContentsMargins(0, 40, 0, 40);
+        h->addWidget(new BvSpinner, 0, Qt::AlignCenter);
+        attesa->setObjectName(QStringLiteral("caricamento"));
+        col->addWidget(attesa);
+    } else {
+        col->addWidget(fasciaApertura());
+        col->addWidget(righe.isEmpty() ? vuoto() : tabella(righe));
+    }
+    col->addStretch(1);
+    setChild(new BvColonnaScorrevole(colonna, 1180));
+}
+
+QWidget* PrimaNotaScreen::filtri()
+{
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    const int corrente = Platform::clock().now().toLocalTime().date().year();
+    QList<int> anni{corrente, corrente - 1};
+    if (!anni.contains(m_anno))
+        anni.append(m_anno);
+    std::sort(anni.begin(), anni.end(), std::greater<int>());
+    QList<BvSceltaVoce> vociAnno;
+    for (int a : anni)
+        vociAnno.append(BvSceltaVoce{a, QString::number(a)});
+    auto* anno = new BvScelta(m_anno, vociAnno, [this](const QVariant& v) {
+        m_anno = v.toInt();
+        carica();
+    });
+    anno->setObjectName(QStringLiteral("sceltaAnno"));
+    h->addWidget(anno);
+    QList<BvSceltaVoce> vociConto{{QString(), QStringLiteral("Tutti i conti")}, {QStringLiteral("cassa"), QStringLiteral("Cassa")}};
+    for (const ContoPagamento& c : m_conti)
+        vociConto.append(BvSceltaVoce{c.id, c.etichetta});
+    auto* conto = new BvScelta(m_filtroConto, vociConto, [this](const QVariant& v) {
+        m_filtroConto = v.toString();
+        ricostruisci();
+    });
+    conto->setObjectName(QStringLiteral("sceltaConto"));
+    h->addWidget(conto);
+    const QList<std::pair<QString, QString>> tipi{{QStringLiteral("tutti"), QStringLiteral("Tutti")},
+                                                  {QStringLiteral("entrate"), QStringLiteral("Entrate")},
+                                                  {QStringLiteral("uscite"), QStringLiteral("Uscite")},
+                                                  {QStringLiteral("manuali"), QStringLiteral("Inseriti a mano")}};
+    for (const auto& [chiave, testo] : tipi) {
+        auto* chip = new BvInterruttore(testo, m_filtroTipo == chiave, [this, chiave] {
+            m_filtroTipo = chiave;
+            ricostruisci();
+        });
+        chip->setObjectName(QStringLiteral("filtro:") + chiave);
+        h->addWidget(chip);
+    }
+    h->addStretch(1);
+    auto* nuovo = BvButtons::filled(QStringLiteral("Nuovo movimento"));
+    nuovo->setObjectName(QStringLiteral("nuovoMovimento"));
+    nuovo->setIcon(BvIcon("add").toQIcon(18, BvColors::white));
+    connect(nuovo, &QPushButton::clicked, this, [this] { modifica(std::nullopt); });
+    h->addWidget(nuovo);
+    auto* esportaB = new BvBottoneTenue("download", QStringLiteral("Esporta CSV"), [this] { esporta(); });
+    esportaB->setObjectName(QStringLiteral("esportaCsv"));
+    esportaB->setEnabled(!m_caricamento);
+    h->addWidget(esportaB);
+    auto* ricarica = new BvIconButton("refresh", 20, BvColors::white, QStringLiteral("Ricarica"), [this] { carica(); });
+    ricarica->setObjectName(QStringLiteral("ricarica"));
+    ricarica->setEnabled(!m_caricamento);
+    h->addWidget(ricarica);
+    return w;
+}
+
+QWidget* PrimaNotaScreen::fasciaApertura()
+{
+    const QString totale = euro2(aperturaTotale());
+    const QString anno = QString::number(m_anno);
+    auto* azioni = new QWidget;
+    auto* h = new QHBoxLayout(azioni);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    BvFascia* fascia;
+    if (daConfermare()) {
+        auto* vaBene = BvButtons::filled(QStringLiteral("Va bene"));
+        vaBene->setObjectName(QStringLiteral("aperturaVaBene"));
+        connect(vaBene, &QPushButton::clicked, this, [this] { salvaApertura(m_proposta); });
+        h->addWidget(vaBene);
+        auto* correggi = new BvBottoneTenue("edit", QStringLiteral("Correggi"), [this] { apriApertura(); });
+        correggi->setObjectName(QStringLiteral("aperturaCorreggi"));
+        h->addWidget(correggi);
+        fascia = new BvFascia("help", QStringLiteral("Saldo iniziale ") + anno + QStringLiteral(" proposto: ") + totale
+                                          + QStringLiteral(" — è la chiusura del ") + QString::number(m_anno - 1)
+                                          + QStringLiteral(". Confermalo o correggilo."),
+                              BvColors::amber, azioni);
+    } else {
+        auto* modificaB = new BvBottoneTenue("edit", QStringLiteral("Modifica"), [this] { apriApertura(); });
+        modificaB->setObjectName(QStringLiteral("aperturaModifica"));
+        h->addWidget(modificaB);
+        QString testo = QStringLiteral("Saldo iniziale ") + anno + QStringLiteral(": ") + totale;
+        if (filtrato())
+            testo += QStringLiteral(" (non applicato: stai guardando il registro filtrato)");
+        fascia = new BvFascia("savings", testo, BvColors::indigo, azioni);
+    }
+    fascia->setObjectName(QStringLiteral("fasciaApertura"));
+    return fascia;
+}
+
+QWidget* PrimaNotaScreen::tabella(const QList<MovimentoPrimaNota>& movimenti)
+{
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("tabellaPrimaNota"));
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    col->addWidget(new BvTestata({BvCella::spazio(17), BvCella::testo(QStringLiteral("DATA"), 0, 96),
+                                  BvCella::testo(QStringLiteral("DESCRIZIONE"), 3),
+                                  BvCella::testo(QStringLiteral("CONTO"), 1),
+                                  BvCella::testo(QStringLiteral("ENTRATA"), 0, kLarghezzaImportoPn, Qt::AlignRight),
+                                  BvCella::testo(QStringLiteral("USCITA"), 0, kLarghezzaImportoPn, Qt::AlignRight),
+                                  BvCella::testo(QStringLiteral("SALDO"), 0, kLarghezzaImportoPn + 10, Qt::AlignRight),
+                                  BvCella::spazio(36)}));
+    const QString trattino = QStringLiteral("\u2014");
+    for (const RigaPrimaNota& r : PrimaNotaService::conSaldo(movimenti, aperturaApplicata())) {
+        const MovimentoPrimaNota& m = r.movimento;
+        auto* conto = new BvLabel(nomeConto(m.contoId), {13.5, 500, m.contoId.isEmpty() ? BvColors::amber : BvColors::textDim()});
+        conto->setElided(true);
+        QWidget* icona;
+        if (m.modificabile()) {
+            icona = new BvIconView("edit", 18, BvColors::textDim());
+        } else {
+            icona = new BvIconView("lock", 18, BvColors::textMut());
+            icona->setToolTip(QStringLiteral("Riga automatica: si corregge dal documento che l'ha generata"));
+        }
+        QList<BvCella> celle{
+            BvCella::testo(ItalianFormat::data(m.data.date()), 0, 96),
+            BvCella(cellaDescrizionePn(m), 3),
+            BvCella(conto, 1),
+            BvCella(m.entrata ? cifraRigaPn(euro2(m.importo), BvColors::green, true) : cifraRigaPn(trattino, BvColors::textMut(), false),
+                    0, kLarghezzaImportoPn),
+            BvCella(m.entrata ? cifraRigaPn(trattino, BvColors::textMut(), false) : cifraRigaPn(euro2(m.importo), BvColors::red, true),
+                    0, kLarghezzaImportoPn),
+            BvCella(cifraRigaPn(euro2(r.saldo), r.saldo < 0 ? BvColors::red : BvColors::white, true), 0, kLarghezzaImportoPn + 10),
+            BvCella(icona, 0, 36),
+        };
+        BvAction tocco;
+        if (m.modificabile())
+            tocco = [this, m] { modifica(m); };
+        auto* riga = new BvRiga(celle, m.entrata ? BvColors::green : BvColors::red, tocco);
+        riga->setObjectName(QStringLiteral("riga:") + m.id);
+        col->addWidget(riga);
+    }
+    return w;
+}
+
+QWidget* PrimaNotaScreen::vuoto()
+{
+    auto* aggiungi = BvButtons::filled(QStringLiteral("Aggiungi un movimento"));
+    aggiungi->setObjectName(QStringLiteral("aggiungiMovimento"));
+    connect(aggiungi, &QPushButton::clicked, this, [this] { modifica(std::nullopt); });
+    auto* v = new BvVuoto("menu_book", QStringLiteral("Nessun movimento nel ") + QString::number(m_anno),
+                          QStringLiteral("Il registro si riempie da solo con incassi, fatture pagate e F24 versati. "
+                                         "Aggiungi a mano solo quello che non risulta altrove: contanti, piccole "
+                                         "spese, giroconti."),
+                          aggiungi);
+    v->setObjectName(QStringLiteral("vuotoPrimaNota"));
+    return v;
+}
+
+QCoro::Task<> PrimaNotaScreen::modifica(std::optional<MovimentoPrimaNota> movimento)
+{
+    QPointer<PrimaNotaScreen> self(this);
+    auto* d = new DialogoMovimento(this, std::move(movimento), m_conti);
+    const int esito = co_await d->exec();
+    if (self && esito == DialogoMovimento::kCambiato)
+        co_await carica();
+}
+
+QCoro::Task<> PrimaNotaScreen::apriApertura()
+{
+    QPointer<PrimaNotaScreen> self(this);
+    SaldiConti iniziali = m_aperturaSalvata ? *m_aperturaSalvata : m_proposta;
+    for (const ContoPagamento& c : m_conti) {
+        if (!iniziali.contiene(c.id))
+            iniziali.imposta(c.id, 0);
+    }
+    if (!iniziali.contiene(QStringLiteral("cassa")))
+        iniziali.imposta(QStringLiteral("cassa"), 0);
+    const std::optional<SaldiConti> scelti = co_await DialogoApertura::chiedi(
+        this, m_anno, iniziali, m_proposta, [this](const QString& k) { return nomeConto(k); });
+    if (self && scelti)
+        co_await salvaApertura(*scelti);
+}
+
+QCoro::Task<> PrimaNotaScreen::salvaApertura(SaldiConti saldi)
+{
+    QPointer<PrimaNotaScreen> self(this);
+    try {
+        co_await PrimaNotaService::instance().salvaSaldiApertura(m_anno, saldi);
+    } catch (const std::exception& e) {
+        if (self)
+            avviso(QStringLiteral("Non riesco a salvare il saldo iniziale: ") + errorText(e));
+        co_return;
+    }
+    if (self)
+        co_await carica();
+}
+
+QCoro::Task<> PrimaNotaScreen::esporta()
+{
+    // The file's balance starts from zero: the opening is the screen's, never the file's.
+    const QList<RigaPrimaNota> righe = PrimaNotaService::conSaldo(filtrati(), 0);
+    if (righe.isEmpty()) {
+        avviso(QStringLiteral("Non c'è niente da esportare con questi filtri."));
+        co_return;
+    }
+    const QString testo = PrimaNotaService::csv(righe, [this](const QString& k) { return nomeConto(k); });
+    const std::optional<QString> percorso = Platform::fileDialogs().saveFile(
+        this, QStringLiteral("Salva la prima nota"), QStringLiteral("prima_nota_") + QString::number(m_anno) + QStringLiteral(".csv"),
+        {QStringLiteral("CSV (*.csv)")});
+    if (!percorso || percorso->isEmpty())
+        co_return;
+    QSaveFile file(*percorso);
+    const QByteArray dati = QByteArray("\xEF\xBB\xBF") + testo.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(dati) != dati.size() || !file.commit()) {
+        qWarning().noquote() << "[prima nota] esportazione non riuscita:" << *percorso << file.errorString();
+        avviso(QStringLiteral("Non riesco a salvare il file: ") + file.errorString());
+        co_return;
+    }
+    avviso(QStringLiteral("Esportate ") + QString::number(righe.size()) + QStringLiteral(" righe."));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/contabilita/movimento_prima_nota.h"
+#include "core/contabilita/saldi_conti.h"
+#include "core/models/conto_pagamento.h"
+#include "widgets/glass_background.h"
+
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+#include <optional>
+
+class QVBoxLayout;
+
+// The cash book of one year: every movement with its running balance, the
+// filters by account and kind, the opening balance with its proposal, the
+// movements typed by hand and the CSV export of the rows shown.
+class PrimaNotaScreen : public GlassBackground
+{
+    Q_OBJECT
+public:
+    explicit PrimaNotaScreen(QWidget* parent = nullptr);
+
+    int anno() const { return m_anno; }
+    bool inCaricamento() const { return m_caricamento; }
+    QList<MovimentoPrimaNota> filtrati() const;
+    double aperturaApplicata() const;
+    // "cassa" → "Cassa", "" → "Non attribuito", an account id → its label ("Conto" when unknown).
+    QString nomeConto(const QString& chiave) const;
+
+private:
+    QCoro::Task<> carica();
+    void ricostruisci();
+    QWidget* filtri();
+    QWidget* fasciaApertura();
+    QWidget* tabella(const QList<MovimentoPrimaNota>& righe);
+    QWidget* vuoto();
+    QCoro::Task<> modifica(std::optional<MovimentoPrimaNota> movimento);
+    QCoro::Task<> apriApertura();
+    QCoro::Task<> salvaApertura(SaldiConti saldi);
+    QCoro::Task<> esporta();
+    bool filtrato() const { return !m_filtroConto.isEmpty() || m_filtroTipo != u"tutti"; }
+    double aperturaTotale() const;
+    bool daConfermare() const { return !m_aperturaSalvata && !m_proposta.isEmpty(); }
+    void avviso(const QString& testo);
+
+    int m_anno;
+    bool m_caricamento = true;
+    QString m_filtroConto;
+    QString m_filtroTipo = QStringLiteral("tutti");
+    QList<MovimentoPrimaNota> m_movimenti;
+    QList<ContoPagamento> m_conti;
+    std::optional<SaldiConti> m_aperturaSalvata;
+    SaldiConti m_proposta;
+};
