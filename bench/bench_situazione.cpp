@@ -79,7 +79,7 @@ QList<ValueMap> registroBenchSit()
         out.append(ValueMap{{"id", QStringLiteral("r%1").arg(i)},
                             {"emessa", emessa},
                             {"numero", numero},
-                            {"data", istanteBenchSit(i * 2)},
+                            {"data", istanteBenchSit(i / 2)},
                             {"controparteNome", QStringLiteral("%1 %2").arg(emessa ? "Cliente" : "Fornitore").arg(i % 300)},
                             {"importo", importo},
                             {"imponibile", importo / 1.22},

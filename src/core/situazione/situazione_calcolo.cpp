@@ -145,9 +145,10 @@ QList<Voce> emesseDi(const SituazioneSorgenti& src, ChiaveEmessa chiave, QList<V
         if (!FatturaEmessa::emessaReale(r))
             continue;
         const QString id = r.value(u"id").toString();
-        Voce v{ScadenzaFattura::fromEmessaRaw(id, r), &r};
-        // A withdrawn payment is no credit to collect, whatever the invoice still counts for.
-        v.apribile = ScadenzaFattura::fromEmessa(id, r).has_value();
+        // The receivables' reader leaves out credit notes and withdrawn payments: no credit to
+        // collect, whatever the invoice still counts for. Those few are read again in full.
+        std::optional<ScadenzaFattura> aperta = ScadenzaFattura::fromEmessa(id, r);
+        Voce v{aperta ? std::move(*aperta) : ScadenzaFattura::fromEmessaRaw(id, r), &r, aperta.has_value()};
         if (!testo(r, u"numero").isEmpty())
             chiavi.insert(chiave(v.s));
         out.append(std::move(v));
