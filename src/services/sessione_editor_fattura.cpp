@@ -14,67 +14,17 @@
 #include "services/fatture_service.h"
 #include "services/incassi_service.h"
 #include "services/messaggio_errore.h"
+#include "services/primo_valore.h"
 #include "services/profilo_service.h"
 #include "services/rates_config.h"
 #include "services/vies_service.h"
 
 #include <QDebug>
-#include <QTimer>
 
-#include <coroutine>
 #include <typeinfo>
 #include <memory>
 
 namespace {
-
-// The first value of a live list, or its failure.
-template <typename T>
-struct PrimoStato
-{
-    std::optional<T> valore;
-    std::exception_ptr errore;
-    bool finito = false;
-    std::coroutine_handle<> attesa;
-    void chiudi()
-    {
-        finito = true;
-        if (attesa)
-            QTimer::singleShot(0, [h = attesa] { h.resume(); });
-    }
-};
-
-template <typename T>
-struct AttesaPrimo
-{
-    std::shared_ptr<PrimoStato<T>> s;
-    bool await_ready() const noexcept { return s->finito; }
-    void await_suspend(std::coroutine_handle<> h) { s->attesa = h; }
-    void await_resume() const noexcept {}
-};
-
-template <typename T>
-QCoro::Task<T> primoValore(std::unique_ptr<LiveStream<T>> stream)
-{
-    auto s = std::make_shared<PrimoStato<T>>();
-    QObject contesto;
-    stream->onValue(&contesto, [s](const T& v) {
-        if (s->finito)
-            return;
-        s->valore = v;
-        s->chiudi();
-    });
-    stream->onError(&contesto, [s](std::exception_ptr e) {
-        if (s->finito)
-            return;
-        s->errore = e;
-        s->chiudi();
-    });
-    AttesaPrimo<T> attesa{s};
-    co_await attesa;
-    if (s->errore)
-        std::rethrow_exception(s->errore);
-    co_return std::move(*s->valore);
-}
 
 // A failure as the editor's dialogs say it: the services' own sentences as
 // they stand, the backend's message without the function's name, an Italian
@@ -257,7 +207,7 @@ QCoro::Task<> SessioneEditorFattura::caricaClienti()
 {
     QPointer<SessioneEditorFattura> self(this);
     return caricamento("elenco clienti", false, [self]() -> QCoro::Task<> {
-        const QList<ClienteAnagrafica> clienti = co_await primoValore(AnagraficaService::instance().streamClienti());
+        const QList<ClienteAnagrafica> clienti = co_await PrimoValore::di(AnagraficaService::instance().streamClienti());
         if (self) {
             self->m_stato.clientiRegistro = clienti;
             Q_EMIT self->cambiato();
@@ -410,8 +360,8 @@ QCoro::Task<bool> SessioneEditorFattura::avvisoSoglia85k()
         if (!profilo || profilo->tipo != TipoSoggetto::forfettario)
             co_return true;
         limite = RatesService::instance().config().limiteRicavi;
-        const ElencoAnno<Incasso> incassi = co_await primoValore(IncassiService::instance().watchAnno(anno));
-        const ElencoAnno<FatturaDoc> registro = co_await primoValore(FattureService::instance().watchAnno(anno));
+        const ElencoAnno<Incasso> incassi = co_await PrimoValore::di(IncassiService::instance().watchAnno(anno));
+        const ElencoAnno<FatturaDoc> registro = co_await PrimoValore::di(FattureService::instance().watchAnno(anno));
         somma = IncassiService::totale(incassi.voci) + questa;
         for (const FatturaDoc& f : registro.voci) {
             if (f.emessa)
