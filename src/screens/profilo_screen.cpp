@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/bilancio/bilancio_screen.h"
+#include "screens/commercialista/commercialista_screen.h"
 #include "screens/parts/account_header.h"
 #include "screens/parts/logo_aziendale_card.h"
 #include "screens/profilo/card_attivita.h"
@@ -221,8 +222,7 @@ QWidget* ProfiloScreen::strumenti()
          new BvVoce(BvIcon("support_agent"), QStringLiteral("Commercialista"),
                     QStringLiteral("Invita il tuo commercialista e scrivigli da qui."),
                     [this] {
-                        openBvPage(this, QStringLiteral("Commercialista"),
-                                   new SezioneNonDisponibile("support_agent", QStringLiteral("Commercialista")));
+                        openBvPage(this, QStringLiteral("Commercialista"), new CommercialistaScreen);
                     }),
          report,
          new BvVoce(BvIcon("image"), QStringLiteral("Logo sui documenti"),

@@ -6,6 +6,7 @@
 #include "screens/incassi/riconciliazione_screen.h"
 #include "screens/lista_documenti_segnaposto.h"
 #include "screens/listino/listino_screen.h"
+#include "screens/notifiche/notifiche_screen.h"
 #include "screens/numerazione_screen.h"
 #include "screens/profilo_fatturazione_screen.h"
 #include "screens/profilo_screen.h"
@@ -83,7 +84,7 @@ QList<Destinazione> elenco()
         {"event_note", QStringLiteral("Scadenzario"), gestione, [](QWidget*) -> QWidget* { return new ScadenzarioFattureScreen(0); }},
         {"account_balance", QStringLiteral("Riconciliazione"), gestione, [](QWidget*) -> QWidget* { return new RiconciliazioneScreen; }},
         {"event", QStringLiteral("Scadenze fiscali"), gestione, [](QWidget*) -> QWidget* { return new ScadenzeScreen; }},
-        {"notifications", QStringLiteral("Notifiche"), altro, [](QWidget*) { return nonDisponibile("notifications", QStringLiteral("Notifiche")); }},
+        {"notifications", QStringLiteral("Notifiche"), altro, [](QWidget*) -> QWidget* { return new NotificheScreen; }},
         {"person_outline", QStringLiteral("Profilo"), altro, [](QWidget*) -> QWidget* { return new ProfiloScreen; }},
     };
 }

@@ -11,6 +11,7 @@ struct ClienteAbbinato
     QString uid;
     QString nome;
     QString dmId;
+    friend bool operator==(const ClienteAbbinato&, const ClienteAbbinato&) = default;
 };
 
 // A closed link, kept by the client.
@@ -19,6 +20,7 @@ struct ChatArchiviata
     QString uid;
     QString nome;
     QString dmId;
+    friend bool operator==(const ChatArchiviata&, const ChatArchiviata&) = default;
 };
 
 // What the accountant area shows, read from the link fields of the user document.
@@ -33,6 +35,8 @@ struct CollegamentoCommercialista
     QString partnerNome;
     QList<ClienteAbbinato> clienti;  // sorted by name
     QList<ChatArchiviata> archivio; // most recent first
+
+    friend bool operator==(const CollegamentoCommercialista&, const CollegamentoCommercialista&) = default;
 
     static CollegamentoCommercialista da(const ValueMap& utente);
 };

@@ -1,7 +1,9 @@
 #include "services/invite_service.h"
 
 #include "backend/rest_backend.h"
+#include "backend/rest_auth.h"
 #include "backend/rest_exceptions.h"
+#include "backend/rest_stream.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -133,4 +135,20 @@ QCoro::Task<bool> InviteService::rimuoviCommercialista(std::optional<QString> cl
         qWarning().noquote() << "[commercialista] removal failed:" << errorText(e);
         throw InviteException(messaggioRimozione(codiceDi(e), errorText(e)));
     }
+}
+
+std::unique_ptr<LiveStream<CollegamentoCommercialista>> InviteService::watchCollegamento()
+{
+    return restStream<CollegamentoCommercialista>([]() -> QCoro::Task<CollegamentoCommercialista> {
+        ValueMap utente;
+        const std::optional<QString> uid = RestBackend::instance().auth().uid();
+        if (uid && !uid->isEmpty()) {
+            try {
+                utente = (co_await RestBackend::instance().db().getDoc(QStringLiteral("users/") + *uid)).value_or(ValueMap());
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[commercialista] user document not read:" << errorText(e);
+            }
+        }
+        co_return CollegamentoCommercialista::da(utente);
+    });
 }

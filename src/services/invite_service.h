@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/errors.h"
+#include "core/live_stream.h"
+#include "services/collegamento_commercialista.h"
 
 #include <QString>
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 // A minted invitation: the code and the link that carries it.
@@ -42,6 +45,9 @@ public:
     QCoro::Task<ClaimResult> claimInvite(QString testo);
     // No id: the client leaves their accountant; an id: the accountant leaves that client.
     QCoro::Task<bool> rimuoviCommercialista(std::optional<QString> clienteUid);
+
+    // The signed-in user's link, read again after every local change; a failed read counts as no document.
+    std::unique_ptr<LiveStream<CollegamentoCommercialista>> watchCollegamento();
 
     // The code inside a pasted code or invitation link (its last path segment).
     static QString estraiToken(const QString& testo);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/live_stream.h"
+#include "services/dm_service.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class BvLabel;
+class Compositore;
+class QScrollArea;
+class QVBoxLayout;
+
+// The private chat of a client and their accountant.
+class CommercialistaChatScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, QWidget* parent = nullptr);
+    ~CommercialistaChatScreen() override;
+
+    Compositore* compositore() const { return m_compositore; }
+    bool inInvio() const { return m_inInvio; }
+    // The texts of the bubbles shown, oldest first.
+    QStringList testiMostrati() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void mostra(const QList<DmMessage>& messaggi);
+    void invia();
+    void limitaBolle();
+    void scorriInFondo();
+
+    QString m_dmId;
+    QString m_partnerUid;
+    QString m_partnerNome;
+    QString m_io;
+    bool m_inInvio = false;
+    BvLabel* m_vuoto;
+    QScrollArea* m_scorrimento;
+    QWidget* m_elenco;
+    QVBoxLayout* m_righe;
+    Compositore* m_compositore;
+    std::unique_ptr<LiveStream<QList<DmMessage>>> m_stream;
+};
+
+// The round initial of a name ("?" for none).
+QWidget* iniziale(const QString& nome, int lato, QWidget* parent = nullptr);
