@@ -52,12 +52,21 @@ QWidget* riga(const QString& etichetta, const QString& valore, bool bold = false
     return w;
 }
 
-// Shows `parole` + the error's text over `dove` (the window the action started from).
+// Shows `parole` + the error's own message over `dove` (the window the action started from).
 void segnala(QWidget* dove, const QString& parole, std::exception_ptr e)
 {
     if (!dove)
         return;
-    BvSnack::show(dove, parole + errorText(e));
+    QString testo = QStringLiteral("errore sconosciuto");
+    try {
+        std::rethrow_exception(e);
+    } catch (const BrivanaError& b) {
+        testo = b.message();
+    } catch (const std::exception& x) {
+        testo = QString::fromUtf8(x.what());
+    } catch (...) {
+    }
+    BvSnack::show(dove, parole + testo);
 }
 
 } // namespace
@@ -259,6 +268,13 @@ void DocumentoDettaglioScreen::resizeEvent(QResizeEvent* event)
     GlassBackground::resizeEvent(event);
     if (isVisible() && isDuoClosedView(this) != m_duo)
         costruisci();
+}
+
+void DocumentoDettaglioScreen::paintEvent(QPaintEvent* event)
+{
+    // In the list's pane the list's background shows through: no seam between the two.
+    if (!m_inPannello)
+        GlassBackground::paintEvent(event);
 }
 
 void DocumentoDettaglioScreen::impostaInvio(bool attivo)
