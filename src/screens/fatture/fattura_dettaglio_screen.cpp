@@ -70,7 +70,9 @@ void svuota(QVBoxLayout* layout)
 {
     while (QLayoutItem* it = layout->takeAt(0)) {
         if (QWidget* w = it->widget()) {
+            // Out of the tree at once, so nothing finds the old pieces; one may be running its tap.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete it;
