@@ -1,0 +1,133 @@
+// The cost centres over the local backend: accepting a proposal teaches the
+// supplier, the composition card, and the start-up prompt once per new batch.
+#include "support/screens_fixture.h"
+#include "support/service_test.h"
+#include "support/ui_test.h"
+
+#include "platform/clock.h"
+#include "screens/centri_costo/avviso_voci_nuove.h"
+#include "screens/centri_costo/centri_costo_screen.h"
+#include "services/centri_costo_service.h"
+#include "widgets/bv_chip.h"
+#include "widgets/bv_icon_button.h"
+#include "widgets/bv_label.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace TestUi;
+
+namespace {
+
+QString ricevuta(const QString& fornitore, const QString& piva, double importo, const QDate& giorno)
+{
+    const ValueMap dati{{"emessa", false}, {"numero", "7"}, {"controparteNome", fornitore}, {"contropartePiva", piva},
+                        {"importo", importo}, {"data", RestTimestamp::fromDateTime(QDateTime(giorno, QTime(9, 0)))},
+                        {"createdAt", RestServerTime{}}};
+    return TestWait::waitFor(fiscalDb().addDoc(QStringLiteral("users/") + uidCorrente() + QStringLiteral("/fatture"), dati));
+}
+
+} // namespace
+
+class TestCentriCostoScreen : public QObject
+{
+    Q_OBJECT
+
+    ScreensFixture fx;
+    CentriCostoScreen* m_screen = nullptr;
+
+    void apri()
+    {
+        m_screen = new CentriCostoScreen;
+        fx.mostra(m_screen);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_screen->inCaricamento(), 20000);
+        settle();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
+
+    void init()
+    {
+        fx.reset();
+        fx.registra(true);
+    }
+
+    void accettaEImparaIlFornitore()
+    {
+        const QString enel = ricevuta(QStringLiteral("Enel Energia S.p.A."), QStringLiteral("IT 11111111"), 80, QDate(2026, 1, 3));
+        const QString tipo1 = ricevuta(QStringLiteral("Tipografia Verdi"), QStringLiteral("22222222"), 120, QDate(2026, 1, 4));
+        ricevuta(QStringLiteral("Tipografia Verdi"), QStringLiteral("22222222"), 30, QDate(2026, 1, 5));
+        apri();
+        QVERIFY(testo(m_screen, QString::fromUtf8("3 voci del 2026 non sono ancora attribuite a un centro. Posso provare a "
+                                                  "riconoscerle dal fornitore e dalla descrizione.")));
+        auto* accetta = m_screen->findChild<BvIconButton*>(QStringLiteral("accetta:") + enel);
+        QVERIFY(accetta);
+        QCOMPARE(accetta->toolTip(), QStringLiteral("Accetta: Utenze Energia (enel)"));
+        clic(accetta);
+        QVERIFY(aspettaSnack(m_screen, QString::fromUtf8("Assegnata a Utenze Energia. Da ora le fatture di Enel Energia "
+                                                         "S.p.A. andranno lì da sole.")));
+        QCOMPARE(TestWait::waitFor(CentriCostoService::instance().fornitori()).value(QStringLiteral("piva:11111111")),
+                 QStringLiteral("utenze_energia"));
+
+        // "tipografia" proposes Marketing; accepting one carries the supplier's other item along.
+        QTRY_VERIFY(m_screen->findChild<BvIconButton*>(QStringLiteral("accetta:") + tipo1));
+        clic(m_screen->findChild<BvIconButton*>(QStringLiteral("accetta:") + tipo1));
+        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Assegnata a Marketing, insieme ad altre 1 voci di Tipografia Verdi.")));
+        QTRY_VERIFY(std::all_of(m_screen->voci().cbegin(), m_screen->voci().cend(),
+                                [](const VoceDaClassificare& v) { return v.assegnata(); }));
+        settle();
+        QTRY_VERIFY(testo(m_screen, QString::fromUtf8("VOCE PIÙ ALTA")));
+        QVERIFY(testo(m_screen, QStringLiteral("Marketing")));
+        QVERIFY(!testo(m_screen, QStringLiteral("Riempi in automatico")));
+        fx.screenshot(QStringLiteral("centri_costo_assegnati"));
+    }
+
+    void annoVuoto()
+    {
+        apri();
+        QVERIFY(testo(m_screen, QStringLiteral("Niente da mostrare per il 2026.")));
+        QVERIFY(!m_screen->findChild<QWidget*>(QStringLiteral("composizione")));
+    }
+
+    void avvisoUnaVoltaPerGruppo()
+    {
+        QWidget* w = fx.finestra();
+        // The first look only stores the time.
+        TestWait::waitFor(mostraAvvisoVociNuove(w));
+        QVERIFY(overlays(w).isEmpty());
+        fx.backend.clock->advance(std::chrono::minutes(2));
+        ricevuta(QStringLiteral("Enel Energia S.p.A."), QString(), 80, QDate(2026, 1, 14));
+        fx.backend.clock->advance(std::chrono::minutes(2));
+
+        QCoro::Task<> prompt = mostraAvvisoVociNuove(w);
+        AvvisoVociNuove* d = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((d = overlay<AvvisoVociNuove>(w)), 15000);
+        QCOMPARE(d->title(), QString::fromUtf8("È arrivata una nuova fattura"));
+        QCOMPARE(d->bottoneAssegna()->text(), QStringLiteral("Assegna 1 voce"));
+        QVERIFY(testo(d, QString::fromUtf8("Fattura ricevuta · 80,00\u00a0€ · Da pagare · ho letto «enel»")));
+        clic(pulsante(d, QString::fromUtf8("Più tardi")));
+        TestWait::waitFor(std::move(prompt));
+        QVERIFY(overlays(w).isEmpty());
+
+        // The same batch is not shown again, assigned or not.
+        TestWait::waitFor(mostraAvvisoVociNuove(w));
+        settle();
+        QVERIFY(overlays(w).isEmpty());
+
+        fx.backend.clock->advance(std::chrono::minutes(2));
+        const QString nuova = ricevuta(QStringLiteral("Aruba S.p.A."), QString(), 20, QDate(2026, 1, 15));
+        fx.backend.clock->advance(std::chrono::minutes(2));
+        prompt = mostraAvvisoVociNuove(w);
+        QTRY_VERIFY_WITH_TIMEOUT((d = overlay<AvvisoVociNuove>(w)), 15000);
+        clic(d->bottoneAssegna());
+        QVERIFY(aspettaSnack(w, QStringLiteral("Attribuite 1 voci a un centro di costo.")));
+        TestWait::waitFor(std::move(prompt));
+        const QList<VoceDaClassificare> voci = TestWait::waitFor(CentriCostoService::instance().voci());
+        const auto it = std::find_if(voci.cbegin(), voci.cend(), [&](const VoceDaClassificare& v) { return v.id == nuova; });
+        QCOMPARE(it->centroCostoId, std::optional<QString>(QStringLiteral("software")));
+    }
+};
+
+QTEST_MAIN(TestCentriCostoScreen)
+#include "test_centri_costo_screen.moc"
