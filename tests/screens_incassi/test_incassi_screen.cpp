@@ -10,7 +10,9 @@
 #include "core/euro_format.h"
 #include "core/importo_digitato.h"
 #include "screens/incassi/import_incassi.h"
+#include "screens/incassi/incassi_model.h"
 #include "screens/incassi/incassi_screen.h"
+#include "screens/incassi/incasso_delegate.h"
 #include "screens/incassi/incasso_sheet.h"
 #include "services/fatture_service.h"
 #include "services/incassi_service.h"
@@ -21,6 +23,8 @@
 #include "widgets/bv_voce.h"
 
 #include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -128,6 +132,42 @@ class TestIncassiScreen : public QObject
         settle();
     }
 
+    using Zona = IncassoDelegate::Zona;
+
+    IncassiModel* righe() const
+    {
+        return m_screen->listaIncassi() ? qobject_cast<IncassiModel*>(m_screen->listaIncassi()->model()) : nullptr;
+    }
+
+    IncassoDelegate* disegno() const
+    {
+        return qobject_cast<IncassoDelegate*>(m_screen->listaIncassi()->itemDelegate());
+    }
+
+    // Rows of the list on show that the user may edit (they carry the bin).
+    int conCestino() const
+    {
+        int n = 0;
+        for (int r = 0; r < righe()->rowCount(); ++r)
+            n += !disegno()->rectZona(m_screen->listaIncassi()->visualRect(righe()->index(r)), righe()->index(r),
+                                      Zona::Elimina)
+                      .isEmpty();
+        return n;
+    }
+
+    // A click where a row draws a zone; a zone the row lacks is clicked on the card's middle.
+    void tocca(int r, Zona zona)
+    {
+        QListView* lista = m_screen->listaIncassi();
+        QVERIFY(lista && r >= 0);
+        const QModelIndex i = righe()->index(r);
+        const QRect riga = lista->visualRect(i);
+        const QRect dove = disegno()->rectZona(riga, i, zona);
+        const QPoint punto = dove.isEmpty() ? disegno()->cardRect(riga).center() : dove.center();
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, punto);
+        settle();
+    }
+
     IncassoSheet* foglio() const
     {
         auto* s = overlay<BvSheet>(m_screen);
@@ -211,12 +251,16 @@ private slots:
         QCOMPARE(m_screen->filtro(), Filtro::elenco);
         QVERIFY(m_screen->findChild<QWidget*>(QStringLiteral("card:Tutti gli incassi"))->property("evidenziata").toBool());
         // The lock marks what the backend brought in; the invoice import's own rows stay editable.
-        QWidget* contenuto = m_screen->contenuto();
+        QVERIFY(m_screen->listaIncassi() && righe());
+        QCOMPARE(righe()->rowCount(), 5);
         int lucchetti = 0;
-        for (QWidget* w : contenuto->findChildren<QWidget*>(QStringLiteral("lucchetto")))
-            lucchetti += w->isVisibleTo(m_window.get());
+        for (int r = 0; r < righe()->rowCount(); ++r)
+            lucchetti += !righe()->incasso(r).modificabile();
         QCOMPARE(lucchetti, 1);
-        QCOMPARE(int(contenuto->findChildren<QWidget*>(QStringLiteral("eliminaRiga")).size()), 4);
+        QCOMPARE(conCestino(), 4);
+        // Newest first, and the rows are painted: no widget per row.
+        QCOMPARE(righe()->incasso(0).importo, 64.5);
+        QVERIFY(m_screen->listaIncassi()->findChildren<QLabel*>().isEmpty());
         QVERIFY(screenshot(m_screen, QStringLiteral("incassi_elenco")));
     }
 
@@ -350,10 +394,8 @@ private slots:
         apri();
         m_screen->setFiltro(Filtro::contanti);
         ricarica(1, 0);
-        auto* bin = m_screen->contenuto()->findChild<QWidget*>(QStringLiteral("eliminaRiga"));
-        QVERIFY(bin);
-        clic(bin);
-        settle();
+        QCOMPARE(conCestino(), 1);
+        tocca(0, Zona::Elimina);
         auto* d = overlay<BvDialog>(m_screen);
         QVERIFY(d);
         QCOMPARE(d->title(), QStringLiteral("Eliminare l'incasso?"));
@@ -363,9 +405,7 @@ private slots:
         QVERIFY(fx.backend.proxy->waitIdle());
         QCOMPARE(incassiSalvati().size(), 1);
 
-        bin = m_screen->contenuto()->findChild<QWidget*>(QStringLiteral("eliminaRiga"));
-        clic(bin);
-        settle();
+        tocca(0, Zona::Elimina);
         clic(pulsante(overlay<BvDialog>(m_screen), QStringLiteral("Elimina")));
         QTRY_COMPARE_WITH_TIMEOUT(incassiSalvati().size(), 0, 15000);
         ricarica(0, 0);
@@ -399,20 +439,46 @@ private slots:
         QCOMPARE(incassiSalvati().size(), 1);
     }
 
+    void lineaDellaRiga_data()
+    {
+        QTest::addColumn<bool>("dataNota");
+        QTest::addColumn<QString>("descrizione");
+        QTest::addColumn<QString>("attesa");
+        const QDateTime d = giorno(3, 5);
+        const QString gm = QLocale(QLocale::Italian).toString(d.date(), QStringLiteral("d MMM"));
+        QTest::newRow("data e descrizione") << true << "Stampa locandine" << gm + QStringLiteral(" · Stampa locandine");
+        QTest::newRow("solo data") << true << "" << gm;
+        QTest::newRow("data illeggibile") << false << "Saldo" << QStringLiteral("data da indicare · Saldo");
+    }
+
+    void lineaDellaRiga()
+    {
+        QFETCH(bool, dataNota);
+        QFETCH(QString, descrizione);
+        QFETCH(QString, attesa);
+        Incasso i;
+        i.importo = 80;
+        i.data = giorno(3, 5);
+        i.dataNota = dataNota;
+        if (!descrizione.isEmpty())
+            i.descrizione = descrizione;
+        IncassiModel m;
+        m.imposta({i});
+        QCOMPARE(IncassoDelegate::linea(m.index(0)), attesa);
+    }
+
     void righeBloccate()
     {
         incasso(64.5, FonteIncasso::corrispettivoVending, giorno(7, 1), {}, QStringLiteral("corrispettivo_vm"));
         apri();
         m_screen->setFiltro(Filtro::corrispettivi);
         ricarica(1, 0);
-        QWidget* c = m_screen->contenuto();
-        QVERIFY(c->findChild<QWidget*>(QStringLiteral("lucchetto")));
-        QVERIFY(!c->findChild<QWidget*>(QStringLiteral("eliminaRiga")));
-        auto* riga = c->findChild<BvTappable*>(QStringLiteral("incasso:") + m_screen->incassi().first().id);
-        QVERIFY(riga);
-        clic(riga);
-        settle();
+        QVERIFY(righe() && !righe()->incasso(0).modificabile());
+        QCOMPARE(conCestino(), 0);
+        tocca(0, Zona::Card);
         QVERIFY(!foglio());
+        tocca(0, Zona::Elimina);
+        QVERIFY(!overlay<BvDialog>(m_screen));
     }
 
     void fatturaRimossaDopoConferma()

@@ -8,9 +8,15 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "core/euro_format.h"
+#include "screens/fatture/fattura_dettaglio_screen.h"
 #include "screens/scadenzario/crediti_scaduti_card.h"
+#include "screens/scadenzario/scadenza_delegate.h"
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
+#include "screens/scadenzario/scadenze_model.h"
 #include "screens/scadenzario/stato_info.h"
+#include "utils/foldable.h"
+#include "widgets/bv_navigator.h"
+#include "widgets/duo_cta_rail.h"
 #include "platform/url_launcher.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_sheet.h"
@@ -20,6 +26,7 @@
 #include "widgets/bv_segmenti.h"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QTest>
 #include <QUrlQuery>
@@ -105,15 +112,54 @@ class TestScadenzarioScreen : public QObject
         settle();
     }
 
-    QWidget* card(const QString& id) const
+    using Zona = ScadenzaDelegate::Zona;
+    using Tipo = ScadenzeModel::Tipo;
+
+    // The row of an invoice in the list, or -1.
+    int card(const QString& id) const
     {
-        return m_screen->elenco()->findChild<QWidget*>(QStringLiteral("scadenza:") + id);
+        return m_screen->modello()->rigaDi(id);
+    }
+
+    int rigaDi(Tipo tipo) const
+    {
+        for (int i = 0; i < m_screen->modello()->rowCount(); ++i)
+            if (m_screen->modello()->riga(i).tipo == tipo)
+                return i;
+        return -1;
+    }
+
+    // What the row of the "show settled" button says, empty without one.
+    QString bottoneMostra() const
+    {
+        const int r = rigaDi(Tipo::MostraPagate);
+        return r < 0 ? QString() : m_screen->modello()->riga(r).testo;
     }
 
     QString stato(const QString& id) const
     {
-        QWidget* c = card(id);
-        return c ? c->findChild<BvLabel*>(QStringLiteral("statoScadenza"))->text() : QString();
+        const int r = card(id);
+        return r < 0 ? QString() : StatoInfo::di(m_screen->modello()->riga(r).s, oggi()).testo;
+    }
+
+    // A click in a zone of a row, where the list draws it.
+    void tocca(int r, Zona zona = Zona::Card)
+    {
+        QVERIFY(r >= 0);
+        QListView* lista = m_screen->lista();
+        const QModelIndex i = m_screen->modello()->index(r);
+        lista->scrollTo(i);
+        settle();
+        const QRect dove = m_screen->delegate()->rectZona(lista->visualRect(i), i, zona);
+        QVERIFY(!dove.isEmpty());
+        QCOMPARE(m_screen->delegate()->zonaIn(lista->visualRect(i), i, dove.center()), zona);
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, dove.center());
+        settle();
+    }
+
+    void mostraPagate()
+    {
+        tocca(rigaDi(Tipo::MostraPagate), Zona::MostraPagate);
     }
 
 private slots:
@@ -194,12 +240,17 @@ private slots:
         QCOMPARE(stato(QStringLiteral("em_1")),
                  QStringLiteral("Scaduta da 1 giorno (") + dmy(oggi().addDays(-1)) + u')');
         // Paid invoices wait behind their button.
-        QVERIFY(!card(QStringLiteral("em_4")));
+        QCOMPARE(card(QStringLiteral("em_4")), -1);
         QTRY_COMPARE(m_screen->contoPagate(), 1);
-        auto* mostra = m_screen->elenco()->findChild<BvChip*>(QStringLiteral("mostraPagate"));
-        QCOMPARE(mostra->text(), QStringLiteral("Incassate (1)"));
-        clic(mostra);
-        QTRY_VERIFY(card(QStringLiteral("em_4")));
+        QCOMPARE(bottoneMostra(), QStringLiteral("Incassate (1)"));
+        mostraPagate();
+        QTRY_VERIFY(card(QStringLiteral("em_4")) > card(QStringLiteral("em_3")));
+        // Open ones by due date, then the button, then the settled ones.
+        QVERIFY(card(QStringLiteral("em_1")) < card(QStringLiteral("em_2")));
+        QVERIFY(card(QStringLiteral("em_2")) < card(QStringLiteral("em_3")));
+        QVERIFY(rigaDi(Tipo::MostraPagate) < card(QStringLiteral("em_4")));
+        // Rows are painted: no widget stands for any of them.
+        QVERIFY(m_screen->lista()->findChildren<QLabel*>().isEmpty());
         QVERIFY(screenshot(m_screen, QStringLiteral("scadenzario_da_incassare")));
 
         clic(m_screen->segmenti()->segment(1));
@@ -222,16 +273,17 @@ private slots:
         // Only a settled invoice matches: the summary says 0 and the all-collected line shows.
         QCOMPARE(m_screen->elenco()->findChild<BvLabel*>(QStringLiteral("contoAperte"))->text(),
                  QStringLiteral("0 fatture aperte"));
-        QVERIFY(testi(m_screen->elenco()).contains(QStringLiteral("Tutto incassato: non c'è niente in sospeso.")));
-        QVERIFY(m_screen->elenco()->findChild<BvChip*>(QStringLiteral("mostraPagate")));
+        QCOMPARE(m_screen->modello()->riga(rigaDi(Tipo::TuttoSaldato)).testo,
+                 QStringLiteral("Tutto incassato: non c'è niente in sospeso."));
+        QCOMPARE(bottoneMostra(), QStringLiteral("Incassate (1)"));
         scrivi(m_screen->ricerca(), QStringLiteral("zzz"));
         settle();
         QVERIFY(testi(m_screen->elenco()).contains(QStringLiteral("Nessun risultato per \"zzz\".")));
         QVERIFY(!m_screen->elenco()->findChild<QWidget*>(QStringLiteral("riepilogoScadenzario")));
         scrivi(m_screen->ricerca(), QStringLiteral("13"));
         settle();
-        QVERIFY(card(QStringLiteral("em_2")));
-        QVERIFY(!card(QStringLiteral("em_1")));
+        QVERIFY(card(QStringLiteral("em_2")) >= 0);
+        QCOMPARE(card(QStringLiteral("em_1")), -1);
     }
 
     void vuoto()
@@ -244,13 +296,13 @@ private slots:
     {
         voce(QStringLiteral("em_1"), true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2440, -1);
         apri();
-        clic(card(QStringLiteral("em_1"))->findChild<BvChip*>(QStringLiteral("bottonePagata")));
+        tocca(card(QStringLiteral("em_1")), Zona::Pagata);
         QTRY_VERIFY_WITH_TIMEOUT(leggiDoc(registroPath() + QStringLiteral("/em_1"))->value(u"pagata").toBool(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(m_screen->contoPagate(), 1, 15000);
-        clic(m_screen->elenco()->findChild<BvChip*>(QStringLiteral("mostraPagate")));
-        QTRY_VERIFY(card(QStringLiteral("em_1")));
+        mostraPagate();
+        QTRY_VERIFY(card(QStringLiteral("em_1")) >= 0);
         QCOMPARE(stato(QStringLiteral("em_1")), QStringLiteral("Incassata il ") + dmy(oggi()));
-        clic(card(QStringLiteral("em_1"))->findChild<BvChip*>(QStringLiteral("bottonePagata")));
+        tocca(card(QStringLiteral("em_1")), Zona::Pagata);
         QTRY_VERIFY_WITH_TIMEOUT(!leggiDoc(registroPath() + QStringLiteral("/em_1"))->value(u"pagata").toBool(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(m_screen->contoPagate(), 0, 15000);
     }
@@ -262,7 +314,7 @@ private slots:
         fx.backend.proxy->script("PATCH", "/fatture/em_1", RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
                                                                                       "\"message\":\"disco pieno\","
                                                                                       "\"status\":\"INTERNAL\"}}"});
-        clic(card(QStringLiteral("em_1"))->findChild<BvChip*>(QStringLiteral("bottonePagata")));
+        tocca(card(QStringLiteral("em_1")), Zona::Pagata);
         QTRY_VERIFY_WITH_TIMEOUT(snack(m_screen).startsWith(QStringLiteral("Errore: ")), 15000);
         QVERIFY(!leggiDoc(registroPath() + QStringLiteral("/em_1"))->value(u"pagata").toBool());
         QVERIFY(stato(QStringLiteral("em_1")).startsWith(QStringLiteral("Scaduta")));
@@ -273,14 +325,61 @@ private slots:
         annoStudio();
         apri();
         QVERIFY(m_screen->pannelli()->showsTwoPanes());
-        clic(card(QStringLiteral("em_2")));
+        tocca(card(QStringLiteral("em_2")));
         QTRY_VERIFY(m_screen->selezionata());
         QCOMPARE(m_screen->selezionata()->id, QStringLiteral("em_2"));
-        QTRY_VERIFY(m_screen->findChild<QWidget*>(QStringLiteral("dettaglioScadenza")));
+        QTRY_VERIFY(m_screen->findChild<FatturaDettaglioScreen*>());
+        QCOMPARE(m_screen->findChild<FatturaDettaglioScreen*>()->fattura().value(u"id").toString(), QStringLiteral("em_2"));
+        QCOMPARE(m_screen->modello()->selezionata(), QStringLiteral("em_2"));
+        // Another pick builds another detail.
+        QPointer<FatturaDettaglioScreen> primo = m_screen->findChild<FatturaDettaglioScreen*>();
+        tocca(card(QStringLiteral("em_3")));
+        QTRY_VERIFY(!primo);
+        QTRY_VERIFY(m_screen->findChild<FatturaDettaglioScreen*>());
+        QCOMPARE(m_screen->findChild<FatturaDettaglioScreen*>()->fattura().value(u"id").toString(), QStringLiteral("em_3"));
         settle();
         QVERIFY(screenshot(m_screen, QStringLiteral("scadenzario_dettaglio")));
         clic(m_screen->segmenti()->segment(1));
         QTRY_VERIFY(!m_screen->selezionata());
+    }
+
+    void dettaglioComePagina()
+    {
+        annoStudio();
+        apri(0, QSize(700, 900));
+        QVERIFY(!m_screen->pannelli()->showsTwoPanes());
+        tocca(card(QStringLiteral("em_2")));
+        QTRY_VERIFY(!BvNavigator::pages(m_screen).isEmpty());
+        auto* pagina = qobject_cast<FatturaDettaglioScreen*>(BvNavigator::pages(m_screen).last());
+        QVERIFY(pagina);
+        QCOMPARE(pagina->fattura().value(u"id").toString(), QStringLiteral("em_2"));
+        QVERIFY(!m_screen->selezionata());
+        BvNavigator::pop(pagina);
+    }
+
+    // Closed dual-screen: the settled invoices come and go from the rail, the paid button is an icon.
+    void railDuo()
+    {
+        annoStudio();
+        m_window.reset();
+        m_screen = new ScadenzarioFattureScreen(0);
+        m_window = finestra(m_screen, QSize(540, 720));
+        setWindowInsets(m_window.get(), QMarginsF(0, 0, 24, 0));
+        m_window->resize(541, 720);
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->caricato(), 20000);
+        QVERIFY(isDuoClosedView(m_screen));
+        QTRY_VERIFY(m_screen->rail());
+        QTRY_VERIFY(m_screen->modello()->soloIcone());
+        QCOMPARE(rigaDi(Tipo::MostraPagate), -1);
+        DuoRailButton* b = m_screen->rail()->buttons().first();
+        QCOMPARE(b->toolTip().isEmpty() ? b->accessibleName() : b->toolTip(), QStringLiteral("Incassate (1)"));
+        QCOMPARE(b->badgeText(), QStringLiteral("1"));
+        clic(b);
+        QTRY_VERIFY(m_screen->mostraPagate());
+        QTRY_VERIFY(card(QStringLiteral("em_4")) >= 0);
+        QTRY_VERIFY(m_screen->rail() && m_screen->rail()->buttons().first()->badgeText().isEmpty());
+        b = m_screen->rail()->buttons().first();
+        QCOMPARE(b->toolTip().isEmpty() ? b->accessibleName() : b->toolTip(), QStringLiteral("Nascondi le Incassate"));
     }
 
     void cardScaduti()
@@ -304,8 +403,7 @@ private slots:
         Platform::install(std::unique_ptr<UrlLauncher>(launcher));
         voce(QStringLiteral("em_1"), true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2440, -1);
         apri();
-        QVERIFY(!m_screen->elenco()->findChildren<QWidget*>(QStringLiteral("bottoneSollecita")).isEmpty());
-        clic(card(QStringLiteral("em_1"))->findChild<QWidget*>(QStringLiteral("bottoneSollecita")));
+        tocca(card(QStringLiteral("em_1")), Zona::Sollecita);
         settle();
         auto* sheet = overlay<BvSheet>(m_screen);
         QVERIFY(sheet);
@@ -318,8 +416,7 @@ private slots:
         QVERIFY(QUrlQuery(u).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
                     .startsWith(QStringLiteral("Buongiorno Ortofrutta Bianchi Srl, le ricordo che la fattura n. 12")));
         launcher->succeed = false;
-        clic(card(QStringLiteral("em_1"))->findChild<QWidget*>(QStringLiteral("bottoneSollecita")));
-        settle();
+        tocca(card(QStringLiteral("em_1")), Zona::Sollecita);
         clic(overlay<BvSheet>(m_screen)->findChild<BvVoce*>(QStringLiteral("canale:Email")));
         QVERIFY(aspettaSnack(m_screen, QStringLiteral("Nessuna app di posta trovata sul dispositivo.")));
         QCOMPARE(launcher->opened.last().scheme(), QStringLiteral("mailto"));

@@ -5,8 +5,15 @@
 #include "core/errors.h"
 #include "core/euro_format.h"
 #include "core/riepilogo_incassi.h"
+#include "config/impostazioni_integrazioni.h"
+#include "screens/incassi/fic_sync_bar.h"
+#include "screens/incassi/fonte_fatture_sheet.h"
 #include "screens/incassi/import_incassi.h"
+#include "screens/incassi/incassi_model.h"
+#include "screens/incassi/incasso_delegate.h"
 #include "screens/incassi/incasso_sheet.h"
+#include "screens/incassi/ondara_sync_card.h"
+#include "services/auth_service.h"
 #include "services/fatture_service.h"
 #include "services/incassi_service.h"
 #include "utils/foldable.h"
@@ -16,6 +23,7 @@
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_lista_card.h"
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_pillola.h"
 #include "widgets/bv_sezione.h"
@@ -29,6 +37,7 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QLocale>
 #include <QPushButton>
 #include <QTimer>
@@ -165,6 +174,11 @@ QWidget* IncassiScreen::contenuto() const
     return m_due ? m_destra.data() : m_sinistra.data();
 }
 
+QListView* IncassiScreen::listaIncassi() const
+{
+    return m_lista.data();
+}
+
 QWidget* IncassiScreen::menu() const
 {
     return m_sinistra.data();
@@ -255,6 +269,9 @@ QWidget* IncassiScreen::menuCategorie()
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
+    const std::optional<QString> uid = AuthService::instance().uid();
+    if (uid && ImpostazioniIntegrazioni::current().ondaraAbilitato(*uid))
+        v->addWidget(new OndaraSyncCard);
     v->addWidget(riepilogoTesta());
     v->addSpacing(6);
     v->addWidget(new BvOcchiello(QStringLiteral("Categorie")));
@@ -396,51 +413,37 @@ QWidget* IncassiScreen::gruppoIncassi(const QString& icona, const QString& titol
     tot->setObjectName(QStringLiteral("totaleGruppo"));
     testa->addWidget(tot);
     v->addLayout(testa);
-    for (const Incasso& i : voci)
-        v->addWidget(tile(i));
+    v->addWidget(creaListaIncassi(voci));
     return w;
 }
 
-QWidget* IncassiScreen::tile(const Incasso& i)
+QListView* IncassiScreen::creaListaIncassi(const QList<Incasso>& voci)
 {
-    auto* t = new BvTappable;
-    t->setObjectName(QStringLiteral("incasso:") + i.id);
-    auto* h = new QHBoxLayout(t);
-    h->setContentsMargins(0, 0, 8, 0);
-    h->setSpacing(12);
-    auto* barra = new QWidget;
-    barra->setFixedWidth(4);
-    barra->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(BvColors::green.name()));
-    h->addWidget(barra);
-    auto* testi = new QVBoxLayout;
-    testi->setContentsMargins(0, 10, 0, 10);
-    testi->setSpacing(2);
-    testi->addWidget(new BvLabel(euro2(i.importo), {18, 800}));
-    QString linea = i.dataNota ? giornoMese(i.data) : QStringLiteral("data da indicare");
-    if (i.descrizione && !i.descrizione->isEmpty())
-        linea += QStringLiteral(" · ") + *i.descrizione;
-    auto* sotto = new BvLabel(linea, {12.5, 500, i.dataNota ? BvColors::textMut() : BvColors::amber});
-    sotto->setObjectName(QStringLiteral("lineaIncasso"));
-    sotto->setElided(true);
-    testi->addWidget(sotto);
-    h->addLayout(testi, 1);
-    const bool editabile = i.modificabile();
-    if (!editabile) {
-        auto* lucchetto = etichettaIcona("lock", BvColors::textMut(), 16);
-        lucchetto->setObjectName(QStringLiteral("lucchetto"));
-        h->addWidget(lucchetto);
-    }
-    h->addWidget(new StatusPill(FonteIncassoX::etichetta(i.fonte),
-                                i.fonte == FonteIncasso::sdi ? BvColors::indigo : BvColors::green));
-    if (editabile) {
-        // The desktop's stand-in for the swipe: a bin that asks before removing.
-        auto* bin = new BvIconButton("delete_outline", 20, BvColors::red, QStringLiteral("Elimina incasso"),
-                                     [this, i] { rimuovi(i); });
-        bin->setObjectName(QStringLiteral("eliminaRiga"));
-        h->addWidget(bin);
-        t->setOnTap([this, i] { QTimer::singleShot(0, this, [this, i] { apriFoglio(i); }); });
-    }
-    return new GlassCard(t, QMargins(0, 0, 0, 0));
+    // Painted rows in a view as tall as its rows: the page scrolls, and a year
+    // of thousands of collections makes no widget per row.
+    auto* modello = new IncassiModel;
+    modello->imposta(voci);
+    auto* lista = new QListView;
+    modello->setParent(lista);
+    auto* delegate = new IncassoDelegate(lista);
+    lista->setObjectName(QStringLiteral("listaIncassi"));
+    lista->setModel(modello);
+    lista->setItemDelegate(delegate);
+    lista->setUniformItemSizes(true);
+    bvListaCard(lista);
+    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista->setFixedHeight(int(voci.size()) * (IncassoDelegate::kAltezza + IncassoDelegate::kGap));
+    connect(delegate, &IncassoDelegate::toccato, this, [this, modello](const QModelIndex& index, IncassoDelegate::Zona z) {
+        const Incasso i = modello->incasso(index.row());
+        QTimer::singleShot(0, this, [this, i, z] {
+            if (z == IncassoDelegate::Zona::Elimina)
+                rimuovi(i);
+            else if (z == IncassoDelegate::Zona::Card)
+                apriFoglio(i);
+        });
+    });
+    m_lista = lista;
+    return lista;
 }
 
 QWidget* IncassiScreen::menuFatture(bool conIndietro)
@@ -452,7 +455,8 @@ QWidget* IncassiScreen::menuFatture(bool conIndietro)
     v->setSpacing(10);
     if (conIndietro)
         v->addWidget(rigaIndietro(QStringLiteral("Tutte le categorie"), Filtro::tutti));
-    v->addWidget(ImportIncassi::sezione(this, {}));
+    v->addWidget(ImportIncassi::sezione(this, [this] { FonteFattureSheet::apri(this); }));
+    v->addWidget(new FicSyncBar(this));
     if (QWidget* iva = riepilogoIva())
         v->addWidget(iva);
     const QList<FatturaDoc> inviate = RiepilogoIncassi::diLato(m_fatture, true);

@@ -15,6 +15,7 @@
 
 class BvColonnaScorrevole;
 class IncassoSheet;
+class QListView;
 class QPushButton;
 class QVBoxLayout;
 
@@ -51,6 +52,8 @@ public:
     // The column that shows the current category (the right pane on a wide window).
     QWidget* contenuto() const;
     QWidget* menu() const;
+    // The painted list of collections on show, if any.
+    QListView* listaIncassi() const;
 
     // Opens the add sheet, or the edit sheet of `esistente`; gives the sheet's content.
     IncassoSheet* apriFoglio(std::optional<Incasso> esistente);
@@ -74,7 +77,7 @@ private:
     QWidget* elencoCompleto();
     QWidget* gruppoIncassi(const QString& icona, const QString& titolo, const QColor& colore,
                            const QList<Incasso>& voci);
-    QWidget* tile(const Incasso& i);
+    QListView* creaListaIncassi(const QList<Incasso>& voci);
     QWidget* menuFatture(bool conIndietro);
     QWidget* riepilogoIva() const;
     QWidget* listaFattureTipo(bool emesse);
@@ -94,5 +97,6 @@ private:
     QVBoxLayout* m_corpo = nullptr;
     QPointer<BvColonnaScorrevole> m_sinistra;
     QPointer<BvColonnaScorrevole> m_destra;
+    QPointer<QListView> m_lista;
     QPushButton* m_nuovo = nullptr;
 };

@@ -4,8 +4,10 @@
 #include "platform/platform.h"
 #include "core/errors.h"
 #include "core/euro_format.h"
+#include "screens/fatture/fattura_dettaglio_screen.h"
 #include "screens/incassi/solleciti.h"
-#include "screens/scadenzario/stato_info.h"
+#include "screens/scadenzario/scadenza_delegate.h"
+#include "screens/scadenzario/scadenze_model.h"
 #include "services/scadenzario_service.h"
 #include "utils/foldable.h"
 #include "widgets/adaptive_two_pane.h"
@@ -13,32 +15,28 @@
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_lista_card.h"
+#include "widgets/bv_navigator.h"
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_pillola.h"
 #include "widgets/bv_segmenti.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
-#include "widgets/bv_tappable.h"
 #include "widgets/bv_vuoto.h"
+#include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QScrollArea>
+#include <QListView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr qreal kDuePannelli = 840;
-
-QString dataIt(const QDateTime& d)
-{
-    return QLocale(QLocale::Italian).toString(d.date(), QStringLiteral("dd/MM/yyyy"));
-}
 
 QLabel* icona(const QString& nome, const QColor& colore, int size)
 {
@@ -86,21 +84,34 @@ QWidget* ScadenzarioFattureScreen::colonna()
     });
     col->addWidget(m_ricerca);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // One row per invoice, painted: a year of thousands scrolls without a widget each.
     m_elenco = new QWidget;
     m_elenco->setObjectName(QStringLiteral("elencoScadenzario"));
     m_elenco->setAttribute(Qt::WA_TranslucentBackground);
-    m_lista = new QVBoxLayout(m_elenco);
-    m_lista->setContentsMargins(0, 0, 0, 20);
-    m_lista->setSpacing(10);
-    scroll->setWidget(m_elenco);
-    col->addWidget(scroll, 1);
+    auto* elenco = new QVBoxLayout(m_elenco);
+    elenco->setContentsMargins(0, 0, 0, 0);
+    elenco->setSpacing(10);
+    auto* testa = new QWidget;
+    m_testa = new QVBoxLayout(testa);
+    m_testa->setContentsMargins(0, 0, 0, 0);
+    m_testa->setSpacing(10);
+    elenco->addWidget(testa);
+    m_modello = new ScadenzeModel(this);
+    m_delegate = new ScadenzaDelegate(this);
+    m_vista = new QListView;
+    m_vista->setObjectName(QStringLiteral("listaScadenzario"));
+    m_vista->setModel(m_modello);
+    m_vista->setItemDelegate(m_delegate);
+    bvListaCard(m_vista);
+    connect(m_delegate, &ScadenzaDelegate::toccato, this, [this](const QModelIndex& index, ScadenzaDelegate::Zona z) {
+        const QPersistentModelIndex i(index);
+        QTimer::singleShot(0, this, [this, i, z] {
+            if (i.isValid())
+                tocca(i, int(z));
+        });
+    });
+    elenco->addWidget(m_vista, 1);
+    col->addWidget(m_elenco, 1);
     ricostruisci();
     return w;
 }
@@ -139,25 +150,29 @@ void ScadenzarioFattureScreen::setMostraPagate(bool mostra)
 {
     m_mostraPagate = mostra;
     ricostruisci();
+    aggiornaRail();
 }
 
 void ScadenzarioFattureScreen::ricostruisci()
 {
-    if (!m_lista)
+    if (!m_testa)
         return;
-    while (QLayoutItem* it = m_lista->takeAt(0)) {
+    while (QLayoutItem* it = m_testa->takeAt(0)) {
         if (QWidget* w = it->widget()) {
             w->hide();
             w->deleteLater();
         }
         delete it;
     }
+    const QDate oggi = Platform::clock().now().toLocalTime().date();
+    const bool emesse = m_tab == 0;
     if (!m_caricato) {
-        m_lista->addWidget(new BvSpinner(36, 3.5, BvColors::pink), 0, Qt::AlignCenter);
-        m_lista->addStretch(1);
+        m_modello->imposta({}, emesse, oggi);
+        m_vista->hide();
+        m_testa->addWidget(new BvSpinner(36, 3.5, BvColors::pink), 0, Qt::AlignCenter);
+        m_testa->addStretch(1);
         return;
     }
-    const QDate oggi = Platform::clock().now().toLocalTime().date();
     const QString q = m_query.toLower();
     QList<ScadenzaFattura> aperte, pagate;
     for (const ScadenzaFattura& s : m_voci) {
@@ -175,20 +190,23 @@ void ScadenzarioFattureScreen::ricostruisci()
         if (self && self->m_contoPagate != conto) {
             self->m_contoPagate = conto;
             emit self->contoPagateCambiato(conto);
+            self->aggiornaRail();
         }
     });
 
     if (aperte.isEmpty() && pagate.isEmpty()) {
+        m_modello->imposta({}, emesse, oggi);
+        m_vista->hide();
         if (q.isEmpty()) {
-            m_lista->addWidget(vuoto());
+            m_testa->addWidget(vuoto());
         } else {
             auto* nessuno = new BvLabel(QStringLiteral("Nessun risultato per \"") + m_query + QStringLiteral("\"."),
                                         {14, 500, BvColors::textMut()});
             nessuno->setObjectName(QStringLiteral("nessunRisultato"));
             nessuno->setAlignment(Qt::AlignCenter);
-            m_lista->addWidget(nessuno);
+            m_testa->addWidget(nessuno);
         }
-        m_lista->addStretch(1);
+        m_testa->addStretch(1);
         return;
     }
     double somma = 0;
@@ -198,33 +216,31 @@ void ScadenzarioFattureScreen::ricostruisci()
         if (s.giorni(oggi) < 0)
             ++scadute;
     }
-    m_lista->addWidget(riepilogo(somma, int(aperte.size()), scadute));
+    m_testa->addWidget(riepilogo(somma, int(aperte.size()), scadute));
+
+    using Riga = ScadenzeModel::Riga;
+    using Tipo = ScadenzeModel::Tipo;
+    QList<Riga> righe;
+    righe.reserve(aperte.size() + pagate.size() + 1);
     for (const ScadenzaFattura& s : aperte)
-        m_lista->addWidget(card(s));
-    if (aperte.isEmpty()) {
-        auto* tutto = new QWidget;
-        tutto->setObjectName(QStringLiteral("tuttoSaldato"));
-        auto* h = new QHBoxLayout(tutto);
-        h->addWidget(icona(QStringLiteral("check_circle"), BvColors::green, 22));
-        auto* t = new BvLabel(m_tab == 0 ? QStringLiteral("Tutto incassato: non c'è niente in sospeso.")
-                                         : QStringLiteral("Tutto pagato: non c'è niente in sospeso."),
-                              {14, 600});
-        t->setObjectName(QStringLiteral("testoTuttoSaldato"));
-        h->addWidget(t, 1);
-        m_lista->addWidget(tutto);
-    }
-    if (!pagate.isEmpty() && !isDuoClosed(this)) {
-        const QString etichetta = (m_tab == 0 ? QStringLiteral("Incassate") : QStringLiteral("Pagate")) +
-                                  QStringLiteral(" (") + QString::number(pagate.size()) + u')';
-        auto* b = new BvBottoneTenue(BvIcon(m_mostraPagate ? "expand_more" : "chevron_right"), etichetta,
-                                     [this] { QTimer::singleShot(0, this, [this] { setMostraPagate(!m_mostraPagate); }); });
-        b->setObjectName(QStringLiteral("mostraPagate"));
-        m_lista->addWidget(b, 0, Qt::AlignLeft);
-    }
+        righe.append(Riga{Tipo::Scadenza, s, {}});
+    if (aperte.isEmpty())
+        righe.append(Riga{Tipo::TuttoSaldato, {},
+                          emesse ? QStringLiteral("Tutto incassato: non c'è niente in sospeso.")
+                                 : QStringLiteral("Tutto pagato: non c'è niente in sospeso.")});
+    const bool duo = isDuoClosedView(this);
+    if (!pagate.isEmpty() && !duo)
+        righe.append(Riga{Tipo::MostraPagate, {},
+                          (emesse ? QStringLiteral("Incassate") : QStringLiteral("Pagate")) + QStringLiteral(" (") +
+                              QString::number(pagate.size()) + u')'});
     if (m_mostraPagate)
         for (const ScadenzaFattura& s : pagate)
-            m_lista->addWidget(card(s));
-    m_lista->addStretch(1);
+            righe.append(Riga{Tipo::Scadenza, s, {}});
+    m_modello->setMostraPagate(m_mostraPagate);
+    m_modello->setSoloIcone(duo);
+    m_modello->imposta(std::move(righe), emesse, oggi);
+    m_modello->setSelezionata(m_selezionata ? m_selezionata->id : QString());
+    m_vista->show();
 }
 
 QWidget* ScadenzarioFattureScreen::vuoto() const
@@ -270,118 +286,78 @@ QWidget* ScadenzarioFattureScreen::riepilogo(double somma, int aperte, int scadu
     return card;
 }
 
-QWidget* ScadenzarioFattureScreen::card(const ScadenzaFattura& s)
+void ScadenzarioFattureScreen::tocca(const QModelIndex& index, int zona)
 {
-    const QDate oggi = Platform::clock().now().toLocalTime().date();
-    const bool emessa = s.fonte == FonteScadenza::emessa;
-    const StatoInfo info = StatoInfo::di(s, oggi);
-    auto* tap = new BvTappable;
-    tap->setObjectName(QStringLiteral("scadenza:") + s.id);
-    auto* col = new QVBoxLayout(tap);
-    col->setContentsMargins(12, 10, 12, 10);
-    col->setSpacing(8);
-
-    auto* prima = new QHBoxLayout;
-    auto* barra = new QWidget;
-    barra->setFixedSize(4, 36);
-    barra->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(info.colore.name(QColor::HexArgb)));
-    prima->addWidget(barra);
-    auto* testi = new QVBoxLayout;
-    testi->setSpacing(2);
-    const QString nome = !s.controparte.trimmed().isEmpty() ? s.controparte
-                         : emessa                           ? QStringLiteral("Cliente")
-                                                            : QStringLiteral("Fornitore");
-    auto* n = new BvLabel(nome, {15, 700});
-    n->setElided(true);
-    testi->addWidget(n);
-    const QString numero = s.numero && !s.numero->isEmpty() ? *s.numero : QStringLiteral("—");
-    testi->addWidget(new BvLabel(QStringLiteral("N. ") + numero + QStringLiteral(" · ") + dataIt(s.data),
-                                 {12.5, 500, BvColors::textMut()}));
-    prima->addLayout(testi, 1);
-    auto* importi = new QVBoxLayout;
-    auto* tot = new BvLabel(euro2(s.totale), {15, 800});
-    tot->setAlignment(Qt::AlignRight);
-    importi->addWidget(tot);
-    if (s.parziale()) {
-        auto* resta = new BvLabel(QStringLiteral("resta ") + euro2(s.residuo()), {12, 600, BvColors::amber});
-        resta->setAlignment(Qt::AlignRight);
-        importi->addWidget(resta);
+    const ScadenzeModel::Riga riga = m_modello->riga(index.row());
+    switch (ScadenzaDelegate::Zona(zona)) {
+    case ScadenzaDelegate::Zona::MostraPagate:
+        setMostraPagate(!m_mostraPagate);
+        break;
+    case ScadenzaDelegate::Zona::Pagata:
+        segnaPagata(riga.s);
+        break;
+    case ScadenzaDelegate::Zona::Sollecita:
+        sollecitaPagamento(this, riga.s);
+        break;
+    case ScadenzaDelegate::Zona::Card:
+        if (riga.tipo == ScadenzeModel::Tipo::Scadenza)
+            apri(riga.s);
+        break;
+    case ScadenzaDelegate::Zona::Nessuna:
+        break;
     }
-    prima->addLayout(importi);
-    prima->addWidget(icona(QStringLiteral("chevron_right"), BvColors::textMut(), 18));
-    col->addLayout(prima);
-
-    auto* seconda = new QHBoxLayout;
-    seconda->addWidget(icona(info.icona, info.colore, 16));
-    auto* stato = new BvLabel(info.testo, {12.5, 600, info.colore});
-    stato->setObjectName(QStringLiteral("statoScadenza"));
-    stato->setWordWrap(true);
-    seconda->addWidget(stato, 1);
-    const bool saldata = s.saldata();
-    if (emessa && !saldata) {
-        auto* sollecita = new BvIconButton("notifications_active", 20, BvColors::pink,
-                                           QStringLiteral("Sollecita il pagamento"),
-                                           [this, s] { sollecitaPagamento(this, s); });
-        sollecita->setObjectName(QStringLiteral("bottoneSollecita"));
-        seconda->addWidget(sollecita);
-    }
-    const QString etichetta = saldata ? (emessa ? QStringLiteral("Incassata") : QStringLiteral("Pagata"))
-                                      : (emessa ? QStringLiteral("Segna incassata") : QStringLiteral("Segna pagata"));
-    auto* pagata = new BvBottoneTenue(BvIcon(saldata ? "check_circle" : "radio_button_unchecked"), etichetta,
-                                      [this, s] { segnaPagata(s); }, saldata ? BvColors::green : BvColors::pink);
-    pagata->setObjectName(QStringLiteral("bottonePagata"));
-    seconda->addWidget(pagata);
-    col->addLayout(seconda);
-
-    tap->setOnTap([this, s] {
-        if (m_pannelli->showsTwoPanes())
-            QTimer::singleShot(0, this, [this, s] { seleziona(s); });
-    });
-    const bool scelta = m_selezionata && m_selezionata->id == s.id;
-    auto* c = new GlassCard(tap, QMargins(0, 0, 0, 0), scelta ? bvAlpha(BvColors::pink, 0.20) : BvColors::glassFill());
-    c->setProperty("selezionata", scelta);
-    return c;
 }
 
-void ScadenzarioFattureScreen::seleziona(const ScadenzaFattura& s)
+void ScadenzarioFattureScreen::apri(const ScadenzaFattura& s)
 {
+    if (!m_pannelli->showsTwoPanes()) {
+        BvNavigator::push(this, new FatturaDettaglioScreen(s.toDettaglioMap(), false));
+        return;
+    }
+    // A new detail for every pick: it is keyed by the invoice as it was picked.
     m_selezionata = s;
-    auto* pannello = new QWidget;
-    pannello->setObjectName(QStringLiteral("dettaglioScadenza"));
-    auto* col = new QVBoxLayout(pannello);
-    col->setContentsMargins(8, 8, 20, 20);
-    col->addWidget(dettaglio(s));
-    col->addStretch(1);
-    m_pannelli->setSecondary(pannello);
-    ricostruisci();
+    m_modello->setSelezionata(s.id);
+    m_pannelli->setSecondary(new FatturaDettaglioScreen(s.toDettaglioMap(), true));
 }
 
-QWidget* ScadenzarioFattureScreen::dettaglio(const ScadenzaFattura& s) const
+void ScadenzarioFattureScreen::aggiornaRail()
 {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setSpacing(6);
-    const bool emessa = s.fonte == FonteScadenza::emessa;
-    v->addWidget(new BvOcchiello(emessa ? QStringLiteral("Fattura emessa") : QStringLiteral("Fattura ricevuta")));
-    v->addWidget(new BvLabel(s.controparte.isEmpty() ? (emessa ? QStringLiteral("Cliente") : QStringLiteral("Fornitore"))
-                                                     : s.controparte,
-                             {20, 800}));
-    auto riga = [v](const QString& a, const QString& b) {
-        auto* h = new QHBoxLayout;
-        h->addWidget(new BvLabel(a, {13.5, 500, BvColors::textMut()}), 1);
-        h->addWidget(new BvLabel(b, {13.5, 700}));
-        v->addLayout(h);
-    };
-    riga(QStringLiteral("Numero"), s.numero.value_or(QStringLiteral("—")));
-    riga(QStringLiteral("Data"), dataIt(s.data));
-    riga(QStringLiteral("Scadenza"), dataIt(s.scadenza));
-    riga(QStringLiteral("Imponibile"), euro2(s.imponibile));
-    riga(QStringLiteral("Imposta"), euro2(s.imposta));
-    riga(QStringLiteral("Totale"), euro2(s.totale));
-    riga(QStringLiteral("Da saldare"), euro2(s.residuo()));
-    const StatoInfo info = StatoInfo::di(s, Platform::clock().now().toLocalTime().date());
-    v->addWidget(new BvLabel(info.testo, {13, 600, info.colore}));
-    return new GlassCard(w);
+    const bool duo = isDuoClosedView(this);
+    const bool serve = duo && m_contoPagate > 0;
+    if (m_rail && (!serve || m_railConto != m_contoPagate || m_railPagateVisibili != m_mostraPagate)) {
+        m_rail->hide();
+        m_rail->deleteLater();
+        m_rail = nullptr;
+    }
+    if (!serve || m_rail)
+        return;
+    const QString quali = m_tab == 0 ? QStringLiteral("Incassate") : QStringLiteral("Pagate");
+    DuoRailAction azione;
+    azione.onTap = [this] { QTimer::singleShot(0, this, [this] { setMostraPagate(!m_mostraPagate); }); };
+    if (m_mostraPagate) {
+        azione.icon = BvIcon("unfold_less");
+        azione.label = QStringLiteral("Nascondi le ") + quali;
+    } else {
+        azione.icon = BvIcon("inventory_2");
+        azione.label = quali + QStringLiteral(" (") + QString::number(m_contoPagate) + u')';
+        azione.badge = m_contoPagate;
+    }
+    m_rail = new DuoActionRail({azione}, this);
+    m_railConto = m_contoPagate;
+    m_railPagateVisibili = m_mostraPagate;
+    DuoRailFabLocation::place(this, m_rail);
+    m_rail->show();
+}
+
+void ScadenzarioFattureScreen::resizeEvent(QResizeEvent* event)
+{
+    GlassBackground::resizeEvent(event);
+    const bool duo = isDuoClosedView(this);
+    if (m_modello && duo != m_modello->soloIcone())
+        QTimer::singleShot(0, this, [this] {
+            ricostruisci();
+            aggiornaRail();
+        });
 }
 
 QCoro::Task<> ScadenzarioFattureScreen::segnaPagata(ScadenzaFattura s)

@@ -13,8 +13,12 @@
 
 class AdaptiveTwoPane;
 class BvSegmenti;
+class DuoActionRail;
 class QLineEdit;
+class QListView;
 class QVBoxLayout;
+class ScadenzaDelegate;
+class ScadenzeModel;
 
 // What the user has to collect ("Da incassare") and to pay ("Da pagare"),
 // with the due-date state of each open invoice and the paid toggle.
@@ -34,11 +38,18 @@ public:
     BvSegmenti* segmenti() const { return m_segmenti; }
     AdaptiveTwoPane* pannelli() const { return m_pannelli; }
     QWidget* elenco() const { return m_elenco; }
+    QListView* lista() const { return m_vista; }
+    ScadenzeModel* modello() const { return m_modello; }
+    ScadenzaDelegate* delegate() const { return m_delegate; }
+    DuoActionRail* rail() const { return m_rail; }
     std::optional<ScadenzaFattura> selezionata() const { return m_selezionata; }
     const QList<ScadenzaFattura>& voci() const { return m_voci; }
 
 signals:
     void contoPagateCambiato(int conto);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* colonna();
@@ -46,9 +57,9 @@ private:
     void ricostruisci();
     QWidget* riepilogo(double somma, int aperte, int scadute) const;
     QWidget* vuoto() const;
-    QWidget* card(const ScadenzaFattura& s);
-    QWidget* dettaglio(const ScadenzaFattura& s) const;
-    void seleziona(const ScadenzaFattura& s);
+    void tocca(const QModelIndex& index, int zona);
+    void apri(const ScadenzaFattura& s);
+    void aggiornaRail();
     QCoro::Task<> segnaPagata(ScadenzaFattura s);
 
     int m_tab;
@@ -61,7 +72,13 @@ private:
     std::unique_ptr<LiveStream<ElencoAnno<ScadenzaFattura>>> m_stream;
     BvSegmenti* m_segmenti = nullptr;
     QLineEdit* m_ricerca = nullptr;
-    QVBoxLayout* m_lista = nullptr;
+    QVBoxLayout* m_testa = nullptr;
     QWidget* m_elenco = nullptr;
+    QListView* m_vista = nullptr;
+    ScadenzeModel* m_modello = nullptr;
+    ScadenzaDelegate* m_delegate = nullptr;
     AdaptiveTwoPane* m_pannelli = nullptr;
+    DuoActionRail* m_rail = nullptr;
+    bool m_railPagateVisibili = false;
+    int m_railConto = -1;
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "widgets/bv_card_delegate.h"
+
+class ScadenzeModel;
+
+// One row of the schedule: an invoice's card (state bar, counterparty, number
+// and date, total and what remains, state line, reminder bell, paid button),
+// the "all settled" line, or the button that shows the settled invoices.
+class ScadenzaDelegate : public BvCardDelegate
+{
+    Q_OBJECT
+public:
+    enum class Zona { Nessuna, Card, Sollecita, Pagata, MostraPagate };
+
+    static constexpr int kAltezza = 100;
+    static constexpr int kAltezzaRiga = 44;
+
+    explicit ScadenzaDelegate(QObject* parent = nullptr);
+
+    Zona zonaIn(const QRect& riga, const QModelIndex& index, const QPoint& punto) const;
+    // Where a zone of a row lies (empty when the row has no such zone).
+    QRect rectZona(const QRect& riga, const QModelIndex& index, Zona zona) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+Q_SIGNALS:
+    void toccato(const QModelIndex& index, ScadenzaDelegate::Zona zona);
+
+protected:
+    void paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+    QColor coloreCard(const QModelIndex& index) const override;
+
+private:
+    static const ScadenzeModel* modello(const QModelIndex& index);
+    QString etichettaPagata(const QModelIndex& index) const;
+};

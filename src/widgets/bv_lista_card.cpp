@@ -1,0 +1,17 @@
+#include "widgets/bv_lista_card.h"
+
+#include <QListView>
+#include <QScrollBar>
+
+void bvListaCard(QListView* lista)
+{
+    lista->setFrameShape(QFrame::NoFrame);
+    lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lista->verticalScrollBar()->setSingleStep(24);
+    lista->setSelectionMode(QAbstractItemView::NoSelection);
+    lista->setMouseTracking(true);
+    lista->setAttribute(Qt::WA_TranslucentBackground);
+    lista->viewport()->setAutoFillBackground(false);
+    lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
