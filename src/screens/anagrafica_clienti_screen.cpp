@@ -5,6 +5,7 @@
 #include "screens/clienti_model.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/form_cliente.h"
+#include "screens/incassi/estratto_cliente_screen.h"
 #include "screens/parts/cliente_delegate.h"
 #include "services/anagrafica_service.h"
 #include "services/messaggio_errore.h"
@@ -46,43 +47,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qreal kDuePannelli = 840;
-
-// The selected client's statement belongs to the collections part, which this
-// version does not have yet: the pane says so and keeps the edit action.
-QWidget* estrattoNonDisponibile(const ClienteAnagrafica& c, std::function<void()> onModifica)
-{
-    auto* dentro = new QWidget;
-    auto* col = new QVBoxLayout(dentro);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    col->addWidget(new BvOcchiello(QStringLiteral("Estratto conto")));
-    col->addSpacing(6);
-    auto* nome = new BvLabel(c.denominazione, {20, 800, BvColors::white, 1.2});
-    nome->setWordWrap(true);
-    col->addWidget(nome);
-    if (!c.sottotitolo().isEmpty()) {
-        col->addSpacing(4);
-        col->addWidget(new BvLabel(c.sottotitolo(), {12.5, 400, BvColors::textMut()}));
-    }
-    col->addSpacing(16);
-    auto* testo = new BvLabel(QStringLiteral("L'estratto conto del cliente non è ancora disponibile in questa versione."),
-                              {13, 400, BvColors::textDim(), 1.45});
-    testo->setWordWrap(true);
-    col->addWidget(testo);
-    col->addSpacing(16);
-    auto* modifica = BvButtons::outlined(QStringLiteral("Modifica cliente"));
-    modifica->setObjectName(QStringLiteral("modificaDalPannello"));
-    QObject::connect(modifica, &QPushButton::clicked, modifica, std::move(onModifica));
-    col->addWidget(modifica);
-
-    auto* pannello = new QWidget;
-    pannello->setObjectName(QStringLiteral("estrattoPannello"));
-    auto* p = new QVBoxLayout(pannello);
-    p->setContentsMargins(8, 8, 20, 20);
-    p->addWidget(new GlassCard(dentro, QMargins(22, 20, 22, 22)));
-    p->addStretch(1);
-    return pannello;
-}
 
 } // namespace
 
@@ -323,10 +287,11 @@ void AnagraficaClientiScreen::seleziona(const ClienteAnagrafica& c)
 
 void AnagraficaClientiScreen::mostraDettaglio()
 {
-    m_pannelli->setSecondary(estrattoNonDisponibile(*m_selezionato, [this] {
+    auto* estratto = new EstrattoClienteScreen(*m_selezionato, true, [this] {
         if (m_selezionato)
             modifica(*m_selezionato);
-    }));
+    });
+    m_pannelli->setSecondary(estratto);
 }
 
 void AnagraficaClientiScreen::selezionaPrimoSeServe()

@@ -4,6 +4,7 @@
 #include "core/rules/codice_destinatario.h"
 #include "core/rules/identificativi_fiscali.h"
 #include "screens/cerca_impresa_screen.h"
+#include "screens/incassi/estratto_cliente_screen.h"
 #include "services/anagrafica_service.h"
 #include "services/company_service.h"
 #include "services/messaggio_errore.h"
@@ -15,6 +16,7 @@
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_navigator.h"
 #include "widgets/bv_overlay.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_scorrimento.h"
@@ -119,9 +121,20 @@ FormCliente::FormCliente(std::optional<ClienteAnagrafica> cliente, QWidget* pare
     if (m_esistente) {
         m_estratto = conIcona(BvButtons::outlined(QStringLiteral("Estratto conto (le sue fatture)")), "receipt_long");
         m_estratto->setObjectName(QStringLiteral("estrattoConto"));
-        // The statement page arrives with the collections part of the application.
         connect(m_estratto, &QPushButton::clicked, this, [this] {
-            snack(QStringLiteral("L'estratto conto del cliente non è ancora disponibile in questa versione."));
+            // The sheet steps aside while the statement page is up, as for the register search.
+            QPointer<BvOverlay> sheet;
+            for (QWidget* w = parentWidget(); w && !sheet; w = w->parentWidget())
+                sheet = qobject_cast<BvOverlay*>(w);
+            auto* pagina = new EstrattoClienteScreen(m_cliente.value_or(ClienteAnagrafica()), false);
+            if (sheet) {
+                sheet->hide();
+                connect(pagina, &QObject::destroyed, sheet, [sheet] {
+                    if (sheet && !sheet->isFinished())
+                        sheet->show();
+                });
+            }
+            BvNavigator::push(this, pagina);
         });
         col->addWidget(m_estratto);
     }

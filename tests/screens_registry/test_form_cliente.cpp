@@ -7,6 +7,8 @@
 #include "backend/rest_backend.h"
 #include "screens/cerca_impresa_screen.h"
 #include "screens/form_cliente.h"
+#include "screens/incassi/estratto_cliente_screen.h"
+#include "widgets/bv_navigator.h"
 #include "support/service_test.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_sheet.h"
@@ -139,7 +141,9 @@ private Q_SLOTS:
         QVERIFY(!m_form->bloccoVies()->isVisible());
         QVERIFY(m_form->bottoneEstratto() && m_form->bottoneEstratto()->isVisible());
         clic(m_form->bottoneEstratto());
-        QCOMPARE(snack(m_form), QStringLiteral("L'estratto conto del cliente non è ancora disponibile in questa versione."));
+        QTRY_VERIFY(!BvNavigator::pages(m_form).isEmpty());
+        QVERIFY(qobject_cast<EstrattoClienteScreen*>(BvNavigator::pages(m_form).last()));
+        BvNavigator::pop(BvNavigator::pages(m_form).last());
     }
 
     void theCountryMovesTheRecipientCode()
