@@ -1,6 +1,7 @@
 #include "screens/home_shell_desktop.h"
 
 #include "core/errors.h"
+#include "screens/centri_costo/avviso_voci_nuove.h"
 #include "screens/parts/account_header.h"
 #include "screens/modifiche_non_salvate.h"
 #include "screens/parts/aggiornamento_banner.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -138,6 +140,8 @@ HomeShellDesktop::HomeShellDesktop(QWidget* parent) : GlassBackground(nullptr, p
 
     m_voci.first()->setSelezionata(true);
     mostraDestinazione();
+    // After the first frame, not before: the shell shows at once and the prompt's reads come later.
+    QTimer::singleShot(0, this, [this] { mostraAvvisoVociNuove(this); });
 }
 
 QWidget* HomeShellDesktop::sidebar()

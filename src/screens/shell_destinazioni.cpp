@@ -1,6 +1,7 @@
 #include "screens/shell_destinazioni.h"
 
 #include "screens/anagrafica_clienti_screen.h"
+#include "screens/centri_costo/centri_costo_screen.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/incassi/incassi_screen.h"
 #include "screens/incassi/riconciliazione_screen.h"
@@ -8,6 +9,7 @@
 #include "screens/listino/listino_screen.h"
 #include "screens/notifiche/notifiche_screen.h"
 #include "screens/numerazione_screen.h"
+#include "screens/primanota/prima_nota_screen.h"
 #include "screens/profilo_fatturazione_screen.h"
 #include "screens/profilo_screen.h"
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
@@ -79,8 +81,8 @@ QList<Destinazione> elenco()
         {"receipt", QStringLiteral("Profilo fatturazione"), fatture, [](QWidget*) -> QWidget* { return new ProfiloFatturazioneScreen; }},
         {"insights", QStringLiteral("Situazione"), gestione, [](QWidget*) { return nonDisponibile("insights", QStringLiteral("Situazione")); }},
         {"receipt_long", QStringLiteral("Incassi"), gestione, [](QWidget*) -> QWidget* { return new IncassiScreen; }},
-        {"menu_book", QStringLiteral("Prima nota"), gestione, [](QWidget*) { return nonDisponibile("menu_book", QStringLiteral("Prima nota")); }},
-        {"donut_small", QStringLiteral("Centri di costo"), gestione, [](QWidget*) { return nonDisponibile("donut_small", QStringLiteral("Centri di costo")); }},
+        {"menu_book", QStringLiteral("Prima nota"), gestione, [](QWidget*) -> QWidget* { return new PrimaNotaScreen; }},
+        {"donut_small", QStringLiteral("Centri di costo"), gestione, [](QWidget*) -> QWidget* { return new CentriCostoScreen; }},
         {"event_note", QStringLiteral("Scadenzario"), gestione, [](QWidget*) -> QWidget* { return new ScadenzarioFattureScreen(0); }},
         {"account_balance", QStringLiteral("Riconciliazione"), gestione, [](QWidget*) -> QWidget* { return new RiconciliazioneScreen; }},
         {"event", QStringLiteral("Scadenze fiscali"), gestione, [](QWidget*) -> QWidget* { return new ScadenzeScreen; }},

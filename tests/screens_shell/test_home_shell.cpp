@@ -105,11 +105,11 @@ private Q_SLOTS:
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
         // Two destinations that still show the "not available" section.
-        const int primo = voce(shell, QStringLiteral("Centri di costo"));
-        const int secondo = voce(shell, QStringLiteral("Prima nota"));
+        const int primo = voce(shell, QStringLiteral("Fatture non inviate allo SdI"));
+        const int secondo = voce(shell, QStringLiteral("Proforma / preventivi"));
         QVERIFY(primo > 0 && secondo > 0);
         tocca(shell, primo);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Centri di costo"));
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Fatture non inviate allo SdI"));
         QVERIFY(shell->voci().at(primo)->selezionata());
         QVERIFY(!shell->voci().at(0)->selezionata());
         QPointer<QWidget> schermo = shell->contenuto();
@@ -117,10 +117,10 @@ private Q_SLOTS:
         tocca(shell, primo);
         QCOMPARE(shell->contenuto(), schermo.data());
         tocca(shell, secondo);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Prima nota"));
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Proforma / preventivi"));
         QTRY_VERIFY(!schermo);
         tocca(shell, primo);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Centri di costo"));
+        QCOMPARE(titoloContenuto(shell), QStringLiteral("Fatture non inviate allo SdI"));
         QTRY_COMPARE(shell->findChildren<SezioneNonDisponibile*>().size(), 1);
         // The marker bar grows on the selected entry only.
         QTRY_COMPARE(shell->voci().at(primo)->altezzaMarcatore(), VoceSidebar::kMarcatore);
