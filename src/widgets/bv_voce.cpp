@@ -71,6 +71,11 @@ QString BvVoce::subtitle() const
     return m_subtitle->text();
 }
 
+void BvVoce::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+}
+
 void BvVoce::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

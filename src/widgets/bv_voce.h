@@ -15,6 +15,8 @@ public:
            QWidget* parent = nullptr);
     QString title() const;
     QString subtitle() const;
+    // A subtitle that follows live data; an entry built without one keeps none.
+    void setSubtitle(const QString& subtitle);
     QWidget* trailing() const { return m_trailing; }
 
 protected:
