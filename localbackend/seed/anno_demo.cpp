@@ -263,6 +263,56 @@ void AnnoDemo::scrivi(SeedScrittura& seed)
     for (const Bilancio& b : m_bilanci)
         seed.documento(path(QStringLiteral("bilanci/") + b.anno), b.toMap(), alle(QDate(kAnno, 6, 10), 16));
     fisco(seed);
+    primaNota(seed);
+}
+
+void AnnoDemo::primaNota(SeedScrittura& seed)
+{
+    ValueMap saldi;
+    saldi.append(QStringLiteral("cassa"), 350.0);
+    saldi.append(QStringLiteral("conto-1"), 4200.0);
+    ValueMap apertura;
+    apertura.append(QString::number(kAnno), saldi);
+    apertura.append(QStringLiteral("updatedAt"), RestServerTime{});
+    seed.documento(path(QStringLiteral("meta/prima_nota_saldi")), apertura, alle(QDate(kAnno, 1, 2), 9));
+
+    struct Movimento
+    {
+        int mese;
+        int giorno;
+        const char* descrizione;
+        double importo;
+        bool entrata;
+        const char* conto;
+        const char* centro; // empty: left for the user to attribute
+    };
+    const Movimento movimenti[] = {
+        {1, 9, "Prelievo contanti per la cassa", 200.0, true, "cassa", ""},
+        {1, 20, "Cancelleria e toner", 64.9, false, "cassa", "ufficio"},
+        {2, 14, "Pranzo di lavoro in trattoria", 38.0, false, "cassa", "pasti_aziendali"},
+        {3, 6, "Parcheggio centro città", 12.5, false, "cassa", "viaggi"},
+        {4, 18, "Webinar di aggiornamento professionale", 149.0, false, "conto-1", "formazione"},
+        {6, 3, "Rimborso spese trasferta cliente", 120.0, true, "conto-1", ""},
+        {9, 12, "Corriere per spedizione campionario", 18.3, false, "cassa", ""},
+        {11, 25, "Giroconto da conto a cassa", 150.0, true, "cassa", ""},
+    };
+    int n = 0;
+    for (const Movimento& m : movimenti) {
+        const QDateTime quando = alle(QDate(kAnno, m.mese, m.giorno), 11);
+        ValueMap doc;
+        doc.append(QStringLiteral("data"), RestTimestamp::fromDateTime(quando));
+        doc.append(QStringLiteral("descrizione"), QString::fromUtf8(m.descrizione));
+        doc.append(QStringLiteral("importo"), m.importo);
+        doc.append(QStringLiteral("entrata"), m.entrata);
+        doc.append(QStringLiteral("contoId"), QString::fromUtf8(m.conto));
+        doc.append(QStringLiteral("origine"), QStringLiteral("manuale"));
+        doc.append(QStringLiteral("riferimentoId"), Value());
+        doc.append(QStringLiteral("riferimento"), Value());
+        doc.append(QStringLiteral("nota"), Value());
+        doc.append(QStringLiteral("centroCostoId"), *m.centro ? Value(QString::fromUtf8(m.centro)) : Value());
+        doc.append(QStringLiteral("createdAt"), RestServerTime{});
+        seed.documento(path(QStringLiteral("prima_nota/demo-%1").arg(++n)), doc, quando);
+    }
 }
 
 void AnnoDemo::fisco(SeedScrittura& seed)

@@ -62,6 +62,8 @@ private:
     void costi(SeedScrittura& seed);
     // The year's F24 forms (paid, and the December one still to pay) and the tax fund's savings.
     void fisco(SeedScrittura& seed);
+    // The cash book's own part: the year's opening balances and a few movements typed by hand.
+    void primaNota(SeedScrittura& seed);
     ClienteFattura clienteUtente() const;
 
     QString m_uid;
