@@ -1,0 +1,43 @@
+#include "screens/dashboard/campo_importo.h"
+
+#include <QLineEdit>
+
+QValidator::State FiltroImporto::validate(QString& input, int& pos) const
+{
+    QString pulito;
+    pulito.reserve(input.size());
+    int cursore = pos;
+    int separatori = 0;
+    for (int i = 0; i < input.size(); ++i) {
+        const QChar c = input[i];
+        const bool separatore = c == u'.' || c == u',';
+        if (c.isDigit() && c.unicode() < 128) {
+            pulito += c;
+        } else if (separatore) {
+            pulito += c;
+            ++separatori;
+        } else if (i < pos) {
+            --cursore;
+        }
+    }
+    if (separatori > 1)
+        return Invalid;
+    input = pulito;
+    pos = cursore;
+    return Acceptable;
+}
+
+const QValidator* bvImportoFormatters()
+{
+    static const FiltroImporto* filtro = new FiltroImporto;
+    return filtro;
+}
+
+QLineEdit* campoImporto(const QString& suggerimento)
+{
+    auto* e = new QLineEdit;
+    e->setPlaceholderText(suggerimento);
+    e->setValidator(bvImportoFormatters());
+    e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return e;
+}

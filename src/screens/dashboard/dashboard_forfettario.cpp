@@ -1,0 +1,215 @@
+#include "screens/dashboard/dashboard_forfettario.h"
+
+#include "core/errors.h"
+#include "core/euro_format.h"
+#include "core/fiscale/scadenze_builder.h"
+#include "core/live_stream.h"
+#include "core/models/voce_cassa.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "screens/dashboard/carte_altrui.h"
+#include "screens/dashboard/dashboard_ui.h"
+#include "screens/scadenze/fondo_tasse_card.h"
+#include "screens/scadenze/soglia_limite_card.h"
+#include "screens/scadenzario/crediti_scaduti_card.h"
+#include "services/f24_service.h"
+#include "services/fondo_tasse_sync.h"
+#include "services/rates_config.h"
+#include "services/salvadanaio_service.h"
+#include "widgets/bv_cifra.h"
+#include "widgets/bv_fascia.h"
+#include "widgets/bv_hero.h"
+#include "widgets/bv_icon.h"
+#include "widgets/bv_pillola.h"
+#include "widgets/bv_sezione.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using DashboardUi::r2;
+using DashboardUi::testo;
+
+namespace {
+
+QColor colorePillola(PillolaLimite::Livello l)
+{
+    switch (l) {
+    case PillolaLimite::Livello::superato: return BvColors::red;
+    case PillolaLimite::Livello::vicino: return BvColors::amber;
+    case PillolaLimite::Livello::sottoControllo: break;
+    }
+    return BvColors::green;
+}
+
+BvIcon iconaPillola(PillolaLimite::Livello l)
+{
+    switch (l) {
+    case PillolaLimite::Livello::superato: return BvIcon("error");
+    case PillolaLimite::Livello::vicino: return BvIcon("warning");
+    case PillolaLimite::Livello::sottoControllo: break;
+    }
+    return BvIcon("check_circle");
+}
+
+QWidget* sezione(const QString& titolo, const QList<QWidget*>& righe, QWidget* icona = nullptr)
+{
+    auto* corpo = new QWidget;
+    auto* v = new QVBoxLayout(corpo);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    for (QWidget* r : righe)
+        v->addWidget(r);
+    return new BvSezione(titolo, icona, corpo);
+}
+
+} // namespace
+
+HeroSalvadanaio::HeroSalvadanaio(double dovuto, QList<Scadenza> scadenze, double ricaviAttesiResidui, double quota,
+                                 QWidget* parent)
+    : QWidget(parent), m_dovuto(dovuto), m_scadenze(std::move(scadenze)), m_ricaviAttesi(ricaviAttesiResidui),
+      m_quota(quota)
+{
+    setObjectName(QStringLiteral("heroSalvadanaio"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    const int y = Platform::clock().now().date().year();
+    m_streamF24 = F24Service::instance().watchAnno(y);
+    m_streamF24->onValue(this, [this](const QList<F24Pagamento>& l) {
+        m_f24 = l;
+        m_f24Arrivati = true;
+        ricostruisci();
+    });
+    m_streamF24->onError(this, [this](std::exception_ptr e) {
+        qWarning().noquote() << "[dashboard] F24 non letti:" << errorText(e);
+        m_f24.clear();
+        m_f24Arrivati = true;
+        ricostruisci();
+    });
+    m_streamVersamenti = SalvadanaioService::instance().watchAnno(y);
+    m_streamVersamenti->onValue(this, [this](const QList<Versamento>& l) {
+        m_versamenti = l;
+        m_versamentiArrivati = true;
+        ricostruisci();
+    });
+    m_streamVersamenti->onError(this, [this](std::exception_ptr e) {
+        qWarning().noquote() << "[dashboard] accantonamenti non letti:" << errorText(e);
+        m_versamenti.clear();
+        m_versamentiArrivati = true;
+        ricostruisci();
+    });
+    ricostruisci();
+}
+
+HeroSalvadanaio::~HeroSalvadanaio() = default;
+
+void HeroSalvadanaio::ricostruisci()
+{
+    const QDateTime ora = Platform::clock().now();
+    m_figure = FigureHero::calcola(m_dovuto, m_scadenze, m_ricaviAttesi, SalvadanaioService::totale(m_versamenti),
+                                   m_f24, ora);
+    const FigureHero& h = m_figure;
+
+    FondoTasse fondo;
+    if (h.scoperte.prossima) {
+        fondo.prossimaData = QDateTime(h.scoperte.prossima->data, QTime(0, 0));
+        fondo.prossimoTitolo = h.scoperte.prossima->titolo;
+    }
+    fondo.accantonato = h.accantonato;
+    fondo.dovuto = h.dovuto;
+    fondo.prossimoImporto = h.scoperte.importo;
+    fondo.residuo = h.residuo;
+    fondo.ricaviAttesiResidui = h.ricaviAttesiResidui;
+    fondo.sistemato = h.sistemato;
+    // Only figures from both lists: a half-loaded hero would publish a residue
+    // that the next load contradicts, and each write reloads the page.
+    // The outcome never reaches the page; the sync throttles itself.
+    if (m_f24Arrivati && m_versamentiArrivati)
+        FondoTasseSync::pubblica(fondo);
+
+    auto* nuovo = new BvHero(h.occhiello(), euro(h.residuo), h.didascalia(), m_quota);
+    nuovo->setObjectName(QStringLiteral("heroFondo"));
+    if (m_hero) {
+        m_layout->replaceWidget(m_hero, nuovo);
+        delete m_hero;
+    } else {
+        m_layout->addWidget(nuovo);
+    }
+    m_hero = nuovo;
+}
+
+ForfettarioDashboard::ForfettarioDashboard(const ProfiloFiscale& profilo, double ricavi, int anno, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dashboardForfettario"));
+    const QDateTime ora = Platform::clock().now();
+    const RatesConfig& rates = RatesService::instance().config();
+    const ProfiloCalcolo calcolo = profilo.toCalcolo(ora.date());
+    m_figure = FigureForfettario::calcola(calcolo, rates, ricavi, ora);
+    const FigureForfettario& f = m_figure;
+    const EsitoFiscale& e = f.esito;
+
+    const std::optional<Scadenza> prossima = prossimaForfettario(e, profilo.cassa, rates, calcolo, ora.date());
+    const QList<Scadenza> scadenze = ScadenzeBuilder::build(anno, calcolo, profilo.cassa, rates, e);
+    const QString etichettaLunga = etichettaContributi(rates, profilo.cassa, profilo.cassaProfessionaleId, 24);
+    const QString etichettaBreve = etichettaContributi(rates, profilo.cassa, profilo.cassaProfessionaleId, 20);
+
+    // Top.
+    auto* pillola = new StatusPill(f.pillola.testo, colorePillola(f.pillola.livello), iconaPillola(f.pillola.livello));
+    pillola->setObjectName(QStringLiteral("pillolaLimite"));
+    auto* rigaPillola = new QWidget;
+    auto* hp = new QHBoxLayout(rigaPillola);
+    hp->setContentsMargins(0, 0, 0, 0);
+    hp->addWidget(pillola);
+    hp->addStretch(1);
+    const QList<QWidget*> inAlto{new CreditiScadutiCard, new ScadenzeDaCompletareCard,
+                                 DashboardUi::testata(QStringLiteral("Brivana")), rigaPillola};
+
+    // Main.
+    QList<QWidget*> principali;
+    principali << new HeroSalvadanaio(e.totale, scadenze, f.ricaviAttesiResidui, f.quotaAccantonamento);
+    auto* numeri = new BvNumeri({
+        {QStringLiteral("Incassato ") + QString::number(anno), euro(e.ricavi), std::nullopt},
+        {QStringLiteral("Ti resta"), euro(e.netto), e.netto >= 0 ? BvColors::green : BvColors::red},
+        {QStringLiteral("Accantoni"), f.accantoni(), std::nullopt},
+    });
+    numeri->setObjectName(QStringLiteral("numeriForfettario"));
+    principali << numeri << new SogliaLimiteCard(ricavi, f.limite);
+    if (ricavi > 0) {
+        QList<QWidget*> righe{testo(f.testoProiezione(), 14, 500)};
+        if (f.oltreLimite) {
+            auto* fascia = new BvFascia(BvIcon("warning"), f.testoOltreLimite(), BvColors::red);
+            fascia->setObjectName(QStringLiteral("fasciaOltreLimite"));
+            righe << fascia;
+        }
+        auto* s = sezione(QStringLiteral("Proiezione fine anno"), righe,
+                          new BvIconView(BvIcon("trending_up"), 22, f.oltreLimite ? BvColors::red : BvColors::indigo));
+        s->setObjectName(QStringLiteral("sezioneProiezione"));
+        principali << s;
+    }
+    auto* linea = new BvLinea;
+    principali << sezione(QStringLiteral("Come ci arrivo"),
+                          {r2(QStringLiteral("Reddito imponibile lordo"), euro(e.redditoLordo)),
+                           r2(QStringLiteral("− ") + etichettaLunga, euro(e.inps)),
+                           r2(QStringLiteral("= Imponibile netto"), euro(e.imponibile)),
+                           r2(QStringLiteral("Imposta sostitutiva"), euro(e.imposta)), linea,
+                           r2(QStringLiteral("Totale da versare"), euro(e.totale), true)});
+
+    // Side.
+    IngressiFondoTasse fondo;
+    fondo.dovuto = e.totale;
+    fondo.dovutoImposte = e.imposta;
+    fondo.dovutoContributi = e.inps;
+    fondo.etichettaQuotaContributi = etichettaBreve;
+    if (prossima) {
+        fondo.prossimaTitolo = prossima->titolo;
+        fondo.prossimaData = prossima->data;
+        fondo.prossimoImporto = prossima->importo;
+    }
+    fondo.scadenze = scadenze;
+    const QList<QWidget*> laterali{CarteAltrui::assistente(f.contesto(calcolo)), new FondoTasseCard(fondo),
+                                   CarteAltrui::doveMettere(), CarteAltrui::contiIncassi()};
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(DashboardUi::bvDashboardColonne(laterali, principali, inAlto));
+}

@@ -1,0 +1,242 @@
+#include "screens/dashboard/dashboard_impresa.h"
+
+#include "core/bv_importo.h"
+#include "core/dashboard/figure_forfettario.h"
+#include "core/euro_format.h"
+#include "core/fiscale/scadenze_builder.h"
+#include "core/models/voce_cassa.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "screens/dashboard/campo_importo.h"
+#include "screens/dashboard/carte_altrui.h"
+#include "screens/dashboard/dashboard_ui.h"
+#include "screens/scadenze/fondo_tasse_card.h"
+#include "screens/scadenzario/crediti_scaduti_card.h"
+#include "widgets/bv_fascia.h"
+#include "widgets/bv_hero.h"
+#include "widgets/bv_occhiello.h"
+#include "widgets/bv_sezione.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using DashboardUi::r2;
+
+namespace {
+
+QWidget* campo(const QString& etichetta, QLineEdit* edit)
+{
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    v->addWidget(new BvOcchiello(etichetta));
+    v->addWidget(edit);
+    return w;
+}
+
+QWidget* sezione(const QString& titolo, const QList<QWidget*>& righe)
+{
+    auto* corpo = new QWidget;
+    auto* v = new QVBoxLayout(corpo);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    for (QWidget* r : righe)
+        if (r)
+            v->addWidget(r);
+    return new BvSezione(titolo, nullptr, corpo);
+}
+
+BvHero* hero(const QString& importo, const QString& didascalia)
+{
+    auto* h = new BvHero(QStringLiteral("Da accantonare per le imposte"), importo, didascalia);
+    h->setObjectName(QStringLiteral("heroImposte"));
+    return h;
+}
+
+BvFascia* nota(const QString& t)
+{
+    auto* f = new BvFascia(BvIcon("info"), t, BvColors::amber);
+    f->setObjectName(QStringLiteral("notaStima"));
+    return f;
+}
+
+} // namespace
+
+DashboardImpresa::DashboardImpresa(const Testi& testi, double ricavi, double costi, std::optional<QString> fonte,
+                                   QWidget* parent)
+    : QWidget(parent), m_ricavi(ricavi), m_costi(costi), m_parametroRicavi(ricavi), m_parametroCosti(costi),
+      m_fonte(std::move(fonte))
+{
+    m_campoRicavi = campoImporto(testi.suggerimentoRicavi);
+    m_campoRicavi->setObjectName(QStringLiteral("campoRicavi"));
+    m_campoRicavi->setText(m_ricavi.testo());
+    m_campoCosti = campoImporto(testi.suggerimentoCosti);
+    m_campoCosti->setObjectName(QStringLiteral("campoCosti"));
+    m_campoCosti->setText(m_costi.testo());
+    connect(m_campoRicavi, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_ricavi.scrivi(t);
+        ricostruisci();
+    });
+    connect(m_campoCosti, &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_costi.scrivi(t);
+        ricostruisci();
+    });
+    m_fascia = new BvFascia(BvIcon("cloud_done"), QString(), BvColors::indigo);
+    m_fascia->setObjectName(QStringLiteral("fasciaPrecompilato"));
+    aggiornaFascia();
+
+    auto* numeri = new QWidget;
+    auto* vn = new QVBoxLayout(numeri);
+    vn->setContentsMargins(0, 0, 0, 0);
+    vn->setSpacing(12);
+    vn->addWidget(campo(testi.etichettaRicavi, m_campoRicavi));
+    vn->addWidget(campo(testi.etichettaCosti, m_campoCosti));
+    vn->addWidget(m_fascia);
+
+    auto* corpi = new QWidget;
+    m_layoutCorpo = new QVBoxLayout(corpi);
+    m_layoutCorpo->setContentsMargins(0, 0, 0, 0);
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(DashboardUi::colonnaLeggibile({new CreditiScadutiCard, new ScadenzeDaCompletareCard,
+                                                DashboardUi::testata(testi.titolo, testi.riga),
+                                                new BvSezione(QStringLiteral("I tuoi numeri"), nullptr, numeri),
+                                                corpi}));
+}
+
+void DashboardImpresa::avvia()
+{
+    ricostruisci();
+}
+
+void DashboardImpresa::aggiorna(double ricavi, double costi, const std::optional<QString>& fonte)
+{
+    m_parametroRicavi = ricavi;
+    m_parametroCosti = costi;
+    m_fonte = fonte;
+    if (m_ricavi.nuovoValore(ricavi))
+        m_campoRicavi->setText(m_ricavi.testo());
+    if (m_costi.nuovoValore(costi))
+        m_campoCosti->setText(m_costi.testo());
+    aggiornaFascia();
+    ricostruisci();
+}
+
+void DashboardImpresa::aggiornaFascia()
+{
+    m_fascia->setText(testoPrecompilato(m_fonte.value_or(QString())));
+    m_fascia->setVisible(m_parametroRicavi > 0 || m_parametroCosti > 0);
+}
+
+void DashboardImpresa::ricostruisci()
+{
+    ++m_ricostruzioni;
+    auto* nuovo = new QWidget;
+    nuovo->setObjectName(QStringLiteral("corpoDashboard"));
+    auto* v = new QVBoxLayout(nuovo);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(14);
+    for (QWidget* c : carte(bvImporto(m_campoRicavi->text()), bvImporto(m_campoCosti->text())))
+        if (c)
+            v->addWidget(c);
+    if (m_corpo) {
+        m_layoutCorpo->replaceWidget(m_corpo, nuovo);
+        delete m_corpo;
+    } else {
+        m_layoutCorpo->addWidget(nuovo);
+    }
+    m_corpo = nuovo;
+}
+
+OrdinarioDashboard::OrdinarioDashboard(const ProfiloCalcolo& calcolo, const RatesConfig& rates, double ricavi,
+                                       double costi, std::optional<QString> fonte, QWidget* parent)
+    : DashboardImpresa({QStringLiteral("Regime ordinario"),
+                        QStringLiteral("Stima IRPEF + addizionali + contributi (IVA a parte)"),
+                        QStringLiteral("Ricavi/compensi annui (€)"), QStringLiteral("es. 60000"),
+                        QStringLiteral("Costi deducibili annui (€)"), QStringLiteral("es. 15000")},
+                       ricavi, costi, std::move(fonte), parent),
+      m_calcolo(calcolo), m_rates(rates)
+{
+    setObjectName(QStringLiteral("dashboardOrdinario"));
+    avvia();
+}
+
+QList<QWidget*> OrdinarioDashboard::carte(double ricavi, double costi)
+{
+    m_figure = FigureOrdinario::calcola(m_calcolo, m_rates, ricavi, costi);
+    const EsitoOrdinario& e = m_figure.esito;
+    const double altri = m_calcolo.altriRedditi();
+    const CassaInps cassa = m_calcolo.cassa();
+    const QDate oggi = Platform::clock().now().date();
+
+    QList<QWidget*> righe{r2(QStringLiteral("Reddito (ricavi − costi)"), euro(e.reddito)),
+                          r2(QStringLiteral("− ") + etichettaContributi(m_rates, cassa, m_calcolo.cassaProfessionaleId(), 24),
+                             euro(e.inps)),
+                          r2(QStringLiteral("= Imponibile IRPEF"), euro(e.imponibile))};
+    if (altri > 0)
+        righe << r2(QStringLiteral("Altri redditi già tassati"), euro(altri));
+    righe << r2(altri > 0 ? QStringLiteral("IRPEF sulla partita IVA") : QStringLiteral("IRPEF (scaglioni)"), euro(e.irpef))
+          << r2(QStringLiteral("Addizionali (stima)"), euro(e.addizionali)) << new BvLinea
+          << r2(QStringLiteral("Totale da versare"), euro(e.totale), true)
+          << r2(QStringLiteral("Ti resta"), euro(e.netto), true);
+
+    IngressiFondoTasse fondo;
+    fondo.dovuto = e.totale;
+    fondo.dovutoImposte = e.irpef + e.addizionali;
+    fondo.dovutoContributi = e.inps;
+    fondo.etichettaQuotaContributi = etichettaContributi(m_rates, cassa, m_calcolo.cassaProfessionaleId(), 20);
+    if (const std::optional<Scadenza> p = prossimaOrdinario(e, cassa, m_rates, m_calcolo, oggi)) {
+        fondo.prossimaTitolo = p->titolo;
+        fondo.prossimaData = p->data;
+        fondo.prossimoImporto = p->importo;
+    }
+    fondo.scadenze = ScadenzeBuilder::buildOrdinario(oggi.year(), m_calcolo, cassa, e, m_rates);
+
+    return {hero(euro(e.totale), m_figure.didascalia()), CarteAltrui::assistente(m_figure.contesto()),
+            sezione(QStringLiteral("Come ci arrivo"), righe), new FondoTasseCard(fondo), CarteAltrui::doveMettere(),
+            CarteAltrui::contiIncassi(),
+            nota(altri > 0
+                     ? QStringLiteral("Gli importi sono la sola quota della tua partita IVA: gli altri redditi servono a "
+                                      "individuare lo scaglione, e le imposte su quelli le versa già chi te li paga. "
+                                      "Stima con scaglioni 23/35/43%, addizionali ~2,5% e contributi sulla tua cassa: "
+                                      "restano fuori detrazioni e deduzioni personali e l’IVA. Verifica col "
+                                      "commercialista.")
+                     : QStringLiteral("Stima: IRPEF a scaglioni 23/35/43%, addizionali ~2,5%, contributi sulla tua "
+                                      "cassa. Restano fuori detrazioni e deduzioni personali e l’IVA. Verifica col "
+                                      "commercialista."))};
+}
+
+SocietaDashboard::SocietaDashboard(std::optional<QString> ragioneSociale, std::optional<QString> forma,
+                                   const RatesConfig& rates, double ricavi, double costi, std::optional<QString> fonte,
+                                   QWidget* parent)
+    : DashboardImpresa({FigureSocieta::titolo(ragioneSociale), FigureSocieta::sottotitolo(forma),
+                        QStringLiteral("Ricavi annui (€)"), QStringLiteral("es. 120000"), QStringLiteral("Costi annui (€)"),
+                        QStringLiteral("es. 80000")},
+                       ricavi, costi, std::move(fonte), parent),
+      m_forma(std::move(forma)), m_rates(rates)
+{
+    setObjectName(QStringLiteral("dashboardSocieta"));
+    avvia();
+}
+
+QList<QWidget*> SocietaDashboard::carte(double ricavi, double costi)
+{
+    m_figure = FigureSocieta::calcola(ricavi, costi);
+    const EsitoSocieta& e = m_figure.esito;
+    IngressiFondoTasse fondo;
+    fondo.dovuto = e.totale;
+    fondo.scadenze = ScadenzeBuilder::buildSocieta(Platform::clock().now().date().year(), e, m_rates);
+    return {hero(euro(e.totale), m_figure.didascalia()), CarteAltrui::assistente(m_figure.contesto(m_forma)),
+            sezione(QStringLiteral("Come ci arrivo"),
+                    {r2(QStringLiteral("Ricavi"), euro(e.ricavi)), r2(QStringLiteral("− Costi"), euro(e.costi)),
+                     r2(QStringLiteral("= Utile (ante imposte)"), euro(e.utileAnteImposte)),
+                     r2(QStringLiteral("IRES (24%)"), euro(e.ires)), r2(QStringLiteral("IRAP (~3,9%)"), euro(e.irap)),
+                     new BvLinea, r2(QStringLiteral("Totale imposte"), euro(e.totale), true),
+                     r2(QStringLiteral("Utile netto società"), euro(e.utileNetto), true)}),
+            new FondoTasseCard(fondo), CarteAltrui::doveMettere(), CarteAltrui::contiIncassi(),
+            nota(QStringLiteral("Stima indicativa. L’IRAP ha una base imponibile propria e l’utile va rettificato con "
+                                "le variazioni fiscali; restano fuori IVA, IRPEF sui dividendi ai soci e contributi "
+                                "amministratori. Verifica col commercialista."))};
+}

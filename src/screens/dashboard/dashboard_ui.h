@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/live_stream.h"
+#include "core/models/elenco_anno.h"
+#include "core/models/scadenza_fattura.h"
+#include "widgets/bv_label.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+// Pieces the three home dashboards share.
+namespace DashboardUi {
+
+BvLabel* testo(const QString& t, qreal corpo = 13.5, int peso = 400, const QColor& colore = BvColors::white);
+// One row of an explanation: the label on the left, the value on the right.
+QWidget* r2(const QString& etichetta, const QString& valore, bool forte = false);
+// Kicker, title and an optional line, with the notification bell on the right.
+QWidget* testata(const QString& titolo, const QString& riga = {});
+// The flat-rate page: top cards, then main and side cards side by side when the window allows.
+QWidget* bvDashboardColonne(const QList<QWidget*>& laterali, const QList<QWidget*>& principali,
+                            const QList<QWidget*>& inAlto);
+// A one-column page at most 900 wide.
+QWidget* colonnaLeggibile(const QList<QWidget*>& carte);
+
+} // namespace DashboardUi
+
+// Main and side cards in two equal columns on a two-pane window, else one after the other.
+class ColonneDashboard : public QWidget
+{
+    Q_OBJECT
+public:
+    ColonneDashboard(const QList<QWidget*>& principali, const QList<QWidget*>& laterali, QWidget* parent = nullptr);
+    bool affiancate() const { return m_affiancate; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void disponi();
+
+    QList<QWidget*> m_principali;
+    QList<QWidget*> m_laterali;
+    QVBoxLayout* m_sinistra;
+    QVBoxLayout* m_destra;
+    QWidget* m_colonnaDestra;
+    bool m_affiancate = false;
+    bool m_disposte = false;
+};
+
+// Open issued invoices lacking a due date, a total or a date; takes no room when there are none.
+class ScadenzeDaCompletareCard : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ScadenzeDaCompletareCard(QWidget* parent = nullptr);
+    int conta() const { return m_conta; }
+    QString testo() const;
+
+private:
+    void aggiorna(const QList<ScadenzaFattura>& voci);
+
+    int m_conta = 0;
+    QVBoxLayout* m_layout;
+    QWidget* m_fascia = nullptr;
+    std::unique_ptr<LiveStream<ElencoAnno<ScadenzaFattura>>> m_stream;
+};

@@ -1,0 +1,269 @@
+// The home dashboards over the demo accounts of the three regimes: which one
+// shows, its figures and cards, the tax fund's published summary, the typed
+// figures that survive new data, the amount field's filters, the empty state.
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "core/dashboard/campo_precompilato.h"
+#include "core/euro_format.h"
+#include "platform/clock.h"
+#include "screens/dashboard/dashboard_forfettario.h"
+#include "screens/dashboard/dashboard_impresa.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/dashboard/dashboard_ui.h"
+#include "screens/scadenze/fondo_tasse_card.h"
+#include "screens/scadenze/soglia_limite_card.h"
+#include "services/bilancio_service.h"
+#include "services/profilo_service.h"
+#include "services/rates_config.h"
+#include "support/backend_fixture.h"
+#include "support/local_backend_process.h"
+#include "support/service_test.h"
+#include "support/ui_test.h"
+#include "support/wait_for.h"
+#include "widgets/bv_fascia.h"
+#include "widgets/bv_hero.h"
+#include "widgets/bv_pillola.h"
+#include "widgets/bv_vuoto.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace TestUi;
+
+namespace {
+
+constexpr int kAttesa = 20000;
+const QDateTime kOra(QDate(2026, 12, 16), QTime(10, 0));
+
+} // namespace
+
+class TestDashboardScreen : public QObject
+{
+    Q_OBJECT
+
+    BackendFixture f;
+    std::unique_ptr<QWidget> m_finestra;
+
+    void accedi(const QString& email, const QString& password)
+    {
+        TestWait::waitFor(RestBackend::instance().auth().signIn(email, password));
+    }
+    void accediDemo(const QString& regime)
+    {
+        accedi(regime + QStringLiteral("@brivana.local"), QStringLiteral("demo-%1-2026").arg(regime));
+    }
+    // The screen in a window, once every list has arrived.
+    DashboardScreen* apri(QSize size = kFinestra)
+    {
+        auto* s = new DashboardScreen;
+        m_finestra = finestra(s, size);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!s->inAttesa() && s->body()->dashboard(), kAttesa); }();
+        [&] { QVERIFY(f.proxy->waitIdle()); }();
+        settle();
+        settleLayouts();
+        return s;
+    }
+    template <typename T>
+    static T* dashboard(DashboardScreen* s)
+    {
+        return qobject_cast<T*>(s->body()->dashboard());
+    }
+    static QString valoreHero(QWidget* root, const QString& nome)
+    {
+        auto* h = root->findChild<BvHero*>(nome);
+        return h ? h->value() : QStringLiteral("<nessun hero>");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        installTheme();
+        QVERIFY2(f.start(LocalBackendProcess::demoSeedFile()), qPrintable(f.error));
+    }
+    void init()
+    {
+        f.reset();
+        f.clock->setNow(kOra);
+    }
+    void cleanup() { m_finestra.reset(); }
+    void cleanupTestCase() { f.stop(); }
+
+    void forfettario()
+    {
+        accediDemo(QStringLiteral("forfettario"));
+        DashboardScreen* s = apri();
+        auto* d = dashboard<ForfettarioDashboard>(s);
+        QVERIFY(d);
+        const FigureForfettario& fig = d->figure();
+        QVERIFY(s->dati().ricaviForfettario > 0);
+        QCOMPARE(fig.esito.ricavi, s->dati().ricaviForfettario);
+        QCOMPARE(d->findChild<StatusPill*>(QStringLiteral("pillolaLimite"))->text(),
+                 PillolaLimite::per(s->dati().ricaviForfettario, RatesService::instance().config().limiteRicavi).testo);
+        QVERIFY(testo(d, QStringLiteral("Il tuo salvadanaio").toUpper()));
+        QVERIFY(testo(d, euro(fig.esito.ricavi)));
+        QVERIFY(testo(d, fig.accantoni()));
+        QVERIFY(d->findChild<SogliaLimiteCard*>());
+        QVERIFY(d->findChild<QWidget*>(QStringLiteral("sezioneProiezione")));
+        auto* fondo = d->findChild<FondoTasseCard*>();
+        QVERIFY(fondo);
+        QTRY_VERIFY_WITH_TIMEOUT(fondo->figure().accantonato > 0, kAttesa);
+
+        // The hero counts the demo savings and paid forms, and publishes what it shows.
+        auto* hero = d->findChild<HeroSalvadanaio*>();
+        QTRY_VERIFY_WITH_TIMEOUT(hero->figure().accantonato > 0, kAttesa);
+        QCOMPARE(valoreHero(d, QStringLiteral("heroFondo")), euro(hero->figure().residuo));
+        QTRY_VERIFY_WITH_TIMEOUT(leggiDoc(QStringLiteral("users/") + uidCorrente())
+                                     .value_or(ValueMap())
+                                     .value(QStringLiteral("fondoTasse"))
+                                     .toMap()
+                                     .contains(QStringLiteral("residuo")),
+                                 kAttesa);
+        const ValueMap pubblicato = leggiDoc(QStringLiteral("users/") + uidCorrente())
+                                        ->value(QStringLiteral("fondoTasse"))
+                                        .toMap();
+        QCOMPARE(pubblicato.value(QStringLiteral("residuo")).toDouble(), hero->figure().residuo);
+        QCOMPARE(pubblicato.value(QStringLiteral("dovuto")).toDouble(), fig.esito.totale);
+        QVERIFY(screenshot(s, QStringLiteral("dashboard_forfettario")));
+    }
+
+    // A portrait window stacks the side cards under the main ones.
+    void colonne_data()
+    {
+        QTest::addColumn<QSize>("finestra");
+        QTest::addColumn<bool>("affiancate");
+        QTest::newRow("landscape") << kFinestra << true;
+        QTest::newRow("portrait") << QSize(700, 1000) << false;
+        QTest::newRow("short side under 600") << QSize(900, 560) << false;
+    }
+    void colonne()
+    {
+        accediDemo(QStringLiteral("forfettario"));
+        QFETCH(QSize, finestra);
+        DashboardScreen* s = apri(finestra);
+        auto* c = s->findChild<ColonneDashboard*>();
+        QVERIFY(c);
+        QTEST(c->affiancate(), "affiancate");
+        auto* hero = s->findChild<HeroSalvadanaio*>();
+        auto* fondo = s->findChild<FondoTasseCard*>();
+        QFETCH(bool, affiancate);
+        const QPoint h = hero->mapTo(s, QPoint(0, 0));
+        const QPoint t = fondo->mapTo(s, QPoint(0, 0));
+        QVERIFY(affiancate ? t.x() > h.x() : t.y() > h.y());
+        if (!affiancate)
+            QVERIFY(screenshot(s, QStringLiteral("dashboard_forfettario_") + QString::fromLatin1(QTest::currentDataTag())
+                                      .replace(u' ', u'_')));
+    }
+
+    void ordinario()
+    {
+        accediDemo(QStringLiteral("ordinario"));
+        DashboardScreen* s = apri();
+        auto* d = dashboard<OrdinarioDashboard>(s);
+        QVERIFY(d);
+        const DatiDashboard dati = s->dati();
+        QVERIFY(dati.ricavi > 0);
+        QCOMPARE(d->campoRicavi()->text(), CampoPrecompilato::testoPer(dati.ricavi));
+        QCOMPARE(d->campoCosti()->text(), CampoPrecompilato::testoPer(dati.costi));
+        QVERIFY(d->fasciaPrecompilato()->isVisible());
+        QCOMPARE(d->fasciaPrecompilato()->text(), testoPrecompilato(dati.fonte.value_or(QString())));
+        QVERIFY(testo(d, QStringLiteral("Regime ordinario")));
+        QCOMPARE(valoreHero(d, QStringLiteral("heroImposte")), euro(d->figure().esito.totale));
+        QVERIFY(d->findChild<FondoTasseCard*>());
+        QVERIFY(screenshot(s, QStringLiteral("dashboard_ordinario")));
+
+        // Typing recomputes at every key.
+        clic(d->campoRicavi());
+        scrivi(d->campoRicavi(), QStringLiteral("80.000"));
+        QCOMPARE(d->figure().ricavi, 80000.0);
+        QCOMPARE(valoreHero(d, QStringLiteral("heroImposte")), euro(d->figure().esito.totale));
+        QCOMPARE(d->figure().didascalia(),
+                 QStringLiteral("su un reddito di ") + euro(80000 - dati.costi) + QStringLiteral(" (") +
+                     QString::number(d->figure().percentuale) + QStringLiteral("% dei ricavi)"));
+
+        // A new balance sheet of the year: the typed revenue stays, the untouched costs follow.
+        Bilancio b;
+        b.anno = QStringLiteral("2026");
+        b.ricavi = 150000;
+        b.costi = 42000;
+        TestWait::waitFor(BilancioService::instance().salva(b));
+        QTRY_COMPARE_WITH_TIMEOUT(d->campoCosti()->text(), QStringLiteral("42000"), kAttesa);
+        QCOMPARE(dashboard<OrdinarioDashboard>(s), d);
+        QCOMPARE(d->campoRicavi()->text(), QStringLiteral("80.000"));
+        QCOMPARE(d->fasciaPrecompilato()->text(), testoPrecompilato(QStringLiteral("bilancio 2026")));
+        QCOMPARE(d->figure().costi, 42000.0);
+    }
+
+    void campoImporto_data()
+    {
+        QTest::addColumn<QString>("tasti");
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<double>("letto");
+        QTest::newRow("thousands mark") << "1.500" << "1.500" << 1500.0;
+        QTest::newRow("decimal comma") << "1,5" << "1,5" << 1.5;
+        QTest::newRow("second separator refused") << "1.5," << "1.5" << 1.5;
+        QTest::newRow("three digits after the comma") << "12,345" << "12,345" << 12345.0;
+        QTest::newRow("euro sign and spaces dropped") << "€ 1 500" << "1500" << 1500.0;
+        QTest::newRow("letters dropped") << "12a3" << "123" << 123.0;
+        QTest::newRow("emptied") << "" << "" << 0.0;
+    }
+    void campoImporto()
+    {
+        accediDemo(QStringLiteral("societa"));
+        DashboardScreen* s = apri();
+        auto* d = dashboard<SocietaDashboard>(s);
+        QVERIFY(d);
+        QFETCH(QString, tasti);
+        clic(d->campoCosti());
+        scrivi(d->campoCosti(), tasti);
+        QTEST(d->campoCosti()->text(), "testo");
+        QTEST(d->figure().esito.costi, "letto");
+    }
+
+    // Pasting two separators is refused as a whole.
+    void incollaRifiutato()
+    {
+        accediDemo(QStringLiteral("societa"));
+        DashboardScreen* s = apri();
+        auto* d = dashboard<SocietaDashboard>(s);
+        QLineEdit* campo = d->campoRicavi();
+        const QString prima = campo->text();
+        QGuiApplication::clipboard()->setText(QStringLiteral("1.234,56"));
+        clic(campo);
+        campo->selectAll();
+        QTest::keyClick(campo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(campo->text(), prima);
+        QGuiApplication::clipboard()->setText(QStringLiteral("1234,56"));
+        campo->selectAll();
+        QTest::keyClick(campo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(campo->text(), QStringLiteral("1234,56"));
+        QCOMPARE(d->figure().esito.ricavi, 1234.56);
+    }
+
+    void societa()
+    {
+        accediDemo(QStringLiteral("societa"));
+        DashboardScreen* s = apri();
+        auto* d = dashboard<SocietaDashboard>(s);
+        QVERIFY(d);
+        const ProfiloFiscale p = *TestWait::waitFor(ProfiloService::instance().load());
+        QVERIFY(testo(d, FigureSocieta::titolo(p.ragioneSociale)));
+        QVERIFY(testo(d, FigureSocieta::sottotitolo(p.formaSocietaria)));
+        QCOMPARE(d->campoRicavi()->text(), CampoPrecompilato::testoPer(s->dati().ricavi));
+        QCOMPARE(valoreHero(d, QStringLiteral("heroImposte")), euro(d->figure().esito.totale));
+        QVERIFY(d->findChild<BvFascia*>(QStringLiteral("notaStima")));
+        QVERIFY(screenshot(s, QStringLiteral("dashboard_societa")));
+    }
+
+    void senzaProfilo()
+    {
+        f.signUp();
+        DashboardScreen* s = apri();
+        QVERIFY(qobject_cast<BvVuoto*>(s->body()->dashboard()));
+        QVERIFY(testo(s, QStringLiteral("Imposta il tuo profilo fiscale")));
+    }
+};
+
+QTEST_MAIN(TestDashboardScreen)
+#include "test_dashboard_screen.moc"
