@@ -28,6 +28,7 @@
 #include "services/scadenzario_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_chip.h"
+#include "widgets/bv_dialog.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
 
@@ -320,6 +321,73 @@ private Q_SLOTS:
         settle();
         clic(chip(m_schermo, QStringLiteral("duplica")));
         QVERIFY(aspettaSnack(m_schermo, QStringLiteral("Dati insufficienti per duplicare questa fattura.")));
+    }
+
+    void originaleDalServizio_data()
+    {
+        QTest::addColumn<RecordingProxy::Reply>("risposta");
+        QTest::addColumn<bool>("xml");
+        QTest::addColumn<QString>("bottoneDialogo");
+        QTest::addColumn<QString>("messaggio");
+        QTest::addColumn<QString>("soggetto");
+        const RecordingProxy::Reply illeggibile = risultato(
+            ValueMap{{"origine", "sdi"}, {"xmlBase64", QString::fromLatin1(QByteArray("non una fattura").toBase64())},
+                     {"contentType", "application/octet-stream"}});
+        QTest::newRow("XML: solo dati")
+            << risultato(ValueMap{{"origine", "sdi"}, {"payload", buildFatturaPayload(fatturaDiProva("29"))}}) << true
+            << QString()
+            << "Il servizio di fatturazione non ci ha consegnato il file originale, ma solo i dati da cui ricostruirlo: "
+               "non vale come fattura elettronica. Scarica l'XML dal cassetto fiscale dell'Agenzia delle Entrate, in "
+               "Fatture e Corrispettivi."
+            << QString();
+        // The service's own message for a refused request, on both actions.
+        const RecordingProxy::Reply rifiuto =
+            erroreFunzione(QStringLiteral("NOT_FOUND"), QStringLiteral("L'originale di questo documento non è disponibile."), 404);
+        QTest::newRow("XML: rifiutato") << rifiuto << true << QString()
+                                        << "L'originale di questo documento non è disponibile." << QString();
+        QTest::newRow("vedi: rifiutato") << rifiuto << false << QString()
+                                         << "L'originale di questo documento non è disponibile." << QString();
+        QTest::newRow("vedi: file illeggibile, Chiudi") << illeggibile << false << "Chiudi" << QString() << QString();
+        QTest::newRow("vedi: file illeggibile, Salva il file")
+            << illeggibile << false << "Salva il file" << QString() << "Fattura 29";
+    }
+    void originaleDalServizio()
+    {
+        QFETCH(RecordingProxy::Reply, risposta);
+        QFETCH(bool, xml);
+        QFETCH(QString, bottoneDialogo);
+        QFETCH(QString, messaggio);
+        QFETCH(QString, soggetto);
+        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("f29"), ValueMap{{"numero", "29"}, {"totale", 100.0}})
+                             .toDettaglioMap();
+        mappa.insert(QStringLiteral("openapiId"), QStringLiteral("sdi-29"));
+        apri(mappa);
+        QVERIFY(m_schermo->originaleDisponibile());
+        QCOMPARE(m_schermo->pulsantePrincipale()->text(), QStringLiteral("Vedi la fattura"));
+        fx.backend.proxy->script("POST", "fatturaOriginale", risposta, 1);
+        if (xml) {
+            clic(chip(m_schermo, QStringLiteral("salvaXml")));
+            QCOMPARE(chip(m_schermo, QStringLiteral("salvaXml"))->text(), QStringLiteral("Scarico il file…"));
+        } else {
+            clic(m_schermo->pulsantePrincipale());
+            QCOMPARE(m_schermo->pulsantePrincipale()->text(), QStringLiteral("Scarico il documento…"));
+        }
+        if (!bottoneDialogo.isEmpty()) {
+            BvDialog* d = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(d = overlay<BvDialog>(m_schermo), kAttesa);
+            QCOMPARE(d->title(), QStringLiteral("Documento scaricato"));
+            clic(pulsante(d, bottoneDialogo));
+        } else {
+            QVERIFY(aspettaSnack(m_schermo, messaggio, kAttesa));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_schermo->pulsantePrincipale()->text() == QStringLiteral("Vedi la fattura"), kAttesa);
+        QCOMPARE(chip(m_schermo, QStringLiteral("salvaXml"))->text(), QStringLiteral("Salva XML"));
+        QCOMPARE(condivisioni().files.size(), soggetto.isEmpty() ? 0 : 1);
+        if (!soggetto.isEmpty()) {
+            QCOMPARE(condivisioni().files.first().subject, soggetto);
+            QCOMPARE(QFileInfo(condivisioni().files.first().pathOrText).fileName(), QStringLiteral("fattura_29.xml"));
+        }
+        QVERIFY(BvNavigator::pages(m_schermo).isEmpty());
     }
 
     void duplicaNelEditor()
