@@ -2,6 +2,7 @@
 
 #include "screens/anagrafica_clienti_screen.h"
 #include "screens/centri_costo/centri_costo_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/incassi/incassi_screen.h"
 #include "screens/incassi/riconciliazione_screen.h"
@@ -68,7 +69,7 @@ QList<Destinazione> elenco()
     const QString altro = QStringLiteral("ALTRO");
     // One builder per line: each is replaced by the real screen when its part of the application lands.
     return {
-        {"savings", QStringLiteral("Salvadanaio"), {}, [](QWidget*) { return nonDisponibile("savings", QStringLiteral("Salvadanaio")); }},
+        {"savings", QStringLiteral("Salvadanaio"), {}, [](QWidget*) -> QWidget* { return new DashboardScreen; }},
         {"request_quote", QStringLiteral("Panoramica"), fatture, [](QWidget*) { return nonDisponibile("request_quote", QStringLiteral("Panoramica")); }},
         {"description", QStringLiteral("Fatture emesse"), fatture, fattureEmesse},
         {"move_to_inbox", QStringLiteral("Fatture ricevute"), fatture, fattureRicevute},
