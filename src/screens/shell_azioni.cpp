@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "screens/servizio_non_disponibile.h"
+#include "services/fic_service.h"
 #include "widgets/bv_snack.h"
 
 using namespace std::chrono_literals;
@@ -14,16 +15,14 @@ QCoro::Task<EsitoSincronizzazione> passiveNonDisponibili()
     co_return EsitoSincronizzazione{};
 }
 
-QCoro::Task<> ficNonDisponibile()
+QCoro::Task<> collegaFic()
 {
-    throw ServizioNonDisponibile(
-        QStringLiteral("collegamento a Fatture in Cloud non ancora disponibile in questa versione."));
-    co_return;
+    return FicService::instance().collega();
 }
 
 RiconnessioneFic::Servizio& servizioFic()
 {
-    static RiconnessioneFic::Servizio s = ficNonDisponibile;
+    static RiconnessioneFic::Servizio s = collegaFic;
     return s;
 }
 
@@ -79,7 +78,7 @@ namespace RiconnessioneFic {
 
 void setServizio(Servizio servizio)
 {
-    servizioFic() = servizio ? std::move(servizio) : Servizio(ficNonDisponibile);
+    servizioFic() = servizio ? std::move(servizio) : Servizio(collegaFic);
 }
 
 QCoro::Task<> avvia(QPointer<QWidget> contesto)

@@ -45,7 +45,7 @@ namespace RiconnessioneFic {
 
 using Servizio = std::function<QCoro::Task<>()>;
 QCoro::Task<> avvia(QPointer<QWidget> contesto);
-// The integrations service's link plugs in here; without it the call fails as not available.
+// FicService's link unless another is plugged in; empty puts that one back.
 void setServizio(Servizio servizio);
 
 } // namespace RiconnessioneFic

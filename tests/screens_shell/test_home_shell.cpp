@@ -7,7 +7,10 @@
 #include "backend/rest_backend.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "core/errors.h"
+#include "core/rules/url_sicuro.h"
 #include "platform/platform.h"
+#include "platform/url_launcher.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/home_shell_desktop.h"
 #include "screens/lista_documenti_segnaposto.h"
@@ -366,17 +369,24 @@ private Q_SLOTS:
     {
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
+        // The real link: the local backend hands out its sandbox authorisation page.
+        auto& launcher = static_cast<RecordingUrlLauncher&>(Platform::urlLauncher());
+        launcher.opened.clear();
         QTest::mouseClick(shell->pulsanteRiconnetti(), Qt::LeftButton);
         QTRY_VERIFY(BvSnack::current(shell));
-        QCOMPARE(BvSnack::current(shell)->text(),
-                 QStringLiteral("Riconnessione non riuscita: collegamento a Fatture in Cloud non ancora disponibile in "
-                                "questa versione."));
-        RiconnessioneFic::setServizio([]() -> QCoro::Task<> { co_return; });
-        QTest::mouseClick(shell->pulsanteRiconnetti(), Qt::LeftButton);
         QTRY_COMPARE(BvSnack::current(shell)->text(),
                      QStringLiteral("Autorizza Brivana nella pagina di Fatture in Cloud che si è aperta nel browser, "
                                     "poi torna qui."));
         QCOMPARE(BvSnack::current(shell)->duration(), 4000ms);
+        QCOMPARE(launcher.opened.size(), 1);
+        QVERIFY(urlAutorizzazioneSicuro(launcher.opened.first()));
+        RiconnessioneFic::setServizio([]() -> QCoro::Task<> {
+            throw BrivanaError(QStringLiteral("servizio non raggiungibile"));
+            co_return;
+        });
+        QTest::mouseClick(shell->pulsanteRiconnetti(), Qt::LeftButton);
+        QTRY_COMPARE(BvSnack::current(shell)->text(),
+                     QStringLiteral("Riconnessione non riuscita: BrivanaError(servizio non raggiungibile)"));
     }
 
     void newInvoiceOpensAPageOverTheWindow()
