@@ -39,6 +39,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(RecordingProxy::Reply)
+Q_DECLARE_METATYPE(ValueMap)
 
 using namespace TestUi;
 
@@ -321,6 +322,44 @@ private Q_SLOTS:
         settle();
         clic(chip(m_schermo, QStringLiteral("duplica")));
         QVERIFY(aspettaSnack(m_schermo, QStringLiteral("Dati insufficienti per duplicare questa fattura.")));
+    }
+
+    void verificaOriginale_data()
+    {
+        QTest::addColumn<ValueMap>("salvata"); // empty: no stored document
+        QTest::addColumn<QString>("openapiMappa");
+        QTest::addColumn<bool>("letturaFallita");
+        QTest::addColumn<bool>("disponibile");
+        QTest::newRow("id nella mappa, nessuna lettura") << ValueMap{} << "sdi-1" << false << true;
+        QTest::newRow("id nella risposta salvata")
+            << ValueMap{{"rispostaSdi", ValueMap{{"id", "sdi-2"}}}} << "" << false << true;
+        QTest::newRow("id di soli spazi") << ValueMap{{"rispostaSdi", ValueMap{{"id", "   "}}}} << "" << false << false;
+        QTest::newRow("risposta non mappa, conta solo openapiId")
+            << ValueMap{{"rispostaSdi", "sdi-3"}, {"openapiId", " "}} << "" << false << false;
+        QTest::newRow("documento assente") << ValueMap{} << "" << false << false;
+        QTest::newRow("lettura fallita: disponibile") << ValueMap{} << "" << true << true;
+    }
+    void verificaOriginale()
+    {
+        QFETCH(ValueMap, salvata);
+        QFETCH(QString, openapiMappa);
+        QFETCH(bool, letturaFallita);
+        QFETCH(bool, disponibile);
+        if (!salvata.isEmpty())
+            scriviDoc(percorsoEmessa(QStringLiteral("f30")), salvata, false);
+        if (letturaFallita)
+            fx.backend.proxy->script("GET", "fatture_emesse/f30", {503, "{}"}, 1);
+        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("f30"), ValueMap{{"numero", "30"}, {"totale", 10.0}})
+                             .toDettaglioMap();
+        if (!openapiMappa.isEmpty())
+            mappa.insert(QStringLiteral("openapiId"), openapiMappa);
+        fx.backend.proxy->requests.clear();
+        apri(mappa);
+        QVERIFY(fx.backend.proxy->waitIdle());
+        settle();
+        QCOMPARE(m_schermo->originaleDisponibile(), disponibile);
+        QCOMPARE(fx.backend.proxy->count("fatture_emesse/f30"), openapiMappa.isEmpty() ? 1 : 0);
+        QCOMPARE(chip(m_schermo, QStringLiteral("salvaXml")) != nullptr, disponibile);
     }
 
     void originaleDalServizio_data()
