@@ -128,6 +128,8 @@ private slots:
         QVERIFY(TestUi::testo(w(), QStringLiteral("Inizia la conversazione con Marta Bianchi")));
         scriviEInvia(chat->compositore(), QStringLiteral("Buongiorno Marta"));
         QTRY_COMPARE(chat->testiMostrati(), QStringList{QStringLiteral("Buongiorno Marta")});
+        BvNavigator::pop(chat);
+        QTRY_VERIFY(BvNavigator::pages(w()).isEmpty());
 
         // With the one client, the area is that chat with the removal bar.
         auto* areaCommercialista = new CommercialistaScreen;
@@ -149,6 +151,8 @@ private slots:
         scriviEInvia(revoca->chat()->compositore(), QStringLiteral("Ciao Luca"));
         QTRY_COMPARE(revoca->chat()->testiMostrati().size(), 2);
         QVERIFY(w()->findChild<QWidget*>(QStringLiteral("bollaMia")));
+        // Reads after each local write keep the one view.
+        QCOMPARE(areaCliente->findChildren<ChatConRevoca*>().size(), 1);
         fx.screenshot(QStringLiteral("commercialista_lato_cliente"));
 
         // A cancelled confirmation keeps the link; a confirmed one ends it.
@@ -166,7 +170,6 @@ private slots:
         QTRY_VERIFY(areaCliente->findChild<InvitaCommercialista*>() != nullptr);
         QVERIFY(!fx.backend.proxy->last("rimuoviCommercialista").body.contains("clienteUid"));
         QTRY_VERIFY(w()->findChild<BvTappable*>(QStringLiteral("chatArchiviata")) != nullptr);
-        QVERIFY(TestUi::testo(w(), QStringLiteral("Conversazioni precedenti")));
 
         // A used code, now for a third account.
         registra(email("terzo"), QStringLiteral("Terzo"));

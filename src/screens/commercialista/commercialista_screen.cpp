@@ -39,10 +39,10 @@ void CommercialistaScreen::mostra(const CollegamentoCommercialista& c)
         break;
     }
     if (m_vista) {
-        layout()->replaceWidget(m_vista, nuova);
+        layout()->removeWidget(m_vista);
+        m_vista->hide();
         m_vista->deleteLater();
-    } else {
-        layout()->addWidget(nuova);
     }
+    layout()->addWidget(nuova);
     m_vista = nuova;
 }
