@@ -2,7 +2,6 @@
 
 #include "config/impostazioni_documenti.h"
 #include "core/errors.h"
-#include "core/euro_format.h"
 #include "core/models/scadenza_fattura.h"
 #include "core/readers/fattura_xml_import_service.h"
 #include "core/rules/url_sicuro.h"
