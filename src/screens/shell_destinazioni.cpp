@@ -2,6 +2,7 @@
 
 #include "screens/anagrafica_clienti_screen.h"
 #include "screens/centri_costo/centri_costo_screen.h"
+#include "screens/documenti/documenti_list_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/incassi/incassi_screen.h"
@@ -74,8 +75,8 @@ QList<Destinazione> elenco()
         {"description", QStringLiteral("Fatture emesse"), fatture, fattureEmesse},
         {"move_to_inbox", QStringLiteral("Fatture ricevute"), fatture, fattureRicevute},
         {"assignment_return", QStringLiteral("Nota di credito"), fatture, noteCredito},
-        {"mark_email_read", QStringLiteral("Fatture non inviate allo SdI"), fatture, [](QWidget*) { return nonDisponibile("mark_email_read", QStringLiteral("Fatture non inviate allo SdI")); }},
-        {"request_page", QStringLiteral("Proforma / preventivi"), fatture, [](QWidget*) { return nonDisponibile("request_page", QStringLiteral("Proforma / preventivi")); }},
+        {"mark_email_read", QStringLiteral("Fatture non inviate allo SdI"), fatture, [](QWidget*) -> QWidget* { return new DocumentiListScreen({QStringLiteral("fattura_non_trasmessa")}); }},
+        {"request_page", QStringLiteral("Proforma / preventivi"), fatture, [](QWidget*) -> QWidget* { return new DocumentiListScreen({QStringLiteral("proforma"), QStringLiteral("preventivo")}); }},
         {"people", QStringLiteral("Anagrafica clienti"), fatture, [](QWidget*) -> QWidget* { return new AnagraficaClientiScreen(false); }},
         {"inventory", QStringLiteral("Listino prodotti"), fatture, [](QWidget*) -> QWidget* { return new ListinoScreen; }},
         {"pin", QStringLiteral("Numerazione"), fatture, [](QWidget*) -> QWidget* { return new NumerazioneScreen; }},

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 #include "screens/fatture/fattura_nuova_screen.h"
+#include "screens/documenti/documenti_list_screen.h"
 #include "screens/home_shell_desktop.h"
 #include "screens/lista_documenti_segnaposto.h"
 #include "screens/parts/account_header.h"
@@ -107,12 +108,13 @@ private Q_SLOTS:
     {
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
-        // Two destinations that still show the "not available" section.
+        // The two document lists: one screen, opened with two kind sets.
         const int primo = voce(shell, QStringLiteral("Fatture non inviate allo SdI"));
         const int secondo = voce(shell, QStringLiteral("Proforma / preventivi"));
         QVERIFY(primo > 0 && secondo > 0);
+        auto lista = [shell] { return qobject_cast<DocumentiListScreen*>(shell->contenuto()); };
         tocca(shell, primo);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Fatture non inviate allo SdI"));
+        QVERIFY(lista() && lista()->soloFatture());
         QVERIFY(shell->voci().at(primo)->selezionata());
         QVERIFY(!shell->voci().at(0)->selezionata());
         QPointer<QWidget> schermo = shell->contenuto();
@@ -120,11 +122,11 @@ private Q_SLOTS:
         tocca(shell, primo);
         QCOMPARE(shell->contenuto(), schermo.data());
         tocca(shell, secondo);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Proforma / preventivi"));
+        QVERIFY(lista() && !lista()->soloFatture());
         QTRY_VERIFY(!schermo);
         tocca(shell, primo);
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Fatture non inviate allo SdI"));
-        QTRY_COMPARE(shell->findChildren<SezioneNonDisponibile*>().size(), 1);
+        QVERIFY(lista() && lista()->soloFatture());
+        QTRY_COMPARE(shell->findChildren<DocumentiListScreen*>().size(), 1);
         // The marker bar grows on the selected entry only.
         QTRY_COMPARE(shell->voci().at(primo)->altezzaMarcatore(), VoceSidebar::kMarcatore);
         QTRY_COMPARE(shell->voci().at(secondo)->altezzaMarcatore(), 0.0);
