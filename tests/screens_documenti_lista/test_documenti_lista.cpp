@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListView>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -309,6 +310,34 @@ private slots:
         aspettaLista(s);
         QVERIFY(s->vuoto());
         QVERIFY(TestUi::testo(s, testo));
+    }
+
+    // "Nuovo" offers both kinds; the chosen one opens the editor.
+    void nuovo_data()
+    {
+        QTest::addColumn<QString>("voce");
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("proforma") << QStringLiteral("Nuova proforma") << QStringLiteral("proforma");
+        QTest::newRow("quote") << QStringLiteral("Nuovo preventivo") << QStringLiteral("preventivo");
+    }
+    void nuovo()
+    {
+        QFETCH(QString, voce);
+        f.signUp();
+        auto* s = mostra(new DocumentiListScreen(kProformaPreventivi));
+        aspettaLista(s);
+        clic(s->bottoneNuovo());
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = s->findChild<QMenu*>(QStringLiteral("menuNuovoDocumento"))) && menu->isVisible());
+        QAction* azione = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == voce)
+                azione = a;
+        QVERIFY(azione);
+        clic(menu, menu->actionGeometry(azione).center());
+        FatturaNuovaScreen* editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = m_window->findChild<FatturaNuovaScreen*>()) != nullptr, kAttesa);
+        QTEST(editor->stato().genere.tipo, "tipo");
     }
 
     // A list that could not be read is an error with "Riprova", never an empty list.
