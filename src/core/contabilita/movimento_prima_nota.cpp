@@ -86,7 +86,7 @@ MovimentoPrimaNota MovimentoPrimaNota::fromDoc(const QString& id, const ValueMap
     return out;
 }
 
-ValueMap MovimentoPrimaNota::toMap() const
+ValueMap MovimentoPrimaNota::primiCampi() const
 {
     ValueMap m;
     m.insert(QStringLiteral("data"), RestTimestamp::fromDateTime(data));
@@ -94,6 +94,12 @@ ValueMap MovimentoPrimaNota::toMap() const
     m.insert(QStringLiteral("importo"), std::fabs(importo));
     m.insert(QStringLiteral("entrata"), entrata);
     m.insert(QStringLiteral("contoId"), contoId);
+    return m;
+}
+
+ValueMap MovimentoPrimaNota::toMap() const
+{
+    ValueMap m = primiCampi();
     m.insert(QStringLiteral("origine"), OrigineMovimentoX::valore(origine));
     m.insert(QStringLiteral("riferimentoId"), MapRead::orNull(riferimentoId));
     m.insert(QStringLiteral("riferimento"), MapRead::orNull(riferimento));
@@ -105,12 +111,7 @@ ValueMap MovimentoPrimaNota::toMap() const
 
 ValueMap MovimentoPrimaNota::toUpdateMap() const
 {
-    ValueMap m;
-    m.insert(QStringLiteral("data"), RestTimestamp::fromDateTime(data));
-    m.insert(QStringLiteral("descrizione"), descrizione.trimmed());
-    m.insert(QStringLiteral("importo"), std::fabs(importo));
-    m.insert(QStringLiteral("entrata"), entrata);
-    m.insert(QStringLiteral("contoId"), contoId);
+    ValueMap m = primiCampi();
     m.insert(QStringLiteral("nota"), MapRead::orNull(notaMovimentoScritta(nota)));
     m.insert(QStringLiteral("centroCostoId"), MapRead::orNull(centroCostoId));
     m.insert(QStringLiteral("updatedAt"), RestServerTime{});

@@ -46,6 +46,10 @@ struct MovimentoPrimaNota
     ValueMap toUpdateMap() const;
 
     friend bool operator==(const MovimentoPrimaNota&, const MovimentoPrimaNota&) = default;
+
+private:
+    // data, descrizione, importo, entrata, contoId: the head of both written maps.
+    ValueMap primiCampi() const;
 };
 
 // One row of the register with the running balance after it.

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "screens/centri_costo/dialogo_fornitori.h"
 #include "screens/centri_costo/nome_voce_apribile.h"
+#include "screens/primanota/contabilita_ui.h"
 #include "services/centri_costo_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_bottone_tenue.h"
@@ -160,12 +161,7 @@ void CentriCostoScreen::ricostruisci()
     col->setSpacing(14);
     col->addWidget(intestazione());
     if (m_caricamento) {
-        auto* attesa = new QWidget;
-        attesa->setObjectName(QStringLiteral("caricamento"));
-        auto* h = new QHBoxLayout(attesa);
-        h->setContentsMargins(0, 60, 0, 60);
-        h->addWidget(new BvSpinner, 0, Qt::AlignCenter);
-        col->addWidget(attesa);
+        col->addWidget(ContabilitaUi::attesa(60));
     } else {
         const int daFare = int(std::count_if(m_voci.cbegin(), m_voci.cend(),
                                              [](const VoceDaClassificare& v) { return !v.assegnata(); }));
@@ -190,19 +186,10 @@ void CentriCostoScreen::ricostruisci()
 
 QWidget* CentriCostoScreen::intestazione()
 {
-    const int corrente = Platform::clock().now().toLocalTime().date().year();
-    QList<int> anni{corrente, corrente - 1};
-    if (!anni.contains(m_anno))
-        anni.append(m_anno);
-    std::sort(anni.begin(), anni.end(), std::greater<int>());
-    QList<BvSceltaVoce> voci;
-    for (int a : anni)
-        voci.append(BvSceltaVoce{a, QString::number(a)});
-    auto* anno = new BvScelta(m_anno, voci, [this](const QVariant& v) {
-        m_anno = v.toInt();
+    auto* anno = ContabilitaUi::sceltaAnno(m_anno, [this](int a) {
+        m_anno = a;
         _carica(true);
     });
-    anno->setObjectName(QStringLiteral("sceltaAnno"));
     auto* nuovo = new BvBottoneTenue("add", QStringLiteral("Nuovo centro"), [this] { nuovoCentro(); });
     nuovo->setObjectName(QStringLiteral("nuovoCentro"));
     nuovo->setEnabled(!m_occupato);

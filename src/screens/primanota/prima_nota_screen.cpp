@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
+#include "screens/primanota/contabilita_ui.h"
 #include "screens/primanota/dialogo_apertura.h"
 #include "screens/primanota/dialogo_movimento.h"
 #include "services/anagrafica_service.h"
@@ -172,12 +173,7 @@ void PrimaNotaScreen::ricostruisci()
                                 {entrate, uscite, saldo}));
     col->addWidget(filtri());
     if (m_caricamento) {
-        auto* attesa = new QWidget;
-        auto* h = new QHBoxLayout(attesa);
-        h->setContentsMargins(0, 40, 0, 40);
-        h->addWidget(new BvSpinner, 0, Qt::AlignCenter);
-        attesa->setObjectName(QStringLiteral("caricamento"));
-        col->addWidget(attesa);
+        col->addWidget(ContabilitaUi::attesa(40));
     } else {
         col->addWidget(fasciaApertura());
         col->addWidget(righe.isEmpty() ? vuoto() : tabella(righe));
@@ -192,19 +188,10 @@ QWidget* PrimaNotaScreen::filtri()
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    const int corrente = Platform::clock().now().toLocalTime().date().year();
-    QList<int> anni{corrente, corrente - 1};
-    if (!anni.contains(m_anno))
-        anni.append(m_anno);
-    std::sort(anni.begin(), anni.end(), std::greater<int>());
-    QList<BvSceltaVoce> vociAnno;
-    for (int a : anni)
-        vociAnno.append(BvSceltaVoce{a, QString::number(a)});
-    auto* anno = new BvScelta(m_anno, vociAnno, [this](const QVariant& v) {
-        m_anno = v.toInt();
+    auto* anno = ContabilitaUi::sceltaAnno(m_anno, [this](int a) {
+        m_anno = a;
         carica();
     });
-    anno->setObjectName(QStringLiteral("sceltaAnno"));
     h->addWidget(anno);
     QList<BvSceltaVoce> vociConto{{QString(), QStringLiteral("Tutti i conti")}, {QStringLiteral("cassa"), QStringLiteral("Cassa")}};
     for (const ContoPagamento& c : m_conti)
