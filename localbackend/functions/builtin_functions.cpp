@@ -27,6 +27,4 @@ void registerBuiltinFunctions(FunctionRegistry& registry)
     registerAvviaPagamentoFatturaMypos(registry);
     registerCommercialista(registry);
     registerAskFisco(registry);
-    registerCommercialista(registry);
-    registerAskFisco(registry);
 }
