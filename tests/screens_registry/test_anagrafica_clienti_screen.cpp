@@ -13,6 +13,7 @@
 #include "screens/clienti_model.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/form_cliente.h"
+#include "screens/incassi/estratto_cliente_screen.h"
 #include "screens/parts/cliente_delegate.h"
 #include "support/service_test.h"
 #include "widgets/adaptive_two_pane.h"
@@ -255,15 +256,12 @@ private Q_SLOTS:
         QVERIFY(!m_screen->modello()->index(0).data(ClienteDelegate::RuoloSelezionato).toBool());
         QVERIFY(m_screen->modello()->index(riga("Hotel Lago Sereno")).data(ClienteDelegate::RuoloSelezionato).toBool());
         settle();
-        QWidget* pannello = m_screen->pannelli()->secondary();
+        auto* pannello = qobject_cast<EstrattoClienteScreen*>(m_screen->pannelli()->secondary());
         QVERIFY(pannello);
-        QStringList testi;
-        for (const BvLabel* l : pannello->findChildren<BvLabel*>())
-            testi << l->text();
-        QVERIFY(testi.contains(QStringLiteral("Hotel Lago Sereno")));
+        QCOMPARE(pannello->cliente().denominazione, QStringLiteral("Hotel Lago Sereno"));
         QVERIFY(screenshot(m_screen, QStringLiteral("anagrafica_clienti_due_pannelli")));
-        // The pane's edit action opens the form for the selected client.
-        clic(bottone(pannello, QStringLiteral("Modifica cliente")));
+        // The statement's edit action opens the form for the selected client.
+        clic(pannello->findChild<QWidget*>(QStringLiteral("modificaCliente")));
         auto* sheet = overlay<BvSheet>(m_screen);
         QVERIFY(sheet);
         QCOMPARE(qobject_cast<FormCliente*>(sheet->content())->denominazione()->text(),
@@ -272,10 +270,10 @@ private Q_SLOTS:
 
     QStringList testiPannello() const
     {
+        // The pane is the selected client's statement page.
         QStringList testi;
-        if (QWidget* pannello = m_screen->pannelli()->secondary())
-            for (const BvLabel* l : pannello->findChildren<BvLabel*>())
-                testi << l->text();
+        if (auto* pannello = qobject_cast<EstrattoClienteScreen*>(m_screen->pannelli()->secondary()))
+            testi << pannello->cliente().denominazione;
         return testi;
     }
 
@@ -287,7 +285,7 @@ private Q_SLOTS:
         apri(false, QSize(1280, 720));
         tocca(riga("Hotel Lago Sereno"));
         QTRY_VERIFY(testiPannello().contains(QStringLiteral("Hotel Lago Sereno")));
-        clic(bottone(m_screen->pannelli()->secondary(), QStringLiteral("Modifica cliente")));
+        clic(m_screen->pannelli()->secondary()->findChild<QWidget*>(QStringLiteral("modificaCliente")));
         auto* sheet = overlay<BvSheet>(m_screen);
         QVERIFY(sheet);
         auto* form = qobject_cast<FormCliente*>(sheet->content());

@@ -21,6 +21,7 @@ public:
     EstrattoClienteScreen(ClienteAnagrafica cliente, bool incorporato, std::function<void()> modifica = {},
                           QWidget* parent = nullptr);
 
+    const ClienteAnagrafica& cliente() const { return m_cliente; }
     bool caricato() const { return m_estratto.has_value(); }
     const std::optional<EstrattoCliente>& estratto() const { return m_estratto; }
     QWidget* corpo() const;
