@@ -5,6 +5,7 @@
 #include "backend/rest_backend.h"
 #include "config/app_links.h"
 #include "config/impostazioni_documenti.h"
+#include "config/impostazioni_mappa.h"
 #include "config/impostazioni_integrazioni.h"
 #include "core/errors.h"
 #include "screens/brivana_app.h"
@@ -86,6 +87,7 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
     BackendSettings::setCurrent(BackendSettings::fromFile(impostazioni));
     AppLinks::setCurrent(AppLinks::fromFile(impostazioni));
     ImpostazioniDocumenti::setCurrent(ImpostazioniDocumenti::fromFile(impostazioni));
+    ImpostazioniMappa::setCurrent(ImpostazioniMappa::fromFile(impostazioni));
     ImpostazioniIntegrazioni::setCurrent(ImpostazioniIntegrazioni::fromFile(impostazioni));
     // The stored session is asked of the keychain first. Its questions travel
     // over D-Bus from the event loop: the fonts and the theme load in the same
