@@ -55,6 +55,7 @@ int main(int argc, char** argv)
         TestWait::waitFor(RestBackend::instance().auth().signIn(r + QStringLiteral("@brivana.local"),
                                                                QStringLiteral("demo-%1-2026").arg(r)));
         QList<double> prima;
+        QList<double> pittura;
         for (int giro = 0; giro < kGiri; ++giro) {
             QElapsedTimer t;
             t.start();
@@ -66,13 +67,16 @@ int main(int argc, char** argv)
                 out << "the dashboard did not load" << Qt::endl;
                 return 1;
             }
+            const double dati = ms(t);
             QCoreApplication::processEvents();
             s->repaint();
             prima << ms(t);
+            pittura << ms(t) - dati;
         }
         const double m = mediana(prima);
         peggiore = std::max(peggiore, m);
-        out << "  " << r << ": open to first full paint " << QString::number(m, 'f', 1) << " ms" << Qt::endl;
+        out << "  " << r << ": open to first full paint " << QString::number(m, 'f', 1) << " ms (of which the last paint "
+            << QString::number(mediana(pittura), 'f', 1) << " ms)" << Qt::endl;
         TestWait::waitFor(RestBackend::instance().auth().signOut());
     }
     out << "slowest: " << QString::number(peggiore, 'f', 1) << " ms (goal under 150 ms)" << Qt::endl;
