@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "screens/servizio_non_disponibile.h"
+#include "services/fattura_service.h"
 #include "services/fic_service.h"
 #include "widgets/bv_snack.h"
 
@@ -9,10 +10,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<EsitoSincronizzazione> passiveNonDisponibili()
+QCoro::Task<EsitoSincronizzazione> sincronizzaPassive()
 {
-    throw ServizioNonDisponibile(QStringLiteral("servizio fatture ricevute non ancora disponibile in questa versione."));
-    co_return EsitoSincronizzazione{};
+    const EsitoPassive esito = co_await FatturaService::instance().sincronizzaPassive();
+    EsitoSincronizzazione risultato;
+    risultato.messaggio = esito.messaggio();
+    risultato.tuttoScartato = esito.tuttoScartato();
+    co_return risultato;
 }
 
 QCoro::Task<> collegaFic()
@@ -34,11 +38,11 @@ SincronizzazionePassive& SincronizzazionePassive::instance()
     return *s;
 }
 
-SincronizzazionePassive::SincronizzazionePassive() : m_servizio(passiveNonDisponibili) {}
+SincronizzazionePassive::SincronizzazionePassive() : m_servizio(sincronizzaPassive) {}
 
 void SincronizzazionePassive::setServizio(Servizio servizio)
 {
-    m_servizio = servizio ? std::move(servizio) : Servizio(passiveNonDisponibili);
+    m_servizio = servizio ? std::move(servizio) : Servizio(sincronizzaPassive);
 }
 
 void SincronizzazionePassive::imposta(bool inCorso)

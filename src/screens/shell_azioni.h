@@ -26,7 +26,7 @@ public:
     static SincronizzazionePassive& instance();
     bool inCorso() const { return m_inCorso; }
     QCoro::Task<> avvia(QPointer<QWidget> contesto);
-    // The invoices service's sync plugs in here; without it the call fails as not available.
+    // The invoices service's sync unless another is plugged in; empty puts that one back.
     void setServizio(Servizio servizio);
 
 Q_SIGNALS:

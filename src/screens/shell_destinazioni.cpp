@@ -4,10 +4,11 @@
 #include "screens/centri_costo/centri_costo_screen.h"
 #include "screens/documenti/documenti_list_screen.h"
 #include "screens/dashboard/dashboard_screen.h"
-#include "screens/fatture/fattura_nuova_screen.h"
+#include "screens/fatture/fatture_hub_screen.h"
+#include "screens/fatture/lista_documenti_view.h"
+#include "screens/fatture/liste_fatture.h"
 #include "screens/incassi/incassi_screen.h"
 #include "screens/incassi/riconciliazione_screen.h"
-#include "screens/lista_documenti_segnaposto.h"
 #include "screens/listino/listino_screen.h"
 #include "screens/notifiche/notifiche_screen.h"
 #include "screens/numerazione_screen.h"
@@ -17,50 +18,12 @@
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
 #include "screens/scadenze/scadenze_screen.h"
 #include "screens/sezione_non_disponibile.h"
-#include "screens/shell_azioni.h"
-
-#include <QPushButton>
 
 namespace {
 
 QWidget* nonDisponibile(BvIcon icona, const QString& titolo)
 {
     return new SezioneNonDisponibile(std::move(icona), titolo);
-}
-
-// The invoice editor is pushed over the whole window.
-void apriEditor(QWidget* contesto, const QString& tipo)
-{
-    FatturaNuovaScreen::apri(contesto, tipo);
-}
-
-QWidget* fattureEmesse(QWidget* contesto)
-{
-    return new ListaDocumentiSegnaposto(QStringLiteral("Fatture emesse"),
-                                        QStringLiteral("Le fatture che hai emesso (Brivana e importate)."),
-                                        QStringLiteral("Nuova fattura"), "add",
-                                        [contesto] { apriEditor(contesto, QStringLiteral("fattura")); });
-}
-
-QWidget* fattureRicevute(QWidget* contesto)
-{
-    SincronizzazionePassive& sync = SincronizzazionePassive::instance();
-    auto* lista = new ListaDocumentiSegnaposto(QStringLiteral("Fatture ricevute"),
-                                               QStringLiteral("Le fatture dei tuoi fornitori (ciclo passivo)."),
-                                               QStringLiteral("Sincronizza"), "sync",
-                                               [contesto] { SincronizzazionePassive::instance().avvia(contesto); });
-    QPushButton* b = lista->azione();
-    b->setEnabled(!sync.inCorso());
-    QObject::connect(&sync, &SincronizzazionePassive::inCorsoCambiato, b, [b](bool inCorso) { b->setEnabled(!inCorso); });
-    return lista;
-}
-
-QWidget* noteCredito(QWidget* contesto)
-{
-    return new ListaDocumentiSegnaposto(QStringLiteral("Note di credito"),
-                                        QStringLiteral("Gli storni che hai emesso (TD04)."),
-                                        QStringLiteral("Crea nota di credito"), "add",
-                                        [contesto] { apriEditor(contesto, QStringLiteral("nota_credito")); });
 }
 
 QList<Destinazione> elenco()
@@ -71,10 +34,10 @@ QList<Destinazione> elenco()
     // One builder per line: each is replaced by the real screen when its part of the application lands.
     return {
         {"savings", QStringLiteral("Salvadanaio"), {}, [](QWidget*) -> QWidget* { return new DashboardScreen; }},
-        {"request_quote", QStringLiteral("Panoramica"), fatture, [](QWidget*) { return nonDisponibile("request_quote", QStringLiteral("Panoramica")); }},
-        {"description", QStringLiteral("Fatture emesse"), fatture, fattureEmesse},
-        {"move_to_inbox", QStringLiteral("Fatture ricevute"), fatture, fattureRicevute},
-        {"assignment_return", QStringLiteral("Nota di credito"), fatture, noteCredito},
+        {"request_quote", QStringLiteral("Panoramica"), fatture, [](QWidget*) -> QWidget* { return new FattureHubScreen; }},
+        {"description", QStringLiteral("Fatture emesse"), fatture, [](QWidget* c) -> QWidget* { return ListeFatture::emesse(c); }},
+        {"move_to_inbox", QStringLiteral("Fatture ricevute"), fatture, [](QWidget* c) -> QWidget* { return ListeFatture::ricevute(c); }},
+        {"assignment_return", QStringLiteral("Nota di credito"), fatture, [](QWidget* c) -> QWidget* { return ListeFatture::noteCredito(c); }},
         {"mark_email_read", QStringLiteral("Fatture non inviate allo SdI"), fatture, [](QWidget*) -> QWidget* { return new DocumentiListScreen({QStringLiteral("fattura_non_trasmessa")}); }},
         {"request_page", QStringLiteral("Proforma / preventivi"), fatture, [](QWidget*) -> QWidget* { return new DocumentiListScreen({QStringLiteral("proforma"), QStringLiteral("preventivo")}); }},
         {"people", QStringLiteral("Anagrafica clienti"), fatture, [](QWidget*) -> QWidget* { return new AnagraficaClientiScreen(false); }},

@@ -21,7 +21,8 @@
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/fatture/righe_card.h"
 #include "screens/home_shell_desktop.h"
-#include "screens/lista_documenti_segnaposto.h"
+#include "screens/fatture/lista_documenti_view.h"
+#include "widgets/liquid_glass_button.h"
 #include "screens/listino/form_prodotto.h"
 #include "screens/listino/listino_screen.h"
 #include "screens/listino/prodotti_model.h"
@@ -232,8 +233,8 @@ private Q_SLOTS:
 
         // A new invoice.
         clic(voce(shell, QStringLiteral("Fatture emesse")));
-        ListaDocumentiSegnaposto* emesse = nullptr;
-        QTRY_VERIFY((emesse = qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto())) != nullptr);
+        ListaDocumentiView* emesse = nullptr;
+        QTRY_VERIFY((emesse = qobject_cast<ListaDocumentiView*>(shell->contenuto())) != nullptr);
         clic(emesse->azione());
         FatturaNuovaScreen* editor = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((editor = app.findChild<FatturaNuovaScreen*>()) != nullptr, kAttesa);

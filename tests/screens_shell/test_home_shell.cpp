@@ -14,7 +14,8 @@
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/documenti/documenti_list_screen.h"
 #include "screens/home_shell_desktop.h"
-#include "screens/lista_documenti_segnaposto.h"
+#include "screens/fatture/lista_documenti_view.h"
+#include "widgets/liquid_glass_button.h"
 #include "screens/parts/account_header.h"
 #include "screens/parts/aggiornamento_banner.h"
 #include "screens/profilo_screen.h"
@@ -331,9 +332,9 @@ private Q_SLOTS:
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
         tocca(shell, 3);
-        auto* lista = qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto());
+        auto* lista = qobject_cast<ListaDocumentiView*>(shell->contenuto());
         QVERIFY(lista);
-        QPushButton* sincronizza = lista->azione();
+        LiquidGlassButton* sincronizza = lista->azione();
         QCOMPARE(sincronizza->text(), QStringLiteral("Sincronizza"));
         QTest::mouseClick(sincronizza, Qt::LeftButton);
         QCOMPARE(BvSnack::current(shell)->text(), QStringLiteral("Sincronizzazione in corso…"));
@@ -350,19 +351,21 @@ private Q_SLOTS:
         QVERIFY(!SincronizzazionePassive::instance().inCorso());
     }
 
-    void syncWithoutTheServiceFailsAtOnce()
+    void aFailedSyncSaysSoAtOnce()
     {
         f.registra(true);
+        RecordingProxy::Reply rifiuto;
+        rifiuto.status = 500;
+        rifiuto.body = R"({"error":{"status":"INTERNAL","message":"casella SdI non raggiungibile"}})";
+        proxy().script("POST", "/fatturePassiveSync", rifiuto);
         HomeShellDesktop* shell = apriShell();
         tocca(shell, 3);
-        auto* lista = qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto());
+        auto* lista = qobject_cast<ListaDocumentiView*>(shell->contenuto());
         QVERIFY(lista);
         QTest::mouseClick(lista->azione(), Qt::LeftButton);
         QTRY_VERIFY(BvSnack::current(shell)
                     && BvSnack::current(shell)->text().startsWith(QStringLiteral("Sincronizzazione non riuscita: ")));
-        QCOMPARE(BvSnack::current(shell)->text(),
-                 QStringLiteral("Sincronizzazione non riuscita: servizio fatture ricevute non ancora disponibile in "
-                                "questa versione."));
+        QVERIFY(BvSnack::current(shell)->text().contains(QStringLiteral("casella SdI non raggiungibile")));
         QVERIFY(!SincronizzazionePassive::instance().inCorso());
         f.screenshot(QStringLiteral("shell_fatture_ricevute"));
     }
@@ -396,7 +399,7 @@ private Q_SLOTS:
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
         tocca(shell, 2);
-        auto* lista = qobject_cast<ListaDocumentiSegnaposto*>(shell->contenuto());
+        auto* lista = qobject_cast<ListaDocumentiView*>(shell->contenuto());
         QVERIFY(lista);
         QCOMPARE(lista->azione()->text(), QStringLiteral("Nuova fattura"));
         QTest::mouseClick(lista->azione(), Qt::LeftButton);
