@@ -123,8 +123,10 @@ class TestSituazioneScreen : public QObject
     {
         auto* s = new SituazioneScreen;
         m_finestra = finestra(s, size);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(s->fase() != SituazioneScreen::Fase::attesa, kAttesa); }();
-        QVERIFY(f.proxy->waitIdle());
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(s->fase() != SituazioneScreen::Fase::attesa, kAttesa);
+            QVERIFY(f.proxy->waitIdle());
+        }();
         settle();
         settleLayouts();
         return s;
@@ -139,9 +141,9 @@ class TestSituazioneScreen : public QObject
         QComboBox* combo = s->sceltaAnno()->combo();
         const int i = combo->findText(QStringLiteral("Anno ") + QString::number(anno));
         QVERIFY(i >= 0);
+        QVERIFY(combo->currentIndex() == 0 && i == 1);
         combo->setFocus();
-        while (combo->currentIndex() != i)
-            QTest::keyClick(combo, combo->currentIndex() < i ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(combo, Qt::Key_Down);
     }
 
 private Q_SLOTS:
