@@ -17,14 +17,9 @@
 #include "screens/profilo_screen.h"
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
 #include "screens/scadenze/scadenze_screen.h"
-#include "screens/sezione_non_disponibile.h"
+#include "screens/situazione/situazione_screen.h"
 
 namespace {
-
-QWidget* nonDisponibile(BvIcon icona, const QString& titolo)
-{
-    return new SezioneNonDisponibile(std::move(icona), titolo);
-}
 
 QList<Destinazione> elenco()
 {
@@ -44,7 +39,7 @@ QList<Destinazione> elenco()
         {"inventory", QStringLiteral("Listino prodotti"), fatture, [](QWidget*) -> QWidget* { return new ListinoScreen; }},
         {"pin", QStringLiteral("Numerazione"), fatture, [](QWidget*) -> QWidget* { return new NumerazioneScreen; }},
         {"receipt", QStringLiteral("Profilo fatturazione"), fatture, [](QWidget*) -> QWidget* { return new ProfiloFatturazioneScreen; }},
-        {"insights", QStringLiteral("Situazione"), gestione, [](QWidget*) { return nonDisponibile("insights", QStringLiteral("Situazione")); }},
+        {"insights", QStringLiteral("Situazione"), gestione, [](QWidget*) -> QWidget* { return new SituazioneScreen; }},
         {"receipt_long", QStringLiteral("Incassi"), gestione, [](QWidget*) -> QWidget* { return new IncassiScreen; }},
         {"menu_book", QStringLiteral("Prima nota"), gestione, [](QWidget*) -> QWidget* { return new PrimaNotaScreen; }},
         {"donut_small", QStringLiteral("Centri di costo"), gestione, [](QWidget*) -> QWidget* { return new CentriCostoScreen; }},
