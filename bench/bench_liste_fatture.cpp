@@ -128,7 +128,7 @@ int main(int argc, char** argv)
                                                             QStringLiteral("demo-forfettario-2026")));
     Misure demo;
     // A customer's name as typed, in lower case.
-    const QString ricercaDemo = QStringLiteral("srl");
+    const QString ricercaDemo = QStringLiteral("studio");
     if (!misura(ricercaDemo, demo, out))
         return 1;
     f.stop();
