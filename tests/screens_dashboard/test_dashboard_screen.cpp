@@ -6,10 +6,14 @@
 #include "core/dashboard/campo_precompilato.h"
 #include "core/euro_format.h"
 #include "platform/clock.h"
+#include "screens/assistente/assistente_entry_card.h"
 #include "screens/dashboard/dashboard_forfettario.h"
 #include "screens/dashboard/dashboard_impresa.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/dashboard/dashboard_ui.h"
+#include "screens/notifiche/notifiche_bell.h"
+#include "screens/partner/conti_incassi_card.h"
+#include "screens/partner/dove_mettere_card.h"
 #include "screens/scadenze/fondo_tasse_card.h"
 #include "screens/scadenze/soglia_limite_card.h"
 #include "services/bilancio_service.h"
@@ -105,6 +109,10 @@ private Q_SLOTS:
         QVERIFY(testo(d, euro(fig.esito.ricavi)));
         QVERIFY(testo(d, fig.accantoni()));
         QVERIFY(d->findChild<SogliaLimiteCard*>());
+        QVERIFY(d->findChild<AssistenteEntryCard*>());
+        QVERIFY(d->findChild<NotificheBell*>());
+        QVERIFY(d->findChild<DoveMettereCard*>());
+        QVERIFY(d->findChild<ContiIncassiCard*>());
         QVERIFY(d->findChild<QWidget*>(QStringLiteral("sezioneProiezione")));
         auto* fondo = d->findChild<FondoTasseCard*>();
         QVERIFY(fondo);
@@ -171,6 +179,7 @@ private Q_SLOTS:
         QVERIFY(testo(d, QStringLiteral("Regime ordinario")));
         QCOMPARE(valoreHero(d, QStringLiteral("heroImposte")), euro(d->figure().esito.totale));
         QVERIFY(d->findChild<FondoTasseCard*>());
+        QVERIFY(d->findChild<AssistenteEntryCard*>() && d->findChild<NotificheBell*>());
         QVERIFY(screenshot(s, QStringLiteral("dashboard_ordinario")));
 
         // Typing recomputes at every key.

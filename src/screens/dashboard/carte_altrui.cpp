@@ -1,27 +1,32 @@
 #include "screens/dashboard/carte_altrui.h"
 
-#include <QWidget>
+#include "screens/assistente/assistente_entry_card.h"
+#include "screens/notifiche/notifiche_bell.h"
+#include "screens/partner/conti_incassi_card.h"
+#include "screens/partner/dove_mettere_card.h"
 
 namespace CarteAltrui {
 
-QWidget* assistente(const ValueMap&)
+QWidget* assistente(const ValueMap& contesto)
 {
-    return nullptr;
+    auto* c = new AssistenteEntryCard;
+    c->setContesto(contesto);
+    return c;
 }
 
 QWidget* campanellaNotifiche()
 {
-    return nullptr;
+    return new NotificheBell;
 }
 
 QWidget* doveMettere()
 {
-    return nullptr;
+    return new DoveMettereCard;
 }
 
 QWidget* contiIncassi()
 {
-    return nullptr;
+    return new ContiIncassiCard;
 }
 
 } // namespace CarteAltrui

@@ -4,8 +4,7 @@
 
 class QWidget;
 
-// The cards of the assistant, notifications and partner offers on the
-// dashboards; null while an area has none to give.
+// The cards of the assistant, notifications and partner offers, as the dashboards place them.
 namespace CarteAltrui {
 
 QWidget* assistente(const ValueMap& contesto);
