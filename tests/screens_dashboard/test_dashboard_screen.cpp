@@ -265,6 +265,36 @@ private Q_SLOTS:
         QVERIFY(screenshot(s, QStringLiteral("dashboard_societa")));
     }
 
+    // Other income already taxed adds its row, changes the IRPEF label and lengthens the note.
+    void altriRedditi_data()
+    {
+        QTest::addColumn<double>("altri");
+        QTest::addColumn<QString>("irpef");
+        QTest::addColumn<QString>("inizioNota");
+        QTest::newRow("none") << 0.0 << "IRPEF (scaglioni)" << "Stima: IRPEF a scaglioni";
+        QTest::newRow("other income") << 20000.0 << "IRPEF sulla partita IVA" << "Gli importi sono la sola quota";
+    }
+    void altriRedditi()
+    {
+        f.signUp();
+        QFETCH(double, altri);
+        ProfiloFiscale p;
+        p.tipo = TipoSoggetto::ordinario;
+        p.altriRedditi = altri;
+        TestWait::waitFor(ProfiloService::instance().save(p));
+        DashboardScreen* s = apri();
+        auto* d = dashboard<OrdinarioDashboard>(s);
+        QVERIFY(d);
+        QVERIFY(d->campoRicavi()->text().isEmpty());
+        QVERIFY(!d->fasciaPrecompilato()->isVisible());
+        scrivi(d->campoRicavi(), QStringLiteral("50000"));
+        QCOMPARE(testo(d, QStringLiteral("Altri redditi già tassati")), altri > 0);
+        QFETCH(QString, irpef);
+        QVERIFY(testo(d, irpef));
+        QFETCH(QString, inizioNota);
+        QVERIFY(d->findChild<BvFascia*>(QStringLiteral("notaStima"))->text().startsWith(inizioNota));
+    }
+
     void senzaProfilo()
     {
         f.signUp();

@@ -134,6 +134,8 @@ void HeroSalvadanaio::ricostruisci()
     } else {
         m_layout->addWidget(nuovo);
     }
+    if (isVisible())
+        nuovo->show();
     m_hero = nuovo;
 }
 

@@ -147,6 +147,9 @@ void DashboardImpresa::ricostruisci()
     } else {
         m_layoutCorpo->addWidget(nuovo);
     }
+    // Shown now rather than at the layout's next turn, so the page never lacks its figures.
+    if (isVisible())
+        nuovo->show();
     m_corpo = nuovo;
 }
 
