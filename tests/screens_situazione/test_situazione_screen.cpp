@@ -225,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(s->corpo()->findChildren<QWidget*>(QStringLiteral("tabella")).size(), 2);
         QVERIFY(screenshot(s, QStringLiteral("situazione_%1_5_clienti_fornitori").arg(nome)));
         scegliTab(s, 6);
-        QVERIFY(s->corpo()->findChild<QWidget*>(QStringLiteral("cardCrediti")));
+        QVERIFY(s->corpo()->findChild<QWidget*>(QStringLiteral("cardCrediti"))->height() > 100);
         QVERIFY(screenshot(s, QStringLiteral("situazione_%1_6_crediti_debiti").arg(nome)));
     }
 

@@ -134,26 +134,8 @@ DueColonne::DueColonne(const QList<QWidget*>& figli, int spazio, QWidget* parent
 {
     m_griglia->setContentsMargins(0, 0, 0, 0);
     m_griglia->setSpacing(spazio);
-    for (QWidget* f : m_figli)
-        f->setParent(this);
+    // The grid takes them as children; a plain setParent would leave them hidden.
     disponi(1);
-}
-
-int DueColonne::heightForWidth(int width) const
-{
-    const int colonne = width > SituazioneUi::kDueColonneOltre ? 2 : 1;
-    const int spazio = m_griglia->spacing();
-    const int largo = colonne == 2 ? (width - spazio) / 2 : width;
-    int totale = 0;
-    for (qsizetype i = 0; i < m_figli.size(); i += colonne) {
-        int riga = 0;
-        for (int c = 0; c < colonne && i + c < m_figli.size(); ++c) {
-            QWidget* f = m_figli.at(i + c);
-            riga = std::max(riga, f->hasHeightForWidth() ? f->heightForWidth(largo) : f->sizeHint().height());
-        }
-        totale += riga + (i > 0 ? spazio : 0);
-    }
-    return totale;
 }
 
 void DueColonne::resizeEvent(QResizeEvent* event)

@@ -52,8 +52,6 @@ class DueColonne : public QWidget
 public:
     explicit DueColonne(const QList<QWidget*>& figli, int spazio = 16, QWidget* parent = nullptr);
     bool affiancate() const { return m_colonne == 2; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
