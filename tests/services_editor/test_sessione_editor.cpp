@@ -512,6 +512,9 @@ private Q_SLOTS:
             QCOMPARE(dopo->value(u"stato").toString(), QStringLiteral("convertito"));
             QCOMPARE(dopo->value(u"fatturaNumero").toString(), numero);
         }
+        // The editor has moved on to a new invoice: issuing it leaves the origin as the first one left it.
+        QVERIFY(!s->stato().origineId);
+        QVERIFY(!s->stato().eliminaOrigine);
     }
 
     void anotherYearProposesItsNumber()

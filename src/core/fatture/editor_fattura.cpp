@@ -471,4 +471,7 @@ void EditorFattura::nuovoDocumento(const QDateTime& adesso)
     metodo = QStringLiteral("MP05");
     termine = QStringLiteral("immediata");
     giaPagata = false;
+    // The next document starts from nothing: the converted proforma or quote is done with.
+    origineId.reset();
+    eliminaOrigine = false;
 }
