@@ -14,7 +14,6 @@
 #include "screens/profilo/interruttori_profilo.h"
 #include "screens/profilo/sezione_account.h"
 #include "screens/profilo_ui.h"
-#include "screens/sezione_non_disponibile.h"
 #include "services/messaggio_errore.h"
 #include "services/profilo_service.h"
 #include "services/rates_config.h"

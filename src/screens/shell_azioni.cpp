@@ -1,7 +1,6 @@
 #include "screens/shell_azioni.h"
 
 #include "core/errors.h"
-#include "screens/servizio_non_disponibile.h"
 #include "services/fattura_service.h"
 #include "services/fic_service.h"
 #include "widgets/bv_snack.h"

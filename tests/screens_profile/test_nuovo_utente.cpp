@@ -8,7 +8,6 @@
 #include "screens/home_shell_desktop.h"
 #include "screens/profilo_fatturazione_screen.h"
 #include "screens/profilo_setup_screen.h"
-#include "screens/sezione_non_disponibile.h"
 #include "services/anagrafica_service.h"
 #include "services/onboarding_service.h"
 #include "services/profilo_service.h"
@@ -68,8 +67,6 @@ private Q_SLOTS:
         // The gate finds no profile: the wizard.
         ProfiloSetupScreen* wizard = nullptr;
         const bool wizardMostrato = trova(root, wizard);
-        QVERIFY2(wizardMostrato || !root->findChild<SezioneNonDisponibile*>(QStringLiteral("profiloSetup")),
-                 "the authenticated gate shows a stand-in instead of the first-run wizard");
         QVERIFY2(wizardMostrato, "the authenticated gate did not show the first-run wizard");
         clic(parte<TessereScelta>(wizard, QStringLiteral("tipi"))->tile(0));
         clic(parte(wizard, QStringLiteral("testataFatturazione")));

@@ -19,7 +19,6 @@
 #include "screens/parts/account_header.h"
 #include "screens/parts/aggiornamento_banner.h"
 #include "screens/profilo_screen.h"
-#include "screens/sezione_non_disponibile.h"
 #include "screens/shell_azioni.h"
 #include "screens/voce_sidebar.h"
 #include "support/wait_for.h"
@@ -58,12 +57,6 @@ class TestHomeShell : public QObject
                 return i;
         return -1;
     }
-    QString titoloContenuto(HomeShellDesktop* shell) const
-    {
-        if (auto* s = qobject_cast<SezioneNonDisponibile*>(shell->contenuto()))
-            return s->titolo();
-        return shell->contenuto()->objectName();
-    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(f.start(), qPrintable(f.error)); }
@@ -90,8 +83,8 @@ private Q_SLOTS:
         QCOMPARE(shell->intestazioni(), (QStringList{"FATTURE", "GESTIONE", "ALTRO"}));
         QCOMPARE(shell->selezionato(), 0);
         QVERIFY(shell->voci().first()->selezionata());
-        QCOMPARE(titoloContenuto(shell), QStringLiteral("Salvadanaio"));
-        QVERIFY(TestUi::testo(shell, SezioneNonDisponibile::kTesto));
+        // The first destination is the home dashboard.
+        QCOMPARE(shell->contenuto()->objectName(), QStringLiteral("dashboardScreen"));
         QCOMPARE(shell->findChild<QWidget*>(QStringLiteral("sidebar"))->width(), HomeShellDesktop::kLarghezzaSidebar);
         // The footer reads the same for everyone.
         QVERIFY(TestUi::testo(shell, QStringLiteral("Account")));
