@@ -7,6 +7,7 @@
 #include "support/ui_test.h"
 #include "support/wait_for.h"
 
+#include "backend/backend_settings.h"
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "screens/fatture/fatture_model.h"
@@ -109,6 +110,13 @@ void stampa(QTextStream& out, const QString& titolo, const Misure& m, const QStr
         << QString::number(mediana(m.ricerca), 'f', 1) << " ms" << Qt::endl;
 }
 
+// The application talks to the backend directly: the tests' recording proxy would add its own time.
+void diretto(const BackendFixture& f)
+{
+    BackendSettings::setCurrent(BackendSettings::forLocalBackend(
+        f.backend.baseUrl().toString(), f.backend.projectId(), QString::fromLatin1(BackendFixture::kApiKey)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,6 +132,7 @@ int main(int argc, char** argv)
         out << "the local backend did not start: " << f.error << Qt::endl;
         return 1;
     }
+    diretto(f);
     TestWait::waitFor(RestBackend::instance().auth().signIn(QStringLiteral("forfettario@brivana.local"),
                                                             QStringLiteral("demo-forfettario-2026")));
     Misure demo;
@@ -138,6 +147,7 @@ int main(int argc, char** argv)
         out << "the local backend did not start: " << f.error << Qt::endl;
         return 1;
     }
+    diretto(f);
     TestWait::waitFor(RestBackend::instance().auth().signIn(QString::fromLatin1(kEmailMolte),
                                                             QString::fromLatin1(kPasswordMolte)));
     Misure molte;

@@ -93,8 +93,11 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
     if (!connessoScad())
         return LiveStream<Elenco>::once(Elenco{});
     return restStream<Elenco>([]() -> QCoro::Task<Elenco> {
-        const QList<ValueMap> emesse = co_await emesseRecentiScad();
-        const QList<ValueMap> registro = co_await vociRegistroScad(true);
+        // Both reads start at once: the list waits for the slower one, not for the two in turn.
+        QCoro::Task<QList<ValueMap>> inArrivoEmesse = emesseRecentiScad();
+        QCoro::Task<QList<ValueMap>> inArrivoRegistro = vociRegistroScad(true);
+        const QList<ValueMap> emesse = co_await std::move(inArrivoEmesse);
+        const QList<ValueMap> registro = co_await std::move(inArrivoRegistro);
         Elenco lettiEmesse = leggiEmesseScad(emesse, &ScadenzaFattura::fromEmessa);
         Elenco lettiRegistro =
             RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromEmessaImportata, kAreaScad);
