@@ -209,8 +209,9 @@ private Q_SLOTS:
         const HttpResult r = m_http->runQuery(QString(), ValueMap{{"from", ValueList{ValueMap{{"collectionId", "app_config"}}}}},
                                               m_user.idToken);
         QCOMPARE(r.status, 200);
-        QCOMPARE(ids(r), QStringList{"forfettario_rates"});
-        const ValueMap fields = r.jsonArray().first().toMap().value(u"document").toMap().value(u"fields").toMap();
+        const QStringList trovati = ids(r);
+        QCOMPARE(trovati, (QStringList{"forfettario_rates", "partner_conti", "partner_investimenti"}));
+        const ValueMap fields = r.jsonArray().at(trovati.indexOf(u"forfettario_rates")).toMap().value(u"document").toMap().value(u"fields").toMap();
         QCOMPARE(fields.value(u"anno").toMap().value(u"integerValue"), Value("2026"));
         QCOMPARE(fields.value(u"limiteRicavi").toMap().value(u"doubleValue").toDouble(), 85000.0);
         QCOMPARE(fields.value(u"coefficienti").toMap().value(u"mapValue").toMap().value(u"fields").toMap().keys(),
