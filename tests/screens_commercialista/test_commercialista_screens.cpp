@@ -21,9 +21,12 @@
 #include "services/auth_service.h"
 #include "services/invite_service.h"
 #include "services/partner_service.h"
+#include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_chip.h"
 #include "widgets/bv_dialog.h"
+#include "widgets/bv_icon_button.h"
+#include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_tappable.h"
 
@@ -331,6 +334,17 @@ private slots:
         // One write per notice, each followed by a fresh read of the list and the count.
         QTRY_COMPARE_WITH_TIMEOUT(bell->badge(), QString(), 120000);
         QTRY_VERIFY(screen->findChild<QWidget*>(QStringLiteral("notificaNonLetta")) == nullptr);
+
+        // The bell opens the list as a page of its own, with one title and its back arrow.
+        TestUi::clic(bell->findChild<BvIconButton*>());
+        QTRY_COMPARE(BvNavigator::pages(w()).size(), 1);
+        auto* aperta = qobject_cast<NotificheScreen*>(BvNavigator::pages(w()).first());
+        QVERIFY(aperta);
+        QTRY_VERIFY(aperta->findChild<BvBarraTitolo*>()->indietro()->isVisible());
+        int titoli = 0;
+        for (const BvLabel* l : aperta->findChildren<BvLabel*>())
+            titoli += l->isVisible() && l->text() == u"Notifiche" ? 1 : 0;
+        QCOMPARE(titoli, 1);
     }
 
     void partnerCards()

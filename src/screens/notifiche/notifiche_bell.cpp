@@ -5,7 +5,7 @@
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
-#include "widgets/bv_page.h"
+#include "widgets/bv_navigator.h"
 
 #include <QPointer>
 
@@ -15,8 +15,9 @@ NotificheBell::NotificheBell(QWidget* parent) : QWidget(parent)
     QPointer<NotificheBell> self(this);
     m_pulsante = new BvIconButton(BvIcon("notifications_none"), 26, BvColors::white, QStringLiteral("Notifiche"),
                                   [self] {
+                                      // The list has its own title bar, back arrow included.
                                       if (self)
-                                          openBvPage(self, QStringLiteral("Notifiche"), new NotificheScreen);
+                                          BvNavigator::push(self, new NotificheScreen);
                                   },
                                   this);
     m_pulsante->setGeometry(0, 4, 40, 40);
