@@ -163,25 +163,62 @@ bool isDecimal(QStringView t)
     return i == n;
 }
 
-// Digits, one point and a leading minus, as invoices write amounts, through
-// from_chars: it rounds as QString::toDouble does at a fraction of the cost.
-// Anything else (exponent, plus sign, final line feed) is left to Qt.
+// Digits, one point or comma and a leading minus, as invoices write amounts,
+// through from_chars: it rounds as QString::toDouble does at a fraction of the
+// cost. Anything else (exponent, plus sign, final line feed) is left to Qt.
 std::optional<double> plainDecimal(QStringView t)
 {
     char ascii[40];
-    if (t.size() > qsizetype(sizeof ascii))
+    if (t.isEmpty() || t.size() > qsizetype(sizeof ascii))
         return std::nullopt;
+    bool point = false;
+    bool digit = false;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || c == u'.' || (c == u'-' && i == 0)))
+        if (c >= u'0' && c <= u'9') {
+            digit = true;
+            ascii[i] = char(c);
+        } else if ((c == u'.' || c == u',') && !point) {
+            point = true;
+            ascii[i] = '.';
+        } else if (c == u'-' && i == 0) {
+            ascii[i] = '-';
+        } else {
             return std::nullopt;
-        ascii[i] = char(c);
+        }
     }
+    if (!digit)
+        return std::nullopt;
     double v = 0;
     const auto [end, error] = std::from_chars(ascii, ascii + t.size(), v);
     if (error != std::errc() || end != ascii + t.size() || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+std::optional<double> toNum(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    if (const auto v = plainDecimal(text))
+        return v;
+    QString t = text.toString();
+    t.replace(u',', u'.');
+    if (!isDecimal(t))
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// A number read straight from the tree's text: no copy of the text on the way.
+std::optional<double> numberOf(const XmlTree& doc, int element, QStringView name)
+{
+    QString joined;
+    const auto t = doc.textView(element, name, joined);
+    return t ? toNum(*t) : std::nullopt;
 }
 
 // Tries a payload's bytes: the signed content of an envelope first (chunked
@@ -250,10 +287,10 @@ ValueList righeDaBody(const XmlTree& doc, int body)
     ValueList rows;
     rows.reserve(lines.size());
     for (int line : lines) {
-        double quantita = FatturaXmlImportService::_toNum(doc.text(line, u"Quantita")).value_or(1);
-        double prezzo = FatturaXmlImportService::_toNum(doc.text(line, u"PrezzoUnitario")).value_or(0);
+        double quantita = numberOf(doc, line, u"Quantita").value_or(1);
+        double prezzo = numberOf(doc, line, u"PrezzoUnitario").value_or(0);
         // A discount or surcharge shows as one unit at the row's net total.
-        if (const auto totale = FatturaXmlImportService::_toNum(doc.text(line, u"PrezzoTotale"));
+        if (const auto totale = numberOf(doc, line, u"PrezzoTotale");
             totale && std::fabs(quantita * prezzo - *totale) > 0.02) {
             quantita = 1;
             prezzo = *totale;
@@ -263,8 +300,7 @@ ValueList righeDaBody(const XmlTree& doc, int body)
         row.append(QStringLiteral("descrizione"), doc.text(line, u"Descrizione").value_or(QString()));
         row.append(QStringLiteral("quantita"), quantita);
         row.append(QStringLiteral("prezzoUnitario"), prezzo);
-        row.append(QStringLiteral("aliquota"),
-                   FatturaXmlImportService::_toNum(doc.text(line, u"AliquotaIVA")).value_or(0));
+        row.append(QStringLiteral("aliquota"), numberOf(doc, line, u"AliquotaIVA").value_or(0));
         insertText(row, QStringLiteral("codice"),
                    doc.text(doc.firstAnywhere(line, u"CodiceArticolo"), u"CodiceValore"));
         insertText(row, QStringLiteral("natura"), doc.text(line, u"Natura"));
@@ -289,7 +325,7 @@ ValueMap pagamentoDaBody(const XmlTree& doc, int body)
         ValueMap rata;
         if (const auto scadenza = doc.text(d, u"DataScadenzaPagamento"))
             rata.append(QStringLiteral("scadenza"), scadenza->left(10));
-        if (const auto importo = FatturaXmlImportService::_toNum(doc.text(d, u"ImportoPagamento")))
+        if (const auto importo = numberOf(doc, d, u"ImportoPagamento"))
             rata.append(QStringLiteral("importo"), *importo);
         if (!rata.isEmpty())
             rate.append(std::move(rata));
@@ -411,19 +447,7 @@ QList<_FatturaXml> FatturaXmlImportService::_parseFattura(const XmlTree& doc)
 
 std::optional<double> FatturaXmlImportService::_toNum(const std::optional<QString>& text)
 {
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    QString t = *text;
-    t.replace(u',', u'.');
-    if (!fatturaxml::isDecimal(t))
-        return std::nullopt;
-    if (const auto v = fatturaxml::plainDecimal(t))
-        return v;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return text ? fatturaxml::toNum(*text) : std::nullopt;
 }
 
 std::optional<QDate> FatturaXmlImportService::_parseData(const std::optional<QString>& text)

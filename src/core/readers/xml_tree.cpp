@@ -3,7 +3,12 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <limits>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -23,10 +28,25 @@ bool isNameStart(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
 }
 
+constexpr auto kNameAscii = [] {
+    std::array<bool, 128> name{};
+    for (int c = 0; c < 128; ++c)
+        name[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+            || c == '-' || c == '.';
+    return name;
+}();
+
 bool isNameChar(char16_t c)
 {
-    return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    return c < 128 && kNameAscii[c];
 }
+
+// Spans are 32-bit: a longer text is not read at all.
+constexpr qsizetype kMaxChars = qsizetype(std::numeric_limits<std::uint32_t>::max());
+
+// Storage a thread keeps from the last tree it dropped, up to these sizes.
+constexpr size_t kKeepElements = 64 * 1024;
+constexpr size_t kKeepTexts = 128 * 1024;
 
 // Characters a text or attribute value may hold as they stand: no markup, no
 // line end to normalise, nothing outside the plain BMP range.
@@ -102,8 +122,8 @@ private:
                 break;
             localStart = m_i + 1;
         }
-        qualified = {start, m_i - start};
-        local = {localStart, m_i - localStart};
+        qualified = {std::uint32_t(start), std::uint32_t(m_i - start)};
+        local = {std::uint32_t(localStart), std::uint32_t(m_i - localStart)};
         return true;
     }
 
@@ -167,23 +187,57 @@ private:
     bool text()
     {
         const qsizetype start = m_i;
-        for (; m_i < m_n; ++m_i) {
+        for (;;) {
+            skipPlain();
+            if (m_i >= m_n)
+                break;
             const char16_t c = m_p[m_i];
-            if (c >= 0x80) {
-                if (c >= 0xD800)
-                    return false;
-                continue;
-            }
-            if (kPlainAscii[c])
-                continue;
             if (c == u'<')
                 break;
+            // A "]" is plain unless it opens "]]>"; everything else here needs the stream reader.
             if (c != u']' || (m_i + 2 < m_n && m_p[m_i + 1] == u']' && m_p[m_i + 2] == u'>'))
                 return false;
+            ++m_i;
         }
         if (m_i > start)
-            m_tree.m_texts.push_back({start, m_i - start});
+            m_tree.m_texts.push_back({std::uint32_t(start), std::uint32_t(m_i - start)});
         return true;
+    }
+
+    // Past the characters a text keeps as they stand, eight at a time where the CPU allows.
+    void skipPlain()
+    {
+#if defined(__SSE2__)
+        const __m128i lt = _mm_set1_epi16(short(u'<'));
+        const __m128i amp = _mm_set1_epi16(short(u'&'));
+        const __m128i bracket = _mm_set1_epi16(short(u']'));
+        const __m128i tab = _mm_set1_epi16(short(u'\t'));
+        const __m128i lf = _mm_set1_epi16(short(u'\n'));
+        const __m128i control = _mm_set1_epi16(0x1F);
+        const __m128i surrogate = _mm_set1_epi16(short(0xD7FF));
+        const __m128i zero = _mm_setzero_si128();
+        while (m_n - m_i >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p + m_i));
+            // Below 0x20 but not tab or line feed, from 0xD800 up, or one of "<&]".
+            const __m128i low = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_cmpeq_epi16(v, lf)),
+                                                 _mm_cmpeq_epi16(_mm_subs_epu16(v, control), zero));
+            const __m128i high = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, surrogate), zero),
+                                                  _mm_set1_epi16(-1));
+            const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)),
+                                               _mm_cmpeq_epi16(v, bracket));
+            const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, high), marks));
+            if (mask != 0) {
+                m_i += __builtin_ctz(unsigned(mask)) / 2;
+                return;
+            }
+            m_i += 8;
+        }
+#endif
+        for (; m_i < m_n; ++m_i) {
+            const char16_t c = m_p[m_i];
+            if (c >= 0x80 ? c >= 0xD800 : !kPlainAscii[c])
+                return;
+        }
     }
 
     // The end tag of the innermost open element, its name compared as written.
@@ -255,27 +309,76 @@ private:
     XmlTree& m_tree;
 };
 
+struct XmlTree::Spare
+{
+    std::vector<Element> elements;
+    std::vector<Span> texts;
+};
+
+XmlTree::Spare& XmlTree::spare()
+{
+    static thread_local Spare s;
+    return s;
+}
+
+// Trees come and go one per file: handing their storage on spares a
+// reader going through many files the allocations and fresh pages.
+XmlTree::~XmlTree()
+{
+    Spare& s = spare();
+    if (m_elements.capacity() > s.elements.capacity() && m_elements.capacity() <= kKeepElements) {
+        m_elements.clear();
+        s.elements.swap(m_elements);
+    }
+    if (m_texts.capacity() > s.texts.capacity() && m_texts.capacity() <= kKeepTexts) {
+        m_texts.clear();
+        s.texts.swap(m_texts);
+    }
+}
+
+void XmlTree::takeSpareStorage(qsizetype chars)
+{
+    Spare& s = spare();
+    m_elements.swap(s.elements);
+    m_texts.swap(s.texts);
+    m_elements.clear();
+    m_texts.clear();
+    // An invoice has an element every 15 characters or so, and about two pieces of text per element.
+    m_elements.reserve(size_t(chars / 12) + 8);
+    m_texts.reserve(size_t(chars / 6) + 8);
+}
+
 std::optional<XmlTree> XmlTree::parse(const QString& text)
 {
-    XmlTree tree;
-    tree.m_chars = text;
-    // An invoice has an element every 14 characters or so; start near that.
-    tree.m_elements.reserve(size_t(text.size() / 16) + 8);
-    tree.m_texts.reserve(size_t(text.size() / 8) + 8);
-    if (PlainReader(text, tree).read())
+    if (auto tree = parseDirect(text))
         return tree;
     return parseWithStreamReader(text);
 }
 
+std::optional<XmlTree> XmlTree::parseDirect(const QString& text)
+{
+    if (text.size() > kMaxChars)
+        return std::nullopt;
+    std::optional<XmlTree> tree(std::in_place);
+    tree->m_chars = text;
+    tree->takeSpareStorage(text.size());
+    if (!PlainReader(text, *tree).read())
+        return std::nullopt;
+    return tree;
+}
+
 std::optional<XmlTree> XmlTree::parseWithStreamReader(const QString& text)
 {
+    if (text.size() > kMaxChars)
+        return std::nullopt;
     XmlTree tree;
     // Prefixes are ignored by design: elements are matched by local name, so
     // a file need not declare its namespaces for us.
     QXmlStreamReader xml(text);
     xml.setNamespaceProcessing(false);
+    // What is kept never outgrows the text itself, so its spans fit 32 bits too.
     const auto keep = [&tree](QStringView piece) {
-        const Span s{tree.m_chars.size(), piece.size()};
+        const Span s{std::uint32_t(tree.m_chars.size()), std::uint32_t(piece.size())};
         tree.m_chars.append(piece);
         return s;
     };
@@ -376,6 +479,24 @@ std::optional<QString> XmlTree::text(int element, QStringView name) const
         return t.toString();
     }
     const QString t = innerText(target).trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+std::optional<QStringView> XmlTree::textView(int element, QStringView name, QString& joined) const
+{
+    const int target = name.isNull() ? element : firstAnywhere(element, name);
+    if (target == kNone)
+        return std::nullopt;
+    const Element& e = m_elements[size_t(target)];
+    QStringView t;
+    if (e.textEnd - e.textBegin == 1) {
+        t = span(m_texts[size_t(e.textBegin)]).trimmed();
+    } else {
+        joined = innerText(target);
+        t = QStringView(joined).trimmed();
+    }
     if (t.isEmpty())
         return std::nullopt;
     return t;

@@ -3,20 +3,31 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 // A read-only element tree built in one streaming pass: elements in document
 // order (a parent before its children), each knowing where its subtree ends
 // and which text pieces lie below it. Names are local names; attributes are
-// not kept. A DOCTYPE or an entity reference refuses the whole text.
+// not kept. A DOCTYPE or an entity reference refuses the whole text. Texts
+// past 4 G characters are not read.
 class XmlTree
 {
 public:
     static constexpr int kNone = -1;
 
+    XmlTree() = default;
+    XmlTree(const XmlTree&) = default;
+    XmlTree(XmlTree&&) noexcept = default;
+    XmlTree& operator=(const XmlTree&) = default;
+    XmlTree& operator=(XmlTree&&) noexcept = default;
+    ~XmlTree();
+
     // Nothing for malformed XML, a DTD, an unresolved entity or no element at all.
     static std::optional<XmlTree> parse(const QString& text);
+    // The direct reading alone: nothing whenever it declines, even for XML the stream reader takes.
+    static std::optional<XmlTree> parseDirect(const QString& text);
     // The same tree, always read by QXmlStreamReader: the reference `parse` must agree with.
     static std::optional<XmlTree> parseWithStreamReader(const QString& text);
 
@@ -34,13 +45,16 @@ public:
     QString innerText(int element) const;
     // innerText of the element (or of its first descendant `name`), trimmed; nothing when missing or empty.
     std::optional<QString> text(int element, QStringView name = {}) const;
+    // As `text`, as a view: into the tree when the text is one piece, else into `joined`.
+    std::optional<QStringView> textView(int element, QStringView name, QString& joined) const;
 
 private:
     // A run of m_chars: names and text pieces are views, never copies of their own.
+    // Small on purpose: a long invoice has thousands of elements and pieces.
     struct Span
     {
-        qsizetype begin = 0;
-        qsizetype size = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t size = 0;
     };
     struct Element
     {
@@ -50,8 +64,11 @@ private:
         int textEnd = 0;
     };
     class PlainReader;
+    struct Spare;
+    static Spare& spare();
 
     QStringView span(Span s) const { return QStringView(m_chars).sliced(s.begin, s.size); }
+    void takeSpareStorage(qsizetype chars);
 
     QString m_chars;
     std::vector<Element> m_elements;
