@@ -65,6 +65,30 @@ QString treeShape(const std::optional<XmlTree>& tree)
     return out;
 }
 
+// The payload of a tree's first body as JSON, "refused: " and why, or "none" for no tree.
+QByteArray payloadOf(const std::optional<XmlTree>& tree)
+{
+    if (!tree)
+        return "none";
+    try {
+        const QList<_FatturaXml> bodies = FatturaXmlImportService::_parseFattura(*tree);
+        return bodies.isEmpty() ? QByteArray("no body") : Json::write(bodies.first().payload);
+    } catch (const FatturaXmlError& e) {
+        return "refused: " + e.message().toUtf8();
+    }
+}
+
+QString smallInvoice(const QString& descrizione)
+{
+    return QStringLiteral("<p:FatturaElettronica xmlns:p=\"u\"><FatturaElettronicaHeader/><FatturaElettronicaBody>"
+                          "<DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento><Data>2025-03-07</Data>"
+                          "<Numero>7</Numero></DatiGeneraliDocumento><DatiBeniServizi><DettaglioLinee>"
+                          "<Descrizione>%1</Descrizione><Quantita>2,00</Quantita><PrezzoUnitario>5.50</PrezzoUnitario>"
+                          "<AliquotaIVA>22.00</AliquotaIVA></DettaglioLinee></DatiBeniServizi>"
+                          "</FatturaElettronicaBody></p:FatturaElettronica>")
+        .arg(descrizione);
+}
+
 } // namespace
 
 class TestFatturaXml : public QObject
@@ -179,6 +203,51 @@ private Q_SLOTS:
     {
         QFETCH(QString, xml);
         QCOMPARE(treeShape(XmlTree::parse(xml)), treeShape(XmlTree::parseWithStreamReader(xml)));
+    }
+
+    // The direct reading, where it takes a document, gives the payload the stream reader gives.
+    void bothReadingsGiveOnePayload_data()
+    {
+        QTest::addColumn<QString>("folder");
+        const QDir dir(fixtures());
+        for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (name != u"sorgenti")
+                QTest::newRow(qPrintable(name)) << dir.filePath(name);
+        }
+    }
+    void bothReadingsGiveOnePayload()
+    {
+        QFETCH(QString, folder);
+        const QByteArray bytes = inputOf(folder);
+        const QString text = FatturaXmlImportService::instance().xmlDaBytes(bytes).value_or(QString::fromUtf8(bytes));
+        const QString document = FatturaXmlImportService::_ritagliaFattura(text).value_or(text);
+        const QByteArray reference = payloadOf(XmlTree::parseWithStreamReader(document));
+        if (const auto direct = XmlTree::parseDirect(document))
+            QCOMPARE(payloadOf(direct), reference);
+        QCOMPARE(payloadOf(XmlTree::parse(document)), reference);
+    }
+
+    // What the direct reading does not take, it leaves to the stream reader whole.
+    void directReadingDeclines_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("latin-1 declaration")
+            << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + smallInvoice(QStringLiteral("Caffè"));
+        QTest::newRow("entity reference") << smallInvoice(QStringLiteral("Rossi &amp; figli"));
+        QTest::newRow("character reference") << smallInvoice(QStringLiteral("Societ&#224;"));
+        QTest::newRow("cdata") << smallInvoice(QStringLiteral("<![CDATA[a < b]]>"));
+        QTest::newRow("byte-order mark") << QChar(0xFEFF) + smallInvoice(QStringLiteral("Consulenza"));
+        QTest::newRow("comment") << smallInvoice(QStringLiteral("Consu<!-- x -->lenza"));
+        QTest::newRow("carriage return") << smallInvoice(QStringLiteral("riga uno\r\nriga due"));
+        QTest::newRow("emoji") << smallInvoice(QStringLiteral("Torta \U0001F382"));
+    }
+    void directReadingDeclines()
+    {
+        QFETCH(QString, xml);
+        QVERIFY(!XmlTree::parseDirect(xml));
+        const QByteArray reference = payloadOf(XmlTree::parseWithStreamReader(xml));
+        QVERIFY(reference.startsWith('{'));
+        QCOMPARE(payloadOf(XmlTree::parse(xml)), reference);
     }
 
     void numbersAndDates_data()
