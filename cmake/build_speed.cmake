@@ -67,6 +67,17 @@ function(brivana_use_pch target)
     endif()
   endforeach()
   target_precompile_headers(${target} REUSE_FROM brivana_pch_${profile})
+  # A program's moc'd classes live in its .cpp files, which include their own
+  # .moc: its mocs_compilation.cpp is empty, and loading the compiled header
+  # for it alone costs seconds of processor time per program.
+  get_target_property(type ${target} TYPE)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(type STREQUAL "EXECUTABLE" AND automoc)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp DIRECTORY ${source_dir}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # Unity batches for a library. Files of one batch share a translation unit, so
