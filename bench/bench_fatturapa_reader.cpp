@@ -3,8 +3,9 @@
 // prefixed root (as the writer gives it), plain root, signed .p7m in DER, the
 // same in Base64 with line breaks, and a ZIP holding the XML. Prints MB/s and
 // µs per file for the whole corpus and for its plain-XML part; with --xml DIR it
-// writes that part there, for a peer reader to time the same files. With
-// --file PATH [--volte N] it only reads that one file N times (for callgrind).
+// writes that part there, for a peer reader to time the same files, and with
+// --tutti DIR every file of the corpus. With --file PATH [--volte N] it only
+// reads that one file N times (for callgrind and perf).
 #include "core/readers/fattura_xml_import_service.h"
 #include "localbackend/functions/fatturapa_payload.h"
 #include "localbackend/functions/fatturapa_writer.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr int kFile = 2000;
 constexpr int kPassate = 3;
 const char* const kForme[] = {"prefisso", "piana", "p7m DER", "p7m Base64", "zip"};
+const char* const kEstensioni[] = {"xml", "xml", "xml.p7m", "xml.p7m.b64", "zip"};
 
 struct FileCorpus
 {
@@ -264,6 +266,9 @@ int main(int argc, char** argv)
     QString cartellaXml;
     if (const qsizetype i = args.indexOf(QStringLiteral("--xml")); i > 0 && i + 1 < args.size())
         cartellaXml = args[i + 1];
+    QString cartellaTutti;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--tutti")); i > 0 && i + 1 < args.size())
+        cartellaTutti = args[i + 1];
     if (const qsizetype i = args.indexOf(QStringLiteral("--file")); i > 0 && i + 1 < args.size()) {
         const qsizetype v = args.indexOf(QStringLiteral("--volte"));
         return unFile(args[i + 1], v > 0 && v + 1 < args.size() ? std::max(1, args[v + 1].toInt()) : 1, out);
@@ -276,16 +281,24 @@ int main(int argc, char** argv)
                .arg(files.size())
                .arg(QStringList({kForme[0], kForme[1], kForme[2], kForme[3], kForme[4]}).join(QStringLiteral(", ")))
                .arg(t.elapsed());
-    if (!cartellaXml.isEmpty()) {
-        QDir().mkpath(cartellaXml);
+    const auto scrivi = [&files](const QString& cartella, bool soloXml) {
+        QDir().mkpath(cartella);
         for (size_t i = 0; i < files.size(); ++i) {
-            if (files[i].forma > 1)
+            if (soloXml && files[i].forma > 1)
                 continue;
-            QFile f(QDir(cartellaXml).filePath(QStringLiteral("%1_%2.xml").arg(i, 4, 10, QLatin1Char('0')).arg(files[i].righe)));
+            const QString nome = QStringLiteral("%1_%2.%3")
+                                     .arg(i, 4, 10, QLatin1Char('0'))
+                                     .arg(files[i].righe)
+                                     .arg(QLatin1String(kEstensioni[files[i].forma]));
+            QFile f(QDir(cartella).filePath(nome));
             if (f.open(QIODevice::WriteOnly))
                 f.write(files[i].bytes);
         }
-    }
+    };
+    if (!cartellaXml.isEmpty())
+        scrivi(cartellaXml, true);
+    if (!cartellaTutti.isEmpty())
+        scrivi(cartellaTutti, false);
 
     const Misura tutto = misura(files, [](const FileCorpus&) { return true; });
     out << riga(QStringLiteral("tutto il corpus"), tutto);

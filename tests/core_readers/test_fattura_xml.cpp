@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "core/readers/envelope_readers.h"
 #include "core/readers/fattura_xml_import_service.h"
 #include "core/readers/xml_tree.h"
 
@@ -248,6 +249,33 @@ private Q_SLOTS:
         const QByteArray reference = payloadOf(XmlTree::parseWithStreamReader(xml));
         QVERIFY(reference.startsWith('{'));
         QCOMPARE(payloadOf(XmlTree::parse(xml)), reference);
+    }
+
+    // The quick walk of a signed envelope finds the content OpenSSL's reader finds, or leaves the envelope to it.
+    void envelopeWalkAgreesWithOpenSsl_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("walked");
+        const QByteArray der = inputOf(fixtures() + QStringLiteral("/p7m_der"));
+        const QByteArray base64 = inputOf(fixtures() + QStringLiteral("/p7m_base64_righe"));
+        QByteArray otherType = der;
+        otherType[14] = 0x01; // the last byte of the signed-data type: plain data instead
+        QTest::newRow("der") << der << true;
+        QTest::newRow("base64, decoded") << EnvelopeReaders::base64Compact(QByteArrayView(base64)).value_or("") << true;
+        QTest::newRow("chunked content") << inputOf(fixtures() + QStringLiteral("/p7m_der_a_pezzi")) << false;
+        QTest::newRow("truncated") << inputOf(fixtures() + QStringLiteral("/p7m_troncato")) << false;
+        QTest::newRow("byte after the end") << der + '\0' << false;
+        QTest::newRow("other content type") << otherType << false;
+        QTest::newRow("plain xml") << inputOf(fixtures() + QStringLiteral("/piana")) << false;
+    }
+    void envelopeWalkAgreesWithOpenSsl()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, walked);
+        const auto content = EnvelopeReaders::signedContent(bytes);
+        QCOMPARE(bool(content), walked);
+        if (content)
+            QCOMPARE(std::optional<QByteArray>(content->toByteArray()), EnvelopeReaders::cmsContent(bytes));
     }
 
     void numbersAndDates_data()

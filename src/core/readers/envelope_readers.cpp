@@ -4,6 +4,7 @@
 #include <openssl/cms.h>
 #include <zip.h>
 
+#include <limits>
 #include <memory>
 
 namespace EnvelopeReaders {
@@ -11,12 +12,11 @@ namespace EnvelopeReaders {
 std::optional<QByteArray> cmsContent(const QByteArray& der)
 {
     // DER always opens with a SEQUENCE; skip OpenSSL for anything else.
-    if (der.size() < 16 || uchar(der.at(0)) != 0x30)
+    if (der.size() < 16 || uchar(der.at(0)) != 0x30 || der.size() > std::numeric_limits<long>::max())
         return std::nullopt;
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(der.constData(), int(der.size())), &BIO_free);
-    if (!bio)
-        return std::nullopt;
-    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(d2i_CMS_bio(bio.get(), nullptr),
+    // Straight from memory: a BIO would first copy the envelope, in growing chunks.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(d2i_CMS_ContentInfo(nullptr, &p, long(der.size())),
                                                                           &CMS_ContentInfo_free);
     if (!cms)
         return std::nullopt;
@@ -24,6 +24,94 @@ std::optional<QByteArray> cmsContent(const QByteArray& der)
     if (!content || !*content)
         return std::nullopt;
     return QByteArray(reinterpret_cast<const char*>(ASN1_STRING_get0_data(*content)), ASN1_STRING_length(*content));
+}
+
+namespace {
+
+// One DER element: its tag and where its content lies.
+struct Tlv
+{
+    uchar tag = 0;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// The element at `at`, within `limit`; nothing for an indefinite, overlong or
+// multi-byte-tag length: those forms are left to OpenSSL.
+std::optional<Tlv> tlvAt(QByteArrayView der, qsizetype at, qsizetype limit)
+{
+    if (limit - at < 2)
+        return std::nullopt;
+    Tlv t;
+    t.tag = uchar(der[at]);
+    if ((t.tag & 0x1F) == 0x1F)
+        return std::nullopt;
+    const uchar first = uchar(der[at + 1]);
+    qsizetype p = at + 2;
+    qsizetype length = first;
+    if (first & 0x80) {
+        const int bytes = first & 0x7F;
+        if (bytes == 0 || bytes > 4 || limit - p < bytes)
+            return std::nullopt;
+        length = 0;
+        for (int i = 0; i < bytes; ++i)
+            length = (length << 8) | uchar(der[p++]);
+    }
+    if (length > limit - p)
+        return std::nullopt;
+    t.begin = p;
+    t.end = p + length;
+    return t;
+}
+
+constexpr char kSignedDataOid[] = "\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x07\x02";
+
+} // namespace
+
+std::optional<QByteArrayView> signedContent(QByteArrayView der)
+{
+    // ContentInfo { signedData, [0] SignedData }, filling the bytes exactly.
+    const auto info = tlvAt(der, 0, der.size());
+    if (!info || info->tag != 0x30 || info->end != der.size())
+        return std::nullopt;
+    const QByteArrayView oid(kSignedDataOid, sizeof kSignedDataOid - 1);
+    if (info->end - info->begin < oid.size() || der.sliced(info->begin, oid.size()) != oid)
+        return std::nullopt;
+    const auto explicitTag = tlvAt(der, info->begin + oid.size(), info->end);
+    if (!explicitTag || explicitTag->tag != 0xA0 || explicitTag->end != info->end)
+        return std::nullopt;
+    // SignedData { version, digestAlgorithms, encapContentInfo, [0] certificates, [1] crls, signerInfos }
+    const auto signedData = tlvAt(der, explicitTag->begin, explicitTag->end);
+    if (!signedData || signedData->tag != 0x30 || signedData->end != explicitTag->end)
+        return std::nullopt;
+    const auto version = tlvAt(der, signedData->begin, signedData->end);
+    if (!version || version->tag != 0x02)
+        return std::nullopt;
+    const auto digests = tlvAt(der, version->end, signedData->end);
+    if (!digests || digests->tag != 0x31)
+        return std::nullopt;
+    const auto encap = tlvAt(der, digests->end, signedData->end);
+    if (!encap || encap->tag != 0x30)
+        return std::nullopt;
+    const auto type = tlvAt(der, encap->begin, encap->end);
+    if (!type || type->tag != 0x06)
+        return std::nullopt;
+    const auto wrapper = tlvAt(der, type->end, encap->end);
+    if (!wrapper || wrapper->tag != 0xA0 || wrapper->end != encap->end)
+        return std::nullopt;
+    const auto content = tlvAt(der, wrapper->begin, wrapper->end);
+    if (!content || content->tag != 0x04 || content->end != wrapper->end)
+        return std::nullopt;
+    // What follows must at least be shaped right: optional [0] and [1], then the signer set, to the end.
+    qsizetype at = encap->end;
+    std::optional<Tlv> next = tlvAt(der, at, signedData->end);
+    for (const uchar optional : {uchar(0xA0), uchar(0xA1)}) {
+        if (next && next->tag == optional)
+            next = tlvAt(der, at = next->end, signedData->end);
+    }
+    if (!next || next->tag != 0x31 || next->end != signedData->end)
+        return std::nullopt;
+    return der.sliced(content->begin, content->end - content->begin);
 }
 
 namespace {
@@ -108,7 +196,7 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x
 
 enum class Declared { Utf8, Latin1, Cp1252 };
 
-Declared declaredEncoding(const QByteArray& bytes)
+Declared declaredEncoding(QByteArrayView bytes)
 {
     // The declaration comes first in a file, but a signed envelope read by
     // the cut has it after the envelope's own bytes.
@@ -118,7 +206,7 @@ Declared declaredEncoding(const QByteArray& bytes)
     const qsizetype close = bytes.indexOf("?>", at);
     if (close < 0 || close - at > 256)
         return Declared::Utf8;
-    const QByteArray decl = bytes.mid(at, close - at).toLower();
+    const QByteArray decl = bytes.sliced(at, close - at).toByteArray().toLower();
     const qsizetype key = decl.indexOf("encoding");
     if (key < 0)
         return Declared::Utf8;
@@ -138,11 +226,22 @@ Declared declaredEncoding(const QByteArray& bytes)
     return Declared::Utf8;
 }
 
+std::optional<QByteArray> decodeCompact(QByteArray&& compact)
+{
+    if (compact.isEmpty())
+        return std::nullopt;
+    // Decoded in place: the text's buffer becomes the bytes' buffer.
+    auto decoded = QByteArray::fromBase64Encoding(std::move(compact), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
 } // namespace
 
-QString decodeXmlText(const QByteArray& bytes, qsizetype from, qsizetype size)
+QString decodeXmlText(QByteArrayView bytes, qsizetype from, qsizetype size)
 {
-    const QByteArrayView part = QByteArrayView(bytes).sliced(from, size);
+    const QByteArrayView part = bytes.sliced(from, size);
     switch (declaredEncoding(bytes)) {
     case Declared::Latin1:
         return QString::fromLatin1(part);
@@ -172,12 +271,25 @@ std::optional<QByteArray> base64Compact(const QString& text)
             return std::nullopt;
         compact.append(char(c.unicode()));
     }
-    if (compact.isEmpty())
-        return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
+    return decodeCompact(std::move(compact));
+}
+
+std::optional<QByteArray> base64Compact(QByteArrayView utf8)
+{
+    // ASCII, the form base64 files have, is compacted as bytes; other text may
+    // hold wider blanks, which only its decoded characters tell.
+    QByteArray compact(utf8.size(), Qt::Uninitialized);
+    char* out = compact.data();
+    for (const char b : utf8) {
+        const uchar c = uchar(b);
+        if (c >= 0x80)
+            return base64Compact(QString::fromUtf8(utf8));
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            continue;
+        *out++ = char(c);
+    }
+    compact.truncate(out - compact.constData());
+    return decodeCompact(std::move(compact));
 }
 
 } // namespace EnvelopeReaders

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -13,6 +14,12 @@ namespace EnvelopeReaders {
 // The signed content of a CMS / PKCS#7 envelope in DER, chunked content read
 // whole. The signature is not checked: the content is only shown.
 std::optional<QByteArray> cmsContent(const QByteArray& der);
+
+// The same content, for the common form alone (a signed-data envelope in DER
+// with definite lengths and the content in one piece), found by walking the
+// envelope's outer structure: no copy, and no decoding of its certificates,
+// which costs OpenSSL far more than the rest. Nothing for any other form.
+std::optional<QByteArrayView> signedContent(QByteArrayView der);
 
 struct ZipLimits
 {
@@ -28,9 +35,11 @@ std::optional<QList<QByteArray>> zipFiles(const QByteArray& bytes, const ZipLimi
 // Text of the bytes [from, from + size) of an XML file: as the file's
 // declaration says for ISO-8859-1 and windows-1252, otherwise UTF-8 with
 // malformed sequences as U+FFFD.
-QString decodeXmlText(const QByteArray& bytes, qsizetype from, qsizetype size);
+QString decodeXmlText(QByteArrayView bytes, qsizetype from, qsizetype size);
 
 // Strict base64 of a text once every whitespace character is dropped.
 std::optional<QByteArray> base64Compact(const QString& text);
+// The same for the text of UTF-8 bytes, decoded only when they are not ASCII.
+std::optional<QByteArray> base64Compact(QByteArrayView utf8);
 
 } // namespace EnvelopeReaders

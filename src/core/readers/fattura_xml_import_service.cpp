@@ -45,14 +45,25 @@ bool hasAt(View text, qsizetype at, const char* ascii, qsizetype size)
     return true;
 }
 
-template <typename View>
-qsizetype indexOfRoot(View text, qsizetype from)
+// The library's searches, which skip ahead, rather than a test at every place.
+qsizetype indexOfRoot(QStringView text, qsizetype from)
 {
-    for (qsizetype at = from; at <= text.size() - kRootSize; ++at) {
-        if (unit(text, at) == u'F' && hasAt(text, at, kRootName, kRootSize))
-            return at;
-    }
-    return -1;
+    return text.indexOf(QLatin1StringView(kRootName, kRootSize), from);
+}
+
+qsizetype indexOfRoot(QByteArrayView text, qsizetype from)
+{
+    return text.indexOf(QByteArrayView(kRootName, kRootSize), from);
+}
+
+qsizetype lastIndexOfRoot(QStringView text, qsizetype from)
+{
+    return text.lastIndexOf(QLatin1StringView(kRootName, kRootSize), from);
+}
+
+qsizetype lastIndexOfRoot(QByteArrayView text, qsizetype from)
+{
+    return text.lastIndexOf(QByteArrayView(kRootName, kRootSize), from);
 }
 
 // Where the "<" or "</" of a tag ends before `name` at `at`, with an optional
@@ -112,8 +123,10 @@ std::optional<Range> cutRange(View text)
     }
     if (open < 0)
         return std::nullopt;
-    for (qsizetype at = text.size() - kRootSize - 1; at >= 0; --at) {
-        if (unit(text, at + kRootSize) != u'>' || !hasAt(text, at, kRootName, kRootSize))
+    // An opening tag was found, so the search starts at 0 or later (a negative start counts from the end).
+    for (qsizetype at = lastIndexOfRoot(text, text.size() - kRootSize - 1); at >= 0;
+         at = at > 0 ? lastIndexOfRoot(text, at - 1) : -1) {
+        if (unit(text, at + kRootSize) != u'>')
             continue;
         const qsizetype start = tagStart(text, at, true);
         if (start < 0)
@@ -226,14 +239,17 @@ std::optional<double> numberOf(const XmlTree& doc, int element, QStringView name
 std::optional<QString> fromContent(const QByteArray& bytes)
 {
     // Cut first, then decode only the document: no copy of the whole text.
-    const auto cut = [](const QByteArray& b) -> std::optional<QString> {
-        const auto range = cutRange(QByteArrayView(b));
+    const auto cut = [](QByteArrayView b) -> std::optional<QString> {
+        const auto range = cutRange(b);
         if (!range)
             return std::nullopt;
         return EnvelopeReaders::decodeXmlText(b, range->begin, range->size);
     };
-    if (const auto inner = EnvelopeReaders::cmsContent(bytes)) {
+    if (const auto inner = EnvelopeReaders::signedContent(bytes)) {
         if (auto xml = cut(*inner))
+            return xml;
+    } else if (const auto opened = EnvelopeReaders::cmsContent(bytes)) {
+        if (auto xml = cut(*opened))
             return xml;
     }
     return cut(bytes);
@@ -353,7 +369,7 @@ std::optional<QString> FatturaXmlImportService::_estraiXml(const QByteArray& byt
 {
     if (auto xml = fatturaxml::fromContent(bytes))
         return xml;
-    if (const auto decoded = EnvelopeReaders::base64Compact(QString::fromUtf8(bytes))) {
+    if (const auto decoded = EnvelopeReaders::base64Compact(QByteArrayView(bytes))) {
         if (auto xml = fatturaxml::fromContent(*decoded))
             return xml;
     }
