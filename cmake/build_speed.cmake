@@ -1,8 +1,9 @@
 # Build time: the clean build has to stay inside CI's budget on two cores as the
 # code grows. Included by the top-level CMakeLists before the areas; the
 # per-target settings are applied by brivana_speed_up() once every area exists.
-# The linker stays the default one: with Debian's lld 14 a test program's
-# exceptions never reached their handlers.
+# The linker: GNU gold when the toolchain has it, which links a test program
+# in about half the processor time of the default one; lld is not used, as with
+# Debian's lld 14 a test program's exceptions never reached their handlers.
 
 # Less debug information where nobody steps through the code (scripts/build asks
 # for line tables only): the compiler writes and the linker reads far less.
@@ -30,6 +31,45 @@ if(BRIVANA_CCACHE)
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${BRIVANA_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${brivana_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${brivana_launcher})
+endif()
+
+set(BRIVANA_LINKER gold CACHE STRING "Linker of the programs and libraries: gold or default")
+set_property(CACHE BRIVANA_LINKER PROPERTY STRINGS gold default)
+if(BRIVANA_LINKER STREQUAL "gold")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold BRIVANA_HAS_GOLD)
+  if(BRIVANA_HAS_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
+elseif(NOT BRIVANA_LINKER STREQUAL "default")
+  message(FATAL_ERROR "BRIVANA_LINKER must be gold or default (not ${BRIVANA_LINKER})")
+endif()
+
+# moc through a wrapper that leaves out the compiler's own include folders
+# (CMake hands moc all of them); the classes moc sees are the same.
+option(BRIVANA_MOC_LEAN "moc without the compiler's own include folders" ON)
+set(brivana_moc "")
+if(BRIVANA_MOC_LEAN AND TARGET Qt6::moc AND CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+  foreach(config NONE RELEASE RELWITHDEBINFO "")
+    if(NOT brivana_moc)
+      if(config)
+        get_target_property(brivana_moc Qt6::moc IMPORTED_LOCATION_${config})
+      else()
+        get_target_property(brivana_moc Qt6::moc IMPORTED_LOCATION)
+      endif()
+    endif()
+  endforeach()
+endif()
+if(brivana_moc)
+  set(brivana_moc_skip "")
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    list(APPEND brivana_moc_skip "-I${dir}")
+  endforeach()
+  string(REPLACE ";" "|" brivana_moc_skip "${brivana_moc_skip}")
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/moc_lean.sh.in ${CMAKE_BINARY_DIR}/brivana_moc.sh @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+  set(brivana_moc_lean ${CMAKE_BINARY_DIR}/brivana_moc.sh)
 endif()
 
 option(BRIVANA_PCH "Precompiled headers for the Qt and core headers most files include" ON)
@@ -171,6 +211,9 @@ function(brivana_speed_up)
         continue()
       endif()
       brivana_use_pch(${target})
+      if(brivana_moc_lean)
+        set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${brivana_moc_lean})
+      endif()
       if(BRIVANA_UNITY AND type MATCHES "LIBRARY$")
         brivana_unity(${target})
       endif()
