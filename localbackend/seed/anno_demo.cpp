@@ -15,9 +15,11 @@
 #include "localbackend/functions/fatturapa_payload.h"
 #include "localbackend/functions/fatturapa_validator.h"
 #include "localbackend/functions/fatturapa_writer.h"
+#include "localbackend/seed/f24_demo.h"
 #include "localbackend/seed/seed_scrittura.h"
 
 #include <QTimeZone>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -173,7 +175,8 @@ void AnnoDemo::prodotti()
         p.id = QStringLiteral("prodotto-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
         p.codice = QStringLiteral("P%1").arg(i + 1, 4, 10, QLatin1Char('0'));
         p.descrizione = QString::fromUtf8(kListino[i].descrizione);
-        p.prezzoUnitario = kListino[i].prezzo;
+        // Rounded to 5 euro, as a price list is.
+        p.prezzoUnitario = std::max(5.0, std::round(kListino[i].prezzo * m_quante.prezzi / 5) * 5);
         p.aliquota = m_profilo.tipo == TipoSoggetto::forfettario ? 0 : 22;
         if (kListino[i].unita)
             p.unitaMisura = QString::fromUtf8(kListino[i].unita);
@@ -197,7 +200,7 @@ RigaFattura AnnoDemo::riga(const ProdottoListino& p, double quantita) const
 QList<RigaFattura> AnnoDemo::righeCasuali()
 {
     QList<RigaFattura> righe;
-    const int n = m_caso.tra(1, 3);
+    const int n = m_caso.tra(1, m_quante.righe);
     QList<int> presi;
     while (righe.size() < n) {
         const int i = m_caso.intero(int(m_prodotti.size()));
@@ -205,7 +208,7 @@ QList<RigaFattura> AnnoDemo::righeCasuali()
             continue;
         presi << i;
         const ProdottoListino& p = m_prodotti.at(i);
-        const double q = p.prezzoUnitario < 200 ? m_caso.tra(2, 24) : 1;
+        const double q = p.prezzoUnitario < 200 * m_quante.prezzi ? m_caso.tra(1, m_quante.quantita) : 1;
         righe << riga(p, q);
     }
     return righe;
@@ -221,7 +224,7 @@ ClienteFattura AnnoDemo::clienteUtente() const
     return c;
 }
 
-void AnnoDemo::scrivi(SeedScrittura& seed)
+void AnnoDemo::scrivi(SeedScrittura& seed, const RatesConfig& rates)
 {
     const QDateTime inizio = alle(QDate(kAnno, 1, 2), 9);
     seed.documento(QStringLiteral("users/") + m_uid, m_profilo.toMap(), inizio);
@@ -262,7 +265,7 @@ void AnnoDemo::scrivi(SeedScrittura& seed)
         costi(seed);
     for (const Bilancio& b : m_bilanci)
         seed.documento(path(QStringLiteral("bilanci/") + b.anno), b.toMap(), alle(QDate(kAnno, 6, 10), 16));
-    fisco(seed);
+    fisco(seed, rates);
     primaNota(seed);
 }
 
@@ -315,88 +318,18 @@ void AnnoDemo::primaNota(SeedScrittura& seed)
     }
 }
 
-void AnnoDemo::fisco(SeedScrittura& seed)
+void AnnoDemo::fisco(SeedScrittura& seed, const RatesConfig& rates)
 {
-    struct Riga
-    {
-        const char* codice;
-        const char* sezione;
-        const char* descrizione;
-        int anno;
-        double importo;
-    };
-    struct Modello
-    {
-        QDate data;
-        bool pagato;
-        QList<Riga> righe;
-    };
-    const int prima = kAnno - 1;
-    QList<Modello> modelli;
-    switch (m_profilo.tipo) {
-    case TipoSoggetto::forfettario:
-        modelli = {
-            {QDate(kAnno, 6, 30), true,
-             {{"1792", "Erario", "Imposta sostitutiva forfettario - saldo", prima, 1184.00},
-              {"1790", "Erario", "Imposta sostitutiva forfettario - primo acconto", kAnno, 592.00},
-              {"P10", "INPS", "Gestione separata - saldo", prima, 2310.40},
-              {"PXX", "INPS", "Gestione separata - primo acconto", kAnno, 2464.00}}},
-            {QDate(kAnno, 12, 1), true,
-             {{"1791", "Erario", "Imposta sostitutiva forfettario - secondo acconto", kAnno, 888.00},
-              {"PXX", "INPS", "Gestione separata - secondo acconto", kAnno, 2464.00}}},
-        };
-        break;
-    case TipoSoggetto::ordinario:
-        modelli = {
-            {QDate(kAnno, 3, 16), true, {{"6099", "Erario", "IVA annuale - saldo", prima, 1420.00}}},
-            {QDate(kAnno, 5, 18), true, {{"6031", "Erario", "IVA primo trimestre", kAnno, 1865.30}}},
-            {QDate(kAnno, 6, 30), true,
-             {{"4001", "Erario", "IRPEF - saldo", prima, 2140.00},
-              {"4033", "Erario", "IRPEF - primo acconto", kAnno, 1650.00},
-              {"3801", "Regioni", "Addizionale regionale IRPEF", prima, 412.60},
-              {"P10", "INPS", "Gestione separata - saldo", prima, 1980.00},
-              {"PXX", "INPS", "Gestione separata - primo acconto", kAnno, 2210.00}}},
-            {QDate(kAnno, 8, 20), true, {{"6032", "Erario", "IVA secondo trimestre", kAnno, 2034.75}}},
-            {QDate(kAnno, 11, 16), true, {{"6033", "Erario", "IVA terzo trimestre", kAnno, 1712.40}}},
-            {QDate(kAnno, 11, 30), true,
-             {{"4034", "Erario", "IRPEF - secondo acconto", kAnno, 2475.00},
-              {"PXX", "INPS", "Gestione separata - secondo acconto", kAnno, 2210.00}}},
-            {QDate(kAnno, 12, 28), false, {{"6035", "Erario", "IVA acconto", kAnno, 1540.00}}},
-        };
-        break;
-    case TipoSoggetto::societa:
-        modelli = {
-            {QDate(kAnno, 3, 16), true, {{"6099", "Erario", "IVA annuale - saldo", prima, 2380.00}}},
-            {QDate(kAnno, 6, 30), true,
-             {{"2003", "Erario", "IRES - saldo", prima, 5320.00},
-              {"2001", "Erario", "IRES - primo acconto", kAnno, 2553.60},
-              {"3800", "Regioni", "IRAP - saldo", prima, 1210.00},
-              {"3812", "Regioni", "IRAP - primo acconto", kAnno, 580.80},
-              {"3850", "Erario", "Diritto camerale", kAnno, 120.00}}},
-            {QDate(kAnno, 11, 30), true,
-             {{"2002", "Erario", "IRES - secondo acconto", kAnno, 3830.40},
-              {"3813", "Regioni", "IRAP - secondo acconto", kAnno, 871.20}}},
-            {QDate(kAnno, 12, 16), true, {{"6011", "Erario", "IVA novembre", kAnno, 1865.90}}},
-            {QDate(kAnno, 12, 28), false, {{"6013", "Erario", "IVA acconto", kAnno, 1980.00}}},
-        };
-        break;
-    }
+    IngressiScadenze ingressi;
+    ingressi.profilo = m_profilo;
+    ingressi.incassi = m_incassiAnno;
+    ingressi.fatture = m_registro;
+    ingressi.bilanci = m_bilanci;
+    const QuadroScadenze quadro = QuadroScadenze::calcola(ingressi, rates, alle(kOggi, 12));
     int n = 0;
-    for (const Modello& m : modelli) {
-        F24Pagamento f;
-        f.data = alle(m.data, m.pagato ? 11 : 0);
-        f.pagato = m.pagato;
-        for (const Riga& r : m.righe) {
-            TributoF24 t;
-            t.codice = QString::fromLatin1(r.codice);
-            t.sezione = QString::fromLatin1(r.sezione);
-            t.descrizione = QString::fromLatin1(r.descrizione);
-            t.anno = QString::number(r.anno);
-            t.importo = r.importo;
-            f.tributi << t;
-            f.totale = Money::roundCents(f.totale + r.importo);
-        }
-        const QDateTime scritto = m.pagato ? f.data : alle(QDate(kAnno, 12, 1), 9);
+    for (const F24Pagamento& f : F24Demo::moduli(quadro, kOggi)) {
+        // A form still to pay was prepared at the start of the month it falls due in.
+        const QDateTime scritto = f.pagato ? f.data : alle(QDate(kAnno, f.data.date().month(), 1), 9);
         seed.documento(path(QStringLiteral("f24/f24-%1").arg(++n, 2, 10, QChar(u'0'))), f.toMap(), scritto);
     }
 
@@ -422,13 +355,24 @@ void AnnoDemo::costi(SeedScrittura& seed)
         int ogniMesi;
         int giorno;
     };
-    const Costo voci[] = {
+    // A sole professional's studio; the company also pays its developers, servers and energy.
+    const QList<Costo> studio = {
         {"Immobiliare Navigli S.r.l.", 850.0, 1, 3},
         {"Telefonia Nordovest S.p.A.", 45.0, 1, 8},
         {"Pixelforge Software S.p.A.", 180.0, 3, 15},
         {"Studio Contabile Moretti S.n.c.", 600.0, 3, 20},
     };
-    for (const Costo& c : voci) {
+    const QList<Costo> azienda = {
+        {"Immobiliare Navigli S.r.l.", 2400.0, 1, 3},
+        {"Telefonia Nordovest S.p.A.", 180.0, 1, 8},
+        {"Pixelforge Software S.p.A.", 1450.0, 3, 15},
+        {"Studio Contabile Moretti S.n.c.", 1500.0, 3, 20},
+        {"Cloudnord Hosting S.r.l.", 950.0, 1, 5},
+        {"Energia Lombarda S.p.A.", 320.0, 1, 12},
+        {"Codice Vivo Sviluppo S.r.l.", 6800.0, 1, 28},
+        {"Sistemi Ferraris S.n.c.", 4500.0, 1, 27},
+    };
+    for (const Costo& c : m_profilo.tipo == TipoSoggetto::societa ? azienda : studio) {
         const QString piva = m_caso.partitaIva();
         int n = m_caso.tra(10, 200);
         for (int mese = 1; mese <= 12; mese += c.ogniMesi) {
@@ -441,8 +385,21 @@ void AnnoDemo::costi(SeedScrittura& seed)
             f.emessa = false;
             f.controparteNome = QString::fromUtf8(c.fornitore);
             f.contropartePiva = piva;
+            m_registro << f;
             const QString id = QStringLiteral("ric_") + piva + u'_' + FatturaDoc::idEmessa(f.data, *f.numero);
-            seed.documento(path(QStringLiteral("fatture/") + id), f.toMap(), f.data.addSecs(3600));
+            // As the exchange system's sync keeps it: the due date of its one instalment, and its status.
+            const QDate scadenza = TerminiPagamento::fineMese(f.data.date().addDays(30));
+            ValueMap m = f.toMap();
+            m.append(QStringLiteral("scadenza"), RestTimestamp::fromDateTime(alle(scadenza, 0)));
+            m.append(QStringLiteral("sdiStatus"), QStringLiteral("Ricevuta"));
+            // Suppliers are paid on the due date, all but the accountant's October fee, still disputed.
+            const bool contestata = mese == 10 && QByteArray(c.fornitore).startsWith("Studio Contabile");
+            if (scadenza < kOggi && !contestata) {
+                m.append(QStringLiteral("pagata"), true);
+                m.append(QStringLiteral("dataPagamento"), RestTimestamp::fromDateTime(alle(scadenza, 9)));
+                m.append(QStringLiteral("riaperta"), false);
+            }
+            seed.documento(path(QStringLiteral("fatture/") + id), m, f.data.addSecs(3600));
         }
     }
 }
@@ -555,6 +512,7 @@ void AnnoDemo::scriviEmessa(SeedScrittura& seed, const Emessa& e)
                    ed.data.addSecs(60));
 
     if (const auto voce = ed.voceRegistro(m_profilo)) {
+        m_registro << voce->second;
         ValueMap v = voce->second.toMap();
         seed.documento(path(QStringLiteral("fatture/") + voce->first), v, ed.data.addSecs(60));
     }
@@ -571,6 +529,7 @@ void AnnoDemo::scriviEmessa(SeedScrittura& seed, const Emessa& e)
         in.descrizione = QStringLiteral("Fattura ") + ed.numero + u' ' + ed.cliente.denominazione;
         in.numeroFattura = ed.numero;
         in.origine = QStringLiteral("manuale");
+        m_incassiAnno << in;
         seed.documento(path(QStringLiteral("incassi/incasso-%1").arg(++m_incassi, 4, 10, QLatin1Char('0'))),
                        in.toMap(), a.data);
     }

@@ -3,8 +3,11 @@
 #include "core/models/bilancio.h"
 #include "core/models/cliente_anagrafica.h"
 #include "core/models/cliente_fattura.h"
+#include "core/models/fattura_doc.h"
+#include "core/models/incasso.h"
 #include "core/models/prodotto_listino.h"
 #include "core/models/profilo_fiscale.h"
+#include "core/models/rates_config.h"
 #include "core/models/riga_fattura.h"
 #include "localbackend/seed/demo_casuale.h"
 
@@ -36,6 +39,9 @@ public:
         int clienti = 40;
         int prodotti = 15;
         int emesse = 120; // credit notes included
+        double prezzi = 1.0; // the price list's prices scaled for this business
+        int righe = 3;       // rows of an invoice: 1 up to this
+        int quantita = 24;   // units of a cheap item: 1 up to this
     };
 
     AnnoDemo(QString uid, ProfiloFiscale profilo, quint64 seme, Quantita quante);
@@ -43,7 +49,8 @@ public:
     // Yearly balance sheets to store with the year.
     void conBilanci(QList<Bilancio> bilanci) { m_bilanci = std::move(bilanci); }
 
-    void scrivi(SeedScrittura& seed);
+    // The rates give the deadlines the year's F24 forms pay.
+    void scrivi(SeedScrittura& seed, const RatesConfig& rates);
     QList<FileInbox> inbox();
 
 private:
@@ -60,8 +67,8 @@ private:
     void documenti(SeedScrittura& seed);
     // Outside the flat-rate regime: the received invoices of the year in the register.
     void costi(SeedScrittura& seed);
-    // The year's F24 forms (paid, and the December one still to pay) and the tax fund's savings.
-    void fisco(SeedScrittura& seed);
+    // The year's F24 forms, from the deadlines its own figures give, and the tax fund's savings.
+    void fisco(SeedScrittura& seed, const RatesConfig& rates);
     // The cash book's own part: the year's opening balances and a few movements typed by hand.
     void primaNota(SeedScrittura& seed);
     ClienteFattura clienteUtente() const;
@@ -74,6 +81,9 @@ private:
     QList<ProdottoListino> m_prodotti;
     QList<Bilancio> m_bilanci;
     int m_incassi = 0;
+    // What the deadlines are estimated from: the year's collections and register.
+    QList<Incasso> m_incassiAnno;
+    QList<FatturaDoc> m_registro;
     // The quote that becomes an invoice: its customer and rows.
     int m_clienteConvertito = 0;
     QList<RigaFattura> m_righeConvertite;

@@ -25,7 +25,9 @@ DemoAccount forfettario()
     p.pec = QStringLiteral("giulia.ferri@pec.it");
     return DemoAccount{{QStringLiteral("forfettario@brivana.local"), QStringLiteral("demo-forfettario-2026"),
                         QStringLiteral("Giulia Ferri"), QStringLiteral("demo-forfettario-0001")},
-                       AnnoDemo(QStringLiteral("demo-forfettario-0001"), p, 2026, {})};
+                       // A designer's fees: the year stays well under the flat-rate revenue limit.
+                       AnnoDemo(QStringLiteral("demo-forfettario-0001"), p, 2026,
+                                {.prezzi = 0.45, .righe = 2, .quantita = 6})};
 }
 
 DemoAccount ordinario()
@@ -48,7 +50,9 @@ DemoAccount ordinario()
     p.pec = QStringLiteral("marco.bassi@pec.it");
     return DemoAccount{{QStringLiteral("ordinario@brivana.local"), QStringLiteral("demo-ordinario-2026"),
                         QStringLiteral("Marco Bassi"), QStringLiteral("demo-ordinario-0001")},
-                       AnnoDemo(QStringLiteral("demo-ordinario-0001"), p, 2027, {})};
+                       // A sole engineer's year, above the flat-rate limit.
+                       AnnoDemo(QStringLiteral("demo-ordinario-0001"), p, 2027,
+                                {.prezzi = 0.8, .righe = 2, .quantita = 6})};
 }
 
 Bilancio bilancio(int anno, double ricavi, double costi, double patrimonio, double attivo)

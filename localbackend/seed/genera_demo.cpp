@@ -5,6 +5,7 @@
 //   brivana-seed-demo <seed folder> <out dir>  writes them into <out dir> instead
 
 #include "core/json.h"
+#include "core/models/rates_config.h"
 #include "localbackend/seed/demo_account.h"
 #include "localbackend/seed/seed_scrittura.h"
 
@@ -53,12 +54,18 @@ int main(int argc, char** argv)
             seed.account({m.value(u"email").toString(), m.value(u"password").toString(),
                           m.value(u"displayName").toString(), m.value(u"localId").toString()});
         }
-        for (const Value& d : config.value(u"documents").toList())
-            seed.documentoSemplice(d.toMap().value(u"path").toString(), d.toMap().value(u"data").toMap());
+        // The deadlines of the demo years follow the rates the demo's backend serves.
+        RatesConfig rates = RatesConfig::builtIn();
+        for (const Value& d : config.value(u"documents").toList()) {
+            const QString percorso = d.toMap().value(u"path").toString();
+            seed.documentoSemplice(percorso, d.toMap().value(u"data").toMap());
+            if (percorso == u"app_config/forfettario_rates")
+                rates = RatesConfig::fromMap(d.toMap().value(u"data").toMap());
+        }
 
         for (DemoAccount& account : DemoAccount::tutti()) {
             seed.account(account.login);
-            account.anno.scrivi(seed);
+            account.anno.scrivi(seed, rates);
             const QString cartella = uscita.filePath(QStringLiteral("inbox/") + account.login.localId);
             QDir(cartella).removeRecursively();
             const QList<FileInbox> files = account.anno.inbox();

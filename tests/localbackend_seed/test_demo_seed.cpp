@@ -13,6 +13,8 @@
 #include "services/incassi_service.h"
 #include "services/listino_service.h"
 #include "services/profilo_service.h"
+#include "services/quadro_scadenze.h"
+#include "services/rates_config.h"
 #include "services/salvadanaio_service.h"
 #include "services/scadenzario_service.h"
 
@@ -181,9 +183,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("pagati");
         QTest::addColumn<int>("daPagare");
-        QTest::newRow("flat rate") << "forfettario@brivana.local" << "demo-forfettario-2026" << 2 << 0;
-        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026" << 6 << 1;
-        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026" << 4 << 1;
+        QTest::newRow("flat rate") << "forfettario@brivana.local" << "demo-forfettario-2026" << 4 << 0;
+        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026" << 7 << 0;
+        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026" << 11 << 1;
     }
     void taxFormsAndFundReadBack()
     {
@@ -198,17 +200,65 @@ private Q_SLOTS:
         QCOMPARE(int(f24.size()) - int(fatti), daPagare);
         for (const F24Pagamento& f : f24) {
             QVERIFY(f.dataNota);
-            QVERIFY(!f.tributi.isEmpty());
+            QVERIFY(f.totale > 0);
+            // A form with lines adds them up; the contributions paid with the taxes carry their total only.
             double somma = 0;
             for (const TributoF24& t : f.tributi)
                 somma += t.importo;
-            QCOMPARE(f.totale, Money::roundCents(somma));
-            // Still to pay means due after the day the demo is seen from.
-            QVERIFY(f.pagato || f.data.date() > kOggi);
+            QVERIFY(f.tributi.isEmpty() || f.totale == Money::roundCents(somma));
+            // Still to pay means due from the day the demo is seen from.
+            QVERIFY(f.pagato || f.data.date() >= kOggi);
         }
         const QList<Versamento> fondo = primo(SalvadanaioService::instance().watchAnno(2026));
         QCOMPARE(fondo.size(), 12);
         QVERIFY(SalvadanaioService::totale(fondo) > 10000);
+    }
+
+    // The deadlines screen's view of the year: every deadline gone by is paid in full by
+    // the forms dated on it, the rest of the year's still open, and nothing paid in excess.
+    void deadlinesArePaidOnTime_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("flat rate") << "forfettario@brivana.local" << "demo-forfettario-2026";
+        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026";
+        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026";
+    }
+    void deadlinesArePaidOnTime()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        accedi(email, password);
+        IngressiScadenze in;
+        in.profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());
+        in.incassi = primo(IncassiService::instance().watchAnno(2026)).voci;
+        in.fatture = primo(FattureService::instance().watchAnno(2026)).voci;
+        in.fatturePrecedenti = primo(FattureService::instance().watchAnno(2025)).voci;
+        in.bilanci = primo(BilancioService::instance().watchAll());
+        in.f24 = primo(F24Service::instance().watchAnno(2026)) + primo(F24Service::instance().watchAnno(2027));
+        in.daPagare = primo(F24Service::instance().watchDaPagare());
+        const RatesConfig rates = TestWait::waitFor(RatesService::instance().load());
+        const QuadroScadenze q = QuadroScadenze::calcola(in, rates, QDateTime(kOggi, QTime(10, 0)));
+
+        QVERIFY(q.stimato > 0);
+        QVERIFY(q.copertura.eccedenze.isEmpty());
+        QVERIFY(q.copertura.suScadenzePagate.isEmpty());
+        QVERIFY(q.copertura.nonAbbinato < 0.01);
+        QCOMPARE(q.arretrata, qsizetype(-1));
+        double aperto = 0;
+        for (qsizetype i = 0; i < q.scadenze.size(); ++i) {
+            const Scadenza& s = q.scadenze[i];
+            if (!s.importo || !(*s.importo > 0.01))
+                continue;
+            const TileScadenza t = q.tile(i);
+            QVERIFY2(t.pagata == (s.data < kOggi), qPrintable(s.titolo + u' ' + s.data.toString(Qt::ISODate)));
+            if (s.data >= kOggi && s.data.year() == 2026)
+                aperto += *s.importo;
+        }
+        double daPagare = 0;
+        for (const F24Pagamento& f : q.daPagare)
+            daPagare += f.totale;
+        QVERIFY(qAbs(daPagare - aperto) < 0.01);
     }
 
     void otherRegimesReadBack_data()
@@ -217,8 +267,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<TipoSoggetto>("tipo");
         QTest::addColumn<int>("bilanci");
-        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026" << TipoSoggetto::ordinario << 0;
-        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026" << TipoSoggetto::societa << 2;
+        QTest::addColumn<int>("ricevute");
+        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026" << TipoSoggetto::ordinario << 0
+                                  << 32;
+        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026" << TipoSoggetto::societa << 2 << 80;
     }
     void otherRegimesReadBack()
     {
@@ -226,6 +278,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(TipoSoggetto, tipo);
         QFETCH(int, bilanci);
+        QFETCH(int, ricevute);
         accedi(email, password);
         const std::optional<ProfiloFiscale> profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());
         QVERIFY(profilo);
@@ -236,21 +289,31 @@ private Q_SLOTS:
         // The register holds every issued record (credit notes negative) and the year's received invoices.
         const ElencoAnno<FatturaDoc> registro = primo(FattureService::instance().watchAnno(2026));
         QCOMPARE(registro.scartati, 0);
-        int emesse = 0, negative = 0, ricevute = 0;
+        int emesse = 0, negative = 0, lette = 0;
         for (const FatturaDoc& d : registro.voci) {
             emesse += d.emessa ? 1 : 0;
             negative += d.emessa && d.importo < 0 ? 1 : 0;
-            ricevute += d.emessa ? 0 : 1;
+            lette += d.emessa ? 0 : 1;
             QVERIFY(d.iva != 0);
         }
         QCOMPARE(emesse, 120);
         QCOMPARE(negative, 2);
-        QCOMPARE(ricevute, 32);
+        QCOMPARE(lette, ricevute);
         const ScadenzarioService::Elenco crediti = primo(ScadenzarioService::instance().watchEmesse());
         QCOMPARE(crediti.scartati, 0);
         const auto fatture = std::count_if(crediti.voci.begin(), crediti.voci.end(),
                                            [](const ScadenzaFattura& s) { return s.totale > 0; });
         QCOMPARE(int(fatture), 118);
+        // The payables carry the due date the exchange system gives them: paid on it, but one fee still disputed.
+        const ScadenzarioService::Elenco debiti = primo(ScadenzarioService::instance().watchPassive());
+        QCOMPARE(debiti.scartati, 0);
+        QCOMPARE(int(debiti.voci.size()), ricevute);
+        int scadute = 0;
+        for (const ScadenzaFattura& s : debiti.voci) {
+            QVERIFY(s.hasScadenza);
+            scadute += s.stato(kOggi) == StatoScadenza::scaduta ? 1 : 0;
+        }
+        QCOMPARE(scadute, 1);
         const QList<Bilancio> letti = primo(BilancioService::instance().watchAll());
         QCOMPARE(letti.size(), bilanci);
         for (const Bilancio& b : letti)
