@@ -3,6 +3,7 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <bit>
 #include <limits>
 #include <string>
 
@@ -227,7 +228,7 @@ private:
                                                _mm_cmpeq_epi16(v, bracket));
             const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, high), marks));
             if (mask != 0) {
-                m_i += __builtin_ctz(unsigned(mask)) / 2;
+                m_i += std::countr_zero(unsigned(mask)) / 2;
                 return;
             }
             m_i += 8;
