@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <bit>
+
 namespace {
 
 QString fixtures()
@@ -276,6 +278,23 @@ private Q_SLOTS:
         QCOMPARE(bool(content), walked);
         if (content)
             QCOMPARE(std::optional<QByteArray>(content->toByteArray()), EnvelopeReaders::cmsContent(bytes));
+    }
+
+    // Amounts read on the quick road come out bit for bit as the library's full conversion gives them.
+    void amountsMatchFullConversion_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* t : {"0.1", "0.07", "19,99", "-0.30", "2.675", "1234567.89", "999999999999.999", "123456789012345",
+                              "1234567890123456", "0.000000000000001", "-0", "7."})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void amountsMatchFullConversion()
+    {
+        QFETCH(QString, text);
+        const auto n = FatturaXmlImportService::_toNum(text);
+        QVERIFY(n);
+        const double full = QString(text).replace(u',', u'.').toDouble();
+        QCOMPARE(std::bit_cast<quint64>(*n), std::bit_cast<quint64>(full));
     }
 
     void numbersAndDates_data()

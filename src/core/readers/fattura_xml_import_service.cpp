@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 namespace fatturaxml {
@@ -176,6 +178,32 @@ bool isDecimal(QStringView t)
     return i == n;
 }
 
+// An amount of at most 15 digits: both the digits as a whole number and the
+// power of ten are exact doubles, so one division rounds correctly, as a full
+// decimal conversion would.
+std::optional<double> exactDecimal(QByteArrayView ascii)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::int64_t whole = 0;
+    int digits = 0;
+    int fraction = -1;
+    for (const char c : ascii) {
+        if (c == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (c == '-')
+            continue;
+        if (++digits > 15)
+            return std::nullopt;
+        whole = whole * 10 + (c - '0');
+        if (fraction >= 0)
+            ++fraction;
+    }
+    const double v = double(whole) / kPowers[std::max(fraction, 0)];
+    return ascii.startsWith('-') ? -v : v;
+}
+
 // Digits, one point or comma and a leading minus, as invoices write amounts,
 // through from_chars: it rounds as QString::toDouble does at a fraction of the
 // cost. Anything else (exponent, plus sign, final line feed) is left to Qt.
@@ -202,6 +230,8 @@ std::optional<double> plainDecimal(QStringView t)
     }
     if (!digit)
         return std::nullopt;
+    if (const auto v = exactDecimal(QByteArrayView(ascii, t.size())))
+        return v;
     double v = 0;
     const auto [end, error] = std::from_chars(ascii, ascii + t.size(), v);
     if (error != std::errc() || end != ascii + t.size() || !std::isfinite(v))

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
-#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,7 +69,8 @@ constexpr auto kPlainAscii = [] {
 // Names are compared for every element a lookup passes: sizes first, then the characters.
 bool sameName(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && std::char_traits<char16_t>::compare(a.utf16(), b.utf16(), size_t(a.size())) == 0;
+    // memcmp rather than char_traits<char16_t>, which compares one unit at a time.
+    return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
 }
 
 } // namespace
@@ -245,7 +246,7 @@ private:
     bool endTag(Span qualified)
     {
         if (m_n - m_i < qualified.size
-            || std::char_traits<char16_t>::compare(m_p + m_i, m_p + qualified.begin, size_t(qualified.size)) != 0)
+            || std::memcmp(m_p + m_i, m_p + qualified.begin, size_t(qualified.size) * sizeof(char16_t)) != 0)
             return false;
         m_i += qualified.size;
         if (m_i < m_n && (isNameChar(m_p[m_i]) || m_p[m_i] == u':'))
