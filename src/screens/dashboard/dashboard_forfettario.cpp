@@ -7,8 +7,13 @@
 #include "core/models/voce_cassa.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "screens/dashboard/carte_altrui.h"
+#include "screens/assistente/assistente_entry_card.h"
+#include "screens/dashboard/carte_dashboard.h"
 #include "screens/dashboard/dashboard_ui.h"
+#include "screens/dashboard/posto_carta.h"
+#include "screens/notifiche/notifiche_bell.h"
+#include "screens/partner/conti_incassi_card.h"
+#include "screens/partner/dove_mettere_card.h"
 #include "screens/scadenze/fondo_tasse_card.h"
 #include "screens/scadenze/soglia_limite_card.h"
 #include "screens/scadenzario/crediti_scaduti_card.h"
@@ -64,10 +69,7 @@ QWidget* sezione(const QString& titolo, const QList<QWidget*>& righe, QWidget* i
 
 } // namespace
 
-HeroSalvadanaio::HeroSalvadanaio(double dovuto, QList<Scadenza> scadenze, double ricaviAttesiResidui, double quota,
-                                 QWidget* parent)
-    : QWidget(parent), m_dovuto(dovuto), m_scadenze(std::move(scadenze)), m_ricaviAttesi(ricaviAttesiResidui),
-      m_quota(quota)
+HeroSalvadanaio::HeroSalvadanaio(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("heroSalvadanaio"));
     m_layout = new QVBoxLayout(this);
@@ -97,13 +99,26 @@ HeroSalvadanaio::HeroSalvadanaio(double dovuto, QList<Scadenza> scadenze, double
         m_versamentiArrivati = true;
         ricostruisci();
     });
-    ricostruisci();
 }
 
 HeroSalvadanaio::~HeroSalvadanaio() = default;
 
+void HeroSalvadanaio::imposta(double dovuto, QList<Scadenza> scadenze, double ricaviAttesiResidui, double quota,
+                              bool completo)
+{
+    m_impostato = true;
+    m_dovuto = dovuto;
+    m_scadenze = std::move(scadenze);
+    m_ricaviAttesi = ricaviAttesiResidui;
+    m_quota = quota;
+    m_completo = completo;
+    ricostruisci();
+}
+
 void HeroSalvadanaio::ricostruisci()
 {
+    if (!m_impostato)
+        return;
     const QDateTime ora = Platform::clock().now();
     m_figure = FigureHero::calcola(m_dovuto, m_scadenze, m_ricaviAttesi, SalvadanaioService::totale(m_versamenti),
                                    m_f24, ora);
@@ -120,10 +135,10 @@ void HeroSalvadanaio::ricostruisci()
     fondo.residuo = h.residuo;
     fondo.ricaviAttesiResidui = h.ricaviAttesiResidui;
     fondo.sistemato = h.sistemato;
-    // Only figures from both lists: a half-loaded hero would publish a residue
-    // that the next load contradicts, and each write reloads the page.
+    // Only whole figures: a half-loaded page would publish a residue that the
+    // next load contradicts, and each write reloads every list on the page.
     // The outcome never reaches the page; the sync throttles itself.
-    if (m_f24Arrivati && m_versamentiArrivati)
+    if (m_completo && m_f24Arrivati && m_versamentiArrivati)
         FondoTasseSync::pubblica(fondo);
 
     auto* nuovo = new BvHero(h.occhiello(), euro(h.residuo), h.didascalia(), m_quota);
@@ -139,10 +154,34 @@ void HeroSalvadanaio::ricostruisci()
     m_hero = nuovo;
 }
 
-ForfettarioDashboard::ForfettarioDashboard(const ProfiloFiscale& profilo, double ricavi, int anno, QWidget* parent)
-    : QWidget(parent)
+ForfettarioDashboard::ForfettarioDashboard(CarteDashboard& carte, int anno, QWidget* parent)
+    : QWidget(parent), m_anno(anno)
 {
     setObjectName(QStringLiteral("dashboardForfettario"));
+    m_pillola = new PostoCarta(QStringLiteral("postoPillola"));
+    m_hero = new HeroSalvadanaio;
+    m_numeri = new PostoCarta;
+    m_soglia = new PostoCarta;
+    m_proiezione = new PostoCarta;
+    m_comeCiArrivo = new PostoCarta;
+    m_assistente = carte.assistente();
+    m_fondo = carte.fondo();
+    const QList<QWidget*> inAlto{carte.crediti(), carte.daCompletare(),
+                                 DashboardUi::testata(carte.campanella(), QStringLiteral("Brivana")), m_pillola};
+    const QList<QWidget*> principali{m_hero, m_numeri, m_soglia, m_proiezione, m_comeCiArrivo};
+    const QList<QWidget*> laterali{m_assistente, m_fondo, carte.doveMettere(), carte.contiIncassi()};
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(DashboardUi::bvDashboardColonne(laterali, principali, inAlto));
+}
+
+void ForfettarioDashboard::imposta(const ProfiloFiscale& profilo, double ricavi, bool completo)
+{
+    if (m_profilo == profilo && m_ricavi == ricavi && m_completo == completo)
+        return;
+    m_profilo = profilo;
+    m_ricavi = ricavi;
+    m_completo = completo;
     const QDateTime ora = Platform::clock().now();
     const RatesConfig& rates = RatesService::instance().config();
     const ProfiloCalcolo calcolo = profilo.toCalcolo(ora.date());
@@ -151,11 +190,10 @@ ForfettarioDashboard::ForfettarioDashboard(const ProfiloFiscale& profilo, double
     const EsitoFiscale& e = f.esito;
 
     const std::optional<Scadenza> prossima = prossimaForfettario(e, profilo.cassa, rates, calcolo, ora.date());
-    const QList<Scadenza> scadenze = ScadenzeBuilder::build(anno, calcolo, profilo.cassa, rates, e);
+    const QList<Scadenza> scadenze = ScadenzeBuilder::build(m_anno, calcolo, profilo.cassa, rates, e);
     const QString etichettaLunga = etichettaContributi(rates, profilo.cassa, profilo.cassaProfessionaleId, 24);
     const QString etichettaBreve = etichettaContributi(rates, profilo.cassa, profilo.cassaProfessionaleId, 20);
 
-    // Top.
     auto* pillola = new StatusPill(f.pillola.testo, colorePillola(f.pillola.livello), iconaPillola(f.pillola.livello));
     pillola->setObjectName(QStringLiteral("pillolaLimite"));
     auto* rigaPillola = new QWidget;
@@ -163,19 +201,18 @@ ForfettarioDashboard::ForfettarioDashboard(const ProfiloFiscale& profilo, double
     hp->setContentsMargins(0, 0, 0, 0);
     hp->addWidget(pillola);
     hp->addStretch(1);
-    const QList<QWidget*> inAlto{new CreditiScadutiCard, new ScadenzeDaCompletareCard,
-                                 DashboardUi::testata(QStringLiteral("Brivana")), rigaPillola};
+    m_pillola->metti(rigaPillola);
 
-    // Main.
-    QList<QWidget*> principali;
-    principali << new HeroSalvadanaio(e.totale, scadenze, f.ricaviAttesiResidui, f.quotaAccantonamento);
+    m_hero->imposta(e.totale, scadenze, f.ricaviAttesiResidui, f.quotaAccantonamento, completo);
     auto* numeri = new BvNumeri({
-        {QStringLiteral("Incassato ") + QString::number(anno), euro(e.ricavi), std::nullopt},
+        {QStringLiteral("Incassato ") + QString::number(m_anno), euro(e.ricavi), std::nullopt},
         {QStringLiteral("Ti resta"), euro(e.netto), e.netto >= 0 ? BvColors::green : BvColors::red},
         {QStringLiteral("Accantoni"), f.accantoni(), std::nullopt},
     });
     numeri->setObjectName(QStringLiteral("numeriForfettario"));
-    principali << numeri << new SogliaLimiteCard(ricavi, f.limite);
+    m_numeri->metti(numeri);
+    m_soglia->metti(new SogliaLimiteCard(ricavi, f.limite));
+    QWidget* proiezione = nullptr;
     if (ricavi > 0) {
         QList<QWidget*> righe{testo(f.testoProiezione(), 14, 500)};
         if (f.oltreLimite) {
@@ -183,20 +220,20 @@ ForfettarioDashboard::ForfettarioDashboard(const ProfiloFiscale& profilo, double
             fascia->setObjectName(QStringLiteral("fasciaOltreLimite"));
             righe << fascia;
         }
-        auto* s = sezione(QStringLiteral("Proiezione fine anno"), righe,
-                          new BvIconView(BvIcon("trending_up"), 22, f.oltreLimite ? BvColors::red : BvColors::indigo));
-        s->setObjectName(QStringLiteral("sezioneProiezione"));
-        principali << s;
+        proiezione = sezione(QStringLiteral("Proiezione fine anno"), righe,
+                             new BvIconView(BvIcon("trending_up"), 22, f.oltreLimite ? BvColors::red : BvColors::indigo));
+        proiezione->setObjectName(QStringLiteral("sezioneProiezione"));
     }
+    m_proiezione->metti(proiezione);
     auto* linea = new BvLinea;
-    principali << sezione(QStringLiteral("Come ci arrivo"),
-                          {r2(QStringLiteral("Reddito imponibile lordo"), euro(e.redditoLordo)),
-                           r2(QStringLiteral("− ") + etichettaLunga, euro(e.inps)),
-                           r2(QStringLiteral("= Imponibile netto"), euro(e.imponibile)),
-                           r2(QStringLiteral("Imposta sostitutiva"), euro(e.imposta)), linea,
-                           r2(QStringLiteral("Totale da versare"), euro(e.totale), true)});
+    m_comeCiArrivo->metti(sezione(QStringLiteral("Come ci arrivo"),
+                                  {r2(QStringLiteral("Reddito imponibile lordo"), euro(e.redditoLordo)),
+                                   r2(QStringLiteral("− ") + etichettaLunga, euro(e.inps)),
+                                   r2(QStringLiteral("= Imponibile netto"), euro(e.imponibile)),
+                                   r2(QStringLiteral("Imposta sostitutiva"), euro(e.imposta)), linea,
+                                   r2(QStringLiteral("Totale da versare"), euro(e.totale), true)}));
 
-    // Side.
+    m_assistente->setContesto(f.contesto(calcolo));
     IngressiFondoTasse fondo;
     fondo.dovuto = e.totale;
     fondo.dovutoImposte = e.imposta;
@@ -208,10 +245,5 @@ ForfettarioDashboard::ForfettarioDashboard(const ProfiloFiscale& profilo, double
         fondo.prossimoImporto = prossima->importo;
     }
     fondo.scadenze = scadenze;
-    const QList<QWidget*> laterali{CarteAltrui::assistente(f.contesto(calcolo)), new FondoTasseCard(fondo),
-                                   CarteAltrui::doveMettere(), CarteAltrui::contiIncassi()};
-
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(DashboardUi::bvDashboardColonne(laterali, principali, inAlto));
+    m_fondo->imposta(fondo);
 }

@@ -10,21 +10,29 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 template <typename T>
 class LiveStream;
+class AssistenteEntryCard;
 class BvHero;
+class CarteDashboard;
+class FondoTasseCard;
+class PostoCarta;
 class QVBoxLayout;
 
 // What is still to be set aside this year, after savings and paid F24 forms;
-// publishes the fund's summary at each rebuild.
+// publishes the fund's summary at each rebuild once its figures are whole.
 class HeroSalvadanaio : public QWidget
 {
     Q_OBJECT
 public:
-    HeroSalvadanaio(double dovuto, QList<Scadenza> scadenze, double ricaviAttesiResidui, double quota,
-                    QWidget* parent = nullptr);
+    // Starts loading the year's savings and forms; shows nothing until `imposta`.
+    explicit HeroSalvadanaio(QWidget* parent = nullptr);
     ~HeroSalvadanaio() override;
+
+    // `completo`: the page's own lists are all in, so the figures are worth publishing.
+    void imposta(double dovuto, QList<Scadenza> scadenze, double ricaviAttesiResidui, double quota, bool completo);
 
     const FigureHero& figure() const { return m_figure; }
     BvHero* hero() const { return m_hero; }
@@ -32,10 +40,12 @@ public:
 private:
     void ricostruisci();
 
-    double m_dovuto;
+    bool m_impostato = false;
+    bool m_completo = false;
+    double m_dovuto = 0;
     QList<Scadenza> m_scadenze;
-    double m_ricaviAttesi;
-    double m_quota;
+    double m_ricaviAttesi = 0;
+    double m_quota = 0;
     QList<F24Pagamento> m_f24;
     QList<Versamento> m_versamenti;
     bool m_f24Arrivati = false;
@@ -48,15 +58,29 @@ private:
 };
 
 // The flat-rate dashboard: the estimate on the revenue so far, the projection,
-// the limit and the cards of the other areas.
+// the limit and the cards of the other areas. Its frame is built once; new
+// figures refresh only the cards they change.
 class ForfettarioDashboard : public QWidget
 {
     Q_OBJECT
 public:
-    ForfettarioDashboard(const ProfiloFiscale& profilo, double ricavi, int anno, QWidget* parent = nullptr);
+    ForfettarioDashboard(CarteDashboard& carte, int anno, QWidget* parent = nullptr);
 
+    void imposta(const ProfiloFiscale& profilo, double ricavi, bool completo);
     const FigureForfettario& figure() const { return m_figure; }
 
 private:
+    int m_anno;
+    std::optional<ProfiloFiscale> m_profilo;
+    double m_ricavi = 0;
+    bool m_completo = false;
     FigureForfettario m_figure;
+    PostoCarta* m_pillola;
+    HeroSalvadanaio* m_hero;
+    PostoCarta* m_numeri;
+    PostoCarta* m_soglia;
+    PostoCarta* m_proiezione;
+    PostoCarta* m_comeCiArrivo;
+    AssistenteEntryCard* m_assistente;
+    FondoTasseCard* m_fondo;
 };

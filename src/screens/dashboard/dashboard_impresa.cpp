@@ -8,8 +8,13 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/dashboard/campo_importo.h"
-#include "screens/dashboard/carte_altrui.h"
+#include "screens/assistente/assistente_entry_card.h"
+#include "screens/dashboard/carte_dashboard.h"
 #include "screens/dashboard/dashboard_ui.h"
+#include "screens/dashboard/posto_carta.h"
+#include "screens/notifiche/notifiche_bell.h"
+#include "screens/partner/conti_incassi_card.h"
+#include "screens/partner/dove_mettere_card.h"
 #include "screens/scadenze/fondo_tasse_card.h"
 #include "screens/scadenzario/crediti_scaduti_card.h"
 #include "widgets/bv_fascia.h"
@@ -47,24 +52,10 @@ QWidget* sezione(const QString& titolo, const QList<QWidget*>& righe)
     return new BvSezione(titolo, nullptr, corpo);
 }
 
-BvHero* hero(const QString& importo, const QString& didascalia)
-{
-    auto* h = new BvHero(QStringLiteral("Da accantonare per le imposte"), importo, didascalia);
-    h->setObjectName(QStringLiteral("heroImposte"));
-    return h;
-}
-
-BvFascia* nota(const QString& t)
-{
-    auto* f = new BvFascia(BvIcon("info"), t, BvColors::amber);
-    f->setObjectName(QStringLiteral("notaStima"));
-    return f;
-}
-
 } // namespace
 
-DashboardImpresa::DashboardImpresa(const Testi& testi, double ricavi, double costi, std::optional<QString> fonte,
-                                   QWidget* parent)
+DashboardImpresa::DashboardImpresa(const Testi& testi, CarteDashboard& carte, double ricavi, double costi,
+                                   std::optional<QString> fonte, QWidget* parent)
     : QWidget(parent), m_ricavi(ricavi), m_costi(costi), m_parametroRicavi(ricavi), m_parametroCosti(costi),
       m_fonte(std::move(fonte))
 {
@@ -94,16 +85,20 @@ DashboardImpresa::DashboardImpresa(const Testi& testi, double ricavi, double cos
     vn->addWidget(campo(testi.etichettaCosti, m_campoCosti));
     vn->addWidget(m_fascia);
 
-    auto* corpi = new QWidget;
-    m_layoutCorpo = new QVBoxLayout(corpi);
-    m_layoutCorpo->setContentsMargins(0, 0, 0, 0);
+    m_hero = new BvHero(QStringLiteral("Da accantonare per le imposte"), QString(), QString());
+    m_hero->setObjectName(QStringLiteral("heroImposte"));
+    m_assistente = carte.assistente();
+    m_comeCiArrivo = new PostoCarta;
+    m_fondo = carte.fondo();
+    m_nota = new BvFascia(BvIcon("info"), QString(), BvColors::amber);
+    m_nota->setObjectName(QStringLiteral("notaStima"));
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(DashboardUi::colonnaLeggibile({new CreditiScadutiCard, new ScadenzeDaCompletareCard,
-                                                DashboardUi::testata(testi.titolo, testi.riga),
-                                                new BvSezione(QStringLiteral("I tuoi numeri"), nullptr, numeri),
-                                                corpi}));
+    v->addWidget(DashboardUi::colonnaLeggibile(
+        {carte.crediti(), carte.daCompletare(), DashboardUi::testata(carte.campanella(), testi.titolo, testi.riga),
+         new BvSezione(QStringLiteral("I tuoi numeri"), nullptr, numeri), m_hero, m_assistente, m_comeCiArrivo,
+         m_fondo, carte.doveMettere(), carte.contiIncassi(), m_nota}));
 }
 
 void DashboardImpresa::avvia()
@@ -113,6 +108,7 @@ void DashboardImpresa::avvia()
 
 void DashboardImpresa::aggiorna(double ricavi, double costi, const std::optional<QString>& fonte)
 {
+    const bool uguali = ricavi == m_parametroRicavi && costi == m_parametroCosti && fonte == m_fonte;
     m_parametroRicavi = ricavi;
     m_parametroCosti = costi;
     m_fonte = fonte;
@@ -121,7 +117,9 @@ void DashboardImpresa::aggiorna(double ricavi, double costi, const std::optional
     if (m_costi.nuovoValore(costi))
         m_campoCosti->setText(m_costi.testo());
     aggiornaFascia();
-    ricostruisci();
+    // The same figures again leave every card as it is.
+    if (!uguali)
+        ricostruisci();
 }
 
 void DashboardImpresa::aggiornaFascia()
@@ -133,40 +131,29 @@ void DashboardImpresa::aggiornaFascia()
 void DashboardImpresa::ricostruisci()
 {
     ++m_ricostruzioni;
-    auto* nuovo = new QWidget;
-    nuovo->setObjectName(QStringLiteral("corpoDashboard"));
-    auto* v = new QVBoxLayout(nuovo);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
-    for (QWidget* c : carte(bvImporto(m_campoRicavi->text()), bvImporto(m_campoCosti->text())))
-        if (c)
-            v->addWidget(c);
-    if (m_corpo) {
-        m_layoutCorpo->replaceWidget(m_corpo, nuovo);
-        delete m_corpo;
-    } else {
-        m_layoutCorpo->addWidget(nuovo);
-    }
-    // Shown now rather than at the layout's next turn, so the page never lacks its figures.
-    if (isVisible())
-        nuovo->show();
-    m_corpo = nuovo;
+    const Stima st = stima(bvImporto(m_campoRicavi->text()), bvImporto(m_campoCosti->text()));
+    m_hero->setValue(st.totale);
+    m_hero->setCaption(st.didascalia);
+    m_assistente->setContesto(st.contesto);
+    m_comeCiArrivo->metti(sezione(QStringLiteral("Come ci arrivo"), st.righe));
+    m_fondo->imposta(st.fondo);
+    m_nota->setText(st.nota);
 }
 
-OrdinarioDashboard::OrdinarioDashboard(const ProfiloCalcolo& calcolo, const RatesConfig& rates, double ricavi,
-                                       double costi, std::optional<QString> fonte, QWidget* parent)
+OrdinarioDashboard::OrdinarioDashboard(CarteDashboard& carte, const ProfiloCalcolo& calcolo, const RatesConfig& rates,
+                                       double ricavi, double costi, std::optional<QString> fonte, QWidget* parent)
     : DashboardImpresa({QStringLiteral("Regime ordinario"),
                         QStringLiteral("Stima IRPEF + addizionali + contributi (IVA a parte)"),
                         QStringLiteral("Ricavi/compensi annui (€)"), QStringLiteral("es. 60000"),
                         QStringLiteral("Costi deducibili annui (€)"), QStringLiteral("es. 15000")},
-                       ricavi, costi, std::move(fonte), parent),
+                       carte, ricavi, costi, std::move(fonte), parent),
       m_calcolo(calcolo), m_rates(rates)
 {
     setObjectName(QStringLiteral("dashboardOrdinario"));
     avvia();
 }
 
-QList<QWidget*> OrdinarioDashboard::carte(double ricavi, double costi)
+DashboardImpresa::Stima OrdinarioDashboard::stima(double ricavi, double costi)
 {
     m_figure = FigureOrdinario::calcola(m_calcolo, m_rates, ricavi, costi);
     const EsitoOrdinario& e = m_figure.esito;
@@ -174,72 +161,74 @@ QList<QWidget*> OrdinarioDashboard::carte(double ricavi, double costi)
     const CassaInps cassa = m_calcolo.cassa();
     const QDate oggi = Platform::clock().now().date();
 
-    QList<QWidget*> righe{r2(QStringLiteral("Reddito (ricavi − costi)"), euro(e.reddito)),
-                          r2(QStringLiteral("− ") + etichettaContributi(m_rates, cassa, m_calcolo.cassaProfessionaleId(), 24),
-                             euro(e.inps)),
-                          r2(QStringLiteral("= Imponibile IRPEF"), euro(e.imponibile))};
+    Stima st;
+    st.totale = euro(e.totale);
+    st.didascalia = m_figure.didascalia();
+    st.contesto = m_figure.contesto();
+    st.righe = {r2(QStringLiteral("Reddito (ricavi − costi)"), euro(e.reddito)),
+                r2(QStringLiteral("− ") + etichettaContributi(m_rates, cassa, m_calcolo.cassaProfessionaleId(), 24),
+                   euro(e.inps)),
+                r2(QStringLiteral("= Imponibile IRPEF"), euro(e.imponibile))};
     if (altri > 0)
-        righe << r2(QStringLiteral("Altri redditi già tassati"), euro(altri));
-    righe << r2(altri > 0 ? QStringLiteral("IRPEF sulla partita IVA") : QStringLiteral("IRPEF (scaglioni)"), euro(e.irpef))
-          << r2(QStringLiteral("Addizionali (stima)"), euro(e.addizionali)) << new BvLinea
-          << r2(QStringLiteral("Totale da versare"), euro(e.totale), true)
-          << r2(QStringLiteral("Ti resta"), euro(e.netto), true);
+        st.righe << r2(QStringLiteral("Altri redditi già tassati"), euro(altri));
+    st.righe << r2(altri > 0 ? QStringLiteral("IRPEF sulla partita IVA") : QStringLiteral("IRPEF (scaglioni)"),
+                   euro(e.irpef))
+             << r2(QStringLiteral("Addizionali (stima)"), euro(e.addizionali)) << new BvLinea
+             << r2(QStringLiteral("Totale da versare"), euro(e.totale), true)
+             << r2(QStringLiteral("Ti resta"), euro(e.netto), true);
 
-    IngressiFondoTasse fondo;
-    fondo.dovuto = e.totale;
-    fondo.dovutoImposte = e.irpef + e.addizionali;
-    fondo.dovutoContributi = e.inps;
-    fondo.etichettaQuotaContributi = etichettaContributi(m_rates, cassa, m_calcolo.cassaProfessionaleId(), 20);
+    st.fondo.dovuto = e.totale;
+    st.fondo.dovutoImposte = e.irpef + e.addizionali;
+    st.fondo.dovutoContributi = e.inps;
+    st.fondo.etichettaQuotaContributi = etichettaContributi(m_rates, cassa, m_calcolo.cassaProfessionaleId(), 20);
     if (const std::optional<Scadenza> p = prossimaOrdinario(e, cassa, m_rates, m_calcolo, oggi)) {
-        fondo.prossimaTitolo = p->titolo;
-        fondo.prossimaData = p->data;
-        fondo.prossimoImporto = p->importo;
+        st.fondo.prossimaTitolo = p->titolo;
+        st.fondo.prossimaData = p->data;
+        st.fondo.prossimoImporto = p->importo;
     }
-    fondo.scadenze = ScadenzeBuilder::buildOrdinario(oggi.year(), m_calcolo, cassa, e, m_rates);
-
-    return {hero(euro(e.totale), m_figure.didascalia()), CarteAltrui::assistente(m_figure.contesto()),
-            sezione(QStringLiteral("Come ci arrivo"), righe), new FondoTasseCard(fondo), CarteAltrui::doveMettere(),
-            CarteAltrui::contiIncassi(),
-            nota(altri > 0
-                     ? QStringLiteral("Gli importi sono la sola quota della tua partita IVA: gli altri redditi servono a "
-                                      "individuare lo scaglione, e le imposte su quelli le versa già chi te li paga. "
-                                      "Stima con scaglioni 23/35/43%, addizionali ~2,5% e contributi sulla tua cassa: "
-                                      "restano fuori detrazioni e deduzioni personali e l’IVA. Verifica col "
-                                      "commercialista.")
-                     : QStringLiteral("Stima: IRPEF a scaglioni 23/35/43%, addizionali ~2,5%, contributi sulla tua "
-                                      "cassa. Restano fuori detrazioni e deduzioni personali e l’IVA. Verifica col "
-                                      "commercialista."))};
+    st.fondo.scadenze = ScadenzeBuilder::buildOrdinario(oggi.year(), m_calcolo, cassa, e, m_rates);
+    st.nota = altri > 0
+                  ? QStringLiteral("Gli importi sono la sola quota della tua partita IVA: gli altri redditi servono a "
+                                   "individuare lo scaglione, e le imposte su quelli le versa già chi te li paga. "
+                                   "Stima con scaglioni 23/35/43%, addizionali ~2,5% e contributi sulla tua cassa: "
+                                   "restano fuori detrazioni e deduzioni personali e l’IVA. Verifica col "
+                                   "commercialista.")
+                  : QStringLiteral("Stima: IRPEF a scaglioni 23/35/43%, addizionali ~2,5%, contributi sulla tua "
+                                   "cassa. Restano fuori detrazioni e deduzioni personali e l’IVA. Verifica col "
+                                   "commercialista.");
+    return st;
 }
 
-SocietaDashboard::SocietaDashboard(std::optional<QString> ragioneSociale, std::optional<QString> forma,
-                                   const RatesConfig& rates, double ricavi, double costi, std::optional<QString> fonte,
-                                   QWidget* parent)
+SocietaDashboard::SocietaDashboard(CarteDashboard& carte, std::optional<QString> ragioneSociale,
+                                   std::optional<QString> forma, const RatesConfig& rates, double ricavi, double costi,
+                                   std::optional<QString> fonte, QWidget* parent)
     : DashboardImpresa({FigureSocieta::titolo(ragioneSociale), FigureSocieta::sottotitolo(forma),
                         QStringLiteral("Ricavi annui (€)"), QStringLiteral("es. 120000"), QStringLiteral("Costi annui (€)"),
                         QStringLiteral("es. 80000")},
-                       ricavi, costi, std::move(fonte), parent),
+                       carte, ricavi, costi, std::move(fonte), parent),
       m_forma(std::move(forma)), m_rates(rates)
 {
     setObjectName(QStringLiteral("dashboardSocieta"));
     avvia();
 }
 
-QList<QWidget*> SocietaDashboard::carte(double ricavi, double costi)
+DashboardImpresa::Stima SocietaDashboard::stima(double ricavi, double costi)
 {
     m_figure = FigureSocieta::calcola(ricavi, costi);
     const EsitoSocieta& e = m_figure.esito;
-    IngressiFondoTasse fondo;
-    fondo.dovuto = e.totale;
-    fondo.scadenze = ScadenzeBuilder::buildSocieta(Platform::clock().now().date().year(), e, m_rates);
-    return {hero(euro(e.totale), m_figure.didascalia()), CarteAltrui::assistente(m_figure.contesto(m_forma)),
-            sezione(QStringLiteral("Come ci arrivo"),
-                    {r2(QStringLiteral("Ricavi"), euro(e.ricavi)), r2(QStringLiteral("− Costi"), euro(e.costi)),
-                     r2(QStringLiteral("= Utile (ante imposte)"), euro(e.utileAnteImposte)),
-                     r2(QStringLiteral("IRES (24%)"), euro(e.ires)), r2(QStringLiteral("IRAP (~3,9%)"), euro(e.irap)),
-                     new BvLinea, r2(QStringLiteral("Totale imposte"), euro(e.totale), true),
-                     r2(QStringLiteral("Utile netto società"), euro(e.utileNetto), true)}),
-            new FondoTasseCard(fondo), CarteAltrui::doveMettere(), CarteAltrui::contiIncassi(),
-            nota(QStringLiteral("Stima indicativa. L’IRAP ha una base imponibile propria e l’utile va rettificato con "
-                                "le variazioni fiscali; restano fuori IVA, IRPEF sui dividendi ai soci e contributi "
-                                "amministratori. Verifica col commercialista."))};
+    Stima st;
+    st.totale = euro(e.totale);
+    st.didascalia = m_figure.didascalia();
+    st.contesto = m_figure.contesto(m_forma);
+    st.righe = {r2(QStringLiteral("Ricavi"), euro(e.ricavi)), r2(QStringLiteral("− Costi"), euro(e.costi)),
+                r2(QStringLiteral("= Utile (ante imposte)"), euro(e.utileAnteImposte)),
+                r2(QStringLiteral("IRES (24%)"), euro(e.ires)), r2(QStringLiteral("IRAP (~3,9%)"), euro(e.irap)),
+                new BvLinea, r2(QStringLiteral("Totale imposte"), euro(e.totale), true),
+                r2(QStringLiteral("Utile netto società"), euro(e.utileNetto), true)};
+    st.fondo.dovuto = e.totale;
+    st.fondo.scadenze = ScadenzeBuilder::buildSocieta(Platform::clock().now().date().year(), e, m_rates);
+    st.nota = QStringLiteral("Stima indicativa. L’IRAP ha una base imponibile propria e l’utile va rettificato con "
+                             "le variazioni fiscali; restano fuori IVA, IRPEF sui dividendi ai soci e contributi "
+                             "amministratori. Verifica col commercialista.");
+    return st;
 }

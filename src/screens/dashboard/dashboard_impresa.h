@@ -4,19 +4,26 @@
 #include "core/dashboard/figure_ordinario.h"
 #include "core/models/profilo_calcolo.h"
 #include "core/models/rates_config.h"
+#include "core/value.h"
+#include "services/fondo_tasse_figure.h"
 
 #include <QList>
 #include <QWidget>
 
 #include <optional>
 
+class AssistenteEntryCard;
 class BvFascia;
+class BvHero;
+class CarteDashboard;
+class FondoTasseCard;
+class PostoCarta;
 class QLineEdit;
-class QVBoxLayout;
 
 // Revenue and costs the user can type, prefilled from the gathered figures,
 // and the estimate rebuilt at every change. The base of the ordinary and the
-// company dashboards.
+// company dashboards. The frame and the cards that read their own data stay;
+// a change refreshes the figures in them.
 class DashboardImpresa : public QWidget
 {
     Q_OBJECT
@@ -37,16 +44,25 @@ public:
     QLineEdit* campoRicavi() const { return m_campoRicavi; }
     QLineEdit* campoCosti() const { return m_campoCosti; }
     BvFascia* fasciaPrecompilato() const { return m_fascia; }
-    QWidget* corpo() const { return m_corpo; }
     int ricostruzioni() const { return m_ricostruzioni; }
 
 protected:
-    DashboardImpresa(const Testi& testi, double ricavi, double costi, std::optional<QString> fonte,
-                     QWidget* parent = nullptr);
+    // The estimate on the typed figures, as the cards under the fields show it.
+    struct Stima
+    {
+        QString totale;
+        QString didascalia;
+        ValueMap contesto;
+        QList<QWidget*> righe;
+        IngressiFondoTasse fondo;
+        QString nota;
+    };
+
+    DashboardImpresa(const Testi& testi, CarteDashboard& carte, double ricavi, double costi,
+                     std::optional<QString> fonte, QWidget* parent = nullptr);
     // Called by the subclass once it is complete.
     void avvia();
-    // The cards under the fields for the typed figures.
-    virtual QList<QWidget*> carte(double ricavi, double costi) = 0;
+    virtual Stima stima(double ricavi, double costi) = 0;
 
 private:
     void ricostruisci();
@@ -60,8 +76,11 @@ private:
     QLineEdit* m_campoRicavi;
     QLineEdit* m_campoCosti;
     BvFascia* m_fascia;
-    QVBoxLayout* m_layoutCorpo;
-    QWidget* m_corpo = nullptr;
+    BvHero* m_hero;
+    AssistenteEntryCard* m_assistente;
+    PostoCarta* m_comeCiArrivo;
+    FondoTasseCard* m_fondo;
+    BvFascia* m_nota;
     int m_ricostruzioni = 0;
 };
 
@@ -70,12 +89,12 @@ class OrdinarioDashboard : public DashboardImpresa
 {
     Q_OBJECT
 public:
-    OrdinarioDashboard(const ProfiloCalcolo& calcolo, const RatesConfig& rates, double ricavi, double costi,
-                       std::optional<QString> fonte, QWidget* parent = nullptr);
+    OrdinarioDashboard(CarteDashboard& carte, const ProfiloCalcolo& calcolo, const RatesConfig& rates, double ricavi,
+                       double costi, std::optional<QString> fonte, QWidget* parent = nullptr);
     const FigureOrdinario& figure() const { return m_figure; }
 
 protected:
-    QList<QWidget*> carte(double ricavi, double costi) override;
+    Stima stima(double ricavi, double costi) override;
 
 private:
     ProfiloCalcolo m_calcolo;
@@ -89,12 +108,13 @@ class SocietaDashboard : public DashboardImpresa
     Q_OBJECT
 public:
     // The rates give the deadlines the same dates as the deadlines screen.
-    SocietaDashboard(std::optional<QString> ragioneSociale, std::optional<QString> forma, const RatesConfig& rates,
-                     double ricavi, double costi, std::optional<QString> fonte, QWidget* parent = nullptr);
+    SocietaDashboard(CarteDashboard& carte, std::optional<QString> ragioneSociale, std::optional<QString> forma,
+                     const RatesConfig& rates, double ricavi, double costi, std::optional<QString> fonte,
+                     QWidget* parent = nullptr);
     const FigureSocieta& figure() const { return m_figure; }
 
 protected:
-    QList<QWidget*> carte(double ricavi, double costi) override;
+    Stima stima(double ricavi, double costi) override;
 
 private:
     std::optional<QString> m_forma;

@@ -1,7 +1,5 @@
 #include "screens/dashboard/dashboard_screen.h"
 
-#include "core/errors.h"
-#include "core/live_stream.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/dashboard/dashboard_forfettario.h"
@@ -14,17 +12,20 @@
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
 
-#include <QDebug>
 #include <QVBoxLayout>
 
-DashboardBody::DashboardBody(QWidget* parent) : QWidget(parent)
+DashboardBody::DashboardBody(QWidget* parent)
+    : QWidget(parent), m_layout(new QVBoxLayout(this)), m_custode(new QWidget(this)), m_carte(m_custode)
 {
     setObjectName(QStringLiteral("dashboardBody"));
-    m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    m_custode->hide();
 }
 
-void DashboardBody::imposta(const std::optional<ProfiloFiscale>& profilo, const DatiDashboard& dati, int anno)
+DashboardBody::~DashboardBody() = default;
+
+void DashboardBody::imposta(const std::optional<ProfiloFiscale>& profilo, const DatiDashboard& dati, int anno,
+                            bool completo)
 {
     if (!profilo) {
         if (m_tipo != Tipo::vuoto)
@@ -40,31 +41,30 @@ void DashboardBody::imposta(const std::optional<ProfiloFiscale>& profilo, const 
         if (m_tipo == Tipo::societa)
             static_cast<SocietaDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
         else
-            sostituisci(new SocietaDashboard(profilo->ragioneSociale, profilo->formaSocietaria, rates, dati.ricavi,
-                                             dati.costi, dati.fonte),
+            sostituisci(new SocietaDashboard(m_carte, profilo->ragioneSociale, profilo->formaSocietaria, rates,
+                                             dati.ricavi, dati.costi, dati.fonte),
                         Tipo::societa);
         return;
     case TipoSoggetto::ordinario:
         if (m_tipo == Tipo::ordinario)
             static_cast<OrdinarioDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
         else
-            sostituisci(new OrdinarioDashboard(profilo->toCalcolo(Platform::clock().now().date()), rates, dati.ricavi,
-                                               dati.costi, dati.fonte),
+            sostituisci(new OrdinarioDashboard(m_carte, profilo->toCalcolo(Platform::clock().now().date()), rates,
+                                               dati.ricavi, dati.costi, dati.fonte),
                         Tipo::ordinario);
         return;
     case TipoSoggetto::forfettario:
         break;
     }
-    if (m_tipo == Tipo::forfettario && m_profiloForfettario == profilo && m_ricaviForfettario == dati.ricaviForfettario)
-        return;
-    m_profiloForfettario = profilo;
-    m_ricaviForfettario = dati.ricaviForfettario;
-    sostituisci(new ForfettarioDashboard(*profilo, dati.ricaviForfettario, anno), Tipo::forfettario);
+    if (m_tipo != Tipo::forfettario)
+        sostituisci(new ForfettarioDashboard(m_carte, anno), Tipo::forfettario);
+    static_cast<ForfettarioDashboard*>(m_dashboard)->imposta(*profilo, dati.ricaviForfettario, completo);
 }
 
 void DashboardBody::sostituisci(QWidget* nuovo, Tipo tipo)
 {
     if (m_dashboard) {
+        m_carte.riprendi();
         m_layout->replaceWidget(m_dashboard, nuovo);
         delete m_dashboard;
     } else {
@@ -76,7 +76,8 @@ void DashboardBody::sostituisci(QWidget* nuovo, Tipo tipo)
     m_tipo = tipo;
 }
 
-DashboardScreen::DashboardScreen(QWidget* parent) : GlassBackground(nullptr, parent)
+DashboardScreen::DashboardScreen(QWidget* parent)
+    : GlassBackground(nullptr, parent), m_sorgenti(QStringLiteral("dashboard"), [this] { ricostruisci(); })
 {
     setObjectName(QStringLiteral("dashboardScreen"));
     m_anno = Platform::clock().now().date().year();
@@ -85,53 +86,29 @@ DashboardScreen::DashboardScreen(QWidget* parent) : GlassBackground(nullptr, par
     v->setContentsMargins(0, 0, 0, 0);
     m_attesa = new BvSpinner;
     v->addWidget(m_attesa, 0, Qt::AlignCenter);
+    // Its cards start their own loads now, alongside the lists below.
     m_body = new DashboardBody;
     m_body->hide();
     v->addWidget(m_body, 1);
     setChild(pagina);
 
-    segui(ProfiloService::instance().watch(), [this](const std::optional<std::optional<ProfiloFiscale>>& p) {
+    // A list that fails counts as empty (a profile that fails, as missing); nothing here shows an error.
+    SorgentiLive& s = m_sorgenti;
+    s.segui(ProfiloService::instance().watch(), [this](const std::optional<std::optional<ProfiloFiscale>>& p) {
         m_profiloArrivato = true;
         m_profilo = p ? *p : std::nullopt;
     });
-    segui(IncassiService::instance().watchAnno(m_anno),
-          [this](const std::optional<ElencoAnno<Incasso>>& v) { m_incassi = v ? v->voci : QList<Incasso>(); });
-    segui(FattureService::instance().watchAnno(m_anno),
-          [this](const std::optional<ElencoAnno<FatturaDoc>>& v) { m_fatture = v ? v->voci : QList<FatturaDoc>(); });
-    segui(BilancioService::instance().watchAll(),
-          [this](const std::optional<QList<Bilancio>>& v) { m_bilanci = v.value_or(QList<Bilancio>()); });
+    s.segui(IncassiService::instance().watchAnno(m_anno), [this](const std::optional<ElencoAnno<Incasso>>& v) {
+        m_incassi = v ? v->voci : QList<Incasso>();
+    });
+    s.segui(FattureService::instance().watchAnno(m_anno), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
+        m_fatture = v ? v->voci : QList<FatturaDoc>();
+    });
+    s.segui(BilancioService::instance().watchAll(),
+            [this](const std::optional<QList<Bilancio>>& v) { m_bilanci = v.value_or(QList<Bilancio>()); });
 }
 
 DashboardScreen::~DashboardScreen() = default;
-
-// A list that fails counts as empty (a profile that fails, as missing); nothing here shows an error.
-template <typename T, typename F>
-void DashboardScreen::segui(std::unique_ptr<T> stream, F applica)
-{
-    T* s = stream.get();
-    s->onError(this, [this, applica](std::exception_ptr e) {
-        qWarning().noquote() << "[dashboard] lista non letta:" << errorText(e);
-        applica(std::nullopt);
-        richiediRicostruzione();
-    });
-    s->onValue(this, [this, applica](const auto& v) {
-        applica(std::optional<std::decay_t<decltype(v)>>(v));
-        richiediRicostruzione();
-    });
-    m_streams.push_back(std::move(stream));
-}
-
-void DashboardScreen::richiediRicostruzione()
-{
-    // Lists that arrive in one turn of the event loop make one rebuild.
-    if (m_ricostruzioneChiesta)
-        return;
-    m_ricostruzioneChiesta = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_ricostruzioneChiesta = false;
-        ricostruisci();
-    }, Qt::QueuedConnection);
-}
 
 void DashboardScreen::ricostruisci()
 {
@@ -141,5 +118,6 @@ void DashboardScreen::ricostruisci()
     ++m_ricostruzioni;
     m_attesa->hide();
     m_body->show();
-    m_body->imposta(m_profilo, m_dati, m_anno);
+    m_completo = m_sorgenti.tutteArrivate();
+    m_body->imposta(m_profilo, m_dati, m_anno, m_completo);
 }

@@ -2,27 +2,29 @@
 
 #include "core/dashboard/dati_dashboard.h"
 #include "core/models/profilo_fiscale.h"
+#include "screens/dashboard/carte_dashboard.h"
+#include "screens/parts/sorgenti_live.h"
 #include "widgets/glass_background.h"
 
 #include <QList>
 
-#include <memory>
 #include <optional>
-#include <vector>
 
-class LiveStreamBase;
 class QVBoxLayout;
 
 // Chooses the dashboard by the profile's regime and hands it the year's
-// figures. An ordinary or company dashboard stays while the regime does, so
-// what the user typed survives new data.
+// figures. A dashboard stays while the regime does and takes new figures in
+// place, so what the user typed survives new data and the cards that read
+// their own data keep what they read.
 class DashboardBody : public QWidget
 {
     Q_OBJECT
 public:
     explicit DashboardBody(QWidget* parent = nullptr);
+    ~DashboardBody() override;
 
-    void imposta(const std::optional<ProfiloFiscale>& profilo, const DatiDashboard& dati, int anno);
+    // `completo`: every list of the page is in.
+    void imposta(const std::optional<ProfiloFiscale>& profilo, const DatiDashboard& dati, int anno, bool completo);
     QWidget* dashboard() const { return m_dashboard; }
 
 private:
@@ -30,11 +32,10 @@ private:
     void sostituisci(QWidget* nuovo, Tipo tipo);
 
     QVBoxLayout* m_layout;
+    QWidget* m_custode;
+    CarteDashboard m_carte;
     QWidget* m_dashboard = nullptr;
     std::optional<Tipo> m_tipo;
-    // What the flat-rate dashboard was last built from: the same again changes nothing.
-    std::optional<ProfiloFiscale> m_profiloForfettario;
-    double m_ricaviForfettario = 0;
 };
 
 // The home page: the current year's profile, collections, invoice register
@@ -47,27 +48,27 @@ public:
     ~DashboardScreen() override;
 
     bool inAttesa() const { return !m_profiloArrivato; }
+    // Every list of the page has given its first value and the dashboard shows them.
+    bool completo() const { return m_completo; }
     int anno() const { return m_anno; }
     const DatiDashboard& dati() const { return m_dati; }
     int ricostruzioni() const { return m_ricostruzioni; }
     DashboardBody* body() const { return m_body; }
 
 private:
-    template <typename T, typename F>
-    void segui(std::unique_ptr<T> stream, F applica);
-    void richiediRicostruzione();
     void ricostruisci();
 
     int m_anno;
     bool m_profiloArrivato = false;
+    bool m_completo = false;
     std::optional<ProfiloFiscale> m_profilo;
     QList<Incasso> m_incassi;
     QList<FatturaDoc> m_fatture;
     QList<Bilancio> m_bilanci;
     DatiDashboard m_dati;
-    std::vector<std::unique_ptr<LiveStreamBase>> m_streams;
     QWidget* m_attesa;
     DashboardBody* m_body;
-    bool m_ricostruzioneChiesta = false;
     int m_ricostruzioni = 0;
+    // Last, so its lists end before anything they write to goes.
+    SorgentiLive m_sorgenti;
 };

@@ -1,7 +1,6 @@
 #include "screens/dashboard/dashboard_ui.h"
 
 #include "core/dashboard/scadenze_da_completare.h"
-#include "screens/dashboard/carte_altrui.h"
 #include "screens/scadenze/scadenze_ui.h"
 #include "services/scadenzario_service.h"
 #include "utils/foldable.h"
@@ -11,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
 
 namespace {
 
@@ -54,7 +52,7 @@ QWidget* r2(const QString& etichetta, const QString& valore, bool forte)
     return ScadenzeUi::riga(etichetta, valore, {}, forte);
 }
 
-QWidget* testata(const QString& titolo, const QString& riga)
+QWidget* testata(QWidget* campanella, const QString& titolo, const QString& riga)
 {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("testataDashboard"));
@@ -67,8 +65,7 @@ QWidget* testata(const QString& titolo, const QString& riga)
     if (!riga.isEmpty())
         v->addWidget(testo(riga, 13.5, 400, BvColors::textDim()));
     h->addLayout(v, 1);
-    if (QWidget* campanella = CarteAltrui::campanellaNotifiche())
-        h->addWidget(campanella, 0, Qt::AlignTop);
+    h->addWidget(campanella, 0, Qt::AlignTop);
     return w;
 }
 

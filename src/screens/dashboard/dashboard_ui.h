@@ -20,7 +20,7 @@ BvLabel* testo(const QString& t, qreal corpo = 13.5, int peso = 400, const QColo
 // One row of an explanation: the label on the left, the value on the right.
 QWidget* r2(const QString& etichetta, const QString& valore, bool forte = false);
 // Kicker, title and an optional line, with the notification bell on the right.
-QWidget* testata(const QString& titolo, const QString& riga = {});
+QWidget* testata(QWidget* campanella, const QString& titolo, const QString& riga = {});
 // The flat-rate page: top cards, then main and side cards side by side when the window allows.
 QWidget* bvDashboardColonne(const QList<QWidget*>& laterali, const QList<QWidget*>& principali,
                             const QList<QWidget*>& inAlto);

@@ -73,6 +73,12 @@ FondoTasseCard::FondoTasseCard(IngressiFondoTasse ingressi, QWidget* parent)
 
 FondoTasseCard::~FondoTasseCard() = default;
 
+void FondoTasseCard::imposta(IngressiFondoTasse ingressi)
+{
+    m_ingressi = std::move(ingressi);
+    ricostruisci();
+}
+
 QStringList FondoTasseCard::testi() const
 {
     QStringList out;

@@ -24,6 +24,8 @@ class FondoTasseCard : public GlassCard
 public:
     explicit FondoTasseCard(IngressiFondoTasse ingressi, QWidget* parent = nullptr);
     ~FondoTasseCard() override;
+    // New figures to show; the savings and forms already loaded stay.
+    void imposta(IngressiFondoTasse ingressi);
 
     const FondoTasseFigure& figure() const { return m_figure; }
     QPushButton* registra() const { return m_registra; }

@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 #include "core/euro_format.h"
-#include "core/live_stream.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/scadenze/f24_card.h"
@@ -23,7 +22,6 @@
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_snack.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -35,7 +33,8 @@ constexpr qreal kLarghezzaScadenze = 900;
 
 } // namespace
 
-ScadenzeScreen::ScadenzeScreen(QWidget* parent) : GlassBackground(nullptr, parent)
+ScadenzeScreen::ScadenzeScreen(QWidget* parent)
+    : GlassBackground(nullptr, parent), m_sorgenti(QStringLiteral("scadenze"), [this] { ricostruisci(); })
 {
     setObjectName(QStringLiteral("scadenzeScreen"));
     m_colonna = new QWidget;
@@ -45,61 +44,37 @@ ScadenzeScreen::ScadenzeScreen(QWidget* parent) : GlassBackground(nullptr, paren
     m_scorrimento = new BvColonnaScorrevole(m_colonna, kLarghezzaScadenze);
     setChild(m_scorrimento);
 
+    // A list that fails counts as its default from then on.
     const int y = Platform::clock().now().date().year();
-    segui(ProfiloService::instance().watch(),
-          [this](const std::optional<std::optional<ProfiloFiscale>>& v) { m_ingressi.profilo = v ? *v : std::nullopt; });
-    segui(IncassiService::instance().watchAnno(y),
-          [this](const std::optional<ElencoAnno<Incasso>>& v) { m_ingressi.incassi = v ? v->voci : QList<Incasso>(); });
-    segui(FattureService::instance().watchAnno(y), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
+    SorgentiLive& s = m_sorgenti;
+    s.segui(ProfiloService::instance().watch(), [this](const std::optional<std::optional<ProfiloFiscale>>& v) {
+        m_ingressi.profilo = v ? *v : std::nullopt;
+    });
+    s.segui(IncassiService::instance().watchAnno(y), [this](const std::optional<ElencoAnno<Incasso>>& v) {
+        m_ingressi.incassi = v ? v->voci : QList<Incasso>();
+    });
+    s.segui(FattureService::instance().watchAnno(y), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
         m_ingressi.fatture = v ? v->voci : QList<FatturaDoc>();
     });
-    segui(FattureService::instance().watchAnno(y - 1), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
+    s.segui(FattureService::instance().watchAnno(y - 1), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
         m_ingressi.fatturePrecedenti = v ? v->voci : QList<FatturaDoc>();
     });
-    segui(BilancioService::instance().watchAll(),
-          [this](const std::optional<QList<Bilancio>>& v) { m_ingressi.bilanci = v.value_or(QList<Bilancio>()); });
-    segui(F24Service::instance().watchAnno(y), [this](const std::optional<QList<F24Pagamento>>& v) {
+    s.segui(BilancioService::instance().watchAll(), [this](const std::optional<QList<Bilancio>>& v) {
+        m_ingressi.bilanci = v.value_or(QList<Bilancio>());
+    });
+    s.segui(F24Service::instance().watchAnno(y), [this](const std::optional<QList<F24Pagamento>>& v) {
         m_f24Anno = v.value_or(QList<F24Pagamento>());
     });
-    segui(F24Service::instance().watchAnno(y + 1), [this](const std::optional<QList<F24Pagamento>>& v) {
+    s.segui(F24Service::instance().watchAnno(y + 1), [this](const std::optional<QList<F24Pagamento>>& v) {
         m_f24Prossimo = v.value_or(QList<F24Pagamento>());
     });
-    segui(F24Service::instance().watchDaPagare(), [this](const std::optional<QList<F24Pagamento>>& v) {
+    s.segui(F24Service::instance().watchDaPagare(), [this](const std::optional<QList<F24Pagamento>>& v) {
         m_ingressi.daPagare = v.value_or(QList<F24Pagamento>());
     });
     ricostruisci();
 }
 
 ScadenzeScreen::~ScadenzeScreen() = default;
-
-// A list that fails counts as its default from then on.
-template <typename T, typename F>
-void ScadenzeScreen::segui(std::unique_ptr<T> stream, F applica)
-{
-    T* s = stream.get();
-    s->onError(this, [this, applica](std::exception_ptr e) {
-        qWarning().noquote() << "[scadenze] lista non letta:" << errorText(e);
-        applica(std::nullopt);
-        richiediRicostruzione();
-    });
-    s->onValue(this, [this, applica](const auto& v) {
-        applica(std::optional<std::decay_t<decltype(v)>>(v));
-        richiediRicostruzione();
-    });
-    m_streams.push_back(std::move(stream));
-}
-
-void ScadenzeScreen::richiediRicostruzione()
-{
-    // Lists that arrive in one turn of the event loop make one rebuild.
-    if (m_inAttesa)
-        return;
-    m_inAttesa = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_inAttesa = false;
-        ricostruisci();
-    }, Qt::QueuedConnection);
-}
 
 void ScadenzeScreen::ricostruisci()
 {

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "screens/parts/sorgenti_live.h"
 #include "services/quadro_scadenze.h"
 #include "widgets/glass_background.h"
 
 #include <QList>
 
-#include <memory>
-
 class BvColonnaScorrevole;
-class LiveStreamBase;
 class QVBoxLayout;
 class ScadenzaTile;
 
@@ -28,9 +26,6 @@ public:
     QWidget* corpo() const { return m_corpo; }
 
 private:
-    template <typename T, typename F>
-    void segui(std::unique_ptr<T> stream, F applica);
-    void richiediRicostruzione();
     void ricostruisci();
     QWidget* costruisciCorpo();
     void scaricaProspetto();
@@ -39,11 +34,11 @@ private:
     QList<F24Pagamento> m_f24Anno;
     QList<F24Pagamento> m_f24Prossimo;
     QuadroScadenze m_quadro;
-    std::vector<std::unique_ptr<LiveStreamBase>> m_streams;
     BvColonnaScorrevole* m_scorrimento;
     QWidget* m_colonna;
     QVBoxLayout* m_layout;
     QWidget* m_corpo = nullptr;
-    bool m_inAttesa = false;
     int m_ricostruzioni = 0;
+    // Last, so its lists end before anything they write to goes.
+    SorgentiLive m_sorgenti;
 };
