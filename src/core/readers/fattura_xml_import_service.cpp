@@ -257,7 +257,7 @@ std::optional<double> toNum(QStringView text)
 }
 
 // A number read straight from the tree's text: no copy of the text on the way.
-std::optional<double> numberOf(const XmlTree& doc, int element, QStringView name)
+std::optional<double> numberOf(const XmlTree& doc, int element, QStringView name = {})
 {
     QString joined;
     const auto t = doc.textView(element, name, joined);
@@ -327,30 +327,36 @@ ValueMap soggettoMap(const XmlTree& doc, int subject, const std::optional<QStrin
     return m;
 }
 
+// What a row reads, looked up together: a row is walked once, not once a name.
+enum Campo { Descrizione, Quantita, PrezzoUnitario, PrezzoTotale, AliquotaIVA, CodiceArticolo, Natura, RiferimentoNormativo };
+constexpr QStringView kCampiRiga[] = {u"Descrizione", u"Quantita", u"PrezzoUnitario", u"PrezzoTotale",
+                                      u"AliquotaIVA", u"CodiceArticolo", u"Natura", u"RiferimentoNormativo"};
+
 ValueList righeDaBody(const XmlTree& doc, int body)
 {
     const QList<int> lines = doc.all(body, u"DettaglioLinee");
     ValueList rows;
     rows.reserve(lines.size());
+    int campi[std::size(kCampiRiga)];
     for (int line : lines) {
-        double quantita = numberOf(doc, line, u"Quantita").value_or(1);
-        double prezzo = numberOf(doc, line, u"PrezzoUnitario").value_or(0);
+        doc.firstOfEach(line, kCampiRiga, campi);
+        double quantita = numberOf(doc, campi[Quantita]).value_or(1);
+        double prezzo = numberOf(doc, campi[PrezzoUnitario]).value_or(0);
         // A discount or surcharge shows as one unit at the row's net total.
-        if (const auto totale = numberOf(doc, line, u"PrezzoTotale");
+        if (const auto totale = numberOf(doc, campi[PrezzoTotale]);
             totale && std::fabs(quantita * prezzo - *totale) > 0.02) {
             quantita = 1;
             prezzo = *totale;
         }
         ValueMap row;
         row.reserve(7);
-        row.append(QStringLiteral("descrizione"), doc.text(line, u"Descrizione").value_or(QString()));
+        row.append(QStringLiteral("descrizione"), doc.text(campi[Descrizione]).value_or(QString()));
         row.append(QStringLiteral("quantita"), quantita);
         row.append(QStringLiteral("prezzoUnitario"), prezzo);
-        row.append(QStringLiteral("aliquota"), numberOf(doc, line, u"AliquotaIVA").value_or(0));
-        insertText(row, QStringLiteral("codice"),
-                   doc.text(doc.firstAnywhere(line, u"CodiceArticolo"), u"CodiceValore"));
-        insertText(row, QStringLiteral("natura"), doc.text(line, u"Natura"));
-        insertText(row, QStringLiteral("riferimentoNormativo"), doc.text(line, u"RiferimentoNormativo"));
+        row.append(QStringLiteral("aliquota"), numberOf(doc, campi[AliquotaIVA]).value_or(0));
+        insertText(row, QStringLiteral("codice"), doc.text(campi[CodiceArticolo], u"CodiceValore"));
+        insertText(row, QStringLiteral("natura"), doc.text(campi[Natura]));
+        insertText(row, QStringLiteral("riferimentoNormativo"), doc.text(campi[RiferimentoNormativo]));
         rows.append(std::move(row));
     }
     return rows;

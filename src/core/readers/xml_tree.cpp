@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -454,6 +455,25 @@ QList<int> XmlTree::all(int element, QStringView name) const
             out.append(i);
     }
     return out;
+}
+
+void XmlTree::firstOfEach(int element, std::span<const QStringView> names, std::span<int> found) const
+{
+    std::fill(found.begin(), found.end(), kNone);
+    if (element == kNone)
+        return;
+    size_t missing = names.size();
+    const int end = m_elements.at(size_t(element)).end;
+    for (int i = element + 1; i < end && missing > 0; ++i) {
+        const QStringView n = span(m_elements[size_t(i)].name);
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (found[k] == kNone && sameName(n, names[k])) {
+                found[k] = i;
+                --missing;
+                break;
+            }
+        }
+    }
 }
 
 QString XmlTree::innerText(int element) const

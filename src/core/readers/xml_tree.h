@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 // A read-only element tree built in one streaming pass: elements in document
@@ -41,6 +42,8 @@ public:
     int firstAnywhere(int element, QStringView name) const;
     // Every descendant of that name, in document order.
     QList<int> all(int element, QStringView name) const;
+    // firstAnywhere for several names in one pass: found[k] for names[k] (kNone when missing).
+    void firstOfEach(int element, std::span<const QStringView> names, std::span<int> found) const;
     // Every text and CDATA piece below the element, joined in document order.
     QString innerText(int element) const;
     // innerText of the element (or of its first descendant `name`), trimmed; nothing when missing or empty.
