@@ -117,17 +117,46 @@ private:
         if (m_i >= m_n || !isNameStart(m_p[m_i]))
             return false;
         qsizetype localStart = start;
-        for (++m_i; m_i < m_n; ++m_i) {
-            const char16_t c = m_p[m_i];
-            if (isNameChar(c))
-                continue;
-            if (c != u':' || localStart != start || m_i + 1 >= m_n || !isNameStart(m_p[m_i + 1]))
-                break;
+        m_i = pastNameChars(m_i + 1);
+        if (m_i + 1 < m_n && m_p[m_i] == u':' && isNameStart(m_p[m_i + 1])) {
             localStart = m_i + 1;
+            m_i = pastNameChars(m_i + 2);
         }
         qualified = {std::uint32_t(start), std::uint32_t(m_i - start)};
         local = {std::uint32_t(localStart), std::uint32_t(m_i - localStart)};
         return true;
+    }
+
+    // The first place from `i` on that holds no name character (a colon included).
+    qsizetype pastNameChars(qsizetype i) const
+    {
+#if defined(__SSE2__)
+        const __m128i lowerBit = _mm_set1_epi16(0x20);
+        const __m128i a = _mm_set1_epi16(short(u'a'));
+        const __m128i zero = _mm_set1_epi16(short(u'0'));
+        const __m128i letters = _mm_set1_epi16(25);
+        const __m128i digits = _mm_set1_epi16(9);
+        const __m128i underscore = _mm_set1_epi16(short(u'_'));
+        const __m128i minus = _mm_set1_epi16(short(u'-'));
+        const __m128i point = _mm_set1_epi16(short(u'.'));
+        const __m128i none = _mm_setzero_si128();
+        while (m_n - i >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p + i));
+            // A unit is in [lo, lo + span] when (unit - lo), unsigned, saturates to zero past span.
+            const __m128i letter = _mm_cmpeq_epi16(
+                _mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(v, lowerBit), a), letters), none);
+            const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, zero), digits), none);
+            const __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, underscore), _mm_cmpeq_epi16(v, minus)),
+                                               _mm_cmpeq_epi16(v, point));
+            const int named = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other));
+            if (named != 0xFFFF)
+                return i + std::countr_one(unsigned(named)) / 2;
+            i += 8;
+        }
+#endif
+        while (i < m_n && isNameChar(m_p[i]))
+            ++i;
+        return i;
     }
 
     bool same(Span a, Span b) const
