@@ -9,25 +9,20 @@
 #include "screens/parts/cliente_delegate.h"
 #include "services/anagrafica_service.h"
 #include "services/messaggio_errore.h"
-#include "utils/foldable.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_barra_titolo.h"
-#include "widgets/bv_stato_pagina.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_occhiello.h"
-#include "widgets/bv_shadow.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
-#include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
-#include "widgets/schermo_pieno.h"
 
 #include <QAction>
 #include <QDebug>
@@ -36,23 +31,17 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
 
-namespace {
-
-constexpr qreal kDuePannelli = 840;
-
-} // namespace
-
 AnagraficaClientiScreen::AnagraficaClientiScreen(bool scegli, QWidget* parent)
     : GlassBackground(nullptr, parent), m_scegli(scegli), m_modello(new ClientiModel(this)),
-      m_delegate(new ClienteDelegate(scegli, this))
+      m_delegate(new ClienteDelegate(scegli, this)),
+      m_pagina(new BvPaginaLista(m_modello, m_delegate,
+                                 QStringLiteral("Scegli un cliente per vedere qui il suo estratto conto."), !scegli))
 {
     setObjectName(QStringLiteral("anagraficaClientiScreen"));
     auto* barra = new BvBarraTitolo(scegli ? QStringLiteral("Scegli cliente") : QStringLiteral("Anagrafica clienti"));
@@ -65,21 +54,12 @@ AnagraficaClientiScreen::AnagraficaClientiScreen(bool scegli, QWidget* parent)
     m_importa = new BvAzioneAttesa("cloud_download", QStringLiteral("Importa da Fatture in Cloud"),
                                    [this] { importaDaFic(); });
     barra->addAzione(m_importa);
+    componiElenco();
+    setChild(bvPaginaConBarra(barra, m_pagina));
 
-    auto* segnaposto = new BvLabel(QStringLiteral("Scegli un cliente per vedere qui il suo estratto conto."),
-                                   {13.5, 500, BvColors::textMut(), 1.4});
-    segnaposto->setAlignment(Qt::AlignCenter);
-    segnaposto->setWordWrap(true);
-    m_pannelli = new AdaptiveTwoPane(elenco(), nullptr, segnaposto, scegli ? AdaptiveTwoPane::kOnePaneOnly : kDuePannelli);
-    setChild(bvPaginaConBarra(barra, m_pannelli));
-
-    m_nuovo = BvButtons::filled(QStringLiteral("Nuovo"), this);
-    m_nuovo->setObjectName(QStringLiteral("nuovoCliente"));
-    m_nuovo->setIcon(BvIcon("person_add").toQIcon(20, BvColors::white));
-    m_nuovo->setIconSize(QSize(20, 20));
-    m_nuovo->setMinimumHeight(52);
-    BvShadow::cast(m_nuovo, 22, {{bvAlpha(BvColors::pink, 0.45), {0, 8}, 20, -2}});
-    connect(m_nuovo, &QPushButton::clicked, this, [this] { modifica(std::nullopt); });
+    QPushButton* nuovo = m_pagina->aggiungiNuovo("person_add", QStringLiteral("Nuovo cliente"),
+                                                 [this] { modifica(std::nullopt); }, 132);
+    nuovo->setObjectName(QStringLiteral("nuovoCliente"));
 
     ascolta();
 }
@@ -102,64 +82,37 @@ QString AnagraficaClientiScreen::titolo() const
     return findChild<BvBarraTitolo*>(QStringLiteral("barraTitolo"))->titolo();
 }
 
-QWidget* AnagraficaClientiScreen::elenco()
+void AnagraficaClientiScreen::componiElenco()
 {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(20, 4, 20, 0);
-    col->setSpacing(0);
-
-    m_ricerca = new QLineEdit;
-    m_ricerca->setObjectName(QStringLiteral("ricercaClienti"));
-    m_ricerca->setPlaceholderText(QStringLiteral("Cerca per nome, P.IVA o comune"));
-    m_ricerca->addAction(BvIcon("search").toQIcon(20, BvColors::textMut()), QLineEdit::LeadingPosition);
-    m_ricerca->setClearButtonEnabled(true);
-    connect(m_ricerca, &QLineEdit::textChanged, this, [this](const QString& t) {
-        m_modello->setRicerca(t.toLower().trimmed());
-        mostraStato();
+    QLineEdit* ricerca = m_pagina->aggiungiRicerca(QStringLiteral("Cerca per nome, P.IVA o comune"));
+    ricerca->setObjectName(QStringLiteral("ricercaClienti"));
+    connect(ricerca, &QLineEdit::textChanged, this, [this] {
+        if (m_caricato && m_modello->rowCount() > 0)
+            selezionaPrimoSeServe();
     });
-    col->addWidget(m_ricerca);
-
     if (!m_scegli) {
-        col->addSpacing(10);
         m_registro = BvButtons::outlined(QStringLiteral("Aggiungi da P.IVA o nome"));
         m_registro->setObjectName(QStringLiteral("aggiungiDaRegistro"));
         m_registro->setIcon(BvIcon("travel_explore").toQIcon(18, BvColors::pink));
         m_registro->setIconSize(QSize(18, 18));
         connect(m_registro, &QPushButton::clicked, this, [this] { daRegistro(); });
-        col->addWidget(m_registro);
+        m_pagina->aggiungi(m_registro, 10);
     }
-    col->addSpacing(14);
-
-    m_stato = new QStackedWidget;
-
-    m_lista = new QListView;
-    m_lista->setObjectName(QStringLiteral("listaClienti"));
-    m_lista->setModel(m_modello);
-    m_lista->setItemDelegate(m_delegate);
-    m_lista->setFrameShape(QFrame::NoFrame);
-    m_lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_lista->verticalScrollBar()->setSingleStep(24);
-    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lista->setMouseTracking(true);
-    m_lista->setAttribute(Qt::WA_TranslucentBackground);
-    m_lista->viewport()->setAutoFillBackground(false);
-    m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(m_delegate, &ClienteDelegate::toccato, this,
-            [this](const QModelIndex& i, ClienteDelegate::Zona z) { tocca(i, int(z)); });
-    connect(m_lista, &QListView::activated, this,
-            [this](const QModelIndex& i) { tocca(i, int(ClienteDelegate::Zona::Card)); });
-    m_stato->addWidget(m_lista);
-    // An unreadable registry shows as an empty one: the page has no error state of its own.
-    m_pagina = new BvStatoPagina(m_stato);
-    col->addWidget(m_pagina, 1);
-    return w;
-}
-
-QWidget* AnagraficaClientiScreen::vuoto() const
-{
-    return m_stato && m_vuoto && m_stato->currentWidget() == m_vuoto ? m_vuoto : nullptr;
+    m_pagina->lista()->setObjectName(QStringLiteral("listaClienti"));
+    m_pagina->setVuoto(
+        [this] {
+            return m_pagina->ricerca()->text().trimmed().isEmpty() ? QStringLiteral("vuoto") : QStringLiteral("cerca");
+        },
+        [this] { return creaVuoto(); });
+    connect(m_pagina, &BvPaginaLista::azione, this, &AnagraficaClientiScreen::azione);
+    connect(m_pagina, &BvPaginaLista::aperto, this, &AnagraficaClientiScreen::aperto);
+    connect(m_pagina, &BvPaginaLista::selezionato, this,
+            [this](const QString& id) { seleziona(m_modello->cliente(m_modello->rigaDi(id))); });
+    // Wide again: the first client shows in the detail if none was chosen.
+    connect(m_pagina, &BvPaginaLista::pannelliCambiati, this, [this](bool due) {
+        if (due && m_caricato)
+            selezionaPrimoSeServe();
+    });
 }
 
 void AnagraficaClientiScreen::ascolta()
@@ -176,7 +129,7 @@ void AnagraficaClientiScreen::ascolta()
                 if (c.id == prima.id)
                     m_selezionato = c;
             if (!m_selezionato)
-                m_pannelli->setSecondary(nullptr);
+                m_pagina->chiudiDettaglio();
             else if (!(*m_selezionato == prima))
                 mostraDettaglio();
             m_modello->setSelezionato(m_selezionato ? prima.id : QString());
@@ -184,7 +137,7 @@ void AnagraficaClientiScreen::ascolta()
         mostraStato();
     });
     m_stream->onError(this, [this](std::exception_ptr e) {
-        // An unreadable registry shows as an empty one.
+        // An unreadable registry shows as an empty one: the page has no error state of its own.
         qWarning().noquote() << "[anagrafica] elenco clienti non caricato:" << errorText(e);
         m_caricato = true;
         m_modello->setClienti({});
@@ -199,28 +152,14 @@ void AnagraficaClientiScreen::mostraStato()
         return;
     }
     m_pagina->mostraContenuto();
-    if (m_modello->rowCount() > 0) {
-        m_stato->setCurrentWidget(m_lista);
+    if (m_modello->rowCount() > 0)
         selezionaPrimoSeServe();
-        return;
-    }
-    aggiornaVuoto();
-    m_stato->setCurrentWidget(m_vuoto);
 }
 
-void AnagraficaClientiScreen::aggiornaVuoto()
+QWidget* AnagraficaClientiScreen::creaVuoto()
 {
-    const bool cerca = !m_ricerca->text().trimmed().isEmpty();
-    const QString chiave = cerca ? QStringLiteral("cerca") : QStringLiteral("vuoto");
-    if (m_vuoto && chiave == m_chiaveVuoto)
-        return;
-    if (m_vuoto) {
-        m_stato->removeWidget(m_vuoto);
-        m_vuoto->deleteLater();
-    }
-    m_chiaveVuoto = chiave;
+    const bool cerca = !m_pagina->ricerca()->text().trimmed().isEmpty();
     m_importaVuoto = nullptr;
-
     QWidget* azioni = nullptr;
     if (!m_scegli || !cerca) {
         azioni = new QWidget;
@@ -241,36 +180,33 @@ void AnagraficaClientiScreen::aggiornaVuoto()
             col->addWidget(m_importaVuoto, 0, Qt::AlignHCenter);
         }
     }
-    m_vuoto = cerca ? new BvVuoto("search_off", QStringLiteral("Nessun cliente trovato"),
-                                  QStringLiteral("Prova con una parte del nome, con la P.IVA o col comune."), azioni)
-                    : new BvVuoto("people", QStringLiteral("Nessun cliente in anagrafica"),
-                                  QStringLiteral("Cercali per P.IVA nel registro imprese — nome, indirizzo e codice "
-                                                 "SDI si compilano da soli — oppure importali da Fatture in Cloud."),
-                                  azioni);
-    m_vuoto->setObjectName(QStringLiteral("vuotoClienti"));
-    m_stato->addWidget(m_vuoto);
+    QWidget* vuoto = cerca ? new BvVuoto("search_off", QStringLiteral("Nessun cliente trovato"),
+                                         QStringLiteral("Prova con una parte del nome, con la P.IVA o col comune."),
+                                         azioni)
+                           : new BvVuoto("people", QStringLiteral("Nessun cliente in anagrafica"),
+                                         QStringLiteral("Cercali per P.IVA nel registro imprese — nome, indirizzo e "
+                                                        "codice SDI si compilano da soli — oppure importali da "
+                                                        "Fatture in Cloud."),
+                                         azioni);
+    vuoto->setObjectName(QStringLiteral("vuotoClienti"));
+    return vuoto;
 }
 
-void AnagraficaClientiScreen::tocca(const QModelIndex& index, int zona)
+void AnagraficaClientiScreen::azione(const QString& id, int zona)
 {
-    if (!index.isValid())
-        return;
-    const ClienteAnagrafica c = m_modello->cliente(index.row());
-    switch (ClienteDelegate::Zona(zona)) {
-    case ClienteDelegate::Zona::CreaFattura:
+    const ClienteAnagrafica c = m_modello->cliente(m_modello->rigaDi(id));
+    if (ClienteDelegate::Zona(zona) == ClienteDelegate::Zona::CreaFattura)
         creaFattura(c);
-        return;
-    case ClienteDelegate::Zona::Elimina:
+    else if (ClienteDelegate::Zona(zona) == ClienteDelegate::Zona::Elimina)
         elimina(c);
-        return;
-    case ClienteDelegate::Zona::Card:
-        break;
-    }
+}
+
+void AnagraficaClientiScreen::aperto(const QString& id)
+{
+    const ClienteAnagrafica c = m_modello->cliente(m_modello->rigaDi(id));
     if (m_scegli) {
         m_esito.consegna(c);
         BvNavigator::pop(this);
-    } else if (m_pannelli->showsTwoPanes()) {
-        seleziona(c);
     } else {
         modifica(c);
     }
@@ -291,62 +227,18 @@ void AnagraficaClientiScreen::mostraDettaglio()
         if (m_selezionato)
             modifica(*m_selezionato);
     });
-    m_pannelli->setSecondary(estratto);
+    m_pagina->mostraDettaglio(m_selezionato->id, estratto);
 }
 
 void AnagraficaClientiScreen::selezionaPrimoSeServe()
 {
     if (m_scegli || m_selezionato)
         return;
-    QPointer<AnagraficaClientiScreen> self(this);
     // Right after the list is drawn, and only if nothing was chosen meanwhile.
     QTimer::singleShot(0, this, [this] {
-        if (!m_selezionato && m_pannelli->showsTwoPanes() && m_stato->currentWidget() == m_lista
-            && m_modello->rowCount() > 0)
+        if (!m_selezionato && m_pagina->duePannelli() && !m_pagina->vuoto() && m_modello->rowCount() > 0)
             seleziona(m_modello->cliente(0));
     });
-}
-
-void AnagraficaClientiScreen::resizeEvent(QResizeEvent* event)
-{
-    GlassBackground::resizeEvent(event);
-    posizionaNuovo();
-    if (m_caricato)
-        selezionaPrimoSeServe();
-}
-
-void AnagraficaClientiScreen::showEvent(QShowEvent* event)
-{
-    GlassBackground::showEvent(event);
-    posizionaNuovo();
-}
-
-void AnagraficaClientiScreen::posizionaNuovo()
-{
-    const bool duo = isDuoClosedView(this);
-    if (duo != m_duo || (duo && !m_rail)) {
-        m_duo = duo;
-        if (m_rail) {
-            m_rail->hide();
-            m_rail->deleteLater();
-            m_rail = nullptr;
-        }
-        if (duo) {
-            m_rail = new DuoActionRail(
-                {DuoRailAction{"person_add", QStringLiteral("Nuovo cliente"), [this] { modifica(std::nullopt); }, true,
-                               std::nullopt}});
-            DuoRailFabLocation::place(this, m_rail);
-            m_rail->show();
-        }
-    }
-    m_nuovo->setVisible(!duo);
-    if (duo)
-        return;
-    const QSize s(std::max(132, m_nuovo->sizeHint().width() + 12), 52);
-    const QMarginsF insets = windowInsets(this);
-    m_nuovo->setGeometry(width() - s.width() - 20, height() - s.height() - 20 - int(insets.bottom()), s.width(),
-                         s.height());
-    m_nuovo->raise();
 }
 
 QCoro::Task<> AnagraficaClientiScreen::modifica(std::optional<ClienteAnagrafica> cliente)
@@ -395,8 +287,7 @@ QCoro::Task<> AnagraficaClientiScreen::elimina(ClienteAnagrafica cliente)
     // The detail goes at once, before the list reloads.
     if (m_selezionato && m_selezionato->id == cliente.id) {
         m_selezionato.reset();
-        m_modello->setSelezionato(QString());
-        m_pannelli->setSecondary(nullptr);
+        m_pagina->chiudiDettaglio();
     }
     BvSnack::show(self, QStringLiteral("Cliente eliminato."));
 }

@@ -6,20 +6,15 @@
 #include "screens/listino/prodotto_delegate.h"
 #include "services/listino_service.h"
 #include "services/messaggio_errore.h"
-#include "utils/foldable.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"
-#include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
-#include "widgets/bv_shadow.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_snack.h"
-#include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
-#include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 
 #include <QDebug>
@@ -27,19 +22,13 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr qreal kDuePannelli = 840;
-
-} // namespace
 
 ListinoScreen::ListinoScreen(bool modoScelta, QWidget* parent)
     : GlassBackground(nullptr, parent), m_modoScelta(modoScelta), m_modello(new ProdottiModel(this)),
-      m_delegate(new ProdottoDelegate(modoScelta, this))
+      m_delegate(new ProdottoDelegate(modoScelta, this)),
+      m_pagina(new BvPaginaLista(m_modello, m_delegate, QStringLiteral("Scegli un prodotto per modificarlo qui."),
+                                 !modoScelta))
 {
     setObjectName(QStringLiteral("listinoScreen"));
     auto* barra = new BvBarraTitolo(modoScelta ? QStringLiteral("Scegli prodotto") : QStringLiteral("Listino prodotti"));
@@ -49,23 +38,12 @@ ListinoScreen::ListinoScreen(bool modoScelta, QWidget* parent)
                                        [this] { importaDaFic(); });
         barra->addAzione(m_importa);
     }
+    componiElenco();
+    setChild(bvPaginaConBarra(barra, m_pagina));
 
-    auto* segnaposto = new BvLabel(QStringLiteral("Scegli un prodotto per modificarlo qui."),
-                                   {13.5, 500, BvColors::textMut(), 1.4});
-    segnaposto->setObjectName(QStringLiteral("segnapostoListino"));
-    segnaposto->setAlignment(Qt::AlignCenter);
-    segnaposto->setWordWrap(true);
-    m_pannelli = new AdaptiveTwoPane(elenco(), nullptr, segnaposto,
-                                     modoScelta ? AdaptiveTwoPane::kOnePaneOnly : kDuePannelli);
-    setChild(bvPaginaConBarra(barra, m_pannelli));
-
-    m_nuovo = BvButtons::filled(QStringLiteral("Nuovo"), this);
-    m_nuovo->setObjectName(QStringLiteral("nuovoProdotto"));
-    m_nuovo->setIcon(BvIcon("add").toQIcon(20, BvColors::white));
-    m_nuovo->setIconSize(QSize(20, 20));
-    m_nuovo->setMinimumHeight(52);
-    BvShadow::cast(m_nuovo, 22, {{bvAlpha(BvColors::pink, 0.45), {0, 8}, 20, -2}});
-    connect(m_nuovo, &QPushButton::clicked, this, [this] { modifica(std::nullopt); });
+    QPushButton* nuovo = m_pagina->aggiungiNuovo("add", QStringLiteral("Nuova voce di listino"),
+                                                 [this] { modifica(std::nullopt); });
+    nuovo->setObjectName(QStringLiteral("nuovoProdotto"));
 
     ascolta();
 }
@@ -88,56 +66,24 @@ QString ListinoScreen::titolo() const
     return findChild<BvBarraTitolo*>(QStringLiteral("barraTitolo"))->titolo();
 }
 
-QWidget* ListinoScreen::elenco()
+void ListinoScreen::componiElenco()
 {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(20, 4, 20, 0);
-    col->setSpacing(0);
-
-    m_ricerca = new QLineEdit;
-    m_ricerca->setObjectName(QStringLiteral("ricercaProdotti"));
-    m_ricerca->setPlaceholderText(QStringLiteral("Cerca prodotto o codice"));
-    m_ricerca->addAction(BvIcon("search").toQIcon(20, BvColors::textMut()), QLineEdit::LeadingPosition);
-    m_ricerca->setClearButtonEnabled(true);
-    connect(m_ricerca, &QLineEdit::textChanged, this, [this](const QString& t) {
-        m_modello->setRicerca(t.toLower().trimmed());
-        mostraStato();
+    m_pagina->segnaposto()->setObjectName(QStringLiteral("segnapostoListino"));
+    m_pagina->aggiungiRicerca(QStringLiteral("Cerca prodotto o codice"))
+        ->setObjectName(QStringLiteral("ricercaProdotti"));
+    m_pagina->lista()->setObjectName(QStringLiteral("listaProdotti"));
+    m_pagina->setVuoto(
+        [this] {
+            return m_pagina->ricerca()->text().trimmed().isEmpty() ? QStringLiteral("vuoto") : QStringLiteral("cerca");
+        },
+        [this] { return creaVuoto(); });
+    connect(m_pagina, &BvPaginaLista::azione, this, [this](const QString& id, int zona) {
+        if (ProdottoDelegate::Zona(zona) == ProdottoDelegate::Zona::Elimina)
+            elimina(m_modello->prodotto(m_modello->rigaDi(id)));
     });
-    col->addWidget(m_ricerca);
-    col->addSpacing(14);
-
-    m_stato = new QStackedWidget;
-    auto* attesa = new QWidget;
-    auto* a = new QVBoxLayout(attesa);
-    a->addWidget(new BvSpinner(36, 3.5, BvColors::pink), 0, Qt::AlignCenter);
-    m_stato->addWidget(attesa);
-
-    m_lista = new QListView;
-    m_lista->setObjectName(QStringLiteral("listaProdotti"));
-    m_lista->setModel(m_modello);
-    m_lista->setItemDelegate(m_delegate);
-    m_lista->setFrameShape(QFrame::NoFrame);
-    m_lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_lista->verticalScrollBar()->setSingleStep(24);
-    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lista->setMouseTracking(true);
-    m_lista->setAttribute(Qt::WA_TranslucentBackground);
-    m_lista->viewport()->setAutoFillBackground(false);
-    m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(m_delegate, &ProdottoDelegate::toccato, this,
-            [this](const QModelIndex& i, ProdottoDelegate::Zona z) { tocca(i, int(z)); });
-    connect(m_lista, &QListView::activated, this,
-            [this](const QModelIndex& i) { tocca(i, int(ProdottoDelegate::Zona::Card)); });
-    m_stato->addWidget(m_lista);
-    col->addWidget(m_stato, 1);
-    return w;
-}
-
-QWidget* ListinoScreen::vuoto() const
-{
-    return m_stato && m_vuoto && m_stato->currentWidget() == m_vuoto ? m_vuoto : nullptr;
+    connect(m_pagina, &BvPaginaLista::aperto, this, &ListinoScreen::aperto);
+    connect(m_pagina, &BvPaginaLista::selezionato, this,
+            [this](const QString& id) { seleziona(m_modello->prodotto(m_modello->rigaDi(id))); });
 }
 
 void ListinoScreen::ascolta()
@@ -168,52 +114,30 @@ void ListinoScreen::ascolta()
 
 void ListinoScreen::mostraStato()
 {
-    if (!m_caricato) {
-        m_stato->setCurrentIndex(0);
-        return;
-    }
-    if (m_modello->rowCount() > 0) {
-        m_stato->setCurrentWidget(m_lista);
-        return;
-    }
-    aggiornaVuoto();
-    m_stato->setCurrentWidget(m_vuoto);
+    if (m_caricato)
+        m_pagina->mostraContenuto();
+    else
+        m_pagina->mostraAttesa();
 }
 
-void ListinoScreen::aggiornaVuoto()
+QWidget* ListinoScreen::creaVuoto()
 {
-    const bool cerca = !m_ricerca->text().trimmed().isEmpty();
-    const QString chiave = cerca ? QStringLiteral("cerca") : QStringLiteral("vuoto");
-    if (m_vuoto && chiave == m_chiaveVuoto)
-        return;
-    if (m_vuoto) {
-        m_stato->removeWidget(m_vuoto);
-        m_vuoto->deleteLater();
-    }
-    m_chiaveVuoto = chiave;
-    m_vuoto = cerca ? new BvVuoto("search_off", QStringLiteral("Nessun prodotto trovato"),
-                                  QStringLiteral("Prova con una parte del nome o col codice."))
-                    : new BvVuoto("inventory_2", QStringLiteral("Listino vuoto"),
-                                  QStringLiteral("Aggiungi un prodotto con \"Nuovo\". Si riempie anche da solo: quando "
-                                                 "emetti una fattura puoi salvare le righe qui."));
-    m_vuoto->setObjectName(QStringLiteral("vuotoListino"));
-    m_stato->addWidget(m_vuoto);
+    const bool cerca = !m_pagina->ricerca()->text().trimmed().isEmpty();
+    QWidget* vuoto = cerca ? new BvVuoto("search_off", QStringLiteral("Nessun prodotto trovato"),
+                                         QStringLiteral("Prova con una parte del nome o col codice."))
+                           : new BvVuoto("inventory_2", QStringLiteral("Listino vuoto"),
+                                         QStringLiteral("Aggiungi un prodotto con \"Nuovo\". Si riempie anche da "
+                                                        "solo: quando emetti una fattura puoi salvare le righe qui."));
+    vuoto->setObjectName(QStringLiteral("vuotoListino"));
+    return vuoto;
 }
 
-void ListinoScreen::tocca(const QModelIndex& index, int zona)
+void ListinoScreen::aperto(const QString& id)
 {
-    if (!index.isValid())
-        return;
-    const ProdottoListino p = m_modello->prodotto(index.row());
-    if (ProdottoDelegate::Zona(zona) == ProdottoDelegate::Zona::Elimina) {
-        elimina(p);
-        return;
-    }
+    const ProdottoListino p = m_modello->prodotto(m_modello->rigaDi(id));
     if (m_modoScelta) {
         m_esito.consegna(p);
         BvNavigator::pop(this);
-    } else if (m_pannelli->showsTwoPanes()) {
-        seleziona(p);
     } else {
         modifica(p);
     }
@@ -224,7 +148,6 @@ void ListinoScreen::seleziona(const ProdottoListino& p)
     // The form belongs to one product: choosing another one starts afresh.
     const bool stesso = m_selezionato && m_selezionato->id == p.id;
     m_selezionato = p;
-    m_modello->setSelezionato(p.id);
     if (stesso)
         return;
     auto* form = new FormProdotto(p);
@@ -240,54 +163,14 @@ void ListinoScreen::seleziona(const ProdottoListino& p)
     col->setContentsMargins(8, 8, 20, 20);
     col->addWidget(new GlassCard(form, QMargins(4, 8, 4, 8)));
     col->addStretch(1);
-    m_pannelli->setSecondary(pannello);
+    m_pagina->mostraDettaglio(p.id, pannello);
 }
 
 void ListinoScreen::deseleziona()
 {
     m_selezionato.reset();
     m_formPannello = nullptr;
-    m_modello->setSelezionato(QString());
-    m_pannelli->setSecondary(nullptr);
-}
-
-void ListinoScreen::resizeEvent(QResizeEvent* event)
-{
-    GlassBackground::resizeEvent(event);
-    posizionaNuovo();
-}
-
-void ListinoScreen::showEvent(QShowEvent* event)
-{
-    GlassBackground::showEvent(event);
-    posizionaNuovo();
-}
-
-void ListinoScreen::posizionaNuovo()
-{
-    const bool duo = isDuoClosedView(this);
-    if (duo != m_duo || (duo && !m_rail)) {
-        m_duo = duo;
-        if (m_rail) {
-            m_rail->hide();
-            m_rail->deleteLater();
-            m_rail = nullptr;
-        }
-        if (duo) {
-            m_rail = new DuoActionRail({DuoRailAction{"add", QStringLiteral("Nuova voce di listino"),
-                                                      [this] { modifica(std::nullopt); }, true, std::nullopt}});
-            DuoRailFabLocation::place(this, m_rail);
-            m_rail->show();
-        }
-    }
-    m_nuovo->setVisible(!duo);
-    if (duo)
-        return;
-    const QSize s(std::max(120, m_nuovo->sizeHint().width() + 12), 52);
-    const QMarginsF insets = windowInsets(this);
-    m_nuovo->setGeometry(width() - s.width() - 20, height() - s.height() - 20 - int(insets.bottom()), s.width(),
-                         s.height());
-    m_nuovo->raise();
+    m_pagina->chiudiDettaglio();
 }
 
 QCoro::Task<> ListinoScreen::modifica(std::optional<ProdottoListino> prodotto)

@@ -4,6 +4,7 @@
 #include "core/models/prodotto_listino.h"
 #include "screens/listino/form_prodotto.h"
 #include "widgets/attesa_esito.h"
+#include "widgets/bv_pagina_lista.h"
 #include "widgets/glass_background.h"
 
 #include <QCoroTask>
@@ -17,9 +18,7 @@ class ProdottiModel;
 class ProdottoDelegate;
 class QLineEdit;
 class QListView;
-class QModelIndex;
 class QPushButton;
-class QStackedWidget;
 
 // The price list: search, add, edit, delete and import from Fatture in Cloud.
 // With `modoScelta` it is the picker of the invoice rows, closing with the
@@ -38,53 +37,40 @@ public:
     bool caricato() const { return m_caricato; }
     bool importando() const { return m_importando; }
     QString titolo() const;
-    QLineEdit* campoRicerca() const { return m_ricerca; }
-    QListView* lista() const { return m_lista; }
+    QLineEdit* campoRicerca() const { return m_pagina->ricerca(); }
+    QListView* lista() const { return m_pagina->lista(); }
     ProdottiModel* modello() const { return m_modello; }
     ProdottoDelegate* delegate() const { return m_delegate; }
     // The empty state shown in the list's place, or null.
-    QWidget* vuoto() const;
-    QPushButton* bottoneNuovo() const { return m_nuovo; }
+    QWidget* vuoto() const { return m_pagina->vuoto(); }
+    QPushButton* bottoneNuovo() const { return m_pagina->bottoneNuovo(); }
     BvAzioneAttesa* azioneImporta() const { return m_importa; }
-    AdaptiveTwoPane* pannelli() const { return m_pannelli; }
+    AdaptiveTwoPane* pannelli() const { return m_pagina->pannelli(); }
     // The form of the right-hand pane, or null.
     FormProdotto* formPannello() const { return m_formPannello; }
     std::optional<ProdottoListino> selezionato() const { return m_selezionato; }
 
     QCoro::Task<> modifica(std::optional<ProdottoListino> prodotto);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
-    QWidget* elenco();
+    void componiElenco();
+    QWidget* creaVuoto();
     void ascolta();
     void mostraStato();
-    void aggiornaVuoto();
-    void tocca(const QModelIndex& index, int zona);
+    void aperto(const QString& id);
     void seleziona(const ProdottoListino& p);
     void deseleziona();
-    void posizionaNuovo();
     QCoro::Task<> elimina(ProdottoListino prodotto);
     QCoro::Task<> importaDaFic();
 
     bool m_modoScelta;
     bool m_caricato = false;
     bool m_importando = false;
-    bool m_duo = false;
     std::unique_ptr<LiveStream<QList<ProdottoListino>>> m_stream;
     ProdottiModel* m_modello;
     ProdottoDelegate* m_delegate;
-    QLineEdit* m_ricerca = nullptr;
-    QListView* m_lista = nullptr;
-    QStackedWidget* m_stato = nullptr;
-    QWidget* m_vuoto = nullptr;
-    QString m_chiaveVuoto;
-    QPushButton* m_nuovo = nullptr;
-    QWidget* m_rail = nullptr;
+    BvPaginaLista* m_pagina;
     BvAzioneAttesa* m_importa = nullptr;
-    AdaptiveTwoPane* m_pannelli = nullptr;
     QPointer<FormProdotto> m_formPannello;
     std::optional<ProdottoListino> m_selezionato;
     AttesaEsito<ProdottoListino> m_esito;

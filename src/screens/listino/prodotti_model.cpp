@@ -2,7 +2,7 @@
 
 #include "core/euro_format.h"
 
-ProdottiModel::ProdottiModel(QObject* parent) : QAbstractListModel(parent) {}
+ProdottiModel::ProdottiModel(QObject* parent) : BvModelloLista(parent) {}
 
 QString ProdottiModel::testoRicerca(const ProdottoListino& p)
 {
@@ -20,57 +20,15 @@ void ProdottiModel::setProdotti(const QList<ProdottoListino>& prodotti)
 {
     beginResetModel();
     m_prodotti = prodotti;
-    m_testi.clear();
-    m_testi.reserve(m_prodotti.size());
-    for (const ProdottoListino& p : m_prodotti)
-        m_testi.append(testoRicerca(p));
-    filtra();
+    impostaVoci(
+        int(m_prodotti.size()), [this](int i) { return m_prodotti[i].id; },
+        [this](int i) { return testoRicerca(m_prodotti[i]); });
     endResetModel();
 }
 
-void ProdottiModel::setRicerca(const QString& ricerca)
+QVariant ProdottiModel::dato(int sorgente, int role) const
 {
-    if (ricerca == m_ricerca)
-        return;
-    beginResetModel();
-    m_ricerca = ricerca;
-    filtra();
-    endResetModel();
-}
-
-void ProdottiModel::setSelezionato(const QString& id)
-{
-    if (id == m_selezionato)
-        return;
-    m_selezionato = id;
-    if (!m_visibili.isEmpty())
-        emit dataChanged(index(0), index(int(m_visibili.size()) - 1), {RuoloSelezionato});
-}
-
-void ProdottiModel::filtra()
-{
-    m_visibili.clear();
-    m_visibili.reserve(m_prodotti.size());
-    for (int i = 0; i < m_prodotti.size(); ++i)
-        if (m_ricerca.isEmpty() || m_testi[i].contains(m_ricerca))
-            m_visibili.append(i);
-}
-
-const ProdottoListino& ProdottiModel::prodotto(int riga) const
-{
-    return m_prodotti[m_visibili[riga]];
-}
-
-int ProdottiModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_visibili.size());
-}
-
-QVariant ProdottiModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_visibili.size())
-        return {};
-    const ProdottoListino& p = prodotto(index.row());
+    const ProdottoListino& p = m_prodotti[sorgente];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -79,8 +37,6 @@ QVariant ProdottiModel::data(const QModelIndex& index, int role) const
         return p.codice;
     case RuoloDettaglio:
         return dettaglio(p);
-    case RuoloSelezionato:
-        return !m_selezionato.isEmpty() && p.id == m_selezionato;
     default:
         return {};
     }

@@ -5,12 +5,8 @@
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"
 
-#include <QAbstractItemView>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
-#include <QToolTip>
 
 namespace {
 constexpr int kAzione = 40;
@@ -18,7 +14,7 @@ constexpr int kMargine = 16;
 } // namespace
 
 ProdottoDelegate::ProdottoDelegate(bool scegli, QObject* parent)
-    : BvCardDelegate(kAltezza, kSpazioFinale, parent), m_scegli(scegli)
+    : BvCardLista(kAltezza, kSpazioFinale, parent), m_scegli(scegli)
 {
 }
 
@@ -33,10 +29,9 @@ ProdottoDelegate::Zona ProdottoDelegate::zonaIn(const QRect& riga, const QPoint&
     return !m_scegli && rectElimina(riga).contains(punto) ? Zona::Elimina : Zona::Card;
 }
 
-QColor ProdottoDelegate::coloreCard(const QModelIndex& index) const
+QString ProdottoDelegate::suggerimento(int zona) const
 {
-    return index.data(ProdottiModel::RuoloSelezionato).toBool() ? bvAlpha(BvColors::pink, 0.26)
-                                                                 : BvColors::glassFill();
+    return Zona(zona) == Zona::Elimina ? QStringLiteral("Elimina") : QString();
 }
 
 QStringList ProdottoDelegate::dueRighe(const QString& testo, const QFont& font, int larghezza)
@@ -83,23 +78,11 @@ void ProdottoDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
     const int fine = m_scegli ? card.right() - 44 : rectElimina(option.rect).left() - 8;
     const int larghezza = std::max(0, fine - x);
     const QFont fDesc = bvFont(14.5, 700);
-    const QFontMetrics mDesc(fDesc);
-    const QStringList righe = dueRighe(descrizione, fDesc, larghezza);
-    const QFont fDett = bvFont(12, 400);
-    const QFontMetrics mDett(fDett);
-    const int alto = int(righe.size()) * mDesc.height() + 4 + mDett.height();
-    int y = card.center().y() - alto / 2;
-    p.setFont(fDesc);
-    p.setPen(BvColors::white);
-    for (const QString& r : righe) {
-        p.drawText(QRect(x, y, larghezza, mDesc.height()), Qt::AlignLeft | Qt::AlignVCenter, r);
-        y += mDesc.height();
-    }
-    y += 4;
-    p.setFont(fDett);
-    p.setPen(BvColors::textMut());
-    p.drawText(QRect(x, y, larghezza, mDett.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               mDett.elidedText(dettaglio, Qt::ElideRight, larghezza));
+    QList<BvRigaCard> righe;
+    for (const QString& r : dueRighe(descrizione, fDesc, larghezza))
+        righe.append({r, fDesc, BvColors::white});
+    righe.append({dettaglio, bvFont(12, 400), BvColors::textMut(), 4});
+    dipingiRighe(p, card, x, larghezza, righe);
 
     if (m_scegli) {
         BvIcon("chevron_right").paint(p, QRectF(card.right() - 40, card.top(), 28, card.height()), 22,
@@ -107,30 +90,4 @@ void ProdottoDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
         return;
     }
     BvIcon("delete_outline").paint(p, rectElimina(option.rect), 21, bvAlpha(BvColors::red, 0.9));
-}
-
-bool ProdottoDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (m->button() == Qt::LeftButton && cardRect(option.rect).contains(m->position().toPoint())) {
-            emit toccato(index, zonaIn(option.rect, m->position().toPoint()));
-            return true;
-        }
-    }
-    return BvCardDelegate::editorEvent(event, model, option, index);
-}
-
-bool ProdottoDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index)
-{
-    if (event->type() == QEvent::ToolTip) {
-        if (zonaIn(option.rect, event->pos()) == Zona::Elimina)
-            QToolTip::showText(event->globalPos(), QStringLiteral("Elimina"), view);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return BvCardDelegate::helpEvent(event, view, option, index);
 }

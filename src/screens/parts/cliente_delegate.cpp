@@ -4,11 +4,7 @@
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"
 
-#include <QAbstractItemView>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace {
 constexpr int kAzione = 40;
@@ -16,7 +12,7 @@ constexpr int kMargine = 16;
 } // namespace
 
 ClienteDelegate::ClienteDelegate(bool scegli, QObject* parent)
-    : BvCardDelegate(kAltezza, kSpazioFinale, parent), m_scegli(scegli)
+    : BvCardLista(kAltezza, kSpazioFinale, parent), m_scegli(scegli)
 {
 }
 
@@ -49,9 +45,17 @@ ClienteDelegate::Zona ClienteDelegate::zonaIn(const QRect& riga, const QPoint& p
     return Zona::Card;
 }
 
-QColor ClienteDelegate::coloreCard(const QModelIndex& index) const
+QString ClienteDelegate::suggerimento(int zona) const
 {
-    return index.data(RuoloSelezionato).toBool() ? bvAlpha(BvColors::pink, 0.26) : BvColors::glassFill();
+    switch (Zona(zona)) {
+    case Zona::CreaFattura:
+        return QStringLiteral("Crea fattura");
+    case Zona::Elimina:
+        return QStringLiteral("Elimina");
+    case Zona::Card:
+        break;
+    }
+    return {};
 }
 
 void ClienteDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
@@ -80,29 +84,20 @@ void ClienteDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyl
     const QFont fBadge = bvFont(10.5, 800);
     const int badgeW = fic ? QFontMetrics(fBadge).horizontalAdvance(QStringLiteral("FiC")) + 14 : 0;
     const int larghezza = std::max(0, fine - testoX - (fic ? badgeW + 8 : 0));
-    const QFontMetrics mNome(fNome);
-    const QString nomeVisto = mNome.elidedText(nome, Qt::ElideRight, larghezza);
-    const int yNome = sotto.isEmpty() ? card.center().y() - mNome.height() / 2 : card.top() + 16;
-    p.setFont(fNome);
-    p.setPen(BvColors::white);
-    const QRect rNome(testoX, yNome, larghezza, mNome.height());
-    p.drawText(rNome, Qt::AlignLeft | Qt::AlignVCenter, nomeVisto);
+    const QString nomeVisto = QFontMetrics(fNome).elidedText(nome, Qt::ElideRight, larghezza);
+    QList<BvRigaCard> righe{{nomeVisto, fNome, BvColors::white, 0, larghezza}};
+    if (!sotto.isEmpty())
+        righe.append({sotto, bvFont(12, 400), BvColors::textMut(), 2});
+    const QRect rNome = dipingiRighe(p, card, testoX, fine - testoX, righe).first();
     if (fic) {
-        const QRectF badge(testoX + mNome.horizontalAdvance(nomeVisto) + 8, rNome.center().y() - 9, badgeW, 18);
+        const QRectF badge(testoX + QFontMetrics(fNome).horizontalAdvance(nomeVisto) + 8, rNome.center().y() - 9,
+                           badgeW, 18);
         p.setPen(QPen(bvAlpha(BvColors::indigo, 0.65), 1));
         p.setBrush(bvAlpha(BvColors::indigo, 0.22));
         p.drawRoundedRect(badge, 9, 9);
         p.setFont(fBadge);
         p.setPen(BvColors::white);
         p.drawText(badge, Qt::AlignCenter, QStringLiteral("FiC"));
-    }
-    if (!sotto.isEmpty()) {
-        const QFont fSotto = bvFont(12, 400);
-        const QFontMetrics mSotto(fSotto);
-        p.setFont(fSotto);
-        p.setPen(BvColors::textMut());
-        p.drawText(QRect(testoX, rNome.bottom() + 3, std::max(0, fine - testoX), mSotto.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, mSotto.elidedText(sotto, Qt::ElideRight, fine - testoX));
     }
 
     if (m_scegli) {
@@ -112,36 +107,4 @@ void ClienteDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyl
     }
     BvIcon("receipt_long").paint(p, rectAzione(option.rect, Zona::CreaFattura), 21, BvColors::pink);
     BvIcon("delete_outline").paint(p, rectAzione(option.rect, Zona::Elimina), 21, bvAlpha(BvColors::red, 0.9));
-}
-
-bool ClienteDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (m->button() == Qt::LeftButton && cardRect(option.rect).contains(m->position().toPoint())) {
-            emit toccato(index, zonaIn(option.rect, m->position().toPoint()));
-            return true;
-        }
-    }
-    return BvCardDelegate::editorEvent(event, model, option, index);
-}
-
-bool ClienteDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                const QModelIndex& index)
-{
-    if (event->type() == QEvent::ToolTip) {
-        switch (zonaIn(option.rect, event->pos())) {
-        case Zona::CreaFattura:
-            QToolTip::showText(event->globalPos(), QStringLiteral("Crea fattura"), view);
-            return true;
-        case Zona::Elimina:
-            QToolTip::showText(event->globalPos(), QStringLiteral("Elimina"), view);
-            return true;
-        case Zona::Card:
-            QToolTip::hideText();
-            return true;
-        }
-    }
-    return BvCardDelegate::helpEvent(event, view, option, index);
 }

@@ -1,19 +1,20 @@
 #pragma once
 
-#include "widgets/bv_card_delegate.h"
+#include "widgets/bv_card_lista.h"
+#include "widgets/bv_modello_lista.h"
 
 // A client's card in the registry list: avatar with the initial, the name with
 // the "FiC" badge for imported clients, the line under it, and either the two
 // actions ("Crea fattura", "Elimina") or a chevron when picking a client.
-class ClienteDelegate : public BvCardDelegate
+class ClienteDelegate : public BvCardLista
 {
     Q_OBJECT
 public:
     enum Ruolo
     {
         RuoloSottotitolo = Qt::UserRole + 1,
-        RuoloFic,        // bool: imported from Fatture in Cloud
-        RuoloSelezionato // bool: the client shown in the detail pane
+        RuoloFic, // bool: imported from Fatture in Cloud
+        RuoloSelezionato = BvModelloLista::RuoloSelezionato
     };
     enum class Zona { Card, CreaFattura, Elimina };
 
@@ -26,18 +27,11 @@ public:
     QRect rectAzione(const QRect& riga, Zona zona) const;
     static QString iniziale(const QString& nome);
 
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-
-Q_SIGNALS:
-    void toccato(const QModelIndex& index, ClienteDelegate::Zona zona);
-
 protected:
     void paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
-    QColor coloreCard(const QModelIndex& index) const override;
+    int zonaTocco(const QRect& riga, const QPoint& punto) const override { return int(zonaIn(riga, punto)); }
+    QString suggerimento(int zona) const override;
 
 private:
     bool m_scegli;
