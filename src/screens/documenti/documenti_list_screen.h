@@ -3,9 +3,9 @@
 #include "core/live_stream.h"
 #include "core/value.h"
 #include "screens/documenti/documento_dettaglio_screen.h"
+#include "widgets/bv_pagina_lista.h"
 #include "widgets/glass_background.h"
 
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -15,9 +15,7 @@ class BvStatoPagina;
 class DocumentiModel;
 class DocumentoDelegate;
 class QListView;
-class QModelIndex;
 class QPushButton;
-class QStackedWidget;
 
 // The user's proformas and quotes, or the invoices kept outside SdI, by the
 // kinds it is opened with; each opens in the document detail, in the
@@ -32,32 +30,24 @@ public:
     QStringList tipi() const { return m_tipi; }
     bool soloFatture() const;
     QString titolo() const;
-    BvStatoPagina* statoPagina() const { return m_pagina; }
-    QListView* lista() const { return m_lista; }
+    BvStatoPagina* statoPagina() const { return m_pagina->statoPagina(); }
+    QListView* lista() const { return m_pagina->lista(); }
     DocumentiModel* modello() const { return m_modello; }
     DocumentoDelegate* delegate() const { return m_delegate; }
     // The empty text shown in the list's place, or null.
-    QWidget* vuoto() const;
+    QWidget* vuoto() const { return m_pagina->vuoto(); }
     // Null for the invoices, which are not created here.
-    QPushButton* bottoneNuovo() const { return m_nuovo; }
-    AdaptiveTwoPane* pannelli() const { return m_pannelli; }
+    QPushButton* bottoneNuovo() const { return m_pagina->bottoneNuovo(); }
+    AdaptiveTwoPane* pannelli() const { return m_pagina->pannelli(); }
     // The detail of the right-hand pane, or null.
-    DocumentoDettaglioScreen* dettaglioPannello() const { return m_dettaglio; }
+    DocumentoDettaglioScreen* dettaglioPannello() const;
     QString selezione() const { return m_selezione; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QWidget* elenco();
     void ascolta();
     void mostraDocumenti(const QList<ValueMap>& documenti);
     void aggiornaPannello();
-    void seguiPannelli();
-    void tocca(const QModelIndex& index);
-    void posizionaNuovo();
+    void aperto(const QString& id);
     void menuNuovo();
     void nuovo(const QString& tipo);
 
@@ -65,16 +55,6 @@ private:
     std::unique_ptr<LiveStream<QList<ValueMap>>> m_stream;
     DocumentiModel* m_modello;
     DocumentoDelegate* m_delegate;
-    BvStatoPagina* m_pagina = nullptr;
-    QStackedWidget* m_corpo = nullptr;
-    QListView* m_lista = nullptr;
-    QWidget* m_vuoto = nullptr;
-    QPushButton* m_nuovo = nullptr;
-    QWidget* m_rail = nullptr;
-    bool m_duo = false;
-    bool m_dueMostrati = false;
-    AdaptiveTwoPane* m_pannelli = nullptr;
-    QPointer<DocumentoDettaglioScreen> m_dettaglio;
-    QString m_idDettaglio;
+    BvPaginaLista* m_pagina;
     QString m_selezione;
 };

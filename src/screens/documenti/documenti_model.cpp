@@ -3,7 +3,7 @@
 #include "core/euro_format.h"
 #include "core/fatture/vista_documento.h"
 
-DocumentiModel::DocumentiModel(QObject* parent) : QAbstractListModel(parent) {}
+DocumentiModel::DocumentiModel(QObject* parent) : BvModelloLista(parent) {}
 
 void DocumentiModel::setDocumenti(const QList<ValueMap>& documenti)
 {
@@ -15,28 +15,14 @@ void DocumentiModel::setDocumenti(const QList<ValueMap>& documenti)
         const VistaDocumento v(d);
         m_documenti.append(Riga{d, v.id(), v.rigaCard(), v.rigaDataCard(), euro2(v.totale())});
     }
+    // These lists have no search field.
+    impostaVoci(int(m_documenti.size()), [this](int i) { return m_documenti[i].id; });
     endResetModel();
 }
 
-void DocumentiModel::setEvidenziato(const std::optional<QString>& id)
+QVariant DocumentiModel::dato(int sorgente, int role) const
 {
-    if (id == m_evidenziato)
-        return;
-    m_evidenziato = id;
-    if (!m_documenti.isEmpty())
-        emit dataChanged(index(0), index(int(m_documenti.size()) - 1), {RuoloEvidenziato});
-}
-
-int DocumentiModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_documenti.size());
-}
-
-QVariant DocumentiModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_documenti.size())
-        return {};
-    const Riga& r = m_documenti[index.row()];
+    const Riga& r = m_documenti[sorgente];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -45,10 +31,6 @@ QVariant DocumentiModel::data(const QModelIndex& index, int role) const
         return r.data;
     case RuoloTotale:
         return r.totale;
-    case RuoloId:
-        return r.id;
-    case RuoloEvidenziato:
-        return m_evidenziato && r.id == *m_evidenziato;
     default:
         return {};
     }

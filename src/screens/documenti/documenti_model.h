@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/value.h"
+#include "widgets/bv_modello_lista.h"
 
-#include <QAbstractListModel>
 #include <QList>
 
 #include <optional>
 
 // The documents of one list as their cards show them, in the stream's order.
-class DocumentiModel : public QAbstractListModel
+class DocumentiModel : public BvModelloLista
 {
     Q_OBJECT
 public:
@@ -16,21 +16,20 @@ public:
     {
         RuoloRigaData = Qt::UserRole + 1, // date and " · convertito"
         RuoloTotale,                      // two-decimal euro
-        RuoloId,
-        RuoloEvidenziato // bool: the document shown in the right-hand pane
+        RuoloEvidenziato = RuoloSelezionato
     };
 
     explicit DocumentiModel(QObject* parent = nullptr);
 
     void setDocumenti(const QList<ValueMap>& documenti);
     // The id of the document shown in the pane; none tints no card.
-    void setEvidenziato(const std::optional<QString>& id);
+    void setEvidenziato(const std::optional<QString>& id) { setSelezionato(id.value_or(QString())); }
 
-    const ValueMap& documento(int riga) const { return m_documenti[riga].doc; }
+    const ValueMap& documento(int riga) const { return m_documenti[sorgente(riga)].doc; }
     const QList<ValueMap>& documenti() const { return m_mappe; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
+protected:
+    QVariant dato(int sorgente, int role) const override;
 
 private:
     struct Riga
@@ -44,5 +43,4 @@ private:
 
     QList<Riga> m_documenti;
     QList<ValueMap> m_mappe;
-    std::optional<QString> m_evidenziato;
 };
