@@ -29,7 +29,8 @@
 namespace {
 
 constexpr int kFile = 2000;
-constexpr int kPassate = 3;
+// Passes a figure is the median of: enough that a burst of load on a shared machine does not set it.
+constexpr int kPassate = 7;
 const char* const kForme[] = {"prefisso", "piana", "p7m DER", "p7m Base64", "zip"};
 const char* const kEstensioni[] = {"xml", "xml", "xml.p7m", "xml.p7m.b64", "zip"};
 
