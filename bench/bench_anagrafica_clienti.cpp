@@ -1,60 +1,37 @@
 // The client registry with 3,000 clients against the real local backend on
 // loopback, offscreen: the time to open the screen with the whole list, to
 // scroll it end to end, and to filter it by a town. Medians of a few runs.
-#include "support/backend_fixture.h"
-#include "support/seme_clienti.h"
-#include "support/ui_test.h"
-#include "support/wait_for.h"
+#include "bench_support.h"
 
-#include "backend/rest_auth.h"
-#include "backend/rest_backend.h"
 #include "screens/anagrafica_clienti_screen.h"
 #include "screens/clienti_model.h"
+#include "support/seme_clienti.h"
+#include "support/ui_test.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
-#include <algorithm>
+using namespace BancoMisure;
 
 namespace {
 
 constexpr int kClienti = 3000;
 constexpr int kGiri = 5;
 
-double mediana(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer& t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    TestUi::installTheme();
+    BancoProva banco(argc, argv);
+    QTextStream& out = banco.out();
     QTemporaryDir cartella;
-    BackendFixture f;
-    if (!f.start(SemeClienti::scrivi(cartella.path(), kClienti))) {
-        out << "the local backend did not start: " << f.error << Qt::endl;
+    if (!banco.avvia(SemeClienti::scrivi(cartella.path(), kClienti)))
         return 1;
-    }
-    TestWait::waitFor(RestBackend::instance().auth().signIn(QString::fromLatin1(SemeClienti::kEmail),
-                                                            QString::fromLatin1(SemeClienti::kPassword)));
+    banco.accedi(QString::fromLatin1(SemeClienti::kEmail), QString::fromLatin1(SemeClienti::kPassword));
     QList<double> apertura, scorrimento, ricerca;
     for (int giro = 0; giro < kGiri; ++giro) {
         QElapsedTimer t;
@@ -87,9 +64,8 @@ int main(int argc, char** argv)
         }
     }
     out << "registry of " << kClienti << " clients, median of " << kGiri << " runs (offscreen, loopback)" << Qt::endl;
-    out << "  open with the whole list:   " << QString::number(mediana(apertura), 'f', 1) << " ms" << Qt::endl;
-    out << "  scroll end to end (20 steps): " << QString::number(mediana(scorrimento), 'f', 1) << " ms" << Qt::endl;
-    out << "  filter by town as typed:    " << QString::number(mediana(ricerca), 'f', 1) << " ms" << Qt::endl;
-    f.stop();
+    out << "  open with the whole list:   " << cifra(mediana(apertura)) << " ms" << Qt::endl;
+    out << "  scroll end to end (20 steps): " << cifra(mediana(scorrimento)) << " ms" << Qt::endl;
+    out << "  filter by town as typed:    " << cifra(mediana(ricerca)) << " ms" << Qt::endl;
     return 0;
 }

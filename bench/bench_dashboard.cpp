@@ -1,85 +1,78 @@
 // The home dashboard of each demo account (the demo year), against the real
-// local backend on loopback, offscreen: the time from opening the page to its
-// first paint with every list arrived and the dashboard built. Medians of a
-// few runs; the goal is under 150 ms.
-#include "backend/rest_auth.h"
-#include "backend/rest_backend.h"
+// local backend on loopback, offscreen, the application talking to it
+// directly: the time from opening the page to its first paint with every
+// list and card arrived and the dashboard built. Medians of a few runs; the
+// goal is under 150 ms.
+#include "bench_support.h"
+
 #include "platform/clock.h"
 #include "screens/dashboard/dashboard_screen.h"
-#include "support/backend_fixture.h"
 #include "support/local_backend_process.h"
 #include "support/ui_test.h"
-#include "support/wait_for.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTextStream>
 
 #include <algorithm>
 
+using namespace BancoMisure;
+
 namespace {
 
-constexpr int kGiri = 7;
-
-double mediana(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer& t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
+constexpr int kGiri = 9;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    TestUi::installTheme();
-    BackendFixture f;
-    if (!f.start(LocalBackendProcess::demoSeedFile())) {
-        out << "the local backend did not start: " << f.error << Qt::endl;
+    BancoProva banco(argc, argv);
+    QTextStream& out = banco.out();
+    if (!banco.avvia(LocalBackendProcess::demoSeedFile()))
         return 1;
-    }
-    f.clock->setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
-    out << "Home dashboard, demo year, median of " << kGiri << " runs (offscreen, loopback)" << Qt::endl;
+    banco.diretto();
+    banco.fixture().clock->setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    out << "Home dashboard, demo year, median of " << kGiri << " runs (offscreen, loopback, direct)" << Qt::endl;
     double peggiore = 0;
     for (const char* regime : {"forfettario", "ordinario", "societa"}) {
         const QString r = QString::fromLatin1(regime);
-        TestWait::waitFor(RestBackend::instance().auth().signIn(r + QStringLiteral("@brivana.local"),
-                                                               QStringLiteral("demo-%1-2026").arg(r)));
-        QList<double> prima;
-        QList<double> pittura;
+        banco.accedi(r + QStringLiteral("@brivana.local"), QStringLiteral("demo-%1-2026").arg(r));
+        QList<double> prima, liste, pittura;
         for (int giro = 0; giro < kGiri; ++giro) {
             QElapsedTimer t;
             t.start();
             auto* s = new DashboardScreen;
             auto finestra = TestUi::finestra(s, TestUi::kFinestra);
-            // Every list in: the proxy is idle and the body has been built from them.
-            if (!QTest::qWaitFor([&] { return !s->inAttesa() && s->body()->dashboard() && f.proxy->inFlight() == 0; },
-                                 60000)) {
+            double listeIn = -1;
+            // Every list in: the page's own, the cards' (nothing left on the wire), and the dashboard built from them.
+            const bool pronta = QTest::qWaitFor(
+                [&] {
+                    if (listeIn < 0 && s->completo())
+                        listeIn = ms(t);
+                    return s->completo() && s->body()->dashboard() && BancoProva::reteFerma();
+                },
+                60000);
+            if (!pronta) {
                 out << "the dashboard did not load" << Qt::endl;
                 return 1;
             }
-            const double dati = ms(t);
+            // What the last answers resumed: their values and the rebuild they ask for.
             QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const double dati = ms(t);
             s->repaint();
             prima << ms(t);
+            liste << listeIn;
             pittura << ms(t) - dati;
         }
         const double m = mediana(prima);
         peggiore = std::max(peggiore, m);
-        out << "  " << r << ": open to first full paint " << QString::number(m, 'f', 1) << " ms (of which the last paint "
-            << QString::number(mediana(pittura), 'f', 1) << " ms)" << Qt::endl;
-        TestWait::waitFor(RestBackend::instance().auth().signOut());
+        out << "  " << r << ": open to first full paint " << cifra(m) << " ms (page's lists in at "
+            << cifra(mediana(liste)) << " ms; the last paint " << cifra(mediana(pittura)) << " ms; best "
+            << cifra(*std::min_element(prima.begin(), prima.end())) << ", worst "
+            << cifra(*std::max_element(prima.begin(), prima.end())) << ")" << Qt::endl;
+        banco.esci();
     }
-    out << "slowest: " << QString::number(peggiore, 'f', 1) << " ms (goal under 150 ms)" << Qt::endl;
-    f.stop();
+    out << "slowest median: " << cifra(peggiore) << " ms (goal under 150 ms)" << Qt::endl;
     return 0;
 }

@@ -1,0 +1,90 @@
+#include "bench_support.h"
+
+#include "backend/backend_settings.h"
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "backend/rest_http.h"
+#include "support/ui_test.h"
+#include "support/wait_for.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <algorithm>
+
+namespace {
+
+// Before the application exists: a chosen platform wins.
+int& senzaSchermo(int& argc)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+}
+
+} // namespace
+
+BancoProva::BancoProva(int& argc, char** argv)
+    : m_app(std::make_unique<QApplication>(senzaSchermo(argc), argv)), m_out(stdout)
+{
+    TestUi::installTheme();
+}
+
+BancoProva::~BancoProva()
+{
+    m_f.stop();
+}
+
+bool BancoProva::avvia(const QString& seme)
+{
+    m_f.stop();
+    if (m_f.start(seme))
+        return true;
+    m_out << "the local backend did not start: " << m_f.error << Qt::endl;
+    return false;
+}
+
+void BancoProva::diretto()
+{
+    BackendSettings::setCurrent(BackendSettings::forLocalBackend(
+        m_f.backend.baseUrl().toString(), m_f.backend.projectId(), QString::fromLatin1(BackendFixture::kApiKey)));
+}
+
+void BancoProva::accedi(const QString& email, const QString& password)
+{
+    TestWait::waitFor(RestBackend::instance().auth().signIn(email, password));
+}
+
+void BancoProva::esci()
+{
+    TestWait::waitFor(RestBackend::instance().auth().signOut());
+}
+
+bool BancoProva::reteFerma()
+{
+    // The manager parents every reply until the client lets it go.
+    const QList<QNetworkReply*> risposte = RestHttp::network().findChildren<QNetworkReply*>();
+    return std::none_of(risposte.begin(), risposte.end(), [](QNetworkReply* r) { return r->isRunning(); });
+}
+
+namespace BancoMisure {
+
+double mediana(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+double ms(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+QString cifra(double ms)
+{
+    return QString::number(ms, 'f', 1);
+}
+
+} // namespace BancoMisure

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "support/backend_fixture.h"
+
+#include <QList>
+#include <QString>
+#include <QTextStream>
+
+#include <memory>
+
+class QApplication;
+class QElapsedTimer;
+
+// What the screen benchmarks share: an offscreen application with the theme,
+// the local backend started on a seed, the sign-in, and their figures.
+class BancoProva
+{
+public:
+    BancoProva(int& argc, char** argv);
+    ~BancoProva();
+
+    QTextStream& out() { return m_out; }
+    BackendFixture& fixture() { return m_f; }
+
+    // Starts (or restarts) the local backend on `seme`; false, with a line printed, when it does not come up.
+    bool avvia(const QString& seme);
+    // The application talks to the backend directly, as it does outside the tests:
+    // the recording proxy would add its own time.
+    void diretto();
+    void accedi(const QString& email, const QString& password);
+    void esci();
+    // No request of the REST client is waiting for its answer.
+    static bool reteFerma();
+
+private:
+    std::unique_ptr<QApplication> m_app;
+    QTextStream m_out;
+    BackendFixture m_f;
+};
+
+namespace BancoMisure {
+
+double mediana(QList<double> v);
+double ms(const QElapsedTimer& t);
+// "12.3" with one decimal.
+QString cifra(double ms);
+
+} // namespace BancoMisure
