@@ -9,7 +9,8 @@ StoredDocument rowToDocument(const Statement& st)
 {
     StoredDocument d;
     d.path = st.text(0);
-    d.fields = Json::parseObject(st.blob(1));
+    d.storedFields = st.blob(1);
+    d.fields = Json::parseObject(d.storedFields);
     d.createMicros = st.integer(2);
     d.updateMicros = st.integer(3);
     return d;

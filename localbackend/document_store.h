@@ -2,6 +2,7 @@
 
 #include "core/value.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -17,6 +18,9 @@ struct StoredDocument
     ValueMap fields;
     qint64 createMicros = 0;
     qint64 updateMicros = 0;
+    // The fields' JSON as the store read it, so an answer that passes the
+    // document on unchanged need not write it again; empty when built in memory.
+    QByteArray storedFields{};
 };
 
 // Documents in SQLite, keyed by path, with the parent collection indexed so a

@@ -242,13 +242,29 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
     const QStringList collection = query.collectionPath().split(u'/');
     require(AccessRules::canQuery(caller, collection) || AccessRules::canQuerySharedChat(caller, collection, m_store));
 
-    const QString readTime = Rfc3339::format(m_clock.nowMicros());
-    ValueList rows;
-    for (const StoredDocument& doc : query.run(m_store))
-        rows.append(ValueMap{{"document", FirestoreNames::renderDocument(m_root, doc)}, {"readTime", readTime}});
-    if (rows.isEmpty())
-        rows.append(ValueMap{{"readTime", readTime}});
-    return ApiReply::json(Json::write(rows));
+    // A year of documents is written straight onto the answer: no second tree of it.
+    QByteArray readTime;
+    Json::writeString(readTime, Rfc3339::format(m_clock.nowMicros()));
+    const QList<StoredDocument> docs = query.run(m_store);
+    QByteArray out("[");
+    // Grown once: growing a few megabytes by doubling copies them again and again.
+    qsizetype size = 2 + readTime.size();
+    for (const StoredDocument& doc : docs)
+        size += doc.storedFields.size() + doc.path.size() + m_root.size() + readTime.size() + 128;
+    out.reserve(size);
+    for (const StoredDocument& doc : docs) {
+        if (out.size() > 1)
+            out.append(',');
+        out.append("{\"document\":");
+        FirestoreNames::writeDocument(out, m_root, doc);
+        out.append(",\"readTime\":");
+        out.append(readTime);
+        out.append('}');
+    }
+    if (docs.isEmpty())
+        out.append("{\"readTime\":" + readTime + '}');
+    out.append(']');
+    return ApiReply::json(out);
 }
 
 DocumentWrite FirestoreApi::parseCommitWrite(const Value& entry) const

@@ -1,5 +1,6 @@
 #include "localbackend/firestore_names.h"
 
+#include "core/json.h"
 #include "localbackend/api_error.h"
 #include "localbackend/document_store.h"
 #include "localbackend/rfc3339.h"
@@ -59,6 +60,24 @@ ValueMap renderDocument(const QString& root, const StoredDocument& doc)
     out.insert(QStringLiteral("createTime"), Rfc3339::format(doc.createMicros));
     out.insert(QStringLiteral("updateTime"), Rfc3339::format(doc.updateMicros));
     return out;
+}
+
+void writeDocument(QByteArray& out, const QString& root, const StoredDocument& doc)
+{
+    out.append("{\"name\":");
+    Json::writeString(out, documentName(root, doc.path));
+    if (!doc.fields.isEmpty()) {
+        out.append(",\"fields\":");
+        if (doc.storedFields.isEmpty())
+            Json::writeTo(out, doc.fields);
+        else
+            out.append(doc.storedFields);
+    }
+    out.append(",\"createTime\":");
+    Json::writeString(out, Rfc3339::format(doc.createMicros));
+    out.append(",\"updateTime\":");
+    Json::writeString(out, Rfc3339::format(doc.updateMicros));
+    out.append('}');
 }
 
 } // namespace FirestoreNames

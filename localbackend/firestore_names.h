@@ -25,5 +25,7 @@ bool isCollectionPath(const QStringList& segments);
 
 // {"name", "fields" (left out when empty, as Firestore does), "createTime", "updateTime"}
 ValueMap renderDocument(const QString& root, const StoredDocument& doc);
+// The same document as JSON text onto `out`, its fields as the store read them when it did.
+void writeDocument(QByteArray& out, const QString& root, const StoredDocument& doc);
 
 } // namespace FirestoreNames

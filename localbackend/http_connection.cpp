@@ -43,24 +43,27 @@ QByteArray httpReason(int status)
     }
 }
 
-QByteArray httpResponse(int status, const QByteArray& contentType, const QByteArray& body, bool close, bool headOnly)
+QByteArray httpHead(int status, const QByteArray& contentType, qsizetype bodySize, bool close)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReason(status) + "\r\n";
     if (!contentType.isEmpty())
         out += "Content-Type: " + contentType + "\r\n";
-    out += "Cache-Control: no-store\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Cache-Control: no-store\r\nContent-Length: " + QByteArray::number(bodySize) + "\r\n";
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
-    if (!headOnly)
-        out += body;
     return out;
+}
+
+QByteArray httpResponse(int status, const QByteArray& contentType, const QByteArray& body, bool close)
+{
+    return httpHead(status, contentType, body.size(), close) + body;
 }
 
 QByteArray httpErrorResponse(int status, const QString& statusName, const QString& message)
 {
     return httpResponse(status, "application/json; charset=UTF-8",
-                    googleErrorBody(ApiError(status, statusName, message)), true, false);
+                    googleErrorBody(ApiError(status, statusName, message)), true);
 }
 
 } // namespace
@@ -76,6 +79,8 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBo
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(connectionBufferBytes);
+    // Every answer is written whole at once: nothing is gained by holding its last segment back.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_drain.setSingleShot(true);
     connect(&m_drain, &QTimer::timeout, m_socket, &QTcpSocket::abort);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
@@ -122,7 +127,10 @@ void HttpConnection::onReadyRead()
             const ApiRequest& request = m_reader.request();
             const ApiReply reply = m_handler(request);
             const bool keep = m_reader.keepAlive();
-            m_socket->write(httpResponse(reply.status, reply.contentType, reply.body, !keep, request.method == "HEAD"));
+            // Head and body go out as two writes into the socket's buffer: a large body is not copied once more.
+            m_socket->write(httpHead(reply.status, reply.contentType, reply.body.size(), !keep));
+            if (request.method != "HEAD")
+                m_socket->write(reply.body);
             if (!keep) {
                 m_socket->disconnectFromHost();
                 return;

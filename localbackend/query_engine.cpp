@@ -277,7 +277,7 @@ QList<StoredDocument> StructuredQuery::run(const DocumentStore& store) const
     struct Row
     {
         StoredDocument doc;
-        QList<Value> keys;
+        QList<TypedValue::SortKey> keys;
     };
     QList<Row> rows;
     for (StoredDocument& doc : store.collection(m_collectionPath)) {
@@ -291,14 +291,14 @@ QList<StoredDocument> StructuredQuery::run(const DocumentStore& store) const
                 complete = false; // ordering by a field leaves out the documents without it
                 break;
             }
-            row.keys.append(*v);
+            row.keys.append(TypedValue::SortKey(*v));
         }
         if (complete)
             rows.append(std::move(row));
     }
     std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
         for (qsizetype i = 0; i < order.size(); ++i) {
-            const int c = TypedValue::compare(a.keys[i], b.keys[i]);
+            const int c = a.keys[i].compare(b.keys[i]);
             if (c != 0)
                 return order[i].descending ? c > 0 : c < 0;
         }

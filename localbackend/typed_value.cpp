@@ -81,10 +81,11 @@ const Value& inner(const Value& typed)
     return m.isEmpty() ? none : m.at(0).second;
 }
 
-QString kind(const Value& typed)
+const QString& kind(const Value& typed)
 {
+    static const QString none;
     const ValueMap& m = typed.toMap();
-    return m.isEmpty() ? QString() : m.at(0).first;
+    return m.isEmpty() ? none : m.at(0).first;
 }
 
 int compareBytes(const QByteArray& a, const QByteArray& b)
@@ -126,20 +127,73 @@ int compareIntDouble(qint64 i, double d)
     return d > f ? -1 : 0;
 }
 
-int compareNumbers(const Value& a, const Value& b)
+struct Number
 {
-    const bool ai = kind(a) == QLatin1StringView("integerValue");
-    const bool bi = kind(b) == QLatin1StringView("integerValue");
-    if (ai && bi) {
-        const qint64 x = inner(a).toString().toLongLong();
-        const qint64 y = inner(b).toString().toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
+    bool isInt = false;
+    qint64 integer = 0;
+    double real = 0;
+};
+
+Number numberOf(const Value& typed)
+{
+    Number n;
+    n.isInt = kind(typed) == QLatin1StringView("integerValue");
+    if (n.isInt)
+        n.integer = inner(typed).toString().toLongLong();
+    else
+        n.real = number(inner(typed));
+    return n;
+}
+
+int compareNumbers(const Number& a, const Number& b)
+{
+    if (a.isInt && b.isInt)
+        return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+    if (a.isInt)
+        return compareIntDouble(a.integer, b.real);
+    if (b.isInt)
+        return -compareIntDouble(b.integer, a.real);
+    return compareDoubles(a.real, b.real);
+}
+
+qint64 timestampMicros(const Value& inner)
+{
+    return Rfc3339::parse(inner.toString()).value_or(0);
+}
+
+int compareSegments(const QList<QByteArray>& p, const QList<QByteArray>& q)
+{
+    for (qsizetype i = 0; i < qMin(p.size(), q.size()); ++i) {
+        if (const int c = compareBytes(p[i], q[i]))
+            return c;
     }
-    if (ai)
-        return compareIntDouble(inner(a).toString().toLongLong(), number(inner(b)));
-    if (bi)
-        return -compareIntDouble(inner(b).toString().toLongLong(), number(inner(a)));
-    return compareDoubles(number(inner(a)), number(inner(b)));
+    return p.size() < q.size() ? -1 : (p.size() > q.size() ? 1 : 0);
+}
+
+QList<QByteArray> referenceSegments(const Value& inner)
+{
+    QList<QByteArray> out;
+    for (const QString& s : inner.toString().split(u'/'))
+        out.append(s.toUtf8());
+    return out;
+}
+
+// The segments in one text whose bytes order as the segments do: each segment's
+// 0 byte becomes 0 255 and the segments are joined by 0 1, below any byte of a segment.
+QByteArray segmentOrderText(const Value& inner)
+{
+    const QByteArray utf8 = inner.toString().toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 16);
+    for (const char c : utf8) {
+        if (c == '/')
+            out.append('\0').append('\1');
+        else if (c == '\0')
+            out.append('\0').append('\xff');
+        else
+            out.append(c);
+    }
+    return out;
 }
 
 int compareLists(const ValueList& a, const ValueList& b)
@@ -369,10 +423,10 @@ int compare(const Value& a, const Value& b)
     case BooleanOrder:
         return x.toBool() == y.toBool() ? 0 : (x.toBool() ? 1 : -1);
     case NumberOrder:
-        return compareNumbers(a, b);
+        return compareNumbers(numberOf(a), numberOf(b));
     case TimestampOrder: {
-        const qint64 p = Rfc3339::parse(x.toString()).value_or(0);
-        const qint64 q = Rfc3339::parse(y.toString()).value_or(0);
+        const qint64 p = timestampMicros(x);
+        const qint64 q = timestampMicros(y);
         return p < q ? -1 : (p > q ? 1 : 0);
     }
     case StringOrder:
@@ -380,15 +434,8 @@ int compare(const Value& a, const Value& b)
     case BytesOrder:
         return compareBytes(QByteArray::fromBase64(x.toString().toLatin1()),
                             QByteArray::fromBase64(y.toString().toLatin1()));
-    case ReferenceOrder: {
-        const QStringList p = x.toString().split(u'/');
-        const QStringList q = y.toString().split(u'/');
-        for (qsizetype i = 0; i < qMin(p.size(), q.size()); ++i) {
-            if (const int c = compareText(p[i], q[i]))
-                return c;
-        }
-        return p.size() < q.size() ? -1 : (p.size() > q.size() ? 1 : 0);
-    }
+    case ReferenceOrder:
+        return compareSegments(referenceSegments(x), referenceSegments(y));
     case GeoPointOrder: {
         if (const int c = compareDoubles(x.toMap().value(u"latitude").toDouble(), y.toMap().value(u"latitude").toDouble()))
             return c;
@@ -398,6 +445,48 @@ int compare(const Value& a, const Value& b)
         return compareLists(x.toMap().value(u"values").toList(), y.toMap().value(u"values").toList());
     default:
         return compareMaps(x.toMap().value(u"fields").toMap(), y.toMap().value(u"fields").toMap());
+    }
+}
+
+SortKey::SortKey(const Value& typed) : m_order(typeOrder(typed)), m_value(typed)
+{
+    const Value& x = inner(typed);
+    switch (m_order) {
+    case NumberOrder: {
+        const Number n = numberOf(typed);
+        m_isInt = n.isInt;
+        m_integer = n.integer;
+        m_real = n.real;
+        break;
+    }
+    case TimestampOrder:
+        m_integer = timestampMicros(x);
+        break;
+    case StringOrder:
+        m_bytes = x.toString().toUtf8();
+        break;
+    case ReferenceOrder:
+        m_bytes = segmentOrderText(x);
+        break;
+    default:
+        break;
+    }
+}
+
+int SortKey::compare(const SortKey& other) const
+{
+    if (m_order != other.m_order)
+        return m_order < other.m_order ? -1 : 1;
+    switch (m_order) {
+    case NumberOrder:
+        return compareNumbers(Number{m_isInt, m_integer, m_real}, Number{other.m_isInt, other.m_integer, other.m_real});
+    case TimestampOrder:
+        return m_integer < other.m_integer ? -1 : (m_integer > other.m_integer ? 1 : 0);
+    case StringOrder:
+    case ReferenceOrder:
+        return compareBytes(m_bytes, other.m_bytes);
+    default:
+        return TypedValue::compare(m_value, other.m_value);
     }
 }
 

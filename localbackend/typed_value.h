@@ -2,6 +2,8 @@
 
 #include "core/value.h"
 
+#include <QByteArray>
+
 // Firestore's typed-value JSON ({"integerValue":"5"}, {"mapValue":{"fields":…}}, …).
 // Incoming values are checked and brought to one canonical form, the form the
 // store keeps and answers with: integers as decimal texts, timestamps in UTC
@@ -19,6 +21,23 @@ ValueMap normalizeFields(const Value& fields, const QString& where, const QStrin
 // geographic points, arrays, maps. Works on canonical values.
 int compare(const Value& a, const Value& b);
 int typeOrder(const Value& value);
+
+// A value's place in that order worked out once, for sorts that compare each
+// value many times: compare(SortKey(a), SortKey(b)) is compare(a, b).
+class SortKey
+{
+public:
+    explicit SortKey(const Value& typed);
+    int compare(const SortKey& other) const;
+
+private:
+    int m_order = 0;
+    bool m_isInt = false;
+    qint64 m_integer = 0; // an integer, or a timestamp's microseconds
+    double m_real = 0;
+    QByteArray m_bytes; // a string's UTF-8, or a reference's segments in an order-keeping text
+    Value m_value;             // the kinds compared as they stand
+};
 
 bool isNull(const Value& value);
 bool isArray(const Value& value);

@@ -59,6 +59,15 @@ private Q_SLOTS:
         QTest::newRow("references by segment")
             << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b'}")
             << j("{'referenceValue':'projects/p/databases/(default)/documents/a-/b'}");
+        QTest::newRow("references: a segment before its longer form")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b/c/z'}")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b-/c/a'}");
+        QTest::newRow("references: a segment's end before its zero byte")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b'}")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a\\u0000/b'}");
+        QTest::newRow("references: fewer segments first")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b'}")
+            << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b/c/d'}");
         QTest::newRow("reference < geo")
             << j("{'referenceValue':'projects/p/databases/(default)/documents/z/z'}")
             << j("{'geoPointValue':{'latitude':-90,'longitude':0}}");
@@ -86,12 +95,20 @@ private Q_SLOTS:
         QCOMPARE(TypedValue::compare(a, b), -1);
         QCOMPARE(TypedValue::compare(b, a), 1);
         QCOMPARE(TypedValue::compare(a, a), 0);
+        // The keys a query sorts by order the same way.
+        const TypedValue::SortKey ka(a);
+        const TypedValue::SortKey kb(b);
+        QCOMPARE(ka.compare(kb), -1);
+        QCOMPARE(kb.compare(ka), 1);
+        QCOMPARE(ka.compare(TypedValue::SortKey(a)), 0);
     }
 
     void numbersOfBothKindsAreEqual()
     {
         QCOMPARE(TypedValue::compare(typed(j("{'integerValue':'1'}")), typed(j("{'doubleValue':1.0}"))), 0);
         QCOMPARE(TypedValue::compare(typed(j("{'doubleValue':-0.0}")), typed(j("{'doubleValue':0}"))), 0);
+        const TypedValue::SortKey one(typed(j("{'integerValue':'1'}")));
+        QCOMPARE(one.compare(TypedValue::SortKey(typed(j("{'doubleValue':1.0}")))), 0);
     }
 
     void canonicalForm_data()
