@@ -218,7 +218,7 @@ private slots:
         aspettaLista(s);
         QCOMPARE(s->titolo(), QStringLiteral("Proforma e preventivi"));
         QCOMPARE(s->modello()->rowCount(), 4);
-        QCOMPARE(s->modello()->index(0).data().toString(), QStringLiteral("Proforma n. 2 · Gemma Alimentari S.n.c."));
+        QCOMPARE(s->modello()->index(0).data().toString(), QStringLiteral("Proforma n. 2 · Sara Bianchi"));
         const int convertito = rigaDi(s, QStringLiteral("preventivi-2026-2"));
         QCOMPARE(s->modello()->index(convertito).data(DocumentiModel::RuoloRigaData).toString(),
                  QStringLiteral("14/10/2026 · convertito"));
@@ -536,7 +536,7 @@ private slots:
         clic(semplice);
         QVERIFY(aspettaSnack(d, QStringLiteral("Richiesta di firma inviata al cliente.")));
         QTRY_VERIFY(d->bloccoFirma() && d->bloccoFirma()->haGiaFirmato());
-        QCOMPARE(d->bloccoFirma()->testo(), QStringLiteral("In attesa della firma di info@gemmaalimentari.it."));
+        QCOMPARE(d->bloccoFirma()->testo(), QStringLiteral("In attesa della firma di sara.bianchi@esempio.it."));
         QVERIFY(!d->bloccoFirma()->link().isEmpty());
         QVERIFY(d->pulsante(QStringLiteral("Manda il link da firmare")));
         settleLayouts();
@@ -567,7 +567,7 @@ private slots:
         QVERIFY(!d->pulsante(QStringLiteral("Trasforma in fattura elettronica"))->isEnabled());
         QCOMPARE(editor->stato().genere.tipo, QStringLiteral("fattura"));
         QCOMPARE(editor->stato().origineId, std::optional<QString>(id));
-        QCOMPARE(editor->stato().cliente.denominazione, QStringLiteral("Gemma Alimentari S.n.c."));
+        QCOMPARE(editor->stato().cliente.denominazione, QStringLiteral("Sara Bianchi"));
         emettiNellEditor(editor);
         const QString numero = leggiDoc(QStringLiteral("users/") + kDemoUid + QStringLiteral("/documenti/") + id)
                                    ->value(u"fatturaNumero")
