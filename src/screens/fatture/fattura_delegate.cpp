@@ -5,7 +5,6 @@
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -13,12 +12,11 @@ constexpr int kMargine = 16;
 constexpr int kBadge = 40;
 } // namespace
 
-FatturaDelegate::FatturaDelegate(QObject* parent) : BvCardDelegate(kAltezza, kSpazioFinale, parent) {}
+FatturaDelegate::FatturaDelegate(QObject* parent) : BvCardLista(kAltezza, kSpazioFinale, parent) {}
 
 QColor FatturaDelegate::coloreCard(const QModelIndex& index) const
 {
-    return m_duePannelli && index.data(FattureModel::RuoloSelezionato).toBool() ? bvAlpha(BvColors::pink, 0.26)
-                                                                                 : BvColors::glassFill();
+    return duePannelli() ? BvCardLista::coloreCard(index) : BvColors::glassFill();
 }
 
 void FatturaDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem&,
@@ -35,7 +33,7 @@ void FatturaDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyl
     BvIcon(nota ? "assignment_return" : "receipt_long").paint(p, badge, 20, tinta);
 
     int destra = card.right() - kMargine;
-    if (!m_duePannelli) {
+    if (!duePannelli()) {
         BvIcon("chevron_right").paint(p, QRectF(destra - 22, card.top(), 22, card.height()), 22, BvColors::textMut());
         destra -= 30;
     }
@@ -65,32 +63,7 @@ void FatturaDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyl
     }
 
     const int x = int(badge.right()) + 14;
-    const int larghezza = std::max(0, destra - x);
-    const QFont fTitolo = bvFont(14.5, 700);
-    const QFontMetrics mTitolo(fTitolo);
-    const QFont fRiga = bvFont(12, 400);
-    const QFontMetrics mRiga(fRiga);
-    int y = card.center().y() - (mTitolo.height() + 3 + mRiga.height()) / 2;
-    p.setFont(fTitolo);
-    p.setPen(BvColors::white);
-    p.drawText(QRect(x, y, larghezza, mTitolo.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               mTitolo.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, larghezza));
-    y += mTitolo.height() + 3;
-    p.setFont(fRiga);
-    p.setPen(BvColors::textMut());
-    p.drawText(QRect(x, y, larghezza, mRiga.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               mRiga.elidedText(index.data(FattureModel::RuoloRiga).toString(), Qt::ElideRight, larghezza));
-}
-
-bool FatturaDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (m->button() == Qt::LeftButton && cardRect(option.rect).contains(m->position().toPoint())) {
-            emit toccato(index);
-            return true;
-        }
-    }
-    return BvCardDelegate::editorEvent(event, model, option, index);
+    dipingiRighe(p, card, x, destra - x,
+                 {{index.data(Qt::DisplayRole).toString(), bvFont(14.5, 700), BvColors::white},
+                  {index.data(FattureModel::RuoloRiga).toString(), bvFont(12, 400), BvColors::textMut(), 3}});
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-FattureModel::FattureModel(QObject* parent) : QAbstractListModel(parent) {}
+FattureModel::FattureModel(QObject* parent) : BvModelloLista(parent) {}
 
 QString FattureModel::importo(const ScadenzaFattura& f)
 {
@@ -20,62 +20,18 @@ void FattureModel::setFatture(const QList<ScadenzaFattura>& fatture)
     m_fatture = fatture;
     std::stable_sort(m_fatture.begin(), m_fatture.end(),
                      [](const ScadenzaFattura& a, const ScadenzaFattura& b) { return a.data > b.data; });
-    m_controparti.clear();
-    m_numeri.clear();
-    m_controparti.reserve(m_fatture.size());
-    m_numeri.reserve(m_fatture.size());
-    for (const ScadenzaFattura& f : m_fatture) {
-        m_controparti.append(f.controparte.toLower());
-        m_numeri.append(f.numero.value_or(QString()).toLower());
-    }
-    filtra();
+    // A line break keeps a search from running from the counterparty into the number.
+    impostaVoci(
+        int(m_fatture.size()), [this](int i) { return m_fatture[i].id; },
+        [this](int i) -> QString {
+            return m_fatture[i].controparte.toLower() + u'\n' + m_fatture[i].numero.value_or(QString()).toLower();
+        });
     endResetModel();
 }
 
-void FattureModel::setRicerca(const QString& ricerca)
+QVariant FattureModel::dato(int sorgente, int role) const
 {
-    const QString q = ricerca.trimmed().toLower();
-    if (q == m_ricerca)
-        return;
-    beginResetModel();
-    m_ricerca = q;
-    filtra();
-    endResetModel();
-}
-
-void FattureModel::setSelezionato(const QString& id)
-{
-    if (id == m_selezionato)
-        return;
-    m_selezionato = id;
-    if (!m_visibili.isEmpty())
-        emit dataChanged(index(0), index(int(m_visibili.size()) - 1), {RuoloSelezionato});
-}
-
-void FattureModel::filtra()
-{
-    m_visibili.clear();
-    m_visibili.reserve(m_fatture.size());
-    for (int i = 0; i < m_fatture.size(); ++i)
-        if (m_ricerca.isEmpty() || m_controparti[i].contains(m_ricerca) || m_numeri[i].contains(m_ricerca))
-            m_visibili.append(i);
-}
-
-const ScadenzaFattura& FattureModel::fattura(int riga) const
-{
-    return m_fatture[m_visibili[riga]];
-}
-
-int FattureModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_visibili.size());
-}
-
-QVariant FattureModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_visibili.size())
-        return {};
-    const ScadenzaFattura& f = fattura(index.row());
+    const ScadenzaFattura& f = m_fatture[sorgente];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -93,8 +49,6 @@ QVariant FattureModel::data(const QModelIndex& index, int role) const
         if (!f.saldata())
             return QString();
         return f.fonte == FonteScadenza::passiva ? QStringLiteral("Pagata") : QStringLiteral("Incassata");
-    case RuoloSelezionato:
-        return !m_selezionato.isEmpty() && f.id == m_selezionato;
     default:
         return {};
     }

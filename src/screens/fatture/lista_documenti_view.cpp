@@ -7,6 +7,7 @@
 #include "services/messaggio_errore.h"
 #include "theme/bv_colors.h"
 #include "widgets/adaptive_two_pane.h"
+#include "widgets/bv_pagina_lista.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_icon_button.h"
@@ -23,12 +24,9 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QScrollBar>
-#include <QStackedWidget>
 
 namespace {
 
-constexpr qreal kDuePannelli = 840;
 constexpr int kAzioneAccanto = 520;
 
 } // namespace
@@ -37,28 +35,44 @@ ListaDocumentiView::ListaDocumentiView(const QString& titolo, const QString& sot
                                        BvAction onAzione, const QString& etichettaAzione, BvIcon iconaAzione,
                                        const QString& testoVuoto, VistaVuota vistaVuota, QWidget* parent)
     : GlassBackground(nullptr, parent), m_titolo(titolo), m_testoVuoto(testoVuoto), m_sorgente(std::move(fatture)),
-      m_vistaVuota(std::move(vistaVuota)), m_modello(new FattureModel(this)), m_delegate(new FatturaDelegate(this))
+      m_vistaVuota(std::move(vistaVuota)), m_modello(new FattureModel(this)), m_delegate(new FatturaDelegate(this)),
+      m_pagina(new BvPaginaLista(m_modello, m_delegate,
+                                 QStringLiteral("Scegli un documento dall'elenco per vederlo qui.")))
 {
     setObjectName(QStringLiteral("listaDocumenti"));
-    auto* segnaposto = new BvLabel(QStringLiteral("Scegli un documento dall'elenco per vederlo qui."),
-                                   {13.5, 500, BvColors::textMut(), 1.4});
-    segnaposto->setObjectName(QStringLiteral("segnapostoDocumenti"));
-    segnaposto->setAlignment(Qt::AlignCenter);
-    segnaposto->setWordWrap(true);
-    m_pannelli = new AdaptiveTwoPane(riquadroLista(sottotitolo, std::move(onAzione), etichettaAzione,
-                                                   std::move(iconaAzione)),
-                                     nullptr, segnaposto, kDuePannelli);
-    setChild(m_pannelli);
+    m_pagina->segnaposto()->setObjectName(QStringLiteral("segnapostoDocumenti"));
+    m_pagina->setMargini(QMargins(28, 20, 28, 0));
+    m_pagina->aggiungi(testata(sottotitolo, std::move(onAzione), etichettaAzione, std::move(iconaAzione)));
+    QLineEdit* ricerca = m_pagina->aggiungiRicerca(QStringLiteral("Cerca per cliente o numero…"), 18);
+    ricerca->setObjectName(QStringLiteral("ricercaDocumenti"));
+    ricerca->setMaximumWidth(460);
+    m_pagina->lista()->setObjectName(QStringLiteral("listaFatture"));
+    m_pagina->setVuoto(
+        [this] {
+            const QString cerca = m_pagina->ricerca()->text().trimmed();
+            return !cerca.isEmpty() ? QStringLiteral("cerca:") + cerca
+                   : m_vistaVuota   ? QStringLiteral("vista")
+                                    : QStringLiteral("vuoto");
+        },
+        [this] { return creaVuoto(); });
+    m_pagina->statoPagina()->setTitoloErrore(QStringLiteral("Elenco non caricato"));
+    connect(m_pagina->statoPagina(), &BvStatoPagina::riprovaPremuto, this, &ListaDocumentiView::ascolta);
+    connect(m_pagina, &BvPaginaLista::aperto, this, &ListaDocumentiView::aperto);
+    connect(m_pagina, &BvPaginaLista::selezionato, this,
+            [this](const QString& id) { seleziona(m_modello->fattura(m_modello->rigaDi(id))); });
+    // The header follows the width of the list's pane.
+    m_riquadro = m_pagina->pannelli()->primary();
+    m_riquadro->installEventFilter(this);
+    setChild(m_pagina);
     ascolta();
 }
 
-QWidget* ListaDocumentiView::riquadroLista(const QString& sottotitolo, BvAction onAzione,
-                                           const QString& etichettaAzione, BvIcon iconaAzione)
+QWidget* ListaDocumentiView::testata(const QString& sottotitolo, BvAction onAzione, const QString& etichettaAzione,
+                                     BvIcon iconaAzione)
 {
-    m_riquadro = new QWidget;
-    m_riquadro->installEventFilter(this);
-    auto* col = new QVBoxLayout(m_riquadro);
-    col->setContentsMargins(28, 20, 28, 0);
+    auto* cima = new QWidget;
+    auto* col = new QVBoxLayout(cima);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
     m_indietro = new BvIconButton("arrow_back", 22, BvColors::white, QStringLiteral("Indietro"),
@@ -87,45 +101,7 @@ QWidget* ListaDocumentiView::riquadroLista(const QString& sottotitolo, BvAction 
     m_testata->addWidget(testi, 1);
     m_testata->addWidget(m_azione, 0, Qt::AlignVCenter);
     col->addLayout(m_testata);
-    col->addSpacing(18);
-
-    m_ricerca = new QLineEdit;
-    m_ricerca->setObjectName(QStringLiteral("ricercaDocumenti"));
-    m_ricerca->setPlaceholderText(QStringLiteral("Cerca per cliente o numero…"));
-    m_ricerca->addAction(BvIcon("search").toQIcon(20, BvColors::textMut()), QLineEdit::LeadingPosition);
-    m_ricerca->setClearButtonEnabled(true);
-    m_ricerca->setMaximumWidth(460);
-    connect(m_ricerca, &QLineEdit::textChanged, this, [this](const QString& testo) {
-        m_modello->setRicerca(testo);
-        mostraStato();
-    });
-    col->addWidget(m_ricerca);
-    col->addSpacing(14);
-
-    m_lista = new QListView;
-    m_lista->setObjectName(QStringLiteral("listaFatture"));
-    m_lista->setModel(m_modello);
-    m_lista->setItemDelegate(m_delegate);
-    m_lista->setUniformItemSizes(false);
-    m_lista->setFrameShape(QFrame::NoFrame);
-    m_lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_lista->verticalScrollBar()->setSingleStep(24);
-    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lista->setMouseTracking(true);
-    m_lista->setAttribute(Qt::WA_TranslucentBackground);
-    m_lista->viewport()->setAutoFillBackground(false);
-    m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(m_delegate, &FatturaDelegate::toccato, this, &ListaDocumentiView::tocca);
-    connect(m_lista, &QListView::activated, this, &ListaDocumentiView::tocca);
-
-    m_corpo = new QStackedWidget;
-    m_corpo->addWidget(m_lista);
-    m_statoPagina = new BvStatoPagina(m_corpo);
-    m_statoPagina->setTitoloErrore(QStringLiteral("Elenco non caricato"));
-    connect(m_statoPagina, &BvStatoPagina::riprovaPremuto, this, &ListaDocumentiView::ascolta);
-    col->addWidget(m_statoPagina, 1);
-    return m_riquadro;
+    return cima;
 }
 
 void ListaDocumentiView::showEvent(QShowEvent* event)
@@ -136,14 +112,8 @@ void ListaDocumentiView::showEvent(QShowEvent* event)
 
 bool ListaDocumentiView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_riquadro && event->type() == QEvent::Resize) {
+    if (watched == m_riquadro && event->type() == QEvent::Resize)
         disponiTestata(m_riquadro->width());
-        // The pane count changes with the width: the cards' chevron and tint follow it.
-        if (m_delegate->duePannelli() != m_pannelli->showsTwoPanes()) {
-            m_delegate->setDuePannelli(m_pannelli->showsTwoPanes());
-            m_lista->viewport()->update();
-        }
-    }
     return GlassBackground::eventFilter(watched, event);
 }
 
@@ -160,7 +130,7 @@ void ListaDocumentiView::disponiTestata(int larghezza)
 void ListaDocumentiView::ascolta()
 {
     m_caricato = false;
-    m_statoPagina->mostraAttesa();
+    m_pagina->mostraAttesa();
     m_stream = m_sorgente ? m_sorgente() : LiveStream<Elenco>::once(Elenco{});
     m_stream->onValue(this, [this](const Elenco& elenco) {
         m_caricato = true;
@@ -177,64 +147,35 @@ void ListaDocumentiView::ascolta()
         }
         m_caricato = true;
         m_modello->setFatture({});
-        m_statoPagina->mostraErrore(testo);
+        m_pagina->mostraErrore(testo);
     });
 }
 
 void ListaDocumentiView::mostraStato()
 {
-    if (!m_caricato || m_statoPagina->stato() == BvStatoPagina::Stato::Errore)
+    if (!m_caricato || m_pagina->statoPagina()->stato() == BvStatoPagina::Stato::Errore)
         return;
-    m_statoPagina->mostraContenuto();
-    if (m_modello->rowCount() > 0) {
-        m_corpo->setCurrentWidget(m_lista);
-        return;
-    }
-    aggiornaVuoto();
-    m_corpo->setCurrentWidget(m_vuoto);
+    m_pagina->mostraContenuto();
 }
 
-QWidget* ListaDocumentiView::vuoto() const
+QWidget* ListaDocumentiView::creaVuoto()
 {
-    return m_corpo && m_vuoto && m_corpo->currentWidget() == m_vuoto
-                   && m_statoPagina->stato() == BvStatoPagina::Stato::Contenuto
-               ? m_vuoto
-               : nullptr;
-}
-
-void ListaDocumentiView::aggiornaVuoto()
-{
-    const QString cerca = m_ricerca->text().trimmed();
-    const QString chiave = !cerca.isEmpty() ? QStringLiteral("cerca:") + cerca
-                           : m_vistaVuota    ? QStringLiteral("vista")
-                                             : QStringLiteral("vuoto");
-    if (m_vuoto && chiave == m_chiaveVuoto)
-        return;
-    if (m_vuoto) {
-        m_corpo->removeWidget(m_vuoto);
-        m_vuoto->deleteLater();
-    }
-    m_chiaveVuoto = chiave;
+    const QString cerca = m_pagina->ricerca()->text().trimmed();
+    QWidget* vuoto = nullptr;
     if (!cerca.isEmpty())
-        m_vuoto = new BvVuoto("search_off", QStringLiteral("Nessun risultato per \"") + cerca + u'"',
-                              QStringLiteral("Cerca per nome del cliente o per numero del documento."));
+        vuoto = new BvVuoto("search_off", QStringLiteral("Nessun risultato per \"") + cerca + u'"',
+                            QStringLiteral("Cerca per nome del cliente o per numero del documento."));
     else if (m_vistaVuota)
-        m_vuoto = new BvColonnaScorrevole(m_vistaVuota(), 560);
+        vuoto = new BvColonnaScorrevole(m_vistaVuota(), 560);
     else
-        m_vuoto = new BvVuoto("folder_open", m_testoVuoto);
-    m_vuoto->setObjectName(QStringLiteral("vuotoDocumenti"));
-    m_corpo->addWidget(m_vuoto);
+        vuoto = new BvVuoto("folder_open", m_testoVuoto);
+    vuoto->setObjectName(QStringLiteral("vuotoDocumenti"));
+    return vuoto;
 }
 
-void ListaDocumentiView::tocca(const QModelIndex& index)
+void ListaDocumentiView::aperto(const QString& id)
 {
-    if (!index.isValid())
-        return;
-    const ScadenzaFattura f = m_modello->fattura(index.row());
-    if (m_pannelli->showsTwoPanes()) {
-        seleziona(f);
-        return;
-    }
+    const ScadenzaFattura f = m_modello->fattura(m_modello->rigaDi(id));
     try {
         BvNavigator::push(this, new FatturaDettaglioScreen(f.toDettaglioMap(), false));
     } catch (const std::exception& e) {
@@ -246,7 +187,7 @@ void ListaDocumentiView::tocca(const QModelIndex& index)
 void ListaDocumentiView::seleziona(const ScadenzaFattura& f)
 {
     // The detail belongs to one invoice: another one starts afresh.
-    if (m_selezionata && m_selezionata->id == f.id && m_dettaglio)
+    if (m_selezionata && m_selezionata->id == f.id && m_pagina->dettaglio())
         return;
     ValueMap mappa;
     try {
@@ -257,8 +198,7 @@ void ListaDocumentiView::seleziona(const ScadenzaFattura& f)
         return;
     }
     m_selezionata = f;
-    m_modello->setSelezionato(f.id);
-    m_dettaglio = new FatturaDettaglioScreen(mappa, true);
-    m_dettaglio->setObjectName(QStringLiteral("dettaglioFattura"));
-    m_pannelli->setSecondary(m_dettaglio);
+    auto* dettaglio = new FatturaDettaglioScreen(mappa, true);
+    dettaglio->setObjectName(QStringLiteral("dettaglioFattura"));
+    m_pagina->mostraDettaglio(f.id, dettaglio);
 }

@@ -5,6 +5,7 @@
 #include "core/models/scadenza_fattura.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_tappable.h"
+#include "widgets/bv_pagina_lista.h"
 #include "widgets/glass_background.h"
 
 #include <QPointer>
@@ -20,8 +21,6 @@ class LiquidGlassButton;
 class QBoxLayout;
 class QLineEdit;
 class QListView;
-class QModelIndex;
-class QStackedWidget;
 
 // The searchable list of invoices behind the issued, received and credit-note
 // destinations: what it lists, its texts and its action all come from the
@@ -45,29 +44,29 @@ public:
     bool caricato() const { return m_caricato; }
     LiquidGlassButton* azione() const { return m_azione; }
     bool azioneSotto() const { return m_azioneSotto; }
-    QLineEdit* campoRicerca() const { return m_ricerca; }
-    QListView* lista() const { return m_lista; }
+    QLineEdit* campoRicerca() const { return m_pagina->ricerca(); }
+    QListView* lista() const { return m_pagina->lista(); }
     FattureModel* modello() const { return m_modello; }
-    BvStatoPagina* statoPagina() const { return m_statoPagina; }
-    AdaptiveTwoPane* pannelli() const { return m_pannelli; }
+    BvStatoPagina* statoPagina() const { return m_pagina->statoPagina(); }
+    AdaptiveTwoPane* pannelli() const { return m_pagina->pannelli(); }
     // The empty state (or the opener's view) shown in the list's place, or null.
-    QWidget* vuoto() const;
+    QWidget* vuoto() const { return m_pagina->vuoto(); }
     std::optional<ScadenzaFattura> selezionata() const { return m_selezionata; }
     // The detail in the right-hand pane, or null.
-    QWidget* dettaglio() const { return m_dettaglio; }
+    QWidget* dettaglio() const { return m_pagina->dettaglio(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* riquadroLista(const QString& sottotitolo, BvAction onAzione, const QString& etichettaAzione,
-                           BvIcon iconaAzione);
+    QWidget* testata(const QString& sottotitolo, BvAction onAzione, const QString& etichettaAzione,
+                     BvIcon iconaAzione);
     void ascolta();
     void mostraStato();
-    void aggiornaVuoto();
+    QWidget* creaVuoto();
     void disponiTestata(int larghezza);
-    void tocca(const QModelIndex& index);
+    void aperto(const QString& id);
     void seleziona(const ScadenzaFattura& f);
 
     QString m_titolo;
@@ -79,17 +78,10 @@ private:
     std::unique_ptr<LiveStream<Elenco>> m_stream;
     FattureModel* m_modello;
     FatturaDelegate* m_delegate;
+    BvPaginaLista* m_pagina;
     QWidget* m_riquadro = nullptr;
     QWidget* m_indietro = nullptr;
     QBoxLayout* m_testata = nullptr;
     LiquidGlassButton* m_azione = nullptr;
-    QLineEdit* m_ricerca = nullptr;
-    BvStatoPagina* m_statoPagina = nullptr;
-    QStackedWidget* m_corpo = nullptr;
-    QListView* m_lista = nullptr;
-    QWidget* m_vuoto = nullptr;
-    QString m_chiaveVuoto;
-    AdaptiveTwoPane* m_pannelli = nullptr;
-    QPointer<QWidget> m_dettaglio;
     std::optional<ScadenzaFattura> m_selezionata;
 };
