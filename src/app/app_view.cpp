@@ -19,9 +19,18 @@ void AppView::setNextFrameCallback(std::function<void()> callback)
 
 void AppView::forceRedraw()
 {
-    // grab() paints the whole tree even when the view is not on screen yet.
-    grab();
-    update();
+    if (isVisible()) {
+        repaint();
+    } else if (m_content) {
+        // A hidden view gets no paint events, and rendering it off screen would
+        // only be thrown away: the polished content is the frame, and the
+        // window's first exposure draws it.
+        m_content->ensurePolished();
+    }
+    if (m_content && m_nextFrame) {
+        // Called once, after the frame, outside whatever asked for it.
+        QTimer::singleShot(0, this, [cb = std::exchange(m_nextFrame, nullptr)] { cb(); });
+    }
 }
 
 void AppView::setContent(QWidget* content)
@@ -43,8 +52,4 @@ void AppView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(0x0B, 0x0F, 0x1A));
-    if (m_nextFrame && m_content) {
-        // Called once, after the frame is done, outside the paint.
-        QTimer::singleShot(0, this, [cb = std::exchange(m_nextFrame, nullptr)] { cb(); });
-    }
 }

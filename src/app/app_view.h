@@ -12,7 +12,8 @@ public:
     explicit AppView(QWidget* parent = nullptr);
 
     void setNextFrameCallback(std::function<void()> callback);
-    // Renders one frame off screen, as the window may still be hidden.
+    // Produces a frame: drawn at once when on screen, prepared for the
+    // window's first exposure while hidden; then the next-frame callback runs.
     void forceRedraw();
     // Replaces what the view shows.
     void setContent(QWidget* content);
