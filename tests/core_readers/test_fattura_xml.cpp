@@ -297,6 +297,31 @@ private Q_SLOTS:
         QCOMPARE(std::bit_cast<quint64>(*n), std::bit_cast<quint64>(full));
     }
 
+    // Base64 read in one pass gives what compacting the text and the library's decoder give, refusals included.
+    void base64AsTheLibraryReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("signed file, broken lines") << inputOf(fixtures() + QStringLiteral("/p7m_base64_righe"));
+        QTest::newRow("signed file, one line") << inputOf(fixtures() + QStringLiteral("/p7m_base64_riga_unica"));
+        QTest::newRow("two padding") << QByteArray("QQ==");
+        QTest::newRow("one padding") << QByteArray("QUI=");
+        QTest::newRow("blanks everywhere") << QByteArray(" Q U\r\nJ D\t= \n");
+        QTest::newRow("no padding, whole") << QByteArray("QUJD");
+        QTest::newRow("no padding, short") << QByteArray("QUI");
+        QTest::newRow("three padding") << QByteArray("Q===");
+        QTest::newRow("padding inside") << QByteArray("QQ==QUJD");
+        QTest::newRow("padding then letter") << QByteArray("QU=I");
+        QTest::newRow("url alphabet") << QByteArray("-_-_");
+        QTest::newRow("wide blank") << QByteArray("QUJD\xc2\xa0");
+        QTest::newRow("blanks only") << QByteArray(" \n");
+        QTest::newRow("xml") << inputOf(fixtures() + QStringLiteral("/piana"));
+    }
+    void base64AsTheLibraryReadsIt()
+    {
+        QFETCH(QByteArray, text);
+        QCOMPARE(EnvelopeReaders::base64Compact(QByteArrayView(text)), EnvelopeReaders::base64Compact(QString::fromUtf8(text)));
+    }
+
     void numbersAndDates_data()
     {
         QTest::addColumn<QString>("text");

@@ -4,6 +4,8 @@
 #include <openssl/cms.h>
 #include <zip.h>
 
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -274,9 +276,98 @@ std::optional<QByteArray> base64Compact(const QString& text)
     return decodeCompact(std::move(compact));
 }
 
+namespace {
+
+constexpr auto kBase64Values = [] {
+    std::array<signed char, 256> v{};
+    v.fill(-1);
+    for (int i = 0; i < 26; ++i) {
+        v[size_t('A' + i)] = char(i);
+        v[size_t('a' + i)] = char(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        v[size_t('0' + i)] = char(52 + i);
+    v[size_t('+')] = 62;
+    v[size_t('/')] = 63;
+    return v;
+}();
+
+bool isAsciiBlank(uchar c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Standard base64 between ASCII blanks, padded to whole groups of four, is
+// decoded as it is read, in one pass. Nothing for any other form (no padding,
+// stray "=", other characters), which the library's decoder then judges.
+std::optional<QByteArray> quickBase64(QByteArrayView text)
+{
+    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    uchar* o = reinterpret_cast<uchar*>(out.data());
+    std::uint32_t group = 0;
+    int inGroup = 0;
+    qsizetype symbols = 0;
+    int padding = 0;
+    const uchar* p = reinterpret_cast<const uchar*>(text.data());
+    const uchar* const end = p + text.size();
+    while (p < end) {
+        // Whole groups between blanks, four symbols at a time (lines hold whole groups).
+        if (inGroup == 0 && padding == 0) {
+            while (end - p >= 4) {
+                const int a = kBase64Values[p[0]];
+                const int b = kBase64Values[p[1]];
+                const int c = kBase64Values[p[2]];
+                const int d = kBase64Values[p[3]];
+                if ((a | b | c | d) < 0)
+                    break;
+                const std::uint32_t g = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+                *o++ = uchar(g >> 16);
+                *o++ = uchar(g >> 8);
+                *o++ = uchar(g);
+                symbols += 4;
+                p += 4;
+            }
+            if (p == end)
+                break;
+        }
+        const uchar c = *p++;
+        const int value = kBase64Values[c];
+        if (value >= 0 && padding == 0) {
+            group = (group << 6) | std::uint32_t(value);
+            ++symbols;
+            if (++inGroup == 4) {
+                *o++ = uchar(group >> 16);
+                *o++ = uchar(group >> 8);
+                *o++ = uchar(group);
+                group = 0;
+                inGroup = 0;
+            }
+        } else if (c == '=' && padding < 2) {
+            ++padding;
+        } else if (!isAsciiBlank(c)) {
+            return std::nullopt;
+        }
+    }
+    if (symbols == 0 || (symbols + padding) % 4 != 0)
+        return std::nullopt;
+    // The bits of a padded last group: two symbols give one byte, three give two.
+    if (inGroup == 2) {
+        *o++ = uchar(group >> 4);
+    } else if (inGroup == 3) {
+        *o++ = uchar(group >> 10);
+        *o++ = uchar(group >> 2);
+    }
+    out.truncate(reinterpret_cast<char*>(o) - out.constData());
+    return out;
+}
+
+} // namespace
+
 std::optional<QByteArray> base64Compact(QByteArrayView utf8)
 {
-    // ASCII, the form base64 files have, is compacted as bytes; other text may
+    if (auto quick = quickBase64(utf8))
+        return quick;
+    // Other ASCII is compacted as bytes for the library's decoder; other text may
     // hold wider blanks, which only its decoded characters tell.
     QByteArray compact(utf8.size(), Qt::Uninitialized);
     char* out = compact.data();
@@ -284,7 +375,7 @@ std::optional<QByteArray> base64Compact(QByteArrayView utf8)
         const uchar c = uchar(b);
         if (c >= 0x80)
             return base64Compact(QString::fromUtf8(utf8));
-        if (c == ' ' || (c >= '\t' && c <= '\r'))
+        if (isAsciiBlank(c))
             continue;
         *out++ = char(c);
     }
