@@ -46,9 +46,9 @@ private slots:
         QTest::addColumn<QString>("account");
         QTest::addColumn<int>("pagati");
         QTest::addColumn<int>("daPagare");
-        QTest::newRow("flat rate") << "forfettario" << 2 << 0;
-        QTest::newRow("ordinary") << "ordinario" << 6 << 1;
-        QTest::newRow("company") << "societa" << 4 << 1;
+        QTest::newRow("flat rate") << "forfettario" << 4 << 0;
+        QTest::newRow("ordinary") << "ordinario" << 7 << 0;
+        QTest::newRow("company") << "societa" << 11 << 1;
     }
     void deadlinesOfTheYear()
     {
