@@ -2,22 +2,41 @@
 
 #include "core/rest_timestamp.h"
 
-#include <QDateTime>
+#include <QDate>
+
+#include <cstdio>
 
 namespace Rfc3339 {
+namespace {
+
+constexpr qint64 kJulianDayOf1970 = 2440588;
+
+} // namespace
 
 QString format(qint64 micros)
 {
     // The constructor brings a negative remainder into [0, 1 s).
     const RestTimestamp t(micros / 1000000, int(micros % 1000000) * 1000);
     const int fraction = t.nanos() / 1000;
-    QString out = QDateTime::fromSecsSinceEpoch(t.seconds(), Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    // Written by hand: QDateTime::toString reads its format text on every call, and
+    // one answer to a query holds two times per document.
+    qint64 days = t.seconds() / 86400;
+    qint64 rest = t.seconds() % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    int year = 0, month = 0, day = 0;
+    QDate::fromJulianDay(kJulianDayOf1970 + days).getDate(&year, &month, &day);
+    char text[40];
+    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, int(rest / 3600),
+                          int(rest / 60 % 60), int(rest % 60));
     if (fraction % 1000 != 0)
-        out += QString::asprintf(".%06d", fraction);
+        n += std::snprintf(text + n, sizeof text - size_t(n), ".%06d", fraction);
     else if (fraction != 0)
-        out += QString::asprintf(".%03d", fraction / 1000);
-    out += u'Z';
-    return out;
+        n += std::snprintf(text + n, sizeof text - size_t(n), ".%03d", fraction / 1000);
+    text[n++] = 'Z';
+    return QString::fromLatin1(text, n);
 }
 
 std::optional<qint64> parse(QStringView text)
