@@ -1,6 +1,7 @@
 #include "screens/dashboard/carte_dashboard.h"
 
 #include "screens/assistente/assistente_entry_card.h"
+#include "screens/dashboard/dashboard_forfettario.h"
 #include "screens/dashboard/dashboard_ui.h"
 #include "screens/notifiche/notifiche_bell.h"
 #include "screens/partner/conti_incassi_card.h"
@@ -18,6 +19,7 @@ CarteDashboard::CarteDashboard(QWidget* custode) : m_custode(custode)
     m_assistente = new AssistenteEntryCard;
     // Its figures come with the dashboard; its savings and forms load now.
     m_fondo = new FondoTasseCard(IngressiFondoTasse());
+    m_hero = new HeroSalvadanaio(m_fondo);
     m_doveMettere = new DoveMettereCard;
     m_contiIncassi = new ContiIncassiCard;
     riprendi();
@@ -25,7 +27,7 @@ CarteDashboard::CarteDashboard(QWidget* custode) : m_custode(custode)
 
 QList<QWidget*> CarteDashboard::tutte() const
 {
-    return {m_crediti, m_daCompletare, m_campanella, m_assistente, m_fondo, m_doveMettere, m_contiIncassi};
+    return {m_crediti, m_daCompletare, m_campanella, m_assistente, m_fondo, m_hero, m_doveMettere, m_contiIncassi};
 }
 
 void CarteDashboard::riprendi()

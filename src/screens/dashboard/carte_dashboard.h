@@ -9,6 +9,7 @@ class ContiIncassiCard;
 class CreditiScadutiCard;
 class DoveMettereCard;
 class FondoTasseCard;
+class HeroSalvadanaio;
 class NotificheBell;
 class ScadenzeDaCompletareCard;
 
@@ -26,6 +27,8 @@ public:
     NotificheBell* campanella() const { return m_campanella; }
     AssistenteEntryCard* assistente() const { return m_assistente; }
     FondoTasseCard* fondo() const { return m_fondo; }
+    // The flat-rate hero: it reads what the tax fund card loads.
+    HeroSalvadanaio* hero() const { return m_hero; }
     DoveMettereCard* doveMettere() const { return m_doveMettere; }
     ContiIncassiCard* contiIncassi() const { return m_contiIncassi; }
 
@@ -42,6 +45,7 @@ private:
     NotificheBell* m_campanella;
     AssistenteEntryCard* m_assistente;
     FondoTasseCard* m_fondo;
+    HeroSalvadanaio* m_hero;
     DoveMettereCard* m_doveMettere;
     ContiIncassiCard* m_contiIncassi;
 };

@@ -1,9 +1,7 @@
 #include "screens/dashboard/dashboard_forfettario.h"
 
-#include "core/errors.h"
 #include "core/euro_format.h"
 #include "core/fiscale/scadenze_builder.h"
-#include "core/live_stream.h"
 #include "core/models/voce_cassa.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -17,7 +15,6 @@
 #include "screens/scadenze/fondo_tasse_card.h"
 #include "screens/scadenze/soglia_limite_card.h"
 #include "screens/scadenzario/crediti_scaduti_card.h"
-#include "services/f24_service.h"
 #include "services/fondo_tasse_sync.h"
 #include "services/rates_config.h"
 #include "services/salvadanaio_service.h"
@@ -69,33 +66,18 @@ QWidget* sezione(const QString& titolo, const QList<QWidget*>& righe, QWidget* i
 
 } // namespace
 
-HeroSalvadanaio::HeroSalvadanaio(QWidget* parent) : QWidget(parent)
+HeroSalvadanaio::HeroSalvadanaio(FondoTasseCard* fondo, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("heroSalvadanaio"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    const int y = Platform::clock().now().date().year();
-    m_streamF24 = F24Service::instance().watchAnno(y);
-    m_streamF24->onValue(this, [this](const QList<F24Pagamento>& l) {
+    connect(fondo, &FondoTasseCard::f24Letti, this, [this](const QList<F24Pagamento>& l) {
         m_f24 = l;
         m_f24Arrivati = true;
         ricostruisci();
     });
-    m_streamF24->onError(this, [this](std::exception_ptr e) {
-        qWarning().noquote() << "[dashboard] F24 non letti:" << errorText(e);
-        m_f24.clear();
-        m_f24Arrivati = true;
-        ricostruisci();
-    });
-    m_streamVersamenti = SalvadanaioService::instance().watchAnno(y);
-    m_streamVersamenti->onValue(this, [this](const QList<Versamento>& l) {
+    connect(fondo, &FondoTasseCard::versamentiLetti, this, [this](const QList<Versamento>& l) {
         m_versamenti = l;
-        m_versamentiArrivati = true;
-        ricostruisci();
-    });
-    m_streamVersamenti->onError(this, [this](std::exception_ptr e) {
-        qWarning().noquote() << "[dashboard] accantonamenti non letti:" << errorText(e);
-        m_versamenti.clear();
         m_versamentiArrivati = true;
         ricostruisci();
     });
@@ -159,7 +141,7 @@ ForfettarioDashboard::ForfettarioDashboard(CarteDashboard& carte, int anno, QWid
 {
     setObjectName(QStringLiteral("dashboardForfettario"));
     m_pillola = new PostoCarta(QStringLiteral("postoPillola"));
-    m_hero = new HeroSalvadanaio;
+    m_hero = carte.hero();
     m_numeri = new PostoCarta;
     m_soglia = new PostoCarta;
     m_proiezione = new PostoCarta;

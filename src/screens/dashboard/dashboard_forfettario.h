@@ -9,11 +9,8 @@
 #include <QList>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
-template <typename T>
-class LiveStream;
 class AssistenteEntryCard;
 class BvHero;
 class CarteDashboard;
@@ -27,8 +24,9 @@ class HeroSalvadanaio : public QWidget
 {
     Q_OBJECT
 public:
-    // Starts loading the year's savings and forms; shows nothing until `imposta`.
-    explicit HeroSalvadanaio(QWidget* parent = nullptr);
+    // The year's savings and forms come from the tax fund card, which loads them
+    // already; shows nothing until `imposta`.
+    explicit HeroSalvadanaio(FondoTasseCard* fondo, QWidget* parent = nullptr);
     ~HeroSalvadanaio() override;
 
     // `completo`: the page's own lists are all in, so the figures are worth publishing.
@@ -51,8 +49,6 @@ private:
     bool m_f24Arrivati = false;
     bool m_versamentiArrivati = false;
     FigureHero m_figure;
-    std::unique_ptr<LiveStream<QList<F24Pagamento>>> m_streamF24;
-    std::unique_ptr<LiveStream<QList<Versamento>>> m_streamVersamenti;
     QVBoxLayout* m_layout;
     BvHero* m_hero = nullptr;
 };

@@ -53,19 +53,23 @@ FondoTasseCard::FondoTasseCard(IngressiFondoTasse ingressi, QWidget* parent)
     m_streamF24 = F24Service::instance().watchAnno(y);
     m_streamF24->onError(this, [this](std::exception_ptr) {
         m_f24.clear();
+        Q_EMIT f24Letti(m_f24);
         ricostruisci();
     });
     m_streamF24->onValue(this, [this](const QList<F24Pagamento>& l) {
         m_f24 = l;
+        Q_EMIT f24Letti(m_f24);
         ricostruisci();
     });
     m_streamVersamenti = SalvadanaioService::instance().watchAnno(y);
     m_streamVersamenti->onError(this, [this](std::exception_ptr) {
         m_versamenti.clear();
+        Q_EMIT versamentiLetti(m_versamenti);
         ricostruisci();
     });
     m_streamVersamenti->onValue(this, [this](const QList<Versamento>& l) {
         m_versamenti = l;
+        Q_EMIT versamentiLetti(m_versamenti);
         ricostruisci();
     });
     ricostruisci();

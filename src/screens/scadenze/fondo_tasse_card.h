@@ -34,6 +34,11 @@ public:
     // The texts shown now, top to bottom.
     QStringList testi() const;
 
+Q_SIGNALS:
+    // Each load of the year's F24 forms and savings (empty after a failure), for a card that shows them too.
+    void f24Letti(const QList<F24Pagamento>& f24);
+    void versamentiLetti(const QList<Versamento>& versamenti);
+
 private:
     void ricostruisci();
     void confermaElimina(const Versamento& v);
