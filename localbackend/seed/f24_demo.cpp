@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QTimeZone>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -109,12 +110,13 @@ QList<TributoF24> F24Demo::righe(const QuadroScadenze& quadro, qsizetype i, doub
     case TipoScadenza::inpsVariabile:
         throw std::runtime_error(QStringLiteral("no demo F24 lines for the deadline %1").arg(s.titolo).toStdString());
     }
-    // Rounded lines still add up to the deadline's amount.
+    // Rounded lines still add up to the deadline's amount, to the cent above it.
+    const double dovuto = std::ceil(*s.importo * 100 - 1e-6) / 100;
     double somma = 0;
     for (const TributoF24& t : out)
         somma += t.importo;
     if (!out.isEmpty())
-        out.last().importo = Money::roundCents(out.last().importo + *s.importo - contributi - somma);
+        out.last().importo = Money::roundCents(out.last().importo + dovuto - contributi - somma);
     return out;
 }
 

@@ -246,19 +246,24 @@ private Q_SLOTS:
         QVERIFY(q.copertura.nonAbbinato < 0.01);
         QCOMPARE(q.arretrata, qsizetype(-1));
         double aperto = 0;
+        double apertoNellAnno = 0;
         for (qsizetype i = 0; i < q.scadenze.size(); ++i) {
             const Scadenza& s = q.scadenze[i];
             if (!s.importo || !(*s.importo > 0.01))
                 continue;
             const TileScadenza t = q.tile(i);
             QVERIFY2(t.pagata == (s.data < kOggi), qPrintable(s.titolo + u' ' + s.data.toString(Qt::ISODate)));
-            if (s.data >= kOggi && s.data.year() == 2026)
+            if (s.data >= kOggi)
                 aperto += *s.importo;
+            if (s.data >= kOggi && s.data.year() == 2026)
+                apertoNellAnno += *s.importo;
         }
+        // Not a cent left over on what is paid: the recap's figure is what is still to come.
+        QVERIFY(qAbs(q.residuoTotale - aperto) < 0.001);
         double daPagare = 0;
         for (const F24Pagamento& f : q.daPagare)
             daPagare += f.totale;
-        QVERIFY(qAbs(daPagare - aperto) < 0.01);
+        QVERIFY(qAbs(daPagare - apertoNellAnno) < 0.01);
     }
 
     void otherRegimesReadBack_data()
