@@ -1,8 +1,7 @@
 #include "screens/documenti/documento_viewer_screen.h"
 
-#include "platform/platform.h"
-#include "platform/share.h"
 #include "screens/documenti/vista_immagine.h"
+#include "screens/parts/pdf_stampa.h"
 #include "services/archivio_file_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_barra_titolo.h"
@@ -12,18 +11,11 @@
 #include "widgets/bv_stato_pagina.h"
 
 #include <QBuffer>
-#include <QDebug>
-#include <QFile>
 #include <QImage>
-#include <QPageLayout>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 DocumentoViewerScreen::DocumentoViewerScreen(QString path, QString titolo, QWidget* parent)
@@ -131,43 +123,12 @@ QWidget* DocumentoViewerScreen::corpoImmagine()
 
 void DocumentoViewerScreen::stampa()
 {
-    if (!m_documento || m_documento->status() != QPdfDocument::Status::Ready)
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(nomeFilePdf());
     // The page view prints on A4 with 2 cm margins.
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
-                                      QPageLayout::Millimeter));
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QPainter painter(&printer);
-    for (int i = 0; i < m_documento->pageCount(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        const QRect area = painter.viewport();
-        QSizeF pagina = m_documento->pagePointSize(i);
-        pagina.scale(area.size(), Qt::KeepAspectRatio);
-        QImage immagine(pagina.toSize(), QImage::Format_ARGB32_Premultiplied);
-        immagine.fill(Qt::white);
-        QPainter sopra(&immagine);
-        sopra.drawImage(0, 0, m_documento->render(i, pagina.toSize()));
-        sopra.end();
-        painter.drawImage(area.topLeft(), immagine);
-    }
+    PdfStampa::stampa(this, m_documento, nomeFilePdf(), QMarginsF(20, 20, 20, 20));
 }
 
 void DocumentoViewerScreen::condividi()
 {
-    if (!m_bytes || !_isPdf(m_path))
-        return;
-    QTemporaryDir cartella;
-    const QString file = cartella.filePath(nomeFilePdf());
-    QFile out(file);
-    if (!cartella.isValid() || !out.open(QIODevice::WriteOnly) || out.write(*m_bytes) != m_bytes->size()) {
-        qWarning().noquote() << "[documenti] condivisione: il file temporaneo non si scrive";
-        return;
-    }
-    out.close();
-    Platform::share().shareFile(this, file, QStringLiteral("application/pdf"), nomeFilePdf());
+    if (m_bytes && _isPdf(m_path))
+        PdfStampa::condividi(this, *m_bytes, nomeFilePdf(), QStringLiteral("[documenti] condivisione"));
 }

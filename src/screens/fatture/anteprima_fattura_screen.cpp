@@ -1,8 +1,7 @@
 #include "screens/fatture/anteprima_fattura_screen.h"
 
 #include "core/errors.h"
-#include "platform/platform.h"
-#include "platform/share.h"
+#include "screens/parts/pdf_stampa.h"
 #include "services/fattura_pdf_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_barra_titolo.h"
@@ -11,18 +10,10 @@
 #include "widgets/bv_stato_pagina.h"
 
 #include <QBuffer>
-#include <QDebug>
-#include <QFile>
-#include <QImage>
-#include <QPageLayout>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 AnteprimaFatturaScreen::AnteprimaFatturaScreen(PayloadFattura payload, const QString& titoloPagina, QString titoloPdf,
@@ -93,39 +84,12 @@ QCoro::Task<> AnteprimaFatturaScreen::genera()
 
 void AnteprimaFatturaScreen::stampa()
 {
-    if (!m_documento || m_documento->status() != QPdfDocument::Status::Ready)
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(nomeFile());
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                      QPageLayout::Millimeter));
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QPainter painter(&printer);
-    for (int i = 0; i < m_documento->pageCount(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        QSizeF pagina = m_documento->pagePointSize(i);
-        pagina.scale(painter.viewport().size(), Qt::KeepAspectRatio);
-        // The rendered page is transparent: white goes under it.
-        QImage immagine = m_documento->render(i, pagina.toSize());
-        painter.fillRect(QRectF(QPointF(0, 0), pagina), Qt::white);
-        painter.drawImage(QPointF(0, 0), immagine);
-    }
+    // The invoice layout has its own margins: the page goes edge to edge.
+    PdfStampa::stampa(this, m_documento, nomeFile(), QMarginsF(0, 0, 0, 0));
 }
 
 void AnteprimaFatturaScreen::condividi()
 {
-    if (!m_pdf)
-        return;
-    QTemporaryDir cartella;
-    const QString file = cartella.filePath(nomeFile());
-    QFile out(file);
-    if (!cartella.isValid() || !out.open(QIODevice::WriteOnly) || out.write(*m_pdf) != m_pdf->size()) {
-        qWarning().noquote() << "[fatture] anteprima: il file temporaneo non si scrive";
-        return;
-    }
-    out.close();
-    Platform::share().shareFile(this, file, QStringLiteral("application/pdf"), nomeFile());
+    if (m_pdf)
+        PdfStampa::condividi(this, *m_pdf, nomeFile(), QStringLiteral("[fatture] anteprima"));
 }
