@@ -333,15 +333,29 @@ void AnnoDemo::fisco(SeedScrittura& seed, const RatesConfig& rates)
         seed.documento(path(QStringLiteral("f24/f24-%1").arg(++n, 2, 10, QChar(u'0'))), f.toMap(), scritto);
     }
 
-    // A saving at the start of each month, for taxes and contributions in turn.
-    const double mensile = m_profilo.tipo == TipoSoggetto::societa ? 1800.0 : 900.0;
+    // A saving at the start of each month, a twelfth of the year's estimated taxes and
+    // contributions (VAT is paid from the takings), to taxes or contributions by their share.
+    double imposte = 0;
+    double contributi = 0;
+    for (const Scadenza& s : quadro.scadenze) {
+        if (s.tipo == TipoScadenza::iva || !s.importo)
+            continue;
+        const double inps = s.quotaInps.value_or(0);
+        contributi += inps;
+        imposte += *s.importo - inps;
+    }
+    const double quotaContributi = imposte + contributi > 0 ? contributi / (imposte + contributi) : 0;
+    const double mensile = std::round((imposte + contributi) / 12 / 50) * 50;
     for (int mese = 1; mese <= 12; ++mese) {
         Versamento v;
-        v.importo = mensile + (mese % 3) * 50.0;
+        v.importo = mensile + (mese % 3 - 1) * 50.0;
         v.data = alle(QDate(kAnno, mese, 5), 9);
-        v.destinazione = mese % 2 ? DestinazioneVersamento::imposte : DestinazioneVersamento::contributi;
+        // Rounded up: the contributions never fall short of their share.
+        const bool aiContributi =
+            std::ceil(mese * quotaContributi - 1e-9) > std::ceil((mese - 1) * quotaContributi - 1e-9);
+        v.destinazione = aiContributi ? DestinazioneVersamento::contributi : DestinazioneVersamento::imposte;
         if (mese == 6)
-            v.nota = QStringLiteral("Accantonamento per saldo e acconto di giugno");
+            v.nota = QStringLiteral("Accantonamento per saldo e acconto di luglio");
         seed.documento(path(QStringLiteral("salvadanaio/v-%1").arg(mese, 2, 10, QChar(u'0'))), v.toMap(), v.data);
     }
 }
