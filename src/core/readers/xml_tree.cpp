@@ -309,7 +309,10 @@ private:
                 if (!name(qualified, local))
                     return false;
                 bool empty = false;
-                if (!attributes(empty))
+                // Nearly every tag ends right after its name.
+                if (m_i < m_n && m_p[m_i] == u'>')
+                    ++m_i;
+                else if (!attributes(empty))
                     return false;
                 const int index = int(m_tree.m_elements.size());
                 Element e;
