@@ -32,6 +32,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 
 using namespace TestUi;
@@ -136,6 +137,28 @@ private Q_SLOTS:
         QVERIFY(screenshot(s, QStringLiteral("dashboard_forfettario")));
     }
 
+    // The page and its cards ask for each list once, however many of them show it.
+    void unaLetturaPerLista_data()
+    {
+        QTest::addColumn<QString>("regime");
+        QTest::newRow("flat rate") << "forfettario";
+        QTest::newRow("ordinary") << "ordinario";
+        QTest::newRow("company") << "societa";
+    }
+    void unaLetturaPerLista()
+    {
+        QFETCH(QString, regime);
+        accediDemo(regime);
+        f.proxy->requests.clear();
+        apri();
+        QSet<QByteArray> viste;
+        for (const RecordingProxy::Request& r : f.proxy->requests) {
+            const QByteArray chiave = r.method + ' ' + r.target + ' ' + r.body;
+            QVERIFY2(!viste.contains(chiave), chiave.constData());
+            viste.insert(chiave);
+        }
+    }
+
     // A portrait window stacks the side cards under the main ones.
     void colonne_data()
     {
@@ -191,7 +214,10 @@ private Q_SLOTS:
                  QStringLiteral("su un reddito di ") + euro(80000 - dati.costi) + QStringLiteral(" (") +
                      QString::number(d->figure().percentuale) + QStringLiteral("% dei ricavi)"));
 
-        // A new balance sheet of the year: the typed revenue stays, the untouched costs follow.
+        // A new balance sheet of the year: the typed revenue stays, the untouched costs follow,
+        // and the cards that read their own data stay as they are.
+        auto* fondo = d->findChild<FondoTasseCard*>();
+        auto* campanella = d->findChild<NotificheBell*>();
         Bilancio b;
         b.anno = QStringLiteral("2026");
         b.ricavi = 150000;
@@ -202,6 +228,9 @@ private Q_SLOTS:
         QCOMPARE(d->campoRicavi()->text(), QStringLiteral("80.000"));
         QCOMPARE(d->fasciaPrecompilato()->text(), testoPrecompilato(QStringLiteral("bilancio 2026")));
         QCOMPARE(d->figure().costi, 42000.0);
+        QCOMPARE(d->findChild<FondoTasseCard*>(), fondo);
+        QCOMPARE(d->findChild<NotificheBell*>(), campanella);
+        QCOMPARE(valoreHero(d, QStringLiteral("heroImposte")), euro(d->figure().esito.totale));
     }
 
     void campoImporto_data()

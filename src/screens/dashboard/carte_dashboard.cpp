@@ -14,7 +14,7 @@
 CarteDashboard::CarteDashboard(QWidget* custode) : m_custode(custode)
 {
     m_crediti = new CreditiScadutiCard;
-    m_daCompletare = new ScadenzeDaCompletareCard;
+    m_daCompletare = new ScadenzeDaCompletareCard(m_crediti);
     m_campanella = new NotificheBell;
     m_assistente = new AssistenteEntryCard;
     // Its figures come with the dashboard; its savings and forms load now.

@@ -2,7 +2,7 @@
 
 #include "core/dashboard/scadenze_da_completare.h"
 #include "screens/scadenze/scadenze_ui.h"
-#include "services/scadenzario_service.h"
+#include "screens/scadenzario/crediti_scaduti_card.h"
 #include "utils/foldable.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_fascia.h"
@@ -142,15 +142,13 @@ void ColonneDashboard::disponi()
     m_colonnaDestra->setVisible(m_affiancate);
 }
 
-ScadenzeDaCompletareCard::ScadenzeDaCompletareCard(QWidget* parent) : QWidget(parent)
+ScadenzeDaCompletareCard::ScadenzeDaCompletareCard(CreditiScadutiCard* crediti, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("scadenzeDaCompletare"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     hide();
-    m_stream = ScadenzarioService::instance().watchEmesse();
-    m_stream->onValue(this, [this](const ElencoAnno<ScadenzaFattura>& e) { aggiorna(e.voci); });
-    m_stream->onError(this, [this](std::exception_ptr) { aggiorna({}); });
+    connect(crediti, &CreditiScadutiCard::emesseLette, this, &ScadenzeDaCompletareCard::aggiorna);
 }
 
 QString ScadenzeDaCompletareCard::testo() const

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "core/live_stream.h"
-#include "core/models/elenco_anno.h"
 #include "core/models/scadenza_fattura.h"
 #include "widgets/bv_label.h"
 
 #include <QList>
 #include <QWidget>
 
-#include <memory>
-
+class CreditiScadutiCard;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -58,7 +55,8 @@ class ScadenzeDaCompletareCard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ScadenzeDaCompletareCard(QWidget* parent = nullptr);
+    // The issued invoices come from the overdue card, which loads them already.
+    explicit ScadenzeDaCompletareCard(CreditiScadutiCard* crediti, QWidget* parent = nullptr);
     int conta() const { return m_conta; }
     QString testo() const;
 
@@ -68,5 +66,4 @@ private:
     int m_conta = 0;
     QVBoxLayout* m_layout;
     QWidget* m_fascia = nullptr;
-    std::unique_ptr<LiveStream<ElencoAnno<ScadenzaFattura>>> m_stream;
 };

@@ -59,6 +59,7 @@ QString CreditiScadutiCard::riga() const
 
 void CreditiScadutiCard::aggiorna(const QList<ScadenzaFattura>& voci)
 {
+    Q_EMIT emesseLette(voci);
     const QDate oggi = Platform::clock().now().toLocalTime().date();
     int n = 0;
     double residuo = 0;

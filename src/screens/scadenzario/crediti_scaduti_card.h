@@ -20,6 +20,10 @@ public:
     QString titolo() const;
     QString riga() const;
 
+Q_SIGNALS:
+    // Each load of the issued invoices (empty after a failure), for a card that counts them too.
+    void emesseLette(const QList<ScadenzaFattura>& voci);
+
 private:
     void aggiorna(const QList<ScadenzaFattura>& voci);
 
