@@ -7,7 +7,6 @@
 #include "services/messaggio_errore.h"
 #include "theme/bv_colors.h"
 #include "widgets/adaptive_two_pane.h"
-#include "widgets/bv_pagina_lista.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_icon_button.h"

@@ -4,8 +4,8 @@
 #include "core/models/elenco_anno.h"
 #include "core/models/scadenza_fattura.h"
 #include "widgets/bv_icon.h"
-#include "widgets/bv_tappable.h"
 #include "widgets/bv_pagina_lista.h"
+#include "widgets/bv_tappable.h"
 #include "widgets/glass_background.h"
 
 #include <QPointer>
