@@ -52,6 +52,9 @@ private slots:
         QTest::newRow("VAT section") << "1792" << std::optional<QString>("IVA") << "iva";
         QTest::newRow("tax section") << "6001" << std::optional<QString>("Imposta di bollo") << "imposta";
         QTest::newRow("code with blanks") << " 6031 " << nessuna << "iva";
+        QTest::newRow("VAT code printed in the Erario section") << "6011" << std::optional<QString>("ERARIO") << "iva";
+        QTest::newRow("tax code printed in the Erario section") << "4001" << std::optional<QString>("Erario") << "imposta";
+        QTest::newRow("IRAP advance in the Regioni section") << "3812" << std::optional<QString>("Regioni") << "imposta";
     }
 
     void category()
@@ -81,6 +84,8 @@ private slots:
         QTest::newRow("regions") << "9999" << std::optional<QString>("Regioni")
                                  << std::optional<QString>("tributo locale");
         QTest::newRow("income tax") << "1790" << std::optional<QString>("Erario") << nessuna;
+        QTest::newRow("IRAP balance") << "3800" << std::optional<QString>("Regioni") << nessuna;
+        QTest::newRow("IRAP second advance") << "3813" << std::optional<QString>("Regioni") << nessuna;
     }
 
     void outOfCalendar()

@@ -45,17 +45,33 @@ QString TributoF24::categoria() const
         return QStringLiteral("inps");
     if (s.contains(u"iva"))
         return QStringLiteral("iva");
-    if (s.contains(u"erario") || s.contains(u"imposta"))
-        return QStringLiteral("imposta");
     const QString c = codice.trimmed().toUpper();
+    const bool codiceIva = !c.isEmpty() && soloCifre(c) == c && c.startsWith(u"60");
+    // The printed form lists VAT codes in its "Erario" section: the code tells them apart.
+    if (s.contains(u"erario"))
+        return codiceIva ? QStringLiteral("iva") : QStringLiteral("imposta");
+    if (s.contains(u"imposta"))
+        return QStringLiteral("imposta");
     if (c.isEmpty() || soloCifre(c) != c)
         return QStringLiteral("inps");
-    return c.startsWith(u"60") ? QStringLiteral("iva") : QStringLiteral("imposta");
+    return codiceIva ? QStringLiteral("iva") : QStringLiteral("imposta");
 }
+
+namespace {
+
+// IRAP balance and advances: paid in the "Regioni" section, yet on the tax calendar.
+bool codiceIrap(const QString& c)
+{
+    return c == u"3800" || c == u"3812" || c == u"3813";
+}
+
+} // namespace
 
 std::optional<QString> TributoF24::etichettaFuoriCalendario() const
 {
     const QString c = codice.trimmed().toUpper();
+    if (codiceIrap(c))
+        return std::nullopt;
     if (c == u"3850")
         return QStringLiteral("diritto camerale");
     if (c.startsWith(u"380"))
