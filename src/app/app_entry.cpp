@@ -12,6 +12,7 @@
 #include "services/aggiornamenti_service.h"
 #include "services/rates_config.h"
 #include "theme/brivana_theme.h"
+#include "widgets/glass_background.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -93,6 +94,9 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
     // over D-Bus from the event loop: the fonts and the theme load in the same
     // loop right after the first one is sent, while the answer is on its way.
     QCoro::Task<> sessione = RestBackend::instance().init();
+    // The first page stands on the full-view gradient, the costliest part of
+    // its first frame: it is drawn on a worker thread in the meantime.
+    GlassBackground::prepara(view.size(), view.devicePixelRatioF());
     QTimer::singleShot(0, QCoreApplication::instance(), [dataDir] { preparaAspetto(dataDir); });
     avvia(&view, dataDir, std::move(sessione));
     return true;

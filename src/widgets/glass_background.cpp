@@ -7,6 +7,35 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
+#include <future>
+
+namespace {
+
+// The one gradient drawn ahead, and the size it was drawn for.
+struct Preparato
+{
+    QSize size;
+    qreal dpr = 0;
+    std::future<QImage> image;
+};
+
+Preparato& preparato()
+{
+    static Preparato p;
+    return p;
+}
+
+QImage disegna(const QSize& size, qreal dpr, QImage::Format format)
+{
+    QImage image(size * dpr, format);
+    image.setDevicePixelRatio(dpr);
+    QPainter p(&image);
+    GlassBackground::paintGradient(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+} // namespace
+
 GlassBackground::GlassBackground(QWidget* child, QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -39,15 +68,32 @@ void GlassBackground::paintGradient(QPainter& p, const QRectF& area)
     p.fillRect(area, g);
 }
 
+void GlassBackground::prepara(const QSize& size, qreal dpr)
+{
+    Preparato& p = preparato();
+    if (size.isEmpty())
+        return;
+    // Same pixel format as the pixmap it stands in for, so the pixels are the same.
+    const QImage::Format format = QPixmap(1, 1).toImage().format();
+    p.size = size;
+    p.dpr = dpr;
+    p.image = std::async(std::launch::async, disegna, size, dpr, format);
+}
+
 void GlassBackground::paintEvent(QPaintEvent* event)
 {
     const qreal dpr = devicePixelRatioF();
     const QSize want = size() * dpr;
     if (m_cache.size() != want || m_cache.devicePixelRatio() != dpr) {
-        m_cache = QPixmap(want);
-        m_cache.setDevicePixelRatio(dpr);
-        QPainter cp(&m_cache);
-        paintGradient(cp, QRectF(QPointF(0, 0), QSizeF(size())));
+        Preparato& pronto = preparato();
+        if (pronto.image.valid() && pronto.size == size() && pronto.dpr == dpr) {
+            m_cache = QPixmap::fromImage(pronto.image.get());
+        } else {
+            m_cache = QPixmap(want);
+            m_cache.setDevicePixelRatio(dpr);
+            QPainter cp(&m_cache);
+            paintGradient(cp, QRectF(QPointF(0, 0), QSizeF(size())));
+        }
     }
     QPainter p(this);
     const QRect r = event->rect();

@@ -15,6 +15,11 @@ public:
 
     // The gradient for an area of `size` (also used by overlays that imitate it).
     static void paintGradient(QPainter& painter, const QRectF& area);
+    // Starts drawing the gradient for a page of `size` on a worker thread; the
+    // first background of that size shown afterwards takes it instead of
+    // drawing its own (the last size asked for counts). Called at start-up,
+    // while the first page is being built.
+    static void prepara(const QSize& size, qreal dpr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,6 +13,7 @@
 #include "widgets/bv_segmenti.h"
 #include "widgets/bv_sezione.h"
 #include "widgets/bv_voce.h"
+#include "widgets/glass_background.h"
 #include "widgets/liquid_glass_button.h"
 
 #include <QComboBox>
@@ -251,6 +252,29 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         QTest::mouseClick(&b, Qt::LeftButton);
         QCOMPARE(taps, 1);
+    }
+
+    // A background drawn ahead on a worker thread looks exactly like one drawn on the spot.
+    void preparedBackgroundMatchesOneDrawnOnTheSpot_data()
+    {
+        QTest::addColumn<QSize>("prepared");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("same size: taken") << QSize(640, 360) << QSize(640, 360);
+        QTest::newRow("other size: drawn anew") << QSize(300, 200) << QSize(640, 360);
+    }
+
+    void preparedBackgroundMatchesOneDrawnOnTheSpot()
+    {
+        QFETCH(QSize, prepared);
+        QFETCH(QSize, shown);
+        GlassBackground onTheSpot;
+        onTheSpot.resize(shown);
+        const QImage expected = onTheSpot.grab().toImage();
+
+        GlassBackground::prepara(prepared, onTheSpot.devicePixelRatioF());
+        GlassBackground ahead;
+        ahead.resize(shown);
+        QCOMPARE(ahead.grab().toImage(), expected);
     }
 };
 
