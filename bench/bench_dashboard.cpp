@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTest>
 
 #include <algorithm>
 
@@ -45,7 +44,7 @@ int main(int argc, char** argv)
             auto finestra = TestUi::finestra(s, TestUi::kFinestra);
             double listeIn = -1;
             // Every list in: the page's own, the cards' (nothing left on the wire), and the dashboard built from them.
-            const bool pronta = QTest::qWaitFor(
+            const bool pronta = BancoProva::aspetta(
                 [&] {
                     if (listeIn < 0 && s->completo())
                         listeIn = ms(t);

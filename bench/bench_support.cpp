@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -67,6 +68,21 @@ bool BancoProva::reteFerma()
     // The manager parents every reply until the client lets it go.
     const QList<QNetworkReply*> risposte = RestHttp::network().findChildren<QNetworkReply*>();
     return std::none_of(risposte.begin(), risposte.end(), [](QNetworkReply* r) { return r->isRunning(); });
+}
+
+bool BancoProva::aspetta(const std::function<bool()>& fatto, int entroMs)
+{
+    QElapsedTimer t;
+    t.start();
+    // Only so a wait that nothing ends still sees its deadline.
+    QTimer sveglia;
+    sveglia.start(50);
+    while (!fatto()) {
+        if (t.elapsed() > entroMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 namespace BancoMisure {

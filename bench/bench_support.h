@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
 
 class QApplication;
@@ -31,6 +32,10 @@ public:
     void esci();
     // No request of the REST client is waiting for its answer.
     static bool reteFerma();
+    // Runs the event loop until `fatto` holds, waking at each event as the
+    // application's own loop does (QTest::qWaitFor sleeps 10 ms between looks,
+    // which a timing would count); false after `entroMs`.
+    static bool aspetta(const std::function<bool()>& fatto, int entroMs);
 
 private:
     std::unique_ptr<QApplication> m_app;
