@@ -97,6 +97,14 @@ void HeroSalvadanaio::imposta(double dovuto, QList<Scadenza> scadenze, double ri
     ricostruisci();
 }
 
+void HeroSalvadanaio::setCompleto(bool completo)
+{
+    if (completo == m_completo)
+        return;
+    m_completo = completo;
+    ricostruisci();
+}
+
 void HeroSalvadanaio::ricostruisci()
 {
     if (!m_impostato)
@@ -159,11 +167,13 @@ ForfettarioDashboard::ForfettarioDashboard(CarteDashboard& carte, int anno, QWid
 
 void ForfettarioDashboard::imposta(const ProfiloFiscale& profilo, double ricavi, bool completo)
 {
-    if (m_profilo == profilo && m_ricavi == ricavi && m_completo == completo)
+    // Only the hero cares that the figures became whole: it may publish them now.
+    if (m_profilo == profilo && m_ricavi == ricavi) {
+        m_hero->setCompleto(completo);
         return;
+    }
     m_profilo = profilo;
     m_ricavi = ricavi;
-    m_completo = completo;
     const QDateTime ora = Platform::clock().now();
     const RatesConfig& rates = RatesService::instance().config();
     const ProfiloCalcolo calcolo = profilo.toCalcolo(ora.date());

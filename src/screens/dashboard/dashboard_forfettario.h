@@ -31,6 +31,8 @@ public:
 
     // `completo`: the page's own lists are all in, so the figures are worth publishing.
     void imposta(double dovuto, QList<Scadenza> scadenze, double ricaviAttesiResidui, double quota, bool completo);
+    // The same figures, now whole (or no longer).
+    void setCompleto(bool completo);
 
     const FigureHero& figure() const { return m_figure; }
     BvHero* hero() const { return m_hero; }
@@ -69,7 +71,6 @@ private:
     int m_anno;
     std::optional<ProfiloFiscale> m_profilo;
     double m_ricavi = 0;
-    bool m_completo = false;
     FigureForfettario m_figure;
     PostoCarta* m_pillola;
     HeroSalvadanaio* m_hero;
