@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +82,13 @@ private slots:
         QVERIFY(f.proxy->waitIdle(30000));
         settleLayouts();
         QVERIFY(screenshot(s, QStringLiteral("demo_incassi_fatture")));
+        for (const auto& [filtro, nome] : {std::pair{IncassiScreen::Filtro::fattureInviate, "demo_incassi_inviate"},
+                                           std::pair{IncassiScreen::Filtro::fattureRicevute, "demo_incassi_ricevute"}}) {
+            s->setFiltro(filtro);
+            QVERIFY(f.proxy->waitIdle(30000));
+            settleLayouts();
+            QVERIFY(screenshot(s, QString::fromLatin1(nome)));
+        }
     }
 
     void scadenzario()
@@ -88,6 +97,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s->caricato() && s->modello()->rowCount() > 0, 30000);
         settleLayouts();
         QVERIFY(screenshot(s, QStringLiteral("demo_scadenzario")));
+        // Further down the year the summary has scrolled away with the first invoices.
+        s->scorrimento()->verticalScrollBar()->setValue(s->scorrimento()->verticalScrollBar()->maximum() / 2);
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_scadenzario_scorso")));
         s->setTab(1);
         QTRY_VERIFY_WITH_TIMEOUT(s->caricato(), 30000);
         settleLayouts();

@@ -9,11 +9,13 @@
 #include "platform/platform.h"
 #include "core/euro_format.h"
 #include "core/importo_digitato.h"
+#include "screens/incassi/fattura_registro_delegate.h"
 #include "screens/incassi/import_incassi.h"
 #include "screens/incassi/incassi_model.h"
 #include "screens/incassi/incassi_screen.h"
 #include "screens/incassi/incasso_delegate.h"
 #include "screens/incassi/incasso_sheet.h"
+#include "screens/incassi/registro_fatture_model.h"
 #include "services/fatture_service.h"
 #include "services/incassi_service.h"
 #include "widgets/bv_chip.h"
@@ -164,6 +166,29 @@ class TestIncassiScreen : public QObject
         const QRect riga = lista->visualRect(i);
         const QRect dove = disegno()->rectZona(riga, i, zona);
         const QPoint punto = dove.isEmpty() ? disegno()->cardRect(riga).center() : dove.center();
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, punto);
+        settle();
+    }
+
+    using ZonaFattura = FatturaRegistroDelegate::Zona;
+
+    RegistroFattureModel* registro() const
+    {
+        return m_screen->listaFatture() ? qobject_cast<RegistroFattureModel*>(m_screen->listaFatture()->model())
+                                        : nullptr;
+    }
+
+    // A click where a register row draws a zone; Nessuna clicks the card's left part.
+    void toccaFattura(int r, ZonaFattura zona)
+    {
+        QListView* lista = m_screen->listaFatture();
+        QVERIFY(lista && registro() && r >= 0 && r < registro()->rowCount());
+        auto* d = qobject_cast<FatturaRegistroDelegate*>(lista->itemDelegate());
+        const QModelIndex i = registro()->index(r);
+        const QRect riga = lista->visualRect(i);
+        const QRect dove = d->rectZona(riga, i, zona);
+        const QPoint punto = dove.isEmpty() ? d->cardRect(riga).topLeft() + QPoint(40, 20) : dove.center();
+        QCOMPARE(d->zonaIn(riga, i, punto), zona);
         QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, punto);
         settle();
     }
@@ -487,15 +512,85 @@ private slots:
         apri();
         m_screen->setFiltro(Filtro::fattureRicevute);
         ricarica(0, 1);
-        auto* x = m_screen->contenuto()->findChild<QWidget*>(QStringLiteral("eliminaFattura"));
-        QVERIFY(x);
+        QVERIFY(m_screen->listaFatture());
         QVERIFY(screenshot(m_screen, QStringLiteral("incassi_ricevute")));
-        clic(x);
-        settle();
+        toccaFattura(0, ZonaFattura::Elimina);
         auto* d = overlay<BvDialog>(m_screen);
         QVERIFY(d);
         clic(pulsante(d, QStringLiteral("Elimina")));
         ricarica(0, 0);
+    }
+
+    void testiRigaRegistro_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("titolo");
+        QTest::addColumn<QString>("dopoData");
+        QTest::newRow("controparte") << "Studio Neri" << "7" << "Studio Neri"
+                                     << QStringLiteral(" · n. 7 · imp. ") + euro2(1234.5);
+        QTest::newRow("solo numero") << "" << "7" << "Fattura 7" << QStringLiteral(" · n. 7 · imp. ") + euro2(1234.5);
+        QTest::newRow("niente") << "" << "" << "Fattura" << QStringLiteral(" · imp. ") + euro2(1234.5);
+    }
+
+    void testiRigaRegistro()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QString, numero);
+        QFETCH(QString, titolo);
+        QFETCH(QString, dopoData);
+        FatturaDoc f;
+        if (!nome.isEmpty())
+            f.controparteNome = nome;
+        if (!numero.isEmpty())
+            f.numero = numero;
+        f.imponibile = 1234.5;
+        f.data = giorno(3, 5);
+        QCOMPARE(RegistroFattureModel::titolo(f), titolo);
+        QCOMPARE(RegistroFattureModel::sottotitolo(f),
+                 QLocale(QLocale::Italian).toString(f.data.date(), QStringLiteral("d MMM")) + dopoData);
+    }
+
+    // The issued entries as painted rows: newest first, the x asks and removes that entry only.
+    void registroDipinto()
+    {
+        fattura(true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2000, 440, giorno(6, 30));
+        fattura(true, QString(), QStringLiteral("8"), 1000, 220, giorno(3, 14));
+        fattura(true, QStringLiteral("Panificio Rossi"), QString(), 500, 110, giorno(2, 1));
+        fattura(false, QStringLiteral("Tipografia Verdi"), QStringLiteral("A-77"), 500, 110, giorno(5, 2));
+        apri();
+        scegli(QStringLiteral("Fatture"));
+        scegli(QStringLiteral("Inviate"));
+        QCOMPARE(m_screen->filtro(), Filtro::fattureInviate);
+        QVERIFY(registro());
+        QCOMPARE(registro()->rowCount(), 3);
+        for (int r = 1; r < registro()->rowCount(); ++r)
+            QVERIFY(registro()->fattura(r - 1).data >= registro()->fattura(r).data);
+        QVERIFY(testi(m_screen->contenuto()).contains(QStringLiteral("Fattura 8")));
+        QVERIFY(m_screen->listaFatture()->findChildren<QLabel*>().isEmpty());
+        QVERIFY(screenshot(m_screen, QStringLiteral("incassi_inviate")));
+
+        int otto = -1;
+        for (int r = 0; r < registro()->rowCount(); ++r)
+            if (registro()->fattura(r).numero == QStringLiteral("8"))
+                otto = r;
+        // The card away from the x reacts to nothing.
+        toccaFattura(otto, ZonaFattura::Nessuna);
+        QVERIFY(!overlay<BvDialog>(m_screen));
+        toccaFattura(otto, ZonaFattura::Elimina);
+        auto* d = overlay<BvDialog>(m_screen);
+        QVERIFY(d);
+        QCOMPARE(d->title(), QStringLiteral("Eliminare la fattura?"));
+        clic(pulsante(d, QStringLiteral("Annulla")));
+        QVERIFY(fx.backend.proxy->waitIdle());
+        QCOMPARE(int(m_screen->fatture().size()), 4);
+
+        toccaFattura(otto, ZonaFattura::Elimina);
+        clic(pulsante(overlay<BvDialog>(m_screen), QStringLiteral("Elimina")));
+        ricarica(0, 3);
+        QCOMPARE(registro()->rowCount(), 2);
+        for (const FatturaDoc& f : m_screen->fatture())
+            QVERIFY(f.numero.value_or(QString()) != QStringLiteral("8"));
     }
 
     void spesaConfermataDalFoglio()

@@ -27,6 +27,8 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLocale>
 #include <QTest>
 #include <QUrlQuery>
@@ -284,6 +286,37 @@ private slots:
         settle();
         QVERIFY(card(QStringLiteral("em_2")) >= 0);
         QCOMPARE(card(QStringLiteral("em_1")), -1);
+    }
+
+    // The summary stands above the invoices and scrolling the page moves both.
+    void riepilogoScorreConLElenco()
+    {
+        for (int i = 0; i < 30; ++i)
+            voce(QStringLiteral("em_%1").arg(i, 2, 10, QLatin1Char('0')), true, QStringLiteral("Cliente %1").arg(i),
+                 QString::number(100 + i), 500, i - 3);
+        apri();
+        QListView* lista = m_screen->lista();
+        auto* card = m_screen->elenco()->findChild<QWidget*>(QStringLiteral("riepilogoScadenzario"));
+        QVERIFY(card);
+        QCOMPARE(m_screen->elenco()->findChild<BvLabel*>(QStringLiteral("contoAperte"))->text(),
+                 QStringLiteral("30 fatture aperte"));
+        QScrollBar* barra = m_screen->scorrimento()->verticalScrollBar();
+        QCOMPARE(barra->value(), 0);
+        QCOMPARE(lista->verticalScrollBar()->maximum(), 0); // one scroller for both
+        const QModelIndex primaRiga = m_screen->modello()->index(0);
+        auto yRiga = [&] { return lista->viewport()->mapTo(m_screen, lista->visualRect(primaRiga).topLeft()).y(); };
+        const int cardPrima = card->mapTo(m_screen, QPoint()).y();
+        const int rigaPrima = yRiga();
+        QVERIFY(cardPrima < rigaPrima);
+
+        // A click on the page's scroll bar below its handle: one page down.
+        barra->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QTRY_VERIFY(barra->value() > 0);
+        settle();
+        const int scorso = barra->value();
+        QCOMPARE(yRiga(), rigaPrima - scorso);
+        QCOMPARE(card->mapTo(m_screen, QPoint()).y(), cardPrima - scorso);
+        QVERIFY(screenshot(m_screen, QStringLiteral("scadenzario_scorso")));
     }
 
     void vuoto()

@@ -6,6 +6,7 @@
 #include "core/euro_format.h"
 #include "core/riepilogo_incassi.h"
 #include "config/impostazioni_integrazioni.h"
+#include "screens/incassi/fattura_registro_delegate.h"
 #include "screens/incassi/fic_sync_bar.h"
 #include "screens/incassi/fonte_fatture_sheet.h"
 #include "screens/incassi/import_incassi.h"
@@ -13,6 +14,7 @@
 #include "screens/incassi/incasso_delegate.h"
 #include "screens/incassi/incasso_sheet.h"
 #include "screens/incassi/ondara_sync_card.h"
+#include "screens/incassi/registro_fatture_model.h"
 #include "services/auth_service.h"
 #include "services/fatture_service.h"
 #include "services/incassi_service.h"
@@ -21,7 +23,6 @@
 #include "widgets/bv_cifra.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_colonna_scorrevole.h"
-#include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_lista_card.h"
 #include "widgets/bv_occhiello.h"
@@ -83,16 +84,28 @@ const Categoria* categoria(IncassiScreen::Filtro f)
     return nullptr;
 }
 
-QString giornoMese(const QDateTime& d)
-{
-    return QLocale(QLocale::Italian).toString(d.date(), QStringLiteral("d MMM"));
-}
-
 QWidget* etichettaIcona(const char* icona, const QColor& colore, int size = 18)
 {
     auto* l = new QLabel;
     l->setPixmap(BvIcon(icona).pixmap(size, colore));
     return l;
+}
+
+// Painted rows in a view as tall as its rows: the page scrolls, and a year
+// of thousands of entries makes no widget per row.
+QListView* listaDipinta(QAbstractItemModel* modello, CardZoneDelegate* delegate, const QString& nome, int altezza)
+{
+    auto* lista = new QListView;
+    modello->setParent(lista);
+    delegate->setParent(lista);
+    lista->setObjectName(nome);
+    lista->setModel(modello);
+    lista->setItemDelegate(delegate);
+    lista->setUniformItemSizes(true);
+    bvListaCard(lista);
+    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista->setFixedHeight(modello->rowCount() * (altezza + BvCardDelegate::kGap));
+    return lista;
 }
 
 QWidget* rigaRiepilogo(const QString& etichetta, double valore, const QColor& colore = BvColors::white)
@@ -177,6 +190,11 @@ QWidget* IncassiScreen::contenuto() const
 QListView* IncassiScreen::listaIncassi() const
 {
     return m_lista.data();
+}
+
+QListView* IncassiScreen::listaFatture() const
+{
+    return m_listaFatture.data();
 }
 
 QWidget* IncassiScreen::menu() const
@@ -419,23 +437,13 @@ QWidget* IncassiScreen::gruppoIncassi(const QString& icona, const QString& titol
 
 QListView* IncassiScreen::creaListaIncassi(const QList<Incasso>& voci)
 {
-    // Painted rows in a view as tall as its rows: the page scrolls, and a year
-    // of thousands of collections makes no widget per row.
     auto* modello = new IncassiModel;
     modello->imposta(voci);
-    auto* lista = new QListView;
-    modello->setParent(lista);
-    auto* delegate = new IncassoDelegate(lista);
-    lista->setObjectName(QStringLiteral("listaIncassi"));
-    lista->setModel(modello);
-    lista->setItemDelegate(delegate);
-    lista->setUniformItemSizes(true);
-    bvListaCard(lista);
-    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lista->setFixedHeight(int(voci.size()) * (IncassoDelegate::kAltezza + IncassoDelegate::kGap));
-    connect(delegate, &IncassoDelegate::toccato, this, [this, modello](const QModelIndex& index, IncassoDelegate::Zona z) {
+    auto* delegate = new IncassoDelegate;
+    auto* lista = listaDipinta(modello, delegate, QStringLiteral("listaIncassi"), IncassoDelegate::kAltezza);
+    connect(delegate, &CardZoneDelegate::toccatoZona, this, [this, modello](const QModelIndex& index, int zona) {
         const Incasso i = modello->incasso(index.row());
-        QTimer::singleShot(0, this, [this, i, z] {
+        QTimer::singleShot(0, this, [this, i, z = IncassoDelegate::Zona(zona)] {
             if (z == IncassoDelegate::Zona::Elimina)
                 rimuovi(i);
             else if (z == IncassoDelegate::Zona::Card)
@@ -512,48 +520,19 @@ QWidget* IncassiScreen::listaFattureTipo(bool emesse)
     testa->addWidget(etichettaIcona(icona, colore));
     testa->addWidget(new BvOcchiello(titolo + QStringLiteral(" (") + QString::number(voci.size()) + u')', colore), 1);
     v->addLayout(testa);
-    for (const FatturaDoc& f : voci)
-        v->addWidget(fatturaTile(f));
+    auto* modello = new RegistroFattureModel;
+    modello->imposta(voci);
+    auto* delegate = new FatturaRegistroDelegate;
+    auto* lista = listaDipinta(modello, delegate, QStringLiteral("registroFatture"), FatturaRegistroDelegate::kAltezza);
+    connect(delegate, &CardZoneDelegate::toccatoZona, this, [this, modello](const QModelIndex& index, int zona) {
+        if (FatturaRegistroDelegate::Zona(zona) != FatturaRegistroDelegate::Zona::Elimina)
+            return;
+        const FatturaDoc f = modello->fattura(index.row());
+        QTimer::singleShot(0, this, [this, f] { rimuoviFattura(f); });
+    });
+    m_listaFatture = lista;
+    v->addWidget(lista);
     return w;
-}
-
-QWidget* IncassiScreen::fatturaTile(const FatturaDoc& f)
-{
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("fattura:") + f.id);
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(14, 10, 6, 10);
-    auto* testi = new QVBoxLayout;
-    testi->setSpacing(2);
-    const QString numero = f.numero.value_or(QString());
-    QString titolo = f.controparteNome && !f.controparteNome->isEmpty() ? *f.controparteNome
-                     : !numero.isEmpty() ? QStringLiteral("Fattura ") + numero
-                                         : QStringLiteral("Fattura");
-    auto* t = new BvLabel(titolo, {14.5, 700});
-    t->setElided(true);
-    testi->addWidget(t);
-    QString sotto = giornoMese(f.data);
-    if (!numero.isEmpty())
-        sotto += QStringLiteral(" · n. ") + numero;
-    sotto += QStringLiteral(" · imp. ") + euro2(f.imponibile);
-    auto* s = new BvLabel(sotto, {12.5, 500, BvColors::textMut()});
-    s->setElided(true);
-    testi->addWidget(s);
-    h->addLayout(testi, 1);
-    auto* importi = new QVBoxLayout;
-    importi->setSpacing(2);
-    auto* tot = new BvLabel(euro2(f.importo), {14.5, 800});
-    tot->setAlignment(Qt::AlignRight);
-    importi->addWidget(tot);
-    auto* iva = new BvLabel(QStringLiteral("IVA ") + euro2(f.iva), {12, 600, f.emessa ? BvColors::green : BvColors::indigo});
-    iva->setAlignment(Qt::AlignRight);
-    importi->addWidget(iva);
-    h->addLayout(importi);
-    auto* x = new BvIconButton("close", 18, BvColors::textMut(), QStringLiteral("Elimina fattura"),
-                               [this, f] { rimuoviFattura(f); });
-    x->setObjectName(QStringLiteral("eliminaFattura"));
-    h->addWidget(x);
-    return new GlassCard(w, QMargins(0, 0, 0, 0));
 }
 
 IncassoSheet* IncassiScreen::apriFoglio(std::optional<Incasso> esistente)
@@ -594,7 +573,8 @@ QCoro::Task<> IncassiScreen::rimuovi(Incasso incasso)
 QCoro::Task<> IncassiScreen::rimuoviFattura(FatturaDoc fattura)
 {
     QPointer<IncassiScreen> self(this);
-    const QString nome = fattura.controparteNome.value_or(QStringLiteral("la fattura"));
+    const QString nome = fattura.controparteNome && !fattura.controparteNome->isEmpty() ? *fattura.controparteNome
+                                                                                      : QStringLiteral("la fattura");
     const std::optional<bool> si = co_await BvDialog::conferma(
         this, QStringLiteral("Eliminare la fattura?"),
         QStringLiteral("Vuoi togliere dal registro ") + nome + QStringLiteral(" da ") + euro2(fattura.importo) +

@@ -54,6 +54,8 @@ public:
     QWidget* menu() const;
     // The painted list of collections on show, if any.
     QListView* listaIncassi() const;
+    // The painted list of issued or received register entries on show, if any.
+    QListView* listaFatture() const;
 
     // Opens the add sheet, or the edit sheet of `esistente`; gives the sheet's content.
     IncassoSheet* apriFoglio(std::optional<Incasso> esistente);
@@ -81,7 +83,6 @@ private:
     QWidget* menuFatture(bool conIndietro);
     QWidget* riepilogoIva() const;
     QWidget* listaFattureTipo(bool emesse);
-    QWidget* fatturaTile(const FatturaDoc& f);
     QCoro::Task<> rimuovi(Incasso incasso);
     QCoro::Task<> rimuoviFattura(FatturaDoc fattura);
 
@@ -98,5 +99,6 @@ private:
     QPointer<BvColonnaScorrevole> m_sinistra;
     QPointer<BvColonnaScorrevole> m_destra;
     QPointer<QListView> m_lista;
+    QPointer<QListView> m_listaFatture;
     QPushButton* m_nuovo = nullptr;
 };

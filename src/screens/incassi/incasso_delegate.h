@@ -1,12 +1,12 @@
 #pragma once
 
-#include "widgets/bv_card_delegate.h"
+#include "screens/incassi/card_zone_delegate.h"
 
 class IncassiModel;
 
 // One collection of the register: green bar, amount, date and description,
 // the lock of what the backend brought in, the source pill and the bin.
-class IncassoDelegate : public BvCardDelegate
+class IncassoDelegate : public CardZoneDelegate
 {
     Q_OBJECT
 public:
@@ -21,15 +21,9 @@ public:
     // The line under the amount: "d MMM" or "data da indicare", then the description.
     static QString linea(const QModelIndex& index);
 
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-
-Q_SIGNALS:
-    void toccato(const QModelIndex& index, IncassoDelegate::Zona zona);
-
 protected:
     void paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
+    int zonaDi(const QRect& riga, const QModelIndex& index, const QPoint& punto) const override;
+    QString suggerimento(const QModelIndex& index, int zona) const override;
 };

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "widgets/bv_card_delegate.h"
+#include "screens/incassi/card_zone_delegate.h"
 
 class ScadenzeModel;
 
 // One row of the schedule: an invoice's card (state bar, counterparty, number
 // and date, total and what remains, state line, reminder bell, paid button),
 // the "all settled" line, or the button that shows the settled invoices.
-class ScadenzaDelegate : public BvCardDelegate
+class ScadenzaDelegate : public CardZoneDelegate
 {
     Q_OBJECT
 public:
@@ -24,18 +24,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-
-Q_SIGNALS:
-    void toccato(const QModelIndex& index, ScadenzaDelegate::Zona zona);
 
 protected:
     void paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
     QColor coloreCard(const QModelIndex& index) const override;
+    int zonaDi(const QRect& riga, const QModelIndex& index, const QPoint& punto) const override;
+    QString suggerimento(const QModelIndex& index, int zona) const override;
 
 private:
     static const ScadenzeModel* modello(const QModelIndex& index);

@@ -13,6 +13,7 @@
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_bottone_tenue.h"
+#include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_lista_card.h"
@@ -37,6 +38,8 @@
 namespace {
 
 constexpr qreal kDuePannelli = 840;
+// The list spans its pane: the scroller only centres what is narrower.
+constexpr qreal kLarghezzaPiena = 100000;
 
 QLabel* icona(const QString& nome, const QColor& colore, int size)
 {
@@ -84,7 +87,9 @@ QWidget* ScadenzarioFattureScreen::colonna()
     });
     col->addWidget(m_ricerca);
 
-    // One row per invoice, painted: a year of thousands scrolls without a widget each.
+    // The summary above the invoices, and one painted row per invoice in a view
+    // as tall as its rows: both scroll together, and a year of thousands makes
+    // no widget per row.
     m_elenco = new QWidget;
     m_elenco->setObjectName(QStringLiteral("elencoScadenzario"));
     m_elenco->setAttribute(Qt::WA_TranslucentBackground);
@@ -103,17 +108,36 @@ QWidget* ScadenzarioFattureScreen::colonna()
     m_vista->setModel(m_modello);
     m_vista->setItemDelegate(m_delegate);
     bvListaCard(m_vista);
-    connect(m_delegate, &ScadenzaDelegate::toccato, this, [this](const QModelIndex& index, ScadenzaDelegate::Zona z) {
+    m_vista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_delegate, &ScadenzaDelegate::toccatoZona, this, [this](const QModelIndex& index, int z) {
         const QPersistentModelIndex i(index);
         QTimer::singleShot(0, this, [this, i, z] {
             if (i.isValid())
-                tocca(i, int(z));
+                tocca(i, z);
         });
     });
-    elenco->addWidget(m_vista, 1);
-    col->addWidget(m_elenco, 1);
+    elenco->addWidget(m_vista);
+    elenco->addStretch(1);
+    m_scorrimento = new BvColonnaScorrevole(m_elenco, kLarghezzaPiena);
+    m_scorrimento->setObjectName(QStringLiteral("scorrimentoScadenzario"));
+    m_scorrimento->setMargini(QMargins());
+    col->addWidget(m_scorrimento, 1);
     ricostruisci();
     return w;
+}
+
+QScrollArea* ScadenzarioFattureScreen::scorrimento() const
+{
+    return m_scorrimento;
+}
+
+void ScadenzarioFattureScreen::adattaVista()
+{
+    int altezza = 0;
+    const QStyleOptionViewItem opzioni;
+    for (int r = 0; r < m_modello->rowCount(); ++r)
+        altezza += m_delegate->sizeHint(opzioni, m_modello->index(r)).height();
+    m_vista->setFixedHeight(altezza);
 }
 
 void ScadenzarioFattureScreen::ascolta()
@@ -221,7 +245,7 @@ void ScadenzarioFattureScreen::ricostruisci()
     using Riga = ScadenzeModel::Riga;
     using Tipo = ScadenzeModel::Tipo;
     QList<Riga> righe;
-    righe.reserve(aperte.size() + pagate.size() + 1);
+    righe.reserve(aperte.size() + pagate.size() + 2);
     for (const ScadenzaFattura& s : aperte)
         righe.append(Riga{Tipo::Scadenza, s, {}});
     if (aperte.isEmpty())
@@ -240,6 +264,7 @@ void ScadenzarioFattureScreen::ricostruisci()
     m_modello->setSoloIcone(duo);
     m_modello->imposta(std::move(righe), emesse, oggi);
     m_modello->setSelezionata(m_selezionata ? m_selezionata->id : QString());
+    adattaVista();
     m_vista->show();
 }
 

@@ -12,10 +12,12 @@
 #include <optional>
 
 class AdaptiveTwoPane;
+class BvColonnaScorrevole;
 class BvSegmenti;
 class DuoActionRail;
 class QLineEdit;
 class QListView;
+class QScrollArea;
 class QVBoxLayout;
 class ScadenzaDelegate;
 class ScadenzeModel;
@@ -39,6 +41,8 @@ public:
     AdaptiveTwoPane* pannelli() const { return m_pannelli; }
     QWidget* elenco() const { return m_elenco; }
     QListView* lista() const { return m_vista; }
+    // Scrolls the summary and the list together.
+    QScrollArea* scorrimento() const;
     ScadenzeModel* modello() const { return m_modello; }
     ScadenzaDelegate* delegate() const { return m_delegate; }
     DuoActionRail* rail() const { return m_rail; }
@@ -60,6 +64,7 @@ private:
     void tocca(const QModelIndex& index, int zona);
     void apri(const ScadenzaFattura& s);
     void aggiornaRail();
+    void adattaVista();
     QCoro::Task<> segnaPagata(ScadenzaFattura s);
 
     int m_tab;
@@ -75,6 +80,7 @@ private:
     QVBoxLayout* m_testa = nullptr;
     QWidget* m_elenco = nullptr;
     QListView* m_vista = nullptr;
+    BvColonnaScorrevole* m_scorrimento = nullptr;
     ScadenzeModel* m_modello = nullptr;
     ScadenzaDelegate* m_delegate = nullptr;
     AdaptiveTwoPane* m_pannelli = nullptr;
