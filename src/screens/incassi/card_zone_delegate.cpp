@@ -69,13 +69,17 @@ void titoli(QPainter& p, const QRect& box, const QString& titolo, const QFont& f
 int importi(QPainter& p, int destra, int top, const QString& importo, const QFont& fImporto, const QString& sotto,
             const QFont& fSotto, const QColor& cSotto)
 {
+    // Amounts are never cut: the box is the text's own width, drawn whole.
     const int wSopra = larghezza(fImporto, importo);
-    linea(p, QRect(destra - wSopra, top, wSopra, 20), fImporto, BvColors::white, importo,
-          Qt::AlignRight | Qt::AlignVCenter);
+    p.setFont(fImporto);
+    p.setPen(BvColors::white);
+    p.drawText(QRect(destra - wSopra - 2, top, wSopra + 2, 20), Qt::AlignRight | Qt::AlignVCenter, importo);
     if (sotto.isEmpty())
         return wSopra;
     const int wSotto = larghezza(fSotto, sotto);
-    linea(p, QRect(destra - wSotto, top + 22, wSotto, 18), fSotto, cSotto, sotto, Qt::AlignRight | Qt::AlignVCenter);
+    p.setFont(fSotto);
+    p.setPen(cSotto);
+    p.drawText(QRect(destra - wSotto - 2, top + 22, wSotto + 2, 18), Qt::AlignRight | Qt::AlignVCenter, sotto);
     return std::max(wSopra, wSotto);
 }
 
