@@ -18,6 +18,7 @@
 #include "services/fondo_tasse_sync.h"
 #include "services/rates_config.h"
 #include "services/salvadanaio_service.h"
+#include "widgets/bv_barra.h"
 #include "widgets/bv_cifra.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_hero.h"
@@ -131,7 +132,15 @@ void HeroSalvadanaio::ricostruisci()
     if (m_completo && m_f24Arrivati && m_versamentiArrivati)
         FondoTasseSync::pubblica(fondo);
 
-    auto* nuovo = new BvHero(h.occhiello(), euro(h.residuo), h.didascalia(), m_quota);
+    // The same kicker: the figures change in place.
+    if (m_hero && h.occhiello() == m_occhiello) {
+        m_hero->setValue(euro(h.residuo));
+        m_hero->setCaption(h.didascalia());
+        m_hero->bar()->setValue(m_quota);
+        return;
+    }
+    m_occhiello = h.occhiello();
+    auto* nuovo = new BvHero(m_occhiello, euro(h.residuo), h.didascalia(), m_quota);
     nuovo->setObjectName(QStringLiteral("heroFondo"));
     if (m_hero) {
         m_layout->replaceWidget(m_hero, nuovo);

@@ -53,6 +53,7 @@ private:
     FigureHero m_figure;
     QVBoxLayout* m_layout;
     BvHero* m_hero = nullptr;
+    QString m_occhiello;
 };
 
 // The flat-rate dashboard: the estimate on the revenue so far, the projection,
