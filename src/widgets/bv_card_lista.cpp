@@ -36,12 +36,12 @@ QList<QRect> BvCardLista::dipingiRighe(QPainter& p, const QRect& card, int x, in
     return fatte;
 }
 
-int BvCardLista::zonaTocco(const QRect&, const QPoint&) const
+int BvCardLista::zonaTocco(const QRect&, const QModelIndex&, const QPoint&) const
 {
     return 0;
 }
 
-QString BvCardLista::suggerimento(int) const
+QString BvCardLista::suggerimento(const QModelIndex&, int) const
 {
     return {};
 }
@@ -58,7 +58,7 @@ bool BvCardLista::editorEvent(QEvent* event, QAbstractItemModel* model, const QS
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* m = static_cast<QMouseEvent*>(event);
         if (m->button() == Qt::LeftButton && cardRect(option.rect).contains(m->position().toPoint())) {
-            emit toccato(index, zonaTocco(option.rect, m->position().toPoint()));
+            emit toccato(index, zonaTocco(option.rect, index, m->position().toPoint()));
             return true;
         }
     }
@@ -69,7 +69,7 @@ bool BvCardLista::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
                             const QModelIndex& index)
 {
     if (event->type() == QEvent::ToolTip) {
-        const QString testo = suggerimento(zonaTocco(option.rect, event->pos()));
+        const QString testo = suggerimento(index, zonaTocco(option.rect, index, event->pos()));
         if (testo.isEmpty())
             QToolTip::hideText();
         else

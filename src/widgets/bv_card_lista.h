@@ -44,9 +44,9 @@ Q_SIGNALS:
     void toccato(const QModelIndex& index, int zona);
 
 protected:
-    virtual int zonaTocco(const QRect& riga, const QPoint& punto) const;
+    virtual int zonaTocco(const QRect& riga, const QModelIndex& index, const QPoint& punto) const;
     // The tooltip of a zone; none by default.
-    virtual QString suggerimento(int zona) const;
+    virtual QString suggerimento(const QModelIndex& index, int zona) const;
     QColor coloreCard(const QModelIndex& index) const override;
 
 private:

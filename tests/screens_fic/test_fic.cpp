@@ -280,8 +280,12 @@ private slots:
         if (!fic.isNull())
             fx.scriviDocumentoUtente(ValueMap{{"fic", fic}});
         apriFatture();
-        BvFascia* fascia = m_screen->findChild<FicSyncBar*>()->fascia();
-        QCOMPARE(fascia ? fascia->text() : QString(), testo);
+        // The band follows the user document, which is read after the page opens.
+        const auto testoFascia = [this] {
+            BvFascia* fascia = m_screen->findChild<FicSyncBar*>()->fascia();
+            return fascia ? fascia->text() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(testoFascia(), testo, 15000);
     }
 
     void testoUltimaSincro()
@@ -356,7 +360,12 @@ private slots:
         m_screen->setFiltro(IncassiScreen::Filtro::tutti);
         QTRY_VERIFY_WITH_TIMEOUT(m_screen->findChild<OndaraSyncCard*>() && m_screen->findChild<OndaraSyncCard*>()->letto(),
                                  20000);
+        // The page may still be rebuilt by lists arriving late; the card to press is the one it ends with.
+        settle();
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->findChild<OndaraSyncCard*>() && m_screen->findChild<OndaraSyncCard*>()->letto(),
+                                 20000);
         OndaraSyncCard* card = m_screen->findChild<OndaraSyncCard*>();
+        QVERIFY(card->isVisible());
         QCOMPARE(card->stato(), QStringLiteral("Disattivata (modalità test): nessun incasso importato"));
         clic(card->bottoneImporta());
         QVERIFY(aspettaSnack(m_screen, QStringLiteral("Attiva prima la sincronizzazione.")));

@@ -52,7 +52,7 @@ protected:
     {
         dipingiRighe(p, card, card.left() + 16, card.width() - 32, {{index.data().toString(), p.font(), Qt::white}});
     }
-    int zonaTocco(const QRect& riga, const QPoint& punto) const override
+    int zonaTocco(const QRect& riga, const QModelIndex&, const QPoint& punto) const override
     {
         return punto.x() > cardRect(riga).right() - 40 ? 1 : 0;
     }

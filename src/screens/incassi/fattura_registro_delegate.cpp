@@ -2,6 +2,7 @@
 
 #include "core/euro_format.h"
 #include "screens/incassi/registro_fatture_model.h"
+#include "screens/parts/pittura_riga.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"
@@ -19,7 +20,7 @@ const FatturaDoc& fatturaDi(const QModelIndex& index)
 
 } // namespace
 
-FatturaRegistroDelegate::FatturaRegistroDelegate(QObject* parent) : CardZoneDelegate(kAltezza, 0, parent) {}
+FatturaRegistroDelegate::FatturaRegistroDelegate(QObject* parent) : BvCardLista(kAltezza, 0, parent) {}
 
 QRect FatturaRegistroDelegate::rectZona(const QRect& riga, const QModelIndex&, Zona zona) const
 {
@@ -35,7 +36,7 @@ FatturaRegistroDelegate::Zona FatturaRegistroDelegate::zonaIn(const QRect& riga,
     return rectZona(riga, index, Zona::Elimina).contains(punto) ? Zona::Elimina : Zona::Nessuna;
 }
 
-int FatturaRegistroDelegate::zonaDi(const QRect& riga, const QModelIndex& index, const QPoint& punto) const
+int FatturaRegistroDelegate::zonaTocco(const QRect& riga, const QModelIndex& index, const QPoint& punto) const
 {
     return int(zonaIn(riga, index, punto));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "screens/incassi/card_zone_delegate.h"
+#include "widgets/bv_card_lista.h"
 
 // One entry of the invoice register: counterparty, date, number and taxable
 // amount, the total with its VAT in the side's colour, and the close button.
-class FatturaRegistroDelegate : public CardZoneDelegate
+class FatturaRegistroDelegate : public BvCardLista
 {
     Q_OBJECT
 public:
@@ -20,6 +20,6 @@ public:
 protected:
     void paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
-    int zonaDi(const QRect& riga, const QModelIndex& index, const QPoint& punto) const override;
+    int zonaTocco(const QRect& riga, const QModelIndex& index, const QPoint& punto) const override;
     QString suggerimento(const QModelIndex& index, int zona) const override;
 };

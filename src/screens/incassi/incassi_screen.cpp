@@ -93,7 +93,7 @@ QWidget* etichettaIcona(const char* icona, const QColor& colore, int size = 18)
 
 // Painted rows in a view as tall as its rows: the page scrolls, and a year
 // of thousands of entries makes no widget per row.
-QListView* listaDipinta(QAbstractItemModel* modello, CardZoneDelegate* delegate, const QString& nome, int altezza)
+QListView* listaDipinta(QAbstractItemModel* modello, BvCardLista* delegate, const QString& nome, int altezza)
 {
     auto* lista = new QListView;
     modello->setParent(lista);
@@ -441,7 +441,7 @@ QListView* IncassiScreen::creaListaIncassi(const QList<Incasso>& voci)
     modello->imposta(voci);
     auto* delegate = new IncassoDelegate;
     auto* lista = listaDipinta(modello, delegate, QStringLiteral("listaIncassi"), IncassoDelegate::kAltezza);
-    connect(delegate, &CardZoneDelegate::toccatoZona, this, [this, modello](const QModelIndex& index, int zona) {
+    connect(delegate, &BvCardLista::toccato, this, [this, modello](const QModelIndex& index, int zona) {
         const Incasso i = modello->incasso(index.row());
         QTimer::singleShot(0, this, [this, i, z = IncassoDelegate::Zona(zona)] {
             if (z == IncassoDelegate::Zona::Elimina)
@@ -524,7 +524,7 @@ QWidget* IncassiScreen::listaFattureTipo(bool emesse)
     modello->imposta(voci);
     auto* delegate = new FatturaRegistroDelegate;
     auto* lista = listaDipinta(modello, delegate, QStringLiteral("registroFatture"), FatturaRegistroDelegate::kAltezza);
-    connect(delegate, &CardZoneDelegate::toccatoZona, this, [this, modello](const QModelIndex& index, int zona) {
+    connect(delegate, &BvCardLista::toccato, this, [this, modello](const QModelIndex& index, int zona) {
         if (FatturaRegistroDelegate::Zona(zona) != FatturaRegistroDelegate::Zona::Elimina)
             return;
         const FatturaDoc f = modello->fattura(index.row());

@@ -2,6 +2,7 @@
 
 #include "core/euro_format.h"
 #include "screens/incassi/incassi_model.h"
+#include "screens/parts/pittura_riga.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"
@@ -20,7 +21,7 @@ const Incasso& incassoDi(const QModelIndex& index)
 
 } // namespace
 
-IncassoDelegate::IncassoDelegate(QObject* parent) : CardZoneDelegate(kAltezza, 0, parent) {}
+IncassoDelegate::IncassoDelegate(QObject* parent) : BvCardLista(kAltezza, 0, parent) {}
 
 QString IncassoDelegate::linea(const QModelIndex& index)
 {
@@ -55,7 +56,7 @@ IncassoDelegate::Zona IncassoDelegate::zonaIn(const QRect& riga, const QModelInd
     return Zona::Nessuna;
 }
 
-int IncassoDelegate::zonaDi(const QRect& riga, const QModelIndex& index, const QPoint& punto) const
+int IncassoDelegate::zonaTocco(const QRect& riga, const QModelIndex& index, const QPoint& punto) const
 {
     return int(zonaIn(riga, index, punto));
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "screens/incassi/card_zone_delegate.h"
+#include "widgets/bv_card_lista.h"
 
 class IncassiModel;
 
 // One collection of the register: green bar, amount, date and description,
 // the lock of what the backend brought in, the source pill and the bin.
-class IncassoDelegate : public CardZoneDelegate
+class IncassoDelegate : public BvCardLista
 {
     Q_OBJECT
 public:
@@ -24,6 +24,6 @@ public:
 protected:
     void paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
-    int zonaDi(const QRect& riga, const QModelIndex& index, const QPoint& punto) const override;
+    int zonaTocco(const QRect& riga, const QModelIndex& index, const QPoint& punto) const override;
     QString suggerimento(const QModelIndex& index, int zona) const override;
 };

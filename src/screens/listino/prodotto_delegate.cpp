@@ -29,7 +29,7 @@ ProdottoDelegate::Zona ProdottoDelegate::zonaIn(const QRect& riga, const QPoint&
     return !m_scegli && rectElimina(riga).contains(punto) ? Zona::Elimina : Zona::Card;
 }
 
-QString ProdottoDelegate::suggerimento(int zona) const
+QString ProdottoDelegate::suggerimento(const QModelIndex&, int zona) const
 {
     return Zona(zona) == Zona::Elimina ? QStringLiteral("Elimina") : QString();
 }

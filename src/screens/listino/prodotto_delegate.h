@@ -23,8 +23,11 @@ public:
 protected:
     void paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
-    int zonaTocco(const QRect& riga, const QPoint& punto) const override { return int(zonaIn(riga, punto)); }
-    QString suggerimento(int zona) const override;
+    int zonaTocco(const QRect& riga, const QModelIndex&, const QPoint& punto) const override
+    {
+        return int(zonaIn(riga, punto));
+    }
+    QString suggerimento(const QModelIndex& index, int zona) const override;
 
 private:
     bool m_scegli;

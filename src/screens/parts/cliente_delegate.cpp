@@ -45,7 +45,7 @@ ClienteDelegate::Zona ClienteDelegate::zonaIn(const QRect& riga, const QPoint& p
     return Zona::Card;
 }
 
-QString ClienteDelegate::suggerimento(int zona) const
+QString ClienteDelegate::suggerimento(const QModelIndex&, int zona) const
 {
     switch (Zona(zona)) {
     case Zona::CreaFattura:

@@ -3,6 +3,7 @@
 #include "core/euro_format.h"
 #include "screens/scadenzario/scadenze_model.h"
 #include "screens/scadenzario/stato_info.h"
+#include "screens/parts/pittura_riga.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"
@@ -26,7 +27,7 @@ int larghezzaPillola(const QString& testo)
 
 } // namespace
 
-ScadenzaDelegate::ScadenzaDelegate(QObject* parent) : CardZoneDelegate(kAltezza, 20, parent) {}
+ScadenzaDelegate::ScadenzaDelegate(QObject* parent) : BvCardLista(kAltezza, 20, parent) {}
 
 const ScadenzeModel* ScadenzaDelegate::modello(const QModelIndex& index)
 {
@@ -162,7 +163,7 @@ void ScadenzaDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
     PitturaRiga::linea(p, riga.adjusted(24, 0, 0, 0), bvFont(12.5, 600), info.colore, info.testo);
 }
 
-int ScadenzaDelegate::zonaDi(const QRect& riga, const QModelIndex& index, const QPoint& punto) const
+int ScadenzaDelegate::zonaTocco(const QRect& riga, const QModelIndex& index, const QPoint& punto) const
 {
     return int(zonaIn(riga, index, punto));
 }

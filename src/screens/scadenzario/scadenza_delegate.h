@@ -1,13 +1,13 @@
 #pragma once
 
-#include "screens/incassi/card_zone_delegate.h"
+#include "widgets/bv_card_lista.h"
 
 class ScadenzeModel;
 
 // One row of the schedule: an invoice's card (state bar, counterparty, number
 // and date, total and what remains, state line, reminder bell, paid button),
 // the "all settled" line, or the button that shows the settled invoices.
-class ScadenzaDelegate : public CardZoneDelegate
+class ScadenzaDelegate : public BvCardLista
 {
     Q_OBJECT
 public:
@@ -29,7 +29,7 @@ protected:
     void paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
     QColor coloreCard(const QModelIndex& index) const override;
-    int zonaDi(const QRect& riga, const QModelIndex& index, const QPoint& punto) const override;
+    int zonaTocco(const QRect& riga, const QModelIndex& index, const QPoint& punto) const override;
     QString suggerimento(const QModelIndex& index, int zona) const override;
 
 private:

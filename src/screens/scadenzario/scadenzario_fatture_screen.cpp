@@ -109,7 +109,7 @@ QWidget* ScadenzarioFattureScreen::colonna()
     m_vista->setItemDelegate(m_delegate);
     bvListaCard(m_vista);
     m_vista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_delegate, &ScadenzaDelegate::toccatoZona, this, [this](const QModelIndex& index, int z) {
+    connect(m_delegate, &ScadenzaDelegate::toccato, this, [this](const QModelIndex& index, int z) {
         const QPersistentModelIndex i(index);
         QTimer::singleShot(0, this, [this, i, z] {
             if (i.isValid())

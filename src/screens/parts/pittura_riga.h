@@ -1,36 +1,12 @@
 #pragma once
 
-#include "widgets/bv_card_delegate.h"
-
+#include <QRect>
 #include <QString>
 
 class BvIcon;
 class QColor;
 class QFont;
 class QPainter;
-
-// Painted card rows that answer a left click and a tooltip by zone: the
-// subclass says which zone lies under a point (0 for none) and what its
-// tooltip reads; the click comes out as `toccatoZona`.
-class CardZoneDelegate : public BvCardDelegate
-{
-    Q_OBJECT
-public:
-    using BvCardDelegate::BvCardDelegate;
-
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-
-Q_SIGNALS:
-    void toccatoZona(const QModelIndex& index, int zona);
-
-protected:
-    virtual int zonaDi(const QRect& riga, const QModelIndex& index, const QPoint& punto) const = 0;
-    // Empty: no tooltip.
-    virtual QString suggerimento(const QModelIndex& index, int zona) const = 0;
-};
 
 // What the rows of the collections, register and schedule lists paint alike.
 namespace PitturaRiga {

@@ -1,42 +1,10 @@
-#include "screens/incassi/card_zone_delegate.h"
+#include "screens/parts/pittura_riga.h"
 
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"
 
-#include <QAbstractItemView>
-#include <QHelpEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
-
-bool CardZoneDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        const int z = zonaDi(option.rect, index, m->position().toPoint());
-        if (m->button() == Qt::LeftButton && z != 0) {
-            emit toccatoZona(index, z);
-            return true;
-        }
-    }
-    return BvCardDelegate::editorEvent(event, model, option, index);
-}
-
-bool CardZoneDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index)
-{
-    if (event->type() != QEvent::ToolTip)
-        return BvCardDelegate::helpEvent(event, view, option, index);
-    const int z = zonaDi(option.rect, index, event->pos());
-    const QString testo = z != 0 ? suggerimento(index, z) : QString();
-    if (testo.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(event->globalPos(), testo, view);
-    return true;
-}
 
 namespace PitturaRiga {
 
