@@ -2,19 +2,15 @@
 // year of 10,000, against the real local backend on loopback, offscreen: the
 // time from opening the list to its first painted cards, and from a typed
 // search to the filtered cards painted. Medians of a few runs.
+#include "bench_support.h"
 #include "support/backend_fixture.h"
 #include "support/local_backend_process.h"
 #include "support/ui_test.h"
-#include "support/wait_for.h"
 
-#include "backend/backend_settings.h"
-#include "backend/rest_auth.h"
-#include "backend/rest_backend.h"
 #include "screens/fatture/fatture_model.h"
 #include "screens/fatture/lista_documenti_view.h"
 #include "screens/fatture/liste_fatture.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -24,24 +20,14 @@
 #include <QTest>
 #include <QTextStream>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kGiri = 5;
 constexpr const char* kEmailMolte = "molte.fatture@example.com";
 constexpr const char* kPasswordMolte = "molte-fatture-1";
 
-double mediana(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer& t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
+using BancoMisure::mediana;
+using BancoMisure::ms;
 
 // One account with `quante` issued invoices over the year; every tenth customer is a "Rossi".
 QString semeMolte(const QString& cartella, int quante)
@@ -110,50 +96,30 @@ void stampa(QTextStream& out, const QString& titolo, const Misure& m, const QStr
         << QString::number(mediana(m.ricerca), 'f', 1) << " ms" << Qt::endl;
 }
 
-// The application talks to the backend directly: the tests' recording proxy would add its own time.
-void diretto(const BackendFixture& f)
-{
-    BackendSettings::setCurrent(BackendSettings::forLocalBackend(
-        f.backend.baseUrl().toString(), f.backend.projectId(), QString::fromLatin1(BackendFixture::kApiKey)));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTextStream out(stdout);
-    TestUi::installTheme();
-
-    BackendFixture f;
-    if (!f.start(LocalBackendProcess::demoSeedFile())) {
-        out << "the local backend did not start: " << f.error << Qt::endl;
+    BancoProva banco(argc, argv);
+    QTextStream& out = banco.out();
+    if (!banco.avvia(LocalBackendProcess::demoSeedFile()))
         return 1;
-    }
-    diretto(f);
-    TestWait::waitFor(RestBackend::instance().auth().signIn(QStringLiteral("forfettario@brivana.local"),
-                                                            QStringLiteral("demo-forfettario-2026")));
+    banco.diretto();
+    banco.accedi(QStringLiteral("forfettario@brivana.local"), QStringLiteral("demo-forfettario-2026"));
     Misure demo;
     // A customer's name as typed, in lower case.
     const QString ricercaDemo = QStringLiteral("studio");
     if (!misura(ricercaDemo, demo, out))
         return 1;
-    f.stop();
 
     QTemporaryDir cartella;
-    if (!f.start(semeMolte(cartella.path(), 10000))) {
-        out << "the local backend did not start: " << f.error << Qt::endl;
+    if (!banco.avvia(semeMolte(cartella.path(), 10000)))
         return 1;
-    }
-    diretto(f);
-    TestWait::waitFor(RestBackend::instance().auth().signIn(QString::fromLatin1(kEmailMolte),
-                                                            QString::fromLatin1(kPasswordMolte)));
+    banco.diretto();
+    banco.accedi(QString::fromLatin1(kEmailMolte), QString::fromLatin1(kPasswordMolte));
     Misure molte;
     if (!misura(QStringLiteral("rossi"), molte, out))
         return 1;
-    f.stop();
 
     stampa(out, QStringLiteral("demo year"), demo, ricercaDemo);
     stampa(out, QStringLiteral("generated year"), molte, QStringLiteral("rossi"));

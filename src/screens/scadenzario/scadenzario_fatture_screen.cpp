@@ -41,13 +41,6 @@ constexpr qreal kDuePannelli = 840;
 // The list spans its pane: the scroller only centres what is narrower.
 constexpr qreal kLarghezzaPiena = 100000;
 
-QLabel* icona(const QString& nome, const QColor& colore, int size)
-{
-    auto* l = new QLabel;
-    l->setPixmap(BvIcon(nome).pixmap(size, colore));
-    return l;
-}
-
 } // namespace
 
 ScadenzarioFattureScreen::ScadenzarioFattureScreen(int tab, QWidget* parent)
