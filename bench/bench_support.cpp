@@ -9,11 +9,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTimer>
 
 #include <algorithm>
+
 
 namespace {
 
@@ -65,9 +64,7 @@ void BancoProva::esci()
 
 bool BancoProva::reteFerma()
 {
-    // The manager parents every reply until the client lets it go.
-    const QList<QNetworkReply*> risposte = RestHttp::network().findChildren<QNetworkReply*>();
-    return std::none_of(risposte.begin(), risposte.end(), [](QNetworkReply* r) { return r->isRunning(); });
+    return RestHttp::inFlight() == 0;
 }
 
 bool BancoProva::aspetta(const std::function<bool()>& fatto, int entroMs)

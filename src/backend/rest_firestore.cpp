@@ -14,6 +14,9 @@
 #include <QHash>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,13 +37,15 @@ QDateTime clientNow()
 }
 
 QCoro::Task<RestResponse> authorisedSend(RestAuth* auth, QByteArray method, QUrl url, QByteArray body,
-                                         std::chrono::milliseconds timeout)
+                                         std::chrono::milliseconds timeout,
+                                         std::function<void(RestResponse&)> onAnswer = {})
 {
     RestRequest request;
     request.method = std::move(method);
     request.url = std::move(url);
     request.body = std::move(body);
     request.timeout = timeout;
+    request.onAnswer = std::move(onAnswer);
     request.bearer = co_await auth->getIdToken();
     co_return co_await RestHttp::send(std::move(request));
 }
@@ -92,12 +97,19 @@ void writeFilter(QByteArray& out, const RestWhere& w, const QDateTime& now)
 QCoro::Task<std::optional<ValueMap>> getDocImpl(RestAuth* auth, QString path)
 {
     const QUrl url = documentUrl(FirestorePath::encode(path, Kind::Document));
-    const RestResponse response = co_await authorisedSend(auth, "GET", url, {}, 25s);
+    auto fields = std::make_shared<ValueMap>();
+    // Named, not a temporary of the co_await: g++ 12 destroys those twice.
+    std::function<void(RestResponse&)> read = [fields](RestResponse& r) {
+        if (r.status < 400)
+            *fields = FirestoreCodec::decodeDocument(std::move(r.body));
+    };
+    const RestResponse response = co_await authorisedSend(auth, "GET", url, {}, 25s, std::move(read));
     if (response.status == 404)
         co_return std::nullopt;
     if (response.status >= 400)
         fail("GET", path, response);
-    co_return FirestoreCodec::decodeDocument(response.body);
+    std::optional<ValueMap> found(std::move(*fields));
+    co_return found;
 }
 
 QCoro::Task<> setDocImpl(RestAuth* auth, QString path, ValueMap data, bool merge)
@@ -144,10 +156,17 @@ QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, Q
     const QString collectionId = FirestorePath::lastSegment(collectionPath);
     const QByteArray body = RestFirestore::queryBody(collectionId, where, orderBy, descending, limit);
     const QUrl url = documentUrl(parent, ":runQuery");
-    const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 30s);
+    // Read on the network thread: the answer of a year's invoices is large.
+    auto rows = std::make_shared<QList<ValueMap>>();
+    std::function<void(RestResponse&)> read = [rows](RestResponse& r) {
+        if (r.status < 400)
+            *rows = FirestoreCodec::decodeQuery(std::move(r.body));
+    };
+    const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read));
     if (response.status >= 400)
         fail("QUERY", collectionPath, response);
-    co_return FirestoreCodec::decodeQuery(response.body);
+    QList<ValueMap> found = std::move(*rows);
+    co_return found;
 }
 
 } // namespace

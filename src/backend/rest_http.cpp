@@ -1,22 +1,14 @@
 #include "backend/rest_http.h"
 
 #include "backend/rest_exceptions.h"
+#include "backend/rest_http_thread.h"
 
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QCoroNetworkReply>
+#include <QDebug>
+
+#include <memory>
 
 namespace RestHttp {
 namespace {
-
-bool isConnectionError(QNetworkReply::NetworkError e)
-{
-    // 1..99: connection level, 101..199: proxy; higher codes come with an HTTP status.
-    return (e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError)
-           || (e >= QNetworkReply::ProxyConnectionRefusedError && e < QNetworkReply::ContentAccessDenied);
-}
 
 // Qt's messages may quote the whole address; the query never leaves this file.
 QString sanitised(QString message, const QUrl& url)
@@ -29,57 +21,63 @@ QString sanitised(QString message, const QUrl& url)
     return message;
 }
 
-} // namespace
-
-QNetworkAccessManager& network()
+// Suspends the caller until the network thread hands the exchange back.
+class HandOff
 {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setAutoDeleteReplies(false);
+public:
+    explicit HandOff(RestExchange* exchange) : m_exchange(exchange) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller)
+    {
+        m_exchange->caller = caller;
+        RestHttpThread::instance().post(m_exchange);
     }
-    return *manager;
-}
+    void await_resume() const noexcept {}
+
+private:
+    RestExchange* m_exchange;
+};
+
+} // namespace
 
 QString loggable(const QUrl& url)
 {
     return url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
 }
 
+int inFlight()
+{
+    return RestHttpThread::inFlight();
+}
+
 QCoro::Task<RestResponse> send(RestRequest request)
 {
-    QNetworkRequest req(request.url);
-    req.setTransferTimeout(int(request.timeout.count()));
-    if (!request.contentType.isEmpty())
-        req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-    if (request.bearer)
-        req.setRawHeader("Authorization", "Bearer " + request.bearer->toUtf8());
+    auto exchange = std::make_unique<RestExchange>();
+    exchange->request = std::move(request);
+    exchange->callerContext = new QObject;
+    co_await HandOff(exchange.get());
+    // Resumed from an event of this very object: it may go only afterwards.
+    exchange->callerContext->deleteLater();
 
-    QNetworkReply* reply = request.body.isEmpty() && request.method == "GET"
-                               ? network().get(req)
-                               : network().sendCustomRequest(req, request.method, request.body);
-    co_await reply;
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    RestResponse response;
-    response.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    if (reply->isOpen())
-        response.body = reply->readAll();
-    const QString errorString = reply->errorString();
-    reply->deleteLater();
-
-    const QString where = QString::fromLatin1(request.method) + u' ' + loggable(request.url);
-    if (error == QNetworkReply::OperationCanceledError) {
-        const qint64 seconds = request.timeout.count() / 1000;
+    const RestRequest& sent = exchange->request;
+    const QString where = QString::fromLatin1(sent.method) + u' ' + loggable(sent.url);
+    switch (exchange->outcome) {
+    case RestExchange::Outcome::TimedOut: {
+        const qint64 seconds = sent.timeout.count() / 1000;
         qWarning().noquote() << "[rest]" << where << "time-out after" << seconds << "s";
         throw RestTimeoutException(QStringLiteral("nessuna risposta dal server entro %1 secondi").arg(seconds));
     }
-    if (isConnectionError(error) || !statusAttr.isValid()) {
-        const QString message = sanitised(errorString, request.url);
+    case RestExchange::Outcome::Unreachable: {
+        const QString message = sanitised(exchange->errorString, sent.url);
         qWarning().noquote() << "[rest]" << where << "network error:" << message;
         throw RestNetworkException(message);
     }
+    case RestExchange::Outcome::Answered:
+        break;
+    }
+    if (exchange->answerFailure)
+        std::rethrow_exception(exchange->answerFailure);
+    RestResponse response = std::move(exchange->response);
     co_return response;
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <utility>
 
-class QNetworkAccessManager;
+struct RestResponse;
 
 // One HTTP exchange with the backend.
 struct RestRequest
@@ -19,6 +22,13 @@ struct RestRequest
     QByteArray contentType = "application/json";
     std::optional<QString> bearer;
     std::chrono::milliseconds timeout{25000};
+    // Further raw headers (name, value), such as a User-Agent.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // Runs on the network thread once the whole answer is in, before the caller
+    // resumes, so a large answer is read into plain values off the UI thread. It
+    // may take the body; it must touch nothing but what it captures. What it
+    // throws reaches the caller.
+    std::function<void(RestResponse&)> onAnswer;
 };
 
 struct RestResponse
@@ -29,13 +39,14 @@ struct RestResponse
 
 namespace RestHttp {
 
-// The one network manager of the process.
-QNetworkAccessManager& network();
-
-// Sends and waits for the whole answer. Any HTTP status is returned; no
+// Sends on the client's network thread and waits for the whole answer; the
+// coroutine resumes on the caller's thread. Any HTTP status is returned; no
 // answer within the time-out throws RestTimeoutException, a connection
 // failure RestNetworkException.
 QCoro::Task<RestResponse> send(RestRequest request);
+
+// Exchanges sent whose caller has not resumed yet.
+int inFlight();
 
 // The address for logs: scheme, host, port and path, never the query (it carries the API key).
 QString loggable(const QUrl& url);

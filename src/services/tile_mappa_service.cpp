@@ -5,13 +5,11 @@
 #include "core/errors.h"
 
 #include <QDebug>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QCoroNetworkReply>
+#include <QUrl>
 
+#include <chrono>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -40,22 +38,27 @@ bool TileMappaService::disponibile() const
 QCoro::Task<QImage> TileMappaService::tile(int z, int x, int y)
 {
     const ImpostazioniMappa impostazioni = ImpostazioniMappa::current();
-    const QUrl url(impostazioni.indirizzoTile(z, x, y));
-    if (!url.isValid() || !(url.scheme() == u"https" || url.scheme() == u"http"))
+    RestRequest richiesta;
+    richiesta.method = "GET";
+    richiesta.url = QUrl(impostazioni.indirizzoTile(z, x, y));
+    if (!richiesta.url.isValid() || !(richiesta.url.scheme() == u"https" || richiesta.url.scheme() == u"http"))
         throw TileErrore(QStringLiteral("indirizzo dei tile non valido"));
-    QNetworkRequest richiesta(url);
-    richiesta.setHeader(QNetworkRequest::UserAgentHeader, impostazioni.userAgent());
-    richiesta.setTransferTimeout(kAttesaTileMs);
-    std::unique_ptr<QNetworkReply> risposta(RestHttp::network().get(richiesta));
-    co_await risposta.get();
-    const int stato = risposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (risposta->error() != QNetworkReply::NoError || stato != 200) {
-        qDebug().noquote() << "[mappa] tile" << z << x << y << "non scaricato:" << risposta->errorString();
-        throw TileErrore(risposta->errorString());
+    richiesta.contentType.clear();
+    richiesta.headers.append(std::make_pair(QByteArrayLiteral("User-Agent"), impostazioni.userAgent()));
+    richiesta.timeout = std::chrono::milliseconds(kAttesaTileMs);
+    // Decoded on the network thread: a screenful of tiles would otherwise stall the map.
+    auto img = std::make_shared<QImage>();
+    richiesta.onAnswer = [img](RestResponse& r) {
+        if (r.status == 200)
+            img->loadFromData(r.body);
+    };
+    const RestResponse risposta = co_await RestHttp::send(std::move(richiesta));
+    if (risposta.status != 200) {
+        qDebug().noquote() << "[mappa] tile" << z << x << y << "non scaricato: stato" << risposta.status;
+        throw TileErrore(QStringLiteral("tile non disponibile (stato %1)").arg(risposta.status));
     }
-    const QByteArray dati = risposta->isOpen() ? risposta->readAll() : QByteArray();
-    QImage img;
-    if (!img.loadFromData(dati))
+    if (img->isNull())
         throw TileErrore(QStringLiteral("tile non leggibile"));
-    co_return img;
+    QImage letta = std::move(*img);
+    co_return letta;
 }

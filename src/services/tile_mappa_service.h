@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QCoroTask>
 
-// Background tiles of the analysis map, fetched over the process's network
-// manager at the addresses and with the User-Agent of ImpostazioniMappa.
+// Background tiles of the analysis map, fetched through the REST client at the
+// addresses and with the User-Agent of ImpostazioniMappa.
 class TileMappaService
 {
 public:

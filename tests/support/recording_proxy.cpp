@@ -1,5 +1,7 @@
 #include "support/recording_proxy.h"
 
+#include "backend/rest_http.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QDeadlineTimer>
@@ -112,6 +114,11 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
         const Reply reply = it->reply;
         if (it->times > 0)
             --it->times;
+        if (reply.hang || reply.forwardSilently) {
+            // The client keeps waiting on it until its time-out closes the connection.
+            ++m_silenced;
+            connect(socket, &QTcpSocket::disconnected, this, [this] { --m_silenced; });
+        }
         if (reply.hang) {
             --m_inFlight;
             return;
@@ -163,7 +170,8 @@ bool RecordingProxy::waitIdle(int timeoutMs)
         QTimer::singleShot(5, &poll, &QEventLoop::quit);
         poll.exec();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (m_inFlight > 0 || requests.size() != seen) {
+        // The client's own count also covers an answer read but not yet handed to its caller.
+        if (m_inFlight > 0 || RestHttp::inFlight() > m_silenced || requests.size() != seen) {
             seen = requests.size();
             quietTurns = 0;
             continue;

@@ -67,4 +67,5 @@ private:
     QNetworkAccessManager m_forwarder;
     QList<Script> m_scripts;
     int m_inFlight = 0;
+    int m_silenced = 0; // scripted silences the client still waits on
 };
