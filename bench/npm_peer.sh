@@ -21,6 +21,10 @@ bench_bin() {
 run_peer() {
   local package="$1" script="$2"
   shift 2
+  if ! command -v npm >/dev/null 2>&1 || ! command -v node >/dev/null 2>&1; then
+    echo "[bench] npm and node are not installed (apt-get install npm): our figures alone"
+    return 0
+  fi
   if ! (cd "$tmp" && npm init -y >/dev/null 2>&1 && npm install --silent --no-audit --no-fund "$package" >/dev/null 2>&1); then
     echo "[bench] npm could not install $package (offline?): our figures alone"
     return 0
