@@ -2,6 +2,7 @@
 
 #include "app/app_view.h"
 #include "backend/backend_settings.h"
+#include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "config/app_links.h"
 #include "config/impostazioni_documenti.h"
@@ -79,6 +80,17 @@ QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessi
     view->setContent(new BrivanaApp(traduzioni(dataDir)));
 }
 
+// The same steps behind a login already shown.
+QCoro::Task<> ripristinaDopo()
+{
+    try {
+        co_await RestBackend::instance().init();
+    } catch (const std::exception& e) {
+        qInfo().noquote() << "[avvio] sessione non ripristinata: " + errorText(e);
+    }
+    co_await RatesService::instance().load();
+}
+
 } // namespace
 
 bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
@@ -90,13 +102,24 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
     ImpostazioniDocumenti::setCurrent(ImpostazioniDocumenti::fromFile(impostazioni));
     ImpostazioniMappa::setCurrent(ImpostazioniMappa::fromFile(impostazioni));
     ImpostazioniIntegrazioni::setCurrent(ImpostazioniIntegrazioni::fromFile(impostazioni));
+    // The first page stands on the full-view gradient, the costliest part of
+    // its first frame: it is drawn on a worker thread in the meantime.
+    GlassBackground::prepara(view.size(), view.devicePixelRatioF());
+    if (!RestBackend::instance().auth().haSessioneSalvata()) {
+        // Nobody signed in last time: the restore can only end signed out and
+        // the rates, with no session, fall back to their defaults, so the login
+        // is shown at once. The keychain's answer (and an old token it takes
+        // over) comes after its first frame; a sign-in meanwhile wins.
+        Aggiornamenti::inizializza();
+        preparaAspetto(dataDir);
+        view.setContent(new BrivanaApp(traduzioni(dataDir)));
+        view.afterFirstFrame([] { ripristinaDopo(); });
+        return true;
+    }
     // The stored session is asked of the keychain first. Its questions travel
     // over D-Bus from the event loop: the fonts and the theme load in the same
     // loop right after the first one is sent, while the answer is on its way.
     QCoro::Task<> sessione = RestBackend::instance().init();
-    // The first page stands on the full-view gradient, the costliest part of
-    // its first frame: it is drawn on a worker thread in the meantime.
-    GlassBackground::prepara(view.size(), view.devicePixelRatioF());
     QTimer::singleShot(0, QCoreApplication::instance(), [dataDir] { preparaAspetto(dataDir); });
     avvia(&view, dataDir, std::move(sessione));
     return true;

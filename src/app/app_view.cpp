@@ -1,5 +1,7 @@
 #include "app/app_view.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,6 +48,25 @@ void AppView::setContent(QWidget* content)
         if (m_nextFrame)
             forceRedraw();
     }
+}
+
+void AppView::afterFirstFrame(std::function<void()> callback)
+{
+    m_afterFirstFrame = std::move(callback);
+    // The view's own paint event may never come (its content covers it), so
+    // the first paint of any widget of the view is watched.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool AppView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Paint || !m_afterFirstFrame || !isVisible() || !watched->isWidgetType()
+        || (watched != this && !isAncestorOf(static_cast<QWidget*>(watched))))
+        return false;
+    QCoreApplication::instance()->removeEventFilter(this);
+    // The rest of the frame paints and is flushed before the loop comes back.
+    QTimer::singleShot(0, this, [cb = std::exchange(m_afterFirstFrame, nullptr)] { cb(); });
+    return false;
 }
 
 void AppView::paintEvent(QPaintEvent*)

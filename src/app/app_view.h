@@ -18,11 +18,16 @@ public:
     // Replaces what the view shows.
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
+    // Runs `callback` once, after the window has drawn the view's first frame
+    // on screen: work that may wait goes there, out of that frame's way.
+    void afterFirstFrame(std::function<void()> callback);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::function<void()> m_nextFrame;
+    std::function<void()> m_afterFirstFrame;
     QWidget* m_content = nullptr;
 };

@@ -82,23 +82,20 @@ QCoro::Task<ValueMap> RestAuth::post(QString endpoint, ValueMap body)
     throw RestAuthException(code);
 }
 
-QCoro::Task<> RestAuth::refresh()
+QCoro::Task<RestResponse> RestAuth::richiestaToken(QString refreshToken)
 {
-    if (!m_refreshToken)
-        throw RestAuthException(QStringLiteral("NO_SESSION"));
     RestRequest request;
     request.method = "POST";
     request.url = withKey(BackendSettings::current().secureTokenBase + QStringLiteral("/v1/token"));
     request.contentType = "application/x-www-form-urlencoded";
-    request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(*m_refreshToken);
+    request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken);
     request.timeout = std::chrono::seconds(25);
-    const quint64 generation = m_generation;
-    const RestResponse response = co_await RestHttp::send(std::move(request));
+    co_return co_await RestHttp::send(std::move(request));
+}
+
+void RestAuth::applyToken(const RestResponse& response)
+{
     const ValueMap reply = parseReply(response.body);
-    if (generation != m_generation) {
-        qInfo().noquote() << "[rest] token refresh answered after the session changed: ignored";
-        co_return;
-    }
     if (response.status >= 400) {
         const QString code = errorMessage(reply).value_or(QStringLiteral("REFRESH_ERROR"));
         qWarning().noquote() << "[rest] token refresh failed:" << response.status << code;
@@ -110,6 +107,19 @@ QCoro::Task<> RestAuth::refresh()
     if (auto uid = textOf(reply, u"user_id"))
         m_uid = uid;
     m_expiry = Platform::clock().now().addSecs(lifetimeOf(reply, u"expires_in") - 60);
+}
+
+QCoro::Task<> RestAuth::refresh()
+{
+    if (!m_refreshToken)
+        throw RestAuthException(QStringLiteral("NO_SESSION"));
+    const quint64 generation = m_generation;
+    const RestResponse response = co_await richiestaToken(*m_refreshToken);
+    if (generation != m_generation) {
+        qInfo().noquote() << "[rest] token refresh answered after the session changed: ignored";
+        co_return;
+    }
+    applyToken(response);
     co_await persist();
 }
 
@@ -163,6 +173,7 @@ QCoro::Task<> RestAuth::lookup()
 
 QCoro::Task<> RestAuth::signIn(QString email, QString password)
 {
+    ++m_generation; // a stored session still on its way no longer applies
     const ValueMap body{{"email", Value(email.trimmed())},
                         {"password", Value(password)},
                         {"returnSecureToken", Value(true)}};
@@ -176,6 +187,7 @@ QCoro::Task<> RestAuth::signIn(QString email, QString password)
 
 QCoro::Task<> RestAuth::registerAccount(QString email, QString password, QString name)
 {
+    ++m_generation; // a stored session still on its way no longer applies
     const ValueMap body{{"email", Value(email.trimmed())},
                         {"password", Value(password)},
                         {"returnSecureToken", Value(true)}};
@@ -295,15 +307,26 @@ QCoro::Task<> RestAuth::signOut()
 
 QCoro::Task<> RestAuth::restore()
 {
-    ++m_generation;
+    // Nothing of the stored session is applied before its last answer is in: a
+    // sign-in, registration or sign-out begun meanwhile is newer than what the
+    // stores hold, and the restore then leaves the session to it.
+    const quint64 generation = ++m_generation;
     m_idToken.reset();
     m_expiry.reset();
+    const auto superato = [this, generation] {
+        if (generation == m_generation)
+            return false;
+        qInfo().noquote() << "[rest] stored session answered after a newer sign-in or sign-out: ignored";
+        return true;
+    };
     std::optional<QString> token;
     try {
         token = co_await Platform::secureStore().read(kRefreshKey);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[rest] secure store not readable, starting signed out:" << errorText(e);
     }
+    if (superato())
+        co_return;
     if (!token) {
         if (auto legacy = Platform::preferences().getString(kLegacyRefreshKey)) {
             try {
@@ -314,17 +337,48 @@ QCoro::Task<> RestAuth::restore()
             } catch (const std::exception& e) {
                 qWarning().noquote() << "[rest] refresh token not moved to the secure store:" << errorText(e);
             }
+            if (superato())
+                co_return;
         }
+    }
+    const std::optional<QString> uid = Platform::preferences().getString(kUidKey);
+    std::optional<RestResponse> fresco;
+    std::exception_ptr rifiuto;
+    if (uid && token) {
+        try {
+            fresco = co_await richiestaToken(*token);
+        } catch (...) {
+            rifiuto = std::current_exception();
+        }
+        if (superato())
+            co_return;
     }
     m_refreshToken = token;
-    m_uid = Platform::preferences().getString(kUidKey);
+    m_uid = uid;
     m_email = Platform::preferences().getString(kEmailKey);
-    if (m_uid && m_refreshToken) {
+    bool rinnovato = false;
+    try {
+        if (rifiuto)
+            std::rethrow_exception(rifiuto);
+        if (fresco) {
+            applyToken(*fresco);
+            rinnovato = true;
+        }
+    } catch (const std::exception& e) {
+        qInfo().noquote() << "[rest] session restored without a fresh token:" << errorText(e);
+    }
+    // Told before the renewed token is stored: from here on the session is whole.
+    Q_EMIT authState(m_uid);
+    if (rinnovato) {
         try {
-            co_await refresh();
+            co_await persist();
         } catch (const std::exception& e) {
-            qInfo().noquote() << "[rest] session restored without a fresh token:" << errorText(e);
+            qInfo().noquote() << "[rest] renewed token not stored:" << errorText(e);
         }
     }
-    Q_EMIT authState(m_uid);
+}
+
+bool RestAuth::haSessioneSalvata() const
+{
+    return Platform::preferences().getString(kUidKey).has_value();
 }

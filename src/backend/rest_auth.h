@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/rest_http.h"
 #include "core/value.h"
 
 #include <QDateTime>
@@ -29,8 +30,11 @@ public:
     // forget a key is reported afterwards.
     QCoro::Task<> signOut();
 
-    // Reads the stored session and refreshes it; emits the stored uid.
+    // Reads the stored session and refreshes it; emits the stored uid. A
+    // sign-in, registration or sign-out begun before it has its answers wins.
     QCoro::Task<> restore();
+    // A signed-in user is on record: without one, restore() ends signed out.
+    bool haSessioneSalvata() const;
 
     const std::optional<QString>& uid() const { return m_uid; }
     const std::optional<QString>& email() const { return m_email; }
@@ -44,6 +48,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<ValueMap> post(QString endpoint, ValueMap body);
     QCoro::Task<> refresh();
+    QCoro::Task<RestResponse> richiestaToken(QString refreshToken);
+    // Takes the token service's answer, or throws its refusal.
+    void applyToken(const RestResponse& response);
     void applyLogin(const ValueMap& reply);
     QCoro::Task<> lookup();
     QCoro::Task<> persist();

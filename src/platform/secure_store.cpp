@@ -1,7 +1,9 @@
 #include "platform/secure_store.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDebug>
+#include <QPromise>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -64,7 +66,15 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
     if (failReads)
         throw SecureStoreException(QStringLiteral("lettura non disponibile"), 7);
-    co_return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+    // A held read answers with what was stored when it was asked, as the
+    // keychain answers its requests in the order they came.
+    const std::optional<QString> answer =
+        values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+    if (m_held) {
+        const QFuture<void> released = m_held->future();
+        co_await released;
+    }
+    co_return answer;
 }
 
 QCoro::Task<> MemorySecureStore::write(QString key, QString value)
@@ -81,4 +91,20 @@ QCoro::Task<> MemorySecureStore::remove(QString key)
         throw SecureStoreException(QStringLiteral("rimozione non disponibile"), 2);
     values.remove(key);
     co_return;
+}
+
+void MemorySecureStore::holdReads()
+{
+    if (m_held)
+        return;
+    m_held = std::make_shared<QPromise<void>>();
+    m_held->start();
+}
+
+void MemorySecureStore::releaseReads()
+{
+    if (!m_held)
+        return;
+    m_held->finish();
+    m_held.reset();
 }

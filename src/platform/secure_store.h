@@ -5,7 +5,11 @@
 #include <QHash>
 #include <QString>
 #include <QCoroTask>
+#include <memory>
 #include <optional>
+
+template <typename T>
+class QPromise;
 
 class SecureStoreException : public BrivanaError
 {
@@ -52,8 +56,16 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
 
+    // Reads wait from holdReads() to releaseReads(), like a keychain slow to
+    // answer; they are released before the store goes.
+    void holdReads();
+    void releaseReads();
+
     QHash<QString, QString> values;
     bool failReads = false;
     bool failWrites = false;
     bool failRemoves = false;
+
+private:
+    std::shared_ptr<QPromise<void>> m_held;
 };

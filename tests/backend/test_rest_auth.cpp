@@ -474,6 +474,75 @@ private Q_SLOTS:
         QVERIFY(f.prefs->values.isEmpty());
     }
 
+    // A stored session still being read or renewed when the user signs in,
+    // registers or signs out: the newer session stays, the stored one is dropped.
+    void restoreLeavesANewerSessionAlone_data()
+    {
+        QTest::addColumn<bool>("duranteIlRinnovo");
+        QTest::addColumn<QString>("azione");
+        QTest::newRow("sign-in while the keychain is read") << false << "accesso";
+        QTest::newRow("registration while the keychain is read") << false << "registrazione";
+        QTest::newRow("sign-out while the keychain is read") << false << "uscita";
+        QTest::newRow("sign-in while the token is renewed") << true << "accesso";
+        QTest::newRow("sign-out while the token is renewed") << true << "uscita";
+    }
+    void restoreLeavesANewerSessionAlone()
+    {
+        QFETCH(bool, duranteIlRinnovo);
+        QFETCH(QString, azione);
+        const QString altroEmail = f.newEmail();
+        TestWait::waitFor(auth().registerAccount(altroEmail, QStringLiteral("segreta-1"), QString()));
+        TestWait::waitFor(auth().signOut());
+        const QString salvato = f.signUp(); // the stores now hold this user
+        states.clear();
+        if (duranteIlRinnovo) {
+            f.proxy->script("POST", "/v1/token",
+                            {200,
+                             "{\"id_token\":\"id-rinnovato-4c1\",\"refresh_token\":\"rt-rinnovato-4c1\",\"user_id\":\"" +
+                                 salvato.toLatin1() + "\"}",
+                             false, 300});
+        } else {
+            f.secure->holdReads();
+        }
+        auto ripristino = RestBackend::instance().init();
+        if (duranteIlRinnovo)
+            QTRY_COMPARE(f.proxy->count("/v1/token"), 1);
+
+        std::optional<QString> atteso;
+        if (azione == QLatin1String("accesso")) {
+            TestWait::waitFor(auth().signIn(altroEmail, QStringLiteral("segreta-1")));
+            atteso = auth().uid();
+        } else if (azione == QLatin1String("registrazione")) {
+            TestWait::waitFor(auth().registerAccount(f.newEmail(), QStringLiteral("segreta-1"), QString()));
+            atteso = auth().uid();
+        } else {
+            TestWait::waitFor(auth().signOut());
+        }
+        f.secure->releaseReads();
+        TestWait::waitFor(std::move(ripristino));
+
+        QCOMPARE(auth().uid(), atteso);
+        QCOMPARE(states, QList<std::optional<QString>>{atteso});
+        if (atteso) {
+            QVERIFY(*atteso != salvato);
+            QCOMPARE(auth().refreshToken(), std::optional<QString>(f.secure->values.value(kRefreshKey)));
+            QVERIFY(auth().refreshToken() != std::optional<QString>(QStringLiteral("rt-rinnovato-4c1")));
+            QCOMPARE(f.prefs->getString(QStringLiteral("rest_auth_uid")), atteso);
+        } else {
+            QVERIFY(!auth().refreshToken());
+            QVERIFY(f.secure->values.isEmpty());
+        }
+    }
+
+    void storedUserTellsWhetherARestoreCanSignIn()
+    {
+        QVERIFY(!auth().haSessioneSalvata());
+        f.signUp();
+        QVERIFY(auth().haSessioneSalvata());
+        TestWait::waitFor(auth().signOut());
+        QVERIFY(!auth().haSessioneSalvata());
+    }
+
 private:
     BackendFixture f;
     QList<std::optional<QString>> states;

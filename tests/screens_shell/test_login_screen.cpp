@@ -6,6 +6,8 @@
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
+#include "platform/preferences_store.h"
+#include "platform/secure_store.h"
 #include "screens/authed_gate.h"
 #include "screens/desktop_rest_gate.h"
 #include "screens/desktop_rest_login.h"
@@ -226,6 +228,48 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<AuthedGate*>(m_root->corrente()));
         QVERIFY(!m_root->mostraLogin());
         QCOMPARE(RestBackend::instance().auth().email(), std::optional<QString>(m_esistente));
+    }
+
+    // The login is up while the stored session is still being read from the
+    // keychain, and the user signs in: they stay signed in as themselves.
+    void signingInWhileTheKeychainIsReadWins_data()
+    {
+        QTest::addColumn<bool>("altroSalvato");
+        QTest::newRow("nothing stored") << false;
+        QTest::newRow("another user stored") << true;
+    }
+    void signingInWhileTheKeychainIsReadWins()
+    {
+        QFETCH(bool, altroSalvato);
+        const QString chiave = QStringLiteral("rest_auth_refresh_token");
+        RestAuth& auth = RestBackend::instance().auth();
+        if (altroSalvato) {
+            // Another user's session in the stores and nobody in memory, as at a start.
+            const QString altro = f.backend.signUp(kPassword);
+            const QString token = f.backend.secure->values.value(chiave);
+            TestWait::waitFor(auth.signOut());
+            f.backend.secure->values.insert(chiave, token);
+            f.backend.prefs->setString(QStringLiteral("rest_auth_uid"), altro);
+        }
+        QTRY_VERIFY(login());
+        f.backend.secure->holdReads();
+        auto ripristino = RestBackend::instance().init();
+
+        DesktopRestLogin* l = login();
+        scrivi(l->email(), m_esistente);
+        scrivi(l->password(), kPassword);
+        QTest::mouseClick(l->principale(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AuthedGate*>(m_root->corrente()));
+        QWidget* gate = m_root->corrente();
+        const std::optional<QString> uid = auth.uid();
+
+        f.backend.secure->releaseReads();
+        TestWait::waitFor(std::move(ripristino));
+        QCOMPARE(m_root->corrente(), gate);
+        QCOMPARE(auth.uid(), uid);
+        QCOMPARE(auth.email(), std::optional<QString>(m_esistente));
+        QCOMPARE(auth.refreshToken(), std::optional<QString>(f.backend.secure->values.value(chiave)));
+        QCOMPARE(f.backend.prefs->getString(QStringLiteral("rest_auth_uid")), uid);
     }
 
     void registeringOpensTheGateWithTheTrimmedName()
