@@ -36,18 +36,23 @@ int main(int argc, char** argv)
     for (const char* regime : {"forfettario", "ordinario", "societa"}) {
         const QString r = QString::fromLatin1(regime);
         banco.accedi(r + QStringLiteral("@brivana.local"), QStringLiteral("demo-%1-2026").arg(r));
-        QList<double> prima, liste, pittura;
+        QList<double> prima, liste, pittura, profilo, costruzioni;
         for (int giro = 0; giro < kGiri; ++giro) {
             QElapsedTimer t;
             t.start();
             auto* s = new DashboardScreen;
             auto finestra = TestUi::finestra(s, TestUi::kFinestra);
             double listeIn = -1;
+            double profiloIn = -1;
             // Every list in: the page's own, the cards' (nothing left on the wire), and the dashboard built from them.
             const bool pronta = BancoProva::aspetta(
                 [&] {
-                    if (listeIn < 0 && s->completo())
+                    if (profiloIn < 0 && !s->inAttesa())
+                        profiloIn = ms(t);
+                    if (listeIn < 0 && s->completo()) {
                         listeIn = ms(t);
+                        costruzioni << s->ricostruzioni();
+                    }
                     return s->completo() && s->body()->dashboard() && BancoProva::reteFerma();
                 },
                 60000);
@@ -62,12 +67,14 @@ int main(int argc, char** argv)
             s->repaint();
             prima << ms(t);
             liste << listeIn;
+            profilo << profiloIn;
             pittura << ms(t) - dati;
         }
         const double m = mediana(prima);
         peggiore = std::max(peggiore, m);
-        out << "  " << r << ": open to first full paint " << cifra(m) << " ms (page's lists in at "
-            << cifra(mediana(liste)) << " ms; the last paint " << cifra(mediana(pittura)) << " ms; best "
+        out << "  " << r << ": open to first full paint " << cifra(m) << " ms (profile in at "
+            << cifra(mediana(profilo)) << " ms, page's lists at " << cifra(mediana(liste)) << " ms after "
+            << mediana(costruzioni) << " builds; the last paint " << cifra(mediana(pittura)) << " ms; best "
             << cifra(*std::min_element(prima.begin(), prima.end())) << ", worst "
             << cifra(*std::max_element(prima.begin(), prima.end())) << ")" << Qt::endl;
         banco.esci();

@@ -81,17 +81,9 @@ DashboardScreen::DashboardScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("dashboardScreen"));
     m_anno = Platform::clock().now().date().year();
-    auto* pagina = new QWidget;
-    auto* v = new QVBoxLayout(pagina);
-    v->setContentsMargins(0, 0, 0, 0);
-    m_attesa = new BvSpinner;
-    v->addWidget(m_attesa, 0, Qt::AlignCenter);
-    // Its cards start their own loads now, alongside the lists below.
-    m_body = new DashboardBody;
-    m_body->hide();
-    v->addWidget(m_body, 1);
-    setChild(pagina);
-
+    // The page's own lists are asked for before the cards' (whose loads start
+    // as they are made): the dashboard is then built while the cards' larger
+    // answers are still on their way, not after them.
     // A list that fails counts as empty (a profile that fails, as missing); nothing here shows an error.
     SorgentiLive& s = m_sorgenti;
     s.segui(ProfiloService::instance().watch(), [this](const std::optional<std::optional<ProfiloFiscale>>& p) {
@@ -106,6 +98,16 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     });
     s.segui(BilancioService::instance().watchAll(),
             [this](const std::optional<QList<Bilancio>>& v) { m_bilanci = v.value_or(QList<Bilancio>()); });
+
+    auto* pagina = new QWidget;
+    auto* v = new QVBoxLayout(pagina);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_attesa = new BvSpinner;
+    v->addWidget(m_attesa, 0, Qt::AlignCenter);
+    m_body = new DashboardBody;
+    m_body->hide();
+    v->addWidget(m_body, 1);
+    setChild(pagina);
 }
 
 DashboardScreen::~DashboardScreen() = default;
