@@ -30,7 +30,7 @@ public:
     void diretto();
     void accedi(const QString& email, const QString& password);
     void esci();
-    // No request of the REST client is waiting for its answer.
+    // No exchange of the REST client is still on its way to or back from the backend.
     static bool reteFerma();
     // Runs the event loop until `fatto` holds, waking at each event as the
     // application's own loop does (QTest::qWaitFor sleeps 10 ms between looks,
