@@ -67,6 +67,7 @@ void BackendFixture::reset()
     TestWait::waitFor(RestBackend::instance().auth().signOut());
     if (proxy) {
         proxy->clearScripts();
+        proxy->dropSilences();
         proxy->requests.clear();
     }
 }

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 void writeReply(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body)
@@ -117,6 +119,7 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
         if (reply.hang || reply.forwardSilently) {
             // The client keeps waiting on it until its time-out closes the connection.
             ++m_silenced;
+            m_silences.append(socket);
             connect(socket, &QTcpSocket::disconnected, this, [this] { --m_silenced; });
         }
         if (reply.hang) {
@@ -156,6 +159,15 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
         if (target && !silent)
             writeReply(target, status ? status : 502, type, body);
     });
+}
+
+void RecordingProxy::dropSilences()
+{
+    const QList<QPointer<QTcpSocket>> held = std::exchange(m_silences, {});
+    for (const QPointer<QTcpSocket>& socket : held) {
+        if (socket)
+            socket->abort();
+    }
 }
 
 bool RecordingProxy::waitIdle(int timeoutMs)

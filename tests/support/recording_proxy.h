@@ -5,7 +5,9 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 // A loopback HTTP front of the local backend for tests: it records every
@@ -38,6 +40,9 @@ public:
     // (`times` of them, or all when negative). The latest script wins.
     void script(const QByteArray& method, const QByteArray& part, Reply reply, int times = -1);
     void clearScripts() { m_scripts.clear(); }
+    // Closes the connections of requests scripted never to be answered, so a
+    // client is not left holding them into the next test.
+    void dropSilences();
 
     QList<Request> requests;
     // How many recorded requests have a target containing `part`.
@@ -68,4 +73,5 @@ private:
     QList<Script> m_scripts;
     int m_inFlight = 0;
     int m_silenced = 0; // scripted silences the client still waits on
+    QList<QPointer<QTcpSocket>> m_silences;
 };
