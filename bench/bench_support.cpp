@@ -13,7 +13,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 // Before the application exists: a chosen platform wins.

@@ -117,7 +117,7 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
         if (it->times > 0)
             --it->times;
         if (reply.hang || reply.forwardSilently) {
-            // The client keeps waiting on it until its time-out closes the connection.
+            // The client waits on it until its time-out, or until dropSilences() closes the connection.
             ++m_silenced;
             m_silences.append(socket);
             connect(socket, &QTcpSocket::disconnected, this, [this] { --m_silenced; });
