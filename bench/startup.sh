@@ -7,6 +7,10 @@
 # scripts/run has. Runs under X: the current display, else a virtual one
 # (Xvfb, 96 dpi); offscreen only when neither is there. Prints every run, both
 # medians in milliseconds and their ratio.
+# The virtual display is kept from resetting when its last client leaves, as a
+# desktop session never does: otherwise each program would connect while the
+# server rebuilds itself after the one before, and the one that follows a
+# program killed outright (the empty window) would wait 30-40 ms longer.
 #   bench/startup.sh [N]        BRIVANA_BUILD selects the build folder (default build/)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -30,7 +34,7 @@ if [ "${BV_BENCH_INNER:-}" != 1 ]; then
          'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec bash "$0" "$@"'
          "${BASH_SOURCE[0]}" "$runs")
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" "${inner[@]}"
+    xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96 -noreset" "${inner[@]}"
   else
     "${inner[@]}"
   fi

@@ -8,13 +8,9 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QSocketNotifier>
 
-#include <fontconfig/fontconfig.h>
-
 #include <csignal>
-#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,18 +51,10 @@ int main(int argc, char** argv)
     // Taken before QApplication strips its own options: every argument reaches the app.
     const std::vector<std::string> arguments = entryArguments(argc, argv);
 
-    // Loading the application library with what it links (network, PDF,
-    // printing, keychain) and reading the font configuration take about as
-    // long as connecting to the display: they run beside it. The library found
-    // here is the one loaded below, which then only takes the loaded handle.
-    QLibrary ahead(QDir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath())
-                       .filePath(QStringLiteral("data/libapp.so")));
-    std::thread preload([&ahead] {
-        ahead.load(); // a failure is told by the load below
-        FcInit();
-    });
+    // The library is loaded once the toolkit is up. Loading it on a second thread
+    // meanwhile gained nothing: the dynamic loader lets one thread load at a
+    // time, and the toolkit loads its display plugin in the same moments.
     QApplication qapp(argc, argv);
-    preload.join();
     const QString data = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     const QByteArray assets = QDir(data).filePath(QStringLiteral("assets")).toUtf8();
     const QByteArray icu = QDir(data).filePath(QStringLiteral("icudtl.dat")).toUtf8();
