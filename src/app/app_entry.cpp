@@ -63,9 +63,9 @@ void preparaAspetto(const QString& dataDir)
     BrivanaApp::preparaAspetto(traduzioni(dataDir));
 }
 
-// Each step waits for the one before; every step handles its own failures,
-// so the application is always shown.
-QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessione)
+// The stored session, then the rates it decides. A session that cannot be
+// restored starts signed out, so this never fails.
+QCoro::Task<> ripristina(QCoro::Task<> sessione)
 {
     try {
         co_await std::move(sessione);
@@ -73,22 +73,18 @@ QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessi
         qInfo().noquote() << "[avvio] sessione non ripristinata: " + errorText(e);
     }
     co_await RatesService::instance().load();
+}
+
+// Each step waits for the one before; every step handles its own failures,
+// so the application is always shown.
+QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessione)
+{
+    co_await ripristina(std::move(sessione));
     co_await Aggiornamenti::inizializza();
     if (!view)
         co_return;
     preparaAspetto(dataDir);
     view->setContent(new BrivanaApp(traduzioni(dataDir)));
-}
-
-// The same steps behind a login already shown.
-QCoro::Task<> ripristinaDopo()
-{
-    try {
-        co_await RestBackend::instance().init();
-    } catch (const std::exception& e) {
-        qInfo().noquote() << "[avvio] sessione non ripristinata: " + errorText(e);
-    }
-    co_await RatesService::instance().load();
 }
 
 } // namespace
@@ -113,7 +109,7 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
         Aggiornamenti::inizializza(); // waits on nothing: done when it returns
         preparaAspetto(dataDir);
         view.setContent(new BrivanaApp(traduzioni(dataDir)));
-        view.afterFirstFrame([] { ripristinaDopo(); });
+        view.afterFirstFrame([] { ripristina(RestBackend::instance().init()); });
         return true;
     }
     // The stored session is asked of the keychain first. Its questions travel
