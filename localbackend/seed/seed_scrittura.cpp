@@ -4,6 +4,10 @@
 #include "core/rest_timestamp.h"
 #include "localbackend/rfc3339.h"
 
+#include <QFile>
+
+#include <stdexcept>
+
 namespace {
 
 // Plain JSON for the seed: timestamps (and server-time markers, as `quando`) in the
@@ -13,7 +17,7 @@ Value perSeed(const Value& v, const QDateTime& quando)
     if (v.isServerTime())
         return perSeed(Value(RestTimestamp::fromDateTime(quando)), quando);
     if (v.isTimestamp() || v.isDateTime())
-        return ValueMap{{"timestampValue", Rfc3339::format(v.toDateTime().toMSecsSinceEpoch() * 1000)}};
+        return ValueMap{{"timestampValue", Rfc3339::format(v.toTimestamp()->toMsecsSinceEpoch() * 1000)}};
     if (v.isList()) {
         ValueList out;
         for (const Value& e : v.toList())
@@ -44,6 +48,26 @@ void SeedScrittura::documentoSemplice(const QString& path, const ValueMap& data)
     m_documenti << riga(path, "data", data);
 }
 
+ValueMap SeedScrittura::leggiConfig(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("cannot read %1: %2").arg(file, in.errorString()).toStdString());
+    return Json::parseObject(in.readAll());
+}
+
+RatesConfig SeedScrittura::documentiConfig(const ValueMap& config)
+{
+    RatesConfig rates = RatesConfig::builtIn();
+    for (const Value& d : config.value(u"documents").toList()) {
+        const QString percorso = d.toMap().value(u"path").toString();
+        documentoSemplice(percorso, d.toMap().value(u"data").toMap());
+        if (percorso == u"app_config/forfettario_rates")
+            rates = RatesConfig::fromMap(d.toMap().value(u"data").toMap());
+    }
+    return rates;
+}
+
 void SeedScrittura::documento(const QString& path, const ValueMap& data, const QDateTime& scrittoIl)
 {
     m_documenti << riga(path, "data", perSeed(data, scrittoIl).toMap());
@@ -51,7 +75,12 @@ void SeedScrittura::documento(const QString& path, const ValueMap& data, const Q
 
 QByteArray SeedScrittura::testo() const
 {
-    QByteArray out = "{\n  \"accounts\": [\n";
+    qsizetype lunghezza = 0;
+    for (const QByteArray& d : m_documenti)
+        lunghezza += d.size() + 6;
+    QByteArray out;
+    out.reserve(lunghezza + 512 * (m_accounts.size() + 1));
+    out += "{\n  \"accounts\": [\n";
     for (int i = 0; i < m_accounts.size(); ++i) {
         const Account& a = m_accounts.at(i);
         auto campo = [&](const char* k, const QString& v, bool ultimo) {

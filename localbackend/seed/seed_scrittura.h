@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/rates_config.h"
 #include "core/value.h"
 
 #include <QByteArray>
@@ -23,6 +24,11 @@ public:
     void account(const Account& a) { m_accounts << a; }
     // A document as plain JSON "data", kept as it came (the hand-written config).
     void documentoSemplice(const QString& path, const ValueMap& data);
+    // The hand-written config.json read; throws when it cannot be.
+    static ValueMap leggiConfig(const QString& file);
+    // The hand-written config's documents (not its accounts), kept as they came; returns the
+    // rates the demo's backend serves among them, or the built-in ones.
+    RatesConfig documentiConfig(const ValueMap& config);
     // A record of the app's writers: the server-time markers become `scrittoIl`.
     void documento(const QString& path, const ValueMap& data, const QDateTime& scrittoIl);
 
