@@ -19,6 +19,7 @@
 #include "screens/fatture/liste_fatture.h"
 #include "screens/primanota/prima_nota_screen.h"
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
+#include "support/backend_fixture.h"
 #include "support/ui_test.h"
 
 #include <QApplication>
@@ -85,9 +86,11 @@ struct Opzioni
 namespace BancoAnno {
 
 // Opens `s` in a window of its own and waits for it: the time to its first full paint,
-// or -1 when its data did not come within `entroMs`.
+// -1 when its data did not come within `entroMs`, -2 when a read of it failed (a screen
+// that shows its error or an empty list is no painted year).
 double apri(const Schermo& s, std::unique_ptr<QWidget>& finestra, int entroMs)
 {
+    const qsizetype righe = BackendFixture::logLines().size();
     QElapsedTimer t;
     t.start();
     QWidget* w = s.crea();
@@ -98,7 +101,11 @@ double apri(const Schermo& s, std::unique_ptr<QWidget>& finestra, int entroMs)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     finestra->repaint();
-    return ms(t);
+    const double fatto = ms(t);
+    for (qsizetype i = righe; i < BackendFixture::logLines().size(); ++i)
+        if (BackendFixture::logLines().at(i).contains(u"time-out"))
+            return -2;
+    return fatto;
 }
 
 } // namespace BancoAnno
@@ -121,7 +128,9 @@ bool scriviAnno(int fatture, const QString& file, QTextStream& out)
 
 QString tempo(double ms)
 {
-    return ms < 0 ? QStringLiteral("timed out") : cifra(ms) + QStringLiteral(" ms");
+    return ms == -2 ? QStringLiteral("failed (a read timed out)")
+           : ms < 0 ? QStringLiteral("timed out")
+                    : cifra(ms) + QStringLiteral(" ms");
 }
 
 // One size in this process: the year written and loaded, the memory with the screens
@@ -185,18 +194,18 @@ int una(BancoProva& banco, int fatture, const Opzioni& o)
             finestra.reset();
             TestUi::settle();
             if (t < 0) {
-                giri.clear();
+                giri = {t};
                 break;
             }
             giri << t;
         }
-        const double m = giri.isEmpty() ? -1 : mediana(giri);
+        const double m = giri.size() == 1 && giri.first() < 0 ? giri.first() : mediana(giri);
         QStringList tutti;
         for (double g : giri)
-            tutti << cifra(g);
+            tutti << (g < 0 ? tempo(g) : cifra(g));
         out << "  " << s.nome << ": open to first full paint " << tempo(m) << " (runs: " << tutti.join(QStringLiteral(", "))
             << ")" << Qt::endl;
-        out << "#ms " << s.chiave << ' ' << m << Qt::endl;
+        out << "#ms " << s.chiave << ' ' << QString::number(m, 'f', 3) << Qt::endl;
     }
     banco.esci();
     return 0;
@@ -267,7 +276,9 @@ void tabella(QTextStream& out, const QList<int>& dimensioni, const QMap<int, Cif
         QString r = QStringLiteral("%1").arg(nome, -48);
         for (int n : dimensioni) {
             const double v = valore(cifre.value(n));
-            r += QStringLiteral("%1").arg(v < 0 ? QStringLiteral("timed out") : cifra(v) + u' ' + unita, 14);
+            r += QStringLiteral("%1").arg(v == -2 ? QStringLiteral("failed") : v < 0 ? QStringLiteral("timed out")
+                                                                                    : cifra(v) + u' ' + unita,
+                                          14);
         }
         if (cifre.contains(10000)) {
             const double v = valore(cifre.value(10000));

@@ -33,19 +33,21 @@ Value perSeed(const Value& v, const QDateTime& quando)
     return v;
 }
 
-QByteArray riga(const QString& path, const char* chiave, const ValueMap& corpo)
-{
-    ValueMap d;
-    d.append(QStringLiteral("path"), path);
-    d.append(QString::fromLatin1(chiave), corpo);
-    return Json::write(d);
-}
-
 } // namespace
 
 void SeedScrittura::documentoSemplice(const QString& path, const ValueMap& data)
 {
-    m_documenti << riga(path, "data", data);
+    riga(path, data);
+}
+
+void SeedScrittura::riga(const QString& path, const ValueMap& data)
+{
+    ValueMap d;
+    d.append(QStringLiteral("path"), path);
+    d.append(QStringLiteral("data"), data);
+    if (m_documenti++ > 0)
+        m_righe += ",\n    ";
+    Json::writeTo(m_righe, d);
 }
 
 ValueMap SeedScrittura::leggiConfig(const QString& file)
@@ -70,16 +72,13 @@ RatesConfig SeedScrittura::documentiConfig(const ValueMap& config)
 
 void SeedScrittura::documento(const QString& path, const ValueMap& data, const QDateTime& scrittoIl)
 {
-    m_documenti << riga(path, "data", perSeed(data, scrittoIl).toMap());
+    riga(path, perSeed(data, scrittoIl).toMap());
 }
 
 QByteArray SeedScrittura::testo() const
 {
-    qsizetype lunghezza = 0;
-    for (const QByteArray& d : m_documenti)
-        lunghezza += d.size() + 6;
     QByteArray out;
-    out.reserve(lunghezza + 512 * (m_accounts.size() + 1));
+    out.reserve(m_righe.size() + 512 * (m_accounts.size() + 1));
     out += "{\n  \"accounts\": [\n";
     for (int i = 0; i < m_accounts.size(); ++i) {
         const Account& a = m_accounts.at(i);
@@ -98,10 +97,10 @@ QByteArray SeedScrittura::testo() const
         out += i + 1 < m_accounts.size() ? "    },\n" : "    }\n";
     }
     out += "  ],\n  \"documents\": [\n";
-    for (int i = 0; i < m_documenti.size(); ++i) {
+    if (m_documenti > 0) {
         out += "    ";
-        out += m_documenti.at(i);
-        out += i + 1 < m_documenti.size() ? ",\n" : "\n";
+        out += m_righe;
+        out += '\n';
     }
     out += "  ]\n}\n";
     return out;

@@ -33,12 +33,16 @@ public:
     void documento(const QString& path, const ValueMap& data, const QDateTime& scrittoIl);
 
     const QList<Account>& accounts() const { return m_accounts; }
-    int documenti() const { return int(m_documenti.size()); }
+    int documenti() const { return m_documenti; }
 
     // Accounts one key a line (scripts/run reads them that way), one document a line.
     QByteArray testo() const;
 
 private:
     QList<Account> m_accounts;
-    QList<QByteArray> m_documenti;
+    // One document a line, each after ",\n    " but the first: a year of tens of thousands
+    // grows one buffer instead of allocating one of its own for each.
+    QByteArray m_righe;
+    int m_documenti = 0;
+    void riga(const QString& path, const ValueMap& data);
 };
