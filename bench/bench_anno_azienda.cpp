@@ -7,7 +7,7 @@
 // own, so the memory one size leaves behind is not counted in the next.
 //
 //   bench_anno_azienda [<invoices> ...] [--senza-50000] [--giri N] [--entro S]
-//                      [--schermo lista|dashboard|scadenzario|primanota]
+//                      [--schermo lista,dashboard,scadenzario,primanota]
 //   bench_anno_azienda --una <invoices> [--seme FILE] ...   one size in this process
 //                                                          (what the profilers run)
 #include "bench_support.h"
@@ -77,8 +77,10 @@ struct Opzioni
     QList<int> dimensioni;
     int giri = 3;
     int entroS = 600;
-    QString schermo; // empty: all four
+    QString schermo; // empty: all four; else keys separated by commas
     QString seme;    // --una: a seed file written before
+
+    bool misura(const Schermo& s) const { return schermo.isEmpty() || schermo.split(u',').contains(s.chiave); }
 };
 
 } // namespace
@@ -158,7 +160,7 @@ int una(BancoProva& banco, int fatture, const Opzioni& o)
 
     QList<Schermo> elenco = schermi();
     if (!o.schermo.isEmpty())
-        elenco.erase(std::remove_if(elenco.begin(), elenco.end(), [&](const Schermo& s) { return s.chiave != o.schermo; }),
+        elenco.erase(std::remove_if(elenco.begin(), elenco.end(), [&](const Schermo& s) { return !o.misura(s); }),
                      elenco.end());
     const int entroMs = o.entroS * 1000;
 
@@ -296,13 +298,13 @@ void tabella(QTextStream& out, const QList<int>& dimensioni, const QMap<int, Cif
         out << r << Qt::endl;
     };
     for (const Schermo& s : schermi()) {
-        if (!o.schermo.isEmpty() && s.chiave != o.schermo)
+        if (!o.misura(s))
             continue;
         riga(s.nome + QStringLiteral(", open to paint"), [&](const Cifre& c) { return c.ms.value(s.chiave, -1); },
              QStringLiteral("ms"), kGoalMs);
     }
     for (const Schermo& s : schermi()) {
-        if (!o.schermo.isEmpty() && s.chiave != o.schermo)
+        if (!o.misura(s))
             continue;
         riga(QStringLiteral("memory, up to the ") + s.nome + QStringLiteral(" open"),
              [&](const Cifre& c) { return c.mb.value(s.chiave, -1); }, QStringLiteral("MB"), kGoalMb);
@@ -340,7 +342,7 @@ int main(int argc, char** argv)
             o.dimensioni << a.toInt();
         else {
             out << "usage: bench_anno_azienda [<invoices> ...] [--senza-50000] [--giri N] [--entro S] "
-                   "[--schermo lista|dashboard|scadenzario|primanota] [--una <invoices> [--seme FILE]]"
+                   "[--schermo lista,dashboard,scadenzario,primanota] [--una <invoices> [--seme FILE]]"
                 << Qt::endl;
             return 2;
         }
