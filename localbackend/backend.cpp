@@ -140,6 +140,29 @@ ApiReply Backend::handle(const ApiRequest& request)
     return reply;
 }
 
+bool Backend::isRead(const ApiRequest& request)
+{
+    if (!request.encodedPath.startsWith(QLatin1StringView("/v1/projects/")))
+        return false;
+    return request.method == "GET"
+           || (request.method == "POST" && request.encodedPath.endsWith(QLatin1StringView(":runQuery")));
+}
+
+ApiReply Backend::handleRead(const ApiRequest& request)
+{
+    std::optional<Database::ReadScope> scope;
+    try {
+        scope.emplace(m->db);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[localbackend] no reading connection for %1: %2")
+                                    .arg(request.encodedPath, errorText(e));
+        return ApiReply::json(
+            googleErrorBody(ApiError(503, QStringLiteral("UNAVAILABLE"), QStringLiteral("The store cannot be read now."))),
+            503);
+    }
+    return handle(request);
+}
+
 void Backend::checkJsonSize(const ApiRequest& request) const
 {
     // Uploads are stored as they come, whatever they hold.

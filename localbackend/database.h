@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <mutex>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,6 +23,9 @@ class Statement;
 
 // The one SQLite file of a data folder. WAL with synchronous=FULL: a write is
 // on disk before its reply leaves, so a killed server loses nothing it acknowledged.
+// Writes go through the connection of the thread that opened it; a ReadScope
+// gives another thread a read-only connection of its own, so reads run beside
+// each other and beside a write, each on one snapshot.
 class Database
 {
 public:
@@ -33,10 +38,33 @@ public:
     Statement prepare(const char* sql);
     qint64 changes() const;
 
-    sqlite3* handle() const { return m_db; }
+    // The connection of the calling thread: its ReadScope's, or the writing one.
+    sqlite3* handle() const;
+
+    // Everything this thread reads from the database until the scope ends comes
+    // from one snapshot, on a connection nobody else uses meanwhile; writes fail.
+    class ReadScope
+    {
+    public:
+        explicit ReadScope(Database& db);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        Database& m_db;
+        sqlite3* m_connection = nullptr; // null when an outer scope holds one
+    };
 
 private:
+    sqlite3* takeReader();
+    void giveBack(sqlite3* reader);
+
     sqlite3* m_db = nullptr;
+    QByteArray m_file;
+    std::mutex m_readersMutex;
+    std::vector<sqlite3*> m_idleReaders;
+    std::vector<sqlite3*> m_readers;
 };
 
 // A prepared statement; bind from 1, columns from 0.
@@ -58,6 +86,8 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run();
+    // Ready to bind and run again.
+    void reset();
 
     QString text(int column) const;
     QByteArray blob(int column) const;

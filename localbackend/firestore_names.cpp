@@ -66,12 +66,15 @@ void writeDocument(QByteArray& out, const QString& root, const StoredDocument& d
 {
     out.append("{\"name\":");
     Json::writeString(out, documentName(root, doc.path));
-    if (!doc.fields.isEmpty()) {
-        out.append(",\"fields\":");
-        if (doc.storedFields.isEmpty())
-            Json::writeTo(out, doc.fields);
-        else
+    // A document read without parsing has its stored text only.
+    if (!doc.storedFields.isEmpty()) {
+        if (doc.storedFields != "{}") {
+            out.append(",\"fields\":");
             out.append(doc.storedFields);
+        }
+    } else if (!doc.fields.isEmpty()) {
+        out.append(",\"fields\":");
+        Json::writeTo(out, doc.fields);
     }
     out.append(",\"createTime\":");
     Json::writeString(out, Rfc3339::format(doc.createMicros));
