@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -262,12 +263,18 @@ private:
                 lunghezza = line.mid(15).trimmed().toLongLong();
         }
         m_buf.remove(0, fine + 4);
-        while (m_buf.size() < lunghezza) {
-            if (!riempi())
+        // The body straight into its own buffer: megabytes are not appended chunk by chunk.
+        m_body.resize(lunghezza);
+        const qsizetype pronti = std::min(lunghezza, m_buf.size());
+        std::memcpy(m_body.data(), m_buf.constData(), size_t(pronti));
+        m_buf.remove(0, pronti);
+        qsizetype letti = pronti;
+        while (letti < lunghezza) {
+            const ssize_t n = ::recv(m_fd, m_body.data() + letti, size_t(lunghezza - letti), 0);
+            if (n <= 0)
                 return 0;
+            letti += n;
         }
-        m_body = m_buf.left(lunghezza);
-        m_buf.remove(0, lunghezza);
         if (head.contains("Connection: close"))
             chiudi();
         return status;
@@ -439,6 +446,30 @@ int main(int argc, char** argv)
         return 1;
     }
     const QList<QList<Richiesta>> mix = schermate();
+    {
+        // Each request alone first: what it costs without company.
+        out << "each request alone, one client, median of 5:" << Qt::endl;
+        Client c(server.port());
+        QSet<QByteArray> visti;
+        for (const QList<Richiesta>& schermata : mix) {
+            for (const Richiesta& r : schermata) {
+                if (visti.contains(r.nome))
+                    continue;
+                visti.insert(r.nome);
+                std::vector<double> tempi;
+                for (int i = 0; i < 6; ++i) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    c.invia(r.method, r.path, token, r.body);
+                    if (i > 0)
+                        tempi.push_back(
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                }
+                out << "  " << r.nome.leftJustified(22) << QString::number(percentile(tempi, 0.5), 'f', 1).rightJustified(8)
+                    << " ms  " << QString::number(double(c.body().size()) / 1e6, 'f', 2).rightJustified(6) << " MB"
+                    << Qt::endl;
+            }
+        }
+    }
     out << "load: " << clienti << " clients for " << secondi << " s on " << fonte
         << ", each opening one of the four screens at random and sending its requests in turn" << Qt::endl;
 

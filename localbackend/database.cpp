@@ -26,6 +26,7 @@ struct ThreadReader
 {
     const Database* database = nullptr;
     sqlite3* connection = nullptr;
+    Database::WriteState state;
 };
 thread_local ThreadReader t_reader;
 
@@ -79,6 +80,31 @@ qint64 Database::changes() const
     return sqlite3_changes64(handle());
 }
 
+Database::WriteState Database::readState() const
+{
+    return t_reader.database == this ? t_reader.state : writeState();
+}
+
+Database::WriteState Database::writeState() const
+{
+    const std::lock_guard lock(m_writeMutex);
+    return m_writeState;
+}
+
+void Database::writeBegins()
+{
+    const std::lock_guard lock(m_writeMutex);
+    ++m_writeState.generation;
+    ++m_writeState.writing;
+}
+
+void Database::writeEnds()
+{
+    const std::lock_guard lock(m_writeMutex);
+    ++m_writeState.generation;
+    --m_writeState.writing;
+}
+
 sqlite3* Database::takeReader()
 {
     {
@@ -100,6 +126,8 @@ sqlite3* Database::takeReader()
     sqlite3_busy_timeout(reader, 5000);
     try {
         execOn(reader, "PRAGMA query_only=ON");
+        // A year's answer reads megabytes of pages: mapped, they are not copied in by a read call each.
+        execOn(reader, "PRAGMA mmap_size=1073741824");
     } catch (...) {
         sqlite3_close(reader);
         throw;
@@ -119,6 +147,9 @@ Database::ReadScope::ReadScope(Database& db) : m_db(db)
 {
     if (t_reader.database == &db)
         return;
+    // Read before the snapshot starts (at the first read after BEGIN): whatever
+    // that snapshot holds is at least as new as this state.
+    const WriteState state = db.writeState();
     m_connection = db.takeReader();
     try {
         execOn(m_connection, "BEGIN");
@@ -126,7 +157,7 @@ Database::ReadScope::ReadScope(Database& db) : m_db(db)
         db.giveBack(m_connection);
         throw;
     }
-    t_reader = ThreadReader{&db, m_connection};
+    t_reader = ThreadReader{&db, m_connection, state};
 }
 
 Database::ReadScope::~ReadScope()
@@ -220,6 +251,12 @@ QByteArray Statement::blob(int column) const
     return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, column)) : QByteArray();
 }
 
+QByteArrayView Statement::bytes(int column) const
+{
+    const void* p = sqlite3_column_blob(m_stmt, column);
+    return p ? QByteArrayView(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
 qint64 Statement::integer(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);
@@ -232,7 +269,13 @@ bool Statement::isNull(int column) const
 
 Transaction::Transaction(Database& db) : m_db(db)
 {
-    m_db.exec("BEGIN IMMEDIATE");
+    m_db.writeBegins();
+    try {
+        m_db.exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        m_db.writeEnds();
+        throw;
+    }
 }
 
 Transaction::~Transaction()
@@ -243,6 +286,7 @@ Transaction::~Transaction()
         } catch (...) {
         }
     }
+    m_db.writeEnds();
 }
 
 void Transaction::commit()

@@ -41,6 +41,31 @@ public:
     // The connection of the calling thread: its ReadScope's, or the writing one.
     sqlite3* handle() const;
 
+    // Every write is marked before it starts and after it has committed or rolled
+    // back, so a reader can tell whether anything was written since it last looked.
+    struct WriteState
+    {
+        quint64 generation = 0; // moves at each mark
+        int writing = 0;        // writes begun and not yet ended
+    };
+    WriteState writeState() const;
+    // The state this thread's reads see: the one its ReadScope began at, else the present one.
+    WriteState readState() const;
+    void writeBegins();
+    void writeEnds();
+    // writeBegins() ... writeEnds() around one write outside a Transaction.
+    class WriteMark
+    {
+    public:
+        explicit WriteMark(Database& db) : m_db(db) { m_db.writeBegins(); }
+        ~WriteMark() { m_db.writeEnds(); }
+        WriteMark(const WriteMark&) = delete;
+        WriteMark& operator=(const WriteMark&) = delete;
+
+    private:
+        Database& m_db;
+    };
+
     // Everything this thread reads from the database until the scope ends comes
     // from one snapshot, on a connection nobody else uses meanwhile; writes fail.
     class ReadScope
@@ -62,6 +87,8 @@ private:
 
     sqlite3* m_db = nullptr;
     QByteArray m_file;
+    mutable std::mutex m_writeMutex;
+    WriteState m_writeState;
     std::mutex m_readersMutex;
     std::vector<sqlite3*> m_idleReaders;
     std::vector<sqlite3*> m_readers;
@@ -91,6 +118,8 @@ public:
 
     QString text(int column) const;
     QByteArray blob(int column) const;
+    // Text or blob bytes as SQLite holds them, valid until the next step or reset.
+    QByteArrayView bytes(int column) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;
 

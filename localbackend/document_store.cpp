@@ -7,19 +7,35 @@
 
 namespace {
 
-StoredDocument rowToDocument(const Statement& st, bool parse = true)
+DocumentRow rowOf(const Statement& st)
+{
+    return DocumentRow{st.bytes(0), st.bytes(1), st.integer(2), st.integer(3)};
+}
+
+StoredDocument rowToDocument(const Statement& st)
 {
     StoredDocument d;
     d.path = st.text(0);
     d.storedFields = st.blob(1);
-    if (parse)
-        d.fields = Json::parseObject(d.storedFields);
+    d.fields = Json::parseObject(d.storedFields);
     d.createMicros = st.integer(2);
     d.updateMicros = st.integer(3);
     return d;
 }
 
 } // namespace
+
+StoredDocument DocumentRow::document(bool parse) const
+{
+    StoredDocument d;
+    d.path = QString::fromUtf8(path);
+    d.storedFields = fields.toByteArray();
+    if (parse)
+        d.fields = Json::parseObject(d.storedFields);
+    d.createMicros = createMicros;
+    d.updateMicros = updateMicros;
+    return d;
+}
 
 DocumentStore::DocumentStore(Database& db) : m_db(db)
 {
@@ -50,6 +66,7 @@ std::optional<StoredDocument> DocumentStore::get(const QString& path) const
 
 void DocumentStore::put(const StoredDocument& doc)
 {
+    const Database::WriteMark mark(m_db);
     m_db.prepare("INSERT INTO documents (path, parent, fields, create_time, update_time) VALUES (?, ?, ?, ?, ?)"
                  " ON CONFLICT (path) DO UPDATE SET fields = excluded.fields, update_time = excluded.update_time")
         .bind(1, doc.path)
@@ -63,6 +80,7 @@ void DocumentStore::put(const StoredDocument& doc)
 
 void DocumentStore::remove(const QString& path)
 {
+    const Database::WriteMark mark(m_db);
     m_db.prepare("DELETE FROM documents WHERE path = ?").bind(1, path).run();
     DocumentIndex::remove(m_db, path);
 }
@@ -78,8 +96,7 @@ QList<StoredDocument> DocumentStore::collection(const QString& collectionPath) c
     return out;
 }
 
-void DocumentStore::scanCollection(const QString& collectionPath, bool descending, bool parse,
-                                   const Visitor& visit) const
+void DocumentStore::scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const
 {
     Statement st = m_db.prepare(descending ? "SELECT path, fields, create_time, update_time FROM documents"
                                              " WHERE parent = ? ORDER BY path DESC"
@@ -87,12 +104,12 @@ void DocumentStore::scanCollection(const QString& collectionPath, bool descendin
                                              " WHERE parent = ? ORDER BY path");
     st.bind(1, collectionPath);
     while (st.step()) {
-        if (!visit(rowToDocument(st, parse)))
+        if (!visit(rowOf(st)))
             return;
     }
 }
 
-void DocumentStore::scanIndex(const IndexScan& scan, bool parse, const Visitor& visit) const
+void DocumentStore::scanIndex(const IndexScan& scan, const Visitor& visit) const
 {
     QByteArray sql = "SELECT d.path, d.fields, d.create_time, d.update_time FROM document_index i"
                      " JOIN documents d ON d.path = i.path WHERE i.parent = ? AND i.field = ?";
@@ -110,7 +127,7 @@ void DocumentStore::scanIndex(const IndexScan& scan, bool parse, const Visitor& 
     if (scan.high)
         st.bindBlob(++n, *scan.high);
     while (st.step()) {
-        if (!visit(rowToDocument(st, parse)))
+        if (!visit(rowOf(st)))
             return;
     }
 }
@@ -124,6 +141,7 @@ bool DocumentStore::hasUnorderedKeys(const QString& collectionPath, const QStrin
 
 qint64 DocumentStore::removeTree(const QString& path)
 {
+    const Database::WriteMark mark(m_db);
     // '/' + 1 is '0': the range holds exactly the paths that start with path + "/".
     m_db.prepare("DELETE FROM documents WHERE path = ? OR (path >= ? AND path < ?)")
         .bind(1, path)

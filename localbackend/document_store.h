@@ -24,6 +24,19 @@ struct StoredDocument
     QByteArray storedFields{};
 };
 
+// One stored document as the store reads it, valid while the visitor that is
+// given it runs: UTF-8 path, the fields' stored JSON, times in microseconds.
+struct DocumentRow
+{
+    QByteArrayView path;
+    QByteArrayView fields;
+    qint64 createMicros = 0;
+    qint64 updateMicros = 0;
+
+    // A copy that outlives the visit; without `parse` its fields are left empty.
+    StoredDocument document(bool parse) const;
+};
+
 // Documents in SQLite, keyed by path, with the parent collection indexed so a
 // query reads one collection only, and the queried fields indexed beside them
 // (DocumentIndex) in the same transaction as every write.
@@ -43,7 +56,7 @@ public:
         bool descending = false;
     };
     // Given each document in turn; false stops the scan.
-    using Visitor = std::function<bool(StoredDocument&&)>;
+    using Visitor = std::function<bool(const DocumentRow&)>;
 
     explicit DocumentStore(Database& db);
 
@@ -52,9 +65,8 @@ public:
     void remove(const QString& path);
     // The documents directly in a collection, ordered by id.
     QList<StoredDocument> collection(const QString& collectionPath) const;
-    // Without `parse` the documents come with storedFields only, their fields left empty.
-    void scanCollection(const QString& collectionPath, bool descending, bool parse, const Visitor& visit) const;
-    void scanIndex(const IndexScan& scan, bool parse, const Visitor& visit) const;
+    void scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const;
+    void scanIndex(const IndexScan& scan, const Visitor& visit) const;
     // Some document of the collection has a value of the field whose key gives its kind only.
     bool hasUnorderedKeys(const QString& collectionPath, const QString& field) const;
     // The document at path and everything under it; gives how many went.

@@ -388,14 +388,20 @@ std::optional<StructuredQuery::IndexPlan> StructuredQuery::plan(const DocumentSt
             p.verify = false;
             return p;
         }
+        const auto equal = std::find_if(filters.begin(), filters.end(), [](const Filter* f) {
+            return f->op == Op::Equal && DocumentIndex::isIndexed(f->field);
+        });
+        if (equal == filters.end())
+            return std::nullopt;
+        const FieldPath& field = (*equal)->field;
+        p.scan.field = field.toString();
+        p.scan.low = p.scan.high = TypedValue::indexKey((*equal)->value);
+        p.verify = false;
         for (const Filter* f : filters) {
-            if (f->op == Op::Equal && DocumentIndex::isIndexed(f->field)) {
-                p.scan.field = f->field.toString();
-                p.scan.low = p.scan.high = TypedValue::indexKey(f->value);
-                return p;
-            }
+            if (!(f->field == field && narrow(p.scan, *f)))
+                p.verify = true;
         }
-        return std::nullopt;
+        return p;
     }
     // One field, then the name in the same direction: the field's keys in order.
     if (order.size() != 2 || !DocumentIndex::isIndexed(order.first().field))
@@ -420,23 +426,35 @@ bool StructuredQuery::usesIndex(const DocumentStore& store) const
     return plan(store).has_value();
 }
 
-QList<StoredDocument> StructuredQuery::run(const DocumentStore& store) const
+void StructuredQuery::run(const DocumentStore& store, const std::function<void(const DocumentRow&)>& take) const
 {
     const std::optional<IndexPlan> p = plan(store);
-    if (!p)
-        return runScan(store);
-    QList<StoredDocument> out;
+    if (!p) {
+        for (const StoredDocument& doc : runScan(store)) {
+            const QByteArray path = doc.path.toUtf8();
+            take(DocumentRow{path, doc.storedFields, doc.createMicros, doc.updateMicros});
+        }
+        return;
+    }
     if (m_limit && *m_limit == 0)
-        return out;
-    const DocumentStore::Visitor take = [&](StoredDocument&& doc) {
-        if (p->verify && !matches(*m_where, doc))
+        return;
+    qint64 given = 0;
+    const DocumentStore::Visitor visit = [&](const DocumentRow& row) {
+        if (p->verify && !matches(*m_where, row.document(true)))
             return true;
-        out.append(std::move(doc));
-        return !m_limit || out.size() < *m_limit;
+        take(row);
+        ++given;
+        return !m_limit || given < *m_limit;
     };
     if (p->whole)
-        store.scanCollection(m_collectionPath, p->scan.descending, false, take);
+        store.scanCollection(m_collectionPath, p->scan.descending, visit);
     else
-        store.scanIndex(p->scan, p->verify, take);
+        store.scanIndex(p->scan, visit);
+}
+
+QList<StoredDocument> StructuredQuery::run(const DocumentStore& store) const
+{
+    QList<StoredDocument> out;
+    run(store, [&](const DocumentRow& row) { out.append(row.document(false)); });
     return out;
 }

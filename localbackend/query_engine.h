@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 // A structuredQuery of :runQuery over one collection.
@@ -34,7 +35,9 @@ public:
 
     QString collectionPath() const { return m_collectionPath; }
     // The answer in Firestore's order, read through the store's field index where
-    // the query allows; the documents may come with their stored fields only.
+    // the query allows, each document given as the store holds it.
+    void run(const DocumentStore& store, const std::function<void(const DocumentRow&)>& take) const;
+    // The same, kept; the documents come with their stored fields only.
     QList<StoredDocument> run(const DocumentStore& store) const;
     // The same answer from every document of the collection.
     QList<StoredDocument> runScan(const DocumentStore& store) const;
