@@ -1,6 +1,5 @@
-// The local backend under load: the company year of the seed generator (or a
-// quick one of our own when the generator is not built), the newest-50 query
-// alone, then many clients issuing the requests the application sends when it
+// The local backend under load: the company year of the seed generator, the
+// newest-50 query alone, then many clients issuing the requests the application sends when it
 // opens the invoice list, the dashboard, the schedule and the cash book, with
 // latencies, errors, throughput and the backend's resident memory over time.
 //
@@ -8,9 +7,9 @@
 //                        [--taglie 1000,10000,50000] [--backend EXE]
 #include "core/json.h"
 #include "core/value.h"
+#include "localbackend/seed/anno_azienda.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,82 +36,30 @@
 
 namespace {
 
-const char* const kEmail = "azienda@brivana.local";
-const char* const kPassword = "demo-azienda-2026";
-const char* const kUid = "azienda-demo-0001";
+const char* const kEmail = AnnoAzienda::kEmail;
+const char* const kPassword = AnnoAzienda::kPassword;
+const char* const kUid = AnnoAzienda::kLocalId;
 const char* const kProject = "demo-brivana";
 constexpr int kAnno = 2026;
 
 QTextStream out(stdout);
-
-// A year of the collections the four screens read, at the demo year's proportions.
-QString semeLocale(const QString& cartella, int fatture)
-{
-    QByteArray json = QByteArray("{\"accounts\":[{\"email\":\"") + kEmail + "\",\"password\":\"" + kPassword
-                      + "\",\"displayName\":\"Azienda\",\"localId\":\"" + kUid + "\"}],\"documents\":[";
-    const QByteArray base = QByteArray("users/") + kUid;
-    json += "{\"path\":\"" + base + "\",\"data\":{\"ragioneSociale\":\"Azienda demo S.r.l.\",\"regime\":\"ordinario\"}}";
-    json += ",{\"path\":\"" + base + "/meta/prima_nota_saldi\",\"data\":{\"saldoIniziale\":1000}}";
-    const auto giorno = [](int i) -> QByteArray {
-        return QDate(kAnno, 1, 1).addDays(i % 364).toString(Qt::ISODate).toLatin1() + "T09:00:00Z";
-    };
-    for (int i = 0; i < fatture; ++i) {
-        const QByteArray n = QByteArray::number(i + 1);
-        const QByteArray importo = QByteArray::number(100 + i % 900);
-        const QByteArray quando = "{\"timestampValue\":\"" + giorno(i) + "\"}";
-        json += ",{\"path\":\"" + base + "/fatture_emesse/f" + n + "\",\"data\":{\"numero\":\"" + n
-                + "/" + QByteArray::number(kAnno) + "\",\"data\":" + quando + ",\"createdAt\":" + quando
-                + ",\"clienteNome\":\"Cliente " + n + " S.p.A.\",\"clientePiva\":\"0" + n.rightJustified(10, '0')
-                + "\",\"righe\":[{\"descrizione\":\"Consulenza\",\"quantita\":1,\"prezzo\":" + importo
-                + ",\"iva\":22},{\"descrizione\":\"Trasferta\",\"quantita\":2,\"prezzo\":40,\"iva\":22}],"
-                  "\"imponibile\":" + importo + ",\"imposta\":0,\"totale\":" + importo
-                + ",\"tipoDocumento\":\"TD01\",\"stato\":\"inviata\",\"pagata\":" + (i % 3 ? "true" : "false") + "}}";
-        json += ",{\"path\":\"" + base + "/fatture/r" + n + "\",\"data\":{\"data\":" + quando
-                + ",\"emessa\":" + (i % 5 ? "true" : "false") + ",\"numero\":\"" + n + "\",\"totale\":" + importo
-                + ",\"controparte\":\"Cliente " + n + "\",\"scadenza\":" + quando + "}}";
-        json += ",{\"path\":\"" + base + "/prima_nota/m" + n + "\",\"data\":{\"data\":" + quando
-                + ",\"importo\":" + importo + ",\"descrizione\":\"Movimento " + n + "\",\"entrata\":"
-                + (i % 2 ? "true" : "false") + "}}";
-        if (i % 2 == 0)
-            json += ",{\"path\":\"" + base + "/incassi/i" + n + "\",\"data\":{\"data\":" + quando + ",\"importo\":"
-                    + importo + ",\"fatturaId\":\"f" + n + "\"}}";
-    }
-    for (int i = 0; i < 100; ++i)
-        json += ",{\"path\":\"" + base + "/notifiche/n" + QByteArray::number(i) + "\",\"data\":{\"letta\":"
-                + (i % 4 ? "true" : "false") + ",\"createdAt\":{\"timestampValue\":\"" + giorno(i)
-                + "\"},\"titolo\":\"Avviso\"}}";
-    for (int i = 0; i < 24; ++i)
-        json += ",{\"path\":\"" + base + "/f24/m" + QByteArray::number(i) + "\",\"data\":{\"pagato\":"
-                + (i % 2 ? "true" : "false") + ",\"data\":{\"timestampValue\":\"" + giorno(i * 15) + "\"}}}";
-    json += "]}";
-    const QString path = cartella + QStringLiteral("/seme-%1.json").arg(fatture);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(json) != json.size())
-        return {};
-    return path;
-}
 
 QString binDir()
 {
     return QStringLiteral(BRIVANA_BIN_DIR);
 }
 
-// The generator's company year when it is built, else ours.
+// The company year of the seed generator, written once per size.
 QString seme(const QString& cartella, int fatture, QString* fonte)
 {
-    const QString generatore = binDir() + QStringLiteral("/brivana-seed-demo");
-    if (QFileInfo(generatore).isExecutable()) {
-        const QString path = cartella + QStringLiteral("/anno-%1.json").arg(fatture);
-        QProcess p;
-        p.start(generatore, {QStringLiteral("--azienda"), QString::number(fatture), path});
-        if (p.waitForFinished(600000) && p.exitCode() == 0 && QFileInfo::exists(path)) {
-            *fonte = QStringLiteral("brivana-seed-demo --azienda %1").arg(fatture);
-            return path;
-        }
-        out << "brivana-seed-demo failed: " << p.readAllStandardError() << Qt::endl;
+    const QString path = cartella + QStringLiteral("/anno-%1.json").arg(fatture);
+    *fonte = QStringLiteral("the company year of %1 invoices").arg(fatture);
+    QString errore;
+    if (!QFileInfo::exists(path) && !AnnoAzienda::scrivi(fatture, path, &errore)) {
+        out << "the seed was not written: " << errore << Qt::endl;
+        return {};
     }
-    *fonte = QStringLiteral("the benchmark's own seed of %1 invoices").arg(fatture);
-    return semeLocale(cartella, fatture);
+    return path;
 }
 
 // The backend program on a free port of loopback, its log in a file beside its data.
@@ -379,22 +326,27 @@ QByteArray accedi(quint16 port)
     return Json::parseObject(c.body()).value(u"idToken").toString().toLatin1();
 }
 
-// The newest-50 query alone, one client, after a few to warm up.
-double newest50Ms(quint16 port, const QByteArray& token, int* righe)
+// The newest-50 query alone, one client, after a few to warm up: each body new
+// (spaces added), so that no answer kept from before serves it, and then repeated.
+std::pair<double, double> newest50Ms(quint16 port, const QByteArray& token, int* righe)
 {
     Client c(port);
     const Richiesta r = newest50();
-    std::vector<double> tempi;
-    for (int i = 0; i < 33; ++i) {
+    std::vector<double> nuove, ripetute;
+    for (int i = 0; i < 36; ++i) {
+        const bool ripeti = i >= 18;
+        const QByteArray body = ripeti ? r.body : QByteArray(r.body).insert(1, QByteArray(i + 1, ' '));
         const auto t0 = std::chrono::steady_clock::now();
-        if (c.invia(r.method, r.path, token, r.body) != 200)
-            return -1;
+        if (c.invia(r.method, r.path, token, body) != 200)
+            return {-1, -1};
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (i >= 3)
-            tempi.push_back(ms);
+        if (i >= 3 && !ripeti)
+            nuove.push_back(ms);
+        else if (i >= 21)
+            ripetute.push_back(ms);
     }
     *righe = int(Json::parse(c.body()).toList().size());
-    return percentile(tempi, 0.5);
+    return {percentile(nuove, 0.5), percentile(ripetute, 0.5)};
 }
 
 } // namespace
@@ -428,9 +380,10 @@ int main(int argc, char** argv)
         }
         const QByteArray token = accedi(server.port());
         int righe = 0;
-        const double ms = token.isEmpty() ? -1 : newest50Ms(server.port(), token, &righe);
-        out << "newest-50 query, " << fonte << ": " << QString::number(ms, 'f', 2) << " ms median of 30 (" << righe
-            << " rows; seeded and started in " << server.avvioMs() << " ms)" << Qt::endl;
+        const auto [nuova, ripetuta] = token.isEmpty() ? std::pair{-1.0, -1.0} : newest50Ms(server.port(), token, &righe);
+        out << "newest-50 query, " << fonte << ": " << QString::number(nuova, 'f', 2) << " ms (median of 15, each body new), "
+            << QString::number(ripetuta, 'f', 2) << " ms repeated (" << righe << " rows; seeded and started in "
+            << server.avvioMs() << " ms, resident " << QString::number(server.rssMb(), 'f', 0) << " MB)" << Qt::endl;
     }
 
     QString fonte;
@@ -448,25 +401,32 @@ int main(int argc, char** argv)
     const QList<QList<Richiesta>> mix = schermate();
     {
         // Each request alone first: what it costs without company.
-        out << "each request alone, one client, median of 5:" << Qt::endl;
+        out << "each request alone, one client, medians of 5: read from the store (each body new), then repeated:"
+            << Qt::endl;
         Client c(server.port());
         QSet<QByteArray> visti;
+        const auto tempo = [&](const Richiesta& r, const QByteArray& body) {
+            const auto t0 = std::chrono::steady_clock::now();
+            c.invia(r.method, r.path, token, body);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        };
         for (const QList<Richiesta>& schermata : mix) {
             for (const Richiesta& r : schermata) {
                 if (visti.contains(r.nome))
                     continue;
                 visti.insert(r.nome);
-                std::vector<double> tempi;
+                std::vector<double> nuove, ripetute;
                 for (int i = 0; i < 6; ++i) {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    c.invia(r.method, r.path, token, r.body);
+                    // A GET has no body to vary: each of its reads is its own.
+                    const double ms = tempo(r, r.body.isEmpty() ? r.body : QByteArray(r.body).insert(1, QByteArray(i + 1, ' ')));
                     if (i > 0)
-                        tempi.push_back(
-                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                        nuove.push_back(ms);
                 }
-                out << "  " << r.nome.leftJustified(22) << QString::number(percentile(tempi, 0.5), 'f', 1).rightJustified(8)
-                    << " ms  " << QString::number(double(c.body().size()) / 1e6, 'f', 2).rightJustified(6) << " MB"
-                    << Qt::endl;
+                for (int i = 0; i < 5; ++i)
+                    ripetute.push_back(tempo(r, r.body));
+                out << "  " << r.nome.leftJustified(22) << QString::number(percentile(nuove, 0.5), 'f', 1).rightJustified(8)
+                    << " ms " << QString::number(percentile(ripetute, 0.5), 'f', 1).rightJustified(7) << " ms  "
+                    << QString::number(double(c.body().size()) / 1e6, 'f', 2).rightJustified(6) << " MB" << Qt::endl;
             }
         }
     }
