@@ -14,8 +14,8 @@
 class AnswerCache
 {
 public:
-    static constexpr qsizetype budgetBytes = 64 * 1024 * 1024;
-    static constexpr qsizetype largestBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype budgetBytes = 96 * 1024 * 1024;
+    static constexpr qsizetype largestBytes = 48 * 1024 * 1024;
 
     std::optional<QByteArray> find(const QByteArray& key, quint64 generation) const;
     void store(const QByteArray& key, quint64 generation, const QByteArray& answer);

@@ -77,6 +77,9 @@ void Backend::loadSeed(const QString& file)
 {
     SeedLoader loader(m->accounts, m->documents, m->clock);
     loader.load(file);
+    // A seed is one large write: its pages go into the file itself, where readers
+    // map them, instead of being looked up in the log page by page.
+    m->db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     qInfo().noquote() << QStringLiteral("[localbackend] seed %1: %2 accounts, %3 documents")
                              .arg(file)
                              .arg(loader.accountsLoaded())
