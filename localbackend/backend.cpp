@@ -77,6 +77,9 @@ void Backend::loadSeed(const QString& file)
 {
     SeedLoader loader(m->accounts, m->documents, m->clock);
     loader.load(file);
+    // A seed is one large write: its pages go into the file itself, where readers
+    // map them, instead of being looked up in the log page by page.
+    m->db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     qInfo().noquote() << QStringLiteral("[localbackend] seed %1: %2 accounts, %3 documents")
                              .arg(file)
                              .arg(loader.accountsLoaded())
@@ -138,6 +141,29 @@ ApiReply Backend::handle(const ApiRequest& request)
                              .arg(reply.status)
                              .arg(timer.elapsed());
     return reply;
+}
+
+bool Backend::isRead(const ApiRequest& request)
+{
+    if (!request.encodedPath.startsWith(QLatin1StringView("/v1/projects/")))
+        return false;
+    return request.method == "GET"
+           || (request.method == "POST" && request.encodedPath.endsWith(QLatin1StringView(":runQuery")));
+}
+
+ApiReply Backend::handleRead(const ApiRequest& request)
+{
+    std::optional<Database::ReadScope> scope;
+    try {
+        scope.emplace(m->db);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[localbackend] no reading connection for %1: %2")
+                                    .arg(request.encodedPath, errorText(e));
+        return ApiReply::json(
+            googleErrorBody(ApiError(503, QStringLiteral("UNAVAILABLE"), QStringLiteral("The store cannot be read now."))),
+            503);
+    }
+    return handle(request);
 }
 
 void Backend::checkJsonSize(const ApiRequest& request) const

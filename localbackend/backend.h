@@ -29,6 +29,11 @@ public:
     void loadSeed(const QString& file);
     // Never throws: every failure becomes a reply.
     ApiReply handle(const ApiRequest& request);
+    // Document reads and queries, which write nothing: any thread may answer
+    // them with handleRead(), beside each other and beside the writing thread.
+    static bool isRead(const ApiRequest& request);
+    // handle() on a reading connection of the calling thread, one snapshot throughout.
+    ApiReply handleRead(const ApiRequest& request);
 
     QString projectId() const;
     Database& database();

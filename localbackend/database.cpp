@@ -11,6 +11,25 @@ namespace {
     throw DatabaseError(QStringLiteral("%1: %2").arg(QLatin1StringView(what), QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
+void execOn(sqlite3* db, const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(error ? error : "unknown error");
+        sqlite3_free(error);
+        throw DatabaseError(QStringLiteral("sqlite: %1").arg(reason));
+    }
+}
+
+// The reading connection a ReadScope of this thread holds, and whose database it reads.
+struct ThreadReader
+{
+    const Database* database = nullptr;
+    sqlite3* connection = nullptr;
+    Database::WriteState state;
+};
+thread_local ThreadReader t_reader;
+
 } // namespace
 
 Database::Database(const QString& file)
@@ -25,6 +44,7 @@ Database::Database(const QString& file)
         m_db = nullptr;
         throw DatabaseError(QStringLiteral("cannot open %1: %2").arg(file, reason));
     }
+    m_file = file.toUtf8();
     sqlite3_busy_timeout(m_db, 5000);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
@@ -35,27 +55,119 @@ Database::Database(const QString& file)
 
 Database::~Database()
 {
+    for (sqlite3* reader : m_readers)
+        sqlite3_close_v2(reader);
     sqlite3_close_v2(m_db);
+}
+
+sqlite3* Database::handle() const
+{
+    return t_reader.database == this ? t_reader.connection : m_db;
 }
 
 void Database::exec(const char* sql)
 {
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(error ? error : "unknown error");
-        sqlite3_free(error);
-        throw DatabaseError(QStringLiteral("sqlite: %1").arg(reason));
-    }
+    execOn(handle(), sql);
 }
 
 Statement Database::prepare(const char* sql)
 {
-    return Statement(m_db, sql);
+    return Statement(handle(), sql);
 }
 
 qint64 Database::changes() const
 {
-    return sqlite3_changes64(m_db);
+    return sqlite3_changes64(handle());
+}
+
+Database::WriteState Database::readState() const
+{
+    return t_reader.database == this ? t_reader.state : writeState();
+}
+
+Database::WriteState Database::writeState() const
+{
+    const std::lock_guard lock(m_writeMutex);
+    return m_writeState;
+}
+
+void Database::writeBegins()
+{
+    const std::lock_guard lock(m_writeMutex);
+    ++m_writeState.generation;
+    ++m_writeState.writing;
+}
+
+void Database::writeEnds()
+{
+    const std::lock_guard lock(m_writeMutex);
+    ++m_writeState.generation;
+    --m_writeState.writing;
+}
+
+sqlite3* Database::takeReader()
+{
+    {
+        const std::lock_guard lock(m_readersMutex);
+        if (!m_idleReaders.empty()) {
+            sqlite3* reader = m_idleReaders.back();
+            m_idleReaders.pop_back();
+            return reader;
+        }
+    }
+    // One per thread reading at once: as many as the pool that reads has threads.
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(m_file.constData(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        const QString reason = reader ? QString::fromUtf8(sqlite3_errmsg(reader)) : QStringLiteral("out of memory");
+        sqlite3_close(reader);
+        throw DatabaseError(QStringLiteral("cannot open a reader: %1").arg(reason));
+    }
+    sqlite3_busy_timeout(reader, 5000);
+    try {
+        execOn(reader, "PRAGMA query_only=ON");
+        // A year's answer reads megabytes of pages: mapped, they are not copied in by a read call each.
+        execOn(reader, "PRAGMA mmap_size=1073741824");
+    } catch (...) {
+        sqlite3_close(reader);
+        throw;
+    }
+    const std::lock_guard lock(m_readersMutex);
+    m_readers.push_back(reader);
+    return reader;
+}
+
+void Database::giveBack(sqlite3* reader)
+{
+    const std::lock_guard lock(m_readersMutex);
+    m_idleReaders.push_back(reader);
+}
+
+Database::ReadScope::ReadScope(Database& db) : m_db(db)
+{
+    if (t_reader.database == &db)
+        return;
+    // Read before the snapshot starts (at the first read after BEGIN): whatever
+    // that snapshot holds is at least as new as this state.
+    const WriteState state = db.writeState();
+    m_connection = db.takeReader();
+    try {
+        execOn(m_connection, "BEGIN");
+    } catch (...) {
+        db.giveBack(m_connection);
+        throw;
+    }
+    t_reader = ThreadReader{&db, m_connection, state};
+}
+
+Database::ReadScope::~ReadScope()
+{
+    if (!m_connection)
+        return;
+    t_reader = ThreadReader{};
+    if (sqlite3_exec(m_connection, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_db.giveBack(m_connection);
 }
 
 Statement::Statement(sqlite3* db, const char* sql) : m_db(db)
@@ -122,6 +234,11 @@ void Statement::run()
     }
 }
 
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
 QString Statement::text(int column) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
@@ -132,6 +249,12 @@ QByteArray Statement::blob(int column) const
 {
     const void* p = sqlite3_column_blob(m_stmt, column);
     return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, column)) : QByteArray();
+}
+
+QByteArrayView Statement::bytes(int column) const
+{
+    const void* p = sqlite3_column_blob(m_stmt, column);
+    return p ? QByteArrayView(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
 qint64 Statement::integer(int column) const
@@ -146,7 +269,13 @@ bool Statement::isNull(int column) const
 
 Transaction::Transaction(Database& db) : m_db(db)
 {
-    m_db.exec("BEGIN IMMEDIATE");
+    m_db.writeBegins();
+    try {
+        m_db.exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        m_db.writeEnds();
+        throw;
+    }
 }
 
 Transaction::~Transaction()
@@ -157,6 +286,7 @@ Transaction::~Transaction()
         } catch (...) {
         }
     }
+    m_db.writeEnds();
 }
 
 void Transaction::commit()

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <mutex>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,6 +23,9 @@ class Statement;
 
 // The one SQLite file of a data folder. WAL with synchronous=FULL: a write is
 // on disk before its reply leaves, so a killed server loses nothing it acknowledged.
+// Writes go through the connection of the thread that opened it; a ReadScope
+// gives another thread a read-only connection of its own, so reads run beside
+// each other and beside a write, each on one snapshot.
 class Database
 {
 public:
@@ -33,10 +38,60 @@ public:
     Statement prepare(const char* sql);
     qint64 changes() const;
 
-    sqlite3* handle() const { return m_db; }
+    // The connection of the calling thread: its ReadScope's, or the writing one.
+    sqlite3* handle() const;
+
+    // Every write is marked before it starts and after it has committed or rolled
+    // back, so a reader can tell whether anything was written since it last looked.
+    struct WriteState
+    {
+        quint64 generation = 0; // moves at each mark
+        int writing = 0;        // writes begun and not yet ended
+    };
+    WriteState writeState() const;
+    // The state this thread's reads see: the one its ReadScope began at, else the present one.
+    WriteState readState() const;
+    void writeBegins();
+    void writeEnds();
+    // writeBegins() ... writeEnds() around one write outside a Transaction.
+    class WriteMark
+    {
+    public:
+        explicit WriteMark(Database& db) : m_db(db) { m_db.writeBegins(); }
+        ~WriteMark() { m_db.writeEnds(); }
+        WriteMark(const WriteMark&) = delete;
+        WriteMark& operator=(const WriteMark&) = delete;
+
+    private:
+        Database& m_db;
+    };
+
+    // Everything this thread reads from the database until the scope ends comes
+    // from one snapshot, on a connection nobody else uses meanwhile; writes fail.
+    class ReadScope
+    {
+    public:
+        explicit ReadScope(Database& db);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        Database& m_db;
+        sqlite3* m_connection = nullptr; // null when an outer scope holds one
+    };
 
 private:
+    sqlite3* takeReader();
+    void giveBack(sqlite3* reader);
+
     sqlite3* m_db = nullptr;
+    QByteArray m_file;
+    mutable std::mutex m_writeMutex;
+    WriteState m_writeState;
+    std::mutex m_readersMutex;
+    std::vector<sqlite3*> m_idleReaders;
+    std::vector<sqlite3*> m_readers;
 };
 
 // A prepared statement; bind from 1, columns from 0.
@@ -58,9 +113,13 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run();
+    // Ready to bind and run again.
+    void reset();
 
     QString text(int column) const;
     QByteArray blob(int column) const;
+    // Text or blob bytes as SQLite holds them, valid until the next step or reset.
+    QByteArrayView bytes(int column) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;
 

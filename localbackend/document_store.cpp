@@ -2,8 +2,15 @@
 
 #include "core/json.h"
 #include "localbackend/database.h"
+#include "localbackend/document_index.h"
+#include "localbackend/typed_value.h"
 
 namespace {
+
+DocumentRow rowOf(const Statement& st)
+{
+    return DocumentRow{st.bytes(0), st.bytes(1), st.integer(2), st.integer(3)};
+}
 
 StoredDocument rowToDocument(const Statement& st)
 {
@@ -18,6 +25,18 @@ StoredDocument rowToDocument(const Statement& st)
 
 } // namespace
 
+StoredDocument DocumentRow::document(bool parse) const
+{
+    StoredDocument d;
+    d.path = QString::fromUtf8(path);
+    d.storedFields = fields.toByteArray();
+    if (parse)
+        d.fields = Json::parseObject(d.storedFields);
+    d.createMicros = createMicros;
+    d.updateMicros = updateMicros;
+    return d;
+}
+
 DocumentStore::DocumentStore(Database& db) : m_db(db)
 {
     m_db.exec("CREATE TABLE IF NOT EXISTS documents ("
@@ -27,6 +46,7 @@ DocumentStore::DocumentStore(Database& db) : m_db(db)
               " create_time INTEGER NOT NULL,"
               " update_time INTEGER NOT NULL)");
     m_db.exec("CREATE INDEX IF NOT EXISTS documents_parent ON documents (parent, path)");
+    DocumentIndex::open(m_db);
 }
 
 QString DocumentStore::parentOf(const QString& path)
@@ -46,6 +66,7 @@ std::optional<StoredDocument> DocumentStore::get(const QString& path) const
 
 void DocumentStore::put(const StoredDocument& doc)
 {
+    const Database::WriteMark mark(m_db);
     m_db.prepare("INSERT INTO documents (path, parent, fields, create_time, update_time) VALUES (?, ?, ?, ?, ?)"
                  " ON CONFLICT (path) DO UPDATE SET fields = excluded.fields, update_time = excluded.update_time")
         .bind(1, doc.path)
@@ -54,11 +75,14 @@ void DocumentStore::put(const StoredDocument& doc)
         .bind(4, doc.createMicros)
         .bind(5, doc.updateMicros)
         .run();
+    DocumentIndex::put(m_db, doc);
 }
 
 void DocumentStore::remove(const QString& path)
 {
+    const Database::WriteMark mark(m_db);
     m_db.prepare("DELETE FROM documents WHERE path = ?").bind(1, path).run();
+    DocumentIndex::remove(m_db, path);
 }
 
 QList<StoredDocument> DocumentStore::collection(const QString& collectionPath) const
@@ -72,13 +96,59 @@ QList<StoredDocument> DocumentStore::collection(const QString& collectionPath) c
     return out;
 }
 
+void DocumentStore::scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const
+{
+    Statement st = m_db.prepare(descending ? "SELECT path, fields, create_time, update_time FROM documents"
+                                             " WHERE parent = ? ORDER BY path DESC"
+                                           : "SELECT path, fields, create_time, update_time FROM documents"
+                                             " WHERE parent = ? ORDER BY path");
+    st.bind(1, collectionPath);
+    while (st.step()) {
+        if (!visit(rowOf(st)))
+            return;
+    }
+}
+
+void DocumentStore::scanIndex(const IndexScan& scan, const Visitor& visit) const
+{
+    QByteArray sql = "SELECT d.path, d.fields, d.create_time, d.update_time FROM document_index i"
+                     " JOIN documents d ON d.path = i.path WHERE i.parent = ? AND i.field = ?";
+    if (scan.low)
+        sql += scan.lowInclusive ? " AND i.key >= ?" : " AND i.key > ?";
+    if (scan.high)
+        sql += scan.highInclusive ? " AND i.key <= ?" : " AND i.key < ?";
+    sql += scan.descending ? " ORDER BY i.key DESC, i.path DESC" : " ORDER BY i.key, i.path";
+    Statement st = m_db.prepare(sql.constData());
+    st.bind(1, scan.collectionPath);
+    st.bind(2, scan.field);
+    int n = 2;
+    if (scan.low)
+        st.bindBlob(++n, *scan.low);
+    if (scan.high)
+        st.bindBlob(++n, *scan.high);
+    while (st.step()) {
+        if (!visit(rowOf(st)))
+            return;
+    }
+}
+
+bool DocumentStore::hasUnorderedKeys(const QString& collectionPath, const QString& field) const
+{
+    Statement st = m_db.prepare("SELECT 1 FROM document_index WHERE parent = ? AND field = ? AND key >= ? LIMIT 1");
+    st.bind(1, collectionPath).bind(2, field).bindBlob(3, QByteArray(1, TypedValue::firstUnorderedKey));
+    return st.step();
+}
+
 qint64 DocumentStore::removeTree(const QString& path)
 {
+    const Database::WriteMark mark(m_db);
     // '/' + 1 is '0': the range holds exactly the paths that start with path + "/".
     m_db.prepare("DELETE FROM documents WHERE path = ? OR (path >= ? AND path < ?)")
         .bind(1, path)
         .bind(2, path + u'/')
         .bind(3, path + u'0')
         .run();
-    return m_db.changes();
+    const qint64 removed = m_db.changes();
+    DocumentIndex::removeTree(m_db, path);
+    return removed;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Database;
@@ -23,11 +24,40 @@ struct StoredDocument
     QByteArray storedFields{};
 };
 
+// One stored document as the store reads it, valid while the visitor that is
+// given it runs: UTF-8 path, the fields' stored JSON, times in microseconds.
+struct DocumentRow
+{
+    QByteArrayView path;
+    QByteArrayView fields;
+    qint64 createMicros = 0;
+    qint64 updateMicros = 0;
+
+    // A copy that outlives the visit; without `parse` its fields are left empty.
+    StoredDocument document(bool parse) const;
+};
+
 // Documents in SQLite, keyed by path, with the parent collection indexed so a
-// query reads one collection only.
+// query reads one collection only, and the queried fields indexed beside them
+// (DocumentIndex) in the same transaction as every write.
 class DocumentStore
 {
 public:
+    // The documents of one collection in the order of one indexed field's keys,
+    // then of their paths, between two keys.
+    struct IndexScan
+    {
+        QString collectionPath;
+        QString field;
+        std::optional<QByteArray> low;
+        bool lowInclusive = true;
+        std::optional<QByteArray> high;
+        bool highInclusive = true;
+        bool descending = false;
+    };
+    // Given each document in turn; false stops the scan.
+    using Visitor = std::function<bool(const DocumentRow&)>;
+
     explicit DocumentStore(Database& db);
 
     std::optional<StoredDocument> get(const QString& path) const;
@@ -35,6 +65,10 @@ public:
     void remove(const QString& path);
     // The documents directly in a collection, ordered by id.
     QList<StoredDocument> collection(const QString& collectionPath) const;
+    void scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const;
+    void scanIndex(const IndexScan& scan, const Visitor& visit) const;
+    // Some document of the collection has a value of the field whose key gives its kind only.
+    bool hasUnorderedKeys(const QString& collectionPath, const QString& field) const;
     // The document at path and everything under it; gives how many went.
     qint64 removeTree(const QString& path);
 

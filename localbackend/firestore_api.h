@@ -1,6 +1,7 @@
 #pragma once
 
 #include "localbackend/access_rules.h"
+#include "localbackend/answer_cache.h"
 #include "localbackend/api_request.h"
 #include "localbackend/document_writer.h"
 
@@ -36,4 +37,5 @@ private:
     QString m_projectId;
     QString m_root;
     DocumentWriter m_writer;
+    AnswerCache m_answers;
 };

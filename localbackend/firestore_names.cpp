@@ -5,6 +5,8 @@
 #include "localbackend/document_store.h"
 #include "localbackend/rfc3339.h"
 
+#include <algorithm>
+
 namespace FirestoreNames {
 
 QString documentsRoot(const QString& project)
@@ -66,17 +68,45 @@ void writeDocument(QByteArray& out, const QString& root, const StoredDocument& d
 {
     out.append("{\"name\":");
     Json::writeString(out, documentName(root, doc.path));
-    if (!doc.fields.isEmpty()) {
-        out.append(",\"fields\":");
-        if (doc.storedFields.isEmpty())
-            Json::writeTo(out, doc.fields);
-        else
+    // A document read without parsing has its stored text only.
+    if (!doc.storedFields.isEmpty()) {
+        if (doc.storedFields != "{}") {
+            out.append(",\"fields\":");
             out.append(doc.storedFields);
+        }
+    } else if (!doc.fields.isEmpty()) {
+        out.append(",\"fields\":");
+        Json::writeTo(out, doc.fields);
     }
     out.append(",\"createTime\":");
     Json::writeString(out, Rfc3339::format(doc.createMicros));
     out.append(",\"updateTime\":");
     Json::writeString(out, Rfc3339::format(doc.updateMicros));
+    out.append('}');
+}
+
+void writeDocument(QByteArray& out, const QString& root, const DocumentRow& row)
+{
+    out.append("{\"name\":");
+    // Names are plain text almost always: copied as they are unless JSON needs escapes.
+    const auto plain = [](QByteArrayView bytes) {
+        return std::none_of(bytes.begin(), bytes.end(),
+                            [](char c) { return c == '"' || c == '\\' || quint8(c) < 0x20; });
+    };
+    const QByteArray rootUtf8 = root.toUtf8();
+    if (plain(rootUtf8) && plain(row.path)) {
+        out.append('"').append(rootUtf8).append('/').append(row.path).append('"');
+    } else {
+        Json::writeString(out, documentName(root, QString::fromUtf8(row.path)));
+    }
+    if (!row.fields.isEmpty() && row.fields != "{}") {
+        out.append(",\"fields\":");
+        out.append(row.fields);
+    }
+    out.append(",\"createTime\":");
+    Rfc3339::appendQuoted(out, row.createMicros);
+    out.append(",\"updateTime\":");
+    Rfc3339::appendQuoted(out, row.updateMicros);
     out.append('}');
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 struct StoredDocument;
+struct DocumentRow;
 
 // Resource names of the document store and the JSON form of a document.
 namespace FirestoreNames {
@@ -27,5 +28,7 @@ bool isCollectionPath(const QStringList& segments);
 ValueMap renderDocument(const QString& root, const StoredDocument& doc);
 // The same document as JSON text onto `out`, its fields as the store read them when it did.
 void writeDocument(QByteArray& out, const QString& root, const StoredDocument& doc);
+// The same from a row of the store, its stored fields copied as they are.
+void writeDocument(QByteArray& out, const QString& root, const DocumentRow& row);
 
 } // namespace FirestoreNames

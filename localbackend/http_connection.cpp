@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QTcpSocket>
+#include <QThreadPool>
 
 #include <sys/socket.h>
 
@@ -74,8 +75,13 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Backend& backend, QObject* pa
 {
 }
 
-HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBodyBytes, QObject* parent)
-    : QObject(parent), m_socket(socket), m_handler(std::move(handler)), m_reader(maxBodyBytes)
+HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBodyBytes, QObject* parent,
+                               Offload offload)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_handler(std::move(handler))
+    , m_reader(maxBodyBytes)
+    , m_offload(std::move(offload))
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(connectionBufferBytes);
@@ -84,7 +90,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBo
     m_drain.setSingleShot(true);
     connect(&m_drain, &QTimer::timeout, m_socket, &QTcpSocket::abort);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         // Once the refusal is out, tell the client we are done writing; keep reading to drain.
         if (m_draining && m_socket->bytesToWrite() == 0)
@@ -102,8 +108,19 @@ void HttpConnection::refuseBusy(QTcpSocket* socket, int open)
     socket->disconnectFromHost();
 }
 
+void HttpConnection::onDisconnected()
+{
+    if (m_waiting)
+        m_closeAfterWait = true;
+    else
+        deleteLater();
+}
+
 void HttpConnection::onReadyRead()
 {
+    // What comes meanwhile stays in the socket's bounded buffer.
+    if (m_waiting)
+        return;
     if (m_draining) {
         while (m_socket->bytesAvailable() > 0)
             m_socket->skip(m_socket->bytesAvailable());
@@ -125,18 +142,31 @@ void HttpConnection::onReadyRead()
             break;
         case HttpRequestReader::State::Ready: {
             const ApiRequest& request = m_reader.request();
-            const ApiReply reply = m_handler(request);
+            const bool head = request.method == "HEAD";
             const bool keep = m_reader.keepAlive();
-            // Head and body go out as two writes into the socket's buffer: a large body is not copied once more.
-            m_socket->write(httpHead(reply.status, reply.contentType, reply.body.size(), !keep));
-            if (request.method != "HEAD")
-                m_socket->write(reply.body);
-            if (!keep) {
-                m_socket->disconnectFromHost();
+            if (m_offload.pool && m_offload.accepts(request)) {
+                m_waiting = true;
+                m_offload.pool->start([this, request = ApiRequest(request), handler = m_offload.handler, head, keep] {
+                    ApiReply reply = handler(request);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, reply = std::move(reply), head, keep] {
+                            m_waiting = false;
+                            if (m_closeAfterWait) {
+                                deleteLater();
+                                return;
+                            }
+                            answer(reply, head, keep);
+                            if (keep)
+                                onReadyRead();
+                        },
+                        Qt::QueuedConnection);
+                });
                 return;
             }
-            m_continueSent = false;
-            m_reader.next();
+            answer(m_handler(request), head, keep);
+            if (!keep)
+                return;
             break;
         }
         case HttpRequestReader::State::Refused:
@@ -144,6 +174,20 @@ void HttpConnection::onReadyRead()
             return;
         }
     }
+}
+
+void HttpConnection::answer(const ApiReply& reply, bool head, bool keep)
+{
+    // Head and body go out as two writes into the socket's buffer: a large body is not copied once more.
+    m_socket->write(httpHead(reply.status, reply.contentType, reply.body.size(), !keep));
+    if (!head)
+        m_socket->write(reply.body);
+    if (!keep) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_continueSent = false;
+    m_reader.next();
 }
 
 void HttpConnection::refuse()

@@ -3,11 +3,23 @@
 #include "localbackend/backend.h"
 
 #include <QTcpSocket>
+#include <QThread>
 
 HttpFrontEnd::HttpFrontEnd(Backend& backend, QObject* parent)
     : HttpFrontEnd([&backend](const ApiRequest& request) { return backend.handle(request); }, Backend::maxBodyBytes,
                    parent)
 {
+    // As many readers as cores, each with a connection of its own.
+    m_readers.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 16));
+    m_offload.accepts = &Backend::isRead;
+    m_offload.handler = [&backend](const ApiRequest& request) { return backend.handleRead(request); };
+    m_offload.pool = &m_readers;
+}
+
+HttpFrontEnd::~HttpFrontEnd()
+{
+    // Answers still being made finish before the connections they return to go.
+    m_readers.waitForDone();
 }
 
 HttpFrontEnd::HttpFrontEnd(HttpConnection::Handler handler, qint64 maxBodyBytes, QObject* parent)
@@ -31,7 +43,7 @@ void HttpFrontEnd::acceptPending()
             continue;
         }
         ++m_open;
-        auto* connection = new HttpConnection(socket, m_handler, m_maxBodyBytes, this);
+        auto* connection = new HttpConnection(socket, m_handler, m_maxBodyBytes, this, m_offload);
         connect(connection, &QObject::destroyed, this, [this] { --m_open; });
     }
 }

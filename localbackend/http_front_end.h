@@ -5,14 +5,16 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
+#include <QThreadPool>
 
 class Backend;
 
 // The HTTP side, a small HTTP/1.1 server of ours in place of QtHttpServer, which
 // reads whole requests with no bound: headers and bodies are bounded here before
 // they are buffered, and so is the number of open connections. Each request
-// becomes an ApiRequest for the Backend. One thread, so requests never
-// interleave in the store.
+// becomes an ApiRequest for the Backend. Writes are answered on this thread
+// one at a time; document reads and queries on a pool of threads, each on its
+// own reading connection.
 class HttpFrontEnd : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ public:
     explicit HttpFrontEnd(Backend& backend, QObject* parent = nullptr);
     // Another listener of the same kind with its own handler (the sandbox pages).
     HttpFrontEnd(HttpConnection::Handler handler, qint64 maxBodyBytes, QObject* parent = nullptr);
+    ~HttpFrontEnd() override;
 
     // Gives the port bound, 0 on failure.
     quint16 listen(const QHostAddress& address, quint16 port);
@@ -32,6 +35,8 @@ private:
 
     HttpConnection::Handler m_handler;
     qint64 m_maxBodyBytes;
+    QThreadPool m_readers;
+    HttpConnection::Offload m_offload;
     QTcpServer m_server;
     int m_open = 0;
 };

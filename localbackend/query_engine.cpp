@@ -1,6 +1,7 @@
 #include "localbackend/query_engine.h"
 
 #include "localbackend/api_error.h"
+#include "localbackend/document_index.h"
 #include "localbackend/firestore_names.h"
 #include "localbackend/typed_value.h"
 
@@ -147,6 +148,63 @@ bool matchesComparison(Op op, int c)
     }
 }
 
+// The field filters an AND holds, nested ANDs opened.
+void leaves(const StructuredQuery::Filter& f, QList<const StructuredQuery::Filter*>& out)
+{
+    if (f.op == Op::And) {
+        for (const auto& c : f.children)
+            leaves(c, out);
+    } else {
+        out.append(&f);
+    }
+}
+
+// Narrows the scan to what a comparison on its field allows; false when the
+// comparison cannot be told by keys alone (the scan then stays as it was).
+bool narrow(DocumentStore::IndexScan& scan, const StructuredQuery::Filter& f)
+{
+    const int kind = TypedValue::typeOrder(f.value);
+    if (kind >= TypedValue::firstUnorderedKey)
+        return false;
+    const QByteArray key = TypedValue::indexKey(f.value);
+    // Ranges and equality hold only values of the filter value's kind.
+    QByteArray low(1, char(kind));
+    bool lowInclusive = true;
+    QByteArray high(1, char(kind + 1));
+    bool highInclusive = false;
+    switch (f.op) {
+    case Op::Equal:
+        low = high = key;
+        highInclusive = true;
+        break;
+    case Op::Less:
+        high = key;
+        break;
+    case Op::LessOrEqual:
+        high = key;
+        highInclusive = true;
+        break;
+    case Op::Greater:
+        low = key;
+        lowInclusive = false;
+        break;
+    case Op::GreaterOrEqual:
+        low = key;
+        break;
+    default:
+        return false;
+    }
+    if (!scan.low || low > *scan.low || (low == *scan.low && !lowInclusive)) {
+        scan.low = low;
+        scan.lowInclusive = lowInclusive;
+    }
+    if (!scan.high || high < *scan.high || (high == *scan.high && !highInclusive)) {
+        scan.high = high;
+        scan.highInclusive = highInclusive;
+    }
+    return true;
+}
+
 } // namespace
 
 StructuredQuery StructuredQuery::parse(const Value& query, const QString& parentPath, const QString& documentsRoot)
@@ -271,7 +329,7 @@ QList<StructuredQuery::Order> StructuredQuery::effectiveOrder() const
     return order;
 }
 
-QList<StoredDocument> StructuredQuery::run(const DocumentStore& store) const
+QList<StoredDocument> StructuredQuery::runScan(const DocumentStore& store) const
 {
     const QList<Order> order = effectiveOrder();
     struct Row
@@ -310,5 +368,93 @@ QList<StoredDocument> StructuredQuery::run(const DocumentStore& store) const
             break;
         out.append(std::move(r.doc));
     }
+    return out;
+}
+
+std::optional<StructuredQuery::IndexPlan> StructuredQuery::plan(const DocumentStore& store) const
+{
+    const QList<Order> order = effectiveOrder();
+    QList<const Filter*> filters;
+    if (m_where)
+        leaves(*m_where, filters);
+    IndexPlan p;
+    p.scan.collectionPath = m_collectionPath;
+    p.scan.descending = order.last().descending;
+    if (order.size() == 1) {
+        // Name order only: the whole collection when nothing filters it, else the
+        // documents equal to some filter's value, which the index gives in name order.
+        if (!m_where) {
+            p.whole = true;
+            p.verify = false;
+            return p;
+        }
+        const auto equal = std::find_if(filters.begin(), filters.end(), [](const Filter* f) {
+            return f->op == Op::Equal && DocumentIndex::isIndexed(f->field);
+        });
+        if (equal == filters.end())
+            return std::nullopt;
+        const FieldPath& field = (*equal)->field;
+        p.scan.field = field.toString();
+        p.scan.low = p.scan.high = TypedValue::indexKey((*equal)->value);
+        p.verify = false;
+        for (const Filter* f : filters) {
+            if (!(f->field == field && narrow(p.scan, *f)))
+                p.verify = true;
+        }
+        return p;
+    }
+    // One field, then the name in the same direction: the field's keys in order.
+    if (order.size() != 2 || !DocumentIndex::isIndexed(order.first().field))
+        return std::nullopt;
+    const FieldPath& field = order.first().field;
+    p.scan.field = field.toString();
+    bool inBounds = true;
+    for (const Filter* f : filters) {
+        if (!(f->field == field && narrow(p.scan, *f)))
+            inBounds = false;
+    }
+    p.verify = !inBounds;
+    // Arrays, maps and points share a key per kind: their order is the scan's to make.
+    const bool reachesUnordered = !p.scan.high || quint8(p.scan.high->at(0)) >= TypedValue::firstUnorderedKey;
+    if (reachesUnordered && store.hasUnorderedKeys(m_collectionPath, p.scan.field))
+        return std::nullopt;
+    return p;
+}
+
+bool StructuredQuery::usesIndex(const DocumentStore& store) const
+{
+    return plan(store).has_value();
+}
+
+void StructuredQuery::run(const DocumentStore& store, const std::function<void(const DocumentRow&)>& take) const
+{
+    const std::optional<IndexPlan> p = plan(store);
+    if (!p) {
+        for (const StoredDocument& doc : runScan(store)) {
+            const QByteArray path = doc.path.toUtf8();
+            take(DocumentRow{path, doc.storedFields, doc.createMicros, doc.updateMicros});
+        }
+        return;
+    }
+    if (m_limit && *m_limit == 0)
+        return;
+    qint64 given = 0;
+    const DocumentStore::Visitor visit = [&](const DocumentRow& row) {
+        if (p->verify && !matches(*m_where, row.document(true)))
+            return true;
+        take(row);
+        ++given;
+        return !m_limit || given < *m_limit;
+    };
+    if (p->whole)
+        store.scanCollection(m_collectionPath, p->scan.descending, visit);
+    else
+        store.scanIndex(p->scan, visit);
+}
+
+QList<StoredDocument> StructuredQuery::run(const DocumentStore& store) const
+{
+    QList<StoredDocument> out;
+    run(store, [&](const DocumentRow& row) { out.append(row.document(false)); });
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 // A structuredQuery of :runQuery over one collection.
@@ -33,10 +34,25 @@ public:
     static StructuredQuery parse(const Value& query, const QString& parentPath, const QString& documentsRoot);
 
     QString collectionPath() const { return m_collectionPath; }
-    // Runs over the collection's documents, in Firestore's order.
+    // The answer in Firestore's order, read through the store's field index where
+    // the query allows, each document given as the store holds it.
+    void run(const DocumentStore& store, const std::function<void(const DocumentRow&)>& take) const;
+    // The same, kept; the documents come with their stored fields only.
     QList<StoredDocument> run(const DocumentStore& store) const;
+    // The same answer from every document of the collection.
+    QList<StoredDocument> runScan(const DocumentStore& store) const;
+    // run() reads through the index.
+    bool usesIndex(const DocumentStore& store) const;
 
 private:
+    struct IndexPlan
+    {
+        DocumentStore::IndexScan scan;
+        bool whole = false;   // the collection in name order, no index
+        bool verify = true;   // the filters are not all in the scan's bounds
+    };
+    std::optional<IndexPlan> plan(const DocumentStore& store) const;
+
     bool matches(const Filter& f, const StoredDocument& doc) const;
     std::optional<Value> fieldValue(const StoredDocument& doc, const FieldPath& path) const;
     QList<Order> effectiveOrder() const;

@@ -4,7 +4,6 @@
 
 #include <QDate>
 
-#include <cstdio>
 
 namespace Rfc3339 {
 namespace {
@@ -13,7 +12,10 @@ constexpr qint64 kJulianDayOf1970 = 2440588;
 
 } // namespace
 
-QString format(qint64 micros)
+namespace {
+
+// "YYYY-MM-DDTHH:MM:SS[.fff[fff]]Z" into text; gives its length.
+int formatInto(char* text, qint64 micros)
 {
     // The constructor brings a negative remainder into [0, 1 s).
     const RestTimestamp t(micros / 1000000, int(micros % 1000000) * 1000);
@@ -28,15 +30,52 @@ QString format(qint64 micros)
     }
     int year = 0, month = 0, day = 0;
     QDate::fromJulianDay(kJulianDayOf1970 + days).getDate(&year, &month, &day);
-    char text[40];
-    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, int(rest / 3600),
-                          int(rest / 60 % 60), int(rest % 60));
-    if (fraction % 1000 != 0)
-        n += std::snprintf(text + n, sizeof text - size_t(n), ".%06d", fraction);
-    else if (fraction != 0)
-        n += std::snprintf(text + n, sizeof text - size_t(n), ".%03d", fraction / 1000);
+    int n = 0;
+    const auto digits = [&](int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            text[n + i] = char('0' + value % 10);
+            value /= 10;
+        }
+        n += width;
+    };
+    digits(year, 4);
+    text[n++] = '-';
+    digits(month, 2);
+    text[n++] = '-';
+    digits(day, 2);
+    text[n++] = 'T';
+    digits(int(rest / 3600), 2);
+    text[n++] = ':';
+    digits(int(rest / 60 % 60), 2);
+    text[n++] = ':';
+    digits(int(rest % 60), 2);
+    if (fraction % 1000 != 0) {
+        text[n++] = '.';
+        digits(fraction, 6);
+    } else if (fraction != 0) {
+        text[n++] = '.';
+        digits(fraction / 1000, 3);
+    }
     text[n++] = 'Z';
+    return n;
+}
+
+} // namespace
+
+QString format(qint64 micros)
+{
+    char text[40];
+    const int n = formatInto(text, micros);
     return QString::fromLatin1(text, n);
+}
+
+void appendQuoted(QByteArray& out, qint64 micros)
+{
+    char text[42];
+    text[0] = '"';
+    const int n = formatInto(text + 1, micros);
+    text[n + 1] = '"';
+    out.append(text, n + 2);
 }
 
 std::optional<qint64> parse(QStringView text)

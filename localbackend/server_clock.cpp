@@ -7,6 +7,10 @@ qint64 ServerClock::nowMicros()
     const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
-    m_last = now > m_last ? now : m_last + 1;
-    return m_last;
+    qint64 last = m_last.load();
+    qint64 next = 0;
+    do {
+        next = now > last ? now : last + 1;
+    } while (!m_last.compare_exchange_weak(last, next));
+    return next;
 }

@@ -2,13 +2,16 @@
 
 #include <QtGlobal>
 
+#include <atomic>
+
 // Microseconds since the epoch, strictly increasing across calls, so that two
-// writes never share an update time (preconditions compare them).
+// writes never share an update time (preconditions compare them). Reads on
+// other threads ask it for their read times too.
 class ServerClock
 {
 public:
     qint64 nowMicros();
 
 private:
-    qint64 m_last = 0;
+    std::atomic<qint64> m_last{0};
 };

@@ -15,6 +15,7 @@ namespace {
 
 enum Order { NullOrder = 0, BooleanOrder, NumberOrder, TimestampOrder, StringOrder, BytesOrder, ReferenceOrder,
              GeoPointOrder, ArrayOrder, MapOrder };
+static_assert(GeoPointOrder == firstUnorderedKey);
 
 [[noreturn]] void invalid(const QString& where, const QString& what)
 {
@@ -488,6 +489,76 @@ int SortKey::compare(const SortKey& other) const
     default:
         return TypedValue::compare(m_value, other.m_value);
     }
+}
+
+namespace {
+
+void appendBigEndian(QByteArray& out, quint64 v)
+{
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.append(char((v >> shift) & 0xff));
+}
+
+quint64 orderedDouble(double d)
+{
+    if (d == 0)
+        d = 0; // -0 and 0 compare equal
+    quint64 bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
+}
+
+quint64 orderedInteger(qint64 i)
+{
+    return quint64(i) ^ (quint64(1) << 63);
+}
+
+} // namespace
+
+QByteArray indexKey(const Value& typed)
+{
+    const int order = typeOrder(typed);
+    QByteArray out(1, char(order));
+    const Value& x = inner(typed);
+    switch (order) {
+    case BooleanOrder:
+        out.append(x.toBool() ? '\1' : '\0');
+        break;
+    case NumberOrder: {
+        // Integers and reals in one order: the nearest double first, then how far
+        // the integer lies from it (always 0 for a real), which is exact.
+        const Number n = numberOf(typed);
+        if (!n.isInt && std::isnan(n.real)) {
+            out.append('\0');
+            break;
+        }
+        out.append('\1');
+        if (n.isInt) {
+            const double image = double(n.integer);
+            appendBigEndian(out, orderedDouble(image));
+            appendBigEndian(out, orderedInteger(qint64(__int128(n.integer) - __int128(image))));
+        } else {
+            appendBigEndian(out, orderedDouble(n.real));
+            appendBigEndian(out, orderedInteger(0));
+        }
+        break;
+    }
+    case TimestampOrder:
+        appendBigEndian(out, orderedInteger(timestampMicros(x)));
+        break;
+    case StringOrder:
+        out.append(x.toString().toUtf8());
+        break;
+    case BytesOrder:
+        out.append(QByteArray::fromBase64(x.toString().toLatin1()));
+        break;
+    case ReferenceOrder:
+        out.append(segmentOrderText(x));
+        break;
+    default:
+        break;
+    }
+    return out;
 }
 
 bool isNull(const Value& value)

@@ -39,6 +39,12 @@ private:
     Value m_value;             // the kinds compared as they stand
 };
 
+// A byte text whose memcmp order is compare()'s order for values of the kinds
+// below geographic points; geographic points, arrays and maps give their kind's
+// byte only. The first byte is the kind's place in the order.
+QByteArray indexKey(const Value& typed);
+constexpr char firstUnorderedKey = 7;
+
 bool isNull(const Value& value);
 bool isArray(const Value& value);
 bool isNaN(const Value& value);

@@ -4,6 +4,7 @@
 #include "core/json.h"
 
 #include <QFile>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <memory>
@@ -173,6 +174,93 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().toMap().keys(), QStringList({"readTime"}));
         QCOMPARE(ids(query(j("{'from':[{'collectionId':'voci'}],'limit':0}"))), QStringList());
+    }
+
+    void repeatedQuerySeesEachWrite()
+    {
+        // The same body each time, as a list reloading after a write sends it.
+        const QString c = QStringLiteral("users/%1/recenti").arg(m_user.uid);
+        const QByteArray newest = j("{'from':[{'collectionId':'recenti'}],"
+                                    "'orderBy':[{'field':{'fieldPath':'createdAt'},'direction':'DESCENDING'}],'limit':2}");
+        put(c + "/a", "{'createdAt':{'timestampValue':'2026-01-01T00:00:00Z'}}");
+        put(c + "/b", "{'createdAt':{'timestampValue':'2026-01-02T00:00:00Z'}}");
+        QCOMPARE(ids(query(newest)), QStringList({"b", "a"}));
+        QCOMPARE(ids(query(newest)), QStringList({"b", "a"}));
+        put(c + "/c", "{'createdAt':{'timestampValue':'2026-01-03T00:00:00Z'}}");
+        QCOMPARE(ids(query(newest)), QStringList({"c", "b"}));
+        const HttpResult patched = m_http->send(
+            "PATCH", m_http->docs(c + QStringLiteral("/a?updateMask.fieldPaths=createdAt")),
+            j("{'fields':{'createdAt':{'timestampValue':'2026-02-01T00:00:00Z'}}}"), BackendHttp::bearer(m_user.idToken));
+        QCOMPARE(patched.status, 200);
+        QCOMPARE(ids(query(newest)), QStringList({"a", "c"}));
+        QCOMPARE(m_http->deleteDoc(c + QStringLiteral("/a"), m_user.idToken).status, 200);
+        QCOMPARE(ids(query(newest)), QStringList({"c", "b"}));
+        const ValueList writes{ValueMap{{"delete", m_http->documentName(c + QStringLiteral("/c"))}}};
+        QCOMPARE(m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
+                              m_user.idToken)
+                     .status,
+                 200);
+        QCOMPARE(ids(query(newest)), QStringList({"b"}));
+    }
+
+    void readsBesideWritesSeeWholeCommits()
+    {
+        // Queries in flight on several connections while commits of two documents
+        // each are answered: every answer holds both of a commit or neither, and a
+        // query sent after a commit's answer holds that commit.
+        const QString c = QStringLiteral("users/%1/coppie").arg(m_user.uid);
+        const QByteArray body = "{\"structuredQuery\":"
+                                + j("{'from':[{'collectionId':'coppie'}],'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}")
+                                + "}";
+        QNetworkAccessManager nam;
+        QNetworkRequest request(m_http->base().resolved(QUrl(m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)))));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + m_user.idToken.toUtf8());
+        QList<ValueList> answers;
+        int inFlight = 0;
+        const auto send = [&] {
+            ++inFlight;
+            QNetworkReply* reply = nam.post(request, body);
+            connect(reply, &QNetworkReply::finished, this, [&, reply] {
+                --inFlight;
+                reply->deleteLater();
+                if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+                    answers.append(Json::parse(reply->readAll()).toList());
+                else
+                    answers.append(ValueList{Value(QStringLiteral("failed"))});
+            });
+        };
+        constexpr int commits = 12;
+        for (int i = 0; i < commits; ++i) {
+            for (int k = 0; k < 4; ++k)
+                send();
+            ValueList writes;
+            for (const char* side : {"a", "b"}) {
+                const QString name = m_http->documentName(c + QStringLiteral("/%1-%2").arg(i, 2, 10, QChar(u'0')).arg(QLatin1StringView(side)));
+                writes.append(ValueMap{{"update", ValueMap{{"name", name}, {"fields", ValueMap{{"data", Typed::integer(i)}}}}}});
+            }
+            QCOMPARE(m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
+                                  m_user.idToken)
+                         .status,
+                     200);
+            const QStringList after = ids(m_http->send("POST", m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)),
+                                                       body, BackendHttp::bearer(m_user.idToken)));
+            QCOMPARE(after.size(), 2 * (i + 1));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return inFlight == 0; }, 30000));
+        QCOMPARE(answers.size(), 4 * commits);
+        for (const ValueList& rows : answers) {
+            QStringList names;
+            for (const Value& row : rows) {
+                const QString name = row.toMap().value(u"document").toMap().value(u"name").toString();
+                if (!name.isEmpty())
+                    names << name.mid(name.lastIndexOf(u'/') + 1);
+            }
+            QCOMPARE(rows.size() == 1 && rows.first().isString(), false);
+            QCOMPARE(names.size() % 2, 0);
+            for (qsizetype k = 0; k + 1 < names.size(); k += 2)
+                QCOMPARE(names[k].chopped(1) + u'a', names[k + 1]);
+        }
     }
 
     void badQueries_data()

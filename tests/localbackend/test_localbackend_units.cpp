@@ -42,6 +42,17 @@ private Q_SLOTS:
         QTest::newRow("double < int") << j("{'doubleValue':2.5}") << j("{'integerValue':'3'}");
         QTest::newRow("big ints exact") << j("{'integerValue':'9007199254740992'}")
                                         << j("{'integerValue':'9007199254740993'}");
+        QTest::newRow("real just below a big int") << j("{'doubleValue':9007199254740992}")
+                                                   << j("{'integerValue':'9007199254740993'}");
+        QTest::newRow("big int just below a real") << j("{'integerValue':'9007199254740991'}")
+                                                   << j("{'doubleValue':9007199254740992}");
+        QTest::newRow("largest int < 2^63") << j("{'integerValue':'9223372036854775807'}")
+                                            << j("{'doubleValue':9223372036854775808}");
+        QTest::newRow("-2^63 < smallest int but one") << j("{'doubleValue':-9223372036854775808}")
+                                                      << j("{'integerValue':'-9223372036854775807'}");
+        QTest::newRow("negative reals") << j("{'doubleValue':-2.5}") << j("{'doubleValue':-0.5}");
+        QTest::newRow("timestamps before 1970") << j("{'timestampValue':'1969-12-31T23:59:59.999999Z'}")
+                                                << j("{'timestampValue':'1970-01-01T00:00:00Z'}");
         QTest::newRow("number < timestamp") << j("{'doubleValue':'Infinity'}")
                                             << j("{'timestampValue':'1970-01-01T00:00:00Z'}");
         QTest::newRow("timestamps by instant") << j("{'timestampValue':'2025-01-01T10:00:00+02:00'}")
@@ -101,6 +112,11 @@ private Q_SLOTS:
         QCOMPARE(ka.compare(kb), -1);
         QCOMPARE(kb.compare(ka), 1);
         QCOMPARE(ka.compare(TypedValue::SortKey(a)), 0);
+        // So do the query index's keys, for the kinds it orders within.
+        if (TypedValue::typeOrder(b) < TypedValue::firstUnorderedKey)
+            QVERIFY(TypedValue::indexKey(a) < TypedValue::indexKey(b));
+        else
+            QVERIFY(TypedValue::indexKey(a) <= TypedValue::indexKey(b));
     }
 
     void numbersOfBothKindsAreEqual()
@@ -109,6 +125,10 @@ private Q_SLOTS:
         QCOMPARE(TypedValue::compare(typed(j("{'doubleValue':-0.0}")), typed(j("{'doubleValue':0}"))), 0);
         const TypedValue::SortKey one(typed(j("{'integerValue':'1'}")));
         QCOMPARE(one.compare(TypedValue::SortKey(typed(j("{'doubleValue':1.0}")))), 0);
+        QCOMPARE(TypedValue::indexKey(typed(j("{'integerValue':'1'}"))), TypedValue::indexKey(typed(j("{'doubleValue':1.0}"))));
+        QCOMPARE(TypedValue::indexKey(typed(j("{'doubleValue':-0.0}"))), TypedValue::indexKey(typed(j("{'integerValue':'0'}"))));
+        QCOMPARE(TypedValue::indexKey(typed(j("{'integerValue':'-9223372036854775808'}"))),
+                 TypedValue::indexKey(typed(j("{'doubleValue':-9223372036854775808}"))));
     }
 
     void canonicalForm_data()

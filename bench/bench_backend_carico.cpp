@@ -1,0 +1,493 @@
+// The local backend under load: the company year of the seed generator, the
+// newest-50 query alone, then many clients issuing the requests the application sends when it
+// opens the invoice list, the dashboard, the schedule and the cash book, with
+// latencies, errors, throughput and the backend's resident memory over time.
+//
+//   bench_backend_carico [--secondi 60] [--client 50] [--fatture 10000]
+//                        [--taglie 1000,10000,50000] [--backend EXE]
+#include "core/json.h"
+#include "core/value.h"
+#include "localbackend/seed/anno_azienda.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kEmail = AnnoAzienda::kEmail;
+const char* const kPassword = AnnoAzienda::kPassword;
+const char* const kUid = AnnoAzienda::kLocalId;
+const char* const kProject = "demo-brivana";
+constexpr int kAnno = 2026;
+
+QTextStream out(stdout);
+
+QString binDir()
+{
+    return QStringLiteral(BRIVANA_BIN_DIR);
+}
+
+// The company year of the seed generator, written once per size.
+QString seme(const QString& cartella, int fatture, QString* fonte)
+{
+    const QString path = cartella + QStringLiteral("/anno-%1.json").arg(fatture);
+    *fonte = QStringLiteral("the company year of %1 invoices").arg(fatture);
+    QString errore;
+    if (!QFileInfo::exists(path) && !AnnoAzienda::scrivi(fatture, path, &errore)) {
+        out << "the seed was not written: " << errore << Qt::endl;
+        return {};
+    }
+    return path;
+}
+
+// The backend program on a free port of loopback, its log in a file beside its data.
+class Server
+{
+public:
+    bool avvia(const QString& exe, const QString& dati, const QString& semeFile)
+    {
+        m_log = dati + QStringLiteral(".log");
+        m_p.setStandardErrorFile(m_log);
+        m_p.start(exe, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dati,
+                        QStringLiteral("--seed"), semeFile});
+        QElapsedTimer t;
+        t.start();
+        QByteArray letto;
+        while (t.elapsed() < 600000 && m_p.state() != QProcess::NotRunning) {
+            m_p.waitForReadyRead(200);
+            letto += m_p.readAllStandardOutput();
+            const qsizetype at = letto.indexOf("listening on http://127.0.0.1:");
+            if (at >= 0 && letto.indexOf('\n', at) > 0) {
+                m_port = letto.mid(at + 30, letto.indexOf('\n', at) - at - 30).trimmed().toUShort();
+                m_avvioMs = t.elapsed();
+                return m_port != 0;
+            }
+        }
+        QFile log(m_log);
+        if (log.open(QIODevice::ReadOnly))
+            out << log.readAll().right(2000) << Qt::endl;
+        return false;
+    }
+    ~Server()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.terminate();
+            if (!m_p.waitForFinished(20000))
+                m_p.kill();
+        }
+    }
+    quint16 port() const { return m_port; }
+    qint64 pid() const { return m_p.processId(); }
+    qint64 avvioMs() const { return m_avvioMs; }
+    // Resident memory in MB, from /proc.
+    double rssMb() const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(pid()));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+        return 0;
+    }
+
+private:
+    QProcess m_p;
+    QString m_log;
+    quint16 m_port = 0;
+    qint64 m_avvioMs = 0;
+};
+
+// One keep-alive HTTP/1.1 connection, blocking, as a client of the benchmark.
+class Client
+{
+public:
+    explicit Client(quint16 port) : m_port(port) {}
+    ~Client() { chiudi(); }
+
+    // The status, 0 when the exchange failed; the body stays in body().
+    int invia(const QByteArray& method, const QByteArray& path, const QByteArray& token, const QByteArray& body)
+    {
+        for (int tentativo = 0; tentativo < 2; ++tentativo) {
+            if (m_fd < 0 && !connetti())
+                return 0;
+            QByteArray req = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+            if (!token.isEmpty())
+                req += "Authorization: Bearer " + token + "\r\n";
+            if (method == "POST")
+                req += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+            req += "\r\n" + body;
+            if (scrivi(req)) {
+                const int status = leggi();
+                if (status > 0)
+                    return status;
+            }
+            // A keep-alive connection the server closed meanwhile: once more on a new one.
+            chiudi();
+        }
+        return 0;
+    }
+    const QByteArray& body() const { return m_body; }
+
+private:
+    bool connetti()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(m_port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            chiudi();
+            return false;
+        }
+        m_buf.clear();
+        return true;
+    }
+    void chiudi()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    bool scrivi(const QByteArray& data)
+    {
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::send(m_fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    bool riempi()
+    {
+        char chunk[65536];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return false;
+        m_buf.append(chunk, n);
+        return true;
+    }
+    int leggi()
+    {
+        qsizetype fine = -1;
+        while ((fine = m_buf.indexOf("\r\n\r\n")) < 0) {
+            if (!riempi())
+                return 0;
+        }
+        const QByteArray head = m_buf.left(fine);
+        const int status = head.mid(9, 3).toInt();
+        qsizetype lunghezza = 0;
+        for (const QByteArray& line : head.split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                lunghezza = line.mid(15).trimmed().toLongLong();
+        }
+        m_buf.remove(0, fine + 4);
+        // The body straight into its own buffer: megabytes are not appended chunk by chunk.
+        m_body.resize(lunghezza);
+        const qsizetype pronti = std::min(lunghezza, m_buf.size());
+        std::memcpy(m_body.data(), m_buf.constData(), size_t(pronti));
+        m_buf.remove(0, pronti);
+        qsizetype letti = pronti;
+        while (letti < lunghezza) {
+            const ssize_t n = ::recv(m_fd, m_body.data() + letti, size_t(lunghezza - letti), 0);
+            if (n <= 0)
+                return 0;
+            letti += n;
+        }
+        if (head.contains("Connection: close"))
+            chiudi();
+        return status;
+    }
+
+    quint16 m_port;
+    int m_fd = -1;
+    QByteArray m_buf;
+    QByteArray m_body;
+};
+
+struct Richiesta
+{
+    QByteArray nome;
+    QByteArray method;
+    QByteArray path;
+    QByteArray body;
+};
+
+QByteArray ts(int anno)
+{
+    return "{\"timestampValue\":\"" + QByteArray::number(anno) + "-01-01T00:00:00Z\"}";
+}
+
+QByteArray filtro(const char* campo, const char* op, const QByteArray& valore)
+{
+    return QByteArray("{\"fieldFilter\":{\"field\":{\"fieldPath\":\"") + campo + "\"},\"op\":\"" + op
+           + "\",\"value\":" + valore + "}}";
+}
+
+Richiesta query(const char* nome, const char* collezione, const QByteArray& where, const char* ordine, bool desc,
+                int limit = 0)
+{
+    QByteArray q = QByteArray("{\"structuredQuery\":{\"from\":[{\"collectionId\":\"") + collezione + "\"}]";
+    if (!where.isEmpty())
+        q += ",\"where\":" + where;
+    if (ordine)
+        q += QByteArray(",\"orderBy\":[{\"field\":{\"fieldPath\":\"") + ordine + "\"},\"direction\":\""
+             + (desc ? "DESCENDING" : "ASCENDING") + "\"}]";
+    if (limit > 0)
+        q += ",\"limit\":" + QByteArray::number(limit);
+    q += "}}";
+    const QByteArray path = QByteArray("/v1/projects/") + kProject + "/databases/(default)/documents/users/" + kUid
+                            + ":runQuery";
+    return Richiesta{nome, "POST", path, q};
+}
+
+Richiesta get(const char* nome, const QByteArray& sotto)
+{
+    return Richiesta{nome, "GET",
+                     QByteArray("/v1/projects/") + kProject + "/databases/(default)/documents/users/" + kUid + sotto, {}};
+}
+
+QByteArray anno(int a)
+{
+    return "{\"compositeFilter\":{\"op\":\"AND\",\"filters\":[" + filtro("data", "GREATER_THAN_OR_EQUAL", ts(a)) + ','
+           + filtro("data", "LESS_THAN", ts(a + 1)) + "]}}";
+}
+
+Richiesta newest50()
+{
+    return query("emesse, newest 50", "fatture_emesse", {}, "createdAt", true, 50);
+}
+
+// What each screen asks for as it opens, as the services send it.
+QList<QList<Richiesta>> schermate()
+{
+    return {
+        // Invoice list: the profile, the issued invoices newest first, the year's register.
+        {get("profile", ""), newest50(), query("emesse, newest 300", "fatture_emesse", {}, "createdAt", true, 300),
+         query("register, year", "fatture", anno(kAnno), "data", true)},
+        // Home dashboard: the year's register and collections, unread notices, unpaid F24s.
+        {get("profile", ""), query("register, year", "fatture", anno(kAnno), "data", true),
+         query("collections, year", "incassi", anno(kAnno), "data", true),
+         query("notices unread", "notifiche", filtro("letta", "EQUAL", "{\"booleanValue\":false}"), nullptr, false),
+         query("notices, newest 100", "notifiche", {}, "createdAt", true, 100),
+         query("F24 unpaid", "f24", filtro("pagato", "EQUAL", "{\"booleanValue\":false}"), nullptr, false)},
+        // Receivables schedule: issued invoices by date, the register's issued and received entries.
+        {query("emesse by date", "fatture_emesse", {}, "data", true),
+         query("register issued", "fatture", filtro("emessa", "EQUAL", "{\"booleanValue\":true}"), nullptr, false),
+         query("register received", "fatture", filtro("emessa", "EQUAL", "{\"booleanValue\":false}"), nullptr, false)},
+        // Cash book: the year's movements and the opening balances.
+        {query("cash book, year", "prima_nota", anno(kAnno), "data", true), get("balances", "/meta/prima_nota_saldi")},
+    };
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+QByteArray accedi(quint16 port)
+{
+    Client c(port);
+    const QByteArray body = QByteArray("{\"email\":\"") + kEmail + "\",\"password\":\"" + kPassword
+                            + "\",\"returnSecureToken\":true}";
+    if (c.invia("POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=bench", {}, body) != 200)
+        return {};
+    return Json::parseObject(c.body()).value(u"idToken").toString().toLatin1();
+}
+
+// The newest-50 query alone, one client, after a few to warm up: each body new
+// (spaces added), so that no answer kept from before serves it, and then repeated.
+std::pair<double, double> newest50Ms(quint16 port, const QByteArray& token, int* righe)
+{
+    Client c(port);
+    const Richiesta r = newest50();
+    std::vector<double> nuove, ripetute;
+    for (int i = 0; i < 36; ++i) {
+        const bool ripeti = i >= 18;
+        const QByteArray body = ripeti ? r.body : QByteArray(r.body).insert(1, QByteArray(i + 1, ' '));
+        const auto t0 = std::chrono::steady_clock::now();
+        if (c.invia(r.method, r.path, token, body) != 200)
+            return {-1, -1};
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (i >= 3 && !ripeti)
+            nuove.push_back(ms);
+        else if (i >= 21)
+            ripetute.push_back(ms);
+    }
+    *righe = int(Json::parse(c.body()).toList().size());
+    return {percentile(nuove, 0.5), percentile(ripetute, 0.5)};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const auto arg = [&](const char* name, const QString& fallback) {
+        const qsizetype at = args.indexOf(QString::fromLatin1(name));
+        return at >= 0 && at + 1 < args.size() ? args[at + 1] : fallback;
+    };
+    const int secondi = arg("--secondi", QStringLiteral("60")).toInt();
+    const int clienti = arg("--client", QStringLiteral("50")).toInt();
+    const int fatture = arg("--fatture", QStringLiteral("10000")).toInt();
+    const QString exe = arg("--backend", binDir() + QStringLiteral("/brivana-local-backend"));
+    QList<int> taglie;
+    for (const QString& t : arg("--taglie", QString::number(fatture)).split(u',', Qt::SkipEmptyParts))
+        taglie << t.toInt();
+
+    QTemporaryDir cartella;
+    cartella.setAutoRemove(!args.contains(QStringLiteral("--tieni")));
+    out << "backend: " << exe << Qt::endl;
+    for (const int n : taglie) {
+        QString fonte;
+        const QString s = seme(cartella.path(), n, &fonte);
+        Server server;
+        if (s.isEmpty() || !server.avvia(exe, cartella.filePath(QStringLiteral("dati-%1").arg(n)), s)) {
+            out << "the backend did not start on " << fonte << Qt::endl;
+            return 1;
+        }
+        const QByteArray token = accedi(server.port());
+        int righe = 0;
+        const auto [nuova, ripetuta] = token.isEmpty() ? std::pair{-1.0, -1.0} : newest50Ms(server.port(), token, &righe);
+        out << "newest-50 query, " << fonte << ": " << QString::number(nuova, 'f', 2) << " ms (median of 15, each body new), "
+            << QString::number(ripetuta, 'f', 2) << " ms repeated (" << righe << " rows; seeded and started in "
+            << server.avvioMs() << " ms, resident " << QString::number(server.rssMb(), 'f', 0) << " MB)" << Qt::endl;
+    }
+
+    QString fonte;
+    const QString s = seme(cartella.path(), fatture, &fonte);
+    Server server;
+    if (s.isEmpty() || !server.avvia(exe, cartella.filePath(QStringLiteral("carico")), s)) {
+        out << "the backend did not start on " << fonte << Qt::endl;
+        return 1;
+    }
+    const QByteArray token = accedi(server.port());
+    if (token.isEmpty()) {
+        out << "sign-in failed" << Qt::endl;
+        return 1;
+    }
+    const QList<QList<Richiesta>> mix = schermate();
+    {
+        // Each request alone first: what it costs without company.
+        out << "each request alone, one client, medians of 5: read from the store (each body new), then repeated:"
+            << Qt::endl;
+        Client c(server.port());
+        QSet<QByteArray> visti;
+        const auto tempo = [&](const Richiesta& r, const QByteArray& body) {
+            const auto t0 = std::chrono::steady_clock::now();
+            c.invia(r.method, r.path, token, body);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        };
+        for (const QList<Richiesta>& schermata : mix) {
+            for (const Richiesta& r : schermata) {
+                if (visti.contains(r.nome))
+                    continue;
+                visti.insert(r.nome);
+                std::vector<double> nuove, ripetute;
+                for (int i = 0; i < 6; ++i) {
+                    // A GET has no body to vary: each of its reads is its own.
+                    const double ms = tempo(r, r.body.isEmpty() ? r.body : QByteArray(r.body).insert(1, QByteArray(i + 1, ' ')));
+                    if (i > 0)
+                        nuove.push_back(ms);
+                }
+                for (int i = 0; i < 5; ++i)
+                    ripetute.push_back(tempo(r, r.body));
+                out << "  " << r.nome.leftJustified(22) << QString::number(percentile(nuove, 0.5), 'f', 1).rightJustified(8)
+                    << " ms " << QString::number(percentile(ripetute, 0.5), 'f', 1).rightJustified(7) << " ms  "
+                    << QString::number(double(c.body().size()) / 1e6, 'f', 2).rightJustified(6) << " MB" << Qt::endl;
+            }
+        }
+    }
+    out << "load: " << clienti << " clients for " << secondi << " s on " << fonte
+        << ", each opening one of the four screens at random and sending its requests in turn" << Qt::endl;
+
+    std::atomic<bool> fine{false};
+    std::atomic<qint64> errori{0};
+    std::atomic<qint64> byte{0};
+    std::mutex lock;
+    std::vector<double> tutte;
+    QMap<QByteArray, std::vector<double>> perNome;
+    std::vector<std::thread> fili;
+    for (int c = 0; c < clienti; ++c) {
+        fili.emplace_back([&, c] {
+            Client client(server.port());
+            QRandomGenerator caso(quint32(c + 1));
+            std::vector<double> mieTutte;
+            while (!fine.load()) {
+                const QList<Richiesta>& schermata = mix[int(caso.bounded(mix.size()))];
+                for (qsizetype i = 0; i < schermata.size() && !fine.load(); ++i) {
+                    const Richiesta& r = schermata[i];
+                    const auto t0 = std::chrono::steady_clock::now();
+                    const int status = client.invia(r.method, r.path, token, r.body);
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                    if (status != 200)
+                        ++errori;
+                    byte += client.body().size();
+                    mieTutte.push_back(ms);
+                    const std::lock_guard g(lock);
+                    perNome[r.nome].push_back(ms);
+                }
+            }
+            const std::lock_guard g(lock);
+            tutte.insert(tutte.end(), mieTutte.begin(), mieTutte.end());
+        });
+    }
+    QElapsedTimer t;
+    t.start();
+    out << "resident memory of the backend (MB) every 5 s: " << QString::number(server.rssMb(), 'f', 0);
+    out.flush();
+    while (t.elapsed() < qint64(secondi) * 1000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(5000, secondi * 1000 - t.elapsed())));
+        out << ' ' << QString::number(server.rssMb(), 'f', 0);
+        out.flush();
+    }
+    out << Qt::endl;
+    fine.store(true);
+    for (std::thread& f : fili)
+        f.join();
+    const double durata = double(t.elapsed()) / 1000.0;
+    out << "requests: " << tutte.size() << ", errors: " << errori.load() << ", throughput "
+        << QString::number(double(tutte.size()) / durata, 'f', 1) << " requests/s, "
+        << QString::number(double(byte.load()) / durata / 1e6, 'f', 1) << " MB/s answered" << Qt::endl;
+    out << "latency: p50 " << QString::number(percentile(tutte, 0.5), 'f', 1) << " ms, p99 "
+        << QString::number(percentile(tutte, 0.99), 'f', 1) << " ms, max "
+        << QString::number(percentile(tutte, 1.0), 'f', 1) << " ms" << Qt::endl;
+    for (auto it = perNome.cbegin(); it != perNome.cend(); ++it)
+        out << "  " << it.key().leftJustified(22) << " n " << QString::number(it.value().size()).rightJustified(6)
+            << "  p50 " << QString::number(percentile(it.value(), 0.5), 'f', 1).rightJustified(8) << " ms  p99 "
+            << QString::number(percentile(it.value(), 0.99), 'f', 1).rightJustified(8) << " ms" << Qt::endl;
+    return errori.load() == 0 ? 0 : 2;
+}
