@@ -2,7 +2,9 @@
 // issued records with instalments and partial payments and issued register
 // entries (3 for every 5 records, a third of them the same invoices) read into
 // items, merged and deduplicated, at 5,000 and 10,000 records. Prints the
-// median time of one merge; the goal is under 15 ms.
+// median time of one merge; the goal is under 15 ms. The records reach the
+// merge as the screen gets them: decoded from a query reply.
+#include "backend/firestore_codec.h"
 #include "core/models/scadenza_fattura.h"
 #include "services/scadenzario_service.h"
 
@@ -99,10 +101,30 @@ qsizetype unisciBenchScad(const QList<ValueMap>& emesse, const QList<ValueMap>& 
     return ScadenzarioService::unisciEmesse(std::move(daRegistro), std::move(daEmesse)).size();
 }
 
+// The records through a :runQuery reply and back, as the service receives them.
+QList<ValueMap> decodificateBenchScad(const QList<ValueMap>& righe)
+{
+    const QDateTime adesso(QDate(kAnnoBenchScad, 6, 1), QTime(9, 0), Qt::UTC);
+    QByteArray risposta("[");
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        ValueMap campi = righe[i];
+        const QString id = campi.value(u"id").toString();
+        campi.remove(u"id");
+        risposta.append(i ? ",{\"document\":{\"name\":\"projects/p/databases/(default)/documents/c/"
+                          : "{\"document\":{\"name\":\"projects/p/databases/(default)/documents/c/");
+        risposta.append(id.toUtf8());
+        risposta.append("\",\"fields\":");
+        FirestoreCodec::encodeFields(risposta, campi, adesso);
+        risposta.append("}}");
+    }
+    risposta.append(']');
+    return FirestoreCodec::decodeQuery(std::move(risposta));
+}
+
 void misuraBenchScad(QTextStream& out, int quante)
 {
-    const QList<ValueMap> emesse = emesseBenchScad(quante);
-    const QList<ValueMap> registro = registroBenchScad(quante);
+    const QList<ValueMap> emesse = decodificateBenchScad(emesseBenchScad(quante));
+    const QList<ValueMap> registro = decodificateBenchScad(registroBenchScad(quante));
     qsizetype voci = 0;
     for (int i = 0; i < 5; ++i)
         voci = unisciBenchScad(emesse, registro);

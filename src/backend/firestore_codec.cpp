@@ -345,29 +345,39 @@ simdjson::dom::parser& parser()
     return p;
 }
 
-// Reads the reply in place and hands the tree to `read`; the reply text is
-// gone when it returns, and so are large parse buffers.
+// A reply's text with room for simdjson's look-ahead, so the parser reads it
+// in place. On the way out the text goes, and so do large parse buffers.
+class HeldReply
+{
+public:
+    explicit HeldReply(QByteArray body) : m_body(std::move(body))
+    {
+        if (!Json::readableInPlace(m_body))
+            m_body.reserve(m_body.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    }
+    ~HeldReply()
+    {
+        m_body = QByteArray();
+        if (parser().capacity() > size_t(kKeptParserBytes))
+            parser() = simdjson::dom::parser();
+    }
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+
+    const char* data() const { return m_body.constData(); }
+    size_t size() const { return size_t(m_body.size()); }
+
+private:
+    QByteArray m_body;
+};
+
+// Parses the whole reply and hands the tree to `read`.
 template <typename F>
 auto withReply(QByteArray body, F read)
 {
-    // Room for simdjson's padding so it reads the reply in place.
-    const qsizetype size = body.size();
-    if (!Json::readableInPlace(body))
-        body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
-    simdjson::dom::parser& p = parser();
-    struct Release
-    {
-        simdjson::dom::parser& p;
-        QByteArray& body;
-        ~Release()
-        {
-            body = QByteArray();
-            if (p.capacity() > size_t(kKeptParserBytes))
-                p = simdjson::dom::parser();
-        }
-    } release{p, body};
+    const HeldReply reply(std::move(body));
     element root;
-    const auto error = p.parse(body.constData(), size_t(size), false).get(root);
+    const auto error = parser().parse(reply.data(), reply.size(), false).get(root);
     if (error)
         throw JsonError(QStringLiteral("JSON non valido: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
     return read(root);
@@ -643,25 +653,12 @@ QString decodeDocumentId(QByteArray body)
 
 QList<ValueMap> decodeQuery(QByteArray body)
 {
-    // Room for simdjson's look-ahead after the last element.
-    if (!Json::readableInPlace(body))
-        body.reserve(body.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    const HeldReply reply(std::move(body));
     simdjson::dom::parser& p = parser();
-    struct Release
-    {
-        simdjson::dom::parser& p;
-        QByteArray& body;
-        ~Release()
-        {
-            body = QByteArray();
-            if (p.capacity() > size_t(kKeptParserBytes))
-                p = simdjson::dom::parser();
-        }
-    } release{p, body};
     QList<ValueMap> rows;
     Decoder d;
     static const QString kId = QStringLiteral("id");
-    forEachElement(body.constData(), size_t(body.size()), [&](const char* text, size_t length) {
+    forEachElement(reply.data(), reply.size(), [&](const char* text, size_t length) {
         element item;
         const auto error = p.parse(text, length, false).get(item);
         if (error)

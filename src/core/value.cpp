@@ -25,15 +25,23 @@ namespace {
 
 using Entry = ValueMap::Entry;
 
+// After the entries, one signature per key (its length and three of its
+// characters): a scan compares these and reads a key's text only on a match.
+quint32* signatures(MapData* d)
+{
+    return reinterpret_cast<quint32*>(d->entries() + d->capacity);
+}
+
 MapData* allocateMap(qsizetype capacity)
 {
-    void* block = ::operator new(sizeof(MapData) + size_t(capacity) * sizeof(Entry));
+    void* block = ::operator new(sizeof(MapData) + size_t(capacity) * (sizeof(Entry) + sizeof(quint32)));
     auto* d = new (block) MapData;
     d->ref.storeRelaxed(1);
     d->size = 0;
     d->capacity = qint32(capacity);
     d->indexSize = 0;
     d->index = nullptr;
+    d->keyBits = 0;
     return d;
 }
 
@@ -62,6 +70,8 @@ MapData* copyMap(const MapData* from, qsizetype capacity)
         new (dst + i) Entry(src[i]);
         d->size = i + 1;
     }
+    d->keyBits = from->keyBits;
+    std::memcpy(signatures(d), signatures(const_cast<MapData*>(from)), size_t(from->size) * sizeof(quint32));
     if (from->index) {
         d->index = new qint32[size_t(from->indexSize)];
         std::memcpy(d->index, from->index, size_t(from->indexSize) * sizeof(qint32));
@@ -374,20 +384,49 @@ size_t keyHash(QStringView key)
 
 inline bool sameKey(const QString& k, QStringView key)
 {
-    return k.size() == key.size()
-           && (k.constData() == key.data()
-               || std::memcmp(k.constData(), key.data(), size_t(key.size()) * sizeof(char16_t)) == 0);
+    if (k.size() != key.size())
+        return false;
+    const char16_t* a = reinterpret_cast<const char16_t*>(k.constData());
+    const char16_t* b = key.utf16();
+    return a == b || key.isEmpty()
+           || (a[0] == b[0] && std::memcmp(a, b, size_t(key.size()) * sizeof(char16_t)) == 0);
 }
+} // namespace
+
+namespace {
+quint32 signature(QStringView key)
+{
+    const qsizetype n = key.size();
+    if (n == 0)
+        return 0;
+    const char16_t* k = key.utf16();
+    return quint32(n & 0xFF) | quint32(k[0] & 0xFF) << 8 | quint32(k[n / 2] & 0xFF) << 16
+           | quint32(k[n - 1] & 0xFF) << 24;
+}
+} // namespace
+
+quint64 ValueMap::keyBit(QStringView key)
+{
+    const qsizetype n = key.size();
+    if (n == 0)
+        return 1;
+    const size_t mix = size_t(n) * 31 + key.utf16()[0] * 7 + key.utf16()[n - 1];
+    return quint64(1) << (mix & 63);
+}
+
+namespace {
 } // namespace
 
 qsizetype ValueMap::indexOf(QStringView key) const
 {
-    if (!d)
+    if (!d || !(d->keyBits & keyBit(key)))
         return -1;
     const Entry* e = d->entries();
     if (!d->index) {
+        const quint32 wanted = signature(key);
+        const quint32* sig = ValueDetail::signatures(d);
         for (qint32 i = 0; i < d->size; ++i) {
-            if (sameKey(e[i].first, key))
+            if (sig[i] == wanted && sameKey(e[i].first, key))
                 return i;
         }
         return -1;
@@ -435,6 +474,8 @@ void ValueMap::grow(qsizetype capacity)
     bigger->size = d->size;
     bigger->index = d->index;
     bigger->indexSize = d->indexSize;
+    bigger->keyBits = d->keyBits;
+    std::memcpy(ValueDetail::signatures(bigger), ValueDetail::signatures(d), size_t(d->size) * sizeof(quint32));
     ValueDetail::freeBlock(d);
     d = bigger;
 }
@@ -449,6 +490,8 @@ void ValueMap::append(QString key, Value value)
 {
     if (!d || d->ref.loadRelaxed() > 1 || d->size == d->capacity)
         grow(std::max<qsizetype>(4, d ? std::max<qsizetype>(d->size, d->capacity) * 2 : 4));
+    d->keyBits |= keyBit(key);
+    ValueDetail::signatures(d)[d->size] = signature(key);
     new (d->entries() + d->size) Entry(std::move(key), std::move(value));
     ++d->size;
     if (d->size > indexFrom)
@@ -545,7 +588,12 @@ bool ValueMap::remove(QStringView key)
     e[i].~Entry();
     std::memmove(static_cast<void*>(e + i), static_cast<const void*>(e + i + 1),
                  size_t(d->size - i - 1) * sizeof(Entry));
+    quint32* sig = ValueDetail::signatures(d);
+    std::memmove(sig + i, sig + i + 1, size_t(d->size - i - 1) * sizeof(quint32));
     --d->size;
+    d->keyBits = 0;
+    for (qint32 k = 0; k < d->size; ++k)
+        d->keyBits |= keyBit(e[k].first);
     // Later positions moved down by one: cheaper to rebuild than to patch the probe chains.
     if (d->index)
         rebuildIndex();

@@ -72,6 +72,7 @@ private:
     static constexpr qsizetype indexFrom = 16;
 
     qsizetype indexOf(QStringView key) const;
+    static quint64 keyBit(QStringView key);
     Entry* mutableEntries();
     void grow(qsizetype capacity);
     void indexLast();
@@ -203,6 +204,7 @@ struct alignas(8) MapData
     qint32 capacity;
     qint32 indexSize; // slots of `index`, 0 without one
     qint32* index;    // open addressing over positions, -1 for a free slot
+    quint64 keyBits;  // one bit per key's length and ends: most absent keys are told at once
     ValueMap::Entry* entries() { return reinterpret_cast<ValueMap::Entry*>(this + 1); }
 };
 } // namespace ValueDetail
