@@ -188,11 +188,14 @@ Value readTimestamp(std::string_view s)
 class TextCache
 {
 public:
-    explicit TextCache(size_t width) : m_slots(width) {}
+    explicit TextCache(size_t width) : m_width(width) {}
 
     template <typename Make>
     QString get(std::string_view s, Make make)
     {
+        // Made on first use: a single small document does not pay for a year's table.
+        if (m_slots.empty())
+            m_slots.resize(m_width);
         const quint64 h = hash(s);
         const size_t mask = m_slots.size() - 1;
         for (size_t probe = 0, at = size_t(h) & mask; probe < 8; ++probe, at = (at + 1) & mask) {
@@ -229,6 +232,7 @@ private:
         std::string bytes;
         QString text;
     };
+    size_t m_width;
     std::vector<Slot> m_slots;
 };
 
