@@ -1,12 +1,16 @@
-// Decodes a :runQuery reply of 5,000 issued invoices into rows and encodes
-// them back, and prints the throughput of both.
+// Decodes a :runQuery reply of a year's issued invoices (10,000 unless given)
+// into rows and encodes them back, and prints the throughput of both and the
+// heap the decoded rows hold. Run it on one core: taskset -c N.
 #include "backend/firestore_codec.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -109,27 +113,59 @@ QByteArray queryReply(const QList<ValueMap>& docs)
     return out;
 }
 
+// Bytes the heap holds now, small blocks and mapped ones.
+qint64 heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+// What the network layer hands over: a buffer of its own, not shared.
+QByteArray freshReply(const QByteArray& reply)
+{
+    return QByteArray(reply.constData(), reply.size());
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     QTextStream out(stdout);
-    QList<ValueMap> docs;
-    for (int n = 0; n < 5000; ++n)
-        docs.append(emessa(n));
-    const QByteArray reply = queryReply(docs);
-    out << "reply: " << docs.size() << " documents, " << reply.size() / 1e6 << " MB\n";
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    QByteArray reply;
+    QList<ValueMap> first;
+    {
+        QList<ValueMap> docs;
+        for (int n = 0; n < count; ++n)
+            docs.append(emessa(n));
+        reply = queryReply(docs);
+        first = {docs.first(), docs.last()};
+    }
+    out << "reply: " << count << " documents, " << reply.size() / 1e6 << " MB\n";
 
-    const int rounds = 20;
-    double bestDecode = 1e9;
-    QList<ValueMap> rows;
+    // The heap the rows hold, measured on the first decode with nothing else alive.
+    const qint64 heapBefore = heapInUse();
+    QList<ValueMap> rows = FirestoreCodec::decodeQuery(freshReply(reply));
+    const qint64 heapRows = heapInUse() - heapBefore;
+    rows.clear();
+    const qint64 heapAfter = heapInUse() - heapBefore;
+
+    const int rounds = 15;
+    std::vector<double> decodes;
     for (int r = 0; r < rounds; ++r) {
+        QByteArray body = freshReply(reply);
+        rows = QList<ValueMap>();
         QElapsedTimer t;
         t.start();
-        rows = FirestoreCodec::decodeQuery(reply);
-        bestDecode = std::min(bestDecode, t.nsecsElapsed() / 1e9);
+        rows = FirestoreCodec::decodeQuery(std::move(body));
+        decodes.push_back(t.nsecsElapsed() / 1e9);
     }
-    if (rows.size() != docs.size() || rows.first().value(u"payload") != docs.first().value(u"payload"))
+    std::sort(decodes.begin(), decodes.end());
+    ValueMap lastRow = rows.last();
+    lastRow.remove(u"id");
+    ValueMap firstRow = rows.first();
+    firstRow.remove(u"id");
+    if (rows.size() != count || firstRow != first.first() || lastRow != first.last())
         qFatal("decoded rows differ from the documents");
 
     double bestEncode = 1e9;
@@ -144,7 +180,11 @@ int main()
         encodedBytes = bytes;
     }
 
-    out << "decode: " << bestDecode * 1e3 << " ms, " << reply.size() / 1e6 / bestDecode << " MB/s\n";
+    const double median = decodes[decodes.size() / 2];
+    out << "decode: median " << median * 1e3 << " ms, " << reply.size() / 1e6 / median << " MB/s; best "
+        << decodes.front() * 1e3 << " ms, " << reply.size() / 1e6 / decodes.front() << " MB/s (goal: 400 MB/s)\n";
+    out << "decoded rows hold " << heapRows / 1e6 << " MB of heap (" << heapRows / count << " bytes a document); "
+        << heapAfter / 1e6 << " MB stay held once they are dropped\n";
     out << "encode: " << bestEncode * 1e3 << " ms, " << encodedBytes / 1e6 / bestEncode << " MB/s ("
         << encodedBytes / 1e6 << " MB written)\n";
     return 0;

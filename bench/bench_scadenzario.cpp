@@ -1,7 +1,10 @@
 // What the receivables screen runs on every change, over a realistic year:
-// 5,000 issued records with instalments and partial payments and 3,000 issued
-// register entries (a third of them the same invoices) read into items, merged
-// and deduplicated. Prints the median time of one merge; the goal is under 15 ms.
+// issued records with instalments and partial payments and issued register
+// entries (3 for every 5 records, a third of them the same invoices) read into
+// items, merged and deduplicated, at 5,000 and 10,000 records. Prints the
+// median time of one merge; the goal is under 15 ms. The records reach the
+// merge as the screen gets them: decoded from a query reply.
+#include "backend/firestore_codec.h"
 #include "core/models/scadenza_fattura.h"
 #include "services/scadenzario_service.h"
 
@@ -29,11 +32,11 @@ ValueList accontiBenchScad(int i, double totale)
     return out;
 }
 
-QList<ValueMap> emesseBenchScad()
+QList<ValueMap> emesseBenchScad(int quante)
 {
     QList<ValueMap> out;
-    out.reserve(5000);
-    for (int i = 0; i < 5000; ++i) {
+    out.reserve(quante);
+    for (int i = 0; i < quante; ++i) {
         const double imponibile = 200 + (i * 37) % 1800;
         const double totale = imponibile * 1.22;
         ValueList rate;
@@ -58,13 +61,14 @@ QList<ValueMap> emesseBenchScad()
     return out;
 }
 
-QList<ValueMap> registroBenchScad()
+QList<ValueMap> registroBenchScad(int emesse)
 {
+    const int quante = emesse * 3 / 5;
     QList<ValueMap> out;
-    out.reserve(3000);
-    for (int i = 0; i < 3000; ++i) {
-        // Every third entry is an invoice the issued records hold too.
-        const int n = i % 3 == 0 ? i : 10000 + i;
+    out.reserve(quante);
+    for (int i = 0; i < quante; ++i) {
+        // Every third entry is an invoice the issued records hold too; the others number past them.
+        const int n = i % 3 == 0 ? i : 2 * emesse + i;
         const double importo = (i % 50 == 0 ? -1 : 1) * (150 + (i * 53) % 2000) * 1.22;
         out.append(ValueMap{{"id", QStringLiteral("r%1").arg(i)},
                             {"numero", QString::number(n + 1)},
@@ -97,12 +101,30 @@ qsizetype unisciBenchScad(const QList<ValueMap>& emesse, const QList<ValueMap>& 
     return ScadenzarioService::unisciEmesse(std::move(daRegistro), std::move(daEmesse)).size();
 }
 
-} // namespace
-
-int main()
+// The records through a :runQuery reply and back, as the service receives them.
+QList<ValueMap> decodificateBenchScad(const QList<ValueMap>& righe)
 {
-    const QList<ValueMap> emesse = emesseBenchScad();
-    const QList<ValueMap> registro = registroBenchScad();
+    const QDateTime adesso(QDate(kAnnoBenchScad, 6, 1), QTime(9, 0), Qt::UTC);
+    QByteArray risposta("[");
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        ValueMap campi = righe[i];
+        const QString id = campi.value(u"id").toString();
+        campi.remove(u"id");
+        risposta.append(i ? ",{\"document\":{\"name\":\"projects/p/databases/(default)/documents/c/"
+                          : "{\"document\":{\"name\":\"projects/p/databases/(default)/documents/c/");
+        risposta.append(id.toUtf8());
+        risposta.append("\",\"fields\":");
+        FirestoreCodec::encodeFields(risposta, campi, adesso);
+        risposta.append("}}");
+    }
+    risposta.append(']');
+    return FirestoreCodec::decodeQuery(std::move(risposta));
+}
+
+void misuraBenchScad(QTextStream& out, int quante)
+{
+    const QList<ValueMap> emesse = decodificateBenchScad(emesseBenchScad(quante));
+    const QList<ValueMap> registro = decodificateBenchScad(registroBenchScad(quante));
     qsizetype voci = 0;
     for (int i = 0; i < 5; ++i)
         voci = unisciBenchScad(emesse, registro);
@@ -114,10 +136,19 @@ int main()
         tempi.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(tempi.begin(), tempi.end());
+    out << "receivables merge (" << emesse.size() << " issued records, " << registro.size()
+        << " register entries, partial payments): median " << QString::number(tempi[tempi.size() / 2], 'f', 3)
+        << " ms, best " << QString::number(tempi.front(), 'f', 3) << " ms, worst "
+        << QString::number(tempi.back(), 'f', 3) << " ms (goal: under 15 ms) [" << voci << " items]\n";
+    out.flush();
+}
+
+} // namespace
+
+int main()
+{
     QTextStream out(stdout);
-    out << "receivables merge (5,000 issued records, 3,000 register entries, partial payments): median "
-        << QString::number(tempi[tempi.size() / 2], 'f', 3) << " ms, best " << QString::number(tempi.front(), 'f', 3)
-        << " ms, worst " << QString::number(tempi.back(), 'f', 3) << " ms (goal: under 15 ms) [" << voci
-        << " items]\n";
+    misuraBenchScad(out, 5000);
+    misuraBenchScad(out, 10000);
     return 0;
 }

@@ -5,11 +5,17 @@
 
 #include <simdjson.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace FirestoreCodec {
 namespace {
@@ -97,8 +103,75 @@ double readDouble(element e)
     }
 }
 
+// Two digits at p, or -1.
+inline int twoDigits(const char* p)
+{
+    const unsigned a = unsigned(p[0] - '0');
+    const unsigned b = unsigned(p[1] - '0');
+    return a < 10 && b < 10 ? int(a * 10 + b) : -1;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
+qint64 daysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = int(y - era * 400);
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int daysInMonth(int y, int m)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// What the store writes: YYYY-MM-DDTHH:MM:SS[.fraction]Z. Anything else (an
+// offset, a lower-case separator) goes the general way.
+std::optional<RestTimestamp> readUtcTimestamp(std::string_view s)
+{
+    if (s.size() < 20 || s.size() > 40 || s.back() != 'Z' || s[4] != '-' || s[7] != '-' || s[10] != 'T'
+        || s[13] != ':' || s[16] != ':')
+        return std::nullopt;
+    const char* p = s.data();
+    const int y1 = twoDigits(p), y2 = twoDigits(p + 2), mo = twoDigits(p + 5), d = twoDigits(p + 8),
+              h = twoDigits(p + 11), mi = twoDigits(p + 14), sec = twoDigits(p + 17);
+    if (y1 < 0 || y2 < 0 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0
+        || sec > 60)
+        return std::nullopt;
+    const int year = y1 * 100 + y2;
+    if (year < 1 || d > daysInMonth(year, mo))
+        return std::nullopt;
+    qint64 nanos = 0;
+    const size_t end = s.size() - 1;
+    if (end > 19) {
+        if (s[19] != '.' || end == 20)
+            return std::nullopt;
+        int digits = 0;
+        for (size_t i = 20; i < end; ++i) {
+            const unsigned c = unsigned(s[i] - '0');
+            if (c >= 10)
+                return std::nullopt;
+            if (digits < 9) {
+                nanos = nanos * 10 + c;
+                ++digits;
+            }
+        }
+        for (; digits < 9; ++digits)
+            nanos *= 10;
+    }
+    const qint64 secs = daysFromCivil(year, mo, d) * 86400 + h * 3600 + mi * 60 + sec;
+    // The store's clients keep microseconds.
+    return RestTimestamp(secs, int(nanos / 1000 * 1000));
+}
+
 Value readTimestamp(std::string_view s)
 {
+    if (const auto t = readUtcTimestamp(s))
+        return Value(*t);
     // The ISO parser works on UTF-16; timestamps are short ASCII texts.
     char16_t buf[64];
     if (s.size() > sizeof buf / sizeof buf[0])
@@ -109,35 +182,93 @@ Value readTimestamp(std::string_view s)
     return t ? Value(*t) : Value();
 }
 
+// Texts already made in this reply, found again by their bytes: field names and
+// short values repeat in every document. Probes are bounded, so no reply can
+// make a look-up slow; what does not fit is simply made afresh.
+class TextCache
+{
+public:
+    explicit TextCache(size_t width) : m_width(width) {}
+
+    template <typename Make>
+    QString get(std::string_view s, Make make)
+    {
+        // Made on first use: a single small document does not pay for a year's table.
+        if (m_slots.empty())
+            m_slots.resize(m_width);
+        const quint64 h = hash(s);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t probe = 0, at = size_t(h) & mask; probe < 8; ++probe, at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.text.isNull()) {
+                slot.hash = h;
+                slot.bytes.assign(s);
+                slot.text = make(s);
+                return slot.text;
+            }
+            if (slot.hash == h && slot.bytes == s)
+                return slot.text;
+        }
+        return make(s);
+    }
+
+private:
+    static quint64 hash(std::string_view s)
+    {
+        quint64 a = 0, b = 0;
+        if (s.size() >= 8) {
+            std::memcpy(&a, s.data(), 8);
+            std::memcpy(&b, s.data() + s.size() - 8, 8);
+        } else {
+            std::memcpy(&a, s.data(), s.size());
+        }
+        quint64 h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ s.size();
+        return h ^ (h >> 29);
+    }
+
+    struct Slot
+    {
+        quint64 hash = 0;
+        std::string bytes;
+        QString text;
+    };
+    size_t m_width;
+    std::vector<Slot> m_slots;
+};
+
 class Decoder
 {
 public:
     Value value(element e);
-    ValueMap fields(element e);
-    QString key(std::string_view k);
+    // `extra` more entries are coming after the fields.
+    ValueMap fields(element e, qsizetype extra = 0);
 
 private:
-    // Field names repeat across documents: share one QString per name.
-    std::unordered_map<std::string_view, QString> m_keys;
+    Value shortText(std::string_view s);
+
+    TextCache m_keys{1024};
+    // Short values repeat across the documents of one reply (codes, states,
+    // provinces, dates): one shared text each.
+    TextCache m_short{4096};
 };
 
-QString Decoder::key(std::string_view k)
+Value Decoder::shortText(std::string_view s)
 {
-    auto it = m_keys.find(k);
-    if (it != m_keys.end())
-        return it->second;
-    return m_keys.emplace(k, text(k)).first->second;
+    constexpr size_t kShort = 16;
+    if (s.size() > kShort)
+        return Value(text(s));
+    return Value(m_short.get(s, text));
 }
 
-ValueMap Decoder::fields(element e)
+ValueMap Decoder::fields(element e, qsizetype extra)
 {
     ValueMap m;
     simdjson::dom::object obj;
     if (e.get_object().get(obj))
         return m;
-    m.reserve(qsizetype(obj.size()));
+    m.reserve(qsizetype(obj.size()) + extra);
     for (const auto field : obj)
-        m.append(key(field.key), value(field.value));
+        m.append(m_keys.get(field.key, ValueKeys::intern), value(field.value));
     return m;
 }
 
@@ -175,7 +306,7 @@ Value Decoder::value(element e)
         return Value(readDouble(inner));
     case String: {
         std::string_view s;
-        return inner.get_string().get(s) ? Value() : Value(text(s));
+        return inner.get_string().get(s) ? Value() : shortText(s);
     }
     case Timestamp: {
         std::string_view s;
@@ -208,23 +339,176 @@ Value Decoder::value(element e)
     return Value();
 }
 
+// Past this size a reply's parse buffers are let go once it is read, so a
+// year's reply does not stay held by the thread that read it.
+constexpr qsizetype kKeptParserBytes = qsizetype(1) << 20;
+
 simdjson::dom::parser& parser()
 {
     thread_local simdjson::dom::parser p;
     return p;
 }
 
-element parseReply(QByteArray& body)
+// A reply's text with room for simdjson's look-ahead, so the parser reads it
+// in place. On the way out the text goes, and so do large parse buffers.
+class HeldReply
 {
-    // Room for simdjson's padding so it reads the reply in place.
-    const qsizetype size = body.size();
-    if (body.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
-        body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+public:
+    explicit HeldReply(QByteArray body) : m_body(std::move(body))
+    {
+        if (!Json::readableInPlace(m_body))
+            m_body.reserve(m_body.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    }
+    ~HeldReply()
+    {
+        m_body = QByteArray();
+        if (parser().capacity() > size_t(kKeptParserBytes))
+            parser() = simdjson::dom::parser();
+    }
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+
+    const char* data() const { return m_body.constData(); }
+    size_t size() const { return size_t(m_body.size()); }
+
+private:
+    QByteArray m_body;
+};
+
+// Parses the whole reply and hands the tree to `read`.
+template <typename F>
+auto withReply(QByteArray body, F read)
+{
+    const HeldReply reply(std::move(body));
     element root;
-    const auto error = parser().parse(body.constData(), size_t(size), false).get(root);
+    const auto error = parser().parse(reply.data(), reply.size(), false).get(root);
     if (error)
         throw JsonError(QStringLiteral("JSON non valido: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
-    return root;
+    return read(root);
+}
+
+inline bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+[[noreturn]] void badReply(const char* what)
+{
+    throw JsonError(QStringLiteral("JSON non valido: %1").arg(QLatin1StringView(what)));
+}
+
+// Past the closing quote of the string opening at `i`. The text has the
+// parser's padding after its end, so whole blocks may be read past it.
+size_t stringEnd(const char* p, size_t n, size_t i)
+{
+    size_t at = i + 1;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i slash = _mm_set1_epi8('\\');
+    while (at < n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const unsigned hits = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, slash))));
+        if (!hits) {
+            at += 16;
+            continue;
+        }
+        at += size_t(__builtin_ctz(hits));
+        if (at >= n)
+            break;
+        if (p[at] == '"')
+            return at + 1;
+        at += 2; // an escape and the character it escapes
+    }
+#else
+    while (at < n) {
+        const char c = p[at];
+        if (c == '"')
+            return at + 1;
+        at += c == '\\' ? 2 : 1;
+    }
+#endif
+    badReply("testo non chiuso");
+}
+
+// Past the value that starts at `i`: brackets counted, strings skipped. The
+// value itself is checked by the parser afterwards.
+size_t valueEnd(const char* p, size_t n, size_t i)
+{
+    const char c = p[i];
+    if (c == '"')
+        return stringEnd(p, n, i);
+    if (c != '{' && c != '[') {
+        while (i < n && p[i] != ',' && p[i] != ']' && !isJsonSpace(p[i]))
+            ++i;
+        return i;
+    }
+    size_t depth = 0;
+    while (i < n) {
+        switch (p[i]) {
+        case '"':
+            i = stringEnd(p, n, i);
+            continue;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            if (--depth == 0)
+                return i + 1;
+            break;
+        default:
+            break;
+        }
+        ++i;
+    }
+    badReply("elenco non chiuso");
+}
+
+// Each element of the top-level array in `p`, as its own text: a year's reply
+// is read one document at a time, by a parser whose buffers stay small and warm.
+template <typename F>
+void forEachElement(const char* p, size_t n, F each)
+{
+    size_t i = 0;
+    while (i < n && isJsonSpace(p[i]))
+        ++i;
+    if (i == n)
+        badReply("risposta vuota");
+    if (p[i] != '[')
+        badReply("atteso un elenco");
+    ++i;
+    bool first = true;
+    for (;;) {
+        while (i < n && isJsonSpace(p[i]))
+            ++i;
+        if (i == n)
+            badReply("elenco non chiuso");
+        if (p[i] == ']' && first) {
+            ++i;
+            break;
+        }
+        const size_t end = valueEnd(p, n, i);
+        each(p + i, end - i);
+        first = false;
+        i = end;
+        while (i < n && isJsonSpace(p[i]))
+            ++i;
+        if (i < n && p[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < n && p[i] == ']') {
+            ++i;
+            break;
+        }
+        badReply("atteso ',' o ']' nell'elenco");
+    }
+    while (i < n && isJsonSpace(p[i]))
+        ++i;
+    if (i != n)
+        badReply("testo dopo l'elenco");
 }
 
 simdjson::dom::object requireObject(element root)
@@ -343,47 +627,59 @@ QByteArray encodeWriteBody(const ValueMap& data, const QDateTime& now)
 
 Value decodeValue(const QByteArray& typedValueJson)
 {
-    QByteArray body = typedValueJson;
-    Decoder d;
-    return d.value(parseReply(body));
+    return withReply(typedValueJson, [](element root) {
+        Decoder d;
+        return d.value(root);
+    });
 }
 
 ValueMap decodeDocument(QByteArray body)
 {
-    const simdjson::dom::object doc = requireObject(parseReply(body));
-    element fields;
-    if (doc["fields"].get(fields))
-        return {};
-    Decoder d;
-    return d.fields(fields);
+    return withReply(std::move(body), [](element root) {
+        const simdjson::dom::object doc = requireObject(root);
+        element fields;
+        if (doc["fields"].get(fields))
+            return ValueMap();
+        Decoder d;
+        return d.fields(fields);
+    });
 }
 
 QString decodeDocumentId(QByteArray body)
 {
-    const simdjson::dom::object doc = requireObject(parseReply(body));
-    const QString id = documentId(doc);
-    if (id.isEmpty())
-        throw JsonError(QStringLiteral("JSON non valido: documento senza nome"));
-    return id;
+    return withReply(std::move(body), [](element root) {
+        const QString id = documentId(requireObject(root));
+        if (id.isEmpty())
+            throw JsonError(QStringLiteral("JSON non valido: documento senza nome"));
+        return id;
+    });
 }
 
 QList<ValueMap> decodeQuery(QByteArray body)
 {
-    simdjson::dom::array items;
-    if (parseReply(body).get_array().get(items))
-        throw JsonError(QStringLiteral("JSON non valido: atteso un elenco"));
+    const HeldReply reply(std::move(body));
+    simdjson::dom::parser& p = parser();
     QList<ValueMap> rows;
-    rows.reserve(qsizetype(items.size()));
     Decoder d;
-    for (const element item : items) {
+    static const QString kId = QStringLiteral("id");
+    forEachElement(reply.data(), reply.size(), [&](const char* text, size_t length) {
+        element item;
+        const auto error = p.parse(text, length, false).get(item);
+        if (error)
+            badReply(simdjson::error_message(error));
         simdjson::dom::object doc;
         if (item["document"].get_object().get(doc))
-            continue;
+            return;
         element fields;
-        ValueMap row = doc["fields"].get(fields) ? ValueMap() : d.fields(fields);
-        row.insert(QStringLiteral("id"), Value(documentId(doc)));
+        // Room for the id, so adding it does not move the row.
+        ValueMap row;
+        if (doc["fields"].get(fields))
+            row.reserve(1);
+        else
+            row = d.fields(fields, 1);
+        row.insert(kId, Value(documentId(doc)));
         rows.append(std::move(row));
-    }
+    });
     return rows;
 }
 

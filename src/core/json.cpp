@@ -26,7 +26,7 @@ Value convert(simdjson::dom::element e)
         m.reserve(qsizetype(obj.size()));
         // Duplicate keys: the last one wins, in the first one's place, as in most readers.
         for (auto field : obj)
-            m.insert(fromSimd(field.key), convert(field.value));
+            m.insert(ValueKeys::intern(field.key), convert(field.value));
         return Value(std::move(m));
     }
     case element_type::ARRAY: {
@@ -52,6 +52,9 @@ Value convert(simdjson::dom::element e)
     }
     return Value();
 }
+
+// Past this many bytes of capacity a parser's buffers are let go after the text.
+constexpr size_t kKeptParserBytes = size_t(1) << 20;
 
 // One per thread: it keeps its buffers between texts.
 simdjson::dom::parser& sharedParser()
@@ -95,11 +98,28 @@ void writeNumber(QByteArray& out, double d)
 
 Value parse(const QByteArray& text)
 {
+    simdjson::dom::parser& parser = sharedParser();
+    // Large texts do not leave their parse buffers behind on the thread.
+    struct Release
+    {
+        simdjson::dom::parser& parser;
+        ~Release()
+        {
+            if (parser.capacity() > kKeptParserBytes)
+                parser = simdjson::dom::parser();
+        }
+    } release{parser};
     simdjson::dom::element root;
-    auto error = sharedParser().parse(text.constData(), size_t(text.size())).get(root);
+    auto error = parser.parse(text.constData(), size_t(text.size()), !readableInPlace(text)).get(root);
     if (error)
         throw JsonError(QStringLiteral("JSON non valido: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
     return convert(root);
+}
+
+bool readableInPlace(const QByteArray& text)
+{
+    // The room after the data, not the block's capacity: a text cut at the front keeps its room there.
+    return const_cast<QByteArray&>(text).data_ptr().freeSpaceAtEnd() >= qsizetype(simdjson::SIMDJSON_PADDING);
 }
 
 std::optional<Shape> shape(const QByteArray& text)

@@ -11,6 +11,9 @@
 namespace Json {
 
 Value parse(const QByteArray& text);
+// Whether the parser can read the text where it is: there is room for its
+// look-ahead after the data. Otherwise it reads a copy.
+bool readableInPlace(const QByteArray& text);
 // Parses and requires an object (or an array).
 ValueMap parseObject(const QByteArray& text);
 ValueList parseArray(const QByteArray& text);

@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -142,14 +143,28 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
 
 QString ScadenzarioService::chiaveDedup(const ScadenzaFattura& s)
 {
-    const QString numero = s.numero.value_or(QString()).trimmed();
+    const QString numero = s.numero ? s.numero->trimmed() : QString();
     if (numero.isEmpty())
         return QStringLiteral("id_") + s.id;
     // The register keeps no document type: its credit notes are its negative amounts.
     QString tipo = s.inArchivio && s.totale < 0 ? QStringLiteral("TD04") : s.tipoDocumento.trimmed().toUpper();
     if (tipo.isEmpty())
         tipo = QStringLiteral("TD01");
-    return QString::number(s.data.date().year()) + u'_' + tipo + u'_' + numero;
+    // One allocation for the key: it is made twice per item on every merge.
+    char16_t anno[16];
+    int cifre = 0;
+    for (qint64 y = std::abs(qint64(s.data.date().year())); cifre == 0 || y > 0; y /= 10)
+        anno[15 - cifre++] = char16_t(u'0' + y % 10);
+    if (s.data.date().year() < 0)
+        anno[15 - cifre++] = u'-';
+    QString chiave;
+    chiave.reserve(cifre + 2 + tipo.size() + numero.size());
+    chiave.append(QStringView(anno + 16 - cifre, cifre));
+    chiave.append(u'_');
+    chiave.append(tipo);
+    chiave.append(u'_');
+    chiave.append(numero);
+    return chiave;
 }
 
 bool ScadenzarioService::emissioneValida(const ValueMap& record)

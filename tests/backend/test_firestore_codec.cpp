@@ -118,6 +118,20 @@ private Q_SLOTS:
         QTest::newRow("timestamp no fraction") << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00Z\"}")
                                                << Value(RestTimestamp(1740821400, 0));
         QTest::newRow("timestamp unreadable") << QByteArray("{\"timestampValue\":\"ieri\"}") << Value();
+        QTest::newRow("timestamp offset") << QByteArray("{\"timestampValue\":\"2025-03-01T10:30:00+01:00\"}")
+                                          << Value(RestTimestamp(1740821400, 0));
+        QTest::newRow("timestamp lower-case t and z")
+            << QByteArray("{\"timestampValue\":\"2025-03-01t09:30:00.5z\"}") << Value(RestTimestamp(1740821400, 500000000));
+        QTest::newRow("timestamp leap day") << QByteArray("{\"timestampValue\":\"2024-02-29T00:00:00Z\"}")
+                                            << Value(RestTimestamp(1709164800, 0));
+        QTest::newRow("timestamp no leap day") << QByteArray("{\"timestampValue\":\"2025-02-29T00:00:00Z\"}") << Value();
+        QTest::newRow("timestamp before epoch") << QByteArray("{\"timestampValue\":\"1969-12-31T23:59:59.250Z\"}")
+                                                << Value(RestTimestamp(-1, 250000000));
+        QTest::newRow("timestamp hour 24") << QByteArray("{\"timestampValue\":\"2025-03-01T24:00:00Z\"}") << Value();
+        QTest::newRow("timestamp empty fraction") << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.Z\"}")
+                                                  << Value();
+        QTest::newRow("timestamp letter in fraction")
+            << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.1a2Z\"}") << Value();
         QTest::newRow("array") << QByteArray("{\"arrayValue\":{\"values\":[{\"integerValue\":\"1\"},"
                                              "{\"arrayValue\":{}}]}}")
                                << Value(ValueList{1, ValueList()});
@@ -208,6 +222,95 @@ private Q_SLOTS:
         QCOMPARE(rows[0].value(u"id"), Value("abc"));
         QCOMPARE(rows[1], (ValueMap{{"id", "empty"}}));
         QCOMPARE(rows[2], (ValueMap{{"b", "q"}, {"id", "last"}}));
+    }
+
+    // A reply is read one element at a time: the cuts between elements must
+    // fall where the JSON's own structure puts them, whatever the texts hold.
+    void queryElementsAreCutAtTheirOwnEnds_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("texts");
+        const QByteArray doc = "{\"document\":{\"name\":\"projects/p/databases/(default)/documents/c/%1\","
+                               "\"fields\":{\"t\":{\"stringValue\":%2}}}}";
+        auto row = [&](const char* id, const char* text) { return QString::fromLatin1(doc).arg(id, text).toUtf8(); };
+        QTest::newRow("brackets in texts") << "[" + row("a", "\"]}{[,\"") + "," + row("b", "\"x\"") + "]"
+                                           << QStringList{"]}{[,", "x"};
+        QTest::newRow("escaped quote and backslash")
+            << "[" + row("a", "\"a\\\"b\\\\\"") + "," + row("b", "\"\\\\\"") + "]" << QStringList{"a\"b\\", "\\"};
+        QTest::newRow("text longer than a block")
+            << "[" + row("a", "\"0123456789abcdef0123456789abcdef\\\"0123456789\"") + "]"
+            << QStringList{"0123456789abcdef0123456789abcdef\"0123456789"};
+        QTest::newRow("white space around everything")
+            << " \n[ " + row("a", "\"uno\"") + " ,\r\n\t" + row("b", "\"due\"") + " ] \n" << QStringList{"uno", "due"};
+        QTest::newRow("unicode") << "[" + row("a", "\"perché \\u20ac \\ud83d\\ude00\"") + "]"
+                                 << QStringList{QStringLiteral("perché € \U0001F600")};
+        QTest::newRow("elements that are not documents")
+            << "[1,\"[\",null,[{}]," + row("a", "\"z\"") + ",{\"readTime\":\"x\"}]" << QStringList{"z"};
+    }
+    void queryElementsAreCutAtTheirOwnEnds()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, texts);
+        const QList<ValueMap> rows = FirestoreCodec::decodeQuery(reply);
+        QStringList got;
+        for (const ValueMap& r : rows)
+            got << r.value(u"t").toString();
+        QCOMPARE(got, texts);
+    }
+
+    void malformedQueryRepliesFail_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        const QByteArray ok = "{\"document\":{\"name\":\"c/a\"}}";
+        QTest::newRow("missing comma") << "[" + ok + " " + ok + "]";
+        QTest::newRow("trailing comma") << "[" + ok + ",]";
+        QTest::newRow("leading comma") << "[," + ok + "]";
+        QTest::newRow("not closed") << "[" + ok;
+        QTest::newRow("element not closed") << QByteArray("[{\"document\":{\"name\":\"c/a\"}");
+        QTest::newRow("text not closed") << QByteArray("[{\"document\":\"abc]");
+        QTest::newRow("escaped closing quote") << QByteArray("[\"abc\\\"]");
+        QTest::newRow("mismatched brackets") << QByteArray("[{\"document\":{\"name\":\"c/a\"]}]");
+        QTest::newRow("garbage after") << "[" + ok + "]x";
+        QTest::newRow("two arrays") << "[" + ok + "][]";
+        QTest::newRow("bad element") << QByteArray("[{\"document\":tru}]");
+        QTest::newRow("bad UTF-8") << QByteArray("[{\"document\":{\"name\":\"c/\xff\"}}]");
+        QTest::newRow("only white space") << QByteArray(" \n ");
+    }
+    void malformedQueryRepliesFail()
+    {
+        QFETCH(QByteArray, reply);
+        QVERIFY_THROWS_EXCEPTION(JsonError, FirestoreCodec::decodeQuery(reply));
+    }
+
+    // Rows read from a reply are the documents written, key order and kinds kept.
+    void queryRowsRoundTrip()
+    {
+        QList<ValueMap> docs;
+        for (int i = 0; i < 40; ++i)
+            docs.append(ValueMap{{"numero", QStringLiteral("2026/%1").arg(i)},
+                                 {"stato", i % 3 ? "emessa" : "bozza"},
+                                 {"totale", 100.5 + i},
+                                 {"progressivo", qint64(1) << (20 + i)},
+                                 {"data", RestTimestamp(1772530200 + i * 86400, i * 1000)},
+                                 {"payload", ValueMap{{"righe", ValueList{ValueMap{{"q", i}, {"d", "é"}}}},
+                                                      {"vuota", ValueMap()}}},
+                                 {"nota", i % 2 ? Value() : Value(QString(300, QChar(u'a' + i % 26)))}});
+        QByteArray reply("[");
+        for (qsizetype i = 0; i < docs.size(); ++i) {
+            reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
+            reply.append(QByteArray::number(i) + "\",\"fields\":");
+            FirestoreCodec::encodeFields(reply, docs[i], kNow);
+            reply.append("},\"readTime\":\"2026-01-15T10:00:00Z\"}");
+        }
+        reply.append(']');
+        const QList<ValueMap> rows = FirestoreCodec::decodeQuery(reply);
+        QCOMPARE(rows.size(), docs.size());
+        for (qsizetype i = 0; i < docs.size(); ++i) {
+            ValueMap expected = docs[i];
+            expected.append(QStringLiteral("id"), QStringLiteral("d%1").arg(i));
+            QCOMPARE(rows[i], expected);
+            QCOMPARE(rows[i].keys(), expected.keys());
+        }
     }
 
     void emptyQueryResultGivesNoRows()

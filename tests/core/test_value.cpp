@@ -127,6 +127,109 @@ private Q_SLOTS:
         QCOMPARE(int(value.type()), type);
     }
 
+    // A value is copied, moved and assigned over every other kind without
+    // losing or sharing what it holds.
+    void everyKindSurvivesCopiesAndMoves_data()
+    {
+        QTest::addColumn<Value>("value");
+        QString cut = QStringLiteral("xxxxxtesto tagliato in testa");
+        cut.remove(0, 5); // data no longer at the start of its block
+        QTest::newRow("null") << Value();
+        QTest::newRow("bool") << Value(true);
+        QTest::newRow("int") << Value(qint64(-9007199254740993LL));
+        QTest::newRow("double") << Value(-0.1);
+        QTest::newRow("literal text") << Value(QStringLiteral("letterale"));
+        QTest::newRow("heap text") << Value(QString::fromUtf8("perché € \xF0\x9F\x98\x80"));
+        QTest::newRow("text cut at the front") << Value(cut);
+        QTest::newRow("empty text") << Value(QString::fromUtf8(""));
+        QTest::newRow("long text") << Value(QString(100000, QChar(u'z')));
+        QTest::newRow("timestamp") << Value(RestTimestamp(-1, 999999000));
+        QTest::newRow("datetime") << Value(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::OffsetFromUTC, 3600));
+        QTest::newRow("servertime") << Value(RestServerTime{});
+        QTest::newRow("list") << Value(ValueList{1, "a", ValueList{ValueMap{{"k", 2.5}}}});
+        QTest::newRow("map") << Value(ValueMap{{"a", 1}, {"b", ValueMap{{"c", "d"}}}});
+    }
+    void everyKindSurvivesCopiesAndMoves()
+    {
+        QFETCH(Value, value);
+        const QString text = value.textForm();
+        Value copy = value;
+        QCOMPARE(copy, value);
+        Value moved = std::move(copy);
+        QCOMPARE(moved, value);
+        QVERIFY(copy.isNull());
+        // Assigned over each other kind, and each other kind over it.
+        const ValueList others{Value(), Value(7), Value("x"), Value(RestTimestamp(5, 0)),
+                               Value(QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)), Value(ValueList{1}),
+                               Value(ValueMap{{"z", 0}})};
+        for (const Value& other : others) {
+            Value target = other;
+            target = value;
+            QCOMPARE(target, value);
+            target = other;
+            QCOMPARE(target, other);
+            QCOMPARE(value.textForm(), text);
+        }
+        QList<Value> grown;
+        for (int i = 0; i < 100; ++i)
+            grown.append(value);
+        QCOMPARE(grown.first(), value);
+        QCOMPARE(grown.last(), value);
+        QCOMPARE(value.textForm(), text);
+    }
+
+    void textsKeepNullAndEmptyApart()
+    {
+        QVERIFY(Value(QString()).toString().isNull());
+        QVERIFY(!Value(QString::fromUtf8("")).toString().isNull());
+        QVERIFY(Value(QString::fromUtf8("")).toString().isEmpty());
+        QCOMPARE(Value("abc").stringView(), QStringView(u"abc"));
+        QVERIFY(Value(5).stringView().isEmpty());
+        // A text handed over is shared, not copied; changing the original leaves the value alone.
+        QString s = QStringLiteral("condiviso").repeated(3);
+        const Value v(s);
+        QVERIFY(v.toString().constData() == s.constData());
+        s[0] = u'C';
+        QCOMPARE(v.toString(), QStringLiteral("condiviso").repeated(3));
+    }
+
+    // Keys told apart by their text even where their length and ends agree.
+    void keysWithTheSameShapeAreTold_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("same length and ends") << QStringList{"abxcd", "abycd", "abzcd", "a", "", "b"};
+        QTest::newRow("same middle") << QStringList{"data", "dota", "dita", "d", "da"};
+        QTest::newRow("non-Latin") << QStringList{QStringLiteral("città"), QStringLiteral("cittá"), QStringLiteral("€"), QStringLiteral("₤")};
+    }
+    void keysWithTheSameShapeAreTold()
+    {
+        QFETCH(QStringList, keys);
+        ValueMap m;
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            m.insert(keys[i], int(i));
+        QCOMPARE(m.size(), keys.size());
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            QCOMPARE(m.value(keys[i]).toInt(-1), i);
+        QVERIFY(!m.contains(u"abwcd"));
+        QVERIFY(!m.contains(u"dxta"));
+        QVERIFY(m.remove(keys.first()));
+        QVERIFY(!m.contains(keys.first()));
+        for (qsizetype i = 1; i < keys.size(); ++i)
+            QCOMPARE(m.value(keys[i]).toInt(-1), i);
+    }
+
+    void aMapInsideAValueIsShared()
+    {
+        ValueMap inner{{"a", 1}};
+        const Value v(inner);
+        inner.insert(QStringLiteral("b"), 2);
+        QCOMPARE(v.toMap().size(), 1);
+        ValueMap fromValue = v.toMap();
+        fromValue.insert(QStringLiteral("a"), 5);
+        QCOMPARE(v.toMap().value(u"a").toInt(), 1);
+        QCOMPARE(fromValue.value(u"a").toInt(), 5);
+    }
+
     void gettersFallBackOnOtherTypes()
     {
         QCOMPARE(Value("5").toInt(7), 7);

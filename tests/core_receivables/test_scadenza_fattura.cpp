@@ -243,6 +243,11 @@ private Q_SLOTS:
         QTest::newRow("credit note") << "TD04" << "MP05" << false;
         QTest::newRow("credit note as stored only") << " td04" << "MP05" << true;
         QTest::newRow("reversed") << "TD01" << "Stornato" << false;
+        QTest::newRow("reversed in capitals") << "TD01" << "STORNATO" << false;
+        QTest::newRow("reversed with a space") << "TD01" << "stornato " << true;
+        QTest::newRow("a longer word") << "TD01" << "stornatoo" << true;
+        // Lower-cased, the dotted capital I is two characters: no match, and no fault.
+        QTest::newRow("non-Latin capital") << "TD01" << QStringLiteral("STORNAT\u0130") << true;
     }
     void fromEmessaLeavesOutCreditNotesAndReversed()
     {

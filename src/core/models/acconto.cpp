@@ -3,6 +3,7 @@
 #include "core/models/data_ignota.h"
 #include "core/models/data_pagamenti.h"
 #include "core/models/map_read.h"
+#include "core/models/ordine_stabile.h"
 
 #include <algorithm>
 
@@ -11,10 +12,11 @@ std::optional<Acconto> Acconto::fromMap(const Value& elemento)
     if (!elemento.isMap())
         return std::nullopt;
     const ValueMap& m = elemento.toMap();
-    if (MapRead::isAbsent(m, u"importo"))
+    const Value* importo = m.find(u"importo");
+    if (MapRead::isAbsent(importo))
         return std::nullopt;
     Acconto a;
-    a.importo = MapRead::real(m, u"importo", 0);
+    a.importo = MapRead::real(importo, u"importo", 0);
     const std::optional<QDateTime> data = DataPagamenti::leggi(m, u"data");
     a.data = data ? *data : dataIgnota();
     const Value* nota = m.find(u"nota");
@@ -59,6 +61,5 @@ double Acconto::somma(const QList<Acconto>& acconti)
 
 void Acconto::ordina(QList<Acconto>& acconti)
 {
-    std::stable_sort(acconti.begin(), acconti.end(),
-                     [](const Acconto& a, const Acconto& b) { return a.data < b.data; });
+    ordinaStabile(acconti.begin(), acconti.end(), [](const Acconto& a, const Acconto& b) { return a.data < b.data; });
 }

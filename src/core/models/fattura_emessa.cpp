@@ -48,8 +48,13 @@ QString FatturaEmessa::idEmessa(const QString& serie, int anno, const QString& n
 
 bool FatturaEmessa::emessaReale(const ValueMap& row)
 {
-    const Value stato = row.value(u"stato");
-    const QString s = stato.isNull() ? QString() : stato.textForm().trimmed().toLower();
+    const Value* stato = row.find(u"stato");
+    if (!stato || stato->isNull())
+        return true;
+    // The stored form, read without a copy; any other spelling goes the general way.
+    if (stato->isString() && stato->stringView() == u"emessa")
+        return true;
+    const QString s = stato->textForm().trimmed().toLower();
     return s.isEmpty() || s == u"emessa";
 }
 

@@ -12,8 +12,7 @@ void fail(QStringView key, const Value& v, const char* expected)
 
 bool isAbsent(const ValueMap& m, QStringView key)
 {
-    const Value* v = m.find(key);
-    return !v || v->isNull();
+    return isAbsent(m.find(key));
 }
 
 QString text(const ValueMap& m, QStringView key, const QString& fallback)
@@ -34,7 +33,11 @@ std::optional<QString> optText(const ValueMap& m, QStringView key)
 
 double real(const ValueMap& m, QStringView key, double fallback)
 {
-    const Value* v = m.find(key);
+    return real(m.find(key), key, fallback);
+}
+
+double real(const Value* v, QStringView key, double fallback)
+{
     if (!v || v->isNull())
         return fallback;
     if (!v->isNumber())

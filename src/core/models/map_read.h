@@ -10,6 +10,13 @@
 namespace MapRead {
 
 bool isAbsent(const ValueMap& m, QStringView key);
+// The same reads of a value already found (null when absent), so a record
+// that tests and then reads a field looks it up once.
+inline bool isAbsent(const Value* v)
+{
+    return !v || v->isNull();
+}
+double real(const Value* v, QStringView key, double fallback);
 QString text(const ValueMap& m, QStringView key, const QString& fallback = {});
 std::optional<QString> optText(const ValueMap& m, QStringView key);
 double real(const ValueMap& m, QStringView key, double fallback);

@@ -3,6 +3,7 @@
 #include "core/models/data_ignota.h"
 #include "core/models/data_pagamenti.h"
 #include "core/models/map_read.h"
+#include "core/models/ordine_stabile.h"
 #include "core/models/payload_fattura.h"
 #include "core/models/totali_fattura.h"
 #include "core/money.h"
@@ -51,8 +52,8 @@ std::optional<QDateTime> scadenzaDaRate(const ValueMap& pagamento, double pagato
     }
     if (rateLette.isEmpty())
         return std::nullopt;
-    std::stable_sort(rateLette.begin(), rateLette.end(),
-                     [](const RataScadenza& a, const RataScadenza& b) { return a.data < b.data; });
+    ordinaStabile(rateLette.begin(), rateLette.end(),
+                  [](const RataScadenza& a, const RataScadenza& b) { return a.data < b.data; });
     double rimanente = pagato;
     for (const RataScadenza& r : rateLette) {
         if (rimanente < r.importo - Money::kZeroTolerance || !(r.importo > 0))
@@ -60,6 +61,21 @@ std::optional<QDateTime> scadenzaDaRate(const ValueMap& pagamento, double pagato
         rimanente -= r.importo;
     }
     return rateLette.last().data;
+}
+
+// "stornato" in any case. Plain ASCII texts are compared where they are; others
+// go through the full lower-casing, which can change their length.
+bool stornato(const Value& modalita)
+{
+    const QStringView t = modalita.stringView();
+    if (modalita.isString()) {
+        bool ascii = true;
+        for (const QChar c : t)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            return t.compare(QLatin1StringView("stornato"), Qt::CaseInsensitive) == 0;
+    }
+    return modalita.textForm().toLower() == u"stornato";
 }
 
 // The fields both sources fill the same way.
@@ -89,8 +105,9 @@ ScadenzaFattura daVoceRegistro(const QString& id, const ValueMap& m, FonteScaden
     s.controparte = testoScadenza(m, u"controparteNome")
                         .value_or(fonte == FonteScadenza::emessa ? QStringLiteral("Cliente")
                                                                  : QStringLiteral("Fornitore"));
-    s.hasTotale = !MapRead::isAbsent(m, u"importo");
-    s.totale = MapRead::real(m, u"importo", 0);
+    const Value* importo = m.find(u"importo");
+    s.hasTotale = !MapRead::isAbsent(importo);
+    s.totale = MapRead::real(importo, u"importo", 0);
     s.imposta = MapRead::real(m, u"iva", 0);
     const std::optional<QDateTime> scadenza = DataPagamenti::leggi(m, u"scadenza");
     s.hasScadenza = scadenza.has_value();
@@ -108,16 +125,16 @@ ScadenzaFattura ScadenzaFattura::fromEmessaRaw(const QString& id, const ValueMap
     s.fonte = FonteScadenza::emessa;
     s.inArchivio = false;
     s.controparte = testoScadenza(record, u"clienteNome").value_or(QString());
-    s.hasTotale = !MapRead::isAbsent(record, u"totale");
-    s.totale = MapRead::real(record, u"totale", 0);
+    const Value* totale = record.find(u"totale");
+    s.hasTotale = !MapRead::isAbsent(totale);
+    s.totale = MapRead::real(totale, u"totale", 0);
     s.imposta = MapRead::real(record, u"imposta", 0);
     s.tipoDocumento = testoScadenza(record, u"tipoDocumento").value_or(QStringLiteral("TD01"));
     const Value* payload = record.find(u"payload");
     if (payload && payload->isMap())
         s.payload = payload->toMap();
     const Value* pagamento = s.payload ? s.payload->find(u"pagamento") : nullptr;
-    const ValueMap terminiPagamento = pagamento && pagamento->isMap() ? pagamento->toMap() : ValueMap();
-    const std::optional<QDateTime> scadenza = scadenzaDaRate(terminiPagamento, s.totaleAcconti());
+    const std::optional<QDateTime> scadenza = scadenzaDaRate(pagamento ? pagamento->toMap() : ValueMap(), s.totaleAcconti());
     s.hasScadenza = scadenza.has_value();
     s.scadenza = scadenza.value_or(s.data);
     return s;
@@ -129,9 +146,9 @@ std::optional<ScadenzaFattura> ScadenzaFattura::fromEmessa(const QString& id, co
     if (s.isNotaCredito())
         return std::nullopt;
     if (s.payload) {
-        const ValueMap pagamento = s.payload->value(u"pagamento").toMap();
-        const Value* modalita = pagamento.find(u"modalita");
-        if (modalita && !modalita->isNull() && modalita->textForm().toLower() == u"stornato")
+        const Value* termini = s.payload->find(u"pagamento");
+        const Value* modalita = termini ? termini->toMap().find(u"modalita") : nullptr;
+        if (modalita && !modalita->isNull() && stornato(*modalita))
             return std::nullopt;
     }
     return s;
