@@ -5,22 +5,20 @@
 #include "support/local_backend_process.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
+#include "screens_contabilita/righe_dipinte.h"
 
 #include "platform/clock.h"
 #include "screens/centri_costo/centri_costo_screen.h"
-#include "screens/centri_costo/nome_voce_apribile.h"
+#include "screens/centri_costo/voci_centri_model.h"
 #include "screens/primanota/dialogo_movimento.h"
+#include "screens/primanota/prima_nota_model.h"
 #include "screens/primanota/prima_nota_screen.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_cifra.h"
 #include "widgets/bv_fascia.h"
-#include "widgets/bv_icon.h"
-#include "widgets/bv_icon_button.h"
 #include "widgets/bv_interruttore.h"
 #include "widgets/bv_label.h"
-#include "widgets/bv_riga.h"
 #include "widgets/bv_scelta.h"
-#include "theme/bv_colors.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -41,7 +39,6 @@ struct RigaMostrata
     QString id;
     QStringList celle; // date, description, origin line, account, in, out, balance
     QString icona;     // "edit" or "lock"
-    QString suggerimento;
 };
 
 } // namespace
@@ -66,27 +63,36 @@ class TestContabilitaGolden : public QObject
     QList<RigaMostrata> righe() const
     {
         QList<RigaMostrata> out;
-        for (BvRiga* r : m_screen->findChildren<BvRiga*>()) {
+        QListView* lista = m_screen->lista();
+        if (!lista)
+            return out;
+        const QAbstractItemModel* m = lista->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, 0);
             RigaMostrata riga;
-            riga.id = r->objectName().mid(5);
-            QList<BvLabel*> etichette = r->findChildren<BvLabel*>();
-            std::sort(etichette.begin(), etichette.end(), [r](BvLabel* a, BvLabel* b) {
-                const QPoint pa = a->mapTo(r, QPoint()), pb = b->mapTo(r, QPoint());
-                return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
-            });
-            for (BvLabel* l : etichette)
-                riga.celle << l->text();
-            if (riga.celle.size() == 6)
-                riga.celle.insert(2, QString());
-            const BvIconView* icona = r->findChild<BvIconView*>();
-            riga.icona = icona->icon().name();
-            riga.suggerimento = icona->toolTip();
+            riga.id = i.data(BvModelloLista::RuoloId).toString();
+            for (int ruolo = PrimaNotaModel::RuoloData; ruolo <= PrimaNotaModel::RuoloSaldo; ++ruolo)
+                riga.celle << i.data(ruolo).toString();
+            riga.icona = i.data(PrimaNotaModel::RuoloIcona).toString();
             out << riga;
         }
         return out;
     }
 
-    void clicRiga(const QString& id) { clic(m_screen->findChild<BvRiga*>(QStringLiteral("riga:") + id)); }
+    // The tooltip over a row's edit or lock icon.
+    QString suggerimentoIcona(const QString& id)
+    {
+        QListView* lista = m_screen->lista();
+        const QModelIndex i = RigheDipinte::indice(lista, id);
+        lista->scrollTo(i);
+        return RigheDipinte::suggerimento(lista, RigheDipinte::punto(lista, i, 14 + 18));
+    }
+
+    void clicRiga(const QString& id)
+    {
+        QListView* lista = m_screen->lista();
+        RigheDipinte::clic(lista, RigheDipinte::indice(lista, id));
+    }
 
     QString cifra(const QString& nome) const { return m_screen->findChild<BvCifra*>(nome)->value(); }
 
@@ -214,23 +220,19 @@ private:
     QList<QStringList> vociMostrate(CentriCostoScreen* s) const
     {
         QList<QStringList> out;
-        for (BvRiga* r : s->findChildren<BvRiga*>()) {
+        QListView* lista = s->lista();
+        if (!lista)
+            return out;
+        const QAbstractItemModel* m = lista->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, 0);
             QStringList celle;
-            QList<BvLabel*> etichette;
-            for (BvLabel* l : r->findChildren<BvLabel*>())
-                if (!qobject_cast<NomeVoceApribile*>(l->parentWidget()))
-                    etichette << l;
-            std::sort(etichette.begin(), etichette.end(), [r](BvLabel* a, BvLabel* b) {
-                const QPoint pa = a->mapTo(r, QPoint()), pb = b->mapTo(r, QPoint());
-                return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
-            });
-            const NomeVoceApribile* nome = r->findChild<NomeVoceApribile*>();
-            const QComboBox* combo = r->findChild<BvScelta*>()->combo();
-            const BvIconButton* accetta = r->findChild<BvIconButton*>();
-            celle << etichette.at(0)->text() << nome->testo() + (nome->hasAction() ? QStringLiteral(" ↗") : QString())
-                  << etichette.at(1)->text() << etichette.at(2)->text()
-                  << (combo->currentIndex() >= 0 ? combo->currentText() : combo->placeholderText())
-                  << (accetta ? accetta->toolTip() : QString()) << (r->accent() == BvColors::green ? QStringLiteral("green") : QStringLiteral("red"));
+            celle << i.data(VociCentriModel::RuoloData).toString()
+                  << i.data(VociCentriModel::RuoloNome).toString()
+                         + (i.data(VociCentriModel::RuoloApribile).toBool() ? QStringLiteral(" ↗") : QString())
+                  << i.data(VociCentriModel::RuoloSotto).toString() << i.data(VociCentriModel::RuoloImporto).toString()
+                  << i.data(VociCentriModel::RuoloPillola).toString() << i.data(VociCentriModel::RuoloAccetta).toString()
+                  << (i.data(VociCentriModel::RuoloAssegnata).toBool() ? QStringLiteral("green") : QStringLiteral("red"));
             out << celle;
         }
         return out;
@@ -268,7 +270,7 @@ private Q_SLOTS:
                                           [](const RigaMostrata& r) { return r.celle.at(1) == u"Webinar di aggiornamento professionale"; });
         QVERIFY(manuale != mostrate.cend());
         QCOMPARE(manuale->icona, QStringLiteral("edit"));
-        QVERIFY(manuale->suggerimento.isEmpty());
+        QVERIFY(suggerimentoIcona(manuale->id).isEmpty());
         clicRiga(manuale->id);
         DialogoMovimento* d = nullptr;
         QTRY_VERIFY((d = overlay<DialogoMovimento>(m_screen)));
@@ -280,6 +282,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!overlay<DialogoMovimento>(m_screen));
     }
 
+    void tastiera_data()
+    {
+        QTest::addColumn<QString>("descrizione");
+        QTest::addColumn<bool>("apre");
+        QTest::newRow("typed by hand") << "Webinar di aggiornamento professionale" << true;
+        QTest::newRow("derived") << "Fattura 5 Monte Immobiliare S.a.s." << false;
+    }
+    // Arrow keys move along the register, Return opens the row under the focus.
+    void tastiera()
+    {
+        QFETCH(QString, descrizione);
+        QFETCH(bool, apre);
+        apri();
+        const QList<RigaMostrata> mostrate = righe();
+        const auto riga = std::find_if(mostrate.cbegin(), mostrate.cend(),
+                                       [&](const RigaMostrata& r) { return r.celle.at(1) == descrizione; });
+        QVERIFY(riga != mostrate.cend() && riga != mostrate.cbegin());
+        QListView* lista = m_screen->lista();
+        lista->setFocus();
+        lista->setCurrentIndex(RigheDipinte::indice(lista, std::prev(riga)->id));
+        QTest::keyClick(lista, Qt::Key_Down);
+        QCOMPARE(lista->currentIndex().data(BvModelloLista::RuoloId).toString(), riga->id);
+        QTest::keyClick(lista, Qt::Key_Return);
+        settle();
+        DialogoMovimento* d = nullptr;
+        if (!apre) {
+            QVERIFY(!overlay<DialogoMovimento>(m_screen));
+            return;
+        }
+        QTRY_VERIFY((d = overlay<DialogoMovimento>(m_screen)));
+        QCOMPARE(d->findChild<BvCampo*>(QStringLiteral("descrizione"))->edit()->text(), descrizione);
+        clic(pulsante(d, QStringLiteral("Annulla")));
+        QTRY_VERIFY(!overlay<DialogoMovimento>(m_screen));
+    }
+
     void righeDerivateBloccate()
     {
         apri();
@@ -287,7 +324,7 @@ private Q_SLOTS:
         const auto derivata = std::find_if(mostrate.cbegin(), mostrate.cend(),
                                            [](const RigaMostrata& r) { return r.icona == u"lock"; });
         QVERIFY(derivata != mostrate.cend());
-        QCOMPARE(derivata->suggerimento, QStringLiteral("Riga automatica: si corregge dal documento che l'ha generata"));
+        QCOMPARE(suggerimentoIcona(derivata->id), QStringLiteral("Riga automatica: si corregge dal documento che l'ha generata"));
         clicRiga(derivata->id);
         settle();
         QVERIFY(!overlay<DialogoMovimento>(m_screen));
