@@ -344,10 +344,7 @@ QWidget* CentriCostoScreen::elenco()
     auto* delegate = new VoceCentroDelegate(lista);
     lista->setModel(modello);
     lista->setItemDelegate(delegate);
-    lista->setUniformItemSizes(true);
-    bvListaCard(lista);
-    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lista->setFixedHeight(int(mostrate.size()) * (VoceCentroDelegate::kAltezza + BvCardDelegate::kGap));
+    bvListaCardIntera(lista, VoceCentroDelegate::kAltezza + BvCardDelegate::kGap);
     connect(delegate, &BvCardLista::toccato, this, [this, lista, delegate](const QModelIndex& index, int zona) {
         tocca(lista, delegate, QPersistentModelIndex(index), zona);
     });

@@ -39,18 +39,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// The view is as tall as its rows and the page scrolls it: only the rows in
-// sight are painted, whatever the year holds.
-void adattaAltezza(QListView* lista)
-{
-    const int n = lista->model()->rowCount();
-    lista->setFixedHeight(n * (PrimaNotaDelegate::kAltezza + BvCardDelegate::kGap));
-}
-
-} // namespace
-
 PrimaNotaScreen::PrimaNotaScreen(QWidget* parent)
     : GlassBackground(nullptr, parent), m_anno(Platform::clock().now().toLocalTime().date().year())
 {
@@ -258,6 +246,8 @@ QWidget* PrimaNotaScreen::tabella(const QList<MovimentoPrimaNota>& movimenti)
     col->setSpacing(6);
     col->addWidget(PrimaNotaDelegate::testata());
     auto* lista = new QListView;
+    // Painted rows in a view as tall as they are: the page scrolls, and a
+    // year of thousands of movements makes no widget per row.
     lista->setObjectName(QStringLiteral("listaPrimaNota"));
     lista->setAccessibleName(QStringLiteral("Movimenti"));
     auto* modello = new PrimaNotaModel(lista);
@@ -266,10 +256,7 @@ QWidget* PrimaNotaScreen::tabella(const QList<MovimentoPrimaNota>& movimenti)
     auto* delegate = new PrimaNotaDelegate(lista);
     lista->setModel(modello);
     lista->setItemDelegate(delegate);
-    lista->setUniformItemSizes(true);
-    bvListaCard(lista);
-    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    adattaAltezza(lista);
+    bvListaCardIntera(lista, PrimaNotaDelegate::kAltezza + BvCardDelegate::kGap);
     auto apri = [this, modello](const QModelIndex& index) {
         if (!index.isValid() || !modello->riga(index.row()).movimento.modificabile())
             return;
