@@ -5,12 +5,15 @@
 // screen open. Medians of a few runs.
 //
 //   bench_prima_nota_screen                 the demo year, then 1,000 and 9,000 movements
-//   bench_prima_nota_screen demo | <n>...   only those (one process each gives clean memory figures)
+//   bench_prima_nota_screen demo | <n> | azienda:<invoices> ...
+//                                           only those (one process each gives clean memory figures);
+//                                           azienda: the generated company year of that many invoices
 #include "bench_support.h"
 #include "support/backend_fixture.h"
 #include "support/local_backend_process.h"
 #include "support/ui_test.h"
 
+#include "localbackend/seed/anno_azienda.h"
 #include "platform/clock.h"
 #include "screens/primanota/prima_nota_screen.h"
 #include "widgets/bv_colonna_scorrevole.h"
@@ -153,20 +156,36 @@ int main(int argc, char** argv)
     QTemporaryDir cartella;
     for (const QString& caso : casi) {
         const bool demo = caso == u"demo";
-        const int quante = caso.toInt();
-        if (!banco.avvia(demo ? LocalBackendProcess::demoSeedFile() : semeAnno(cartella.path(), quante)))
+        const bool azienda = caso.startsWith(u"azienda:");
+        const int quante = azienda ? caso.mid(8).toInt() : caso.toInt();
+        QString seme = demo ? LocalBackendProcess::demoSeedFile() : semeAnno(cartella.path(), quante);
+        if (azienda) {
+            seme = cartella.filePath(QStringLiteral("azienda.json"));
+            QString errore;
+            if (!AnnoAzienda::scrivi(quante, seme, &errore)) {
+                out << "the company year was not written: " << errore << Qt::endl;
+                return 1;
+            }
+        }
+        if (!banco.avvia(seme))
             return 1;
         banco.diretto();
         banco.fixture().clock->setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
         if (demo)
             banco.accedi(QStringLiteral("ordinario@brivana.local"), QStringLiteral("demo-ordinario-2026"));
+        else if (azienda)
+            banco.accedi(QString::fromLatin1(AnnoAzienda::kEmail), QString::fromLatin1(AnnoAzienda::kPassword));
         else
             banco.accedi(QString::fromLatin1(kEmailAnno), QString::fromLatin1(kPasswordAnno));
-        const int giri = quante > 3000 ? 3 : 5;
         Misure m;
+        // The runs stop at three when one opening costs seconds.
+        const int giri = quante > 3000 ? 3 : 5;
         if (!misura(giri, m, out))
             return 1;
-        stampa(out, demo ? QStringLiteral("demo year (ordinary)") : QStringLiteral("generated year"), giri, m);
+        const QString titolo = demo      ? QStringLiteral("demo year (ordinary)")
+                               : azienda ? QStringLiteral("company year of %1 invoices").arg(quante)
+                                         : QStringLiteral("generated year");
+        stampa(out, titolo, giri, m);
         banco.esci();
     }
     return 0;

@@ -4,11 +4,14 @@
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_http.h"
+#include "support/local_backend_process.h"
 #include "support/ui_test.h"
 #include "support/wait_for.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,6 +46,36 @@ bool BancoProva::avvia(const QString& seme)
         return true;
     m_out << "the local backend did not start: " << m_f.error << Qt::endl;
     return false;
+}
+
+bool BancoProva::avviaGrande(const QString& seme, int entroMs)
+{
+    m_f.stop();
+    LocalBackendProcess& b = m_f.backend;
+    QProcess carica;
+    carica.setStandardErrorFile(b.logFile(), QIODevice::Append);
+    carica.start(LocalBackendProcess::executable(), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                     QStringLiteral("--data"), b.dataDir(), QStringLiteral("--project"),
+                                                     b.projectId(), QStringLiteral("--seed"), seme});
+    QElapsedTimer t;
+    t.start();
+    bool pronto = false;
+    // It listens once the seed is in.
+    while (!pronto && carica.state() != QProcess::NotRunning && t.elapsed() < entroMs) {
+        if (!carica.canReadLine())
+            carica.waitForReadyRead(500);
+        while (carica.canReadLine())
+            pronto = pronto || carica.readLine().startsWith("listening on ");
+    }
+    carica.terminate();
+    if (!carica.waitForFinished(30000))
+        carica.kill();
+    if (!pronto) {
+        m_out << "the local backend did not load " << seme << " within " << entroMs / 1000 << " s: " << b.serverLog()
+              << Qt::endl;
+        return false;
+    }
+    return avvia(QString());
 }
 
 void BancoProva::diretto()
@@ -97,6 +130,17 @@ double ms(const QElapsedTimer& t)
 QString cifra(double ms)
 {
     return QString::number(ms, 'f', 1);
+}
+
+double residenteMb()
+{
+    QFile stato(QStringLiteral("/proc/self/status"));
+    if (!stato.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& riga : stato.readAll().split('\n'))
+        if (riga.startsWith("VmRSS:"))
+            return riga.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
 }
 
 } // namespace BancoMisure

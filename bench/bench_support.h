@@ -25,6 +25,9 @@ public:
 
     // Starts (or restarts) the local backend on `seme`; false, with a line printed, when it does not come up.
     bool avvia(const QString& seme);
+    // The same for a seed too large to load within the fixture's start-up wait: a run of
+    // the backend of its own loads it into the data folder, then the backend starts on that.
+    bool avviaGrande(const QString& seme, int entroMs);
     // The application talks to the backend directly, as it does outside the tests:
     // the recording proxy would add its own time.
     void diretto();
@@ -49,5 +52,7 @@ double mediana(QList<double> v);
 double ms(const QElapsedTimer& t);
 // "12.3" with one decimal.
 QString cifra(double ms);
+// This process's resident memory (VmRSS), in MB.
+double residenteMb();
 
 } // namespace BancoMisure

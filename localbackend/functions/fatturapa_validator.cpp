@@ -6,6 +6,7 @@
 #include "localbackend/functions/fatturapa_payload.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -45,8 +46,13 @@ bool modalitaNota(const QString& m)
 
 bool combacia(const QString& pattern, const QString& text)
 {
-    const QRegularExpression re(QStringLiteral("^(?:%1)$").arg(pattern));
-    return re.match(text).hasMatch();
+    // Compiled once per thread: every invoice checks the same few patterns, and compiling one costs
+    // far more than matching it.
+    thread_local QHash<QString, QRegularExpression> compilate;
+    auto re = compilate.constFind(pattern);
+    if (re == compilate.constEnd())
+        re = compilate.insert(pattern, QRegularExpression(QStringLiteral("^(?:%1)$").arg(pattern)));
+    return re->match(text).hasMatch();
 }
 
 bool dataIso(const QString& text)

@@ -94,6 +94,9 @@ const VoceListino kListino[] = {
     {"Rimborso trasferta", 85.0, nullptr},
 };
 
+// A year of the demo's own size; a larger one repeats its pattern of payments and
+// credit notes every so many invoices.
+const int kBlocco = 120;
 // The invoices of the year that end up partly paid (the early ones past their due date by
 // now), and the ones still unpaid past their due date.
 const QList<int> kParziali = {22, 47, 63, 78, 99, 104};
@@ -127,9 +130,32 @@ QDateTime AnnoDemo::alle(const QDate& giorno, int ora) const
     return QDateTime(giorno, QTime(ora, 0), QTimeZone::utc());
 }
 
+QString AnnoDemo::nomeAzienda(QSet<QString>& usati)
+{
+    // Drawn again while taken, as long as a free combination is likely to come up.
+    constexpr int kTentativi = 64;
+    QString nome;
+    for (int t = 0; t < kTentativi; ++t) {
+        nome = m_caso.uno(kPrimi) + u' ' + m_caso.uno(kSecondi) + u' ' + m_caso.uno(kForme);
+        if (!usati.contains(nome)) {
+            usati.insert(nome);
+            return nome;
+        }
+    }
+    // Then the last one drawn with a number before its form: "Alba Design 2 S.r.l.".
+    const qsizetype forma = nome.lastIndexOf(u' ');
+    for (int n = 2;; ++n) {
+        const QString numerato = nome.left(forma) + u' ' + QString::number(n) + nome.mid(forma);
+        if (!usati.contains(numerato)) {
+            usati.insert(numerato);
+            return numerato;
+        }
+    }
+}
+
 void AnnoDemo::clienti()
 {
-    QStringList usati;
+    QSet<QString> usati;
     const int privati = m_quante.clienti / 8;
     for (int i = 0; i < m_quante.clienti; ++i) {
         ClienteAnagrafica c;
@@ -147,10 +173,7 @@ void AnnoDemo::clienti()
             c.codiceFiscale = m_caso.codiceFiscale(cognome, nome, nascita, nome.endsWith(u'a'));
             c.email = nome.toLower() + u'.' + cognome.toLower().remove(u' ') + QStringLiteral("@esempio.it");
         } else {
-            QString nome;
-            do {
-                nome = m_caso.uno(kPrimi) + u' ' + m_caso.uno(kSecondi) + u' ' + m_caso.uno(kForme);
-            } while (usati.contains(nome));
+            const QString nome = nomeAzienda(usati);
             c.denominazione = nome;
             c.piva = m_caso.partitaIva();
             c.codiceFiscale = c.piva;
@@ -162,24 +185,29 @@ void AnnoDemo::clienti()
             c.email = QStringLiteral("info@") + dominio;
             c.telefono = QStringLiteral("+39 0%1 %2").arg(m_caso.tra(2, 99)).arg(m_caso.tra(100000, 9999999));
         }
-        usati << c.denominazione;
         m_clienti << c;
     }
 }
 
 void AnnoDemo::prodotti()
 {
-    const int n = std::min<int>(m_quante.prodotti, int(std::size(kListino)));
-    for (int i = 0; i < n; ++i) {
+    const int voci = int(std::size(kListino));
+    for (int i = 0; i < m_quante.prodotti; ++i) {
+        // A longer list offers the same services in larger packages.
+        const VoceListino& voce = kListino[i % voci];
+        const int pacchetto = i / voci;
         ProdottoListino p;
         p.id = QStringLiteral("prodotto-%1").arg(i + 1, 3, 10, QLatin1Char('0'));
         p.codice = QStringLiteral("P%1").arg(i + 1, 4, 10, QLatin1Char('0'));
-        p.descrizione = QString::fromUtf8(kListino[i].descrizione);
+        p.descrizione = QString::fromUtf8(voce.descrizione);
+        if (pacchetto > 0)
+            p.descrizione += QStringLiteral(" (pacchetto %1)").arg(pacchetto + 1);
         // Rounded to 5 euro, as a price list is.
-        p.prezzoUnitario = std::max(5.0, std::round(kListino[i].prezzo * m_quante.prezzi / 5) * 5);
+        p.prezzoUnitario =
+            std::max(5.0, std::round(voce.prezzo * (1 + 0.5 * pacchetto) * m_quante.prezzi / 5) * 5);
         p.aliquota = m_profilo.tipo == TipoSoggetto::forfettario ? 0 : 22;
-        if (kListino[i].unita)
-            p.unitaMisura = QString::fromUtf8(kListino[i].unita);
+        if (voce.unita)
+            p.unitaMisura = QString::fromUtf8(voce.unita);
         m_prodotti << p;
     }
 }
@@ -300,21 +328,23 @@ void AnnoDemo::primaNota(SeedScrittura& seed)
         {11, 25, "Giroconto da conto a cassa", 150.0, true, "cassa", ""},
     };
     int n = 0;
-    for (const Movimento& m : movimenti) {
-        const QDateTime quando = alle(QDate(kAnno, m.mese, m.giorno), 11);
-        ValueMap doc;
-        doc.append(QStringLiteral("data"), RestTimestamp::fromDateTime(quando));
-        doc.append(QStringLiteral("descrizione"), QString::fromUtf8(m.descrizione));
-        doc.append(QStringLiteral("importo"), m.importo);
-        doc.append(QStringLiteral("entrata"), m.entrata);
-        doc.append(QStringLiteral("contoId"), QString::fromUtf8(m.conto));
-        doc.append(QStringLiteral("origine"), QStringLiteral("manuale"));
-        doc.append(QStringLiteral("riferimentoId"), Value());
-        doc.append(QStringLiteral("riferimento"), Value());
-        doc.append(QStringLiteral("nota"), Value());
-        doc.append(QStringLiteral("centroCostoId"), *m.centro ? Value(QString::fromUtf8(m.centro)) : Value());
-        doc.append(QStringLiteral("createdAt"), RestServerTime{});
-        seed.documento(path(QStringLiteral("prima_nota/demo-%1").arg(++n)), doc, quando);
+    for (int volta = 0; volta < m_quante.ripetizioni; ++volta) {
+        for (const Movimento& m : movimenti) {
+            const QDateTime quando = alle(QDate(kAnno, m.mese, volta == 0 ? m.giorno : m_caso.tra(1, 28)), 11);
+            ValueMap doc;
+            doc.append(QStringLiteral("data"), RestTimestamp::fromDateTime(quando));
+            doc.append(QStringLiteral("descrizione"), QString::fromUtf8(m.descrizione));
+            doc.append(QStringLiteral("importo"), m.importo);
+            doc.append(QStringLiteral("entrata"), m.entrata);
+            doc.append(QStringLiteral("contoId"), QString::fromUtf8(m.conto));
+            doc.append(QStringLiteral("origine"), QStringLiteral("manuale"));
+            doc.append(QStringLiteral("riferimentoId"), Value());
+            doc.append(QStringLiteral("riferimento"), Value());
+            doc.append(QStringLiteral("nota"), Value());
+            doc.append(QStringLiteral("centroCostoId"), *m.centro ? Value(QString::fromUtf8(m.centro)) : Value());
+            doc.append(QStringLiteral("createdAt"), RestServerTime{});
+            seed.documento(path(QStringLiteral("prima_nota/demo-%1").arg(++n)), doc, quando);
+        }
     }
 }
 
@@ -386,34 +416,40 @@ void AnnoDemo::costi(SeedScrittura& seed)
         {"Codice Vivo Sviluppo S.r.l.", 6800.0, 1, 28},
         {"Sistemi Ferraris S.n.c.", 4500.0, 1, 27},
     };
-    for (const Costo& c : m_profilo.tipo == TipoSoggetto::societa ? azienda : studio) {
-        const QString piva = m_caso.partitaIva();
-        int n = m_caso.tra(10, 200);
-        for (int mese = 1; mese <= 12; mese += c.ogniMesi) {
-            FatturaDoc f;
-            f.data = alle(QDate(kAnno, mese, c.giorno));
-            f.imponibile = c.imponibile;
-            f.iva = Money::roundCents(c.imponibile * 0.22);
-            f.importo = Money::roundCents(f.imponibile + f.iva);
-            f.numero = QStringLiteral("%1/%2").arg(++n).arg(kAnno);
-            f.emessa = false;
-            f.controparteNome = QString::fromUtf8(c.fornitore);
-            f.contropartePiva = piva;
-            m_registro << f;
-            const QString id = QStringLiteral("ric_") + piva + u'_' + FatturaDoc::idEmessa(f.data, *f.numero);
-            // As the exchange system's sync keeps it: the due date of its one instalment, and its status.
-            const QDate scadenza = TerminiPagamento::fineMese(f.data.date().addDays(30));
-            ValueMap m = f.toMap();
-            m.append(QStringLiteral("scadenza"), RestTimestamp::fromDateTime(alle(scadenza, 0)));
-            m.append(QStringLiteral("sdiStatus"), QStringLiteral("Ricevuta"));
-            // Suppliers are paid on the due date, all but the accountant's October fee, still disputed.
-            const bool contestata = mese == 10 && QByteArray(c.fornitore).startsWith("Studio Contabile");
-            if (scadenza < kOggi && !contestata) {
-                m.append(QStringLiteral("pagata"), true);
-                m.append(QStringLiteral("dataPagamento"), RestTimestamp::fromDateTime(alle(scadenza, 9)));
-                m.append(QStringLiteral("riaperta"), false);
+    // A larger year buys the same from more suppliers, each on a day of its own.
+    QSet<QString> altri;
+    for (int volta = 0; volta < m_quante.ripetizioni; ++volta) {
+        for (const Costo& c : m_profilo.tipo == TipoSoggetto::societa ? azienda : studio) {
+            const QString fornitore = volta == 0 ? QString::fromUtf8(c.fornitore) : nomeAzienda(altri);
+            const int giorno = volta == 0 ? c.giorno : m_caso.tra(1, 28);
+            const QString piva = m_caso.partitaIva();
+            int n = m_caso.tra(10, 200);
+            for (int mese = 1; mese <= 12; mese += c.ogniMesi) {
+                FatturaDoc f;
+                f.data = alle(QDate(kAnno, mese, giorno));
+                f.imponibile = c.imponibile;
+                f.iva = Money::roundCents(c.imponibile * 0.22);
+                f.importo = Money::roundCents(f.imponibile + f.iva);
+                f.numero = QStringLiteral("%1/%2").arg(++n).arg(kAnno);
+                f.emessa = false;
+                f.controparteNome = fornitore;
+                f.contropartePiva = piva;
+                m_registro << f;
+                const QString id = QStringLiteral("ric_") + piva + u'_' + FatturaDoc::idEmessa(f.data, *f.numero);
+                // As the exchange system's sync keeps it: the due date of its one instalment, and its status.
+                const QDate scadenza = TerminiPagamento::fineMese(f.data.date().addDays(30));
+                ValueMap m = f.toMap();
+                m.append(QStringLiteral("scadenza"), RestTimestamp::fromDateTime(alle(scadenza, 0)));
+                m.append(QStringLiteral("sdiStatus"), QStringLiteral("Ricevuta"));
+                // Suppliers are paid on the due date, all but the accountant's October fee, still disputed.
+                const bool contestata = mese == 10 && QByteArray(c.fornitore).startsWith("Studio Contabile");
+                if (scadenza < kOggi && !contestata) {
+                    m.append(QStringLiteral("pagata"), true);
+                    m.append(QStringLiteral("dataPagamento"), RestTimestamp::fromDateTime(alle(scadenza, 9)));
+                    m.append(QStringLiteral("riaperta"), false);
+                }
+                seed.documento(path(QStringLiteral("fatture/") + id), m, f.data.addSecs(3600));
             }
-            seed.documento(path(QStringLiteral("fatture/") + id), m, f.data.addSecs(3600));
         }
     }
 }
@@ -424,13 +460,17 @@ void AnnoDemo::emesse(SeedScrittura& seed)
     const QDate primo(kAnno, 1, 8);
     const int giorni = primo.daysTo(QDate(kAnno, 12, 12));
     QList<Emessa> fatte;
+    fatte.reserve(totale);
     qint64 numeroFattura = 0;
     qint64 numeroNota = 0;
     for (int i = 0; i < totale; ++i) {
         const QDate giorno = primo.addDays(qint64(i) * giorni / std::max(1, totale - 1));
+        const int blocco = i / kBlocco * kBlocco;
+        const int k = i % kBlocco;
         const auto nota = std::find_if(kNoteCredito.begin(), kNoteCredito.end(),
-                                       [i](const auto& n) { return n.first == i; });
-        const bool notaCredito = nota != kNoteCredito.end() && nota->second < i;
+                                       [k](const auto& n) { return n.first == k; });
+        const bool notaCredito = nota != kNoteCredito.end() && nota->second < k;
+        const int daStornare = notaCredito ? blocco + nota->second : -1;
         Emessa e{EditorFattura(notaCredito ? QStringLiteral("nota_credito") : QStringLiteral("fattura"),
                                alle(giorno)),
                  {}, false, false, std::nullopt, {}};
@@ -439,15 +479,15 @@ void AnnoDemo::emesse(SeedScrittura& seed)
         ed.iban = kIban;
         ed.beneficiario = m_profilo.emittente().denominazione;
         if (notaCredito) {
-            const EditorFattura& stornata = fatte.at(nota->second).editor;
+            const EditorFattura& stornata = fatte.at(daStornare).editor;
             ed.applicaCliente(stornata.cliente);
             ed.righe = stornata.righe;
             ed.numeroStornata = stornata.numero;
             ed.dataStornata = stornata.data.date();
             ed.numero = QString::number(++numeroNota);
-            fatte[nota->second].pagata = true;
-            fatte[nota->second].stornata = true;
-            fatte[nota->second].dataPagamento = ed.data;
+            fatte[daStornare].pagata = true;
+            fatte[daStornare].stornata = true;
+            fatte[daStornare].dataPagamento = ed.data;
         } else {
             const int cliente = i == kDaPreventivo ? m_clienteConvertito : m_caso.intero(int(m_clienti.size()));
             ed.applicaCliente(m_clienti.at(cliente));
@@ -455,17 +495,17 @@ void AnnoDemo::emesse(SeedScrittura& seed)
             ed.numero = QString::number(++numeroFattura);
             static const QStringList termini = {QStringLiteral("immediata"), QStringLiteral("30fm"),
                                                 QStringLiteral("60fm"), QStringLiteral("45")};
-            ed.termine = kScadute.contains(i)    ? QStringLiteral("immediata")
-                         : kParziali.contains(i) ? QStringLiteral("60fm")
+            ed.termine = kScadute.contains(k)    ? QStringLiteral("immediata")
+                         : kParziali.contains(k) ? QStringLiteral("60fm")
                                                  : m_caso.uno(termini);
             if (m_caso.probabile(70))
                 ed.scegliAddebitoBollo(true);
         }
         e.serie = ed.genere.serie;
-        if (!notaCredito && !kScadute.contains(i)) {
+        if (!notaCredito && !kScadute.contains(k)) {
             const QDate scadenza = TerminiPagamento::scadenzaDaTermine(ed.termine, giorno);
             const double dovuto = ed.totale();
-            if (kParziali.contains(i)) {
+            if (kParziali.contains(k)) {
                 const int parti = m_caso.tra(1, 2);
                 double resto = Money::roundCents(dovuto * m_caso.tra(30, 60) / 100.0);
                 for (int k = 0; k < parti; ++k) {
@@ -480,7 +520,7 @@ void AnnoDemo::emesse(SeedScrittura& seed)
                 e.dataPagamento = alle(std::max(pagata, giorno));
             }
         }
-        fatte << e;
+        fatte << std::move(e);
     }
     for (const Emessa& e : fatte)
         scriviEmessa(seed, e);

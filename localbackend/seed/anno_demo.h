@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class SeedScrittura;
@@ -42,6 +43,8 @@ public:
         double prezzi = 1.0; // the price list's prices scaled for this business
         int righe = 3;       // rows of an invoice: 1 up to this
         int quantita = 24;   // units of a cheap item: 1 up to this
+        // The received invoices and the hand-typed cash-book movements: the demo's set this many times.
+        int ripetizioni = 1;
     };
 
     AnnoDemo(QString uid, ProfiloFiscale profilo, quint64 seme, Quantita quante);
@@ -53,12 +56,16 @@ public:
     void scrivi(SeedScrittura& seed, const RatesConfig& rates);
     QList<FileInbox> inbox();
 
+    const QList<ClienteAnagrafica>& clientiAnno() const { return m_clienti; }
+
 private:
     struct Emessa;
 
     QString path(const QString& resto) const { return QStringLiteral("users/") + m_uid + u'/' + resto; }
     QDateTime alle(const QDate& giorno, int ora = 10) const;
     void clienti();
+    // A company name not in `usati` yet, which it joins; numbered once the combinations run short.
+    QString nomeAzienda(QSet<QString>& usati);
     void prodotti();
     QList<RigaFattura> righeCasuali();
     RigaFattura riga(const ProdottoListino& p, double quantita) const;

@@ -69,7 +69,9 @@ Bilancio bilancio(int anno, double ricavi, double costi, double patrimonio, doub
     return b;
 }
 
-DemoAccount societa()
+} // namespace
+
+ProfiloFiscale DemoAccount::profiloSocieta()
 {
     DemoCasuale caso(23);
     ProfiloFiscale p;
@@ -86,9 +88,22 @@ DemoAccount societa()
     p.provincia = QStringLiteral("MI");
     p.codiceDestinatario = QStringLiteral("M5UXCR1");
     p.pec = QStringLiteral("officinadigitale@legalmail.it");
-    AnnoDemo anno(QStringLiteral("demo-societa-0001"), p, 2028, {});
-    anno.conBilanci({bilancio(2024, 212400.0, 171850.0, 68200.0, 154300.0),
-                     bilancio(2025, 248900.0, 196300.0, 91450.0, 182700.0)});
+    return p;
+}
+
+QList<Bilancio> DemoAccount::bilanciSocieta(double scala)
+{
+    const auto euro = [scala](double v) { return std::round(v * scala); };
+    return {bilancio(2024, euro(212400.0), euro(171850.0), euro(68200.0), euro(154300.0)),
+            bilancio(2025, euro(248900.0), euro(196300.0), euro(91450.0), euro(182700.0))};
+}
+
+namespace {
+
+DemoAccount societa()
+{
+    AnnoDemo anno(QStringLiteral("demo-societa-0001"), DemoAccount::profiloSocieta(), DemoAccount::kSemeSocieta, {});
+    anno.conBilanci(DemoAccount::bilanciSocieta(1.0));
     return DemoAccount{{QStringLiteral("societa@brivana.local"), QStringLiteral("demo-societa-2026"),
                         QStringLiteral("Officina Digitale Lombarda"), QStringLiteral("demo-societa-0001")},
                        anno};

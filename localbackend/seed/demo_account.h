@@ -13,4 +13,10 @@ struct DemoAccount
 
     // The generated accounts, in the order the seed lists them.
     static QList<DemoAccount> tutti();
+
+    // The company of the demo, its year's random seed, and its past balance sheets with
+    // every figure times `scala`.
+    static ProfiloFiscale profiloSocieta();
+    static constexpr quint64 kSemeSocieta = 2028;
+    static QList<Bilancio> bilanciSocieta(double scala);
 };

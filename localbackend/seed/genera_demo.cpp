@@ -3,9 +3,13 @@
 //
 //   brivana-seed-demo <seed folder>            writes demo.json and inbox/ there
 //   brivana-seed-demo <seed folder> <out dir>  writes them into <out dir> instead
+//   brivana-seed-demo --azienda <invoices> <out file>
+//                                              writes a company year of that many issued
+//                                              invoices, under its one account, as a seed file
 
 #include "core/json.h"
 #include "core/models/rates_config.h"
+#include "localbackend/seed/anno_azienda.h"
 #include "localbackend/seed/demo_account.h"
 #include "localbackend/seed/seed_scrittura.h"
 
@@ -18,14 +22,6 @@
 #include <exception>
 
 namespace {
-
-QByteArray leggi(const QString& file)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("cannot read %1: %2").arg(file, in.errorString()).toStdString());
-    return in.readAll();
-}
 
 void scriviFile(const QString& file, const QByteArray& bytes)
 {
@@ -40,14 +36,30 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == u"--azienda") {
+        bool numero = false;
+        const int fatture = args.at(2).toInt(&numero);
+        if (!numero || fatture < AnnoAzienda::kMinimo) {
+            std::fprintf(stderr, "[seed] --azienda needs a number of invoices of at least %d\n", AnnoAzienda::kMinimo);
+            return 2;
+        }
+        QString errore;
+        if (!AnnoAzienda::scrivi(fatture, args.at(3), &errore)) {
+            std::fprintf(stderr, "[seed] %s\n", qPrintable(errore));
+            return 1;
+        }
+        QTextStream(stdout) << "[seed] a company year of " << fatture << " invoices written to " << args.at(3) << '\n';
+        return 0;
+    }
     if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: brivana-seed-demo <seed folder> [<out dir>]\n");
+        std::fprintf(stderr, "usage: brivana-seed-demo <seed folder> [<out dir>]\n"
+                             "       brivana-seed-demo --azienda <invoices> <out file>\n");
         return 2;
     }
     const QDir sorgente(args.at(1));
     const QDir uscita(args.size() == 3 ? args.at(2) : args.at(1));
     try {
-        const ValueMap config = Json::parseObject(leggi(sorgente.filePath(QStringLiteral("config.json"))));
+        const ValueMap config = SeedScrittura::leggiConfig(sorgente.filePath(QStringLiteral("config.json")));
         SeedScrittura seed;
         for (const Value& a : config.value(u"accounts").toList()) {
             const ValueMap m = a.toMap();
@@ -55,13 +67,7 @@ int main(int argc, char** argv)
                           m.value(u"displayName").toString(), m.value(u"localId").toString()});
         }
         // The deadlines of the demo years follow the rates the demo's backend serves.
-        RatesConfig rates = RatesConfig::builtIn();
-        for (const Value& d : config.value(u"documents").toList()) {
-            const QString percorso = d.toMap().value(u"path").toString();
-            seed.documentoSemplice(percorso, d.toMap().value(u"data").toMap());
-            if (percorso == u"app_config/forfettario_rates")
-                rates = RatesConfig::fromMap(d.toMap().value(u"data").toMap());
-        }
+        const RatesConfig rates = seed.documentiConfig(config);
 
         for (DemoAccount& account : DemoAccount::tutti()) {
             seed.account(account.login);

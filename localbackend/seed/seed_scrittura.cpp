@@ -4,6 +4,10 @@
 #include "core/rest_timestamp.h"
 #include "localbackend/rfc3339.h"
 
+#include <QFile>
+
+#include <stdexcept>
+
 namespace {
 
 // Plain JSON for the seed: timestamps (and server-time markers, as `quando`) in the
@@ -13,7 +17,7 @@ Value perSeed(const Value& v, const QDateTime& quando)
     if (v.isServerTime())
         return perSeed(Value(RestTimestamp::fromDateTime(quando)), quando);
     if (v.isTimestamp() || v.isDateTime())
-        return ValueMap{{"timestampValue", Rfc3339::format(v.toDateTime().toMSecsSinceEpoch() * 1000)}};
+        return ValueMap{{"timestampValue", Rfc3339::format(v.toTimestamp()->toMsecsSinceEpoch() * 1000)}};
     if (v.isList()) {
         ValueList out;
         for (const Value& e : v.toList())
@@ -29,29 +33,53 @@ Value perSeed(const Value& v, const QDateTime& quando)
     return v;
 }
 
-QByteArray riga(const QString& path, const char* chiave, const ValueMap& corpo)
-{
-    ValueMap d;
-    d.append(QStringLiteral("path"), path);
-    d.append(QString::fromLatin1(chiave), corpo);
-    return Json::write(d);
-}
-
 } // namespace
 
 void SeedScrittura::documentoSemplice(const QString& path, const ValueMap& data)
 {
-    m_documenti << riga(path, "data", data);
+    riga(path, data);
+}
+
+void SeedScrittura::riga(const QString& path, const ValueMap& data)
+{
+    ValueMap d;
+    d.append(QStringLiteral("path"), path);
+    d.append(QStringLiteral("data"), data);
+    if (m_documenti++ > 0)
+        m_righe += ",\n    ";
+    Json::writeTo(m_righe, d);
+}
+
+ValueMap SeedScrittura::leggiConfig(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("cannot read %1: %2").arg(file, in.errorString()).toStdString());
+    return Json::parseObject(in.readAll());
+}
+
+RatesConfig SeedScrittura::documentiConfig(const ValueMap& config)
+{
+    RatesConfig rates = RatesConfig::builtIn();
+    for (const Value& d : config.value(u"documents").toList()) {
+        const QString percorso = d.toMap().value(u"path").toString();
+        documentoSemplice(percorso, d.toMap().value(u"data").toMap());
+        if (percorso == u"app_config/forfettario_rates")
+            rates = RatesConfig::fromMap(d.toMap().value(u"data").toMap());
+    }
+    return rates;
 }
 
 void SeedScrittura::documento(const QString& path, const ValueMap& data, const QDateTime& scrittoIl)
 {
-    m_documenti << riga(path, "data", perSeed(data, scrittoIl).toMap());
+    riga(path, perSeed(data, scrittoIl).toMap());
 }
 
 QByteArray SeedScrittura::testo() const
 {
-    QByteArray out = "{\n  \"accounts\": [\n";
+    QByteArray out;
+    out.reserve(m_righe.size() + 512 * (m_accounts.size() + 1));
+    out += "{\n  \"accounts\": [\n";
     for (int i = 0; i < m_accounts.size(); ++i) {
         const Account& a = m_accounts.at(i);
         auto campo = [&](const char* k, const QString& v, bool ultimo) {
@@ -69,10 +97,10 @@ QByteArray SeedScrittura::testo() const
         out += i + 1 < m_accounts.size() ? "    },\n" : "    }\n";
     }
     out += "  ],\n  \"documents\": [\n";
-    for (int i = 0; i < m_documenti.size(); ++i) {
+    if (m_documenti > 0) {
         out += "    ";
-        out += m_documenti.at(i);
-        out += i + 1 < m_documenti.size() ? ",\n" : "\n";
+        out += m_righe;
+        out += '\n';
     }
     out += "  ]\n}\n";
     return out;
