@@ -80,7 +80,7 @@ double rssMb()
 
 struct Misure
 {
-    QList<double> apertura, scorrimento, filtro, memoria;
+    QList<double> apertura, dopoDati, scorrimento, filtro, memoria;
     int righe = 0, filtrate = 0;
 };
 
@@ -111,8 +111,10 @@ bool misura(int giri, Misure& m, QTextStream& out)
             out << "the cash book did not load" << Qt::endl;
             return false;
         }
+        const double arrivati = ms(t);
         dipingi(finestra.get());
         m.apertura << ms(t);
+        m.dopoDati << ms(t) - arrivati;
         m.memoria << rssMb();
         m.righe = int(schermo->filtrati().size());
 
@@ -139,6 +141,7 @@ void stampa(QTextStream& out, const QString& titolo, int giri, const Misure& m)
 {
     out << titolo << ": " << m.righe << " rows, median of " << giri << " runs (offscreen, loopback)" << Qt::endl;
     out << "  open to first full paint:     " << cifra(mediana(m.apertura)) << " ms" << Qt::endl;
+    out << "    of which after the data came: " << cifra(mediana(m.dopoDati)) << " ms" << Qt::endl;
     out << "  scroll end to end (20 steps): " << cifra(mediana(m.scorrimento)) << " ms" << Qt::endl;
     out << "  filter \"Entrate\" (" << m.filtrate << " rows) to painted: " << cifra(mediana(m.filtro)) << " ms" << Qt::endl;
     out << "  resident memory, screen open: " << cifra(mediana(m.memoria)) << " MB" << Qt::endl;
