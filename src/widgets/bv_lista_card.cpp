@@ -15,3 +15,11 @@ void bvListaCard(QListView* lista)
     lista->viewport()->setAutoFillBackground(false);
     lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
 }
+
+void bvListaCardIntera(QListView* lista, int altezzaRiga)
+{
+    bvListaCard(lista);
+    lista->setUniformItemSizes(true);
+    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lista->setFixedHeight((lista->model() ? lista->model()->rowCount() : 0) * altezzaRiga);
+}

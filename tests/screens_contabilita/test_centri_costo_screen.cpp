@@ -3,14 +3,18 @@
 #include "support/screens_fixture.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
+#include "screens_contabilita/righe_dipinte.h"
 
 #include "platform/clock.h"
 #include "screens/centri_costo/avviso_voci_nuove.h"
 #include "screens/centri_costo/centri_costo_screen.h"
+#include "screens/centri_costo/voci_centri_model.h"
 #include "services/centri_costo_service.h"
 #include "widgets/bv_chip.h"
-#include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_scelta.h"
+
+#include <QComboBox>
 
 #include <QPushButton>
 #include <QTest>
@@ -44,6 +48,24 @@ class TestCentriCostoScreen : public QObject
         settle();
     }
 
+    // The accept button stands at the right end of the centre's cell.
+    QPoint puntoAccetta(const QString& id) const
+    {
+        QListView* lista = m_screen->lista();
+        return RigheDipinte::punto(lista, RigheDipinte::indice(lista, id), 14 + 16);
+    }
+    QString suggerimentoAccetta(const QString& id)
+    {
+        settleLayouts();
+        if (!m_screen->lista() || !RigheDipinte::indice(m_screen->lista(), id).isValid())
+            return {};
+        return RigheDipinte::suggerimento(m_screen->lista(), puntoAccetta(id));
+    }
+    void clicAccetta(const QString& id)
+    {
+        RigheDipinte::clic(m_screen->lista(), RigheDipinte::indice(m_screen->lista(), id), puntoAccetta(id));
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
 
@@ -61,18 +83,16 @@ private Q_SLOTS:
         apri();
         QVERIFY(testo(m_screen, QString::fromUtf8("3 voci del 2026 non sono ancora attribuite a un centro. Posso provare a "
                                                   "riconoscerle dal fornitore e dalla descrizione.")));
-        auto* accetta = m_screen->findChild<BvIconButton*>(QStringLiteral("accetta:") + enel);
-        QVERIFY(accetta);
-        QCOMPARE(accetta->toolTip(), QStringLiteral("Accetta: Utenze Energia (enel)"));
-        clic(accetta);
+        QCOMPARE(suggerimentoAccetta(enel), QStringLiteral("Accetta: Utenze Energia (enel)"));
+        clicAccetta(enel);
         QVERIFY(aspettaSnack(m_screen, QString::fromUtf8("Assegnata a Utenze Energia. Da ora le fatture di Enel Energia "
                                                          "S.p.A. andranno lì da sole.")));
         QCOMPARE(TestWait::waitFor(CentriCostoService::instance().fornitori()).value(QStringLiteral("piva:11111111")),
                  QStringLiteral("utenze_energia"));
 
         // "tipografia" proposes Marketing; accepting one carries the supplier's other item along.
-        QTRY_VERIFY(m_screen->findChild<BvIconButton*>(QStringLiteral("accetta:") + tipo1));
-        clic(m_screen->findChild<BvIconButton*>(QStringLiteral("accetta:") + tipo1));
+        QTRY_VERIFY(!suggerimentoAccetta(tipo1).isEmpty());
+        clicAccetta(tipo1);
         QVERIFY(aspettaSnack(m_screen, QStringLiteral("Assegnata a Marketing, insieme ad altre 1 voci di Tipografia Verdi.")));
         QTRY_VERIFY(std::all_of(m_screen->voci().cbegin(), m_screen->voci().cend(),
                                 [](const VoceDaClassificare& v) { return v.assegnata(); }));
@@ -81,6 +101,41 @@ private Q_SLOTS:
         QVERIFY(testo(m_screen, QStringLiteral("Marketing")));
         QVERIFY(!testo(m_screen, QStringLiteral("Riempi in automatico")));
         fx.screenshot(QStringLiteral("centri_costo_assegnati"));
+    }
+
+    void sceltaDelCentroENomeApribile()
+    {
+        const QString enel = ricevuta(QStringLiteral("Enel Energia S.p.A."), QStringLiteral("11111111"), 80, QDate(2026, 1, 3));
+        apri();
+        QListView* lista = m_screen->lista();
+        const QModelIndex i = RigheDipinte::indice(lista, enel);
+        QCOMPARE(i.data(VociCentriModel::RuoloPillola).toString(), QStringLiteral("Proposto: Utenze Energia"));
+        QCOMPARE(RigheDipinte::suggerimento(lista, RigheDipinte::punto(lista, i, 14 + 300 - 40)), QString());
+        // The name of a received invoice is a link with its tooltip.
+        const QRect riga = lista->visualRect(i);
+        const QPoint nome(riga.left() + 31 + 96 + 10, riga.top() + 20);
+        QCOMPARE(RigheDipinte::suggerimento(lista, nome),
+                 QString::fromUtf8("Apri la fattura: vedi l'originale, segna se è pagata e torna qui"));
+
+        // A tap on the pill opens the drop-down of every centre; choosing one assigns it.
+        RigheDipinte::clic(lista, i, RigheDipinte::punto(lista, i, 14 + 300 - 40));
+        BvScelta* scelta = nullptr;
+        QTRY_VERIFY((scelta = lista->findChild<BvScelta*>(QStringLiteral("centroVoce:") + enel)));
+        QComboBox* combo = scelta->combo();
+        QTRY_VERIFY(combo->view()->isVisible());
+        QCOMPARE(combo->count(), int(m_screen->catalogo().size()));
+        const int marketing = combo->findText(QStringLiteral("Marketing"));
+        QVERIFY(marketing >= 0);
+        QAbstractItemView* menu = combo->view();
+        const QModelIndex voce = menu->model()->index(marketing, 0);
+        menu->scrollTo(voce);
+        settle();
+        clic(menu->viewport(), menu->visualRect(voce).center());
+        QVERIFY(aspettaSnack(m_screen, QString::fromUtf8("Assegnata a Marketing. Da ora le fatture di Enel Energia S.p.A. "
+                                                         "andranno lì da sole.")));
+        QTRY_COMPARE(RigheDipinte::indice(m_screen->lista(), enel).data(VociCentriModel::RuoloPillola).toString(),
+                     QStringLiteral("Marketing"));
+        QTRY_VERIFY(!m_screen->findChild<BvScelta*>(QStringLiteral("centroVoce:") + enel));
     }
 
     void annoVuoto()

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "screens/centri_costo/centri_costo_screen.h"
 #include "screens/primanota/prima_nota_screen.h"
-#include "widgets/bv_riga.h"
+#include <QListView>
 
 #include <QTest>
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
         m_window = finestra(primaNota, QSize(1280, 800));
         QTRY_VERIFY_WITH_TIMEOUT(!primaNota->inCaricamento(), 30000);
         settle();
-        QVERIFY(primaNota->findChildren<BvRiga*>().size() > 5);
+        QVERIFY(primaNota->lista() && primaNota->lista()->model()->rowCount() > 5);
         QVERIFY(testo(primaNota, QStringLiteral("Prima nota")));
         QVERIFY(screenshot(primaNota, QStringLiteral("demo_prima_nota_") + nome));
 

@@ -3,17 +3,18 @@
 #include "support/screens_fixture.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
+#include "screens_contabilita/righe_dipinte.h"
 
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "screens/primanota/dialogo_apertura.h"
 #include "screens/primanota/dialogo_movimento.h"
+#include "screens/primanota/prima_nota_model.h"
 #include "screens/primanota/prima_nota_screen.h"
 #include "services/prima_nota_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_chip.h"
 #include "widgets/bv_fascia.h"
-#include "widgets/bv_riga.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -78,6 +79,14 @@ class TestPrimaNotaScreen : public QObject
         clic(pulsante(d, QStringLiteral("Salva")));
     }
 
+    // Waits for the row of `id` to be shown, then clicks it.
+    void clicRiga(const QString& id)
+    {
+        QTRY_VERIFY(m_screen->lista() && RigheDipinte::indice(m_screen->lista(), id).isValid());
+        settleLayouts();
+        RigheDipinte::clic(m_screen->lista(), RigheDipinte::indice(m_screen->lista(), id));
+    }
+
     QLineEdit* campo(QWidget* root, const QString& nome) { return root->findChild<BvCampo*>(nome)->edit(); }
 
 private Q_SLOTS:
@@ -114,8 +123,7 @@ private Q_SLOTS:
         QVERIFY(!salvato.entrata);
         QCOMPARE(salvato.contoId, QStringLiteral("cassa"));
 
-        QTRY_VERIFY(trova<BvRiga>(QStringLiteral("riga:") + salvato.id));
-        clic(trova<BvRiga>(QStringLiteral("riga:") + salvato.id));
+        clicRiga(salvato.id);
         d = dialogoMovimento();
         QCOMPARE(d->title(), QStringLiteral("Modifica movimento"));
         QCOMPARE(campo(d, QStringLiteral("importo"))->text(), QStringLiteral("12,50"));
@@ -127,8 +135,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!overlay<DialogoMovimento>(m_screen));
         QTRY_COMPARE(registro2026().first().importo, 1234.5);
 
-        QTRY_VERIFY(trova<BvRiga>(QStringLiteral("riga:") + salvato.id));
-        clic(trova<BvRiga>(QStringLiteral("riga:") + salvato.id));
+        clicRiga(salvato.id);
         d = dialogoMovimento();
         clic(pulsante(d, QStringLiteral("Elimina")));
         BvDialog* conferma = nullptr;
@@ -145,12 +152,12 @@ private Q_SLOTS:
                                             ValueMap{{"data", RestTimestamp::fromDateTime(QDateTime(QDate(2026, 1, 10), QTime(9, 0)))},
                                                      {"totale", 420.0}, {"pagato", true}}));
         apri();
-        const QList<BvRiga*> righe = m_screen->findChildren<BvRiga*>();
-        QCOMPARE(righe.size(), 1);
-        clic(righe.first());
+        QCOMPARE(m_screen->lista()->model()->rowCount(), 1);
+        RigheDipinte::clic(m_screen->lista(), m_screen->lista()->model()->index(0, 0));
         settle();
         QVERIFY(!overlay<DialogoMovimento>(m_screen));
-        QVERIFY(testo(m_screen, QString::fromUtf8("F24 — imposte e contributi")));
+        QCOMPARE(m_screen->lista()->model()->index(0, 0).data(PrimaNotaModel::RuoloDescrizione).toString(),
+                 QString::fromUtf8("F24 — imposte e contributi"));
     }
 
     void aperturaDialogo_data()
@@ -215,7 +222,8 @@ private Q_SLOTS:
         TestWait::waitFor(PrimaNotaService::instance().salvaSaldiApertura(2026, apertura));
         movimento(50, true, QDate(2026, 1, 5));
         apri();
-        QVERIFY(testo(m_screen, QString::fromUtf8("150,00\u00a0€")));
+        QCOMPARE(m_screen->lista()->model()->index(0, 0).data(PrimaNotaModel::RuoloSaldo).toString(),
+                 QString::fromUtf8("150,00\u00a0€"));
         const QString percorso = m_dir.filePath(QStringLiteral("prima_nota.csv"));
         m_dialoghi->saveAnswers.append(percorso);
         clic(trova<BvChip>(QStringLiteral("esportaCsv")));

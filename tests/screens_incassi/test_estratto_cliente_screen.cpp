@@ -10,9 +10,11 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/incassi/estratto_cliente_screen.h"
-#include "widgets/bv_chip.h"
+#include "screens/incassi/estratto_fatture_model.h"
+#include "widgets/bv_sheet.h"
 #include "widgets/bv_label.h"
 
+#include <QListView>
 #include <QTest>
 
 using namespace TestUi;
@@ -147,8 +149,34 @@ private slots:
         const QStringList t = testi(s);
         QVERIFY(t.contains(QStringLiteral("PANIFICIO ROSSI")));
         QVERIFY(t.contains(QStringLiteral("SCADUTE")));
-        QCOMPARE(int(s->findChildren<BvChip*>(QStringLiteral("sollecita")).size()), 2);
+        // One row per invoice, newest state first as the statement orders them; a reminder for the open ones.
+        QListView* lista = s->findChild<QListView*>(QStringLiteral("fattureEstratto"));
+        QVERIFY(lista);
+        QStringList righe;
+        for (int r = 0; r < lista->model()->rowCount(); ++r) {
+            const QModelIndex i = lista->model()->index(r, 0);
+            righe << i.data(EstrattoFattureModel::RuoloTitolo).toString() + u'|' + i.data(EstrattoFattureModel::RuoloTotale).toString()
+                         + u'|' + (i.data(EstrattoFattureModel::RuoloSollecita).toBool() ? u"sollecita" : u"-");
+        }
+        righe.sort();
+        QCOMPARE(righe, (QStringList{QStringLiteral("Fattura n. 12|") + euro2(1000) + QStringLiteral("|sollecita"),
+                                     QStringLiteral("Fattura n. 13|") + euro2(500) + QStringLiteral("|sollecita"),
+                                     QStringLiteral("Fattura n. 9|") + euro2(200) + QStringLiteral("|-")}));
         QVERIFY(screenshot(s, QStringLiteral("estratto_cliente")));
+
+        // "Sollecita" starts the reminder: the choice of channel opens.
+        int aperta = -1;
+        for (int r = 0; r < lista->model()->rowCount(); ++r)
+            if (lista->model()->index(r, 0).data(EstrattoFattureModel::RuoloSollecita).toBool())
+                aperta = r;
+        const QRect riga = lista->visualRect(lista->model()->index(aperta, 0));
+        clic(lista->viewport(), QPoint(riga.right() - 14, riga.top() + 42));
+        BvSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = overlay<BvSheet>(s)));
+        QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("sceltaCanale")));
+        QVERIFY(testi(sheet).contains(QStringLiteral("Sollecita il pagamento")));
+        sheet->done(BvOverlay::kDismissed);
+        QTRY_VERIFY(!overlay<BvSheet>(s));
     }
 
     void senzaDati()

@@ -8,12 +8,15 @@
 #include "platform/platform.h"
 #include "screens/centri_costo/dialogo_fornitori.h"
 #include "screens/centri_costo/nome_voce_apribile.h"
+#include "screens/centri_costo/voce_centro_delegate.h"
+#include "screens/centri_costo/voci_centri_model.h"
 #include "screens/primanota/contabilita_ui.h"
 #include "services/centri_costo_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"
+#include "widgets/bv_card_delegate.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_fascia.h"
@@ -22,6 +25,7 @@
 #include "widgets/bv_interruttore.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_occhiello.h"
+#include "widgets/bv_lista_card.h"
 #include "widgets/bv_riga.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_snack.h"
@@ -31,6 +35,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -81,6 +86,26 @@ protected:
 
 private:
     QList<std::pair<int, QColor>> m_segmenti;
+};
+
+// Ends the drop-down of one row once its menu is gone, chosen or not.
+class ChiusuraScelta : public QObject
+{
+public:
+    explicit ChiusuraScelta(QWidget* scelta) : QObject(scelta), m_scelta(scelta) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            m_scelta->hide();
+            m_scelta->deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_scelta;
 };
 
 QWidget* legendaCentro(const QColor& colore, const QString& nome, double valore, double totale)
@@ -301,79 +326,87 @@ QWidget* CentriCostoScreen::elenco()
     conta->setObjectName(QStringLiteral("contaVoci"));
     testa->addWidget(conta);
     col->addLayout(testa);
-    col->addWidget(new BvTestata({BvCella::spazio(17), BvCella::testo(QStringLiteral("DATA"), 0, 96),
-                                  BvCella::testo(QStringLiteral("FORNITORE"), 3),
-                                  BvCella::testo(QStringLiteral("IMPORTO"), 0, 120, Qt::AlignRight),
-                                  BvCella::testo(QStringLiteral("CENTRO DI COSTO"), 0, 300)}));
+    col->addWidget(VoceCentroDelegate::testata());
     if (mostrate.isEmpty()) {
         auto* niente = new BvLabel(QStringLiteral("Niente da mostrare per il ") + QString::number(m_anno) + u'.',
                                    {14, 500, BvColors::textDim()});
         niente->setObjectName(QStringLiteral("nienteDaMostrare"));
         col->addWidget(niente);
+        return w;
     }
-    for (const VoceDaClassificare& v : mostrate)
-        col->addWidget(riga(v));
+    // Painted rows in a view as tall as they are: the page scrolls, and a
+    // year of thousands of items makes no widget per row.
+    auto* lista = new QListView;
+    lista->setObjectName(QStringLiteral("listaVoci"));
+    lista->setAccessibleName(QStringLiteral("Voci"));
+    auto* modello = new VociCentriModel(lista);
+    modello->imposta(mostrate, m_catalogo);
+    auto* delegate = new VoceCentroDelegate(lista);
+    lista->setModel(modello);
+    lista->setItemDelegate(delegate);
+    bvListaCardIntera(lista, VoceCentroDelegate::kAltezza + BvCardDelegate::kGap);
+    connect(delegate, &BvCardLista::toccato, this, [this, lista, delegate](const QModelIndex& index, int zona) {
+        tocca(lista, delegate, QPersistentModelIndex(index), zona);
+    });
+    connect(lista, &QListView::activated, this, [this, lista, delegate](const QModelIndex& index) {
+        tocca(lista, delegate, QPersistentModelIndex(index), VoceCentroDelegate::Pillola);
+    });
+    m_lista = lista;
+    col->addWidget(lista);
     return w;
 }
 
-QWidget* CentriCostoScreen::riga(const VoceDaClassificare& voce)
+void CentriCostoScreen::tocca(QListView* lista, VoceCentroDelegate* delegate, QPersistentModelIndex index, int zona)
 {
-    const std::optional<PropostaCentro> proposta =
-        voce.assegnata() ? std::nullopt : CentriCostoService::instance().proponiPerVoce(voce, m_catalogo);
-    const QColor stato = voce.assegnata() ? BvColors::green : BvColors::red;
+    auto* modello = static_cast<VociCentriModel*>(lista->model());
+    if (!index.isValid())
+        return;
+    const VoceDaClassificare voce = modello->voce(index.row());
+    switch (VoceCentroDelegate::Zona(zona)) {
+    case VoceCentroDelegate::Accetta:
+        if (const std::optional<PropostaCentro> p = modello->proposta(index.row()))
+            QTimer::singleShot(0, this, [this, voce, id = p->centro.id] { assegna(voce, id); });
+        break;
+    case VoceCentroDelegate::Nome:
+        if (voce.tipo == TipoVoce::fatturaPassiva)
+            QTimer::singleShot(0, this, [this, voce] { apriFattura(voce); });
+        break;
+    case VoceCentroDelegate::Pillola:
+        apriScelta(lista, delegate, index);
+        break;
+    case VoceCentroDelegate::Riga:
+        break;
+    }
+}
 
-    auto* nomeBlocco = new QWidget;
-    auto* nv = new QVBoxLayout(nomeBlocco);
-    nv->setContentsMargins(0, 0, 0, 0);
-    nv->setSpacing(1);
+QCoro::Task<> CentriCostoScreen::apriFattura(VoceDaClassificare voce)
+{
     QPointer<CentriCostoScreen> self(this);
-    nv->addWidget(new NomeVoceApribile(voce, voce.controparte, 14, [self] {
-        if (self)
-            self->_carica(false);
-    }));
-    QString sotto = TipoVoceX::etichetta(voce.tipo) + QStringLiteral(" · ") + voce.descrizione;
-    if (voce.tipo == TipoVoce::fatturaPassiva)
-        sotto += QStringLiteral(" · ") + (voce.pagata ? QStringLiteral("Pagata") : QStringLiteral("Da pagare"));
-    auto* seconda = new BvLabel(sotto, {12, 500, BvColors::textMut()});
-    seconda->setElided(true);
-    nv->addWidget(seconda);
+    const bool aperta = co_await apriFatturaDiVoce(this, voce);
+    if (aperta && self)
+        co_await _carica(false);
+}
 
-    auto* importo = new BvLabel(euro2(voce.importo), {14, 700, voce.tipo == TipoVoce::incasso ? BvColors::green : BvColors::white});
-    importo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    auto* pillola = new QWidget;
-    auto* ph = new QHBoxLayout(pillola);
-    ph->setContentsMargins(0, 0, 0, 0);
-    ph->setSpacing(6);
+void CentriCostoScreen::apriScelta(QListView* lista, VoceCentroDelegate* delegate, const QPersistentModelIndex& index)
+{
+    auto* modello = static_cast<VociCentriModel*>(lista->model());
+    const VoceDaClassificare voce = modello->voce(index.row());
     QList<BvSceltaVoce> centri;
     for (const CentroCosto& c : m_catalogo)
         centri.append(BvSceltaVoce{c.id, c.nome});
-    auto* scelta = new BvScelta(voce.centroCostoId.value_or(QString()), centri, [this, voce](const QVariant& v) {
-        assegna(voce, v.toString());
-    });
+    // The drop-down of one row lives only while it is open, over the row's pill.
+    auto* scelta = new BvScelta(
+        voce.centroCostoId.value_or(QString()), centri,
+        [this, voce](const QVariant& v) {
+            const QString id = v.toString();
+            QTimer::singleShot(0, this, [this, voce, id] { assegna(voce, id); });
+        },
+        lista->viewport());
     scelta->setObjectName(QStringLiteral("centroVoce:") + voce.id);
-    if (!voce.assegnata())
-        scelta->combo()->setPlaceholderText(proposta ? QStringLiteral("Proposto: ") + proposta->centro.nome
-                                                     : QStringLiteral("Da assegnare"));
-    scelta->setStyleSheet(QStringLiteral("BvScelta { border: 1px solid %1; border-radius: 16px; }").arg(stato.name()));
-    scelta->setMinimumWidth(240);
-    ph->addWidget(scelta, 1);
-    if (proposta) {
-        const QString id = proposta->centro.id;
-        auto* accetta = new BvIconButton("check_circle", 22, BvColors::green,
-                                         QStringLiteral("Accetta: ") + proposta->centro.nome + QStringLiteral(" (")
-                                             + proposta->motivo + u')',
-                                         [this, voce, id] { assegna(voce, id); });
-        accetta->setObjectName(QStringLiteral("accetta:") + voce.id);
-        ph->addWidget(accetta);
-    } else {
-        ph->addSpacing(38);
-    }
-    auto* r = new BvRiga({BvCella::testo(eDataIgnota(voce.data) ? QStringLiteral("\u2014") : ItalianFormat::data(voce.data.date()), 0, 96),
-                          BvCella(nomeBlocco, 3), BvCella(importo, 0, 120), BvCella(pillola, 0, 300)},
-                         stato);
-    r->setObjectName(QStringLiteral("voce:") + voce.id);
-    return r;
+    scelta->setGeometry(delegate->rectZona(lista->visualRect(index), index, VoceCentroDelegate::Pillola));
+    scelta->show();
+    scelta->combo()->view()->window()->installEventFilter(new ChiusuraScelta(scelta));
+    scelta->combo()->showPopup();
 }
 
 QCoro::Task<> CentriCostoScreen::assegna(VoceDaClassificare voce, QString centroId)

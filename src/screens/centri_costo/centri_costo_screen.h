@@ -4,9 +4,13 @@
 #include "widgets/glass_background.h"
 
 #include <QList>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QCoroTask>
 
 class BvColonnaScorrevole;
+class QListView;
+class VoceCentroDelegate;
 
 // Where the money went in one year: the composition by cost centre, the items
 // with their centre or a proposal, one-by-one and automatic attribution,
@@ -22,6 +26,8 @@ public:
     const QList<VoceDaClassificare>& voci() const { return m_voci; }
     const QList<CentroCosto>& catalogo() const { return m_catalogo; }
     QCoro::Task<> _carica(bool conAttesa = true);
+    // The items' rows, or null while reading or with none shown.
+    QListView* lista() const { return m_lista; }
 
 private:
     void ricostruisci();
@@ -29,7 +35,9 @@ private:
     QWidget* fasciaDaFare(int n);
     QWidget* composizione();
     QWidget* elenco();
-    QWidget* riga(const VoceDaClassificare& voce);
+    void tocca(QListView* lista, VoceCentroDelegate* delegate, QPersistentModelIndex index, int zona);
+    void apriScelta(QListView* lista, VoceCentroDelegate* delegate, const QPersistentModelIndex& index);
+    QCoro::Task<> apriFattura(VoceDaClassificare voce);
     QString nome(const QString& id) const;
     QCoro::Task<> assegna(VoceDaClassificare voce, QString centroId);
     QCoro::Task<> riempi();
@@ -44,4 +52,5 @@ private:
     QList<CentroCosto> m_catalogo;
     QList<VoceDaClassificare> m_voci;
     BvColonnaScorrevole* m_scorri = nullptr;
+    QPointer<QListView> m_lista;
 };

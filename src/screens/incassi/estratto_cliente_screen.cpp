@@ -3,53 +3,35 @@
 #include "core/euro_format.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "screens/incassi/estratto_fattura_delegate.h"
+#include "screens/incassi/estratto_fatture_model.h"
 #include "screens/incassi/solleciti.h"
 #include "services/estratto_cliente_service.h"
 #include "services/scadenzario_service.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_bottone_tenue.h"
+#include "widgets/bv_card_delegate.h"
 #include "widgets/bv_cifra.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_lista_card.h"
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
 #include "widgets/glass_card.h"
 
 #include <QHBoxLayout>
+#include <QListView>
 #include <QLocale>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-QString dataIt(const QDateTime& d)
-{
-    return QLocale(QLocale::Italian).toString(d.date(), QStringLiteral("dd/MM/yyyy"));
-}
-
 QDate oggi()
 {
     return Platform::clock().now().toLocalTime().date();
-}
-
-QPair<QString, QColor> stato(const ScadenzaFattura& f)
-{
-    switch (f.stato(oggi())) {
-    case StatoScadenza::pagata:
-        return {QStringLiteral("Incassata"), BvColors::green};
-    case StatoScadenza::parziale:
-        return {QStringLiteral("Acconto · resta ") + euro2(f.residuo()), BvColors::indigo};
-    case StatoScadenza::scaduta:
-        return {QStringLiteral("Scaduta il ") + dataIt(f.scadenza), BvColors::red};
-    case StatoScadenza::oggi:
-        return {QStringLiteral("Scade oggi"), BvColors::amber};
-    case StatoScadenza::inArrivo:
-        return {QStringLiteral("Scade il ") + dataIt(f.scadenza), BvColors::amber};
-    case StatoScadenza::futura:
-        break;
-    }
-    return {QStringLiteral("Da incassare"), BvColors::pink};
 }
 
 } // namespace
@@ -133,40 +115,27 @@ void EstrattoClienteScreen::mostra()
     });
     condividi->setObjectName(QStringLiteral("condividiEstratto"));
     m_corpo->addWidget(condividi, 0, Qt::AlignLeft);
-    for (const ScadenzaFattura& f : e.fatture)
-        m_corpo->addWidget(riga(f));
+    m_corpo->addWidget(elenco(e.fatture));
     m_corpo->addStretch(1);
 }
 
-QWidget* EstrattoClienteScreen::riga(const ScadenzaFattura& f)
+// Painted rows in a view as tall as its rows: the page scrolls, and a client
+// with thousands of invoices makes no widget per row.
+QListView* EstrattoClienteScreen::elenco(const QList<ScadenzaFattura>& fatture)
 {
-    const auto [etichetta, colore] = stato(f);
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("rigaEstratto:") + f.id);
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(12, 10, 12, 10);
-    auto* barra = new QWidget;
-    barra->setFixedSize(4, 34);
-    barra->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colore.name()));
-    h->addWidget(barra);
-    auto* testi = new QVBoxLayout;
-    testi->addWidget(new BvLabel(QStringLiteral("Fattura n. ") +
-                                     (f.numero && !f.numero->isEmpty() ? *f.numero : QStringLiteral("—")),
-                                 {14.5, 700}));
-    auto* sotto = new BvLabel(dataIt(f.data) + QStringLiteral(" · ") + etichetta, {12.5, 600, colore});
-    sotto->setObjectName(QStringLiteral("statoEstratto"));
-    testi->addWidget(sotto);
-    h->addLayout(testi, 1);
-    auto* destra = new QVBoxLayout;
-    auto* tot = new BvLabel(euro2(f.totale), {14.5, 800});
-    tot->setAlignment(Qt::AlignRight);
-    destra->addWidget(tot);
-    if (!f.saldata()) {
-        auto* sollecita = new BvBottoneTenue("notifications_active", QStringLiteral("Sollecita"),
-                                             [this, f] { sollecitaPagamento(this, f); }, BvColors::pink);
-        sollecita->setObjectName(QStringLiteral("sollecita"));
-        destra->addWidget(sollecita, 0, Qt::AlignRight);
-    }
-    h->addLayout(destra);
-    return new GlassCard(w, QMargins(0, 0, 0, 0));
+    auto* lista = new QListView;
+    lista->setObjectName(QStringLiteral("fattureEstratto"));
+    auto* modello = new EstrattoFattureModel(lista);
+    modello->imposta(fatture, oggi());
+    auto* delegate = new EstrattoFatturaDelegate(lista);
+    lista->setModel(modello);
+    lista->setItemDelegate(delegate);
+    bvListaCardIntera(lista, EstrattoFatturaDelegate::kAltezza + BvCardDelegate::kGap);
+    connect(delegate, &BvCardLista::toccato, this, [this, modello](const QModelIndex& index, int zona) {
+        if (zona != EstrattoFatturaDelegate::Sollecita)
+            return;
+        const ScadenzaFattura f = modello->fattura(index.row());
+        QTimer::singleShot(0, this, [this, f] { sollecitaPagamento(this, f); });
+    });
+    return lista;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QListView;
 class QVBoxLayout;
 
 // One client's statement: what the client owes, what came in, the overdue
@@ -28,7 +29,7 @@ public:
 
 private:
     void mostra();
-    QWidget* riga(const ScadenzaFattura& f);
+    QListView* elenco(const QList<ScadenzaFattura>& fatture);
 
     ClienteAnagrafica m_cliente;
     std::optional<EstrattoCliente> m_estratto;

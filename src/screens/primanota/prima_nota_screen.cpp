@@ -9,11 +9,14 @@
 #include "screens/primanota/contabilita_ui.h"
 #include "screens/primanota/dialogo_apertura.h"
 #include "screens/primanota/dialogo_movimento.h"
+#include "screens/primanota/prima_nota_delegate.h"
+#include "screens/primanota/prima_nota_model.h"
 #include "services/anagrafica_service.h"
 #include "services/prima_nota_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_buttons.h"
+#include "widgets/bv_card_delegate.h"
 #include "widgets/bv_cifra.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_fascia.h"
@@ -21,8 +24,7 @@
 #include "widgets/bv_icon.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_interruttore.h"
-#include "widgets/bv_label.h"
-#include "widgets/bv_riga.h"
+#include "widgets/bv_lista_card.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
@@ -30,43 +32,12 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kLarghezzaImportoPn = 120;
-
-QWidget* cellaDescrizionePn(const MovimentoPrimaNota& m)
-{
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(2);
-    auto* d = new BvLabel(m.descrizione, {14, 600});
-    d->setElided(true);
-    col->addWidget(d);
-    if (m.riferimento || !m.modificabile()) {
-        QStringList parti{m.origineEtichetta()};
-        if (m.riferimento)
-            parti.append(*m.riferimento);
-        auto* o = new BvLabel(parti.join(QStringLiteral(" · ")), {11.5, 500, BvColors::textMut()});
-        o->setElided(true);
-        col->addWidget(o);
-    }
-    return w;
-}
-
-BvLabel* cifraRigaPn(const QString& testo, const QColor& colore, bool grassetto)
-{
-    auto* l = new BvLabel(testo, {14, grassetto ? 700 : 500, colore});
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-} // namespace
 
 PrimaNotaScreen::PrimaNotaScreen(QWidget* parent)
     : GlassBackground(nullptr, parent), m_anno(Platform::clock().now().toLocalTime().date().year())
@@ -172,6 +143,7 @@ void PrimaNotaScreen::ricostruisci()
                                     + QStringLiteral(" · entrate, uscite e saldo progressivo"),
                                 {entrate, uscite, saldo}));
     col->addWidget(filtri());
+    m_lista = nullptr;
     if (m_caricamento) {
         col->addWidget(ContabilitaUi::attesa(40));
     } else {
@@ -272,43 +244,29 @@ QWidget* PrimaNotaScreen::tabella(const QList<MovimentoPrimaNota>& movimenti)
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    col->addWidget(new BvTestata({BvCella::spazio(17), BvCella::testo(QStringLiteral("DATA"), 0, 96),
-                                  BvCella::testo(QStringLiteral("DESCRIZIONE"), 3),
-                                  BvCella::testo(QStringLiteral("CONTO"), 1),
-                                  BvCella::testo(QStringLiteral("ENTRATA"), 0, kLarghezzaImportoPn, Qt::AlignRight),
-                                  BvCella::testo(QStringLiteral("USCITA"), 0, kLarghezzaImportoPn, Qt::AlignRight),
-                                  BvCella::testo(QStringLiteral("SALDO"), 0, kLarghezzaImportoPn + 10, Qt::AlignRight),
-                                  BvCella::spazio(36)}));
-    const QString trattino = QStringLiteral("\u2014");
-    for (const RigaPrimaNota& r : PrimaNotaService::conSaldo(movimenti, aperturaApplicata())) {
-        const MovimentoPrimaNota& m = r.movimento;
-        auto* conto = new BvLabel(nomeConto(m.contoId), {13.5, 500, m.contoId.isEmpty() ? BvColors::amber : BvColors::textDim()});
-        conto->setElided(true);
-        QWidget* icona;
-        if (m.modificabile()) {
-            icona = new BvIconView("edit", 18, BvColors::textDim());
-        } else {
-            icona = new BvIconView("lock", 18, BvColors::textMut());
-            icona->setToolTip(QStringLiteral("Riga automatica: si corregge dal documento che l'ha generata"));
-        }
-        QList<BvCella> celle{
-            BvCella::testo(ItalianFormat::data(m.data.date()), 0, 96),
-            BvCella(cellaDescrizionePn(m), 3),
-            BvCella(conto, 1),
-            BvCella(m.entrata ? cifraRigaPn(euro2(m.importo), BvColors::green, true) : cifraRigaPn(trattino, BvColors::textMut(), false),
-                    0, kLarghezzaImportoPn),
-            BvCella(m.entrata ? cifraRigaPn(trattino, BvColors::textMut(), false) : cifraRigaPn(euro2(m.importo), BvColors::red, true),
-                    0, kLarghezzaImportoPn),
-            BvCella(cifraRigaPn(euro2(r.saldo), r.saldo < 0 ? BvColors::red : BvColors::white, true), 0, kLarghezzaImportoPn + 10),
-            BvCella(icona, 0, 36),
-        };
-        BvAction tocco;
-        if (m.modificabile())
-            tocco = [this, m] { modifica(m); };
-        auto* riga = new BvRiga(celle, m.entrata ? BvColors::green : BvColors::red, tocco);
-        riga->setObjectName(QStringLiteral("riga:") + m.id);
-        col->addWidget(riga);
-    }
+    col->addWidget(PrimaNotaDelegate::testata());
+    auto* lista = new QListView;
+    // Painted rows in a view as tall as they are: the page scrolls, and a
+    // year of thousands of movements makes no widget per row.
+    lista->setObjectName(QStringLiteral("listaPrimaNota"));
+    lista->setAccessibleName(QStringLiteral("Movimenti"));
+    auto* modello = new PrimaNotaModel(lista);
+    modello->imposta(PrimaNotaService::conSaldo(movimenti, aperturaApplicata()),
+                     [this](const QString& k) { return nomeConto(k); });
+    auto* delegate = new PrimaNotaDelegate(lista);
+    lista->setModel(modello);
+    lista->setItemDelegate(delegate);
+    bvListaCardIntera(lista, PrimaNotaDelegate::kAltezza + BvCardDelegate::kGap);
+    auto apri = [this, modello](const QModelIndex& index) {
+        if (!index.isValid() || !modello->riga(index.row()).movimento.modificabile())
+            return;
+        // The dialog's reload rebuilds the page: leave the view's event first.
+        QTimer::singleShot(0, this, [this, m = modello->riga(index.row()).movimento] { modifica(m); });
+    };
+    connect(delegate, &BvCardLista::toccato, this, [apri](const QModelIndex& index, int) { apri(index); });
+    connect(lista, &QListView::activated, this, apri);
+    m_lista = lista;
+    col->addWidget(lista);
     return w;
 }
 

@@ -6,10 +6,13 @@
 #include "widgets/glass_background.h"
 
 #include <QList>
+#include <QListView>
+#include <QPointer>
 #include <QString>
 #include <QCoroTask>
 
 #include <optional>
+
 
 class QVBoxLayout;
 
@@ -28,6 +31,8 @@ public:
     double aperturaApplicata() const;
     // "cassa" → "Cassa", "" → "Non attribuito", an account id → its label ("Conto" when unknown).
     QString nomeConto(const QString& chiave) const;
+    // The register's rows, or null while reading or with none.
+    QListView* lista() const { return m_lista; }
 
 private:
     QCoro::Task<> carica();
@@ -53,4 +58,5 @@ private:
     QList<ContoPagamento> m_conti;
     std::optional<SaldiConti> m_aperturaSalvata;
     SaldiConti m_proposta;
+    QPointer<QListView> m_lista;
 };
