@@ -23,6 +23,12 @@ QHash<QString, std::shared_ptr<EntryBase>>& table()
     return t;
 }
 
+void closeAtNextTurn(const QString& key, const EntryBase* entry)
+{
+    // Compared, never followed: the entry may be gone by then.
+    QMetaObject::invokeMethod(&RestBackend::instance(), [key, entry] { drop(key, entry); }, Qt::QueuedConnection);
+}
+
 void drop(const QString& key, const EntryBase* entry)
 {
     auto& t = table();

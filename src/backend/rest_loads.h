@@ -12,13 +12,13 @@
 #include <optional>
 #include <vector>
 
-// Identical reads in flight share one request: a read that starts while the
-// same one (same path, same query) is on its way waits for that answer
-// instead of asking again, so the cards and lists of one page that load the
-// same data load it once. Only reads in flight are shared, never answers kept
-// after they came, so every open still reads the backend; and a write that
-// touches what a read reads takes that read out of the sharing at once, so a
-// read that starts after the write asks afresh. UI thread only.
+// Identical reads asked for in the same turn of the event loop share one
+// request: the cards and lists of one page that load the same data start
+// together and load it once. A read asked for in a later turn asks afresh,
+// so a retry never waits on a request it gave up on, and no answer is kept
+// after it came. A write that touches what a read reads takes that read out
+// of the sharing at once, so a read that starts after the write asks afresh.
+// UI thread only.
 namespace RestLoads {
 
 // Takes out of the sharing every read that a write of `written` touches (all of them when empty).
@@ -44,6 +44,8 @@ struct Entry : EntryBase
 QHash<QString, std::shared_ptr<EntryBase>>& table();
 // Out of the table, if `entry` is still the one under `key`.
 void drop(const QString& key, const EntryBase* entry);
+// drop() at the next turn of the event loop.
+void closeAtNextTurn(const QString& key, const EntryBase* entry);
 
 template <typename T>
 struct Awaiter
@@ -92,6 +94,7 @@ QCoro::Task<T> shared(QString key, QString reads, std::function<QCoro::Task<T>()
         entry = std::make_shared<detail::Entry<T>>();
         entry->reads = std::move(reads);
         table.insert(key, entry);
+        detail::closeAtNextTurn(key, entry.get());
         detail::drive<T>(key, entry, std::move(load));
     }
     // Named, not a temporary of the co_await: g++ 12 destroys those twice.

@@ -253,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(f.proxy->count(":runQuery"), 3);
     }
 
-    // A read that starts after a write to what it reads never gets the answer of one begun before.
+    // In one turn, a read that starts after a write to what it reads is announced never shares one begun before.
     void readAfterAWriteDoesNotJoinAReadFromBefore_data()
     {
         QTest::addColumn<QString>("scritto");
@@ -268,30 +268,34 @@ private Q_SLOTS:
         QFETCH(QString, scritto);
         QFETCH(bool, condivisa);
         const QString clienti = base + QStringLiteral("/clienti");
+        QCoro::Task<QList<ValueMap>> prima = db().query(clienti);
+        // What a write of that document announces as it completes.
+        RestBackend::instance().notifyChanged({base + scritto});
+        QCoro::Task<QList<ValueMap>> dopo = db().query(clienti);
+        const QList<ValueMap> primaRighe = run(std::move(prima));
+        QVERIFY(run(std::move(dopo)) == primaRighe);
+        QCOMPARE(f.proxy->count(":runQuery"), condivisa ? 1 : 2);
+    }
+
+    // A read asked for in a later turn never waits on one in flight: a retry after a time-out asks afresh.
+    void readInALaterTurnAsksAfresh()
+    {
+        const QString clienti = base + QStringLiteral("/clienti");
         // The first read is held at the proxy until it is let go.
         f.proxy->script("POST", ":runQuery", {.hang = true}, 1);
         QCoro::Task<QList<ValueMap>> prima = db().query(clienti);
         QTRY_COMPARE(f.proxy->count(":runQuery"), 1);
-        run(db().setDoc(base + scritto, ValueMap{{"n", 1}}));
         QCoro::Task<QList<ValueMap>> dopo = db().query(clienti);
         QVERIFY(f.proxy->waitIdle());
-        QCOMPARE(f.proxy->count(":runQuery"), condivisa ? 1 : 2);
-        QCOMPARE(dopo.isReady(), !condivisa);
-        // Let go, the held read is sent again by the network layer or fails; a read that joined it shares its end.
+        QCOMPARE(f.proxy->count(":runQuery"), 2);
+        QVERIFY(dopo.isReady());
+        QVERIFY(run(std::move(dopo)).isEmpty());
         f.proxy->dropSilences();
-        const auto esito = [](QCoro::Task<QList<ValueMap>>&& t) -> std::optional<QList<ValueMap>> {
-            try {
-                return run(std::move(t));
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-        };
-        const std::optional<QList<ValueMap>> primaFinita = esito(std::move(prima));
-        const std::optional<QList<ValueMap>> dopoFinita = esito(std::move(dopo));
-        if (condivisa)
-            QVERIFY(primaFinita == dopoFinita);
-        else
-            QCOMPARE(dopoFinita.value().size(), scritto == u"/clienti/nuovo" ? 1 : 0);
+        // Let go, the held read is sent again by the network layer or fails; either way it ends.
+        try {
+            run(std::move(prima));
+        } catch (const std::exception&) {
+        }
     }
 
     void addGivesTheNewIdAndNotifies()
