@@ -4,6 +4,7 @@
 #include "backend/rest_functions.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QCoroTask>
 
 class RestAuth;
@@ -22,12 +23,21 @@ public:
     // Throw-away clients bound to the session.
     RestFirestore db() const { return RestFirestore(m_auth); }
     RestFunctions fns() const { return RestFunctions(m_auth); }
-    // One event on the change stream.
-    void notifyChanged();
+    // One event on the change stream: the document paths written, or none
+    // when what was written is not known (a server function's own writes).
+    void notifyChanged(const QStringList& paths = {});
+
+    // Whether a write of the document paths `written` touches what `reads`
+    // names: a collection path ("users/u1/fatture") is touched by a write of
+    // any document under it, its subcollections' included; a document path
+    // ("users/u1") by a write of that document alone. A segment "*" stands for
+    // any one segment. No paths written touches everything.
+    static bool touches(const QStringList& reads, const QStringList& written);
 
 Q_SIGNALS:
-    // A local write completed: live lists load again. No replay for late listeners.
-    void changes();
+    // A local write completed: the live lists that read what it touched load
+    // again; empty `paths` touches everything. No replay for late listeners.
+    void changes(const QStringList& paths);
 
 private:
     RestBackend();

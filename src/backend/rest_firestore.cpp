@@ -7,6 +7,7 @@
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
 #include "backend/rest_http.h"
+#include "backend/rest_loads.h"
 #include "core/json.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -123,7 +124,7 @@ QCoro::Task<> setDocImpl(RestAuth* auth, QString path, ValueMap data, bool merge
     const RestResponse response = co_await authorisedSend(auth, "PATCH", url, body, 25s);
     if (response.status >= 400)
         fail("PATCH", path, response);
-    RestBackend::instance().notifyChanged();
+    RestBackend::instance().notifyChanged({path});
 }
 
 QCoro::Task<QString> addDocImpl(RestAuth* auth, QString collectionPath, ValueMap data)
@@ -134,7 +135,7 @@ QCoro::Task<QString> addDocImpl(RestAuth* auth, QString collectionPath, ValueMap
     if (response.status >= 400)
         fail("POST", collectionPath, response);
     const QString id = FirestoreCodec::decodeDocumentId(response.body);
-    RestBackend::instance().notifyChanged();
+    RestBackend::instance().notifyChanged({collectionPath + u'/' + id});
     co_return id;
 }
 
@@ -144,17 +145,77 @@ QCoro::Task<> deleteDocImpl(RestAuth* auth, QString path)
     const RestResponse response = co_await authorisedSend(auth, "DELETE", url, {}, 25s);
     if (response.status >= 400 && response.status != 404)
         fail("DELETE", path, response);
-    RestBackend::instance().notifyChanged();
+    RestBackend::instance().notifyChanged({path});
 }
 
-QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, QList<RestWhere> where,
-                                       std::optional<QString> orderBy, bool descending, std::optional<int> limit)
+// The writes of one :commit, from `from` up to `to`.
+QByteArray commitBody(const QList<RestWrite>& writes, qsizetype from, qsizetype to, const QDateTime& now)
+{
+    const QString root = QStringLiteral("projects/") + BackendSettings::current().projectId
+                         + QStringLiteral("/databases/(default)/documents/");
+    QByteArray out("{\"writes\":[");
+    for (qsizetype i = from; i < to; ++i) {
+        const RestWrite& w = writes[i];
+        if (i > from)
+            out.append(',');
+        if (w.kind == RestWrite::Kind::Delete) {
+            out.append("{\"delete\":");
+            Json::writeString(out, QString(root + w.path));
+            out.append('}');
+            continue;
+        }
+        out.append("{\"update\":{\"name\":");
+        Json::writeString(out, QString(root + w.path));
+        out.append(",\"fields\":");
+        FirestoreCodec::encodeFields(out, w.data, now);
+        out.append('}');
+        if (w.kind == RestWrite::Kind::Merge) {
+            out.append(",\"updateMask\":{\"fieldPaths\":[");
+            bool first = true;
+            for (const auto& entry : w.data) {
+                if (!std::exchange(first, false))
+                    out.append(',');
+                Json::writeString(out, FirestorePath::quoteField(entry.first));
+            }
+            out.append("]}");
+        }
+        out.append('}');
+    }
+    out.append("]}");
+    return out;
+}
+
+QCoro::Task<> commitImpl(RestAuth* auth, QList<RestWrite> writes)
+{
+    // Like setDoc, a merge of nothing writes nothing.
+    writes.removeIf([](const RestWrite& w) { return w.kind == RestWrite::Kind::Merge && w.data.isEmpty(); });
+    // Every path checked before anything is sent.
+    for (const RestWrite& w : writes)
+        FirestorePath::encode(w.path, Kind::Document);
+    const QUrl url = documentUrl({}, ":commit");
+    QStringList written;
+    for (qsizetype from = 0; from < writes.size(); from += RestFirestore::kMaxCommitWrites) {
+        const qsizetype to = std::min(writes.size(), from + RestFirestore::kMaxCommitWrites);
+        const RestResponse response =
+            co_await authorisedSend(auth, "POST", url, commitBody(writes, from, to, clientNow()), 30s);
+        if (response.status >= 400) {
+            // The commits before this one are in: their lists must not stay as they were.
+            if (!written.isEmpty())
+                RestBackend::instance().notifyChanged(written);
+            fail("COMMIT", writes[from].path, response);
+        }
+        for (qsizetype i = from; i < to; ++i)
+            written.append(writes[i].path);
+    }
+    if (!written.isEmpty())
+        RestBackend::instance().notifyChanged(written);
+}
+
+QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, QByteArray body)
 {
     const QByteArray encoded = FirestorePath::encode(collectionPath, Kind::Collection);
     const qsizetype slash = encoded.lastIndexOf('/');
     const QByteArray parent = slash < 0 ? QByteArray() : encoded.left(slash);
-    const QString collectionId = FirestorePath::lastSegment(collectionPath);
-    const QByteArray body = RestFirestore::queryBody(collectionId, where, orderBy, descending, limit);
     const QUrl url = documentUrl(parent, ":runQuery");
     // Read on the network thread: the answer of a year's invoices is large.
     auto rows = std::make_shared<QList<ValueMap>>();
@@ -171,9 +232,19 @@ QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, Q
 
 } // namespace
 
+QString RestFirestore::sharingKey(const char* kind, const QString& path) const
+{
+    // Per session: a read in flight for one user is never another's answer.
+    return QLatin1StringView(kind) + QString::number(quintptr(m_auth), 16) + u' ' + m_auth->uid().value_or(QString())
+           + u' ' + path;
+}
+
 QCoro::Task<std::optional<ValueMap>> RestFirestore::getDoc(QString path) const
 {
-    return getDocImpl(m_auth, std::move(path));
+    RestAuth* auth = m_auth;
+    QString key = sharingKey("get ", path);
+    return RestLoads::shared<std::optional<ValueMap>>(std::move(key), path,
+                                                     [auth, path] { return getDocImpl(auth, path); });
 }
 
 QCoro::Task<> RestFirestore::setDoc(QString path, ValueMap data, bool merge) const
@@ -191,11 +262,27 @@ QCoro::Task<> RestFirestore::deleteDoc(QString path) const
     return deleteDocImpl(m_auth, std::move(path));
 }
 
+QCoro::Task<> RestFirestore::commit(QList<RestWrite> writes) const
+{
+    return commitImpl(m_auth, std::move(writes));
+}
+
 QCoro::Task<QList<ValueMap>> RestFirestore::query(QString collectionPath, QList<RestWhere> where,
                                                   std::optional<QString> orderBy, bool descending,
                                                   std::optional<int> limit) const
 {
-    return queryImpl(m_auth, std::move(collectionPath), std::move(where), std::move(orderBy), descending, limit);
+    // Taken before anything is awaited: the client may be gone by then.
+    RestAuth* auth = m_auth;
+    // The body as sent names the query (an unknown operator fails the call here); the path, what it reads.
+    QByteArray body = queryBody(FirestorePath::lastSegment(collectionPath), where, orderBy, descending, limit);
+    QString key = sharingKey("query ", collectionPath) + u'\n' + QString::fromUtf8(body);
+    QString reads = collectionPath;
+    // Named, not a temporary of the co_await: g++ 12 destroys those twice.
+    std::function<QCoro::Task<QList<ValueMap>>()> start = [auth, collectionPath = std::move(collectionPath),
+                                                           body = std::move(body)] {
+        return queryImpl(auth, collectionPath, body);
+    };
+    co_return co_await RestLoads::shared<QList<ValueMap>>(std::move(key), std::move(reads), std::move(start));
 }
 
 QByteArray RestFirestore::queryBody(const QString& collectionId, const QList<RestWhere>& where,

@@ -10,6 +10,16 @@
 
 class RestAuth;
 
+// One write of a commit: a merge of the map's top-level keys, a replacement
+// by the map, or a delete.
+struct RestWrite
+{
+    enum class Kind { Merge, Replace, Delete };
+    QString path; // document path
+    ValueMap data;
+    Kind kind = Kind::Merge;
+};
+
 // One condition of a query: field path, operator, value.
 struct RestWhere
 {
@@ -20,8 +30,9 @@ struct RestWhere
 
 // The document store client: plain maps in and out, each request
 // authenticated with the session's id token, every successful write
-// announced on the backend's change stream. Keeps nothing but the session,
-// so it can be thrown away while its calls are still running.
+// announced on the backend's change stream with the paths it wrote. A read
+// identical to one in flight shares its answer (RestLoads). Keeps nothing but
+// the session, so it can be thrown away while its calls are still running.
 class RestFirestore
 {
 public:
@@ -36,6 +47,11 @@ public:
     QCoro::Task<QString> addDoc(QString collectionPath, ValueMap data) const;
     // A missing document counts as deleted.
     QCoro::Task<> deleteDoc(QString path) const;
+    // The writes as commits of at most kMaxCommitWrites each (the backend's
+    // limit), in order; each commit is all or nothing, and a refused one
+    // stops the rest. One change notification for all that went in.
+    QCoro::Task<> commit(QList<RestWrite> writes) const;
+    static constexpr qsizetype kMaxCommitWrites = 500;
     // The collection's direct children, each with "id" set to its document id.
     // Operators: "==", "!=", "<", "<=", ">", ">=", "array-contains",
     // "array-contains-any", "in", "not-in"; any other fails the call.
@@ -51,5 +67,7 @@ public:
     static QByteArray updateMask(const ValueMap& data);
 
 private:
+    QString sharingKey(const char* kind, const QString& path) const;
+
     RestAuth* m_auth;
 };

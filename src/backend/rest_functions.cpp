@@ -6,6 +6,7 @@
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
 #include "backend/rest_http.h"
+#include "backend/rest_loads.h"
 #include "core/json.h"
 
 #include <QUrl>
@@ -29,6 +30,9 @@ QCoro::Task<Value> callImpl(RestAuth* auth, QString name, std::optional<ValueMap
     request.timeout = timeout;
     request.bearer = co_await auth->getIdToken();
     const RestResponse response = co_await RestHttp::send(std::move(request));
+    // A function may have written anything (even when it failed): no read begun before it shares its answer
+    // with one begun after. Its writes reach the live lists only where the caller announces them.
+    RestLoads::forget({});
     co_return RestFunctions::result(name, response.status, response.body);
 }
 

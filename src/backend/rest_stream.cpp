@@ -2,9 +2,18 @@
 
 #include "backend/rest_backend.h"
 
-LiveStreamBase::Follow restChanges()
+LiveStreamBase::Follow restChanges(QStringList reads)
 {
-    return [](LiveStreamBase* stream) {
-        return QObject::connect(&RestBackend::instance(), &RestBackend::changes, stream, &LiveStreamBase::onChange);
+    return [reads = std::move(reads)](LiveStreamBase* stream) {
+        return QObject::connect(&RestBackend::instance(), &RestBackend::changes, stream,
+                                [stream, reads](const QStringList& written) {
+                                    if (RestBackend::touches(reads, written))
+                                        stream->onChange();
+                                });
     };
+}
+
+QString restUserPath(const QString& rest)
+{
+    return QStringLiteral("users/*/") + rest;
 }

@@ -2,21 +2,30 @@
 
 #include "core/live_stream.h"
 
+#include <QStringList>
+
 #include <type_traits>
 
-// How a live list follows the backend: the local change stream of RestBackend.
-LiveStreamBase::Follow restChanges();
+// How a live list follows the backend: the local change stream of
+// RestBackend, as far as a write touches what the list reads. `reads` names
+// every collection or document the loader reads (see RestBackend::touches):
+// when in doubt name more, never fewer, or the list goes stale.
+LiveStreamBase::Follow restChanges(QStringList reads);
 
-// A live stream over a loader (any callable giving a QCoro::Task<T>).
+// "users/*/" + `rest`: a collection of the signed-in user, whoever that is when the loader runs.
+QString restUserPath(const QString& rest);
+
+// A live stream over a loader (any callable giving a QCoro::Task<T>) that reads `reads`.
 template <typename T, typename F>
-std::unique_ptr<LiveStream<T>> restStream(F&& loader)
+std::unique_ptr<LiveStream<T>> restStream(QStringList reads, F&& loader)
 {
-    return std::make_unique<LiveStream<T>>(typename LiveStream<T>::Loader(std::forward<F>(loader)), restChanges());
+    return std::make_unique<LiveStream<T>>(typename LiveStream<T>::Loader(std::forward<F>(loader)),
+                                           restChanges(std::move(reads)));
 }
 
 template <typename F>
-auto restStream(F&& loader)
+auto restStream(QStringList reads, F&& loader)
 {
     using T = typename std::invoke_result_t<std::decay_t<F>&>::value_type;
-    return restStream<T>(std::forward<F>(loader));
+    return restStream<T>(std::move(reads), std::forward<F>(loader));
 }

@@ -86,7 +86,7 @@ std::unique_ptr<LiveStream<QList<ValueMap>>> AnagraficaService::streamDocumenti(
     if (!u)
         return LiveStream<QList<ValueMap>>::once({});
     const QString path = utentePath(*u, QStringLiteral("documenti"));
-    return restStream<QList<ValueMap>>([path] {
+    return restStream<QList<ValueMap>>({path}, [path] {
         return db().query(path, {}, QStringLiteral("createdAt"), true, 50);
     });
 }
@@ -97,7 +97,7 @@ std::unique_ptr<LiveStream<QList<ValueMap>>> AnagraficaService::streamDocumentiD
     if (!u || tipi.isEmpty())
         return LiveStream<QList<ValueMap>>::once({});
     const QString path = utentePath(*u, QStringLiteral("documenti"));
-    return restStream<QList<ValueMap>>([path, tipi]() -> QCoro::Task<QList<ValueMap>> {
+    return restStream<QList<ValueMap>>({path}, [path, tipi]() -> QCoro::Task<QList<ValueMap>> {
         // A query on `tipo` cannot find the records that lack it, which count as
         // proformas: that list reads the whole collection and keeps its kinds.
         QList<RestWhere> where;
@@ -127,7 +127,7 @@ std::unique_ptr<LiveStream<QList<ValueMap>>> AnagraficaService::streamEmesse()
     if (!u)
         return LiveStream<QList<ValueMap>>::once({});
     const QString path = utentePath(*u, QStringLiteral("fatture_emesse"));
-    return restStream<QList<ValueMap>>([path]() -> QCoro::Task<QList<ValueMap>> {
+    return restStream<QList<ValueMap>>({path}, [path]() -> QCoro::Task<QList<ValueMap>> {
         const QList<ValueMap> rows = co_await db().query(path, {}, QStringLiteral("createdAt"), true, 300);
         QList<ValueMap> out;
         for (const ValueMap& row : rows) {

@@ -58,7 +58,7 @@ std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> AnagraficaService::streamC
     if (!u)
         return LiveStream<QList<ClienteAnagrafica>>::once({});
     const QString path = clientiPath(*u);
-    return restStream<QList<ClienteAnagrafica>>([path]() -> QCoro::Task<QList<ClienteAnagrafica>> {
+    return restStream<QList<ClienteAnagrafica>>({path}, [path]() -> QCoro::Task<QList<ClienteAnagrafica>> {
         const QList<ValueMap> rows =
             co_await RestBackend::instance().db().query(path, {}, QStringLiteral("denominazione"), false);
         QList<ClienteAnagrafica> out;

@@ -20,7 +20,7 @@ BilancioService& BilancioService::instance()
 
 std::unique_ptr<LiveStream<QList<Bilancio>>> BilancioService::watchAll()
 {
-    return restStream<QList<Bilancio>>([]() -> QCoro::Task<QList<Bilancio>> {
+    return restStream<QList<Bilancio>>({restUserPath(kBilanci)}, []() -> QCoro::Task<QList<Bilancio>> {
         const QString path = RegistroAnnuale::percorso(kBilanci);
         const QList<ValueMap> righe = co_await RestBackend::instance().db().query(path);
         // One malformed sheet must not empty the others (and the figures built on them).

@@ -77,7 +77,7 @@ QCoro::Task<> DmService::sendMessage(QString dmId, QString text)
 
 std::unique_ptr<LiveStream<QList<DmMessage>>> DmService::watchMessages(QString dmId)
 {
-    return restStream<QList<DmMessage>>([dmId]() -> QCoro::Task<QList<DmMessage>> {
+    return restStream<QList<DmMessage>>({percorsoMessaggi(dmId)}, [dmId]() -> QCoro::Task<QList<DmMessage>> {
         QList<DmMessage> out;
         try {
             const QList<ValueMap> righe = co_await RestBackend::instance().db().query(
@@ -105,6 +105,8 @@ QCoro::Task<> DmService::markAllAsRead(QString dmId)
         co_return;
     const RestFirestore db = RestBackend::instance().db();
     const QList<ValueMap> righe = co_await db.query(percorsoMessaggi(dmId), {}, QStringLiteral("createdAt"), true, 50);
+    // One commit, so the chat reads its messages again once, not once per mark.
+    QList<RestWrite> marche;
     for (const ValueMap& r : righe) {
         ValueList letti = r.value(u"readBy").toList();
         if (letti.contains(Value(uid)))
@@ -112,6 +114,7 @@ QCoro::Task<> DmService::markAllAsRead(QString dmId)
         letti.append(uid);
         ValueMap mark;
         mark.insert(QStringLiteral("readBy"), letti);
-        co_await db.setDoc(percorsoMessaggi(dmId) + u'/' + r.value(u"id").toString(), mark, true);
+        marche.append(RestWrite{percorsoMessaggi(dmId) + u'/' + r.value(u"id").toString(), mark});
     }
+    co_await db.commit(std::move(marche));
 }

@@ -83,6 +83,6 @@ QCoro::Task<bool> DocumentoVersionato::scriviSeInvariato(QString path, ValueMap 
         co_return false;
     if (r.status >= 400)
         fallisci("PATCH", path, r);
-    RestBackend::instance().notifyChanged();
+    RestBackend::instance().notifyChanged({path});
     co_return true;
 }

@@ -53,14 +53,14 @@ QCoro::Task<> F24Service::segnaPagato(QString id, QDateTime dataPagamento)
 
 std::unique_ptr<LiveStream<QList<F24Pagamento>>> F24Service::watchAnno(int anno)
 {
-    return restStream<QList<F24Pagamento>>([anno]() -> QCoro::Task<QList<F24Pagamento>> {
+    return restStream<QList<F24Pagamento>>({restUserPath(kF24Collezione)}, [anno]() -> QCoro::Task<QList<F24Pagamento>> {
         co_return f24DaRighe(co_await RegistroAnnuale::righeAnno(kF24Collezione, anno));
     });
 }
 
 std::unique_ptr<LiveStream<QList<F24Pagamento>>> F24Service::watchDaPagare()
 {
-    return restStream<QList<F24Pagamento>>([]() -> QCoro::Task<QList<F24Pagamento>> {
+    return restStream<QList<F24Pagamento>>({restUserPath(kF24Collezione)}, []() -> QCoro::Task<QList<F24Pagamento>> {
         const QString path = RegistroAnnuale::percorso(kF24Collezione);
         QList<RestWhere> where;
         where.append(RestWhere{QStringLiteral("pagato"), QStringLiteral("=="), false});

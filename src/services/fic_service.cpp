@@ -92,7 +92,7 @@ std::unique_ptr<LiveStream<std::optional<ValueMap>>> FicService::watchUtente() c
     if (!uid)
         return LiveStream<std::optional<ValueMap>>::once(std::nullopt);
     const QString path = percorsoUtente(*uid);
-    return restStream<std::optional<ValueMap>>([path]() -> QCoro::Task<std::optional<ValueMap>> {
+    return restStream<std::optional<ValueMap>>({path}, [path]() -> QCoro::Task<std::optional<ValueMap>> {
         try {
             co_return co_await RestBackend::instance().db().getDoc(path);
         } catch (const std::exception& e) {

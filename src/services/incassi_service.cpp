@@ -18,7 +18,7 @@ IncassiService& IncassiService::instance()
 
 std::unique_ptr<LiveStream<ElencoAnno<Incasso>>> IncassiService::watchAnno(int anno)
 {
-    return restStream<ElencoAnno<Incasso>>([anno]() -> QCoro::Task<ElencoAnno<Incasso>> {
+    return restStream<ElencoAnno<Incasso>>({restUserPath(kIncassi)}, [anno]() -> QCoro::Task<ElencoAnno<Incasso>> {
         const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kIncassi, anno);
         co_return RegistroAnnuale::leggiRighe<Incasso>(righe, &Incasso::fromDoc, "[incassi]");
     });

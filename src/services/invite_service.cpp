@@ -129,6 +129,7 @@ QCoro::Task<bool> InviteService::rimuoviCommercialista(std::optional<QString> cl
         args.insert(QStringLiteral("clienteUid"), clienteUid->trimmed());
     try {
         const Value risposta = co_await callFn(QStringLiteral("rimuoviCommercialista"), args);
+        // The function writes documents of its own choosing: every list reads again.
         RestBackend::instance().notifyChanged();
         co_return risposta.toMap().value(u"rimosso").toBool() && risposta.isMap();
     } catch (const std::exception& e) {
@@ -139,7 +140,7 @@ QCoro::Task<bool> InviteService::rimuoviCommercialista(std::optional<QString> cl
 
 std::unique_ptr<LiveStream<CollegamentoCommercialista>> InviteService::watchCollegamento()
 {
-    return restStream<CollegamentoCommercialista>([]() -> QCoro::Task<CollegamentoCommercialista> {
+    return restStream<CollegamentoCommercialista>({QStringLiteral("users/*")}, []() -> QCoro::Task<CollegamentoCommercialista> {
         ValueMap utente;
         const std::optional<QString> uid = RestBackend::instance().auth().uid();
         if (uid && !uid->isEmpty()) {

@@ -66,7 +66,7 @@ std::unique_ptr<LiveStream<QList<ProdottoListino>>> ListinoService::streamProdot
     if (!u)
         return LiveStream<QList<ProdottoListino>>::once({});
     const QString path = collezione(*u);
-    return restStream<QList<ProdottoListino>>([path]() -> QCoro::Task<QList<ProdottoListino>> {
+    return restStream<QList<ProdottoListino>>({path}, [path]() -> QCoro::Task<QList<ProdottoListino>> {
         const QList<ValueMap> rows =
             co_await RestBackend::instance().db().query(path, {}, QStringLiteral("descrizione"), false);
         QList<ProdottoListino> out;

@@ -54,7 +54,7 @@ std::unique_ptr<LiveStream<QList<NotificaItem>>> NotificheService::watch()
     const std::optional<QString> path = percorso();
     if (!path)
         return LiveStream<QList<NotificaItem>>::once({});
-    return restStream<QList<NotificaItem>>([p = *path]() -> QCoro::Task<QList<NotificaItem>> {
+    return restStream<QList<NotificaItem>>({*path}, [p = *path]() -> QCoro::Task<QList<NotificaItem>> {
         QList<NotificaItem> out;
         try {
             const QList<ValueMap> righe =
@@ -74,7 +74,7 @@ std::unique_ptr<LiveStream<int>> NotificheService::countNonLette()
     const std::optional<QString> path = percorso();
     if (!path)
         return LiveStream<int>::once(0);
-    return restStream<int>([p = *path]() -> QCoro::Task<int> {
+    return restStream<int>({*path}, [p = *path]() -> QCoro::Task<int> {
         try {
             const QList<ValueMap> righe = co_await RestBackend::instance().db().query(p, nonLette());
             co_return int(righe.size());
@@ -102,9 +102,10 @@ QCoro::Task<> NotificheService::segnaTutteLette()
         co_return;
     const RestFirestore db = RestBackend::instance().db();
     const QList<ValueMap> righe = co_await db.query(*path, nonLette());
-    for (const ValueMap& r : righe) {
-        ValueMap letta;
-        letta.insert(QStringLiteral("letta"), true);
-        co_await db.setDoc(*path + u'/' + r.value(u"id").toString(), letta, true);
-    }
+    // One commit (more above the backend's limit), one change for the lists.
+    QList<RestWrite> marche;
+    marche.reserve(righe.size());
+    for (const ValueMap& r : righe)
+        marche.append(RestWrite{*path + u'/' + r.value(u"id").toString(), ValueMap{{"letta", true}}});
+    co_await db.commit(std::move(marche));
 }

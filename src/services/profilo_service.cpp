@@ -56,7 +56,7 @@ QCoro::Task<std::optional<ProfiloFiscale>> ProfiloService::load()
 
 std::unique_ptr<LiveStream<std::optional<ProfiloFiscale>>> ProfiloService::watch()
 {
-    return restStream<std::optional<ProfiloFiscale>>([] { return leggi(); });
+    return restStream<std::optional<ProfiloFiscale>>({QStringLiteral("users/*")}, [] { return leggi(); });
 }
 
 QCoro::Task<> ProfiloService::save(ProfiloFiscale profilo)

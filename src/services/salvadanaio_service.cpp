@@ -18,7 +18,7 @@ SalvadanaioService& SalvadanaioService::instance()
 
 std::unique_ptr<LiveStream<QList<Versamento>>> SalvadanaioService::watchAnno(int anno)
 {
-    return restStream<QList<Versamento>>([anno]() -> QCoro::Task<QList<Versamento>> {
+    return restStream<QList<Versamento>>({restUserPath(kSalvadanaio)}, [anno]() -> QCoro::Task<QList<Versamento>> {
         const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kSalvadanaio, anno);
         QList<Versamento> out;
         out.reserve(righe.size());

@@ -93,7 +93,7 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
 {
     if (!connessoScad())
         return LiveStream<Elenco>::once(Elenco{});
-    return restStream<Elenco>([]() -> QCoro::Task<Elenco> {
+    return restStream<Elenco>({restUserPath(kEmesseScad), restUserPath(kRegistroScad)}, []() -> QCoro::Task<Elenco> {
         // Both reads start at once: the list waits for the slower one, not for the two in turn.
         QCoro::Task<QList<ValueMap>> inArrivoEmesse = emesseRecentiScad();
         QCoro::Task<QList<ValueMap>> inArrivoRegistro = vociRegistroScad(true);
@@ -113,7 +113,7 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
 {
     if (!connessoScad())
         return LiveStream<Elenco>::once(Elenco{});
-    return restStream<Elenco>([]() -> QCoro::Task<Elenco> {
+    return restStream<Elenco>({restUserPath(kRegistroScad)}, []() -> QCoro::Task<Elenco> {
         const QList<ValueMap> registro = co_await vociRegistroScad(false);
         const Elenco lette =
             RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromPassiva, kAreaScad);
@@ -130,7 +130,7 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
 {
     if (!connessoScad())
         return LiveStream<Elenco>::once(Elenco{});
-    return restStream<Elenco>([]() -> QCoro::Task<Elenco> {
+    return restStream<Elenco>({restUserPath(kEmesseScad)}, []() -> QCoro::Task<Elenco> {
         const QList<ValueMap> emesse = co_await emesseRecentiScad();
         co_return leggiEmesseScad(emesse, [](const QString& id, const ValueMap& r) -> std::optional<ScadenzaFattura> {
             ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw(id, r);

@@ -149,12 +149,64 @@ private Q_SLOTS:
     void goneContextGetsNothing()
     {
         auto context = std::make_unique<QObject>();
-        auto s = restStream([this]() { return load(); });
+        auto s = restStream({coll}, [this]() { return load(); });
         s->onValue(context.get(), [this](const Load& v) { values << v; });
         context.reset();
         QTRY_COMPARE(runs, 1);
         QVERIFY(f.proxy->waitIdle());
         QVERIFY(values.isEmpty());
+    }
+
+    // What a write touches, by the paths a list reads.
+    void touches_data()
+    {
+        QTest::addColumn<QStringList>("reads");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<bool>("touched");
+        const QStringList fatture{QStringLiteral("users/u1/fatture")};
+        QTest::newRow("a document of the collection") << fatture << QStringList{"users/u1/fatture/f1"} << true;
+        QTest::newRow("a subcollection's document") << fatture << QStringList{"users/u1/fatture/f1/righe/r1"} << true;
+        QTest::newRow("another collection") << fatture << QStringList{"users/u1/incassi/i1"} << false;
+        QTest::newRow("a longer name") << fatture << QStringList{"users/u1/fatture_emesse/e1"} << false;
+        QTest::newRow("another user's") << fatture << QStringList{"users/u2/fatture/f1"} << false;
+        QTest::newRow("the parent document") << fatture << QStringList{"users/u1"} << false;
+        QTest::newRow("one of several") << fatture << QStringList{"users/u1/meta/m", "users/u1/fatture/f1"} << true;
+        QTest::newRow("nothing named: everything") << fatture << QStringList{} << true;
+        QTest::newRow("any user") << QStringList{"users/*/fatture"} << QStringList{"users/u9/fatture/f1"} << true;
+        QTest::newRow("any user, other collection") << QStringList{"users/*/fatture"} << QStringList{"users/u9/f24/x"} << false;
+        QTest::newRow("a document itself") << QStringList{"users/*"} << QStringList{"users/u1"} << true;
+        QTest::newRow("not what is under a document") << QStringList{"users/*"} << QStringList{"users/u1/fatture/f1"} << false;
+        QTest::newRow("a top-level document") << QStringList{"app_config/ondara_sync"} << QStringList{"app_config/ondara_sync"} << true;
+        QTest::newRow("its sibling") << QStringList{"app_config/ondara_sync"} << QStringList{"app_config/altro"} << false;
+        QTest::newRow("the second of two") << QStringList{"users/u1/fatture", "users/u1/fatture_emesse"}
+                                           << QStringList{"users/u1/fatture_emesse/e1"} << true;
+        QTest::newRow("reads nothing") << QStringList{} << QStringList{"users/u1/fatture/f1"} << false;
+    }
+    void touches()
+    {
+        QFETCH(QStringList, reads);
+        QFETCH(QStringList, written);
+        QFETCH(bool, touched);
+        QCOMPARE(RestBackend::touches(reads, written), touched);
+    }
+
+    // A list follows the collection it reads: a write elsewhere loads nothing again.
+    void writeElsewhereCausesNoReload()
+    {
+        auto s = stream();
+        QTRY_COMPARE(values.size(), 1);
+        const QString altrove = coll.section(u'/', 0, 1) + QStringLiteral("/altrove");
+        TestWait::waitFor(RestBackend::instance().db().addDoc(altrove, ValueMap{{"n", 1}}));
+        TestWait::waitFor(RestBackend::instance().db().setDoc(coll.section(u'/', 0, 1), ValueMap{{"n", 1}}));
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(runs, 1);
+        write();
+        QTRY_COMPARE(values.size(), 2);
+        // A change that names nothing reaches every list.
+        RestBackend::instance().notifyChanged();
+        QTRY_COMPARE(values.size(), 3);
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(runs, 3);
     }
 
     void onceGivesOneValue()
@@ -186,7 +238,7 @@ private:
 
     std::unique_ptr<LiveStream<Load>> stream()
     {
-        auto s = restStream([this]() { return load(); });
+        auto s = restStream({coll}, [this]() { return load(); });
         s->onValue(this, [this](const Load& v) { values << v; });
         s->onError(this, [this](std::exception_ptr e) {
             --running;

@@ -41,7 +41,10 @@ private Q_SLOTS:
     {
         if (!f.start(LocalBackendProcess::demoSeedFile()))
             QFAIL(qPrintable(f.error));
-        connect(&RestBackend::instance(), &RestBackend::changes, this, [this] { ++changes; });
+        connect(&RestBackend::instance(), &RestBackend::changes, this, [this](const QStringList& paths) {
+            ++changes;
+            written = paths;
+        });
     }
     void init()
     {
@@ -50,6 +53,7 @@ private Q_SLOTS:
         base = QStringLiteral("users/") + uid;
         f.proxy->requests.clear();
         changes = 0;
+        written.clear();
     }
     void cleanup()
     {
@@ -150,6 +154,148 @@ private Q_SLOTS:
                             {"payload", ValueMap{{"cedente", ValueMap{{"piva", "01234567890"}}}, {"vuoto", ValueMap()}}}};
         run(db().setDoc(path, data));
         QCOMPARE(*run(db().getDoc(path)), data);
+    }
+
+    // Each write names the document it wrote on the change stream.
+    void writesNotifyTheirPaths()
+    {
+        run(db().setDoc(base + QStringLiteral("/clienti/c1"), ValueMap{{"n", 1}}));
+        QCOMPARE(written, QStringList{base + QStringLiteral("/clienti/c1")});
+        const QString id = run(db().addDoc(base + QStringLiteral("/clienti"), ValueMap{{"n", 2}}));
+        QCOMPARE(written, QStringList{base + QStringLiteral("/clienti/") + id});
+        run(db().deleteDoc(base + QStringLiteral("/clienti/c1")));
+        QCOMPARE(written, QStringList{base + QStringLiteral("/clienti/c1")});
+        QCOMPARE(changes, 3);
+    }
+
+    void commitAppliesEveryWriteInOneRequestAndOneChange()
+    {
+        run(db().setDoc(base + QStringLiteral("/clienti/a"), ValueMap{{"n", 1}, {"tieni", true}}));
+        run(db().setDoc(base + QStringLiteral("/clienti/b"), ValueMap{{"n", 1}, {"via", true}}));
+        run(db().setDoc(base + QStringLiteral("/clienti/c"), ValueMap{{"n", 1}}));
+        f.proxy->requests.clear();
+        changes = 0;
+        const QStringList paths{base + QStringLiteral("/clienti/a"), base + QStringLiteral("/clienti/b"),
+                                base + QStringLiteral("/clienti/c"), base + QStringLiteral("/meta/nuovo")};
+        run(db().commit({
+            RestWrite{paths[0], ValueMap{{"n", 2}, {"strano nome", "x"}}},
+            RestWrite{paths[1], ValueMap{{"n", 3}}, RestWrite::Kind::Replace},
+            RestWrite{paths[2], {}, RestWrite::Kind::Delete},
+            RestWrite{paths[3], ValueMap{{"quando", RestServerTime{}}}},
+            RestWrite{base + QStringLiteral("/meta/niente"), {}}, // a merge of nothing writes nothing
+        }));
+        QCOMPARE(f.proxy->requests.size(), 1);
+        QVERIFY(f.proxy->requests.first().target.endsWith("/documents:commit"));
+        QCOMPARE(changes, 1);
+        QCOMPARE(written, paths);
+        const ValueMap fusa = *run(db().getDoc(paths[0]));
+        QCOMPARE(fusa.size(), 3);
+        QCOMPARE(fusa.value(u"n").toInt(), qint64(2));
+        QVERIFY(fusa.value(u"tieni").toBool());
+        QCOMPARE(fusa.value(u"strano nome").toString(), QStringLiteral("x"));
+        const ValueMap sostituita = *run(db().getDoc(paths[1]));
+        QCOMPARE(sostituita.size(), 1);
+        QCOMPARE(sostituita.value(u"n").toInt(), qint64(3));
+        QVERIFY(!run(db().getDoc(paths[2])));
+        QVERIFY(run(db().getDoc(paths[3]))->value(u"quando").isTimestamp());
+        QVERIFY(!run(db().getDoc(base + QStringLiteral("/meta/niente"))));
+    }
+
+    // Above the backend's limit the writes go as several commits, and still one change.
+    void commitAboveTheLimitIsSplit()
+    {
+        QList<RestWrite> writes;
+        for (int i = 0; i < RestFirestore::kMaxCommitWrites + 1; ++i)
+            writes.append(RestWrite{base + QStringLiteral("/clienti/c%1").arg(i), ValueMap{{"n", i}}});
+        run(db().commit(writes));
+        QCOMPARE(f.proxy->count(":commit"), 2);
+        QCOMPARE(changes, 1);
+        QCOMPARE(written.size(), writes.size());
+        QCOMPARE(run(db().query(base + QStringLiteral("/clienti"))).size(), writes.size());
+    }
+
+    // A commit is all or nothing: one refused write and none goes in, nothing is announced.
+    void refusedCommitWritesNothing()
+    {
+        const auto failure = failureOf<RestFirestoreException>(db().commit({
+            RestWrite{base + QStringLiteral("/clienti/mio"), ValueMap{{"n", 1}}},
+            RestWrite{QStringLiteral("users/qualcun-altro/clienti/suo"), ValueMap{{"n", 1}}},
+        }));
+        QVERIFY(failure);
+        QCOMPARE(failure->status(), 403);
+        QCOMPARE(changes, 0);
+        QVERIFY(!run(db().getDoc(base + QStringLiteral("/clienti/mio"))));
+        QVERIFY(failureOf<RestArgumentError>(db().commit({RestWrite{base + QStringLiteral("/clienti"), ValueMap{{"n", 1}}}})));
+        QCOMPARE(f.proxy->count(":commit"), 1);
+    }
+
+    // Reads asked for together, before any answer: one request each, the same answer for all.
+    void identicalReadsInFlightShareOneRequest()
+    {
+        run(db().setDoc(base + QStringLiteral("/clienti/c1"), ValueMap{{"n", 1}}));
+        f.proxy->requests.clear();
+        QCoro::Task<QList<ValueMap>> q1 = db().query(base + QStringLiteral("/clienti"));
+        QCoro::Task<QList<ValueMap>> q2 = db().query(base + QStringLiteral("/clienti"));
+        QCoro::Task<QList<ValueMap>> altra = db().query(base + QStringLiteral("/clienti"), {{"n", ">", 5}});
+        QCoro::Task<std::optional<ValueMap>> d1 = db().getDoc(base + QStringLiteral("/clienti/c1"));
+        QCoro::Task<std::optional<ValueMap>> d2 = db().getDoc(base + QStringLiteral("/clienti/c1"));
+        const QList<ValueMap> r1 = run(std::move(q1));
+        QCOMPARE(r1.size(), 1);
+        QVERIFY(run(std::move(q2)) == r1);
+        QCOMPARE(run(std::move(altra)).size(), 0);
+        const std::optional<ValueMap> doc1 = run(std::move(d1));
+        QVERIFY(doc1 && doc1->value(u"n").toInt() == 1);
+        QVERIFY(run(std::move(d2)) == doc1);
+        QCOMPARE(f.proxy->count(":runQuery"), 2);
+        QCOMPARE(f.proxy->count("/clienti/c1"), 1);
+        // Once answered, the next read asks again.
+        QVERIFY(run(db().query(base + QStringLiteral("/clienti"))) == r1);
+        QCOMPARE(f.proxy->count(":runQuery"), 3);
+    }
+
+    // In one turn, a read that starts after a write to what it reads is announced never shares one begun before.
+    void readAfterAWriteDoesNotJoinAReadFromBefore_data()
+    {
+        QTest::addColumn<QString>("scritto");
+        QTest::addColumn<bool>("condivisa");
+        QTest::newRow("same collection") << "/clienti/nuovo" << false;
+        QTest::newRow("a subcollection of it") << "/clienti/x/note/n1" << false;
+        QTest::newRow("another collection") << "/meta/altro" << true;
+        QTest::newRow("the parent document") << "" << true;
+    }
+    void readAfterAWriteDoesNotJoinAReadFromBefore()
+    {
+        QFETCH(QString, scritto);
+        QFETCH(bool, condivisa);
+        const QString clienti = base + QStringLiteral("/clienti");
+        QCoro::Task<QList<ValueMap>> prima = db().query(clienti);
+        // What a write of that document announces as it completes.
+        RestBackend::instance().notifyChanged({base + scritto});
+        QCoro::Task<QList<ValueMap>> dopo = db().query(clienti);
+        const QList<ValueMap> primaRighe = run(std::move(prima));
+        QVERIFY(run(std::move(dopo)) == primaRighe);
+        QCOMPARE(f.proxy->count(":runQuery"), condivisa ? 1 : 2);
+    }
+
+    // A read asked for in a later turn never waits on one in flight: a retry after a time-out asks afresh.
+    void readInALaterTurnAsksAfresh()
+    {
+        const QString clienti = base + QStringLiteral("/clienti");
+        // The first read is held at the proxy until it is let go.
+        f.proxy->script("POST", ":runQuery", {.hang = true}, 1);
+        QCoro::Task<QList<ValueMap>> prima = db().query(clienti);
+        QTRY_COMPARE(f.proxy->count(":runQuery"), 1);
+        QCoro::Task<QList<ValueMap>> dopo = db().query(clienti);
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(f.proxy->count(":runQuery"), 2);
+        QVERIFY(dopo.isReady());
+        QVERIFY(run(std::move(dopo)).isEmpty());
+        f.proxy->dropSilences();
+        // Let go, the held read is sent again by the network layer or fails; either way it ends.
+        try {
+            run(std::move(prima));
+        } catch (const std::exception&) {
+        }
     }
 
     void addGivesTheNewIdAndNotifies()
@@ -357,6 +503,7 @@ private:
     QString uid;
     QString base;
     int changes = 0;
+    QStringList written;
 };
 
 QTEST_GUILESS_MAIN(TestRestFirestore)

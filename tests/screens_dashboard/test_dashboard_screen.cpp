@@ -44,6 +44,28 @@ const QDateTime kOra(QDate(2026, 12, 16), QTime(10, 0));
 
 } // namespace
 
+// The builds and figures of a page when its body first shows.
+class PrimaVista : public QObject
+{
+public:
+    explicit PrimaVista(DashboardScreen* s) : m_s(s) {}
+    int costruzioni = -1;
+    DatiDashboard dati;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && costruzioni < 0) {
+            costruzioni = m_s->ricostruzioni();
+            dati = m_s->dati();
+        }
+        return false;
+    }
+
+private:
+    DashboardScreen* m_s;
+};
+
 class TestDashboardScreen : public QObject
 {
     Q_OBJECT
@@ -157,6 +179,26 @@ private Q_SLOTS:
             QVERIFY2(!viste.contains(chiave), chiave.constData());
             viste.insert(chiave);
         }
+    }
+
+    // The page shows up once, built from every list of it, not first half-built and then again per list.
+    void unaCostruzionePerApertura_data() { unaLetturaPerLista_data(); }
+    void unaCostruzionePerApertura()
+    {
+        QFETCH(QString, regime);
+        accediDemo(regime);
+        auto* s = new DashboardScreen;
+        // What the page holds at the moment it first shows.
+        PrimaVista vista(s);
+        s->body()->installEventFilter(&vista);
+        m_finestra = finestra(s, kFinestra);
+        QTRY_VERIFY_WITH_TIMEOUT(s->completo() && s->body()->dashboard(), kAttesa);
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(vista.costruzioni, 1);
+        QVERIFY(s->dati().ricavi > 0 || s->dati().ricaviForfettario > 0);
+        QCOMPARE(vista.dati.ricavi, s->dati().ricavi);
+        QCOMPARE(vista.dati.costi, s->dati().costi);
+        QCOMPARE(vista.dati.ricaviForfettario, s->dati().ricaviForfettario);
     }
 
     // A portrait window stacks the side cards under the main ones.

@@ -577,7 +577,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<FatturaNuovaScreen*>(), kAttesa);
         QTRY_VERIFY_WITH_TIMEOUT(!d->inConversione(), kAttesa);
         QVERIFY(!d->pulsante(QStringLiteral("Trasforma in fattura elettronica")));
-        QVERIFY(testo(d, QStringLiteral("Convertito → fatt. ") + numero));
+        // The page shows what it read a moment after the read ends.
+        QTRY_VERIFY_WITH_TIMEOUT(testo(d, QStringLiteral("Convertito → fatt. ") + numero), kAttesa);
         QVERIFY(!d->bloccoFirma());
 
         // A detail still holding the map from before reads it again and opens no editor.

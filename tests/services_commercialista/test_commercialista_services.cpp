@@ -44,6 +44,21 @@ QString messaggioDi(QCoro::Task<ClaimResult> task)
     return failureOf<InviteException>(std::move(task)).value().messaggio();
 }
 
+// What the notices list and the unread count have given.
+struct StatoNotifiche
+{
+    int valoriLista = 0;
+    int valoriConto = 0;
+    int conto = -1;
+};
+struct Liste
+{
+    QString percorso;
+    std::shared_ptr<StatoNotifiche> stato;
+    std::shared_ptr<LiveStream<QList<NotificaItem>>> lista;
+    std::shared_ptr<LiveStream<int>> conto;
+};
+
 } // namespace
 
 class TestCommercialistaServices : public QObject
@@ -53,6 +68,32 @@ class TestCommercialistaServices : public QObject
     int m_n = 0;
 
     QString email(const char* chi) { return QStringLiteral("%1.%2@example.com").arg(QLatin1StringView(chi)).arg(++m_n); }
+
+    // The notices list and the unread count of a new account with `quante` unread notices and one read.
+    void listeNotifiche(int quante, Liste& l)
+    {
+        registra(email("tutte"), QStringLiteral("N"));
+        l.percorso = QStringLiteral("users/") + uidCorrente() + QStringLiteral("/notifiche");
+        QList<RestWrite> semi;
+        for (int i = 0; i < quante; ++i)
+            semi.append(RestWrite{l.percorso + QStringLiteral("/n%1").arg(i),
+                                  ValueMap{{"titolo", QStringLiteral("Avviso %1").arg(i)}, {"letta", false},
+                                           {"createdAt", RestTimestamp::fromMsecsSinceEpoch(1'700'000'000'000LL + i * 1000)}}});
+        semi.append(RestWrite{l.percorso + QStringLiteral("/letta"), ValueMap{{"letta", true}}});
+        TestWait::waitFor(fiscalDb().commit(semi));
+        l.stato = std::make_shared<StatoNotifiche>();
+        l.lista = NotificheService::instance().watch();
+        l.conto = NotificheService::instance().countNonLette();
+        auto stato = l.stato;
+        l.lista->onValue(nullptr, [stato](const QList<NotificaItem>&) { ++stato->valoriLista; });
+        l.conto->onValue(nullptr, [stato](int n) {
+            ++stato->valoriConto;
+            stato->conto = n;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(stato->valoriLista == 1 && stato->valoriConto == 1, 20000);
+        QCOMPARE(stato->conto, quante);
+        QVERIFY(f.proxy->waitIdle());
+    }
 
 private slots:
     void initTestCase() { QVERIFY(f.start()); }
@@ -116,9 +157,10 @@ private slots:
         const QString percorso = QStringLiteral("brivana_dm/") + r.dmId + QStringLiteral("/messages/") + messaggi.first().id;
         QCOMPARE(leggiDoc(percorso)->value(u"readBy").toList(), (ValueList{commercialista.uid, cliente.uid}));
         // Marked already: nothing more is written.
-        const int scritture = f.proxy->count("PATCH");
+        const int scritture = f.proxy->count(":commit");
+        QVERIFY(scritture > 0);
         TestWait::waitFor(DmService::instance().markAllAsRead(r.dmId));
-        QCOMPARE(f.proxy->count("PATCH"), scritture);
+        QCOMPARE(f.proxy->count(":commit"), scritture);
         TestWait::waitFor(DmService::instance().sendMessage(r.dmId, QStringLiteral("Ciao Luca")));
 
         // A used code, for a third account too; and the chat is closed to it.
@@ -240,6 +282,53 @@ private slots:
         TestWait::waitFor(NotificheService::instance().segnaTutteLette());
         QCOMPARE(primoValore(*NotificheService::instance().countNonLette()), 0);
         QVERIFY(leggiDoc(base + QStringLiteral("n000"))->value(u"letta").toBool());
+    }
+
+    // All marked in one commit (one per backend limit's worth), and each list loads once again for it.
+    void markAllReadIsOneCommitAndOneReload_data()
+    {
+        QTest::addColumn<int>("quante");
+        QTest::newRow("120") << 120;
+        QTest::newRow("above one commit's limit") << int(RestFirestore::kMaxCommitWrites) + 20;
+    }
+    void markAllReadIsOneCommitAndOneReload()
+    {
+        QFETCH(int, quante);
+        Liste liste;
+        listeNotifiche(quante, liste);
+        if (QTest::currentTestFailed())
+            return;
+        f.proxy->requests.clear();
+        TestWait::waitFor(NotificheService::instance().segnaTutteLette());
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(f.proxy->count(":commit"), (quante + RestFirestore::kMaxCommitWrites - 1) / RestFirestore::kMaxCommitWrites);
+        for (const RecordingProxy::Request& r : f.proxy->requests)
+            QVERIFY2(r.method != "PATCH", r.target.constData());
+        QCOMPARE(liste.stato->valoriLista, 2);
+        QCOMPARE(liste.stato->valoriConto, 2);
+        QCOMPARE(liste.stato->conto, 0);
+        const QList<ValueMap> tutte = TestWait::waitFor(fiscalDb().query(liste.percorso));
+        QCOMPARE(tutte.size(), quante + 1);
+        for (const ValueMap& n : tutte)
+            QVERIFY2(n.value(u"letta").toBool(), qPrintable(n.value(u"id").toString()));
+    }
+
+    // A commit is all or nothing: a refused one marks none, and the lists have nothing to load again.
+    void refusedMarkAllReadMarksNone()
+    {
+        Liste liste;
+        listeNotifiche(30, liste);
+        if (QTest::currentTestFailed())
+            return;
+        f.proxy->script("POST", ":commit",
+                        {403, R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})"});
+        const auto failure = failureOf<RestFirestoreException>(NotificheService::instance().segnaTutteLette());
+        QVERIFY(failure);
+        QCOMPARE(failure->status(), 403);
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(liste.stato->valoriLista, 1);
+        QCOMPARE(liste.stato->valoriConto, 1);
+        QCOMPARE(TestWait::waitFor(fiscalDb().query(liste.percorso, {{"letta", "==", false}})).size(), 30);
     }
 
     void notificaFromMap_data()

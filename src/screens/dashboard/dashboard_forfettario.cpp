@@ -127,7 +127,7 @@ void HeroSalvadanaio::ricostruisci()
     fondo.ricaviAttesiResidui = h.ricaviAttesiResidui;
     fondo.sistemato = h.sistemato;
     // Only whole figures: a half-loaded page would publish a residue that the
-    // next load contradicts, and each write reloads every list on the page.
+    // next load contradicts, and each write reloads the lists that read the user's document.
     // The outcome never reaches the page; the sync throttles itself.
     if (m_completo && m_f24Arrivati && m_versamentiArrivati)
         FondoTasseSync::pubblica(fondo);

@@ -114,7 +114,9 @@ DashboardScreen::~DashboardScreen() = default;
 
 void DashboardScreen::ricostruisci()
 {
-    if (!m_profiloArrivato)
+    // One build once the page's lists are all in (a failed one counts), not one per list as it comes:
+    // the spinner stays until then.
+    if (!m_profiloArrivato || !m_sorgenti.tutteArrivate())
         return;
     m_dati = DatiDashboard::calcola(m_incassi, m_fatture, m_bilanci, m_anno);
     ++m_ricostruzioni;
