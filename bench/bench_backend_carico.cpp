@@ -101,17 +101,22 @@ public:
     quint16 port() const { return m_port; }
     qint64 pid() const { return m_p.processId(); }
     qint64 avvioMs() const { return m_avvioMs; }
-    // Resident memory in MB, from /proc.
-    double rssMb() const
+    // Resident memory in MB, from /proc: all of it, and the part that is the process's
+    // own (the rest is the database file as readers map it).
+    double rssMb(const char* field = "VmRSS:") const
     {
         QFile f(QStringLiteral("/proc/%1/status").arg(pid()));
         if (!f.open(QIODevice::ReadOnly))
             return 0;
         for (const QByteArray& line : f.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+            if (line.startsWith(field))
+                return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
         }
         return 0;
+    }
+    QString memoria() const
+    {
+        return QString::number(rssMb(), 'f', 0) + u'/' + QString::number(rssMb("RssAnon:"), 'f', 0);
     }
 
 private:
@@ -383,7 +388,7 @@ int main(int argc, char** argv)
         const auto [nuova, ripetuta] = token.isEmpty() ? std::pair{-1.0, -1.0} : newest50Ms(server.port(), token, &righe);
         out << "newest-50 query, " << fonte << ": " << QString::number(nuova, 'f', 2) << " ms (median of 15, each body new), "
             << QString::number(ripetuta, 'f', 2) << " ms repeated (" << righe << " rows; seeded and started in "
-            << server.avvioMs() << " ms, resident " << QString::number(server.rssMb(), 'f', 0) << " MB)" << Qt::endl;
+            << server.avvioMs() << " ms, resident " << server.memoria() << " MB all/own)" << Qt::endl;
     }
 
     QString fonte;
@@ -467,11 +472,11 @@ int main(int argc, char** argv)
     }
     QElapsedTimer t;
     t.start();
-    out << "resident memory of the backend (MB) every 5 s: " << QString::number(server.rssMb(), 'f', 0);
+    out << "resident memory of the backend every 5 s, MB (all/own): " << server.memoria();
     out.flush();
     while (t.elapsed() < qint64(secondi) * 1000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(5000, secondi * 1000 - t.elapsed())));
-        out << ' ' << QString::number(server.rssMb(), 'f', 0);
+        out << ' ' << server.memoria();
         out.flush();
     }
     out << Qt::endl;

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,10 @@ int main(int argc, char** argv)
 {
     // Whatever this process creates (SQLite's own side files included) is the owner's alone.
     ::umask(0077);
+    // Answers of megabytes are built on several threads: a fixed threshold keeps
+    // them in mappings of their own that go back when freed, where the moving
+    // default would soon keep them in each thread's heap.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brivana-local-backend"));
 
