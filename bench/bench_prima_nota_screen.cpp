@@ -67,17 +67,6 @@ QString semeAnno(const QString& cartella, int quante)
     return path;
 }
 
-double rssMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& riga : f.readAll().split('\n'))
-        if (riga.startsWith("VmRSS:"))
-            return riga.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 struct Misure
 {
     QList<double> apertura, dopoDati, scorrimento, filtro, memoria;
@@ -115,7 +104,7 @@ bool misura(int giri, Misure& m, QTextStream& out)
         dipingi(finestra.get());
         m.apertura << ms(t);
         m.dopoDati << ms(t) - arrivati;
-        m.memoria << rssMb();
+        m.memoria << BancoMisure::residenteMb();
         m.righe = int(schermo->filtrati().size());
 
         BvColonnaScorrevole* s = pagina(schermo);
@@ -161,9 +150,10 @@ int main(int argc, char** argv)
         const bool demo = caso == u"demo";
         const bool azienda = caso.startsWith(u"azienda:");
         const int quante = azienda ? caso.mid(8).toInt() : caso.toInt();
-        QString seme = demo ? LocalBackendProcess::demoSeedFile() : semeAnno(cartella.path(), quante);
+        QString seme = demo ? LocalBackendProcess::demoSeedFile()
+                            : azienda ? cartella.filePath(QStringLiteral("azienda.json"))
+                                      : semeAnno(cartella.path(), quante);
         if (azienda) {
-            seme = cartella.filePath(QStringLiteral("azienda.json"));
             QString errore;
             if (!AnnoAzienda::scrivi(quante, seme, &errore)) {
                 out << "the company year was not written: " << errore << Qt::endl;

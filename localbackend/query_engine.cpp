@@ -404,7 +404,8 @@ std::optional<StructuredQuery::IndexPlan> StructuredQuery::plan(const DocumentSt
         return p;
     }
     // One field, then the name in the same direction: the field's keys in order.
-    if (order.size() != 2 || !DocumentIndex::isIndexed(order.first().field))
+    if (order.size() != 2 || order[0].descending != order[1].descending
+        || !DocumentIndex::isIndexed(order.first().field))
         return std::nullopt;
     const FieldPath& field = order.first().field;
     p.scan.field = field.toString();

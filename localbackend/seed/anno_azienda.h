@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localbackend/seed/anno_demo.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,7 +16,7 @@ public:
     static constexpr const char* kLocalId = "azienda-demo-0001";
     static constexpr const char* kNome = "Officina Digitale Lombarda";
     // The demo company's own year; a smaller one would leave its converted quote without an invoice.
-    static constexpr int kMinimo = 120;
+    static constexpr int kMinimo = AnnoDemo::kBlocco;
 
     // The seed file, in the format the local backend loads, of the account and the demo's
     // application settings, with a year of `fatture` issued invoices (credit notes included;

@@ -94,9 +94,6 @@ const VoceListino kListino[] = {
     {"Rimborso trasferta", 85.0, nullptr},
 };
 
-// A year of the demo's own size; a larger one repeats its pattern of payments and
-// credit notes every so many invoices.
-const int kBlocco = 120;
 // The invoices of the year that end up partly paid (the early ones past their due date by
 // now), and the ones still unpaid past their due date.
 const QList<int> kParziali = {22, 47, 63, 78, 99, 104};
@@ -508,11 +505,11 @@ void AnnoDemo::emesse(SeedScrittura& seed)
             if (kParziali.contains(k)) {
                 const int parti = m_caso.tra(1, 2);
                 double resto = Money::roundCents(dovuto * m_caso.tra(30, 60) / 100.0);
-                for (int k = 0; k < parti; ++k) {
-                    const double importo = k + 1 == parti ? resto : Money::roundCents(resto / 2);
+                for (int parte = 0; parte < parti; ++parte) {
+                    const double importo = parte + 1 == parti ? resto : Money::roundCents(resto / 2);
                     resto = Money::roundCents(resto - importo);
-                    e.acconti << Acconto{alle(giorno.addDays(7 + 15 * k)), importo,
-                                         k == 0 ? std::optional<QString>(QStringLiteral("Acconto")) : std::nullopt};
+                    e.acconti << Acconto{alle(giorno.addDays(7 + 15 * parte)), importo,
+                                         parte == 0 ? std::optional<QString>(QStringLiteral("Acconto")) : std::nullopt};
                 }
             } else if (scadenza < kOggi) {
                 const QDate pagata = std::min(scadenza.addDays(m_caso.tra(-5, 10)), kOggi.addDays(-1));

@@ -35,6 +35,10 @@ struct FileInbox
 class AnnoDemo
 {
 public:
+    // A year of the demo's own size; a larger one repeats its pattern of payments and
+    // credit notes every so many invoices.
+    static constexpr int kBlocco = 120;
+
     struct Quantita
     {
         int clienti = 40;

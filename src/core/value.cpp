@@ -414,9 +414,6 @@ quint64 ValueMap::keyBit(QStringView key)
     return quint64(1) << (mix & 63);
 }
 
-namespace {
-} // namespace
-
 qsizetype ValueMap::indexOf(QStringView key) const
 {
     if (!d || !(d->keyBits & keyBit(key)))

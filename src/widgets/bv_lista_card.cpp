@@ -23,3 +23,16 @@ void bvListaCardIntera(QListView* lista, int altezzaRiga)
     lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lista->setFixedHeight((lista->model() ? lista->model()->rowCount() : 0) * altezzaRiga);
 }
+
+QListView* bvListaDipinta(QAbstractItemModel* modello, QAbstractItemDelegate* delegate, const QString& nome,
+                          int altezzaRiga)
+{
+    auto* lista = new QListView;
+    modello->setParent(lista);
+    delegate->setParent(lista);
+    lista->setObjectName(nome);
+    lista->setModel(modello);
+    lista->setItemDelegate(delegate);
+    bvListaCardIntera(lista, altezzaRiga);
+    return lista;
+}

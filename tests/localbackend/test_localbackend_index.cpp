@@ -103,6 +103,8 @@ const Case cases[] = {
         "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN','value':{'integerValue':'2'}}}]}}}", true},
     {"field not indexed", "{'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'EQUAL','value':{'integerValue':'1'}}}}", false},
     {"two orders", "{'orderBy':[{'field':{'fieldPath':'tipo'}},{'field':{'fieldPath':'data'}}]}", false},
+    {"field up, name down", "{'orderBy':[{'field':{'fieldPath':'data'}},"
+        "{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}]}", false},
     {"range on another field", "{'where':{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'GREATER_THAN','value':{'stringValue':'x'}}},"
         "'orderBy':[{'field':{'fieldPath':'createdAt'}}]}", false},
 };

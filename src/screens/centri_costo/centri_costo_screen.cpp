@@ -179,6 +179,7 @@ QCoro::Task<> CentriCostoScreen::_carica(bool conAttesa)
 
 void CentriCostoScreen::ricostruisci()
 {
+    m_lista = nullptr; // the old page goes only later
     const int offset = m_scorri ? m_scorri->verticalScrollBar()->value() : 0;
     auto* colonna = new QWidget;
     auto* col = new QVBoxLayout(colonna);
@@ -336,15 +337,12 @@ QWidget* CentriCostoScreen::elenco()
     }
     // Painted rows in a view as tall as they are: the page scrolls, and a
     // year of thousands of items makes no widget per row.
-    auto* lista = new QListView;
-    lista->setObjectName(QStringLiteral("listaVoci"));
-    lista->setAccessibleName(QStringLiteral("Voci"));
-    auto* modello = new VociCentriModel(lista);
+    auto* modello = new VociCentriModel;
     modello->imposta(mostrate, m_catalogo);
-    auto* delegate = new VoceCentroDelegate(lista);
-    lista->setModel(modello);
-    lista->setItemDelegate(delegate);
-    bvListaCardIntera(lista, VoceCentroDelegate::kAltezza + BvCardDelegate::kGap);
+    auto* delegate = new VoceCentroDelegate;
+    auto* lista = bvListaDipinta(modello, delegate, QStringLiteral("listaVoci"),
+                                 VoceCentroDelegate::kAltezza + BvCardDelegate::kGap);
+    lista->setAccessibleName(QStringLiteral("Voci"));
     connect(delegate, &BvCardLista::toccato, this, [this, lista, delegate](const QModelIndex& index, int zona) {
         tocca(lista, delegate, QPersistentModelIndex(index), zona);
     });

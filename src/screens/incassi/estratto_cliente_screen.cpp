@@ -123,14 +123,11 @@ void EstrattoClienteScreen::mostra()
 // with thousands of invoices makes no widget per row.
 QListView* EstrattoClienteScreen::elenco(const QList<ScadenzaFattura>& fatture)
 {
-    auto* lista = new QListView;
-    lista->setObjectName(QStringLiteral("fattureEstratto"));
-    auto* modello = new EstrattoFattureModel(lista);
+    auto* modello = new EstrattoFattureModel;
     modello->imposta(fatture, oggi());
-    auto* delegate = new EstrattoFatturaDelegate(lista);
-    lista->setModel(modello);
-    lista->setItemDelegate(delegate);
-    bvListaCardIntera(lista, EstrattoFatturaDelegate::kAltezza + BvCardDelegate::kGap);
+    auto* delegate = new EstrattoFatturaDelegate;
+    auto* lista = bvListaDipinta(modello, delegate, QStringLiteral("fattureEstratto"),
+                                 EstrattoFatturaDelegate::kAltezza + BvCardDelegate::kGap);
     connect(delegate, &BvCardLista::toccato, this, [this, modello](const QModelIndex& index, int zona) {
         if (zona != EstrattoFatturaDelegate::Sollecita)
             return;

@@ -91,23 +91,6 @@ QWidget* etichettaIcona(const char* icona, const QColor& colore, int size = 18)
     return l;
 }
 
-// Painted rows in a view as tall as its rows: the page scrolls, and a year
-// of thousands of entries makes no widget per row.
-QListView* listaDipinta(QAbstractItemModel* modello, BvCardLista* delegate, const QString& nome, int altezza)
-{
-    auto* lista = new QListView;
-    modello->setParent(lista);
-    delegate->setParent(lista);
-    lista->setObjectName(nome);
-    lista->setModel(modello);
-    lista->setItemDelegate(delegate);
-    lista->setUniformItemSizes(true);
-    bvListaCard(lista);
-    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lista->setFixedHeight(modello->rowCount() * (altezza + BvCardDelegate::kGap));
-    return lista;
-}
-
 QWidget* rigaRiepilogo(const QString& etichetta, double valore, const QColor& colore = BvColors::white)
 {
     auto* w = new QWidget;
@@ -440,7 +423,9 @@ QListView* IncassiScreen::creaListaIncassi(const QList<Incasso>& voci)
     auto* modello = new IncassiModel;
     modello->imposta(voci);
     auto* delegate = new IncassoDelegate;
-    auto* lista = listaDipinta(modello, delegate, QStringLiteral("listaIncassi"), IncassoDelegate::kAltezza);
+    // Painted rows: a year of thousands of entries makes no widget per row.
+    auto* lista = bvListaDipinta(modello, delegate, QStringLiteral("listaIncassi"),
+                                 IncassoDelegate::kAltezza + BvCardDelegate::kGap);
     connect(delegate, &BvCardLista::toccato, this, [this, modello](const QModelIndex& index, int zona) {
         const Incasso i = modello->incasso(index.row());
         QTimer::singleShot(0, this, [this, i, z = IncassoDelegate::Zona(zona)] {
@@ -523,7 +508,8 @@ QWidget* IncassiScreen::listaFattureTipo(bool emesse)
     auto* modello = new RegistroFattureModel;
     modello->imposta(voci);
     auto* delegate = new FatturaRegistroDelegate;
-    auto* lista = listaDipinta(modello, delegate, QStringLiteral("registroFatture"), FatturaRegistroDelegate::kAltezza);
+    auto* lista = bvListaDipinta(modello, delegate, QStringLiteral("registroFatture"),
+                                 FatturaRegistroDelegate::kAltezza + BvCardDelegate::kGap);
     connect(delegate, &BvCardLista::toccato, this, [this, modello](const QModelIndex& index, int zona) {
         if (FatturaRegistroDelegate::Zona(zona) != FatturaRegistroDelegate::Zona::Elimina)
             return;

@@ -245,18 +245,15 @@ QWidget* PrimaNotaScreen::tabella(const QList<MovimentoPrimaNota>& movimenti)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
     col->addWidget(PrimaNotaDelegate::testata());
-    auto* lista = new QListView;
     // Painted rows in a view as tall as they are: the page scrolls, and a
     // year of thousands of movements makes no widget per row.
-    lista->setObjectName(QStringLiteral("listaPrimaNota"));
-    lista->setAccessibleName(QStringLiteral("Movimenti"));
-    auto* modello = new PrimaNotaModel(lista);
+    auto* modello = new PrimaNotaModel;
     modello->imposta(PrimaNotaService::conSaldo(movimenti, aperturaApplicata()),
                      [this](const QString& k) { return nomeConto(k); });
-    auto* delegate = new PrimaNotaDelegate(lista);
-    lista->setModel(modello);
-    lista->setItemDelegate(delegate);
-    bvListaCardIntera(lista, PrimaNotaDelegate::kAltezza + BvCardDelegate::kGap);
+    auto* delegate = new PrimaNotaDelegate;
+    auto* lista = bvListaDipinta(modello, delegate, QStringLiteral("listaPrimaNota"),
+                                 PrimaNotaDelegate::kAltezza + BvCardDelegate::kGap);
+    lista->setAccessibleName(QStringLiteral("Movimenti"));
     auto apri = [this, modello](const QModelIndex& index) {
         if (!index.isValid() || !modello->riga(index.row()).movimento.modificabile())
             return;
