@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -431,8 +432,127 @@ size_t stringEnd(const char* p, size_t n, size_t i)
     badReply("testo non chiuso");
 }
 
-// Past the value that starts at `i`: brackets counted, strings skipped. The
-// value itself is checked by the parser afterwards.
+// Brackets and strings of one scan, carried from block to block.
+struct ScanState
+{
+    size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+};
+
+// Byte by byte over [from, to): the end past the bracket that closes the
+// value, or 0 when it does not close there.
+size_t scanBytes(const char* p, size_t from, size_t to, ScanState& st)
+{
+    for (size_t i = from; i < to; ++i) {
+        const char c = p[i];
+        if (st.inString) {
+            if (st.escaped)
+                st.escaped = false;
+            else if (c == '\\')
+                st.escaped = true;
+            else if (c == '"')
+                st.inString = false;
+            continue;
+        }
+        if (c == '"')
+            st.inString = true;
+        else if (c == '{' || c == '[')
+            ++st.depth;
+        else if ((c == '}' || c == ']') && --st.depth == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+#ifdef __SSE2__
+inline quint64 maskOf(const __m128i (&b)[4], char c)
+{
+    const __m128i v = _mm_set1_epi8(c);
+    quint64 m = 0;
+    for (int k = 0; k < 4; ++k)
+        m |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b[k], v)))) << (16 * k);
+    return m;
+}
+
+inline quint64 prefixXor(quint64 m)
+{
+    m ^= m << 1;
+    m ^= m << 2;
+    m ^= m << 4;
+    m ^= m << 8;
+    m ^= m << 16;
+    m ^= m << 32;
+    return m;
+}
+
+// Set bits, with the processor's own instruction where it has one.
+__attribute__((target("popcnt"))) inline int bitsFast(quint64 m) { return __builtin_popcountll(m); }
+inline int bitsPortable(quint64 m) { return __builtin_popcountll(m); }
+#endif
+
+// Past the object or array opening at `i`: 64 bytes at a time, brackets inside
+// strings left out, byte by byte only where the close may be or a backslash is.
+// The text has the parser's padding after its end, so whole blocks may be read past it.
+template <int (*bits)(quint64)>
+size_t bracketEndBlocks(const char* p, size_t n, size_t i)
+{
+    ScanState st;
+    st.depth = 1;
+    size_t at = i + 1;
+#ifdef __SSE2__
+    // '[' and ']' differ from '{' and '}' by one bit.
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    while (at < n) {
+        __m128i b[4];
+        __m128i folded[4];
+        for (int k = 0; k < 4; ++k) {
+            b[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16 * k));
+            folded[k] = _mm_or_si128(b[k], caseBit);
+        }
+        const size_t len = std::min<size_t>(64, n - at);
+        const quint64 valid = len == 64 ? ~quint64(0) : (quint64(1) << len) - 1;
+        if ((maskOf(b, '\\') & valid) || st.escaped) {
+            if (const size_t end = scanBytes(p, at, at + len, st))
+                return end;
+            at += len;
+            continue;
+        }
+        // Bits inside strings, the opening quotes included and the closing ones not.
+        quint64 inside = prefixXor(maskOf(b, '"') & valid);
+        if (st.inString)
+            inside = ~inside;
+        const quint64 outside = ~inside & valid;
+        const quint64 open = maskOf(folded, '{') & outside;
+        const quint64 close = maskOf(folded, '}') & outside;
+        const size_t closes = size_t(bits(close));
+        if (closes < st.depth) {
+            st.depth += size_t(bits(open)) - closes;
+            st.inString = (inside >> (len - 1)) & 1;
+            at += len;
+            continue;
+        }
+        if (const size_t end = scanBytes(p, at, at + len, st))
+            return end;
+        at += len;
+    }
+#endif
+    if (const size_t end = scanBytes(p, at, n, st))
+        return end;
+    badReply("elenco non chiuso");
+}
+
+size_t bracketEnd(const char* p, size_t n, size_t i)
+{
+#ifdef __SSE2__
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    return popcnt ? bracketEndBlocks<bitsFast>(p, n, i) : bracketEndBlocks<bitsPortable>(p, n, i);
+#else
+    return bracketEndBlocks<nullptr>(p, n, i);
+#endif
+}
+
+// Past the value that starts at `i`. The value itself is checked by the parser afterwards.
 size_t valueEnd(const char* p, size_t n, size_t i)
 {
     const char c = p[i];
@@ -443,27 +563,7 @@ size_t valueEnd(const char* p, size_t n, size_t i)
             ++i;
         return i;
     }
-    size_t depth = 0;
-    while (i < n) {
-        switch (p[i]) {
-        case '"':
-            i = stringEnd(p, n, i);
-            continue;
-        case '{':
-        case '[':
-            ++depth;
-            break;
-        case '}':
-        case ']':
-            if (--depth == 0)
-                return i + 1;
-            break;
-        default:
-            break;
-        }
-        ++i;
-    }
-    badReply("elenco non chiuso");
+    return bracketEnd(p, n, i);
 }
 
 // Each element of the top-level array in `p`, as its own text: a year's reply

@@ -244,6 +244,20 @@ private Q_SLOTS:
             << " \n[ " + row("a", "\"uno\"") + " ,\r\n\t" + row("b", "\"due\"") + " ] \n" << QStringList{"uno", "due"};
         QTest::newRow("unicode") << "[" + row("a", "\"perché \\u20ac \\ud83d\\ude00\"") + "]"
                                  << QStringList{QStringLiteral("perché € \U0001F600")};
+        {
+            // Escapes, quotes and brackets at every place of a 64-byte block, beside nesting.
+            QByteArray r = "[";
+            QStringList expected;
+            for (int k = 0; k < 130; ++k) {
+                const QByteArray filler(k, k % 2 ? 'x' : '{');
+                r += QByteArray(k ? "," : "") + "{\"document\":{\"name\":\"c/" + QByteArray::number(k)
+                     + "\",\"fields\":{\"n\":{\"mapValue\":{\"fields\":{\"m\":{\"arrayValue\":{\"values\":"
+                       "[{\"stringValue\":\"]\"}]}}}}},\"t\":{\"stringValue\":\""
+                     + filler + "\\\"]}\\\\\"}}}}";
+                expected << QString::fromLatin1(filler + "\"]}\\");
+            }
+            QTest::newRow("every place in a block") << r + "]" << expected;
+        }
         QTest::newRow("elements that are not documents")
             << "[1,\"[\",null,[{}]," + row("a", "\"z\"") + ",{\"readTime\":\"x\"}]" << QStringList{"z"};
     }
