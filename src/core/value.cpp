@@ -1,6 +1,7 @@
 #include "core/value.h"
 
 #include <QHash>
+#include <QMutex>
 
 #include <cmath>
 #include <cstring>
@@ -633,16 +634,30 @@ constexpr size_t kMostShared = 4096;
 
 QString intern(std::string_view utf8)
 {
-    thread_local std::unordered_map<std::string, QString, ViewHash, std::equal_to<>> shared;
     if (utf8.size() > kLongestShared)
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    const auto it = shared.find(utf8);
-    if (it != shared.end())
+    // Each thread looks in its own table first; a name new to it is taken from, or
+    // added to, the one table of the process, whose texts are never freed. What is
+    // handed out points at those texts, so copying a field name counts no reference.
+    thread_local std::unordered_map<std::string, QString, ViewHash, std::equal_to<>> seen;
+    if (const auto it = seen.find(utf8); it != seen.end())
         return it->second;
-    QString key = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    if (shared.size() < kMostShared)
-        shared.emplace(std::string(utf8), key);
-    return key;
+    static QBasicMutex lock;
+    static auto* const kept = new std::unordered_map<std::string, QString, ViewHash, std::equal_to<>>();
+    QString shared;
+    {
+        const QMutexLocker guard(&lock);
+        auto it = kept->find(utf8);
+        if (it == kept->end() && kept->size() < kMostShared)
+            it = kept->emplace(std::string(utf8), QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).first;
+        if (it != kept->end())
+            shared = QString::fromRawData(it->second.constData(), it->second.size());
+    }
+    if (shared.isNull())
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (seen.size() < kMostShared)
+        seen.emplace(std::string(utf8), shared);
+    return shared;
 }
 
 } // namespace ValueKeys

@@ -226,8 +226,8 @@ inline const ValueMap::Entry& ValueMap::at(qsizetype i) const
     return begin()[i];
 }
 
-// Field names repeat in every document: one shared QString per name and thread,
-// for names up to a length and up to a count; past those a fresh text.
+// Field names repeat in every document: one text per name for the whole process,
+// never freed, for names up to a length and up to a count; past those a fresh text.
 namespace ValueKeys {
 QString intern(std::string_view utf8);
 } // namespace ValueKeys
