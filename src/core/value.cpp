@@ -383,7 +383,7 @@ size_t keyHash(QStringView key)
     return qHash(key, QHashSeed::globalSeed());
 }
 
-inline bool sameKey(const QString& k, QStringView key)
+[[gnu::always_inline]] inline bool sameKey(const QString& k, QStringView key)
 {
     if (k.size() != key.size())
         return false;
@@ -395,7 +395,7 @@ inline bool sameKey(const QString& k, QStringView key)
 } // namespace
 
 namespace {
-quint32 signature(QStringView key)
+[[gnu::always_inline]] inline quint32 signature(QStringView key)
 {
     const qsizetype n = key.size();
     if (n == 0)
@@ -405,15 +405,6 @@ quint32 signature(QStringView key)
            | quint32(k[n - 1] & 0xFF) << 24;
 }
 } // namespace
-
-quint64 ValueMap::keyBit(QStringView key)
-{
-    const qsizetype n = key.size();
-    if (n == 0)
-        return 1;
-    const size_t mix = size_t(n) * 31 + key.utf16()[0] * 7 + key.utf16()[n - 1];
-    return quint64(1) << (mix & 63);
-}
 
 qsizetype ValueMap::indexOf(QStringView key) const
 {

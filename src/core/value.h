@@ -72,7 +72,14 @@ private:
     static constexpr qsizetype indexFrom = 16;
 
     qsizetype indexOf(QStringView key) const;
-    static quint64 keyBit(QStringView key);
+    static quint64 keyBit(QStringView key)
+    {
+        const qsizetype n = key.size();
+        if (n == 0)
+            return 1;
+        const size_t mix = size_t(n) * 31 + key.utf16()[0] * 7 + key.utf16()[n - 1];
+        return quint64(1) << (mix & 63);
+    }
     Entry* mutableEntries();
     void grow(qsizetype capacity);
     void indexLast();
