@@ -273,7 +273,8 @@ private Q_SLOTS:
         FormProdotto* form = formNelFoglio();
         compila(form, QStringLiteral("   "), QStringLiteral("10"), QStringLiteral("22"));
         clic(form->bottoneSalva());
-        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Inserisci la descrizione.")));
+        QCOMPARE(erroreCampo(form->descrizione()), QStringLiteral("Inserisci la descrizione."));
+        QVERIFY(form->descrizione()->hasFocus());
         QVERIFY(formNelFoglio());
         QCOMPARE(f.proxy->count("/listino_prodotti"), 0); // nothing written
     }
@@ -295,8 +296,8 @@ private Q_SLOTS:
         FormProdotto* form = formNelFoglio();
         compila(form, QStringLiteral("Revisione testi"), prezzo, QStringLiteral("22"));
         clic(form->bottoneSalva());
-        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Il prezzo non è un numero: scrivilo con le sole cifre e la "
-                                                      "virgola, per esempio 12,50.")));
+        QCOMPARE(erroreCampo(form->prezzo()), QStringLiteral("Il prezzo non è un numero: scrivilo con le sole cifre e la "
+                                                          "virgola, per esempio 12,50."));
         QCOMPARE(formNelFoglio(), form);
         QCOMPARE(form->prezzo()->text(), prezzo);
         QVERIFY(form->prezzo()->hasFocus());
