@@ -423,6 +423,23 @@ private Q_SLOTS:
         tocca(riga(QStringLiteral("Logo e immagine coordinata")));
         QVERIFY(m_screen->formPannello() && m_screen->formPannello() != form);
         QCOMPARE(m_screen->formPannello()->descrizione()->text(), QStringLiteral("Logo e immagine coordinata"));
+
+        // With a price typed and not saved, another product asks first; "Annulla" keeps what was typed.
+        form = m_screen->formPannello();
+        scrivi(form->prezzo(), QStringLiteral("1200"));
+        tocca(riga(QStringLiteral("Consulenza SEO")));
+        BvDialog* domanda = overlay<BvDialog>(m_screen);
+        QVERIFY(domanda);
+        QCOMPARE(domanda->title(), QStringLiteral("Modifiche non salvate"));
+        clic(pulsante(domanda, QStringLiteral("Annulla")));
+        settle();
+        QCOMPARE(m_screen->formPannello(), form);
+        QCOMPARE(form->prezzo()->text(), QStringLiteral("1200"));
+        tocca(riga(QStringLiteral("Consulenza SEO")));
+        QVERIFY((domanda = overlay<BvDialog>(m_screen)));
+        clic(pulsante(domanda, QStringLiteral("Esci senza salvare")));
+        settle();
+        QTRY_COMPARE(m_screen->formPannello()->descrizione()->text(), QStringLiteral("Consulenza SEO"));
     }
 
     // Its form must go with it: saving it would write the product back.
