@@ -253,6 +253,7 @@ QCoro::Task<> AnagraficaClientiScreen::modifica(std::optional<ClienteAnagrafica>
     sheet->setEscapeCloses(false);
     connect(form, &FormCliente::salvato, sheet, [sheet] { sheet->done(1); });
     connect(form, &FormCliente::annullato, sheet, [sheet] { sheet->done(0); });
+    sheet->setDefaultButton(form->bottoneSalva());
     sheet->open();
     form->setFocus();
     const int esito = co_await sheet->exec();

@@ -5,6 +5,7 @@
 #include "core/rules/identificativi_fiscali.h"
 #include "screens/cerca_impresa_screen.h"
 #include "screens/incassi/estratto_cliente_screen.h"
+#include "screens/modifiche_non_salvate.h"
 #include "services/anagrafica_service.h"
 #include "services/company_service.h"
 #include "services/messaggio_errore.h"
@@ -301,14 +302,11 @@ QCoro::Task<> FormCliente::chiudi()
     QPointer<FormCliente> self(this);
     if (modificato()) {
         m_chiedendo = true;
-        const std::optional<bool> scarta =
-            co_await BvDialog::conferma(this, QStringLiteral("Scartare i dati inseriti?"),
-                                        QStringLiteral("Quello che hai scritto in questa scheda non è ancora salvato."),
-                                        QStringLiteral("Continua a scrivere"), QStringLiteral("Scarta"));
+        const bool scarta = co_await ModificheNonSalvate::confermaUscita(this);
         if (!self)
             co_return;
         m_chiedendo = false;
-        if (!scarta.value_or(false))
+        if (!scarta)
             co_return;
     }
     emit annullato();
@@ -626,19 +624,20 @@ QCoro::Task<> FormCliente::salva()
     if (m_salvando)
         co_return;
     if (m_denom->edit()->text().trimmed().isEmpty()) {
-        snack(QStringLiteral("Inserisci la denominazione."));
+        m_denom->rifiuta(QStringLiteral("Inserisci la denominazione."));
         co_return;
     }
     // Outside the EU the country code is all an invoice has to say where the
     // client is: without one the client would silently become Italian.
     static const QRegularExpression dueLettere(QStringLiteral("^[A-Z]{2}$"));
     if (m_sceltaPaese == kAltro && !dueLettere.match(paeseEffettivo()).hasMatch()) {
-        snack(QStringLiteral("Scrivi la sigla del paese: due lettere, per esempio CH."));
-        m_sigla->edit()->setFocus();
+        m_sigla->rifiuta(QStringLiteral("Scrivi la sigla del paese: due lettere, per esempio CH."));
         co_return;
     }
     if (!controllaIdentificativi()) {
-        (m_erroreId->text().contains(QStringLiteral("partita IVA")) ? m_piva : m_cf)->edit()->setFocus();
+        // The field the refusal is about, with the refusal under it in view.
+        const bool piva = IdentificativiFiscali::errorePartitaIva(m_piva->edit()->text()).has_value();
+        bvPortaInVista((piva ? m_piva : m_cf)->edit(), m_erroreId);
         co_return;
     }
     QPointer<FormCliente> self(this);

@@ -66,6 +66,7 @@ public:
     QString erroreSalvataggio() const;
     // Something typed differs from what the form opened with.
     bool modificato() const;
+    Q_INVOKABLE bool modificheNonSalvate() const { return modificato() && !m_salvando; }
     // Leaves the form, asking first when typed data would be lost.
     QCoro::Task<> chiudi();
 

@@ -266,7 +266,7 @@ void HomeShellDesktop::seleziona(int indice)
 QCoro::Task<> HomeShellDesktop::vaiA(int indice)
 {
     // A screen with a form of its own says whether leaving would lose what was typed.
-    if (ModificheNonSalvate::presenti(m_contenuto)) {
+    if (ModificheNonSalvate::sotto(m_contenuto)) {
         QPointer<HomeShellDesktop> self(this);
         const bool esci = co_await ModificheNonSalvate::confermaUscita(this);
         if (!self || !esci)

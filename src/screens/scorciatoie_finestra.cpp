@@ -3,8 +3,10 @@
 #include "screens/modifiche_non_salvate.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_overlay.h"
+#include "widgets/guardia_modifiche.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QShortcut>
@@ -22,6 +24,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_finestra && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return escape();
         if (watched != m_finestra || event->type() != QEvent::Close || m_confermato)
             return false;
         if (!ModificheNonSalvate::nellaFinestra(m_finestra))
@@ -34,6 +39,18 @@ protected:
     }
 
 private:
+    // An Escape nothing on the page took goes back one page, as the back arrow does.
+    bool escape()
+    {
+        if (!BvOverlay::openOver(m_finestra).isEmpty())
+            return false;
+        const QList<QWidget*> pagine = BvNavigator::pages(m_finestra);
+        if (pagine.isEmpty())
+            return false;
+        GuardiaModifiche::indietro(pagine.last());
+        return true;
+    }
+
     QCoro::Task<> chiedi()
     {
         QPointer<GuardiaChiusura> self(this);
@@ -73,7 +90,7 @@ void installa(QWidget* finestra)
             return;
         const QList<QWidget*> pagine = BvNavigator::pages(finestra);
         if (!pagine.isEmpty())
-            BvNavigator::pop(pagine.last());
+            GuardiaModifiche::indietro(pagine.last());
     });
 }
 

@@ -281,6 +281,20 @@ QCoro::Task<> SessioneEditorFattura::caricaAttivitaDefault()
     });
 }
 
+void SessioneEditorFattura::ricordaAttivita(const EditorFattura& da)
+{
+    // Only a written document makes its activity the next default: a draft thrown away leaves none.
+    if (!da.fiscale() || !da.attivitaId || da.attivitaId->isEmpty())
+        return;
+    [](QString scelto) -> QCoro::Task<> {
+        try {
+            co_await AnagraficaService::instance().setAttivitaDefault(scelto);
+        } catch (const std::exception& e) {
+            qInfo().noquote() << "[editor] attività predefinita non salvata:" << e.what();
+        }
+    }(*da.attivitaId);
+}
+
 void SessioneEditorFattura::cambiaData(const QDateTime& data)
 {
     m_stato.data = data;
@@ -470,6 +484,7 @@ QCoro::Task<> SessioneEditorFattura::emetti()
         co_return;
     }
 
+    ricordaAttivita(emessa);
     co_await caricaProssimoNumero();
     if (!self)
         co_return;
@@ -547,6 +562,7 @@ QCoro::Task<std::optional<SessioneEditorFattura::Scritto>> SessioneEditorFattura
     }
     Scritto s{m_stato, m_stato.payload()};
     co_await scriviDocumento(s.da, tipo, s.payload);
+    ricordaAttivita(s.da);
     co_return s;
 }
 

@@ -81,6 +81,8 @@ private:
     void inizioCaricamento();
     void fineCaricamento();
     void nuovoDocumento();
+    // The activity of a document just written becomes the default of the next ones.
+    void ricordaAttivita(const EditorFattura& da);
     QCoro::Task<> registraEmesso(EditorFattura emessa, ValueMap risposta, QString sdiStatus);
     QCoro::Task<> offriEmail(PayloadFattura payload, QString numero, QString sdiStatus, bool notaCredito);
     QCoro::Task<> scriviDocumento(EditorFattura da, QString tipo, PayloadFattura payload);

@@ -2,8 +2,15 @@
 
 #include "theme/bv_colors.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -33,6 +40,65 @@ void bvPaintFieldFrame(QPainter& p, const QRectF& rect, bool focused, bool enabl
 
 BvStyle::BvStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
+void BvStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (BvRotellaAllaPagina::riguarda(widget)) {
+        // Focus by click or Tab only: the wheel passing over must not take it.
+        if (widget->focusPolicy() == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        widget->removeEventFilter(BvRotellaAllaPagina::instance());
+        widget->installEventFilter(BvRotellaAllaPagina::instance());
+    }
+}
+
+void BvStyle::unpolish(QWidget* widget)
+{
+    if (BvRotellaAllaPagina::riguarda(widget))
+        widget->removeEventFilter(BvRotellaAllaPagina::instance());
+    QProxyStyle::unpolish(widget);
+}
+
+BvRotellaAllaPagina* BvRotellaAllaPagina::instance()
+{
+    static BvRotellaAllaPagina* filtro = new BvRotellaAllaPagina(qApp);
+    return filtro;
+}
+
+bool BvRotellaAllaPagina::riguarda(const QWidget* w)
+{
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        return true;
+    return qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QScrollBar*>(w);
+}
+
+bool BvRotellaAllaPagina::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()))
+        return false;
+    QAbstractScrollArea* pagina = nullptr;
+    for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        if (auto* a = qobject_cast<QAbstractScrollArea*>(p)) {
+            pagina = a;
+            // The nearest area that can move takes it; one that cannot lets it go further out.
+            if (a->verticalScrollBar()->maximum() > a->verticalScrollBar()->minimum())
+                break;
+        }
+    }
+    if (!pagina)
+        return false;
+    // Handed to the page as its own: a synthetic event would not travel up by itself.
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    QWidget* viewport = pagina->viewport();
+    QWheelEvent perPagina(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                          wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                          wheel->phase(), wheel->inverted(), wheel->source());
+    QCoreApplication::sendEvent(viewport, &perPagina);
+    return true;
+}
 void BvStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                             const QWidget* widget) const
 {

@@ -17,6 +17,28 @@ public:
                            const QWidget* widget) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
+    // Drop-downs, spin boxes (dates too) and sliders get the kit's wheel filter.
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+};
+
+// Inside a scrolling page the wheel over a value control that has no focus
+// scrolls the page and leaves the value alone; once focused, the control
+// takes the wheel as usual. Installed by BvStyle on every such control.
+class BvRotellaAllaPagina : public QObject
+{
+public:
+    static BvRotellaAllaPagina* instance();
+    // Whether `w` is a control the filter belongs on (a scroll bar is not).
+    static bool riguarda(const QWidget* w);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
 };
 
 // Paints the field frame of the theme into `rect` (used by the style and by

@@ -25,8 +25,12 @@ void AdaptiveTwoPane::setSecondary(QWidget* secondary)
 {
     if (secondary == m_secondary)
         return;
-    if (m_secondary)
+    if (m_secondary) {
+        // Gone from the pane at once: until the deferred delete it must neither show nor take room.
+        m_secondary->hide();
+        m_row->removeWidget(m_secondary);
         m_secondary->deleteLater();
+    }
     m_secondary = secondary;
     if (secondary)
         m_row->addWidget(secondary, 5);

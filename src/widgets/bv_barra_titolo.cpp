@@ -3,6 +3,7 @@
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
+#include "widgets/guardia_modifiche.h"
 #include "widgets/schermo_pieno.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ BvBarraTitolo::BvBarraTitolo(const QString& titolo, QWidget* parent) : QWidget(p
     row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(4);
     m_indietro = new BvIconButton("arrow_back", 24, BvColors::white, QStringLiteral("Indietro"),
-                                  [this] { BvNavigator::pop(this); });
+                                  [this] { GuardiaModifiche::indietro(this); });
     m_indietro->hide();
     row->addWidget(m_indietro);
     row->addSpacing(8);

@@ -2,6 +2,7 @@
 
 #include "theme/brivana_theme.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_scorrimento.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -32,4 +33,32 @@ QString BvCampo::label() const
 QString BvCampo::text() const
 {
     return m_edit->text();
+}
+
+void BvCampo::setErrore(const QString& testo)
+{
+    if (!m_errore) {
+        if (testo.isEmpty())
+            return;
+        m_errore = new BvLabel(QString(), {12.5, 500, BvColors::red, 1.35});
+        m_errore->setObjectName(QStringLiteral("erroreCampo"));
+        m_errore->setWordWrap(true);
+        m_errore->setTextFormat(Qt::PlainText);
+        m_errore->setContentsMargins(2, 0, 2, 0);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_errore);
+        connect(m_edit, &QLineEdit::textEdited, this, [this] { setErrore(QString()); });
+    }
+    m_errore->setText(testo);
+    m_errore->setVisible(!testo.isEmpty());
+}
+
+QString BvCampo::errore() const
+{
+    return m_errore && !m_errore->isHidden() ? m_errore->text() : QString();
+}
+
+void BvCampo::rifiuta(const QString& testo)
+{
+    setErrore(testo);
+    bvPortaInVista(m_edit, m_errore);
 }

@@ -15,8 +15,15 @@ public:
     QLineEdit* edit() const { return m_edit; }
     QString label() const;
     QString text() const;
+    // A refusal in red under the field until the text is edited; empty hides it.
+    void setErrore(const QString& testo);
+    QString errore() const;
+    // The refusal of a save: the message under the field, the field brought
+    // into view in its scrolling page and given the focus.
+    void rifiuta(const QString& testo);
 
 private:
     BvLabel* m_label;
     QLineEdit* m_edit;
+    BvLabel* m_errore = nullptr;
 };

@@ -77,6 +77,8 @@ QPushButton* BvDialog::addAction(const QString& text, int result)
     connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
     m_buttons->addWidget(b);
     m_actions << b;
+    // The rightmost action is the answer Enter gives; a dialog may choose another.
+    setDefaultButton(b);
     return b;
 }
 

@@ -19,7 +19,7 @@ public:
 
     // A content of its own under (or instead of) the text.
     void setContent(QWidget* content);
-    // A text button that ends the dialog with `result`.
+    // A text button that ends the dialog with `result`; the last one added is the default.
     QPushButton* addAction(const QString& text, int result);
     QString title() const;
     QList<QPushButton*> actions() const { return m_actions; }

@@ -1,12 +1,14 @@
 #include "widgets/bv_overlay.h"
 
 #include "theme/bv_colors.h"
+#include "widgets/guardia_modifiche.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 BvOverlay::BvOverlay(QWidget* context) : QWidget(context ? context->window() : nullptr)
@@ -44,9 +46,21 @@ void BvOverlay::open()
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
-    if (QWidget* p = panel())
-        if (QWidget* first = p->nextInFocusChain(); first && p->isAncestorOf(first))
+    if (QWidget* p = panel()) {
+        QWidget* first = nullptr;
+        for (QWidget* w = p->nextInFocusChain(); w && w != p && p->isAncestorOf(w); w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(p) && w->isEnabled()) {
+                first = w;
+                break;
+            }
+        // With nothing to type in, the focus starts on the answer Enter gives.
+        if (m_default && m_default->isEnabled() && (!first || qobject_cast<QAbstractButton*>(first)))
+            first = m_default;
+        if (!first)
+            first = p->nextInFocusChain();
+        if (first && p->isAncestorOf(first))
             first->setFocus(Qt::TabFocusReason);
+    }
     m_focusGuard = connect(qApp, &QApplication::focusChanged, this,
                            [this](QWidget*, QWidget* now) { keepFocusInside(now); });
 }
@@ -99,6 +113,43 @@ void BvOverlay::keepFocusInside(QWidget* now)
         setFocus(Qt::OtherFocusReason);
 }
 
+void BvOverlay::setDefaultButton(QPushButton* button)
+{
+    if (m_default)
+        m_default->setDefault(false);
+    m_default = button;
+    if (button)
+        button->setDefault(true);
+}
+
+bool BvOverlay::pressEnter()
+{
+    QWidget* p = panel();
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    QPushButton* target = focused && p && p->isAncestorOf(focused) ? focused : m_default.data();
+    if (!target || !target->isVisible() || !target->isEnabled())
+        return false;
+    target->click();
+    return true;
+}
+
+QCoro::Task<> BvOverlay::dismiss()
+{
+    if (m_asking)
+        co_return;
+    QPointer<BvOverlay> self(this);
+    if (GuardiaModifiche::sotto(panel())) {
+        m_asking = true;
+        const bool leave = co_await GuardiaModifiche::confermaUscita(this);
+        if (!self)
+            co_return;
+        m_asking = false;
+        if (!leave)
+            co_return;
+    }
+    done(kDismissed);
+}
+
 void BvOverlay::layoutPanel()
 {
     if (QWidget* p = panel())
@@ -116,7 +167,7 @@ void BvOverlay::mousePressEvent(QMouseEvent* event)
     event->accept();
     QWidget* p = panel();
     if (m_barrierDismissible && (!p || !p->geometry().contains(event->position().toPoint())))
-        done(kDismissed);
+        dismiss();
 }
 
 void BvOverlay::keyPressEvent(QKeyEvent* event)
@@ -124,7 +175,11 @@ void BvOverlay::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         if (m_escapeCloses)
-            done(kDismissed);
+            dismiss();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && pressEnter()) {
+        event->accept();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <coroutine>
 #include <memory>
@@ -9,6 +10,8 @@
 // A modal layer over the whole window of a context: a barrier of black at
 // 0.54 that blocks every tap beneath it, and a panel placed by the subclass.
 // It ends once, with a result (-1: closed without an answer), and is then deleted.
+class QPushButton;
+
 class BvOverlay : public QWidget
 {
     Q_OBJECT
@@ -22,6 +25,10 @@ public:
     void setBarrierDismissible(bool on) { m_barrierDismissible = on; }
     void setEscapeCloses(bool on) { m_escapeCloses = on; }
     bool isFinished() const { return m_state->done; }
+    // The button Enter presses when no button of the panel has the focus
+    // (a focused one takes Enter itself). Dialogs default to their last action.
+    void setDefaultButton(QPushButton* button);
+    QPushButton* defaultButton() const { return m_default; }
 
     void open();
     // Ends the overlay with `result`; later calls do nothing.
@@ -64,9 +71,14 @@ private:
     };
     void finish(int result);
     void keepFocusInside(QWidget* now);
+    bool pressEnter();
+    // Closes without an answer, asking first when the panel holds unsaved changes.
+    QCoro::Task<> dismiss();
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
     bool m_barrierDismissible = true;
     bool m_escapeCloses = true;
+    bool m_asking = false;
+    QPointer<QPushButton> m_default;
     QMetaObject::Connection m_focusGuard;
 };

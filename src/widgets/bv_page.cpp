@@ -4,6 +4,7 @@
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
+#include "widgets/guardia_modifiche.h"
 #include "widgets/readable_width.h"
 #include "widgets/schermo_pieno.h"
 
@@ -24,7 +25,7 @@ BvPage::BvPage(const QString& title, QWidget* child, bool largo, QWidget* parent
     row->setContentsMargins(8, 0, 16, 0);
     row->setSpacing(4);
     m_back = new BvIconButton("arrow_back", 24, BvColors::white, QStringLiteral("Indietro"),
-                              [this] { BvNavigator::pop(this); });
+                              [this] { GuardiaModifiche::indietro(this); });
     row->addWidget(m_back);
     m_title = new BvLabel(title, {20, 700});
     m_title->setElided(true);

@@ -137,6 +137,7 @@ void BvPaginaLista::mostraContenuto()
     const QString chiave = m_chiave ? m_chiave() : QString();
     if (!m_vuoto || chiave != m_chiaveVuoto) {
         if (m_vuoto) {
+            m_vuoto->hide();
             m_corpo->removeWidget(m_vuoto);
             m_vuoto->deleteLater();
         }

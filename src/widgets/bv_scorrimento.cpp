@@ -1,5 +1,7 @@
 #include "widgets/bv_scorrimento.h"
 
+#include <QApplication>
+#include <QLayout>
 #include <QScrollArea>
 
 QScrollArea* bvScorrimento(QWidget* dentro)
@@ -12,4 +14,22 @@ QScrollArea* bvScorrimento(QWidget* dentro)
     scroll->viewport()->setAutoFillBackground(false);
     dentro->setAutoFillBackground(false);
     return scroll;
+}
+
+void bvPortaInVista(QWidget* campo, QWidget* anche)
+{
+    if (!campo)
+        return;
+    // A message just shown has no place until its layout ran.
+    for (QWidget* w = campo; w && !w->isWindow(); w = w->parentWidget())
+        if (w->layout())
+            w->layout()->activate();
+    for (QWidget* w = campo->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            if (anche && !anche->isHidden())
+                area->ensureWidgetVisible(anche, 0, 12);
+            area->ensureWidgetVisible(campo, 0, 24);
+        }
+    }
+    campo->setFocus(Qt::OtherFocusReason);
 }

@@ -49,8 +49,12 @@ void GlassBackground::setChild(QWidget* child)
 {
     if (m_child == child)
         return;
-    if (m_child)
+    if (m_child) {
+        // The old content leaves the page at once; only its deletion waits for the event loop.
+        m_child->hide();
+        layout()->removeWidget(m_child);
         m_child->deleteLater();
+    }
     m_child = child;
     if (child)
         layout()->addWidget(child);

@@ -43,8 +43,11 @@ void GlassCard::setChild(QWidget* child)
 {
     if (m_child == child)
         return;
-    if (m_child)
+    if (m_child) {
+        m_child->hide();
+        contentLayout()->removeWidget(m_child);
         m_child->deleteLater();
+    }
     m_child = child;
     if (child)
         contentLayout()->addWidget(child);

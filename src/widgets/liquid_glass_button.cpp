@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 namespace {
 constexpr qreal kRadius = 18;
@@ -42,10 +43,13 @@ void LiquidGlassButton::paintBackground(QPainter& p, const QRectF& box)
     shape.addRoundedRect(box, kRadius, kRadius);
     p.save();
     p.setClipPath(shape);
-    const QPixmap backdrop = BvBackdrop::under(this, 16);
-    if (!backdrop.isNull()) {
+    if (!m_backdrop.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(box, backdrop, QRectF(QPointF(0, 0), backdrop.size()));
+        p.drawPixmap(box, m_backdrop, QRectF(QPointF(0, 0), m_backdrop.size()));
+    }
+    if (!m_refreshQueued) {
+        m_refreshQueued = true;
+        QTimer::singleShot(0, this, [this] { refreshBackdrop(); });
     }
     QLinearGradient fill(box.topLeft(), box.bottomRight());
     fill.setColorAt(0, bvAlpha(BvColors::pink, 0.60));
@@ -61,4 +65,19 @@ void LiquidGlassButton::paintBackground(QPainter& p, const QRectF& box)
     p.setPen(QPen(bvAlpha(BvColors::white, 0.28), 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(edge, kRadius - 0.6, kRadius - 0.6);
+}
+
+void LiquidGlassButton::refreshBackdrop()
+{
+    m_refreshQueued = false;
+    if (!isVisible())
+        return;
+    const QPixmap backdrop = BvBackdrop::under(this, 16);
+    const QImage image = backdrop.toImage();
+    // The same backdrop as painted: nothing to do, so the paints come to rest.
+    if (image == m_backdropImage)
+        return;
+    m_backdrop = backdrop;
+    m_backdropImage = image;
+    update();
 }

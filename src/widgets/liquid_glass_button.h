@@ -12,4 +12,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void paintBackground(QPainter& painter, const QRectF& box) override;
+
+private:
+    // Renders the backdrop again once the paint is over; a changed one asks for another paint.
+    void refreshBackdrop();
+
+    QPixmap m_backdrop;
+    QImage m_backdropImage;
+    bool m_refreshQueued = false;
 };

@@ -392,6 +392,40 @@ private slots:
         QCOMPARE(pagina->barra()->titolo(), QStringLiteral("Preventivo n. 2"));
     }
 
+    // Choosing one document after another leaves one detail beside the list, drawn once.
+    void unSoloDettaglio()
+    {
+        f.signUp();
+        const QString base = QStringLiteral("users/") + uidCorrente() + QStringLiteral("/documenti/");
+        const QDateTime t0(QDate(2026, 3, 1), QTime(9, 0));
+        scriviDoc(base + QStringLiteral("a"), documento(QStringLiteral("proforma"), QStringLiteral("1"),
+                                                        QStringLiteral("Alfa"), t0));
+        scriviDoc(base + QStringLiteral("b"), documento(QStringLiteral("preventivo"), QStringLiteral("2"),
+                                                        QStringLiteral("Beta"), t0.addDays(1)));
+        scriviDoc(base + QStringLiteral("c"), documento(QStringLiteral("proforma"), QStringLiteral("3"),
+                                                        QStringLiteral("Gamma"), t0.addDays(2)));
+        auto* s = mostra(new DocumentiListScreen(kProformaPreventivi));
+        aspettaLista(s);
+        QTRY_VERIFY(s->dettaglioPannello());
+        auto visibili = [s] {
+            int n = 0;
+            for (auto* d : s->findChildren<DocumentoDettaglioScreen*>())
+                n += d->isVisibleTo(s) ? 1 : 0;
+            return n;
+        };
+        for (const int riga : {2, 1, 0}) {
+            const QRect r = s->lista()->visualRect(s->modello()->index(riga));
+            clic(s->lista()->viewport(), QPoint(r.left() + 60, r.top() + 30));
+            // At once, before any deferred delete: the old detail neither shows nor takes room.
+            QCOMPARE(visibili(), 1);
+            settle();
+            QCOMPARE(s->findChildren<DocumentoDettaglioScreen*>().size(), 1);
+            DocumentoDettaglioScreen* d = s->dettaglioPannello();
+            QCOMPARE(VistaDocumento(d->documento()).id(), s->modello()->index(riga).data(DocumentiModel::RuoloId).toString());
+            QCOMPARE(d->findChildren<BvBarraTitolo*>().size(), 1);
+        }
+    }
+
     // Deleting asks first; in the pane the next document takes its place, on a page the page closes.
     void elimina_data()
     {

@@ -20,6 +20,7 @@
 #include "screens/fatture/righe_card.h"
 #include "screens/fatture/scelta_invio_card.h"
 #include "screens/profilo_screen.h"
+#include "screens/scorciatoie_finestra.h"
 #include "services/anagrafica_service.h"
 #include "services/incassi_service.h"
 #include "services/sessione_editor_fattura.h"
@@ -30,6 +31,7 @@
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_sheet.h"
@@ -37,6 +39,7 @@
 #include "widgets/duo_cta_rail.h"
 #include "widgets/riga_interruttore.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -266,6 +269,29 @@ private Q_SLOTS:
         // An account on the e-mail list gets the address dialog of the courtesy copy over the editor.
         QTRY_VERIFY_WITH_TIMEOUT(s->window()->findChild<QWidget*>(QStringLiteral("dialogoInviaCliente")), kAttesa);
         ImpostazioniDocumenti::setCurrent(ImpostazioniDocumenti::defaults());
+    }
+
+    // Enter gives each dialog of the issue its default answer, and adds a row in "Nuova riga".
+    void enterConfirmsTheIssueAndTheRow()
+    {
+        utente(TipoSoggetto::forfettario);
+        FatturaNuovaScreen* s = pronta(clienteForno(), senzaIva(QStringLiteral("Consulenza"), 50));
+        DialogoRiga* riga = apriSheet(s);
+        TestUi::scrivi(riga->descrizione(), QStringLiteral("Revisione contratto"));
+        TestUi::scrivi(riga->prezzo(), QStringLiteral("80"));
+        QTest::keyClick(riga->prezzo(), Qt::Key_Return);
+        QTRY_COMPARE(s->stato().righe.size(), 2);
+        QCOMPARE(s->stato().righe.last().descrizione, QStringLiteral("Revisione contratto"));
+        rispondi(s, QStringLiteral("Salvare nel listino?"), QStringLiteral("No"));
+
+        TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
+        BvDialog* conferma = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((conferma = dialogo(s, QStringLiteral("Emettere la fattura?"))), kAttesa);
+        QCOMPARE(conferma->defaultButton()->text(), QStringLiteral("Emetti"));
+        QTest::keyClick(conferma->focusWidget(), Qt::Key_Return);
+        // Issued: the editor moves on to a new empty document.
+        QTRY_VERIFY_WITH_TIMEOUT(dialogo(s, QStringLiteral("Inviata ✓")), kAttesa);
+        QVERIFY(s->stato().righe.isEmpty());
     }
 
     void ordinaryUserIssuesACreditNote()
@@ -568,6 +594,69 @@ private Q_SLOTS:
         QCOMPARE(s->cliente()->campo(QStringLiteral("piva"))->text(), QStringLiteral("09876543217"));
         QCOMPARE(s->stato().cliente.nazione, QStringLiteral("IT"));
         QVERIFY(s->cliente()->pannello()->isHidden());
+    }
+
+    // A refused issue takes the user to the field it names, with the reason beside it.
+    void aRefusedIssueShowsTheActivityField()
+    {
+        utente(TipoSoggetto::forfettario);
+        PrefillFattura p = PrefillFattura::perCliente(clienteForno());
+        p.righe << senzaIva(QStringLiteral("Consulenza"), 50);
+        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
+        QApplication::setActiveWindow(s->window());
+        mostraSotto(s, s->pulsante(QStringLiteral("Emetti")));
+        QComboBox* combo = s->attivita()->combo();
+        QVERIFY(combo->visibleRegion().isEmpty());
+        TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
+        QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("Seleziona l'attività.")));
+        QTRY_VERIFY(combo->hasFocus());
+        QVERIFY(!combo->visibleRegion().isEmpty());
+        auto* motivo = s->findChild<BvLabel*>(QStringLiteral("erroreAttivita"));
+        QVERIFY(motivo && motivo->isVisible());
+        QCOMPARE(motivo->text(), QStringLiteral("Seleziona l'attività."));
+        QVERIFY(!motivo->visibleRegion().isEmpty());
+        scegliPrimaAttivita(s);
+        QVERIFY(motivo->isHidden());
+    }
+
+    // Going back from an edited document asks; "Annulla" keeps it; a draft left behind leaves no
+    // default activity behind either.
+    void leavingAnEditedDocumentAsks()
+    {
+        utente(TipoSoggetto::forfettario);
+        auto* sotto = new QWidget;
+        f.mostra(sotto);
+        ScorciatoieFinestra::installa(f.finestra());
+        QApplication::setActiveWindow(f.finestra());
+        auto apriEditor = [&] {
+            FatturaNuovaScreen* e = FatturaNuovaScreen::apri(sotto, QStringLiteral("fattura"));
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(e->sessione()->pronto(), kAttesa); }();
+            TestUi::settle();
+            return e;
+        };
+        auto indietro = [](FatturaNuovaScreen* e) { TestUi::clic(e->findChild<BvBarraTitolo*>()->indietro()); };
+
+        QPointer<FatturaNuovaScreen> s = apriEditor();
+        QVERIFY(!s->modificheNonSalvate());
+        indietro(s);
+        QTRY_VERIFY(!s); // nothing changed: no question
+        QVERIFY(TestUi::overlays(f.finestra()).isEmpty());
+
+        s = apriEditor();
+        scegliPrimaAttivita(s);
+        TestUi::scrivi(s->cliente()->denominazione(), QStringLiteral("Forno Rossi"));
+        QVERIFY(s->modificheNonSalvate());
+        indietro(s);
+        QCOMPARE(rispondi(f.finestra(), QStringLiteral("Modifiche non salvate"), QStringLiteral("Annulla")),
+                 QStringLiteral("Hai cambiato dei dati senza salvarli. Se esci adesso, le modifiche vanno perse."));
+        QVERIFY(s);
+        QCOMPARE(s->cliente()->denominazione()->text(), QStringLiteral("Forno Rossi"));
+
+        QTest::keyClick(s->cliente()->denominazione(), Qt::Key_Escape);
+        rispondi(f.finestra(), QStringLiteral("Modifiche non salvate"), QStringLiteral("Esci senza salvare"));
+        QTRY_VERIFY(!s);
+        QVERIFY(BvNavigator::pages(f.finestra()).isEmpty());
+        QCOMPARE(TestWait::waitFor(AnagraficaService::instance().attivitaDefault()), std::nullopt);
     }
 
     void theRowSheet()

@@ -273,7 +273,8 @@ private Q_SLOTS:
         FormProdotto* form = formNelFoglio();
         compila(form, QStringLiteral("   "), QStringLiteral("10"), QStringLiteral("22"));
         clic(form->bottoneSalva());
-        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Inserisci la descrizione.")));
+        QCOMPARE(erroreCampo(form->descrizione()), QStringLiteral("Inserisci la descrizione."));
+        QVERIFY(form->descrizione()->hasFocus());
         QVERIFY(formNelFoglio());
         QCOMPARE(f.proxy->count("/listino_prodotti"), 0); // nothing written
     }
@@ -295,8 +296,8 @@ private Q_SLOTS:
         FormProdotto* form = formNelFoglio();
         compila(form, QStringLiteral("Revisione testi"), prezzo, QStringLiteral("22"));
         clic(form->bottoneSalva());
-        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Il prezzo non è un numero: scrivilo con le sole cifre e la "
-                                                      "virgola, per esempio 12,50.")));
+        QCOMPARE(erroreCampo(form->prezzo()), QStringLiteral("Il prezzo non è un numero: scrivilo con le sole cifre e la "
+                                                          "virgola, per esempio 12,50."));
         QCOMPARE(formNelFoglio(), form);
         QCOMPARE(form->prezzo()->text(), prezzo);
         QVERIFY(form->prezzo()->hasFocus());
@@ -422,6 +423,23 @@ private Q_SLOTS:
         tocca(riga(QStringLiteral("Logo e immagine coordinata")));
         QVERIFY(m_screen->formPannello() && m_screen->formPannello() != form);
         QCOMPARE(m_screen->formPannello()->descrizione()->text(), QStringLiteral("Logo e immagine coordinata"));
+
+        // With a price typed and not saved, another product asks first; "Annulla" keeps what was typed.
+        form = m_screen->formPannello();
+        scrivi(form->prezzo(), QStringLiteral("1200"));
+        tocca(riga(QStringLiteral("Consulenza SEO")));
+        BvDialog* domanda = overlay<BvDialog>(m_screen);
+        QVERIFY(domanda);
+        QCOMPARE(domanda->title(), QStringLiteral("Modifiche non salvate"));
+        clic(pulsante(domanda, QStringLiteral("Annulla")));
+        settle();
+        QCOMPARE(m_screen->formPannello(), form);
+        QCOMPARE(form->prezzo()->text(), QStringLiteral("1200"));
+        tocca(riga(QStringLiteral("Consulenza SEO")));
+        QVERIFY((domanda = overlay<BvDialog>(m_screen)));
+        clic(pulsante(domanda, QStringLiteral("Esci senza salvare")));
+        settle();
+        QTRY_COMPARE(m_screen->formPannello()->descrizione()->text(), QStringLiteral("Consulenza SEO"));
     }
 
     // Its form must go with it: saving it would write the product back.

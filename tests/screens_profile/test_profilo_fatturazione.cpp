@@ -47,7 +47,9 @@ private:
 
     DialogoConto* dialogo() { return overlayDi<DialogoConto>(win); }
 
-    void aggiungiConto(const QString& nome, TipoConto tipo, const QString& iban, const QString& ultime4 = {})
+    // Saved with "Salva", or with Enter in the last field typed (`invio`).
+    void aggiungiConto(const QString& nome, TipoConto tipo, const QString& iban, const QString& ultime4 = {},
+                       bool invio = false)
     {
         const qsizetype prima = screen->contiInModifica().size();
         fx.clock->advance(std::chrono::seconds(1)); // a new account's id is the time in milliseconds
@@ -61,7 +63,12 @@ private:
             scrivi(d->campoIban()->edit(), iban);
         if (!ultime4.isEmpty())
             scrivi(d->campoUltime4()->edit(), ultime4);
-        clic(d->pulsanteSalva());
+        if (invio) {
+            QCOMPARE(d->defaultButton(), d->pulsanteSalva());
+            QTest::keyClick(ultime4.isEmpty() ? d->campoNome()->edit() : d->campoUltime4()->edit(), Qt::Key_Return);
+        } else {
+            clic(d->pulsanteSalva());
+        }
         QTRY_COMPARE(screen->contiInModifica().size(), prima + 1);
     }
 
@@ -115,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(!screen->pulsanteIndietro()->isVisible());
 
         aggiungiConto(QStringLiteral("Conto Intesa"), TipoConto::iban, QStringLiteral("IT60 X054 2811 1010 0000 0123 456"));
-        aggiungiConto(QStringLiteral("Carta aziendale"), TipoConto::visa, {}, QStringLiteral("4242"));
+        aggiungiConto(QStringLiteral("Carta aziendale"), TipoConto::visa, {}, QStringLiteral("4242"), true);
         QCOMPARE(screen->contiInModifica().size(), 2);
         QVERIFY(screen->contiInModifica()[0].predefinito);
         QVERIFY(!screen->contiInModifica()[1].predefinito);

@@ -212,6 +212,21 @@ private Q_SLOTS:
         QVERIFY(!salvati.last().toMap().contains(u"nota"));
     }
 
+    // Enter registers from any field of "Acconto incassato", the note too.
+    void enterRegisters()
+    {
+        AccontiCard* c = carta(3000, accontiCard({500}));
+        _DialogAcconto* d = apriDialogo(c);
+        QCOMPARE(d->title(), QStringLiteral("Acconto incassato"));
+        scrivi(d->campoImporto()->edit(), QStringLiteral("100"));
+        scrivi(d->campoNota()->edit(), QStringLiteral("bonifico"));
+        QTest::keyClick(d->campoNota()->edit(), Qt::Key_Return);
+        QTRY_COMPARE(m_cambi.size(), 1);
+        QCOMPARE(c->acconti().size(), 2);
+        QCOMPARE(c->acconti().last().importo, 100.0);
+        QTRY_VERIFY(!apertoSu<_DialogAcconto>(c));
+    }
+
     void addWithDateAndNoteThenDelete()
     {
         AccontiCard* c = carta(100, accontiCard({30}));

@@ -212,7 +212,8 @@ private Q_SLOTS:
         clic(m_form->bottoneSalva());
         if (salvata.isEmpty()) {
             settle();
-            QCOMPARE(snack(m_form), QStringLiteral("Scrivi la sigla del paese: due lettere, per esempio CH."));
+            QCOMPARE(TestUi::erroreCampo(m_form->sigla()), QStringLiteral("Scrivi la sigla del paese: due lettere, per esempio CH."));
+            QVERIFY(m_form->sigla()->hasFocus());
             QVERIFY(f.proxy->waitIdle());
             QVERIFY(!m_chiuso);
             QVERIFY(clientiSalvati().isEmpty());
@@ -231,7 +232,8 @@ private Q_SLOTS:
         scrivi(m_form->denominazione(), QStringLiteral("   "));
         scrivi(m_form->piva(), QStringLiteral("01234567890"));
         clic(m_form->bottoneSalva());
-        QCOMPARE(snack(m_form), QStringLiteral("Inserisci la denominazione."));
+        QCOMPARE(TestUi::erroreCampo(m_form->denominazione()), QStringLiteral("Inserisci la denominazione."));
+        QVERIFY(m_form->denominazione()->hasFocus());
         QVERIFY(f.proxy->waitIdle());
         QVERIFY(clientiSalvati().isEmpty());
         QVERIFY(m_form->bottoneSalva()->isEnabled());
@@ -310,15 +312,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("piva");
         QTest::addColumn<QString>("cf");
         QTest::addColumn<QString>("errore"); // empty: saved
-        QTest::newRow("short VAT number") << "IT" << "12345" << "" << "La partita IVA italiana è fatta di 11 cifre.";
+        QTest::addColumn<bool>("sullaPiva"); // the refused field that takes the focus
+        QTest::newRow("short VAT number") << "IT" << "12345" << "" << "La partita IVA italiana è fatta di 11 cifre."
+                                          << true;
         QTest::newRow("wrong check digit") << "IT" << "12345678901" << ""
                                            << "Partita IVA non valida: l'ultima cifra non torna, controlla di averla "
-                                              "scritta bene.";
+                                              "scritta bene."
+                                           << true;
         QTest::newRow("tax code of the wrong shape") << "IT" << "" << "RSSMRA80A01"
                                                      << "Codice fiscale non valido: sono 16 caratteri (come "
-                                                        "RSSMRA80A01H501U) o, per una società, 11 cifre.";
-        QTest::newRow("valid pair") << "IT" << "12345678903" << "rssmra80a01h501u" << "";
-        QTest::newRow("a German number follows German rules") << "DE" << "12345" << "" << "";
+                                                        "RSSMRA80A01H501U) o, per una società, 11 cifre."
+                                                     << false;
+        QTest::newRow("valid pair") << "IT" << "12345678903" << "rssmra80a01h501u" << "" << false;
+        QTest::newRow("a German number follows German rules") << "DE" << "12345" << "" << "" << false;
     }
 
     void italianIdentifiersAreCheckedWhereTyped()
@@ -327,6 +333,7 @@ private Q_SLOTS:
         QFETCH(QString, piva);
         QFETCH(QString, cf);
         QFETCH(QString, errore);
+        QFETCH(bool, sullaPiva);
         apri();
         if (paese != QLatin1String("IT"))
             scegli(paese);
@@ -340,7 +347,8 @@ private Q_SLOTS:
         clic(m_form->bottoneSalva());
         if (!errore.isEmpty()) {
             QCOMPARE(m_form->erroreIdentificativi(), errore);
-            QVERIFY(m_form->piva()->hasFocus() || m_form->codiceFiscale()->hasFocus());
+            QVERIFY((sullaPiva ? m_form->piva() : m_form->codiceFiscale())->hasFocus());
+            QVERIFY(!m_form->findChild<QWidget*>(QStringLiteral("erroreIdentificativi"))->visibleRegion().isEmpty());
             QVERIFY(!m_chiuso);
             QCOMPARE(f.proxy->count("clienti_anagrafica/"), 0);
             // Typing again clears the refusal.
@@ -383,8 +391,8 @@ private Q_SLOTS:
         esci();
         auto* domanda = overlay<BvDialog>(m_window.get());
         QVERIFY(domanda);
-        QCOMPARE(domanda->title(), QStringLiteral("Scartare i dati inseriti?"));
-        clic(bottone(domanda, QStringLiteral("Continua a scrivere")));
+        QCOMPARE(domanda->title(), QStringLiteral("Modifiche non salvate"));
+        clic(bottone(domanda, QStringLiteral("Annulla")));
         QTRY_VERIFY(!overlay<BvDialog>(m_window.get()));
         QVERIFY(!m_annullato && m_sheet);
         QCOMPARE(m_form->denominazione()->text(), QStringLiteral("Da non perdere"));
@@ -393,7 +401,7 @@ private Q_SLOTS:
         esci();
         domanda = overlay<BvDialog>(m_window.get());
         QVERIFY(domanda);
-        clic(bottone(domanda, QStringLiteral("Scarta")));
+        clic(bottone(domanda, QStringLiteral("Esci senza salvare")));
         QTRY_VERIFY(m_annullato);
         QVERIFY(clientiSalvati().isEmpty());
     }

@@ -151,7 +151,7 @@ private Q_SLOTS:
         }
     }
 
-    // Leaving the profile with changes not saved asks first; "Resta" keeps them.
+    // Leaving the profile with changes not saved asks first; "Annulla" keeps them.
     void leavingTheProfileWithUnsavedChangesAsks()
     {
         f.registra(true);
@@ -181,7 +181,7 @@ private Q_SLOTS:
         BvDialog* domanda = nullptr;
         QTRY_VERIFY((domanda = TestUi::overlay<BvDialog>(shell)));
         QCOMPARE(domanda->title(), QStringLiteral("Modifiche non salvate"));
-        QTest::mouseClick(domanda->actions().at(0), Qt::LeftButton); // "Resta"
+        QTest::mouseClick(domanda->actions().at(0), Qt::LeftButton); // "Annulla"
         QTRY_VERIFY(BvOverlay::openOver(shell).isEmpty());
         QCOMPARE(shell->contenuto(), screen);
         QCOMPARE(screen->campoIndirizzo()->text(), QStringLiteral("Via Nuova 1"));

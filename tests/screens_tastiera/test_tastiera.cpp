@@ -10,6 +10,7 @@
 #include "widgets/bv_campo.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_navigator.h"
+#include "widgets/bv_page.h"
 #include "widgets/bv_sheet.h"
 
 #include <QApplication>
@@ -113,6 +114,58 @@ private Q_SLOTS:
         QVERIFY(win->isVisible());
     }
 
+    // Every way back from a page with unsaved changes asks; "Annulla" keeps the page and what was typed.
+    void goingBackWithUnsavedChangesAsks_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("scelta");
+        QTest::addColumn<bool>("esce");
+        for (const char* via : {"freccia", "alt-sinistra", "escape"}) {
+            QTest::addRow("%s, Annulla", via) << QString::fromLatin1(via) << "Annulla" << false;
+            QTest::addRow("%s, esci", via) << QString::fromLatin1(via) << "Esci senza salvare" << true;
+        }
+        QTest::newRow("escape, nothing changed") << "escape" << QString() << true;
+    }
+    void goingBackWithUnsavedChangesAsks()
+    {
+        QFETCH(QString, via);
+        QFETCH(QString, scelta);
+        QFETCH(bool, esce);
+        auto win = TestUi::finestra(nullptr);
+        ScorciatoieFinestra::installa(win.get());
+        auto* modulo = new PaginaModificata;
+        modulo->modificata = !scelta.isEmpty();
+        auto* campo = new QLineEdit(modulo);
+        openBvPage(win.get(), QStringLiteral("Nuovo prodotto"), modulo);
+        auto* pagina = qobject_cast<BvPage*>(BvNavigator::pages(win.get()).value(0));
+        QVERIFY(pagina);
+        QPointer<BvPage> aperta(pagina);
+        campo->setFocus();
+        QTest::keyClicks(campo, QStringLiteral("Consulenza"));
+        if (via == QLatin1String("freccia"))
+            TestUi::clic(pagina->backButton());
+        else if (via == QLatin1String("alt-sinistra"))
+            QTest::keyClick(campo, Qt::Key_Left, Qt::AltModifier);
+        else
+            QTest::keyClick(campo, Qt::Key_Escape);
+        TestUi::settle();
+        if (!scelta.isEmpty()) {
+            auto* domanda = TestUi::overlay<BvDialog>(win.get());
+            QVERIFY(domanda);
+            QCOMPARE(domanda->title(), QStringLiteral("Modifiche non salvate"));
+            TestUi::clic(TestUi::pulsante(domanda, scelta));
+            TestUi::settle();
+        }
+        if (esce) {
+            QTRY_VERIFY(!aperta);
+            QVERIFY(BvNavigator::pages(win.get()).isEmpty());
+        } else {
+            QVERIFY(TestUi::overlays(win.get()).isEmpty());
+            QCOMPARE(BvNavigator::pages(win.get()), QList<QWidget*>{pagina});
+            QCOMPARE(campo->text(), QStringLiteral("Consulenza"));
+        }
+    }
+
     void ctrlQClosesTheWindow()
     {
         auto win = TestUi::finestra(nullptr);
@@ -130,11 +183,11 @@ private Q_SLOTS:
         ScorciatoieFinestra::installa(win.get());
         campo->setFocus();
 
-        // "Resta" keeps the window and what was typed.
+        // "Annulla" keeps the window and what was typed.
         QTest::keyClick(campo, Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(TestUi::overlay<BvDialog>(win.get()));
         QVERIFY(TestUi::testo(win.get(), QStringLiteral("Modifiche non salvate")));
-        TestUi::clic(TestUi::pulsante(win.get(), QStringLiteral("Resta")));
+        TestUi::clic(TestUi::pulsante(win.get(), QStringLiteral("Annulla")));
         QTRY_VERIFY(!TestUi::overlay<BvDialog>(win.get()));
         QVERIFY(win->isVisible());
 

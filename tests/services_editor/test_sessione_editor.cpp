@@ -162,6 +162,7 @@ private Q_SLOTS:
         s->stato().aggiungiRiga(riga(QStringLiteral("Biglietti da visita"), 1, 60, 0, QStringLiteral("N2.2")));
 
         QSignalSpy nuovo(s.get(), &SessioneEditorFattura::nuovoDocumentoIniziato);
+        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::nullopt);
         TestWait::waitFor(s->emetti());
         QCOMPARE(d->titoliDomande(), QStringList({"Emettere la fattura?", "Inviata ✓"}));
         QCOMPARE(d->domande.first().testo, QStringLiteral("Verrà inviata allo SdI tramite Openapi.\nTotale: 560,00\u00a0€"));
@@ -189,6 +190,8 @@ private Q_SLOTS:
         QVERIFY(s->stato().righe.isEmpty());
         QCOMPARE(s->stato().attivitaId.value_or(QString()), QStringLiteral("consulenza"));
         QVERIFY(!s->occupato());
+        // The activity of the issued invoice is the default of the next ones.
+        QTRY_COMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("consulenza"));
     }
 
     void ordinaryCreditNoteWritesANegativeRegisterEntry()

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "theme/brivana_theme.h"
 #include "widgets/bv_animazioni.h"
+#include "widgets/bv_campo.h"
 #include "widgets/bv_snack.h"
 
 #include <QApplication>
@@ -83,6 +84,12 @@ bool aspettaSnack(const QWidget* inWindow, const QString& text, int timeoutMs)
 QList<BvOverlay*> overlays(const QWidget* inWindow)
 {
     return BvOverlay::openOver(inWindow);
+}
+
+QString erroreCampo(const QLineEdit* edit)
+{
+    const auto* campo = edit ? qobject_cast<const BvCampo*>(edit->parentWidget()) : nullptr;
+    return campo ? campo->errore() : QString();
 }
 
 QPushButton* pulsante(const QWidget* root, const QString& text)

@@ -55,6 +55,8 @@ T* overlay(const QWidget* inWindow)
 
 // The visible push button under `root` whose text is exactly `text`.
 QPushButton* pulsante(const QWidget* root, const QString& text);
+// The refusal shown under the kit field holding `edit`, or empty.
+QString erroreCampo(const QLineEdit* edit);
 // Whether a visible label under `root` reads exactly `text`.
 bool testo(const QWidget* root, const QString& text);
 

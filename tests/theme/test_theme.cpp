@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QStyleOptionFrame>
 #include <QTest>
@@ -99,6 +101,11 @@ private Q_SLOTS:
         QVERIFY(BvTheme::installItalian(QStringLiteral(BRIVANA_BIN_DIR "/data/translations")));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
         QCOMPARE(QLocale().language(), QLocale::Italian);
+        // The standard buttons Qt draws itself read in Italian.
+        QDialogButtonBox pulsanti(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+        QCOMPARE(pulsanti.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annulla"));
+        QCOMPARE(pulsanti.button(QDialogButtonBox::Save)->text(), QStringLiteral("Salva"));
+        QCOMPARE(pulsanti.button(QDialogButtonBox::Open)->text(), QStringLiteral("Apri"));
     }
 
     void fieldOutline_data()

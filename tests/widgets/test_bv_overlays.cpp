@@ -7,8 +7,11 @@
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_snack.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace std::chrono_literals;
 
@@ -19,6 +22,20 @@ QCoro::Task<> keep(QCoro::Task<std::optional<bool>> t, Answer into)
 {
     *into = co_await std::move(t);
 }
+// A form as the editors are: it says when what is typed differs from what it opened with.
+class ModuloDiProva : public QWidget
+{
+    Q_OBJECT
+public:
+    ModuloDiProva()
+    {
+        auto* col = new QVBoxLayout(this);
+        campo = new QLineEdit;
+        col->addWidget(campo);
+    }
+    Q_INVOKABLE bool modificheNonSalvate() const { return !campo->text().isEmpty(); }
+    QLineEdit* campo;
+};
 } // namespace
 
 class TestBvOverlays : public QObject
@@ -76,6 +93,112 @@ private Q_SLOTS:
         else
             QCOMPARE(**result, std::optional<bool>(answer == 1));
         QTRY_VERIFY(!openDialog());
+    }
+
+    // Enter gives the dialog's default answer (its last action) from wherever the focus starts;
+    // a button reached with Tab answers for itself; a disabled default does nothing.
+    void enterConfirmsTheDefaultAction_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer"); // -2: still open
+        QTest::newRow("as opened") << "opened" << 1;
+        QTest::newRow("typing in a field") << "field" << 1;
+        QTest::newRow("tabbed to Annulla") << "tab" << 0;
+        QTest::newRow("typing, default disabled") << "disabled" << -2;
+    }
+    void enterConfirmsTheDefaultAction()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        QApplication::setActiveWindow(m_fx.window.get());
+        auto* d = new BvDialog(m_fx.window.get(), QStringLiteral("Emettere la fattura?"),
+                               QStringLiteral("Totale documento 1.220,00 €."));
+        QLineEdit* campo = nullptr;
+        if (how == QLatin1String("field") || how == QLatin1String("disabled")) {
+            campo = new QLineEdit;
+            d->setContent(campo);
+        }
+        QPushButton* annulla = d->addAction(QStringLiteral("Annulla"), 0);
+        QPushButton* emetti = d->addAction(QStringLiteral("Emetti"), 1);
+        QCOMPARE(d->defaultButton(), emetti);
+        if (how == QLatin1String("disabled"))
+            emetti->setEnabled(false);
+        auto result = std::make_shared<std::optional<int>>();
+        QObject::connect(d, &BvOverlay::finished, d, [result](int r) { *result = r; });
+        d->open();
+        if (campo) {
+            QCOMPARE(d->focusWidget(), campo);
+            QTest::keyClicks(campo, QStringLiteral("nota"));
+        } else if (how == QLatin1String("tab")) {
+            QCOMPARE(d->focusWidget(), emetti);
+            QTest::keyClick(emetti, Qt::Key_Backtab);
+            QCOMPARE(d->focusWidget(), annulla);
+        }
+        QWidget* focus = d->focusWidget();
+        QVERIFY(focus && d->isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_Return);
+        TestUi::settle();
+        if (answer == -2) {
+            QVERIFY(!*result);
+            QVERIFY(openDialog() == d);
+            d->done(0);
+        } else {
+            QCOMPARE(*result, std::optional<int>(answer));
+        }
+        QTRY_VERIFY(!openDialog());
+    }
+
+    // Escape or a tap beside a sheet with unsaved input asks first; "Annulla" keeps the input.
+    void sheetWithUnsavedInputAsksBeforeClosing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("escape, nothing typed") << "escape" << false << "" << true;
+        QTest::newRow("escape, Annulla") << "escape" << true << "Annulla" << false;
+        QTest::newRow("escape, Enter keeps") << "escape" << true << "enter" << false;
+        QTest::newRow("escape, leave") << "escape" << true << "Esci senza salvare" << true;
+        QTest::newRow("tap beside, Annulla") << "outside" << true << "Annulla" << false;
+        QTest::newRow("tap beside, leave") << "outside" << true << "Esci senza salvare" << true;
+    }
+    void sheetWithUnsavedInputAsksBeforeClosing()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, typed);
+        QFETCH(QString, choice);
+        QFETCH(bool, closed);
+        QApplication::setActiveWindow(m_fx.window.get());
+        auto* modulo = new ModuloDiProva;
+        auto* sheet = new BvSheet(m_fx.window.get(), modulo);
+        QPointer<BvSheet> aperto(sheet);
+        sheet->open();
+        modulo->campo->setFocus();
+        if (typed)
+            QTest::keyClicks(modulo->campo, QStringLiteral("Studio Rossi"));
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(modulo->campo, Qt::Key_Escape);
+        else
+            QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+        TestUi::settle();
+        if (typed) {
+            BvDialog* domanda = openDialog();
+            QVERIFY(domanda);
+            QCOMPARE(domanda->title(), QStringLiteral("Modifiche non salvate"));
+            if (choice == QLatin1String("enter"))
+                QTest::keyClick(domanda->focusWidget(), Qt::Key_Return);
+            else
+                QTest::mouseClick(TestUi::pulsante(domanda, choice), Qt::LeftButton);
+            TestUi::settle();
+        }
+        if (closed) {
+            QTRY_VERIFY(!aperto);
+        } else {
+            QVERIFY(aperto && !aperto->isFinished());
+            QCOMPARE(modulo->campo->text(), QStringLiteral("Studio Rossi"));
+            QCOMPARE(BvOverlay::openOver(m_fx.window.get()).size(), 1);
+            sheet->done(0);
+        }
     }
 
     void dialogCardIsCentredWithinItsWidths()

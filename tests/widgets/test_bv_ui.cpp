@@ -10,14 +10,24 @@
 #include "widgets/bv_pillola.h"
 #include "widgets/bv_riga.h"
 #include "widgets/bv_scelta.h"
+#include "widgets/bv_scorrimento.h"
 #include "widgets/bv_segmenti.h"
 #include "widgets/bv_sezione.h"
 #include "widgets/bv_voce.h"
 #include "widgets/glass_background.h"
 #include "widgets/liquid_glass_button.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 class TestBvUi : public QObject
 {
@@ -275,6 +285,98 @@ private Q_SLOTS:
         GlassBackground ahead;
         ahead.resize(shown);
         QCOMPARE(ahead.grab().toImage(), expected);
+    }
+
+    // A wheel turned over a value control in a scrolling page moves the page, unless the control has the focus.
+    void wheelOverAControlScrollsThePageUnlessFocused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("focused");
+        for (const char* kind : {"drop-down", "spin box", "slider", "date"}) {
+            QTest::addRow("%s, not focused", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, focused", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void wheelOverAControlScrollsThePageUnlessFocused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, focused);
+        auto* content = new QWidget;
+        auto* col = new QVBoxLayout(content);
+        col->addSpacing(200);
+        QWidget* target = nullptr;
+        std::function<QVariant()> value;
+        if (kind == QLatin1String("drop-down")) {
+            // As the screens use it: the caller shows what was chosen.
+            auto sceltaDi = std::make_shared<BvScelta*>(nullptr);
+            auto* scelta = new BvScelta(QStringLiteral("immediata"),
+                                        {{QStringLiteral("immediata"), QStringLiteral("Immediata")},
+                                         {QStringLiteral("30"), QStringLiteral("30 gg")},
+                                         {QStringLiteral("60fm"), QStringLiteral("60 gg fine mese")}},
+                                        [sceltaDi](const QVariant& v) { (*sceltaDi)->setValue(v); });
+            *sceltaDi = scelta;
+            col->addWidget(scelta);
+            target = scelta->combo();
+            value = [scelta] { return scelta->combo()->currentIndex(); };
+        } else if (kind == QLatin1String("spin box")) {
+            auto* spin = new QSpinBox;
+            spin->setRange(0, 100);
+            spin->setValue(67);
+            col->addWidget(spin);
+            target = spin;
+            value = [spin] { return spin->value(); };
+        } else if (kind == QLatin1String("slider")) {
+            auto* slider = new QSlider(Qt::Horizontal);
+            slider->setRange(0, 100);
+            slider->setValue(67);
+            col->addWidget(slider);
+            target = slider;
+            value = [slider] { return slider->value(); };
+        } else {
+            auto* data = new QDateEdit(QDate(2027, 1, 28));
+            col->addWidget(data);
+            target = data;
+            value = [data] { return data->date(); };
+        }
+        col->addSpacing(2000);
+        QScrollArea* page = bvScorrimento(content);
+        auto window = TestUi::finestra(page, QSize(600, 500));
+        QApplication::setActiveWindow(window.get());
+        if (focused) {
+            target->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(target->hasFocus());
+        }
+        const QVariant before = value();
+        const int scrolled = page->verticalScrollBar()->value();
+        const QPoint at = target->rect().center();
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &wheel);
+        TestUi::settle();
+        if (focused) {
+            QVERIFY(value() != before);
+            QCOMPARE(page->verticalScrollBar()->value(), scrolled);
+        } else {
+            QCOMPARE(value(), before);
+            QVERIFY(page->verticalScrollBar()->value() > scrolled);
+            QVERIFY(!target->hasFocus());
+        }
+    }
+
+    // The glass button blurs what lies under it without painting itself inside its own paint.
+    void glassButtonNeverRepaintsInsideItsPaint()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Recursive repaint")));
+        auto* page = new GlassBackground;
+        auto* b = new LiquidGlassButton([] {}, "add", QStringLiteral("Nuova fattura"), page);
+        b->move(40, 40);
+        b->resize(b->sizeHint());
+        auto window = TestUi::finestra(page, QSize(400, 300));
+        window->repaint();
+        TestUi::settle();
+        b->repaint();
+        TestUi::settle();
+        QVERIFY(b->isVisible());
     }
 };
 

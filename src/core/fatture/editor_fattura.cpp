@@ -348,36 +348,52 @@ std::optional<QString> EditorFattura::bloccoEmittente() const
                             "li recupero io.");
 }
 
-std::optional<QString> EditorFattura::validaCampi() const
+namespace {
+
+// The first failing check of the fields: where it is and what it says.
+std::pair<EditorFattura::Campo, std::optional<QString>> problemaCampi(const EditorFattura& e)
 {
-    if (const auto blocco = bloccoEmittente())
-        return blocco;
-    if (fiscale() && !attivitaId)
-        return QStringLiteral("Seleziona l'attività.");
-    if (cliente.denominazione.trimmed().isEmpty())
-        return QStringLiteral("Inserisci la denominazione del cliente.");
-    if (fiscale() && testo(cliente.piva).trimmed().isEmpty() && testo(cliente.codiceFiscale).trimmed().isEmpty())
-        return QStringLiteral("Il cliente deve avere P.IVA o codice fiscale.");
-    if (righe.isEmpty())
-        return QStringLiteral("Aggiungi almeno una riga.");
-    for (int i = 0; i < righe.size(); ++i) {
-        const RigaFattura& r = righe.at(i);
+    using Campo = EditorFattura::Campo;
+    if (const auto blocco = e.bloccoEmittente())
+        return {Campo::emittente, blocco};
+    if (e.fiscale() && !e.attivitaId)
+        return {Campo::attivita, QStringLiteral("Seleziona l'attività.")};
+    if (e.cliente.denominazione.trimmed().isEmpty())
+        return {Campo::cliente, QStringLiteral("Inserisci la denominazione del cliente.")};
+    if (e.fiscale() && testo(e.cliente.piva).trimmed().isEmpty() && testo(e.cliente.codiceFiscale).trimmed().isEmpty())
+        return {Campo::cliente, QStringLiteral("Il cliente deve avere P.IVA o codice fiscale.")};
+    if (e.righe.isEmpty())
+        return {Campo::righe, QStringLiteral("Aggiungi almeno una riga.")};
+    for (int i = 0; i < e.righe.size(); ++i) {
+        const RigaFattura& r = e.righe.at(i);
         if (r.aliquota == 0 && testo(r.natura).trimmed().isEmpty())
-            return QStringLiteral("Riga ") + QString::number(i + 1)
+            return {Campo::righe, QStringLiteral("Riga ") + QString::number(i + 1)
                    + QStringLiteral(" ha IVA 0 ma nessuna natura dell'operazione. Rimuovila e riaggiungila indicando "
                                     "la natura (es. N2.2 se l'operazione non è soggetta a IVA): senza, la fattura viene "
-                                    "scartata.");
+                                    "scartata.")};
     }
-    const QString n = numero.trimmed();
+    const QString n = e.numero.trimmed();
     if (n.isEmpty())
-        return QStringLiteral("Inserisci il numero.");
+        return {Campo::numero, QStringLiteral("Inserisci il numero.")};
     static const QRegularExpression soloCifre(QStringLiteral("^[0-9]+$"));
-    if (!soloCifre.match(n).hasMatch() || progressivo() < 1)
-        return QStringLiteral("Il numero deve essere un numero intero (solo cifre): la serie si conta su quello. Se "
-                              "usi un formato tipo \"2026/12\", scrivi solo 12.");
-    if (notaCredito() && numeroStornata.trimmed().isEmpty())
-        return QStringLiteral("Indica il numero della fattura da stornare.");
-    return std::nullopt;
+    if (!soloCifre.match(n).hasMatch() || e.progressivo() < 1)
+        return {Campo::numero, QStringLiteral("Il numero deve essere un numero intero (solo cifre): la serie si conta su quello. Se "
+                              "usi un formato tipo \"2026/12\", scrivi solo 12.")};
+    if (e.notaCredito() && e.numeroStornata.trimmed().isEmpty())
+        return {Campo::numeroStornata, QStringLiteral("Indica il numero della fattura da stornare.")};
+    return {Campo::nessuno, std::nullopt};
+}
+
+} // namespace
+
+std::optional<QString> EditorFattura::validaCampi() const
+{
+    return problemaCampi(*this).second;
+}
+
+EditorFattura::Campo EditorFattura::campoNonValido() const
+{
+    return problemaCampi(*this).first;
 }
 
 PassoVies EditorFattura::passoVies() const

@@ -142,6 +142,9 @@ struct EditorFattura
     // The check of the fields, the first failing message.
     std::optional<QString> bloccoEmittente() const;
     std::optional<QString> validaCampi() const;
+    // Which part of the editor that first failing message is about.
+    enum class Campo { nessuno, emittente, attivita, cliente, righe, numero, numeroStornata };
+    Campo campoNonValido() const;
     // Foreign customers with an intra-EU sale.
     PassoVies passoVies() const;
 

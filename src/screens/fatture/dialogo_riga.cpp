@@ -95,7 +95,6 @@ DialogoRiga::DialogoRiga(bool forfettario, QWidget* parent)
         aggiornaNatura();
     });
     connect(m_aggiungi, &QPushButton::clicked, this, &DialogoRiga::confermata);
-    connect(m_descrizione, &QLineEdit::returnPressed, m_aggiungi, &QPushButton::click);
     aggiornaNatura();
 }
 
@@ -149,6 +148,8 @@ QCoro::Task<std::optional<RigaFattura>> DialogoRiga::chiedi(QWidget* context, bo
     sheet->setMaxHeightFraction(0.92);
     QPointer<DialogoRiga> d(dialogo);
     connect(dialogo, &DialogoRiga::confermata, sheet, [sheet] { sheet->done(1); });
+    // Enter in any field adds the row.
+    sheet->setDefaultButton(dialogo->aggiungi());
     sheet->open();
     dialogo->descrizione()->setFocus();
     const int esito = co_await sheet->exec();

@@ -65,7 +65,7 @@ QHBoxLayout* rigaValore(const QString& etichetta, const QString& valore, bool fo
     return h;
 }
 
-void svuota(QVBoxLayout* layout)
+void svuota(QLayout* layout)
 {
     while (QLayoutItem* it = layout->takeAt(0)) {
         if (QWidget* w = it->widget()) {
@@ -73,6 +73,9 @@ void svuota(QVBoxLayout* layout)
             w->hide();
             w->setParent(nullptr);
             w->deleteLater();
+        } else if (QLayout* riga = it->layout()) {
+            // A row's widgets belong to the page, not to the row: they go too, or they stay drawn.
+            svuota(riga);
         }
         delete it;
     }

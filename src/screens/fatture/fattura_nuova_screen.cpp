@@ -32,6 +32,7 @@
 #include "widgets/bv_page.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_scelta_data.h"
+#include "widgets/bv_scorrimento.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/duo_cta_rail.h"
@@ -100,7 +101,11 @@ FatturaNuovaScreen::FatturaNuovaScreen(const QString& tipo, const PrefillFattura
     connect(m_sessione, &SessioneEditorFattura::cambiato, this, &FatturaNuovaScreen::ridisegna);
     connect(m_sessione, &SessioneEditorFattura::occupatoCambiato, this, &FatturaNuovaScreen::aggiornaAzioni);
     connect(m_sessione, &SessioneEditorFattura::prontoCambiato, this, &FatturaNuovaScreen::aggiornaAzioni);
-    connect(m_sessione, &SessioneEditorFattura::nuovoDocumentoIniziato, this, [this] { m_suggerimenti->chiudi(); });
+    connect(m_sessione, &SessioneEditorFattura::nuovoDocumentoIniziato, this, [this] {
+        m_suggerimenti->chiudi();
+        m_toccato = false;
+        m_base = stato().payload();
+    });
     connect(m_sessione, &SessioneEditorFattura::chiudi, this, [this](bool salvato) {
         m_salvato = salvato;
         Q_EMIT chiuso(salvato);
@@ -317,12 +322,21 @@ QWidget* FatturaNuovaScreen::barraAzioni()
 
 void FatturaNuovaScreen::modificato()
 {
+    m_toccato = true;
     m_sessione->segnalaModifica();
+}
+
+bool FatturaNuovaScreen::modificheNonSalvate() const
+{
+    return m_toccato && !m_salvato && stato().payload() != m_base;
 }
 
 void FatturaNuovaScreen::ridisegna()
 {
     const EditorFattura& s = stato();
+    // Until the user edits, what the loaders bring is the document as it was opened.
+    if (!m_toccato)
+        m_base = s.payload();
     m_fascia->mostra(s.profilo ? s.profilo->datiEmittenteMancanti() : QStringList());
 
     if (s.fiscale()) {
@@ -342,15 +356,6 @@ void FatturaNuovaScreen::ridisegna()
                 const QString id = v.toString();
                 m_sessione->stato().attivitaId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
                 modificato();
-                // Remembered for the next invoice; a failed write costs nothing here.
-                if (!id.isEmpty())
-                    [](QString scelto) -> QCoro::Task<> {
-                        try {
-                            co_await AnagraficaService::instance().setAttivitaDefault(scelto);
-                        } catch (const std::exception& e) {
-                            qInfo().noquote() << "[editor] attività predefinita non salvata:" << e.what();
-                        }
-                    }(id);
             });
             m_attivita->setObjectName(QStringLiteral("sceltaAttivita"));
             m_attivita->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -359,6 +364,8 @@ void FatturaNuovaScreen::ridisegna()
             m_attivitaMostrate = ids;
         }
         m_attivita->setValue(s.attivitaId ? QVariant(*s.attivitaId) : QVariant());
+        if (m_erroreAttivita && s.attivitaId)
+            m_erroreAttivita->hide();
     }
 
     if (m_numero->text() != s.numero)
@@ -655,6 +662,55 @@ QCoro::Task<> FatturaNuovaScreen::forseSalvaProdotto(RigaFattura riga)
 void FatturaNuovaScreen::snack(const QString& testo)
 {
     BvSnack::show(this, testo);
+    // A refused action names a field: the user is taken there, the message beside it.
+    if (stato().validaCampi() == std::optional<QString>(testo))
+        portaAlCampo(stato().campoNonValido(), testo);
+}
+
+void FatturaNuovaScreen::portaAlCampo(EditorFattura::Campo campo, const QString& testo)
+{
+    auto rifiutaIn = [&testo](QLineEdit* edit) {
+        if (auto* c = edit ? qobject_cast<BvCampo*>(edit->parentWidget()) : nullptr)
+            c->rifiuta(testo);
+        else
+            bvPortaInVista(edit);
+    };
+    switch (campo) {
+    case EditorFattura::Campo::attivita: {
+        if (!m_attivita)
+            return;
+        QVBoxLayout* corpo = EditorUi::corpo(static_cast<GlassCard*>(m_cardAttivita));
+        if (!m_erroreAttivita) {
+            m_erroreAttivita = new BvLabel(QString(), {12.5, 500, BvColors::red, 1.35});
+            m_erroreAttivita->setObjectName(QStringLiteral("erroreAttivita"));
+            m_erroreAttivita->setWordWrap(true);
+        }
+        corpo->removeWidget(m_erroreAttivita);
+        corpo->insertWidget(corpo->indexOf(m_attivita) + 1, m_erroreAttivita);
+        m_erroreAttivita->setText(testo);
+        m_erroreAttivita->show();
+        bvPortaInVista(m_attivita->combo(), m_erroreAttivita);
+        return;
+    }
+    case EditorFattura::Campo::cliente:
+        rifiutaIn(stato().cliente.denominazione.trimmed().isEmpty() ? m_cliente->denominazione()
+                                                                    : m_cliente->campo(QStringLiteral("piva")));
+        return;
+    case EditorFattura::Campo::numero:
+        rifiutaIn(m_numero);
+        return;
+    case EditorFattura::Campo::numeroStornata:
+        rifiutaIn(m_numeroStornata);
+        return;
+    case EditorFattura::Campo::righe:
+        bvPortaInVista(m_righe);
+        return;
+    case EditorFattura::Campo::emittente:
+        bvPortaInVista(m_fascia);
+        return;
+    case EditorFattura::Campo::nessuno:
+        return;
+    }
 }
 
 void FatturaNuovaScreen::dialog(const QString& titolo, const QString& testo)

@@ -61,6 +61,9 @@ public:
     // The "Carico i tuoi dati…" line shown while a loader the actions need runs.
     bool caricamentoVisibile() const;
 
+    // Something was edited since the document was opened, issued or saved.
+    Q_INVOKABLE bool modificheNonSalvate() const;
+
     // The row sheet and the offer to keep the row in the price list.
     QCoro::Task<> aggiungiRiga();
 
@@ -96,6 +99,7 @@ private:
     void completaDatiEmittente();
     QCoro::Task<> forseSalvaProdotto(RigaFattura riga);
     void applicaCliente(const ClienteAnagrafica& c);
+    void portaAlCampo(EditorFattura::Campo campo, const QString& testo);
     void esegui(int azione);
 
     QString m_tipo;
@@ -106,6 +110,7 @@ private:
     QWidget* m_cardAttivita = nullptr;
     BvOcchiello* m_titoloAttivita = nullptr;
     BvScelta* m_attivita = nullptr;
+    BvLabel* m_erroreAttivita = nullptr;
     QStringList m_attivitaMostrate;
     QLineEdit* m_numero = nullptr;
     QPushButton* m_data = nullptr;
@@ -130,4 +135,6 @@ private:
     DuoActionRail* m_rail = nullptr;
     bool m_duo = false;
     bool m_salvato = false;
+    bool m_toccato = false;
+    PayloadFattura m_base;
 };

@@ -80,6 +80,17 @@ FormProdotto::FormProdotto(std::optional<ProdottoListino> prodotto, QWidget* par
     for (BvCampo* f : {m_desc, m_prezzo, m_aliq, m_um})
         connect(f->edit(), &QLineEdit::returnPressed, this, [this] { salva(); });
     setFocusProxy(m_desc->edit());
+    m_salvati = testi();
+}
+
+QStringList FormProdotto::testi() const
+{
+    return {m_desc->text(), m_prezzo->text(), m_aliq->text(), m_um->text()};
+}
+
+bool FormProdotto::modificheNonSalvate() const
+{
+    return !m_salvando && testi() != m_salvati;
 }
 
 QString FormProdotto::titolo() const
@@ -122,7 +133,7 @@ QCoro::Task<> FormProdotto::salva()
     if (m_salvando)
         co_return;
     if (m_desc->edit()->text().trimmed().isEmpty()) {
-        snack(QStringLiteral("Inserisci la descrizione."));
+        m_desc->rifiuta(QStringLiteral("Inserisci la descrizione."));
         co_return;
     }
     // An empty price is a price of 0; a text that is not a number is never saved as one.
@@ -130,8 +141,8 @@ QCoro::Task<> FormProdotto::salva()
     const std::optional<double> prezzo =
         testoPrezzo.isEmpty() ? std::optional<double>(0) : ProdottoListino::leggiNumero(testoPrezzo);
     if (!prezzo) {
-        snack(QStringLiteral("Il prezzo non è un numero: scrivilo con le sole cifre e la virgola, per esempio 12,50."));
-        m_prezzo->edit()->setFocus();
+        m_prezzo->rifiuta(
+            QStringLiteral("Il prezzo non è un numero: scrivilo con le sole cifre e la virgola, per esempio 12,50."));
         m_prezzo->edit()->selectAll();
         co_return;
     }
@@ -161,5 +172,6 @@ QCoro::Task<> FormProdotto::salva()
     m_salvando = false;
     m_attesa->setOccupato(false);
     m_prodotto = esito;
+    m_salvati = testi();
     emit salvato(*esito);
 }

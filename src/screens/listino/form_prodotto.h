@@ -29,6 +29,8 @@ public:
     QLineEdit* unitaMisura() const;
     QPushButton* bottoneSalva() const { return m_salva; }
     bool salvando() const { return m_salvando; }
+    // What is typed differs from the product as opened or last saved.
+    Q_INVOKABLE bool modificheNonSalvate() const;
 
     QCoro::Task<> salva();
 
@@ -37,8 +39,10 @@ Q_SIGNALS:
 
 private:
     void snack(const QString& testo);
+    QStringList testi() const;
 
     std::optional<ProdottoListino> m_prodotto;
+    QStringList m_salvati;
     bool m_salvando = false;
     BvLabel* m_titolo;
     BvLabel* m_codice = nullptr;

@@ -4,6 +4,7 @@
 #include "screens/listino/form_prodotto.h"
 #include "screens/listino/prodotti_model.h"
 #include "screens/listino/prodotto_delegate.h"
+#include "screens/modifiche_non_salvate.h"
 #include "services/listino_service.h"
 #include "services/messaggio_errore.h"
 #include "widgets/adaptive_two_pane.h"
@@ -83,7 +84,7 @@ void ListinoScreen::componiElenco()
     });
     connect(m_pagina, &BvPaginaLista::aperto, this, &ListinoScreen::aperto);
     connect(m_pagina, &BvPaginaLista::selezionato, this,
-            [this](const QString& id) { seleziona(m_modello->prodotto(m_modello->rigaDi(id))); });
+            [this](const QString& id) { scegliDallaLista(id); });
 }
 
 void ListinoScreen::ascolta()
@@ -141,6 +142,19 @@ void ListinoScreen::aperto(const QString& id)
     } else {
         modifica(p);
     }
+}
+
+QCoro::Task<> ListinoScreen::scegliDallaLista(QString id)
+{
+    QPointer<ListinoScreen> self(this);
+    if (m_formPannello && m_selezionato && m_selezionato->id != id && ModificheNonSalvate::sotto(m_formPannello)) {
+        const bool lascia = co_await ModificheNonSalvate::confermaUscita(this);
+        if (!self || !lascia)
+            co_return;
+    }
+    const int riga = m_modello->rigaDi(id);
+    if (riga >= 0)
+        seleziona(m_modello->prodotto(riga));
 }
 
 void ListinoScreen::seleziona(const ProdottoListino& p)

@@ -59,6 +59,8 @@ private:
     void mostraStato();
     void aperto(const QString& id);
     void seleziona(const ProdottoListino& p);
+    // A tap on another product while the pane's form holds unsaved changes asks first.
+    QCoro::Task<> scegliDallaLista(QString id);
     void deseleziona();
     QCoro::Task<> elimina(ProdottoListino prodotto);
     QCoro::Task<> importaDaFic();

@@ -49,7 +49,6 @@ _DialogAcconto::_DialogAcconto(QWidget* context, double residuo, bool emessa)
     prefisso->adjustSize();
     prefisso->move(10, (m_importo->edit()->sizeHint().height() - prefisso->height()) / 2);
     m_importo->edit()->setTextMargins(prefisso->width() + 4, 0, 0, 0);
-    connect(m_importo->edit(), &QLineEdit::returnPressed, this, [this] { _conferma(); });
     col->addWidget(m_importo);
 
     auto* etichettaData = new BvLabel(QStringLiteral("Data"), {12, 600, BvColors::textDim()});

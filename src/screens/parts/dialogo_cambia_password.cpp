@@ -33,10 +33,6 @@ _DialogoCambiaPassword::_DialogoCambiaPassword(QWidget* context) : BvDialog(cont
     m_attuale = campo(QStringLiteral("Password attuale"));
     m_nuova = campo(QStringLiteral("Nuova password"));
     m_ripeti = campo(QStringLiteral("Ripeti la nuova password"));
-    connect(m_ripeti->edit(), &QLineEdit::returnPressed, this, [this] {
-        if (!m_salvando)
-            _salva();
-    });
     m_testoErrore = new BvLabel(QString(), {13, 500, BvColors::red, 1.35});
     m_testoErrore->setWordWrap(true);
     m_testoErrore->hide();

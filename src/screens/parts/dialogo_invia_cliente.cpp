@@ -43,7 +43,6 @@ DialogoInviaCliente::DialogoInviaCliente(QWidget* context, const QString& propos
     m_annulla = addAction(QStringLiteral("Annulla"), kDismissed);
     m_invia = addAction(QStringLiteral("Invia"), kInvia);
     connect(m_campo, &QLineEdit::textChanged, this, [this] { aggiorna(); });
-    connect(m_campo, &QLineEdit::returnPressed, this, [this] { done(kInvia); });
     aggiorna();
 }
 
