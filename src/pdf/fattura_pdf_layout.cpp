@@ -553,8 +553,11 @@ QString fpBannerTesto(const OpzioniFatturaPdf& o)
                               "di accettazione/pagamento verrà emessa regolare fattura elettronica.");
     if (!o.trasmessa)
         return {};
-    QString s = QStringLiteral("Copia di cortesia. La fattura elettronica originale è stata trasmessa al Sistema di "
-                               "Interscambio (SdI)");
+    // Named by the document's own kind: a credit note is no invoice.
+    const QString tipo = nomeDocumento(o.titolo);
+    const QString articolo = QStringLiteral("AEIOU").contains(tipo.front()) ? QStringLiteral("L'") : QStringLiteral("La ");
+    QString s = QStringLiteral("Copia di cortesia. ") + articolo + tipo.toLower() +
+                QStringLiteral(" elettronica originale è stata trasmessa al Sistema di Interscambio (SdI)");
     if (!o.stato.isEmpty())
         s += QStringLiteral(" — stato: ") + o.stato;
     return s + QStringLiteral(". Documento privo di valore fiscale ai fini della conservazione.");

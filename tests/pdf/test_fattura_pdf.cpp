@@ -165,8 +165,9 @@ void TestFatturaPdf::wordings_data()
     nc.insert("pagamento", ValueMap{{"iban", "IT60X0542811101000000123456"}});
     QTest::newRow("credit note") << nc << "NOTA DI CREDITO" << true << true << ""
                                  << QStringList{"\u2212100,00 €", "\u221222,00 €", "\u2212122,00 €",
-                                                "Causale Nota di credito n. 3", "0,00 €"}
-                                 << QStringList{"\u22120,00"};
+                                                "Causale Nota di credito n. 3", "0,00 €",
+                                                "La nota di credito elettronica originale è stata trasmessa"}
+                                 << QStringList{"\u22120,00", "La fattura elettronica"};
 
     PayloadFattura estero = fpTestPayload("RF01", {fpTestRiga("Traduzione", 1, 300, 0, "n3.2")});
     estero.insert("cessionario", ValueMap{{"denominazione", "Berliner Verlag GmbH"}, {"indirizzo", "Alexanderplatz 1"},
