@@ -24,6 +24,7 @@ struct PdfTesto::Impaginato
     double larghezza = -1;
     QList<double> cime; // top of each line in points, then the bottom of the last
     double naturale = -1;
+    bool unaCorsa = false;
 
     int righe() const { return int(cime.size()) - 1; }
 
@@ -66,7 +67,10 @@ struct PdfTesto::Impaginato
         QTextOption opzione(allinea);
         opzione.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout->setTextOption(opzione);
-        layout->setFormats(formati);
+        // One run needs no formats: its font is the layout's and its colour the pen's, which is cheaper to lay out.
+        unaCorsa = spans.size() == 1;
+        if (!unaCorsa)
+            layout->setFormats(formati);
         layout->setCacheEnabled(true);
         layout->beginLayout();
         cime.clear();
@@ -211,6 +215,8 @@ void PdfTesto::disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx)
     p.save();
     p.translate(area.left(), area.top() - su);
     p.scale(1 / kPdfUnitaPerPunto, 1 / kPdfUnitaPerPunto);
+    if (m_s->unaCorsa)
+        p.setPen(m_s->spans.first().stile.colore);
     if (m_da == 0 && f == m_s->righe() && fuori.isEmpty()) {
         m_s->layout->draw(&p, QPointF(0, 0));
     } else {
