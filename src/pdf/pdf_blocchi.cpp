@@ -40,12 +40,14 @@ struct PdfTesto::Impaginato
             const QString pezzo = sp.testo.left(lunghezza - tutto.size());
             PdfStile st = sp.stile;
             st.corpo *= fattore;
-            QTextLayout::FormatRange r;
-            r.start = int(tutto.size());
-            r.length = int(pezzo.size());
-            r.format.setFont(ctx.caratteri.font(st));
-            r.format.setForeground(st.colore);
-            formati.append(r);
+            if (spans.size() > 1) {
+                QTextLayout::FormatRange r;
+                r.start = int(tutto.size());
+                r.length = int(pezzo.size());
+                r.format.setFont(ctx.caratteri.font(st));
+                r.format.setForeground(st.colore);
+                formati.append(r);
+            }
             tutto += pezzo;
             corpo = std::max(corpo, st.corpo);
             interlinea = std::max(interlinea, st.interlinea);
@@ -234,15 +236,18 @@ double PdfTesto::larghezzaNaturale(const PdfContesto& ctx)
     QString tutto;
     QList<QTextLayout::FormatRange> formati;
     for (const PdfSpan& sp : m_s->spans) {
-        QTextLayout::FormatRange r;
-        r.start = int(tutto.size());
-        r.length = int(sp.testo.size());
-        r.format.setFont(ctx.caratteri.font(sp.stile));
-        formati.append(r);
+        if (m_s->spans.size() > 1) {
+            QTextLayout::FormatRange r;
+            r.start = int(tutto.size());
+            r.length = int(sp.testo.size());
+            r.format.setFont(ctx.caratteri.font(sp.stile));
+            formati.append(r);
+        }
         tutto += sp.testo;
     }
     QTextLayout l(tutto, ctx.caratteri.font(m_s->spans.isEmpty() ? PdfStile() : m_s->spans.first().stile), ctx.device);
-    l.setFormats(formati);
+    if (!formati.isEmpty())
+        l.setFormats(formati);
     l.beginLayout();
     double w = 0;
     for (QTextLine riga = l.createLine(); riga.isValid(); riga = l.createLine()) {
