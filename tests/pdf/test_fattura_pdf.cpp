@@ -1,6 +1,7 @@
 #include "core/models/record_type_error.h"
 #include "pdf/estratto_cliente_pdf.h"
 #include "pdf/fattura_pdf_layout.h"
+#include "pdf/pdf_stile.h"
 #include "support/pdf_lettura.h"
 
 #include <QBuffer>
@@ -76,6 +77,7 @@ class TestFatturaPdf : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { PdfRisorse::impostaCartellaDati(QStringLiteral(BRIVANA_BIN_DIR "/data")); }
     void wordings_data();
     void wordings();
     void poppinsWeightsEmbedded();

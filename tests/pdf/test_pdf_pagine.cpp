@@ -190,7 +190,9 @@ private slots:
 
 void TestPdfPagine::onlyBundledFontsInstalled()
 {
-    // The suite runs with a font configuration that holds only data/fonts.
+    // The suite runs with a font configuration that holds only data/fonts (set by CTest).
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+        QSKIP("run through ctest, which points fontconfig at the bundled fonts only");
     const QStringList famiglie = QFontDatabase::families();
     QVERIFY2(!famiglie.contains(QStringLiteral("DejaVu Sans Mono")), qPrintable(famiglie.join(", ")));
 }
