@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kCorse = 50;
+int corse = 50; // --corse N for a shorter run under a profiler
 
 PayloadFattura payloadDiProva(int righe)
 {
@@ -54,7 +54,7 @@ Tempi misura(const PayloadFattura& payload)
     for (int i = 0; i < 3; ++i)
         pdf = QCoro::waitFor(service.genera(payload, QStringLiteral("FATTURA")));
     std::vector<double> ms;
-    for (int i = 0; i < kCorse; ++i) {
+    for (int i = 0; i < corse; ++i) {
         QElapsedTimer t;
         t.start();
         pdf = QCoro::waitFor(service.genera(payload, QStringLiteral("FATTURA")));
@@ -79,6 +79,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (const qsizetype i = args.indexOf(QStringLiteral("--payload")); i > 0 && i + 1 < args.size())
         cartellaPayload = args[i + 1];
+    if (const qsizetype i = args.indexOf(QStringLiteral("--corse")); i > 0 && i + 1 < args.size())
+        corse = std::max(1, args[i + 1].toInt());
     FatturaPdfService::setCartellaDati(QStringLiteral(BRIVANA_BIN_DIR "/data"));
     if (!QFile::exists(QStringLiteral(BRIVANA_BIN_DIR "/data/fonts/Poppins-Regular.ttf")))
         out << "note: Poppins missing in " BRIVANA_BIN_DIR "/data/fonts (run scripts/setup): system font used\n";
@@ -95,7 +97,7 @@ int main(int argc, char** argv)
                    .arg(righe, 3)
                    .arg(t.mediana, 0, 'f', 2)
                    .arg(t.media, 0, 'f', 2)
-                   .arg(kCorse)
+                   .arg(corse)
                    .arg(t.byte);
         out << QStringLiteral("RESULT brivana %1 %2\n").arg(righe).arg(t.mediana, 0, 'f', 3);
     }

@@ -19,5 +19,5 @@ for n in 10 300; do
     ratio="$(awk -v a="$peer" -v b="$ours" 'BEGIN {printf "%.1fx", a / b}')"
   fi
   goal="< 15 ms"; [ "$n" = 300 ] && goal="< 150 ms"
-  printf '%-10s %14s %14s %8s %s\n' "$n" "$ours" "$peer" "$ratio" "$goal, >= 3x pdfmake"
+  printf '%-10s %14s %14s %8s %s\n' "$n" "$ours" "$peer" "$ratio" "$goal, >= 5x pdfmake"
 done

@@ -1,4 +1,5 @@
 #include "core/rules/indirizzo_email.h"
+#include "core/rules/intestazione_email.h"
 #include "localbackend/crypto.h"
 #include "localbackend/database.h"
 #include "localbackend/document_store.h"
@@ -36,13 +37,6 @@ QString cortesiaMittente(const QString& cartellaDati)
     return m;
 }
 
-// Header words outside ASCII, or any text from the caller: one encoded word, so
-// no line break a caller sends ever starts a header of its own.
-QByteArray cortesiaIntestazione(const QString& testo)
-{
-    return "=?UTF-8?B?" + testo.toUtf8().toBase64() + "?=";
-}
-
 QByteArray cortesiaBase64ARighe(const QByteArray& dati)
 {
     const QByteArray b = dati.toBase64();
@@ -71,8 +65,13 @@ QString cortesiaTestoMessaggio(const ValueMap& a)
     QString t = (cliente.isEmpty() ? QStringLiteral("Gentile cliente,") : QStringLiteral("Gentile ") + cliente + ',') +
                 QStringLiteral("\r\n\r\nin allegato trova ") + (titolo.isEmpty() ? QStringLiteral("fattura") : titolo) +
                 (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero) + QStringLiteral(" in PDF.");
-    if (a.value(u"fiscale").toBool(true) && a.value(u"trasmessa").toBool(true))
-        t += QStringLiteral(" È una copia di cortesia: la fattura elettronica le arriva dal Sistema di Interscambio.");
+    if (a.value(u"fiscale").toBool(true) && a.value(u"trasmessa").toBool(true)) {
+        // The document's own kind: a credit note arrives as a credit note.
+        const QString tipo = titolo.isEmpty() ? QStringLiteral("fattura") : titolo;
+        const QString articolo = QStringLiteral("aeiou").contains(tipo.front()) ? QStringLiteral("l'") : QStringLiteral("la ");
+        t += QStringLiteral(" È una copia di cortesia: ") + articolo + tipo +
+             QStringLiteral(" elettronica le arriva dal Sistema di Interscambio.");
+    }
     const QString link = a.value(u"linkFirma").toString().trimmed();
     if (!link.isEmpty())
         t += QStringLiteral("\r\n\r\nPuò firmare il documento qui: ") + link;
@@ -111,9 +110,10 @@ void registerInviaEmailCortesia(FunctionRegistry& registry)
         const QString allegato = cortesiaNomeFile(titolo, numero);
 
         QByteArray eml;
-        eml += "From: " + cortesiaIntestazione(nomeMittente) + " <" + mittente.toLatin1() + ">\r\n";
-        eml += "To: " + to.toUtf8() + "\r\n";
-        eml += "Subject: " + cortesiaIntestazione(oggetto) + "\r\n";
+        // Caller text only inside encoded words, so no line break it carries starts a header of its own.
+        eml += IntestazioneEmail::indirizzo("From", nomeMittente, mittente);
+        eml += "To: " + IntestazioneEmail::indirizzoAscii(to) + "\r\n";
+        eml += IntestazioneEmail::testo("Subject", oggetto);
         eml += "Date: " + QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")).toLatin1() + " +0000\r\n";
         eml += "Message-ID: <" + id.toLatin1() + "@brivana.local>\r\n";
         eml += "MIME-Version: 1.0\r\n";

@@ -60,9 +60,10 @@ QString slugEstratto(const QString& testo)
 
 QByteArray impaginaEstrattoCliente(const DatiEstrattoCliente& d)
 {
-    PdfDocumento doc(PdfCaratteri(), QPageSize::A4);
+    PdfDocumento doc(PdfCaratteri::predefiniti(), QPageSize::A4);
     const double cm2 = 56.69;
-    doc.margini(QMarginsF(cm2, cm2, cm2, cm2));
+    doc.margini(QMarginsF(cm2, cm2, cm2, cm2 - 16));
+    doc.piede([](int pagina, int pagine) { return pdfNumeroPagina(pagina, pagine, PdfStile().size(8).color(kEcGrigio)); });
     doc.titolo(QStringLiteral("Estratto conto ") + d.nome);
 
     auto testata = std::make_shared<PdfColonna>();

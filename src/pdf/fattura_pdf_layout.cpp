@@ -230,7 +230,7 @@ PdfBloccoPtr fpMarchio(const FpValori& v, const OpzioniFatturaPdf& o)
     } else if (o.logo && !o.logo->png.isEmpty()) {
         QImage logo;
         if (logo.loadFromData(o.logo->png, "PNG")) {
-            auto img = std::make_shared<PdfImmagine>(logo, 190, 46, Qt::AlignHCenter);
+            auto img = std::make_shared<PdfImmagine>(logo, 190, 46, Qt::AlignLeft);
             if (o.logo->chiaro)
                 return img;
             auto lastra = std::make_shared<PdfRiquadro>(img, QMarginsF(11, 8, 11, 8));
@@ -241,14 +241,18 @@ PdfBloccoPtr fpMarchio(const FpValori& v, const OpzioniFatturaPdf& o)
         }
     }
     auto col = std::make_shared<PdfColonna>();
-    col->aggiungi(fpTesto(fpTesto(v.cedente, u"denominazione"), PdfStile().size(17).bold().color(Qt::white)));
+    // A long name takes two lines, then a smaller size; the card under the band always holds all of it.
+    auto nome = std::make_shared<PdfTesto>(
+        QList<PdfSpan>{{fpTesto(v.cedente, u"denominazione"), PdfStile().size(17).bold().color(Qt::white)}});
+    nome->adatta(2, 9);
+    col->aggiungi(nome);
     const QString regime = fpTesto(v.cedente, u"regimeFiscale");
     if (!regime.isEmpty())
         col->aggiungi(fpTesto(regimeLabel(regime), PdfStile().size(8).color(kFpMuto2)));
     return col;
 }
 
-PdfBloccoPtr fpTestata(const FpValori& v, const OpzioniFatturaPdf& o)
+PdfBloccoPtr fpTestata(const FpValori& v, const OpzioniFatturaPdf& o, double larghezza)
 {
     auto col = std::make_shared<PdfColonna>();
     col->fissaAltezza(175);
@@ -259,9 +263,14 @@ PdfBloccoPtr fpTestata(const FpValori& v, const OpzioniFatturaPdf& o)
     destra->aggiungi(fpTesto(o.titolo.toUpper(), PdfStile().size(7.5).bold().color(kFpLilla).spacing(2.6), Qt::AlignRight));
     destra->aggiungi(fpSpazio(3));
     const QString numero = fpTesto(v.payload, u"numero").trimmed();
-    destra->aggiungi(fpTesto(numero.isEmpty() ? QString() : QStringLiteral("N. ") + numero,
-                             PdfStile().size(26).black().color(Qt::white), Qt::AlignRight));
-    alto->naturale(destra);
+    auto cifra = std::make_shared<PdfTesto>(
+        QList<PdfSpan>{{numero.isEmpty() ? QString() : QStringLiteral("N. ") + numero,
+                        PdfStile().size(26).black().color(Qt::white)}},
+        Qt::AlignRight);
+    cifra->adatta(1, 12);
+    destra->aggiungi(cifra);
+    // A long number shrinks rather than squeeze the issuer off the band.
+    alto->naturale(destra, larghezza * 0.45);
     col->aggiungi(alto);
     col->aggiungi(std::make_shared<PdfSpazio>(0, true));
     auto meta = std::make_shared<PdfFila>(26);
@@ -391,9 +400,7 @@ PdfBloccoPtr fpTappa(const FpValori& v, const PdfCaratteri& car, int indice, con
                      p.setPen(Qt::NoPen);
                      p.setBrush(pdfGradiente(c, {0, 0}, {1, 1}, fpStriscia()));
                      p.drawEllipse(c);
-                     p.setFont(car.font(PdfStile().size(8).black()));
-                     p.setPen(Qt::white);
-                     p.drawText(c, Qt::AlignCenter, numero);
+                     pdfScriviCentrato(p, c, numero, car.font(PdfStile().size(8).black()), Qt::white);
                  }),
                  18);
     testa->peso(fpTesto(t.etichetta.toUpper(), PdfStile().size(6.6).bold().color(kFpLilla).spacing(1.2)));
@@ -485,18 +492,26 @@ PdfBloccoPtr fpComePagare(const FpValori& v, const OpzioniFatturaPdf& o)
     return fondo;
 }
 
-PdfBloccoPtr fpNote(const FpValori& v)
+struct FpPezzo
+{
+    PdfBloccoPtr blocco;
+    PdfDocumento::Legame legame = PdfDocumento::Legame::Nessuno;
+};
+
+// One piece per line, so the notes run on over pages; a heading stays with the line after it.
+QList<FpPezzo> fpNote(const FpValori& v)
 {
     const QString note = fpTesto(v.payload, u"note").trimmed();
     if (note.isEmpty())
-        return nullptr;
+        return {};
     static const QRegularExpression intestRe(QStringLiteral("^[A-ZÀ-Ý0-9][A-ZÀ-Ý0-9 '’.,/&-]{2,}$"));
     static const QRegularExpression etichettaRe(QStringLiteral("^([A-ZÀ-Ý][A-ZÀ-Ý '’]{2,})(\\s*[:(].*)$"));
     const PdfStile testa = PdfStile().size(7.2).bold().color(kFpScuro).spacing(1.2);
     const PdfStile corpo = PdfStile().size(8.6).color(kFpCorpo).lineHeight(1.3);
-    auto col = std::make_shared<PdfColonna>();
-    col->aggiungi(fpTitoloSezione(QStringLiteral("Note")));
-    col->aggiungi(fpSpazio(6));
+    using L = PdfDocumento::Legame;
+    QList<FpPezzo> out;
+    out.append({fpTitoloSezione(QStringLiteral("Note")), L::ConSeguente});
+    out.append({fpSpazio(6)});
     for (int i = 0; i < v.piano.righe.size(); ++i) {
         if (v.piano.consumate.contains(i))
             continue;
@@ -506,9 +521,9 @@ PdfBloccoPtr fpNote(const FpValori& v)
         while (!inizio.isEmpty() && inizio.front().isSpace())
             inizio.remove(0, 1);
         if (t.isEmpty()) {
-            col->aggiungi(fpSpazio(7));
+            out.append({fpSpazio(7)});
         } else if (intestRe.match(t).hasMatch()) {
-            col->aggiungi(fpTesto(t, testa));
+            out.append({fpTesto(t, testa), L::ConSeguente});
         } else if (inizio.startsWith(QLatin1String("- ")) || inizio.startsWith(QStringLiteral("• "))) {
             auto fila = std::make_shared<PdfFila>(7);
             fila->fissa(std::make_shared<PdfDisegno>(10, [](QPainter& p, const QRectF& r) {
@@ -519,15 +534,15 @@ PdfBloccoPtr fpNote(const FpValori& v)
                         }),
                         5);
             fila->peso(fpTesto(inizio.mid(2), corpo));
-            col->aggiungi(fila);
+            out.append({fila});
         } else if (const auto m = etichettaRe.match(t); m.hasMatch()) {
-            col->aggiungi(std::make_shared<PdfTesto>(QList<PdfSpan>{{m.captured(1), testa}, {m.captured(2), corpo}}));
+            out.append({std::make_shared<PdfTesto>(QList<PdfSpan>{{m.captured(1), testa}, {m.captured(2), corpo}})});
         } else {
-            col->aggiungi(fpTesto(t, corpo));
+            out.append({fpTesto(t, corpo)});
         }
-        col->aggiungi(fpSpazio(2));
+        out.append({fpSpazio(2)});
     }
-    return col;
+    return out;
 }
 
 QString fpBannerTesto(const OpzioniFatturaPdf& o)
@@ -538,8 +553,11 @@ QString fpBannerTesto(const OpzioniFatturaPdf& o)
                               "di accettazione/pagamento verrà emessa regolare fattura elettronica.");
     if (!o.trasmessa)
         return {};
-    QString s = QStringLiteral("Copia di cortesia. La fattura elettronica originale è stata trasmessa al Sistema di "
-                               "Interscambio (SdI)");
+    // Named by the document's own kind: a credit note is no invoice.
+    const QString tipo = nomeDocumento(o.titolo);
+    const QString articolo = QStringLiteral("AEIOU").contains(tipo.front()) ? QStringLiteral("L'") : QStringLiteral("La ");
+    QString s = QStringLiteral("Copia di cortesia. ") + articolo + tipo.toLower() +
+                QStringLiteral(" elettronica originale è stata trasmessa al Sistema di Interscambio (SdI)");
     if (!o.stato.isEmpty())
         s += QStringLiteral(" — stato: ") + o.stato;
     return s + QStringLiteral(". Documento privo di valore fiscale ai fini della conservazione.");
@@ -612,19 +630,28 @@ QByteArray impaginaFattura(const PayloadFattura& payload, const OpzioniFatturaPd
         const QRectF striscia(0, 150, foglio.width(), 3);
         p.fillRect(striscia, pdfGradiente(striscia, {0, 0}, {1, 0}, fpStriscia()));
     });
-    const PdfBloccoPtr testata = fpTestata(v, o);
-    doc.testata([testata](int pagina) -> PdfBloccoPtr {
-        return pagina == 0 ? testata : fpSpazio(36);
+    const PdfBloccoPtr testata = fpTestata(v, o, doc.larghezzaUtile());
+    const QString numero = fpTesto(payload, u"numero").trimmed();
+    const QString documento = o.titolo.toUpper() + (numero.isEmpty() ? QString() : QStringLiteral(" N. ") + numero);
+    const QString data = fmtData(fpTesto(payload, u"data"));
+    doc.testata([testata, documento, data](int pagina) -> PdfBloccoPtr {
+        if (pagina == 0)
+            return testata;
+        auto col = std::make_shared<PdfColonna>();
+        col->aggiungi(fpSpazio(24));
+        col->aggiungi(pdfRigaContinuazione(documento, data, PdfStile().size(7.5).bold().color(kFpMuto).spacing(1),
+                                           kFpRegolaChiara, 14));
+        return col;
     });
     const QString emittente = fpRigaEmittente(v);
     doc.piede([emittente, icona](int pagina, int pagine) { return fpPiede(emittente, icona, pagina, pagine); });
 
     doc.aggiungi(fpSchede(v));
     doc.aggiungi(fpSpazio(22));
-    doc.aggiungi(fpTitoloSezione(QStringLiteral("Dettaglio")));
+    doc.aggiungi(fpTitoloSezione(QStringLiteral("Dettaglio")), PdfDocumento::Legame::ConSeguente);
     doc.aggiungi(fpSpazio(6));
     doc.aggiungi(fpTabella(v));
-    doc.aggiungi(fpTotali(v));
+    doc.aggiungi(fpTotali(v), PdfDocumento::Legame::ConPrecedente);
     if (!v.aliquote.isEmpty() || !v.nature.isEmpty() || v.bollo)
         doc.aggiungi(fpSpazio(12));
     if (!v.aliquote.isEmpty())
@@ -655,9 +682,10 @@ QByteArray impaginaFattura(const PayloadFattura& payload, const OpzioniFatturaPd
             doc.aggiungi(pagare);
         }
     }
-    if (PdfBloccoPtr note = fpNote(v)) {
+    if (const QList<FpPezzo> note = fpNote(v); !note.isEmpty()) {
         doc.aggiungi(fpSpazio(18));
-        doc.aggiungi(note);
+        for (const FpPezzo& pz : note)
+            doc.aggiungi(pz.blocco, pz.legame);
     }
     const QString banner = fpBannerTesto(o);
     if (!banner.isEmpty()) {

@@ -8,74 +8,255 @@
 #include <algorithm>
 #include <cmath>
 
-PdfTesto::PdfTesto(QList<PdfSpan> spans, Qt::Alignment allinea) : m_spans(std::move(spans)), m_allinea(allinea) {}
+namespace {
+
+constexpr double kPdfTolleranza = 0.01;
+
+} // namespace
+
+struct PdfTesto::Impaginato
+{
+    QList<PdfSpan> spans;
+    Qt::Alignment allinea;
+    int maxRighe = 0;
+    double corpoMinimo = 0;
+    std::unique_ptr<QTextLayout> layout;
+    double larghezza = -1;
+    QList<double> cime; // top of each line in points, then the bottom of the last
+    double naturale = -1;
+    bool unaCorsa = false;
+
+    int righe() const { return int(cime.size()) - 1; }
+
+    // Laid out at `fattore` of every run's size, the text cut to `lunghezza` characters and "…" when shorter.
+    void componi(double larghezzaPunti, const PdfContesto& ctx, double fattore, qsizetype lunghezza)
+    {
+        QString tutto;
+        QList<QTextLayout::FormatRange> formati;
+        double corpo = 0, interlinea = 0;
+        for (const PdfSpan& sp : spans) {
+            if (tutto.size() >= lunghezza)
+                break;
+            const QString pezzo = sp.testo.left(lunghezza - tutto.size());
+            PdfStile st = sp.stile;
+            st.corpo *= fattore;
+            if (spans.size() > 1) {
+                QTextLayout::FormatRange r;
+                r.start = int(tutto.size());
+                r.length = int(pezzo.size());
+                r.format.setFont(ctx.caratteri.font(st));
+                r.format.setForeground(st.colore);
+                formati.append(r);
+            }
+            tutto += pezzo;
+            corpo = std::max(corpo, st.corpo);
+            interlinea = std::max(interlinea, st.interlinea);
+        }
+        const qsizetype intero = [&] {
+            qsizetype n = 0;
+            for (const PdfSpan& sp : spans)
+                n += sp.testo.size();
+            return n;
+        }();
+        if (lunghezza < intero) {
+            tutto += QChar(0x2026);
+            if (!formati.isEmpty())
+                formati.last().length += 1;
+        }
+        PdfStile base = spans.isEmpty() ? PdfStile() : spans.first().stile;
+        base.corpo *= fattore;
+        layout = std::make_unique<QTextLayout>(tutto, ctx.caratteri.font(base), ctx.device);
+        QTextOption opzione(allinea);
+        opzione.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(opzione);
+        // One run needs no formats: its font is the layout's and its colour the pen's, which is cheaper to lay out.
+        unaCorsa = spans.size() == 1;
+        if (!unaCorsa)
+            layout->setFormats(formati);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        cime.clear();
+        double y = 0;
+        const double passo = interlinea > 0 ? corpo * interlinea * kPdfUnitaPerPunto : 0;
+        for (;;) {
+            QTextLine riga = layout->createLine();
+            if (!riga.isValid())
+                break;
+            riga.setLineWidth(std::max(1.0, larghezzaPunti * kPdfUnitaPerPunto));
+            const double h = passo > 0 ? passo : riga.height();
+            riga.setPosition(QPointF(0, y + (h - riga.height()) / 2));
+            cime.append(y / kPdfUnitaPerPunto);
+            y += h;
+        }
+        layout->endLayout();
+        if (tutto.isEmpty())
+            cime.clear();
+        cime.append(cime.isEmpty() ? 0 : y / kPdfUnitaPerPunto);
+    }
+
+    void impagina(double larghezzaPunti, const PdfContesto& ctx)
+    {
+        if (layout && larghezza == larghezzaPunti)
+            return;
+        qsizetype intero = 0;
+        double corpo = 0;
+        for (const PdfSpan& sp : spans) {
+            intero += sp.testo.size();
+            corpo = std::max(corpo, sp.stile.corpo);
+        }
+        double fattore = 1;
+        componi(larghezzaPunti, ctx, fattore, intero);
+        if (maxRighe > 0 && corpo > 0) {
+            // Half a point at a time down to the floor, then the end of the text gives way.
+            while (righe() > maxRighe && corpo * fattore - 0.5 >= corpoMinimo - kPdfTolleranza) {
+                fattore = (corpo * fattore - 0.5) / corpo;
+                componi(larghezzaPunti, ctx, fattore, intero);
+            }
+            qsizetype lunghezza = intero;
+            while (righe() > maxRighe && lunghezza > 1) {
+                const QTextLine ultima = layout->lineAt(maxRighe - 1);
+                lunghezza = std::min<qsizetype>(lunghezza - 1, ultima.textStart() + ultima.textLength() - 1);
+                componi(larghezzaPunti, ctx, fattore, lunghezza);
+            }
+        }
+        larghezza = larghezzaPunti;
+    }
+};
+
+PdfTesto::PdfTesto(QList<PdfSpan> spans, Qt::Alignment allinea) : m_s(std::make_shared<Impaginato>())
+{
+    m_s->spans = std::move(spans);
+    m_s->allinea = allinea;
+}
+
+PdfTesto::PdfTesto(std::shared_ptr<Impaginato> s, int da, int a) : m_s(std::move(s)), m_da(da), m_a(a) {}
 
 PdfBloccoPtr PdfTesto::di(const QString& testo, const PdfStile& stile, Qt::Alignment allinea)
 {
     return std::make_shared<PdfTesto>(QList<PdfSpan>{PdfSpan{testo, stile}}, allinea);
 }
 
+PdfTesto& PdfTesto::adatta(int maxRighe, double corpoMinimo)
+{
+    m_s->maxRighe = maxRighe;
+    m_s->corpoMinimo = corpoMinimo;
+    m_s->layout.reset();
+    m_s->naturale = -1;
+    return *this;
+}
+
 void PdfTesto::impagina(double larghezza, const PdfContesto& ctx)
 {
-    if (m_layout && m_larghezza == larghezza)
-        return;
-    QString tutto;
-    QList<QTextLayout::FormatRange> formati;
-    double corpo = 0, interlinea = 0;
-    for (const PdfSpan& s : m_spans) {
-        QTextLayout::FormatRange r;
-        r.start = int(tutto.size());
-        r.length = int(s.testo.size());
-        r.format.setFont(ctx.caratteri.font(s.stile));
-        r.format.setForeground(s.stile.colore);
-        formati.append(r);
-        tutto += s.testo;
-        corpo = std::max(corpo, s.stile.corpo);
-        interlinea = std::max(interlinea, s.stile.interlinea);
-    }
-    const QFont base = m_spans.isEmpty() ? ctx.caratteri.font(PdfStile()) : ctx.caratteri.font(m_spans.first().stile);
-    m_layout = std::make_unique<QTextLayout>(tutto, base, ctx.device);
-    QTextOption opzione(m_allinea);
-    opzione.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_layout->setTextOption(opzione);
-    m_layout->setFormats(formati);
-    m_layout->setCacheEnabled(true);
-    m_layout->beginLayout();
-    double y = 0;
-    const double passo = interlinea > 0 ? corpo * interlinea : 0;
-    for (;;) {
-        QTextLine riga = m_layout->createLine();
-        if (!riga.isValid())
-            break;
-        riga.setLineWidth(std::max(1.0, larghezza));
-        const double h = passo > 0 ? passo : riga.height();
-        riga.setPosition(QPointF(0, y + (h - riga.height()) / 2));
-        y += h;
-    }
-    m_layout->endLayout();
-    m_larghezza = larghezza;
-    m_altezza = tutto.isEmpty() ? 0 : y;
+    m_s->impagina(larghezza, ctx);
+}
+
+int PdfTesto::fine() const
+{
+    return m_a < 0 ? m_s->righe() : std::min(m_a, m_s->righe());
+}
+
+int PdfTesto::righe(double larghezza, const PdfContesto& ctx)
+{
+    impagina(larghezza, ctx);
+    return std::max(0, fine() - m_da);
 }
 
 double PdfTesto::altezza(double larghezza, const PdfContesto& ctx)
 {
     impagina(larghezza, ctx);
-    return m_altezza;
+    const int f = fine();
+    return f > m_da ? m_s->cime[f] - m_s->cime[m_da] : 0;
+}
+
+double PdfTesto::altezzaMinima(double larghezza, const PdfContesto& ctx)
+{
+    impagina(larghezza, ctx);
+    return fine() > m_da ? m_s->cime[m_da + 1] - m_s->cime[m_da] : 0;
+}
+
+PdfDivisione PdfTesto::dividi(double larghezza, double spazio, const PdfContesto& ctx)
+{
+    impagina(larghezza, ctx);
+    const int f = fine();
+    int k = m_da;
+    while (k < f && m_s->cime[k + 1] - m_s->cime[m_da] <= spazio + kPdfTolleranza)
+        ++k;
+    if (k == m_da)
+        return {};
+    if (k == f)
+        return {std::shared_ptr<PdfTesto>(new PdfTesto(m_s, m_da, f)), nullptr};
+    return {std::shared_ptr<PdfTesto>(new PdfTesto(m_s, m_da, k)), std::shared_ptr<PdfTesto>(new PdfTesto(m_s, k, f))};
 }
 
 void PdfTesto::disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx)
 {
     impagina(area.width(), ctx);
-    m_layout->draw(&p, area.topLeft());
+    const int f = fine();
+    if (f <= m_da)
+        return;
+    const double su = m_s->cime[m_da];
+    // A line that would fall outside the region being painted is left out and reported, never drawn under a footer.
+    QList<int> fuori;
+    if (ctx.verifica) {
+        const QRectF limite = ctx.verifica->limite.adjusted(-0.5, -0.5, 0.5, 0.5);
+        for (int i = m_da; i < f; ++i) {
+            const QTextLine riga = m_s->layout->lineAt(i);
+            if (riga.textLength() == 0)
+                continue;
+            const QRectF r = riga.naturalTextRect();
+            const QRectF punti(area.left() + r.left() / kPdfUnitaPerPunto,
+                               area.top() - su + riga.y() / kPdfUnitaPerPunto, r.width() / kPdfUnitaPerPunto,
+                               riga.height() / kPdfUnitaPerPunto);
+            if (limite.contains(punti))
+                continue;
+            ctx.verifica->fuori.append(m_s->layout->text().mid(riga.textStart(), riga.textLength()).trimmed());
+            if (punti.top() < limite.top() || punti.bottom() > limite.bottom())
+                fuori.append(i);
+        }
+    }
+    p.save();
+    p.translate(area.left(), area.top() - su);
+    p.scale(1 / kPdfUnitaPerPunto, 1 / kPdfUnitaPerPunto);
+    if (m_s->unaCorsa)
+        p.setPen(m_s->spans.first().stile.colore);
+    if (m_da == 0 && f == m_s->righe() && fuori.isEmpty()) {
+        m_s->layout->draw(&p, QPointF(0, 0));
+    } else {
+        for (int i = m_da; i < f; ++i)
+            if (!fuori.contains(i))
+                m_s->layout->lineAt(i).draw(&p, QPointF(0, 0));
+    }
+    p.restore();
 }
 
 double PdfTesto::larghezzaNaturale(const PdfContesto& ctx)
 {
-    impagina(1e6, ctx);
+    if (m_s->naturale >= 0)
+        return m_s->naturale;
+    QString tutto;
+    QList<QTextLayout::FormatRange> formati;
+    for (const PdfSpan& sp : m_s->spans) {
+        if (m_s->spans.size() > 1) {
+            QTextLayout::FormatRange r;
+            r.start = int(tutto.size());
+            r.length = int(sp.testo.size());
+            r.format.setFont(ctx.caratteri.font(sp.stile));
+            formati.append(r);
+        }
+        tutto += sp.testo;
+    }
+    QTextLayout l(tutto, ctx.caratteri.font(m_s->spans.isEmpty() ? PdfStile() : m_s->spans.first().stile), ctx.device);
+    if (!formati.isEmpty())
+        l.setFormats(formati);
+    l.beginLayout();
     double w = 0;
-    for (int i = 0; i < m_layout->lineCount(); ++i)
-        w = std::max(w, m_layout->lineAt(i).naturalTextWidth());
-    return std::ceil(w + 0.5);
+    for (QTextLine riga = l.createLine(); riga.isValid(); riga = l.createLine()) {
+        riga.setLineWidth(1e7);
+        w = std::max(w, riga.naturalTextWidth());
+    }
+    l.endLayout();
+    m_s->naturale = std::ceil(w / kPdfUnitaPerPunto + 0.5);
+    return m_s->naturale;
 }
 
 void PdfRiga::disegna(QPainter& p, const QRectF& area, const PdfContesto&)
@@ -94,6 +275,10 @@ QSizeF PdfImmagine::misura() const
         return {};
     QSizeF s(m_immagine.width(), m_immagine.height());
     s.scale(m_maxL, m_maxA, Qt::KeepAspectRatio);
+    // A small picture stays sharp in print: at least 150 of its pixels per inch.
+    const double tetto = m_immagine.width() * 72.0 / 150.0;
+    if (s.width() > tetto)
+        s *= tetto / s.width();
     return s;
 }
 
@@ -161,6 +346,50 @@ void PdfColonna::disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx
     }
 }
 
+PdfDivisione PdfColonna::dividi(double larghezza, double spazio, const PdfContesto& ctx)
+{
+    if (m_fissa >= 0)
+        return {};
+    double usata = 0;
+    for (qsizetype i = 0; i < m_figli.size(); ++i) {
+        const double gap = i > 0 ? m_spazio : 0;
+        const double h = m_figli[i]->altezza(larghezza, ctx);
+        if (usata + gap + h <= spazio + kPdfTolleranza) {
+            usata += gap + h;
+            continue;
+        }
+        const double resta = spazio - usata - gap;
+        const PdfDivisione d = resta > 0 ? m_figli[i]->dividi(larghezza, resta, ctx) : PdfDivisione{};
+        QList<PdfBloccoPtr> testa = m_figli.mid(0, i);
+        QList<PdfBloccoPtr> resto;
+        if (d.testa) {
+            testa.append(d.testa);
+            if (d.resto)
+                resto.append(d.resto);
+            resto += m_figli.mid(i + 1);
+        } else {
+            if (i == 0)
+                return {};
+            resto = m_figli.mid(i);
+        }
+        // Space that opened the rest would only push it down the next page.
+        while (!resto.isEmpty() && dynamic_cast<PdfSpazio*>(resto.first().get()))
+            resto.removeFirst();
+        auto t = std::make_shared<PdfColonna>(testa, m_spazio);
+        if (resto.isEmpty())
+            return {t, nullptr};
+        return {t, std::make_shared<PdfColonna>(resto, m_spazio)};
+    }
+    return {std::make_shared<PdfColonna>(m_figli, m_spazio), nullptr};
+}
+
+double PdfColonna::altezzaMinima(double larghezza, const PdfContesto& ctx)
+{
+    if (m_fissa >= 0 || m_figli.isEmpty())
+        return altezza(larghezza, ctx);
+    return m_figli.first()->altezzaMinima(larghezza, ctx);
+}
+
 double PdfColonna::larghezzaNaturale(const PdfContesto& ctx)
 {
     double w = 0;
@@ -179,7 +408,7 @@ QList<double> PdfFila::larghezze(double larghezza, const PdfContesto& ctx)
         if (c.misura == Misura::Fissa)
             out[i] = c.valore;
         else if (c.misura == Misura::Naturale)
-            out[i] = c.blocco->larghezzaNaturale(ctx);
+            out[i] = c.valore > 0 ? std::min(c.valore, c.blocco->larghezzaNaturale(ctx)) : c.blocco->larghezzaNaturale(ctx);
         else
             pesi += c.valore;
         if (c.misura != Misura::Peso)
@@ -219,11 +448,41 @@ void PdfFila::disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx)
     }
 }
 
+PdfDivisione PdfFila::dividi(double larghezza, double spazio, const PdfContesto& ctx)
+{
+    const QList<double> w = larghezze(larghezza, ctx);
+    QList<PdfBloccoPtr> celle;
+    for (const Cella& c : m_celle)
+        celle.append(c.blocco);
+    const std::optional<PdfCelleDivise> d = pdfDividiCelle(celle, w, spazio, ctx);
+    if (!d)
+        return {};
+    // Both parts keep the widths the whole row had.
+    auto parte = [&](const QList<PdfBloccoPtr>& bb) {
+        auto f = std::make_shared<PdfFila>(m_spazio, m_verticale);
+        for (qsizetype i = 0; i < bb.size(); ++i)
+            f->fissa(bb[i], w[i]);
+        return f;
+    };
+    return {parte(d->teste), parte(d->resti)};
+}
+
+double PdfFila::altezzaMinima(double larghezza, const PdfContesto& ctx)
+{
+    const QList<double> w = larghezze(larghezza, ctx);
+    double h = 0;
+    for (qsizetype i = 0; i < m_celle.size(); ++i)
+        h = std::max(h, m_celle[i].blocco->altezzaMinima(w[i], ctx));
+    return h;
+}
+
 double PdfFila::larghezzaNaturale(const PdfContesto& ctx)
 {
     double w = m_spazio * std::max<qsizetype>(0, m_celle.size() - 1);
     for (const Cella& c : m_celle)
-        w += c.misura == Misura::Fissa ? c.valore : c.blocco->larghezzaNaturale(ctx);
+        w += c.misura == Misura::Fissa ? c.valore
+             : c.misura == Misura::Naturale && c.valore > 0 ? std::min(c.valore, c.blocco->larghezzaNaturale(ctx))
+                                                            : c.blocco->larghezzaNaturale(ctx);
     return w;
 }
 
@@ -250,9 +509,68 @@ void PdfRiquadro::disegna(QPainter& p, const QRectF& area, const PdfContesto& ct
     m_figlio->disegna(p, QRectF(dentro.topLeft(), QSizeF(dentro.width(), m_figlio->altezza(dentro.width(), ctx))), ctx);
 }
 
+PdfDivisione PdfRiquadro::dividi(double larghezza, double spazio, const PdfContesto& ctx)
+{
+    const double dentro = spazio - m_interno.top() - m_interno.bottom();
+    if (dentro <= 0)
+        return {};
+    const PdfDivisione d = m_figlio->dividi(larghezza - m_interno.left() - m_interno.right(), dentro, ctx);
+    if (!d.testa)
+        return {};
+    auto parte = [&](PdfBloccoPtr figlio) {
+        auto r = std::make_shared<PdfRiquadro>(std::move(figlio), m_interno);
+        r->m_fondo = m_fondo;
+        r->m_bordo = m_bordo;
+        r->m_raggio = m_raggio;
+        return r;
+    };
+    return {parte(d.testa), d.resto ? parte(d.resto) : nullptr};
+}
+
+double PdfRiquadro::altezzaMinima(double larghezza, const PdfContesto& ctx)
+{
+    return m_figlio->altezzaMinima(larghezza - m_interno.left() - m_interno.right(), ctx) + m_interno.top() +
+           m_interno.bottom();
+}
+
 double PdfRiquadro::larghezzaNaturale(const PdfContesto& ctx)
 {
     return m_figlio->larghezzaNaturale(ctx) + m_interno.left() + m_interno.right();
+}
+
+std::optional<PdfCelleDivise> pdfDividiCelle(const QList<PdfBloccoPtr>& celle, const QList<double>& larghezze,
+                                             double spazio, const PdfContesto& ctx)
+{
+    PdfCelleDivise out;
+    bool taglio = false;
+    for (qsizetype i = 0; i < celle.size() && i < larghezze.size(); ++i) {
+        const double h = celle[i]->altezza(larghezze[i], ctx);
+        if (h <= spazio + kPdfTolleranza) {
+            out.teste.append(celle[i]);
+            out.resti.append(std::make_shared<PdfSpazio>(0));
+            continue;
+        }
+        const PdfDivisione d = celle[i]->dividi(larghezze[i], spazio, ctx);
+        if (!d.testa)
+            return std::nullopt;
+        taglio = taglio || d.resto;
+        out.teste.append(d.testa);
+        out.resti.append(d.resto ? d.resto : std::make_shared<PdfSpazio>(0));
+    }
+    if (!taglio)
+        return std::nullopt;
+    return out;
+}
+
+void pdfScriviCentrato(QPainter& p, const QRectF& r, const QString& testo, const QFont& font, const QColor& colore)
+{
+    p.save();
+    p.translate(r.topLeft());
+    p.scale(1 / kPdfUnitaPerPunto, 1 / kPdfUnitaPerPunto);
+    p.setFont(font);
+    p.setPen(colore);
+    p.drawText(QRectF(0, 0, r.width() * kPdfUnitaPerPunto, r.height() * kPdfUnitaPerPunto), Qt::AlignCenter, testo);
+    p.restore();
 }
 
 QBrush pdfGradiente(const QRectF& r, QPointF da, QPointF a, const QList<std::pair<double, QColor>>& fermate)

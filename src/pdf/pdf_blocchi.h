@@ -9,19 +9,40 @@
 #include <QPen>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTextLayout>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPaintDevice;
 class QPainter;
+
+// Text a block painted outside the rectangle it was allowed (the document
+// sets the rectangle before each region it paints).
+struct PdfVerifica
+{
+    QRectF limite;
+    QStringList fuori;
+};
 
 // What every block of one document measures and paints against.
 struct PdfContesto
 {
     QPaintDevice* device = nullptr;
     PdfCaratteri caratteri;
+    PdfVerifica* verifica = nullptr;
+};
+
+class PdfBlocco;
+using PdfBloccoPtr = std::shared_ptr<PdfBlocco>;
+
+// A block cut where a page ends: what goes on this page and what goes on.
+struct PdfDivisione
+{
+    PdfBloccoPtr testa; // null: nothing of the block fits the space
+    PdfBloccoPtr resto; // null: the whole block fits
 };
 
 // A piece of a page: measured for a width, then painted into a rectangle of
@@ -34,8 +55,12 @@ public:
     virtual void disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx) = 0;
     // Widest natural width, for rows that size a child to its content.
     virtual double larghezzaNaturale(const PdfContesto& ctx) { return 0; }
+    // Cut at a line or row boundary so the head is at most `spazio` tall;
+    // a block that cannot be cut gives no head.
+    virtual PdfDivisione dividi(double larghezza, double spazio, const PdfContesto& ctx) { return {}; }
+    // The least of it that can open a page (its first line, for text).
+    virtual double altezzaMinima(double larghezza, const PdfContesto& ctx) { return altezza(larghezza, ctx); }
 };
-using PdfBloccoPtr = std::shared_ptr<PdfBlocco>;
 
 struct PdfSpan
 {
@@ -43,24 +68,31 @@ struct PdfSpan
     PdfStile stile;
 };
 
-// A paragraph of one or more runs, wrapped at word ends.
+// A paragraph of one or more runs, wrapped at word ends. `adatta` makes a
+// text that does not fit its lines shrink down to a floor, then end in "…".
 class PdfTesto : public PdfBlocco
 {
 public:
     PdfTesto(QList<PdfSpan> spans, Qt::Alignment allinea = Qt::AlignLeft);
     static PdfBloccoPtr di(const QString& testo, const PdfStile& stile, Qt::Alignment allinea = Qt::AlignLeft);
+    PdfTesto& adatta(int maxRighe, double corpoMinimo);
     double altezza(double larghezza, const PdfContesto& ctx) override;
     void disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx) override;
     double larghezzaNaturale(const PdfContesto& ctx) override;
+    PdfDivisione dividi(double larghezza, double spazio, const PdfContesto& ctx) override;
+    double altezzaMinima(double larghezza, const PdfContesto& ctx) override;
+    // Lines, once laid out for a width.
+    int righe(double larghezza, const PdfContesto& ctx);
 
 private:
+    struct Impaginato;
+    PdfTesto(std::shared_ptr<Impaginato> s, int da, int a);
     void impagina(double larghezza, const PdfContesto& ctx);
+    int fine() const;
 
-    QList<PdfSpan> m_spans;
-    Qt::Alignment m_allinea;
-    std::unique_ptr<QTextLayout> m_layout;
-    double m_larghezza = -1;
-    double m_altezza = 0;
+    std::shared_ptr<Impaginato> m_s;
+    int m_da = 0;
+    int m_a = -1; // one past the last line; -1: to the end
 };
 
 // Empty space; a flexible one takes what a fixed-height column leaves over.
@@ -94,6 +126,7 @@ private:
 class PdfImmagine : public PdfBlocco
 {
 public:
+    // Never drawn larger than its pixels allow at 150 per inch.
     PdfImmagine(QImage immagine, double maxLarghezza, double maxAltezza, Qt::Alignment allinea = Qt::AlignLeft);
     double altezza(double, const PdfContesto&) override;
     void disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx) override;
@@ -133,6 +166,8 @@ public:
     double altezza(double larghezza, const PdfContesto& ctx) override;
     void disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx) override;
     double larghezzaNaturale(const PdfContesto& ctx) override;
+    PdfDivisione dividi(double larghezza, double spazio, const PdfContesto& ctx) override;
+    double altezzaMinima(double larghezza, const PdfContesto& ctx) override;
     bool vuota() const { return m_figli.isEmpty(); }
 
 private:
@@ -151,15 +186,17 @@ public:
     {
         PdfBloccoPtr blocco;
         Misura misura = Misura::Peso;
-        double valore = 1;
+        double valore = 1; // width or weight; for a natural width, its ceiling (0: none)
     };
     explicit PdfFila(double spazio = 0, Qt::Alignment verticale = Qt::AlignTop) : m_spazio(spazio), m_verticale(verticale) {}
     PdfFila& peso(PdfBloccoPtr b, double w = 1) { m_celle.append({std::move(b), Misura::Peso, w}); return *this; }
     PdfFila& fissa(PdfBloccoPtr b, double w) { m_celle.append({std::move(b), Misura::Fissa, w}); return *this; }
-    PdfFila& naturale(PdfBloccoPtr b) { m_celle.append({std::move(b), Misura::Naturale, 0}); return *this; }
+    PdfFila& naturale(PdfBloccoPtr b, double massimo = 0) { m_celle.append({std::move(b), Misura::Naturale, massimo}); return *this; }
     double altezza(double larghezza, const PdfContesto& ctx) override;
     void disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx) override;
     double larghezzaNaturale(const PdfContesto& ctx) override;
+    PdfDivisione dividi(double larghezza, double spazio, const PdfContesto& ctx) override;
+    double altezzaMinima(double larghezza, const PdfContesto& ctx) override;
 
 private:
     QList<double> larghezze(double larghezza, const PdfContesto& ctx);
@@ -181,6 +218,8 @@ public:
     double altezza(double larghezza, const PdfContesto& ctx) override;
     void disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx) override;
     double larghezzaNaturale(const PdfContesto& ctx) override;
+    PdfDivisione dividi(double larghezza, double spazio, const PdfContesto& ctx) override;
+    double altezzaMinima(double larghezza, const PdfContesto& ctx) override;
 
 private:
     PdfBloccoPtr m_figlio;
@@ -189,6 +228,19 @@ private:
     QPen m_bordo = Qt::NoPen;
     double m_raggio = 0;
 };
+
+// Cells side by side cut at one height: each cell that does not fit is cut,
+// the others go whole into the head; a cell with nothing left goes on empty.
+// No head when a cell cannot be cut there.
+struct PdfCelleDivise
+{
+    QList<PdfBloccoPtr> teste, resti;
+};
+std::optional<PdfCelleDivise> pdfDividiCelle(const QList<PdfBloccoPtr>& celle, const QList<double>& larghezze,
+                                             double spazio, const PdfContesto& ctx);
+
+// One line of text centred in a rectangle, for free painting (the painter is in points).
+void pdfScriviCentrato(QPainter& p, const QRectF& r, const QString& testo, const QFont& font, const QColor& colore);
 
 // A linear gradient over a rectangle, from one corner or side to another (0..1 of the rectangle).
 QBrush pdfGradiente(const QRectF& r, QPointF da, QPointF a, const QList<std::pair<double, QColor>>& fermate);

@@ -30,14 +30,6 @@ private:
 
 namespace PdfSintesi {
 
-PdfDocumento documento(const QString& titolo)
-{
-    PdfDocumento doc(PdfCaratteri(), QPageSize::A4);
-    doc.margini(QMarginsF(32, 32, 32, 32));
-    doc.titolo(titolo);
-    return doc;
-}
-
 PdfBloccoPtr testata(const QString& sottotitolo, const QDate& oggi)
 {
     auto sinistra = std::make_shared<PdfColonna>();
@@ -47,7 +39,26 @@ PdfBloccoPtr testata(const QString& sottotitolo, const QDate& oggi)
     fila->peso(sinistra);
     fila->naturale(PdfTesto::di(oggi.toString(QStringLiteral("dd/MM/yyyy")), PdfStile().size(10).color(Qt::black),
                                 Qt::AlignRight));
-    return fila;
+    return std::make_shared<PdfColonna>(QList<PdfBloccoPtr>{fila, std::make_shared<PdfSpazio>(12)});
+}
+
+PdfDocumento documento(const QString& titolo, const QString& sottotitolo, const QDate& oggi)
+{
+    PdfDocumento doc(PdfCaratteri::predefiniti(), QPageSize::A4);
+    doc.margini(QMarginsF(32, 32, 32, 24));
+    doc.titolo(titolo);
+    const PdfBloccoPtr prima = testata(sottotitolo, oggi);
+    const QString data = oggi.toString(QStringLiteral("dd/MM/yyyy"));
+    doc.testata([prima, sottotitolo, data](int pagina) -> PdfBloccoPtr {
+        if (pagina == 0)
+            return prima;
+        return pdfRigaContinuazione(QStringLiteral("Brivana · ") + sottotitolo, data,
+                                    PdfStile().size(9).color(kSintesiScuro), kSintesiIntestazione, 12);
+    });
+    doc.piede([](int pagina, int pagine) {
+        return pdfNumeroPagina(pagina, pagine, PdfStile().size(8).color(QColor::fromRgbF(0.38, 0.38, 0.38)));
+    });
+    return doc;
 }
 
 PdfBloccoPtr testo(const QString& t, double corpo, bool grassetto)

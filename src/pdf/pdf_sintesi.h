@@ -11,12 +11,13 @@
 // tinted header and total rows, 10-point cells, a grey fine print at the end.
 namespace PdfSintesi {
 
-PdfDocumento documento(const QString& titolo);
-PdfBloccoPtr testata(const QString& sottotitolo, const QDate& oggi);
+// The product name, the subtitle and today's date open the first page; the
+// pages after it open with the subtitle and the date, and all end in "n/N".
+PdfDocumento documento(const QString& titolo, const QString& sottotitolo, const QDate& oggi);
 PdfBloccoPtr testo(const QString& t, double corpo, bool grassetto = false);
 PdfBloccoPtr cella(const QString& t, bool grassetto = false, Qt::Alignment allinea = Qt::AlignLeft);
 PdfTabella tabella(QList<double> pesi);
-// A body row of `pesi` on the total colour.
+// A body row of `pesi` on the total colour; added bound to the row before it.
 PdfBloccoPtr rigaTotale(const QList<double>& pesi, QList<PdfBloccoPtr> celle);
 PdfBloccoPtr notaFinale(const QString& t);
 

@@ -1,5 +1,6 @@
 #include "pdf/pdf_stile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -30,12 +31,37 @@ QString pdfStileFamigliaDi(const QString& path)
     return famiglia;
 }
 
+QString& pdfRisorseCartella()
+{
+    static QString c;
+    return c;
+}
+
 } // namespace
+
+namespace PdfRisorse {
+
+void impostaCartellaDati(const QString& cartella)
+{
+    pdfRisorseCartella() = cartella;
+}
+
+QString cartellaDati()
+{
+    if (!pdfRisorseCartella().isEmpty())
+        return pdfRisorseCartella();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+}
+
+} // namespace PdfRisorse
 
 PdfCaratteri PdfCaratteri::poppins(const QString& cartellaFont)
 {
     PdfCaratteri c;
     const QDir dir(cartellaFont);
+    const QString riserva = pdfStileFamigliaDi(dir.filePath(QStringLiteral("DejaVuSans.ttf")));
+    if (!riserva.isEmpty() && pdfStileFamigliaDi(dir.filePath(QStringLiteral("DejaVuSans-Bold.ttf"))) == riserva)
+        c.m_riserva = riserva;
     const QString regular = pdfStileFamigliaDi(dir.filePath(QStringLiteral("Poppins-Regular.ttf")));
     const QString bold = pdfStileFamigliaDi(dir.filePath(QStringLiteral("Poppins-Bold.ttf")));
     if (regular.isEmpty() || bold.isEmpty() || regular != bold)
@@ -45,9 +71,21 @@ PdfCaratteri PdfCaratteri::poppins(const QString& cartellaFont)
     return c;
 }
 
+PdfCaratteri PdfCaratteri::predefiniti()
+{
+    return poppins(QDir(PdfRisorse::cartellaDati()).filePath(QStringLiteral("fonts")));
+}
+
 QFont PdfCaratteri::font(const PdfStile& stile) const
 {
-    QFont f = m_base.isEmpty() ? QFont(QStringLiteral("Helvetica")) : QFont(m_base);
+    QFont f;
+    QStringList famiglie;
+    if (!m_base.isEmpty())
+        famiglie.append(m_base);
+    if (!m_riserva.isEmpty())
+        famiglie.append(m_riserva);
+    if (!famiglie.isEmpty())
+        f.setFamilies(famiglie);
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(stile.corpo);
     f.setKerning(true);

@@ -53,7 +53,38 @@ public:
                        m_intest ? m_stile.coloreIntestazione : m_stile.coloreRiga);
     }
 
+    // A row taller than what is left of a page goes on at a line boundary of its cells.
+    PdfDivisione dividi(double larghezza, double spazio, const PdfContesto& ctx) override
+    {
+        const double dentro = spazio - m_stile.cella.top() - m_stile.cella.bottom() - regola();
+        if (dentro <= 0 || m_intest)
+            return {};
+        const std::optional<PdfCelleDivise> d = pdfDividiCelle(m_celle, interne(larghezza), dentro, ctx);
+        if (!d)
+            return {};
+        return {std::make_shared<PdfTabellaRiga>(m_pesi, d->teste, m_stile, false),
+                std::make_shared<PdfTabellaRiga>(m_pesi, d->resti, m_stile, false)};
+    }
+
+    double altezzaMinima(double larghezza, const PdfContesto& ctx) override
+    {
+        if (m_intest)
+            return altezza(larghezza, ctx);
+        const QList<double> w = interne(larghezza);
+        double h = 0;
+        for (qsizetype i = 0; i < m_celle.size() && i < w.size(); ++i)
+            h = std::max(h, m_celle[i]->altezzaMinima(w[i], ctx));
+        return h + m_stile.cella.top() + m_stile.cella.bottom() + regola();
+    }
+
 private:
+    QList<double> interne(double larghezza) const
+    {
+        QList<double> w = larghezze(larghezza);
+        for (double& v : w)
+            v -= m_stile.cella.left() + m_stile.cella.right();
+        return w;
+    }
     double regola() const { return m_intest ? m_stile.regolaIntestazione : m_stile.regolaRiga; }
     QList<double> larghezze(double larghezza) const
     {

@@ -3,7 +3,7 @@
 #include "pdf/pdf_blocchi.h"
 
 // A table with relative column widths: a header row repeated on every page
-// and body rows that a page break never cuts.
+// it continues on, body rows kept whole unless one is taller than a page.
 class PdfTabella
 {
 public:

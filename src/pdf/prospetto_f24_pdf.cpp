@@ -21,9 +21,9 @@ QByteArray impaginaProspettoF24(int anno, const QString& contribuente, const std
     }
 
     const QString anno4 = QString::number(anno);
-    PdfDocumento doc = PdfSintesi::documento(QStringLiteral("Prospetto versamenti ") + anno4);
-    doc.aggiungi(PdfSintesi::testata(QStringLiteral("Prospetto versamenti ") + anno4 + QStringLiteral(" — BOZZA"), oggi));
-    doc.aggiungi(std::make_shared<PdfSpazio>(10));
+    PdfDocumento doc = PdfSintesi::documento(QStringLiteral("Prospetto versamenti ") + anno4,
+                                             QStringLiteral("Prospetto versamenti ") + anno4 + QStringLiteral(" — BOZZA"),
+                                             oggi);
     doc.aggiungi(PdfSintesi::testo(contribuente, 13, true));
     if (piva && !piva->isEmpty())
         doc.aggiungi(PdfSintesi::testo(QStringLiteral("P.IVA ") + *piva, 11));
@@ -44,7 +44,8 @@ QByteArray impaginaProspettoF24(int anno, const QString& contribuente, const std
     doc.aggiungi(t);
     doc.aggiungi(PdfSintesi::rigaTotale(pesi, {cella(QString()), cella(QStringLiteral("TOTALE"), true), cella(QString()),
                                                cella(euro2(totale), true, Qt::AlignRight),
-                                               cella(euro2(totaleDaPagare), true, Qt::AlignRight)}));
+                                               cella(euro2(totaleDaPagare), true, Qt::AlignRight)}),
+                 PdfDocumento::Legame::ConPrecedente);
     doc.aggiungi(std::make_shared<PdfSpazio>(18));
     doc.aggiungi(PdfSintesi::notaFinale(QStringLiteral(
         "Documento di sintesi generato da Brivana a scopo informativo. NON è un modello F24 ufficiale: i codici "

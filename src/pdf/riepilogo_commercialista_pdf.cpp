@@ -53,14 +53,15 @@ QByteArray impaginaRiepilogoCommercialista(const DatiRiepilogo& d)
     for (const Versamento& v : d.versamenti)
         totaleVersamenti += v.importo;
 
-    PdfDocumento doc = PdfSintesi::documento(QStringLiteral("Riepilogo ") + anno);
-    doc.aggiungi(PdfSintesi::testata(QStringLiteral("Riepilogo per il commercialista — ") + anno, d.oggi));
-    doc.aggiungi(std::make_shared<PdfSpazio>(12));
+    PdfDocumento doc = PdfSintesi::documento(QStringLiteral("Riepilogo ") + anno,
+                                             QStringLiteral("Riepilogo per il commercialista — ") + anno, d.oggi);
     doc.aggiungi(PdfSintesi::testo(d.nome, 13, true));
     doc.aggiungi(PdfSintesi::testo(d.rigaAnagrafica, 11));
     doc.aggiungi(std::make_shared<PdfSpazio>(16));
 
-    doc.aggiungi(riepilogoTitolo(QStringLiteral("Incassi ") + anno));
+    constexpr auto titolo = PdfDocumento::Legame::ConSeguente;
+    constexpr auto totale = PdfDocumento::Legame::ConPrecedente;
+    doc.aggiungi(riepilogoTitolo(QStringLiteral("Incassi ") + anno), titolo);
     const QList<double> pesiIncassi{1.4, 3.0, 1.6, 1.6};
     PdfTabella incassi = PdfSintesi::tabella(pesiIncassi);
     incassi.intestazione({cella(QStringLiteral("Data"), true), cella(QStringLiteral("Descrizione"), true),
@@ -72,19 +73,23 @@ QByteArray impaginaRiepilogoCommercialista(const DatiRiepilogo& d)
     doc.aggiungi(incassi);
     doc.aggiungi(PdfSintesi::rigaTotale(pesiIncassi, {cella(QString()), cella(QStringLiteral("TOTALE INCASSI"), true),
                                                       cella(QString()),
-                                                      cella(euro2(totaleIncassi), true, Qt::AlignRight)}));
+                                                      cella(euro2(totaleIncassi), true, Qt::AlignRight)}),
+                 totale);
     doc.aggiungi(std::make_shared<PdfSpazio>(16));
 
     if (d.stima) {
-        doc.aggiungi(riepilogoTitolo(QStringLiteral("Stima imposte forfettario")));
-        doc.aggiungi(riepilogoKv(QStringLiteral("Reddito imponibile lordo (coeff.)"), euro2(d.stima->redditoLordo)));
-        doc.aggiungi(riepilogoKv(d.etichettaContributi, euro2(d.stima->inps)));
-        doc.aggiungi(riepilogoKv(QStringLiteral("Imposta sostitutiva"), euro2(d.stima->imposta)));
-        doc.aggiungi(riepilogoKv(QStringLiteral("Totale da versare (stima)"), euro2(d.stima->totale), true));
+        // The estimate is read as one: it never splits over a page.
+        auto stima = std::make_shared<PdfColonna>();
+        stima->aggiungi(riepilogoTitolo(QStringLiteral("Stima imposte forfettario")));
+        stima->aggiungi(riepilogoKv(QStringLiteral("Reddito imponibile lordo (coeff.)"), euro2(d.stima->redditoLordo)));
+        stima->aggiungi(riepilogoKv(d.etichettaContributi, euro2(d.stima->inps)));
+        stima->aggiungi(riepilogoKv(QStringLiteral("Imposta sostitutiva"), euro2(d.stima->imposta)));
+        stima->aggiungi(riepilogoKv(QStringLiteral("Totale da versare (stima)"), euro2(d.stima->totale), true));
+        doc.aggiungi(stima);
         doc.aggiungi(std::make_shared<PdfSpazio>(16));
     }
 
-    doc.aggiungi(riepilogoTitolo(QStringLiteral("Versamenti al fondo tasse ") + anno));
+    doc.aggiungi(riepilogoTitolo(QStringLiteral("Versamenti al fondo tasse ") + anno), titolo);
     if (d.versamenti.isEmpty()) {
         doc.aggiungi(PdfSintesi::testo(QStringLiteral("Nessun versamento registrato."), 10));
     } else {
@@ -97,7 +102,8 @@ QByteArray impaginaRiepilogoCommercialista(const DatiRiepilogo& d)
                         cella(euro2(v.importo), false, Qt::AlignRight)});
         doc.aggiungi(t);
         doc.aggiungi(PdfSintesi::rigaTotale(pesi, {cella(QString()), cella(QStringLiteral("TOTALE ACCANTONATO"), true),
-                                                   cella(euro2(totaleVersamenti), true, Qt::AlignRight)}));
+                                                   cella(euro2(totaleVersamenti), true, Qt::AlignRight)}),
+                     totale);
     }
     doc.aggiungi(std::make_shared<PdfSpazio>(18));
     doc.aggiungi(PdfSintesi::notaFinale(QStringLiteral(

@@ -6,6 +6,7 @@
 #include "core/models/map_read.h"
 #include "core/rules/cifre.h"
 #include "pdf/fattura_pdf_layout.h"
+#include "pdf/pdf_stile.h"
 #include "services/consegna_pdf.h"
 #include "services/logo_service.h"
 
@@ -15,12 +16,6 @@
 #include <QMutex>
 
 namespace {
-
-QString& fattPdfCartella()
-{
-    static QString c;
-    return c;
-}
 
 QString fattPdfTesto(const Value& v)
 {
@@ -37,14 +32,12 @@ FatturaPdfService& FatturaPdfService::instance()
 
 void FatturaPdfService::setCartellaDati(const QString& cartella)
 {
-    fattPdfCartella() = cartella;
+    PdfRisorse::impostaCartellaDati(cartella);
 }
 
 QString FatturaPdfService::cartellaDati()
 {
-    if (!fattPdfCartella().isEmpty())
-        return fattPdfCartella();
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    return PdfRisorse::cartellaDati();
 }
 
 QCoro::Task<QByteArray> FatturaPdfService::genera(PayloadFattura payload, QString titolo, bool fiscale, QString stato,

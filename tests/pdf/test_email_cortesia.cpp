@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -42,7 +43,9 @@ ValueMap ecTestLeggiEml(const QString& path)
         "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)\n"
         "att = [p for p in m.iter_attachments()]\n"
         "body = m.get_body(preferencelist=('plain',))\n"
+        "f = m['From'].addresses[0]\n"
         "print(json.dumps({'from': str(m['From']), 'to': str(m['To']), 'subject': str(m['Subject']),\n"
+        " 'fromName': f.display_name, 'fromAddr': f.addr_spec,\n"
         " 'text': body.get_content() if body else '', 'defects': len(m.defects),\n"
         " 'attachments': [{'type': a.get_content_type(), 'name': a.get_filename(),\n"
         "   'head': a.get_content()[:5].decode('latin-1')} for a in att]}))\n");
@@ -116,6 +119,75 @@ private Q_SLOTS:
         QTest::newRow("comma list") << "a@officinegallo.it,b@officinegallo.it";
         QTest::newRow("semicolon list") << "a@officinegallo.it;b@officinegallo.it";
         QTest::newRow("header injection") << "a@officinegallo.it\r\nBcc: x@altrove.it";
+        QTest::newRow("comment") << "boss@alfabeta.it(cc)";
+        QTest::newRow("group") << "lista:a@alfabeta.it";
+        QTest::newRow("route") << "@relay.it:a@alfabeta.it";
+        QTest::newRow("domain literal") << "a@[10.0.0.1]";
+    }
+
+    void headersFollowTheMailRules_data()
+    {
+        QTest::addColumn<QString>("mittente");
+        QTest::addColumn<QString>("titolo");
+        QTest::addColumn<QString>("indirizzo");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("inTesto");
+        const QString lungo = QStringLiteral("Società Cooperativa Agricola Caffè Nicolò & Figli — Produzione, "
+                                             "Torrefazione e Distribuzione Ùnica s.c.a r.l. 🍋");
+        QTest::newRow("long accented sender")
+            << lungo << "FATTURA" << "a@officinegallo.it" << "a@officinegallo.it"
+            << "la fattura elettronica le arriva";
+        QTest::newRow("empty sender name") << "" << "FATTURA" << "a@officinegallo.it" << "a@officinegallo.it"
+                                           << "Cordiali";
+        QTest::newRow("international domain")
+            << "Studio Lunari" << "FATTURA" << "mario@caffè-nicolò.it" << "mario@xn--caff-nicol-26a0k.it" << "Gentile";
+        QTest::newRow("credit note") << "Studio Lunari" << "NOTA DI CREDITO" << "a@officinegallo.it"
+                                     << "a@officinegallo.it" << "la nota di credito elettronica le arriva";
+    }
+    void headersFollowTheMailRules()
+    {
+        QFETCH(QString, mittente);
+        QFETCH(QString, titolo);
+        QFETCH(QString, indirizzo);
+        QFETCH(QString, to);
+        QFETCH(QString, inTesto);
+        f.signUp();
+        PayloadFattura p = ecTestPayload();
+        ValueMap cedente = p.value(u"cedente").toMap();
+        cedente.insert(QStringLiteral("denominazione"), mittente);
+        p.insert(QStringLiteral("cedente"), cedente);
+        const QString esito = TestWait::waitFor(
+            EmailCortesiaService::instance().invia(p, titolo, indirizzo, true, QString(), true, QString()));
+        QVERIFY2(esito.startsWith(QStringLiteral("Email inviata")), qPrintable(esito));
+        const QStringList eml = ecTestEml(f.backend.outboxDir());
+        QCOMPARE(eml.size(), 1);
+        const QString path = QDir(f.backend.outboxDir()).filePath(eml.first());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray grezzo = file.readAll();
+        const QByteArray intestazioni = grezzo.left(grezzo.indexOf("\r\n\r\n"));
+        static const QRegularExpression parola(QStringLiteral("=\\?[^?]+\\?[BbQq]\\?[^?]*\\?="));
+        for (const QByteArray& riga : intestazioni.split('\n')) {
+            const QString r = QString::fromUtf8(riga).chopped(riga.endsWith('\r') ? 1 : 0);
+            QVERIFY2(r.size() <= 78, qPrintable(r));
+            for (char c : riga)
+                QVERIFY2(uchar(c) < 0x80, qPrintable(r));
+            for (auto it = parola.globalMatch(r); it.hasNext();) {
+                const QString w = it.next().captured();
+                QVERIFY2(w.size() <= 75, qPrintable(w));
+                QVERIFY2(!w.endsWith(QLatin1String("??=")), qPrintable(w));
+            }
+        }
+        const ValueMap m = ecTestLeggiEml(path);
+        QCOMPARE(m.value(u"defects").toInt(), 0);
+        QCOMPARE(m.value(u"fromName").toString(), mittente);
+        QCOMPARE(m.value(u"fromAddr").toString(), QStringLiteral("noreply@brivana.local"));
+        QCOMPARE(m.value(u"to").toString(), to);
+        QVERIFY(m.value(u"subject").toString().endsWith(mittente.isEmpty() ? QStringLiteral("n. 12/A") : mittente));
+        const QString testo = m.value(u"text").toString();
+        QVERIFY2(testo.contains(inTesto), qPrintable(testo));
+        if (titolo != QLatin1String("FATTURA"))
+            QVERIFY(!testo.contains(QStringLiteral("la fattura elettronica")));
     }
     void refusedAddressesSendNothing()
     {

@@ -1,6 +1,7 @@
 #include "core/models/record_type_error.h"
 #include "pdf/estratto_cliente_pdf.h"
 #include "pdf/fattura_pdf_layout.h"
+#include "pdf/pdf_stile.h"
 #include "support/pdf_lettura.h"
 
 #include <QBuffer>
@@ -76,6 +77,7 @@ class TestFatturaPdf : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { PdfRisorse::impostaCartellaDati(QStringLiteral(BRIVANA_BIN_DIR "/data")); }
     void wordings_data();
     void wordings();
     void poppinsWeightsEmbedded();
@@ -165,8 +167,9 @@ void TestFatturaPdf::wordings_data()
     nc.insert("pagamento", ValueMap{{"iban", "IT60X0542811101000000123456"}});
     QTest::newRow("credit note") << nc << "NOTA DI CREDITO" << true << true << ""
                                  << QStringList{"\u2212100,00 €", "\u221222,00 €", "\u2212122,00 €",
-                                                "Causale Nota di credito n. 3", "0,00 €"}
-                                 << QStringList{"\u22120,00"};
+                                                "Causale Nota di credito n. 3", "0,00 €",
+                                                "La nota di credito elettronica originale è stata trasmessa"}
+                                 << QStringList{"\u22120,00", "La fattura elettronica"};
 
     PayloadFattura estero = fpTestPayload("RF01", {fpTestRiga("Traduzione", 1, 300, 0, "n3.2")});
     estero.insert("cessionario", ValueMap{{"denominazione", "Berliner Verlag GmbH"}, {"indirizzo", "Alexanderplatz 1"},
@@ -200,10 +203,14 @@ void TestFatturaPdf::wordings()
     const QString path = PdfLettura::salva(impaginaFattura(payload, o), QStringLiteral("wording_") + nome + ".pdf");
     const QString testo = PdfLettura::testo(path);
     QVERIFY2(!testo.isEmpty(), qPrintable(path));
+    // A cell wrapped over lines reads whole in reading order, a label and its
+    // amount far apart on one baseline in layout order: either will do.
+    const QString impaginato = PdfLettura::testoImpaginato(path);
     // A sentence may wrap after a slash, where the text layer has no blank.
     auto compatto = [](QString s) { return s.remove(QLatin1Char(' ')); };
     for (const QString& p : presenti)
-        QVERIFY2(compatto(testo).contains(compatto(p)), qPrintable(QStringLiteral("missing «%1» in: %2").arg(p, testo)));
+        QVERIFY2(compatto(testo).contains(compatto(p)) || compatto(impaginato).contains(compatto(p)),
+                 qPrintable(QStringLiteral("missing «%1» in: %2").arg(p, testo)));
     for (const QString& a : assenti)
         QVERIFY2(!testo.contains(a), qPrintable(QStringLiteral("unexpected «%1» in: %2").arg(a, testo)));
 }
@@ -356,17 +363,22 @@ void TestFatturaPdf::statementFlowsOverPages()
     d.incassato = 2500.5;
     const QString path = PdfLettura::salva(impaginaEstrattoCliente(d), "render_estratto.pdf");
     const QStringList pagine = PdfLettura::pagine(path);
-    QCOMPARE(pagine.size(), 3);
-    for (const QString& p : pagine) {
+    // Only the bundled fonts are on this test's machine, so the count holds on every machine.
+    QCOMPARE(pagine.size(), 4);
+    for (qsizetype n = 0; n < pagine.size(); ++n) {
+        const QString& p = pagine[n];
         QVERIFY(p.startsWith(QStringLiteral("Estratto conto Officine Gallo Srl P.IVA 09876543210 Generato il 10/03/2026")));
         QVERIFY(p.contains(QStringLiteral("N. Data Importo Stato")));
+        QVERIFY2(p.endsWith(QStringLiteral(" %1/%2").arg(n + 1).arg(pagine.size())), qPrintable(p.right(40)));
     }
+    for (const QString& f : PdfLettura::fonts(path))
+        QVERIFY2(f.startsWith(QLatin1String("Poppins-")) || f.startsWith(QLatin1String("DejaVuSans")), qPrintable(f));
     const QString tutto = pagine.join(' ');
     for (const char* atteso : {"Ti deve ancora", "Già incassato", "5.000,00 €", "2.500,50 €", " 76 "})
         QVERIFY2(tutto.contains(QString::fromUtf8(atteso)), atteso);
     QVERIFY(tutto.contains(QStringLiteral("— — 50,00 €")));
     QVERIFY(!tutto.contains(QStringLiteral("1970")));
-    QVERIFY(pagine.last().endsWith(QStringLiteral("Non è una fattura né un sollecito formale.")));
+    QVERIFY(pagine.last().endsWith(QStringLiteral("Non è una fattura né un sollecito formale. 4/4")));
     static const QRegularExpression numero(QStringLiteral("F(\\d{3})"));
     QList<int> visti;
     for (auto it = numero.globalMatch(tutto); it.hasNext();)

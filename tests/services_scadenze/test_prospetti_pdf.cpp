@@ -8,6 +8,7 @@
 #include "core/euro_format.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "pdf/pdf_stile.h"
 #include "platform/platform.h"
 #include "services/f24_pdf_service.h"
 #include "services/incassi_service.h"
@@ -69,6 +70,8 @@ private Q_SLOTS:
     {
         if (!f.start())
             QFAIL(qPrintable(f.error));
+        // The application's fonts, not the machine's.
+        PdfRisorse::impostaCartellaDati(QStringLiteral(BRIVANA_BIN_DIR "/data"));
     }
     void init()
     {

@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QString pdfLetturaEsegui(const QString& programma, const QStringList& argomenti)
@@ -65,6 +68,61 @@ QStringList fonts(const QString& path)
         const QString nome = righe[i].section(QLatin1Char(' '), 0, 0);
         if (!nome.isEmpty())
             out.append(nome.contains(QLatin1Char('+')) ? nome.section(QLatin1Char('+'), 1) : nome);
+    }
+    return out;
+}
+
+QString testoImpaginato(const QString& path)
+{
+    return pdfLetturaStringi(pdfLetturaEsegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
+}
+
+QList<QList<Parola>> Pagina::righe() const
+{
+    QList<Parola> ordinate = parole;
+    std::sort(ordinate.begin(), ordinate.end(), [](const Parola& a, const Parola& b) {
+        return a.box.bottom() < b.box.bottom();
+    });
+    QList<QList<Parola>> out;
+    for (const Parola& p : ordinate) {
+        if (!out.isEmpty() && std::abs(out.last().first().box.bottom() - p.box.bottom()) < 1.5)
+            out.last().append(p);
+        else
+            out.append({p});
+    }
+    for (QList<Parola>& r : out)
+        std::sort(r.begin(), r.end(), [](const Parola& a, const Parola& b) { return a.box.left() < b.box.left(); });
+    return out;
+}
+
+QList<Pagina> parole(const QString& path)
+{
+    const QString html = pdfLetturaEsegui(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    static const QRegularExpression pagina(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
+    static const QRegularExpression parola(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<Pagina> out;
+    qsizetype da = 0;
+    for (;;) {
+        const QRegularExpressionMatch m = pagina.match(html, da);
+        if (!m.hasMatch())
+            break;
+        const qsizetype fine = html.indexOf(QStringLiteral("</page>"), m.capturedEnd());
+        Pagina pg;
+        pg.foglio = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QString corpo = html.mid(m.capturedEnd(), fine < 0 ? -1 : fine - m.capturedEnd());
+        for (auto it = parola.globalMatch(corpo); it.hasNext();) {
+            const QRegularExpressionMatch w = it.next();
+            QString t = w.captured(5);
+            t.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            pg.parole.append({pdfLetturaStringi(t), QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                                         QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
+        }
+        out.append(pg);
+        if (fine < 0)
+            break;
+        da = fine;
     }
     return out;
 }

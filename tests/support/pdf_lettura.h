@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +16,24 @@ QString salva(const QByteArray& pdf, const QString& nome);
 QStringList pagine(const QString& path);
 QString testo(const QString& path);
 QStringList fonts(const QString& path);
+// The text in physical layout (a table row reads left to right), blanks squeezed.
+QString testoImpaginato(const QString& path);
+
+// One word where a viewer draws it, in points from the page's top left.
+struct Parola
+{
+    QString testo;
+    QRectF box;
+};
+struct Pagina
+{
+    QSizeF foglio;
+    QList<Parola> parole;
+    // Words whose boxes share a baseline, top to bottom, each left to right.
+    QList<QList<Parola>> righe() const;
+};
+QList<Pagina> parole(const QString& path);
+
 // First page, or every page, as PNG beside the PDF.
 bool renderPng(const QString& path, bool tutte = false);
 

@@ -1,12 +1,14 @@
 #include "core/rules/indirizzo_email.h"
 
 #include <QStringList>
+#include <QUrl>
 
 bool indirizzoEmailValido(const QString& indirizzo)
 {
     for (const QChar ch : indirizzo)
         if (ch.isSpace() || ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format ||
-            ch == u',' || ch == u';' || ch == u'<' || ch == u'>' || ch == u'"')
+            ch == u',' || ch == u';' || ch == u'<' || ch == u'>' || ch == u'"' || ch == u'(' || ch == u')' ||
+            ch == u':' || ch == u'[' || ch == u']' || ch == u'\\')
             return false;
     const QStringList parti = indirizzo.split(u'@');
     if (parti.size() != 2 || parti[0].isEmpty())
@@ -17,5 +19,6 @@ bool indirizzoEmailValido(const QString& indirizzo)
     for (const QString& e : etichette)
         if (e.isEmpty())
             return false;
-    return true;
+    // An international domain must have its ASCII form, the one a header carries.
+    return !QUrl::toAce(parti[1]).isEmpty();
 }
