@@ -25,9 +25,14 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter p(this);
+        p.setPen(palette().color(QPalette::Text));
         QStyleOptionComboBox opt;
         initStyleOption(&opt);
         p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            opt.palette.setBrush(QPalette::ButtonText, opt.palette.placeholderText());
+            opt.currentText = placeholderText();
+        }
         const QRect testo = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
         const int spazio = testo.width() - (opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4);
         const QString intero = opt.currentText;
