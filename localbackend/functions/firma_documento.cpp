@@ -155,8 +155,11 @@ Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
                          {"livello", livello},
                          {"id", id},
                          {"richiestaIl", firmaIstante(ora)}});
+    // The title comes in capitals, as printed on the document; a subject line reads it in sentence case.
+    const QString nelOggetto =
+        titolo.isEmpty() ? QStringLiteral("documento") : titolo.left(1).toUpper() + titolo.mid(1).toLower();
     ctx.outbox->write(QStringLiteral("FIRMA_DOCUMENTO"), destinatario,
-                      QStringLiteral("Documento da firmare: ") + (titolo.isEmpty() ? QStringLiteral("documento") : titolo) +
+                      QStringLiteral("Documento da firmare: ") + nelOggetto +
                           (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero),
                       firmaTestoMessaggio(a, titolo, numero, link), link);
     qInfo().noquote() << "[firma] request" << id << "for a document of" << ctx.uid << "level" << livello;

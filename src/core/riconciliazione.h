@@ -19,7 +19,9 @@ struct RigaRiconciliazione
 
 // Matches credits to open issued invoices and debits to open received ones:
 // by full total within a tolerance, and by date from 5 days before the invoice
-// to `finestra` days after it, the nearest date winning.
+// to `finestra` days after it, the nearest date winning. The movement's own
+// text has the last word: an invoice number ("FT 70") or a known counterparty
+// it names is preferred, and an invoice it contradicts is never proposed.
 namespace Riconciliazione {
 
 inline constexpr double kTolleranzaIniziale = 0.02;

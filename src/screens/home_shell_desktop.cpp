@@ -9,6 +9,7 @@
 #include "screens/shell_destinazioni.h"
 #include "screens/voce_sidebar.h"
 #include "services/auth_service.h"
+#include "services/fic_service.h"
 #include "theme/brivana_theme.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"
@@ -238,6 +239,12 @@ QWidget* HomeShellDesktop::footer()
                                     .arg(indigo));
     connect(m_riconnetti, &QPushButton::clicked, this, [this] { RiconnessioneFic::avvia(this); });
     col->addWidget(m_riconnetti);
+    // Reconnecting is offered only to an account that was once linked.
+    m_riconnetti->hide();
+    m_utenteFic = FicService::instance().watchUtente();
+    m_utenteFic->onValue(this, [this](const std::optional<ValueMap>& utente) {
+        m_riconnetti->setVisible(StatoFic::daUtente(utente).collegato);
+    });
     outer->addLayout(col);
     return w;
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "core/live_stream.h"
+#include "core/value.h"
 #include "widgets/glass_background.h"
 
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QCoroTask>
+
+#include <memory>
+#include <optional>
 
 class AccountHeader;
 class AggiornamentoBanner;
@@ -55,4 +60,5 @@ private:
     QWidget* m_contenuto = nullptr;
     QWidget* m_esci = nullptr;
     QPushButton* m_riconnetti = nullptr;
+    std::unique_ptr<LiveStream<std::optional<ValueMap>>> m_utenteFic;
 };

@@ -7,7 +7,10 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 constexpr qreal kBarra = 3;
@@ -15,6 +18,12 @@ constexpr qreal kGap = 6;
 constexpr qreal kRaggio = 12;
 constexpr qreal kIcona = 19;
 constexpr int kAltezza = 40;
+constexpr qreal kPunti = 13.5;
+constexpr int kMassimoRighe = 2;
+// Room around the label inside the entry: icon inset, icon, gap, right inset.
+constexpr qreal kPrimaTesto = 12 + kIcona + 12;
+constexpr qreal kDopoTesto = 10;
+constexpr qreal kMargineVerticale = 6;
 } // namespace
 
 VoceSidebar::VoceSidebar(BvIcon icona, const QString& etichetta, BvAction onTap, QWidget* parent)
@@ -23,7 +32,9 @@ VoceSidebar::VoceSidebar(BvIcon icona, const QString& etichetta, BvAction onTap,
     setOnTap(std::move(onTap));
     setAccessibleName(etichetta);
     setInkRadius(kRaggio);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
     m_anim->setDuration(160);
     m_anim->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -56,6 +67,46 @@ QSize VoceSidebar::sizeHint() const
 QSize VoceSidebar::minimumSizeHint() const
 {
     return {60, kAltezza};
+}
+
+bool VoceSidebar::hasHeightForWidth() const
+{
+    return true;
+}
+
+int VoceSidebar::heightForWidth(int width) const
+{
+    const qreal larghezza = width - kBarra - kGap - kPrimaTesto - kDopoTesto;
+    const int righe = std::min(kMassimoRighe, righeEtichetta(larghezza));
+    const qreal alta = righe * QFontMetricsF(bvFont(kPunti, 700)).lineSpacing() + 2 * kMargineVerticale;
+    return std::max(kAltezza, int(std::ceil(alta)));
+}
+
+// Lines the label takes at `larghezza`, measured bold so that choosing the entry moves nothing.
+int VoceSidebar::righeEtichetta(qreal larghezza) const
+{
+    QTextLayout layout(m_etichetta, bvFont(kPunti, 700));
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    int righe = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, larghezza));
+        // A single word wider than the room spills past it: count it as one line more than allowed.
+        if (line.naturalTextWidth() > larghezza + 0.5)
+            righe = kMassimoRighe;
+        ++righe;
+    }
+    layout.endLayout();
+    return std::max(1, righe);
+}
+
+void VoceSidebar::resizeEvent(QResizeEvent* event)
+{
+    BvTappable::resizeEvent(event);
+    // A label cut at this width is read whole in the tooltip.
+    setToolTip(etichettaIntera() ? QString() : m_etichetta);
 }
 
 QRectF VoceSidebar::voce() const
@@ -94,29 +145,23 @@ void VoceSidebar::paintEvent(QPaintEvent*)
     const QRectF icona(box.left() + 12, box.center().y() - kIcona / 2, kIcona, kIcona);
     m_icona.paint(p, icona, kIcona, tinta);
 
-    const QRectF testo(icona.right() + 12, box.top(), box.right() - icona.right() - 12 - 10, box.height());
-    const QFont f = fontEtichetta(testo.width());
+    const QRectF testo(icona.right() + 12, box.top(), box.right() - icona.right() - 12 - kDopoTesto, box.height());
+    // The same size for every entry: a long label takes a second line, never a smaller font.
+    const QFont f = bvFont(kPunti, m_selezionata ? 700 : 500);
     p.setFont(f);
     p.setPen(m_selezionata ? QColor(BvColors::pink) : QColor(BvColors::white));
-    const QString shown = QFontMetricsF(f).elidedText(m_etichetta, Qt::ElideRight, testo.width());
-    p.drawText(testo, Qt::AlignVCenter | Qt::AlignLeft, shown);
-}
-
-QFont VoceSidebar::fontEtichetta(qreal larghezza) const
-{
-    // A long label steps down a little rather than lose its end. It is measured bold either
-    // way, so it keeps its size when chosen.
-    const int peso = m_selezionata ? 700 : 500;
-    for (qreal punti = 13.5; punti > 10.5; punti -= 0.5) {
-        if (QFontMetricsF(bvFont(punti, 700)).horizontalAdvance(m_etichetta) <= larghezza)
-            return bvFont(punti, peso);
+    const QFontMetricsF fm(f);
+    if (righeEtichetta(testo.width()) <= kMassimoRighe) {
+        p.drawText(testo, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_etichetta);
+    } else {
+        const QString shown = fm.elidedText(m_etichetta, Qt::ElideRight, testo.width());
+        p.drawText(testo, Qt::AlignVCenter | Qt::AlignLeft, shown);
     }
-    return bvFont(10.5, peso);
 }
 
 bool VoceSidebar::etichettaIntera() const
 {
     const QRectF box = voce();
-    const qreal larghezza = box.right() - (box.left() + 12 + kIcona) - 12 - 10;
-    return QFontMetricsF(fontEtichetta(larghezza)).horizontalAdvance(m_etichetta) <= larghezza;
+    const qreal larghezza = box.width() - kPrimaTesto - kDopoTesto;
+    return righeEtichetta(larghezza) <= kMassimoRighe && height() >= heightForWidth(width());
 }

@@ -21,16 +21,19 @@ public:
     qreal altezzaMarcatore() const { return m_marcatore; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    // The whole label fits the entry at its current width (selected or not).
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    // The whole label fits the entry at its current size (selected or not).
     bool etichettaIntera() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     QPainterPath inkShape() const override;
 
 private:
     QRectF voce() const;
-    QFont fontEtichetta(qreal larghezza) const;
+    int righeEtichetta(qreal larghezza) const;
 
     BvIcon m_icona;
     QString m_etichetta;

@@ -1,5 +1,6 @@
 #include "services/fattura_service.h"
 
+#include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
 #include "backend/rest_functions.h"
 #include "core/catalogs/oggetto_sociale.h"
@@ -183,5 +184,9 @@ QCoro::Task<EsitoPassive> FatturaService::sincronizzaPassive()
     const std::optional<ValueMap> risposta = co_await chiamataEntro(kPassive, vuota, kAttesaPassive);
     if (!risposta)
         throw RestTimeoutException(kPassive + QStringLiteral(": nessuna risposta entro 90 s"));
-    co_return EsitoPassive::daRisposta(*risposta);
+    EsitoPassive esito = EsitoPassive::daRisposta(*risposta);
+    // The function writes the new invoices itself: the lists that show them read again.
+    if (esito.ricevute > 0)
+        RestBackend::instance().notifyChanged();
+    co_return esito;
 }

@@ -8,6 +8,41 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStylePainter>
+
+#include <algorithm>
+
+namespace {
+
+// The combo of a BvScelta: a choice too long for the width it got ends in "…"
+// and is read whole in the tooltip, instead of losing its end unmarked.
+class ComboElisa : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        p.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            opt.palette.setBrush(QPalette::ButtonText, opt.palette.placeholderText());
+            opt.currentText = placeholderText();
+        }
+        const QRect testo = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        const int spazio = testo.width() - (opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4);
+        const QString intero = opt.currentText;
+        opt.currentText = fontMetrics().elidedText(intero, Qt::ElideRight, std::max(0, spazio));
+        setToolTip(opt.currentText == intero ? QString() : intero);
+        p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+};
+
+} // namespace
 
 BvScelta::BvScelta(const QVariant& value, const QList<BvSceltaVoce>& items,
                    std::function<void(const QVariant&)> onChanged, QWidget* parent)
@@ -16,7 +51,7 @@ BvScelta::BvScelta(const QVariant& value, const QList<BvSceltaVoce>& items,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 4, 6, 4);
     row->setSpacing(0);
-    m_combo = new QComboBox;
+    m_combo = new ComboElisa;
     m_combo->setFont(bvFont(14, 700));
     m_combo->setStyleSheet(QStringLiteral(
         "QComboBox { background: transparent; border: none; color: white; padding: 4px 26px 4px 0px; }"
@@ -34,6 +69,12 @@ BvScelta::BvScelta(const QVariant& value, const QList<BvSceltaVoce>& items,
     popup->setWindowFlags(popup->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     popup->setAttribute(Qt::WA_TranslucentBackground);
     m_combo->view()->setFont(bvFont(14, 600));
+    // The open list is never narrower than its longest entry, whatever the width of the pill.
+    const QFontMetrics lista(m_combo->view()->font());
+    int piuLunga = 0;
+    for (const BvSceltaVoce& item : items)
+        piuLunga = std::max(piuLunga, lista.horizontalAdvance(item.text) + (item.icon.isNull() ? 0 : 24));
+    m_combo->view()->setMinimumWidth(piuLunga + 48);
     row->addWidget(m_combo, 1);
     showValue();
     connect(m_combo, &QComboBox::activated, this, [this](int index) {

@@ -2,6 +2,7 @@
 
 #include "widgets/bv_label.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -51,7 +52,13 @@ BvVuoto::BvVuoto(BvIcon icon, const QString& title, const QString& text, QWidget
         body->setWordWrap(true);
         body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         body->setMaximumWidth(420);
-        col->addWidget(body, 0, Qt::AlignHCenter);
+        // Centred by stretches, not by alignment: an aligned item is given its height for
+        // the whole column's width and then set narrower, which cuts its last lines.
+        auto* riga = new QHBoxLayout;
+        riga->addStretch(1);
+        riga->addWidget(body);
+        riga->addStretch(1);
+        col->addLayout(riga);
     }
     if (action) {
         col->addSpacing(18);

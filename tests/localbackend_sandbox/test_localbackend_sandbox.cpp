@@ -169,6 +169,7 @@ private Q_SLOTS:
         QVERIFY(f.value(u"richiestaIl").toMap().contains(u"timestampValue"));
         QVERIFY(!f.contains(u"firmatoIl"));
         QVERIFY(messaggioPer(u.email).value(u"text").toString().contains(link));
+        QCOMPARE(messaggioPer(u.email).value(u"subject").toString(), QStringLiteral("Documento da firmare: Preventivo n. 7"));
 
         // Looking at the page, twice, changes nothing.
         for (int i = 0; i < 2; ++i) {

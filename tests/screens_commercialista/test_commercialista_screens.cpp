@@ -4,9 +4,12 @@
 #include "support/service_test.h"
 
 #include "platform/clipboard.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 #include "screens/assistente/assistente_screen.h"
+#include "screens/bilancio/bilancio_screen.h"
+#include "screens/commercialista/bolla_messaggio.h"
 #include "screens/commercialista/chat_con_revoca.h"
 #include "screens/commercialista/commercialista_chat_screen.h"
 #include "screens/commercialista/commercialista_screen.h"
@@ -19,8 +22,10 @@
 #include "screens/partner/dove_mettere_card.h"
 #include "services/ai_consent_service.h"
 #include "services/auth_service.h"
+#include "services/dm_service.h"
 #include "services/invite_service.h"
 #include "services/partner_service.h"
+#include "theme/bv_colors.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_chip.h"
@@ -28,11 +33,14 @@
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
+#include "widgets/bv_page.h"
 #include "widgets/bv_tappable.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -58,6 +66,21 @@ T* trova(const QWidget* root)
             return w;
     }
     return nullptr;
+}
+
+// Whether `w` is shown whole inside the visible part of `area`.
+bool inVista(const QScrollArea* area, const QWidget* w)
+{
+    const QRect r(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+    return area->viewport()->rect().contains(r);
+}
+
+// A page pushed over the window as the profile screen pushes its entries.
+void apriComePagina(QWidget* finestra, const QString& titolo, QWidget* schermo)
+{
+    auto* base = new QWidget;
+    finestra->layout()->addWidget(base);
+    openBvPage(base, titolo, schermo);
 }
 
 void scriviEInvia(Compositore* c, const QString& testo)
@@ -99,7 +122,11 @@ class TestCommercialistaScreens : public QObject
 
 private slots:
     void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
-    void init() { fx.reset(); }
+    void init()
+    {
+        fx.reset();
+        w()->resize(ScreensFixture::kFinestra);
+    }
 
     void clientAndAccountantLinkChatAndPart()
     {
@@ -168,11 +195,28 @@ private slots:
         QCOMPARE(fx.backend.proxy->count("rimuoviCommercialista"), 0);
         TestUi::clic(revoca->rimuovi());
         QTRY_VERIFY((dialogo = TestUi::overlay<BvDialog>(w())) != nullptr);
+        // The destructive answer in the error red.
+        QCOMPARE(TestUi::pulsante(dialogo, QStringLiteral("Rimuovi"))->palette().color(QPalette::ButtonText),
+                 QColor(BvColors::red));
+        fx.screenshot(QStringLiteral("commercialista_conferma_rimozione"));
         TestUi::clic(TestUi::pulsante(dialogo, QStringLiteral("Rimuovi")));
         QVERIFY(TestUi::aspettaSnack(w(), QStringLiteral("Collegamento rimosso. Puoi invitare un altro commercialista.")));
         QTRY_VERIFY(areaCliente->findChild<InvitaCommercialista*>() != nullptr);
         QVERIFY(!fx.backend.proxy->last("rimuoviCommercialista").body.contains("clienteUid"));
-        QTRY_VERIFY(w()->findChild<BvTappable*>(QStringLiteral("chatArchiviata")) != nullptr);
+        BvTappable* archiviata = nullptr;
+        QTRY_VERIFY((archiviata = w()->findChild<BvTappable*>(QStringLiteral("chatArchiviata"))) != nullptr);
+        // The closed chat is there to read, with nothing to write into.
+        TestUi::clic(archiviata);
+        QTRY_COMPARE(BvNavigator::pages(w()).size(), 1);
+        auto* chiusa = BvNavigator::pages(w()).first()->findChild<CommercialistaChatScreen*>();
+        QVERIFY(chiusa);
+        QTRY_COMPARE(chiusa->testiMostrati().size(), 2);
+        QVERIFY(!chiusa->compositore());
+        QVERIFY(!chiusa->findChild<QPlainTextEdit*>());
+        QVERIFY(TestUi::testo(chiusa, QStringLiteral("Collaborazione chiusa: non potete più scrivervi.")));
+        fx.screenshot(QStringLiteral("commercialista_chat_chiusa"));
+        BvNavigator::pop(chiusa);
+        QTRY_VERIFY(BvNavigator::pages(w()).isEmpty());
 
         // A used code, now for a third account.
         registra(email("terzo"), QStringLiteral("Terzo"));
@@ -182,6 +226,71 @@ private slots:
         TestUi::scrivi(panel->codice()->edit(), token);
         TestUi::clic(panel->accetta());
         QTRY_COMPARE(panel->erroreAccettazione(), QStringLiteral("Invito già utilizzato: qualcuno l'ha accettato prima di te."));
+    }
+
+    // The profile's entries open pages as tall as the window, not as their content.
+    void profilePagesTakeTheWholeHeight_data()
+    {
+        QTest::addColumn<QString>("titolo");
+        QTest::newRow("Commercialista") << QStringLiteral("Commercialista");
+        QTest::newRow("Bilancio") << QStringLiteral("Bilancio");
+    }
+    void profilePagesTakeTheWholeHeight()
+    {
+        QFETCH(QString, titolo);
+        registra(email("pagine"), QStringLiteral("P"));
+        QWidget* schermo = titolo == u"Bilancio" ? static_cast<QWidget*>(new BilancioScreen)
+                                                 : static_cast<QWidget*>(new CommercialistaScreen);
+        apriComePagina(w(), titolo, schermo);
+        QTRY_VERIFY(schermo->isVisible());
+        QVERIFY(fx.backend.proxy->waitIdle());
+        TestUi::settleLayouts();
+        QCOMPARE(schermo->mapTo(w(), QPoint(0, schermo->height())).y(), w()->height());
+        fx.screenshot(QStringLiteral("pagina_profilo_") + titolo);
+    }
+
+    // Opened from the profile as a page: the list takes the free height, opens on the
+    // newest message and brings one's own new message into view.
+    void theChatFillsItsPageFromTheNewestMessage()
+    {
+        const QString cliente = email("cliente");
+        registra(cliente, QStringLiteral("Anna"));
+        const QString token = generaInvito();
+        registra(email("commercialista"), QStringLiteral("Studio"));
+        const ClaimResult r = TestWait::waitFor(InviteService::instance().claimInvite(token));
+        for (int i = 1; i <= 24; ++i) {
+            fx.backend.clock->advance(std::chrono::minutes(1));
+            TestWait::waitFor(DmService::instance().sendMessage(r.dmId, QStringLiteral("Messaggio %1").arg(i)));
+        }
+        fx.backend.clock->advance(std::chrono::minutes(1));
+        delete w()->findChild<CommercialistaScreen*>();
+        entra(cliente);
+        apriComePagina(w(), QStringLiteral("Commercialista"), new CommercialistaScreen);
+        ChatConRevoca* revoca = nullptr;
+        QTRY_VERIFY((revoca = trova<ChatConRevoca>(w())) != nullptr);
+        CommercialistaChatScreen* chat = revoca->chat();
+        QTRY_COMPARE(chat->testiMostrati().size(), 24);
+        TestUi::settleLayouts();
+        QScrollArea* elenco = chat->elenco();
+        // The chat reaches the bottom of the window; the list takes most of its height.
+        QTRY_COMPARE(revoca->mapTo(w(), QPoint(0, revoca->height())).y(), w()->height());
+        QVERIFY2(elenco->height() > w()->height() / 2, qPrintable(QString::number(elenco->height())));
+        QVERIFY(elenco->verticalScrollBar()->maximum() > 0);
+        QTRY_COMPARE(elenco->verticalScrollBar()->value(), elenco->verticalScrollBar()->maximum());
+        QList<BollaMessaggio*> bolle = elenco->widget()->findChildren<BollaMessaggio*>();
+        QCOMPARE(bolle.last()->testo(), QStringLiteral("Messaggio 24"));
+        QVERIFY(inVista(elenco, bolle.last()));
+        QVERIFY(!inVista(elenco, bolle.first()));
+        fx.screenshot(QStringLiteral("commercialista_chat_pagina"));
+
+        scriviEInvia(chat->compositore(), QStringLiteral("Eccomi, ultima domanda"));
+        QTRY_COMPARE(chat->testiMostrati().size(), 25);
+        TestUi::settleLayouts();
+        QTRY_COMPARE(elenco->verticalScrollBar()->value(), elenco->verticalScrollBar()->maximum());
+        bolle = elenco->widget()->findChildren<BollaMessaggio*>();
+        QCOMPARE(bolle.last()->testo(), QStringLiteral("Eccomi, ultima domanda"));
+        QVERIFY(bolle.last()->objectName() == QStringLiteral("bollaMia"));
+        QVERIFY(inVista(elenco, bolle.last()));
     }
 
     void aRemovalTheBackendDoesNotConfirmIsNoSuccess()
@@ -281,6 +390,57 @@ private slots:
         scriviEInvia(screen->compositore(), QStringLiteral("E l'auto?"));
         QTRY_COMPARE(screen->testi().size(), 5);
         QCOMPARE(screen->testi().last(), QStringLiteral("Non sono riuscito a rispondere, riprova."));
+    }
+
+    // As a page: the conversation fills the height, the answer shows whole and in view,
+    // the chips show their whole questions, and the questions fit the user's regime.
+    void assistantPageShowsAnswersWhole_data()
+    {
+        QTest::addColumn<QString>("regime");
+        QTest::addColumn<bool>("forfettario");
+        QTest::newRow("forfettario") << QStringLiteral("forfettario") << true;
+        QTest::newRow("ordinario") << QStringLiteral("ordinario") << false;
+        QTest::newRow("societa") << QStringLiteral("societa") << false;
+    }
+    void assistantPageShowsAnswersWhole()
+    {
+        QFETCH(QString, regime);
+        QFETCH(bool, forfettario);
+        registra(email("assistente"), QStringLiteral("A"));
+        TestWait::waitFor(AiConsentService::instance().assicuraConsenso(
+            []() -> QCoro::Task<std::optional<bool>> { co_return true; }));
+        w()->resize(1024, 700);
+        QTRY_COMPARE(w()->size(), QSize(1024, 700));
+        auto* screen = new AssistenteScreen(ValueMap{{"regime", regime}});
+        apriComePagina(w(), QStringLiteral("Assistente fiscale"), screen);
+        QTRY_VERIFY(screen->isVisible());
+        TestUi::settleLayouts();
+        QCOMPARE(screen->mapTo(w(), QPoint(0, screen->height())).y(), w()->height());
+        QStringList domande;
+        for (BvChip* chip : screen->suggerimenti()->findChildren<BvChip*>()) {
+            QVERIFY(chip->isVisible());
+            QCOMPARE(chip->shownText(), chip->text());
+            QVERIFY(screen->suggerimenti()->rect().contains(QRect(chip->mapTo(screen->suggerimenti(), QPoint()), chip->size())));
+            domande << chip->text();
+        }
+        QCOMPARE(domande, AssistenteScreen::suggerimentiPer(ValueMap{{"regime", regime}}));
+        QCOMPARE(domande.size(), 4);
+        QCOMPARE(domande.join(u' ').contains(QStringLiteral("forfettario")), forfettario);
+        fx.screenshot(QStringLiteral("assistente_pagina_") + regime);
+
+        TestUi::clic(screen->suggerimenti()->findChildren<BvChip*>().first());
+        QTRY_COMPARE(screen->testi().size(), 3);
+        QTRY_VERIFY(!screen->occupato());
+        TestUi::settleLayouts();
+        QScrollArea* elenco = screen->elenco();
+        QVERIFY(elenco->height() > w()->height() / 2);
+        QTRY_COMPARE(elenco->verticalScrollBar()->value(), elenco->verticalScrollBar()->maximum());
+        BollaMessaggio* risposta = elenco->widget()->findChildren<BollaMessaggio*>().last();
+        QCOMPARE(risposta->testo(), screen->testi().last());
+        QVERIFY(inVista(elenco, risposta));
+        auto* testo = risposta->findChild<BvLabel*>();
+        QVERIFY(testo->height() >= testo->heightForWidth(testo->width()));
+        fx.screenshot(QStringLiteral("assistente_risposta_") + regime);
     }
 
     void assistantFailureBecomesAnErrorBubble()

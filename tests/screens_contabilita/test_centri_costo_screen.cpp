@@ -14,6 +14,7 @@
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 
 #include <QPushButton>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void init()
     {
         fx.reset();
+        fx.finestra()->resize(ScreensFixture::kFinestra);
         fx.registra(true);
     }
 
@@ -124,6 +126,11 @@ private Q_SLOTS:
         QComboBox* combo = scelta->combo();
         QTRY_VERIFY(combo->view()->isVisible());
         QCOMPARE(combo->count(), int(m_screen->catalogo().size()));
+        // The open list is as wide as its longest centre, not as the row's pill.
+        const QFontMetrics fm(combo->view()->font());
+        for (int k = 0; k < combo->count(); ++k)
+            QVERIFY2(combo->view()->viewport()->width() > fm.horizontalAdvance(combo->itemText(k)),
+                     qPrintable(combo->itemText(k)));
         const int marketing = combo->findText(QStringLiteral("Marketing"));
         QVERIFY(marketing >= 0);
         QAbstractItemView* menu = combo->view();
@@ -143,6 +150,45 @@ private Q_SLOTS:
         apri();
         QVERIFY(testo(m_screen, QStringLiteral("Niente da mostrare per il 2026.")));
         QVERIFY(!m_screen->findChild<QWidget*>(QStringLiteral("composizione")));
+    }
+
+    // At 1024 x 700 nothing of the prompt is cut: the figures of each item, the proposal,
+    // the drop-downs and the entries of their open lists.
+    void avvisoSenzaTestiTagliati()
+    {
+        QWidget* w = fx.finestra();
+        w->resize(1024, 700);
+        QTRY_COMPARE(w->size(), QSize(1024, 700));
+        TestWait::waitFor(mostraAvvisoVociNuove(w));
+        fx.backend.clock->advance(std::chrono::minutes(2));
+        ricevuta(QStringLiteral("Telecom Italia S.p.A."), QString(), 49.9, QDate(2026, 1, 14));
+        ricevuta(QStringLiteral("Immobiliare Centro Storico S.r.l."), QString(), 850, QDate(2026, 1, 15));
+        fx.backend.clock->advance(std::chrono::minutes(2));
+        QCoro::Task<> prompt = mostraAvvisoVociNuove(w);
+        AvvisoVociNuove* d = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((d = overlay<AvvisoVociNuove>(w)), 15000);
+        QCOMPARE(d->title(), QStringLiteral("Sono arrivate 2 nuove voci"));
+        settleLayouts();
+        fx.screenshot(QStringLiteral("avviso_voci_nuove_1024"));
+        for (BvLabel* l : d->findChildren<BvLabel*>())
+            if (l->isVisible())
+                QVERIFY2(l->shownText() == l->text(), qPrintable(l->text()));
+        const QList<BvScelta*> scelte = d->findChildren<BvScelta*>();
+        QCOMPARE(scelte.size(), 2);
+        for (BvScelta* s : scelte) {
+            QVERIFY(d->panel()->rect().contains(QRect(s->mapTo(d->panel(), QPoint()), s->size())));
+            QComboBox* combo = s->combo();
+            combo->showPopup();
+            QTRY_VERIFY(combo->view()->isVisible());
+            const QFontMetrics fm(combo->view()->font());
+            for (int i = 0; i < combo->count(); ++i)
+                QVERIFY2(combo->view()->viewport()->width() > fm.horizontalAdvance(combo->itemText(i)),
+                         qPrintable(combo->itemText(i)));
+            combo->hidePopup();
+            QTRY_VERIFY(!combo->view()->isVisible());
+        }
+        clic(pulsante(d, QString::fromUtf8("Più tardi")));
+        TestWait::waitFor(std::move(prompt));
     }
 
     void avvisoUnaVoltaPerGruppo()

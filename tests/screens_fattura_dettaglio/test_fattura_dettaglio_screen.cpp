@@ -488,8 +488,11 @@ private Q_SLOTS:
         if (!vero) { // shared as text, never opened
             QCOMPARE(condivisioni().texts.size(), 1);
             QVERIFY(browser().opened.isEmpty());
+            QVERIFY(aspettaSnack(m_schermo, QStringLiteral("Messaggio con il link di pagamento copiato negli appunti.")));
             return;
         }
+        QVERIFY(aspettaSnack(m_schermo, QStringLiteral("Messaggio con il link di pagamento copiato negli appunti; la "
+                                                       "pagina è aperta nel browser.")));
         QCOMPARE(browser().opened.size(), 1);
         const QUrl url = browser().opened.first();
         QVERIFY2(url.scheme().startsWith(u"http"), qPrintable(url.toString()));

@@ -24,7 +24,9 @@
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_stato_pagina.h"
 #include "widgets/bv_voce.h"
+#include "widgets/liquid_glass_button.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -433,25 +435,37 @@ private Q_SLOTS:
         QVERIFY(screenshot(note, QStringLiteral("note_di_credito")));
     }
 
-    // Last: it takes the demo inbox's files for good.
+    // Last: it takes the demo inbox's files for good. The shell's received list
+    // beside the page shows them too, without being opened again.
     void syncTakesTheInboxFiles()
     {
         accediDemo();
-        auto* hub = mostra(new FattureHubScreen);
+        auto* pagina = new QWidget;
+        auto* righe = new QHBoxLayout(pagina);
+        righe->setContentsMargins(0, 0, 0, 0);
+        auto* hub = new FattureHubScreen;
+        righe->addWidget(hub, 1);
+        ListaDocumentiView* lista = ListeFatture::ricevute(pagina);
+        righe->addWidget(lista, 1);
+        mostra(pagina, QSize(1600, 900));
         RicevuteSection* sezione = hub->ricevute();
-        QTRY_VERIFY_WITH_TIMEOUT(sezione->caricata(), kAttesa);
+        QTRY_VERIFY_WITH_TIMEOUT(sezione->caricata() && lista->caricato(), kAttesa);
         const int prima = int(sezione->righe().size());
+        const int primaLista = lista->modello()->rowCount();
         clic(sezione->sincronizza());
         QVERIFY(sezione->sincronizzando());
         QVERIFY(!sezione->sincronizza()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!sezione->sincronizzando(), kAttesa);
         QVERIFY(snack(hub).endsWith(QStringLiteral(" fatture ricevute sincronizzate ✓")));
+        const int nuove = snack(hub).section(u' ', 0, 0).toInt();
+        QVERIFY(nuove > 0);
         QTRY_VERIFY_WITH_TIMEOUT(sezione->caricata() && sezione->righe().size() > prima, kAttesa);
+        QTRY_COMPARE_WITH_TIMEOUT(lista->modello()->rowCount(), primaLista + nuove, kAttesa);
         QVERIFY(sezione->sincronizza()->isVisible());
-        // The files are taken once: a second sync finds nothing new.
-        clic(sezione->sincronizza());
-        QTRY_VERIFY_WITH_TIMEOUT(!sezione->sincronizzando(), kAttesa);
-        QCOMPARE(snack(hub), QStringLiteral("Nessuna nuova fattura ricevuta."));
+        // The files are taken once: a second sync, from the list, finds nothing new.
+        clic(lista->azione());
+        QTRY_VERIFY_WITH_TIMEOUT(snack(hub) == QStringLiteral("Nessuna nuova fattura ricevuta."), kAttesa);
+        QCOMPARE(lista->modello()->rowCount(), primaLista + nuove);
         settleLayouts();
         QVERIFY(screenshot(hub, QStringLiteral("fatture_hub_dopo_sincronizzazione")));
     }

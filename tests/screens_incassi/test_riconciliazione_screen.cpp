@@ -80,6 +80,29 @@ private slots:
         m_window.reset();
     }
 
+    // Before any import, the explanation shows all its lines at the smallest and the default window.
+    void introIntera_data()
+    {
+        QTest::addColumn<QSize>("finestra");
+        QTest::newRow("1024x700") << QSize(1024, 700);
+        QTest::newRow("1280x800") << QSize(1280, 800);
+    }
+    void introIntera()
+    {
+        QFETCH(QSize, finestra);
+        m_screen = new RiconciliazioneScreen;
+        m_window = TestUi::finestra(m_screen, finestra);
+        settleLayouts();
+        BvLabel* testo = nullptr;
+        for (BvLabel* l : m_screen->findChildren<BvLabel*>())
+            if (l->text().startsWith(u"Scarica dalla banca l'estratto conto in QIF"))
+                testo = l;
+        QVERIFY(testo && testo->isVisible());
+        QVERIFY2(testo->height() >= testo->heightForWidth(testo->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(testo->height()).arg(testo->heightForWidth(testo->width()))));
+        QVERIFY(screenshot(m_screen, QStringLiteral("riconciliazione_vuota_") + QString::fromLatin1(QTest::currentDataTag())));
+    }
+
     void importaAbbinaConferma()
     {
         const int anno = QDate::currentDate().year() - 1;

@@ -100,7 +100,7 @@ private Q_SLOTS:
                                               "elettroniche\".")));
         QVERIFY(testi.contains(QStringLiteral("Nel campo Codice Destinatario scrivi PIC7CPS e conferma.")));
         QVERIFY(testi.contains(QStringLiteral("Le fatture registrate prima di oggi non tornano indietro: puoi "
-                                              "caricarle con \"Importa XML\".")));
+                                              "caricarle da Incassi con \"Importa fattura\".")));
         QVERIFY(screenshot(m_card, QStringLiteral("codice_sdi_card")));
     }
 

@@ -6,6 +6,7 @@
 #include "screens/intro_slides_screen.h"
 #include "screens/parts/consenso_ai_dialog.h"
 #include "services/ai_consent_service.h"
+#include "widgets/bv_label.h"
 #include "widgets/bv_overlay.h"
 #include "widgets/glass_background.h"
 #include "support/ui_test.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -107,6 +109,61 @@ private Q_SLOTS:
         QTRY_VERIFY(terza.risposta->has_value());
         QCOMPARE(*terza.risposta, std::optional<bool>(true));
         QVERIFY(!dialogo(m_screen.get()));
+    }
+
+    // Every paragraph is there, whole, readable without scrolling in a tall window and by
+    // scrolling in a short one.
+    void theDialogShowsItsWholeText_data()
+    {
+        QTest::addColumn<QSize>("finestra");
+        QTest::addColumn<bool>("scorre");
+        QTest::newRow("1100x760") << QSize(1100, 760) << false;
+        QTest::newRow("1024x700") << QSize(1024, 700) << false;
+        QTest::newRow("bassa") << QSize(900, 380) << true;
+    }
+    void theDialogShowsItsWholeText()
+    {
+        QFETCH(QSize, finestra);
+        QFETCH(bool, scorre);
+        m_screen->resize(finestra);
+        QTRY_COMPARE(m_screen->size(), finestra);
+        Richiesta r(m_screen.get());
+        QTRY_VERIFY(dialogo(m_screen.get()));
+        ConsensoAiDialog* d = dialogo(m_screen.get());
+        TestUi::settleLayouts();
+        salva(m_screen.get(), QStringLiteral("consenso_ai_") + QString::fromLatin1(QTest::currentDataTag()));
+        const QStringList attesi{
+            QStringLiteral("Per leggere i tuoi documenti e rispondere alle tue domande, Brivana invia i dati necessari a "
+                           "un servizio di intelligenza artificiale di terze parti."),
+            QStringLiteral("Cosa viene inviato"),
+            QStringLiteral("il testo o l'immagine del documento che carichi (fattura, scontrino, bilancio), la tua "
+                           "domanda e i dati fiscali del tuo profilo necessari alla risposta."),
+            QStringLiteral("A chi"),
+            QStringLiteral("Google Cloud (Vertex AI / Gemini), che elabora i dati solo per restituirti il risultato e "
+                           "non li usa per addestrare i modelli."),
+            QStringLiteral("Perché"),
+            QStringLiteral("estrarre importi e date dai documenti e fornirti le risposte dell'assistente fiscale."),
+            QStringLiteral("I dati non vengono condivisi per pubblicità. Puoi revocare il consenso da Profilo. Dettagli "
+                           "nella Privacy Policy.")};
+        auto* area = d->findChild<QScrollArea*>();
+        QVERIFY(area);
+        QVERIFY(area->viewport()->height() >= 60);
+        QCOMPARE(area->verticalScrollBar()->maximum() > 0, scorre);
+        for (const QString& testo : attesi) {
+            BvLabel* label = nullptr;
+            for (BvLabel* l : d->findChildren<BvLabel*>())
+                if (l->text() == testo)
+                    label = l;
+            QVERIFY2(label && label->isVisible(), qPrintable(testo));
+            // Tall enough for all its lines at the width it got.
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(testo));
+            area->ensureWidgetVisible(label, 0, 0);
+            const QRect nellaVista(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+            QVERIFY2(area->viewport()->rect().contains(nellaVista), qPrintable(testo));
+        }
+        QVERIFY(d->privacy()->isVisible());
+        QTest::mouseClick(d->annulla(), Qt::LeftButton);
+        QTRY_VERIFY(r.risposta->has_value());
     }
 
     void aScreenNoLongerShownGetsNoDialog()

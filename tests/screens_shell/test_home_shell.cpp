@@ -367,6 +367,11 @@ private Q_SLOTS:
     {
         f.registra(true);
         HomeShellDesktop* shell = apriShell();
+        // Never linked: nothing to reconnect.
+        QVERIFY(proxy().waitIdle());
+        QVERIFY(!shell->pulsanteRiconnetti()->isVisible());
+        f.scriviDocumentoUtente(ValueMap{{"fic", ValueMap{{"collegato", true}}}});
+        QTRY_VERIFY(shell->pulsanteRiconnetti()->isVisible());
         // The real link: the local backend hands out its sandbox authorisation page.
         auto& launcher = static_cast<RecordingUrlLauncher&>(Platform::urlLauncher());
         launcher.opened.clear();

@@ -1,5 +1,5 @@
 // The matching pass of the bank reconciliation: tolerance, date window, ties,
-// sides, reserved invoices and manual matches.
+// sides, reserved invoices, manual matches and what the movement's text names.
 #include "core/riconciliazione.h"
 
 #include <QTest>
@@ -27,6 +27,22 @@ RigaRiconciliazione riga(double importo, int giorni = 0)
     r.movimento.importo = importo;
     r.movimento.data = kGiorno.addDays(giorni).startOfDay();
     return r;
+}
+
+// "numero;controparte;totale;giorni dalla data del movimento", the number doubling as id.
+QList<ScadenzaFattura> fattureDa(const QStringList& righe)
+{
+    QList<ScadenzaFattura> out;
+    for (const QString& r : righe) {
+        const QStringList c = r.split(u';');
+        ScadenzaFattura f = fattura(c.at(0).isEmpty() ? QStringLiteral("senza-numero") : c.at(0), c.at(2).toDouble(),
+                                    -c.at(3).toInt());
+        if (!c.at(0).isEmpty())
+            f.numero = c.at(0);
+        f.controparte = c.at(1);
+        out.append(f);
+    }
+    return out;
 }
 
 QString abbinata(const RigaRiconciliazione& r)
@@ -126,6 +142,83 @@ private slots:
             QVERIFY(righe[1].manuale());
             QCOMPARE(abbinata(righe[0]), QString());
         }
+    }
+
+    void testoDelMovimento_data()
+    {
+        QTest::addColumn<QString>("descrizione");
+        QTest::addColumn<double>("importo");
+        QTest::addColumn<QStringList>("fatture");
+        QTest::addColumn<QString>("attesa"); // the invoice's number, empty for no proposal
+        const QString conti = QStringLiteral("103;Luca Conti;335.50;0");
+        QTest::newRow("altro cliente e altro numero")
+            << QStringLiteral("BONIFICO ELENA BIANCHI FT 70 335,50") << 335.5 << QStringList{conti} << QString();
+        QTest::newRow("altro numero, cliente aperto altrove")
+            << QStringLiteral("BONIFICO ELENA BIANCHI FT 70 335,50") << 335.5
+            << QStringList{conti, QStringLiteral("70;Elena Bianchi;410.00;2")} << QString();
+        QTest::newRow("la fattura nominata prima della data vicina")
+            << QStringLiteral("BONIFICO ELENA BIANCHI FT 70 335,50") << 335.5
+            << QStringList{conti, QStringLiteral("70;Elena Bianchi;335.50;40")} << QStringLiteral("70");
+        QTest::newRow("numero con anno") << QStringLiteral("Saldo fattura n. 2026/012 del 03/06/2026") << 200.0
+                                         << QStringList{QStringLiteral("11;Mario Rossi;200;1"),
+                                                        QStringLiteral("12;Mario Rossi;200;30")}
+                                         << QStringLiteral("12");
+        QTest::newRow("numero attaccato") << QStringLiteral("PAG.FT.12") << 200.0
+                                          << QStringList{QStringLiteral("11;Anna Verdi;200;1"),
+                                                         QStringLiteral("12;Mario Rossi;200;30")}
+                                          << QStringLiteral("12");
+        QTest::newRow("numero nel testo, fattura senza numero")
+            << QStringLiteral("RIF FATT 9") << 80.0 << QStringList{QStringLiteral(";Anna Verdi;80;3")}
+            << QStringLiteral("senza-numero");
+        QTest::newRow("cliente al contrario") << QStringLiteral("BONIFICO DA ROSSI MARIO") << 150.0
+                                              << QStringList{QStringLiteral("4;Anna Verdi;150;1"),
+                                                             QStringLiteral("7;Mario Rossi;150;50")}
+                                              << QStringLiteral("7");
+        QTest::newRow("cliente nominato senza fattura di quell'importo")
+            << QStringLiteral("BONIFICO DA ROSSI MARIO") << 150.0
+            << QStringList{QStringLiteral("4;Anna Verdi;150;1"), QStringLiteral("7;Mario Rossi;990;2")} << QString();
+        QTest::newRow("società, forma e accenti") << QStringLiteral("VS. DISPOSIZIONE CAFFE NICOLO SRL") << 64.0
+                                                  << QStringList{QStringLiteral("1;Riva Studio S.p.A.;64;0"),
+                                                                 QStringLiteral("2;Caffè Nicolò S.r.l.;64;20")}
+                                                  << QStringLiteral("2");
+        QTest::newRow("solo cognome di un altro non basta") << QStringLiteral("BONIFICO SARA BIANCHI") << 540.0
+                                                            << QStringList{QStringLiteral("5;Elena Bianchi;540;0"), QStringLiteral("6;Sara Bianchi;100;0")}
+                                                            << QString();
+        QTest::newRow("data senza numero") << QStringLiteral("FATTURA DEL 03/06/2026") << 90.0
+                                           << QStringList{QStringLiteral("3;Anna Verdi;90;1"),
+                                                          QStringLiteral("8;Mario Rossi;90;12")}
+                                           << QStringLiteral("3");
+        QTest::newRow("numero e cliente d'accordo")
+            << QStringLiteral("BONIFICO LUCA CONTI FT 103") << 335.5
+            << QStringList{QStringLiteral("102;Luca Conti;335.50;1"), QStringLiteral("103;Luca Conti;335.50;60")}
+            << QStringLiteral("103");
+        QTest::newRow("numero giusto, cliente contraddetto")
+            << QStringLiteral("BONIFICO ELENA BIANCHI FT 103") << 335.5
+            << QStringList{conti, QStringLiteral("71;Elena Bianchi;12;0")} << QString();
+    }
+
+    void testoDelMovimento()
+    {
+        QFETCH(QString, descrizione);
+        QFETCH(double, importo);
+        QFETCH(QStringList, fatture);
+        QFETCH(QString, attesa);
+        QList<RigaRiconciliazione> righe = {riga(importo)};
+        righe[0].movimento.descrizione = descrizione;
+        R::ricalcola(righe, fattureDa(fatture), {}, 0.02, 90);
+        QCOMPARE(abbinata(righe[0]), attesa);
+    }
+
+    // A movement that names its invoice keeps it from an earlier one that names nothing.
+    void chiNominaPrende()
+    {
+        QList<RigaRiconciliazione> righe = {riga(100), riga(100, 1)};
+        righe[1].movimento.descrizione = QStringLiteral("SALDO FT 5");
+        R::ricalcola(righe,
+                     fattureDa({QStringLiteral("5;Anna Verdi;100;0"), QStringLiteral("6;Mario Rossi;100;10")}), {},
+                     0.02, 90);
+        QCOMPARE(abbinata(righe[0]), QStringLiteral("6"));
+        QCOMPARE(abbinata(righe[1]), QStringLiteral("5"));
     }
 
     void spuntaTolta()

@@ -3,20 +3,19 @@
 #include "core/errors.h"
 #include "screens/commercialista/bolla_messaggio.h"
 #include "screens/commercialista/compositore.h"
+#include "screens/commercialista/segui_fondo.h"
 #include "screens/parts/consenso_ai_dialog.h"
 #include "services/assistente_service.h"
 #include "theme/bv_colors.h"
-#include "widgets/bv_animazioni.h"
 #include "widgets/bv_chip.h"
 #include "widgets/bv_spinner.h"
+#include "widgets/flusso_layout.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,9 +26,25 @@ constexpr int kMassimoAssistente = 560;
 
 } // namespace
 
+QStringList AssistenteScreen::suggerimentiPer(const ValueMap& contesto)
+{
+    // The last question speaks of the user's own regime, never of one they are not in.
+    const QString regime = contesto.value(u"regime").toString();
+    if (regime == u"ordinario")
+        return {QStringLiteral("Quanto devo mettere da parte per le tasse?"), QStringLiteral("Posso dedurre il telefono?"),
+                QStringLiteral("Quando pago i contributi?"), QStringLiteral("Come si calcola l'IRPEF?")};
+    if (regime == u"societa")
+        return {QStringLiteral("Quanto devo mettere da parte per le tasse?"), QStringLiteral("Posso dedurre il telefono?"),
+                QStringLiteral("Quando si versano IRES e IRAP?"), QStringLiteral("Come si calcolano IRES e IRAP?")};
+    return {QStringLiteral("Quanto devo mettere da parte per le tasse?"), QStringLiteral("Posso dedurre il telefono?"),
+            QStringLiteral("Quando pago i contributi?"), QStringLiteral("Come funziona il regime forfettario?")};
+}
+
 AssistenteScreen::AssistenteScreen(ValueMap contesto, QWidget* parent)
     : QWidget(parent), m_contesto(std::move(contesto))
 {
+    // Opened as a page: the conversation fills the height the chips and the field leave.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* pagina = new QWidget;
     auto* v = new QVBoxLayout(pagina);
     v->setContentsMargins(0, 0, 0, 0);
@@ -46,32 +61,26 @@ AssistenteScreen::AssistenteScreen(ValueMap contesto, QWidget* parent)
     m_scorrimento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scorrimento->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_scorrimento->setWidget(elenco);
+    m_fondo = new SeguiFondo(m_scorrimento);
     v->addWidget(m_scorrimento, 1);
 
-    m_suggerimenti = new QScrollArea;
+    // The chips wrap to a second row rather than lose their ends.
+    m_suggerimenti = new QWidget;
+    m_suggerimenti->setObjectName(QStringLiteral("suggerimenti"));
+    auto* bordo = new QVBoxLayout(m_suggerimenti);
+    bordo->setContentsMargins(16, 4, 16, 8);
     auto* chips = new QWidget;
-    auto* ch = new QHBoxLayout(chips);
-    ch->setContentsMargins(16, 4, 16, 4);
-    ch->setSpacing(8);
-    for (const char* s : {"Quanto devo mettere da parte per le tasse?", "Posso dedurre il telefono?",
-                          "Quando pago i contributi?", "Come funziona il regime forfettario?"}) {
-        const QString testo = QString::fromUtf8(s);
+    auto* flusso = new FlussoLayout(chips, 8);
+    for (const QString& testo : suggerimentiPer(m_contesto)) {
         auto* chip = new BvChip(BvIcon(), testo);
         BvChip::Look look = chip->look();
         look.fill = BvColors::glassFill();
         look.border = BvColors::glassBorder();
         chip->setLook(look);
         chip->setOnTap([this, testo] { invia(testo); });
-        ch->addWidget(chip);
+        flusso->addWidget(chip);
     }
-    ch->addStretch(1);
-    auto* scorriChip = static_cast<QScrollArea*>(m_suggerimenti);
-    scorriChip->setWidget(chips);
-    scorriChip->setWidgetResizable(true);
-    scorriChip->setFrameShape(QFrame::NoFrame);
-    scorriChip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scorriChip->setFixedHeight(chips->sizeHint().height() + 12);
-    scorriChip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    bordo->addWidget(chips);
     v->addWidget(m_suggerimenti);
 
     m_compositore = new Compositore(QStringLiteral("Scrivi una domanda…"));
@@ -169,17 +178,11 @@ void AssistenteScreen::limitaBolle()
         b->limita(larghezza, kQuotaAssistente, kMassimoAssistente);
 }
 
-// After the next frame, glide to the end in 250 ms.
+// After the next frame, glide to the end in 250 ms and stay there as the bubble grows.
 void AssistenteScreen::scorriInFondo()
 {
     QTimer::singleShot(0, this, [self = QPointer<AssistenteScreen>(this)] {
-        if (!self)
-            return;
-        QScrollBar* barra = self->m_scorrimento->verticalScrollBar();
-        auto* anim = new QPropertyAnimation(barra, "value", barra);
-        anim->setDuration(250);
-        anim->setEasingCurve(QEasingCurve::OutCubic);
-        anim->setEndValue(barra->maximum());
-        BvAnimazioni::avvia(anim, QAbstractAnimation::DeleteWhenStopped);
+        if (self)
+            self->m_fondo->vaiInFondo(true);
     });
 }

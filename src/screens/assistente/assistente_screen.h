@@ -6,6 +6,7 @@
 
 class Compositore;
 class QScrollArea;
+class SeguiFondo;
 class QVBoxLayout;
 
 // The chat with the tax assistant; the conversation lives as long as the screen.
@@ -19,8 +20,12 @@ public:
 
     explicit AssistenteScreen(ValueMap contesto, QWidget* parent = nullptr);
 
+    // The suggested questions for the regime the context names.
+    static QStringList suggerimentiPer(const ValueMap& contesto);
+
     Compositore* compositore() const { return m_compositore; }
     QWidget* suggerimenti() const { return m_suggerimenti; }
+    QScrollArea* elenco() const { return m_scorrimento; }
     bool occupato() const { return m_occupato; }
     // The bubbles' texts in order; the busy bubble is not among them.
     QStringList testi() const;
@@ -46,6 +51,7 @@ private:
     bool m_occupato = false;
     QWidget* m_attesa = nullptr;
     QScrollArea* m_scorrimento;
+    SeguiFondo* m_fondo;
     QVBoxLayout* m_righe;
     QWidget* m_suggerimenti;
     Compositore* m_compositore;

@@ -87,6 +87,8 @@ Bilancio bilancioDa(const BilancioResult& r, const QString& anno)
 BilancioScreen::BilancioScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("bilancioScreen"));
+    // Opened as a page: its scrolling column takes the whole height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* colonna = new QWidget;
     auto* col = new QVBoxLayout(colonna);
     col->setContentsMargins(20, 8, 20, 28);

@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString dataVoceNuova(const QDateTime& d)
@@ -89,6 +91,18 @@ AvvisoVociNuove::AvvisoVociNuove(QWidget* contesto, QList<VoceDaClassificare> vo
     aggiorna();
 }
 
+QRect AvvisoVociNuove::panelGeometry() const
+{
+    // Each row holds a name, its figures and a drop-down of the centres: wider than a
+    // question dialog, so that none of them is cut while the window has the room.
+    constexpr int kLarghezza = 760;
+    const int room = std::max(0, width() - 2 * 40);
+    const int w = std::min(room, kLarghezza);
+    const int h = std::min(panel()->heightForWidth(w) > 0 ? panel()->heightForWidth(w) : panel()->sizeHint().height(),
+                           std::max(0, height() - 2 * 24));
+    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
 int AvvisoVociNuove::conProposta() const
 {
     int n = 0;
@@ -151,7 +165,8 @@ QWidget* AvvisoVociNuove::riga(const VoceDaClassificare& voce)
     if (p)
         sotto += QStringLiteral(" · ho letto «") + p->motivo + QStringLiteral("»");
     auto* l = new BvLabel(sotto, {12, 500, BvColors::textMut()});
-    l->setElided(true);
+    // The figures and what was read take a second line rather than lose their end.
+    l->setWordWrap(true);
     testi->addWidget(l);
     h->addLayout(testi, 1);
     QList<BvSceltaVoce> centri;

@@ -26,6 +26,9 @@ public:
     int conProposta() const;
     QPushButton* bottoneAssegna() const { return m_assegna; }
 
+protected:
+    QRect panelGeometry() const override;
+
 private:
     void righe();
     QWidget* riga(const VoceDaClassificare& voce);

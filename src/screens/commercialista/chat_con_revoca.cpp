@@ -51,7 +51,11 @@ QCoro::Task<bool> confermaRimozione(QPointer<QWidget> contesto, bool latoCliente
     auto* dialogo = new BvDialog(contesto, titolo, testo);
     dialogo->addAction(QStringLiteral("Annulla"), 0);
     QPushButton* rimuovi = dialogo->addAction(QStringLiteral("Rimuovi"), 1);
-    rimuovi->setStyleSheet(QStringLiteral("color: #ff6e6e;"));
+    // Destructive: the error red, its hover and press tinted red rather than pink.
+    rimuovi->setObjectName(QStringLiteral("confermaRimozione"));
+    rimuovi->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:hover { background: rgba(255,110,110,26); }"
+                                          " QPushButton:pressed { background: rgba(255,110,110,46); }")
+                               .arg(QColor(BvColors::red).name()));
     const int esito = co_await dialogo->exec();
     co_return esito == 1;
 }

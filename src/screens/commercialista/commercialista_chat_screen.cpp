@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "screens/commercialista/bolla_messaggio.h"
 #include "screens/commercialista/compositore.h"
+#include "screens/commercialista/segui_fondo.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_snack.h"
@@ -10,8 +11,6 @@
 #include <QDebug>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,7 +31,7 @@ QWidget* iniziale(const QString& nome, int lato, QWidget* parent)
     return l;
 }
 
-CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome,
+CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, bool chiusa,
                                                    QWidget* parent)
     : QWidget(parent)
     , m_dmId(std::move(dmId))
@@ -40,6 +39,8 @@ CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partner
     , m_partnerNome(std::move(partnerNome))
     , m_io(DmService::uidCorrente())
 {
+    // A page of its own takes the whole height, the list filling what the header and composer leave.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -74,14 +75,25 @@ CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partner
     m_scorrimento->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_scorrimento->setWidget(m_elenco);
     m_scorrimento->hide();
+    m_fondo = new SeguiFondo(m_scorrimento);
     v->addWidget(m_scorrimento, 1);
-
-    m_compositore = new Compositore(QStringLiteral("Scrivi un messaggio…"));
-    connect(m_compositore, &Compositore::invia, this, &CommercialistaChatScreen::invia);
-    v->addWidget(m_compositore);
 
     m_stream = DmService::instance().watchMessages(m_dmId);
     m_stream->onValue(this, [this](const QList<DmMessage>& m) { mostra(m); });
+
+    if (chiusa) {
+        auto* fine = new BvLabel(QStringLiteral("Collaborazione chiusa: non potete più scrivervi."),
+                                 BvTextStyle{13, 400, BvColors::textMut()});
+        fine->setObjectName(QStringLiteral("chatChiusa"));
+        fine->setAlignment(Qt::AlignCenter);
+        fine->setWordWrap(true);
+        fine->setContentsMargins(16, 12, 16, 16);
+        v->addWidget(fine);
+        return;
+    }
+    m_compositore = new Compositore(QStringLiteral("Scrivi un messaggio…"));
+    connect(m_compositore, &Compositore::invia, this, &CommercialistaChatScreen::invia);
+    v->addWidget(m_compositore);
 
     // The read marks run on their own; a failure is said, not swallowed.
     [](QPointer<CommercialistaChatScreen> schermo, QString dmId) -> QCoro::Task<> {
@@ -129,7 +141,12 @@ void CommercialistaChatScreen::mostra(const QList<DmMessage>& messaggi)
     m_vuoto->setVisible(messaggi.isEmpty());
     m_scorrimento->setVisible(!messaggi.isEmpty());
     limitaBolle();
-    scorriInFondo();
+    // The chat opens on the newest message; later reads keep following it
+    // unless the user has scrolled back to older ones.
+    if (m_primaLettura && !messaggi.isEmpty()) {
+        m_primaLettura = false;
+        m_fondo->vaiInFondo();
+    }
 }
 
 void CommercialistaChatScreen::resizeEvent(QResizeEvent* event)
@@ -145,14 +162,6 @@ void CommercialistaChatScreen::limitaBolle()
         b->limita(larghezza, kQuotaChat, kMassimoChat);
 }
 
-void CommercialistaChatScreen::scorriInFondo()
-{
-    QTimer::singleShot(0, this, [this] {
-        QScrollBar* barra = m_scorrimento->verticalScrollBar();
-        barra->setValue(barra->maximum());
-    });
-}
-
 void CommercialistaChatScreen::invia()
 {
     const QString testo = m_compositore->testo().trimmed();
@@ -162,6 +171,8 @@ void CommercialistaChatScreen::invia()
     m_inInvio = true;
     m_compositore->setOccupato(true);
     m_compositore->setTesto(QString());
+    // One's own message comes into view when it arrives.
+    m_fondo->vaiInFondo();
     [](QPointer<CommercialistaChatScreen> schermo, QString dmId, QString testo) -> QCoro::Task<> {
         std::exception_ptr errore;
         try {

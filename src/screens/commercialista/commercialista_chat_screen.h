@@ -9,18 +9,23 @@
 
 class BvLabel;
 class Compositore;
+class SeguiFondo;
 class QScrollArea;
 class QVBoxLayout;
 
-// The private chat of a client and their accountant.
+// The private chat of a client and their accountant. A closed one (a link
+// that ended) is only read: it has no composer and writes no read marks.
 class CommercialistaChatScreen : public QWidget
 {
     Q_OBJECT
 public:
-    CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, QWidget* parent = nullptr);
+    CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, bool chiusa = false,
+                             QWidget* parent = nullptr);
     ~CommercialistaChatScreen() override;
 
+    // Null in a closed chat.
     Compositore* compositore() const { return m_compositore; }
+    QScrollArea* elenco() const { return m_scorrimento; }
     bool inInvio() const { return m_inInvio; }
     // The texts of the bubbles shown, oldest first.
     QStringList testiMostrati() const;
@@ -32,7 +37,6 @@ private:
     void mostra(const QList<DmMessage>& messaggi);
     void invia();
     void limitaBolle();
-    void scorriInFondo();
 
     QString m_dmId;
     QString m_partnerUid;
@@ -43,7 +47,9 @@ private:
     QScrollArea* m_scorrimento;
     QWidget* m_elenco;
     QVBoxLayout* m_righe;
-    Compositore* m_compositore;
+    Compositore* m_compositore = nullptr;
+    SeguiFondo* m_fondo;
+    bool m_primaLettura = true;
     std::unique_ptr<LiveStream<QList<DmMessage>>> m_stream;
 };
 

@@ -9,6 +9,8 @@
 
 CommercialistaScreen::CommercialistaScreen(QWidget* parent) : QWidget(parent)
 {
+    // Opened as a page: the chat it may show needs the whole height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     m_stream = InviteService::instance().watchCollegamento();

@@ -308,7 +308,8 @@ QWidget* InvitaCommercialista::archivio(const QList<ChatArchiviata>& chat)
         testi->addWidget(new BvLabel(QStringLiteral("collaborazione chiusa"), BvTextStyle{12, 400, BvColors::textMut()}));
         h->addLayout(testi, 1);
         h->addWidget(new BvIconView(BvIcon("chevron_right"), 22, BvColors::textMut()));
-        voce->setOnTap([this, c] { openBvPage(this, c.nome, new CommercialistaChatScreen(c.dmId, c.uid, c.nome)); });
+        voce->setOnTap(
+            [this, c] { openBvPage(this, c.nome, new CommercialistaChatScreen(c.dmId, c.uid, c.nome, true)); });
         v->addWidget(new GlassCard(voce, QMargins(0, 0, 0, 0)));
     }
     return w;

@@ -688,8 +688,13 @@ QCoro::Task<> FatturaDettaglioScreen::_pagaOraLink()
     Platform::share().shareText(this, m_stato.testoLinkPagamento(link), QStringLiteral("Pagamento fattura"));
     // The address comes from a cloud answer: only a web page goes to the browser.
     const QUrl url(link, QUrl::StrictMode);
-    if (urlWebSicuro(url))
+    if (urlWebSicuro(url)) {
         Platform::urlLauncher().open(url);
-    else
+        // On the desktop the message goes to the clipboard: say where it went.
+        BvSnack::show(this, QStringLiteral("Messaggio con il link di pagamento copiato negli appunti; la pagina è "
+                                           "aperta nel browser."));
+    } else {
         qWarning().noquote() << "[dettaglio] link di pagamento non web, non aperto";
+        BvSnack::show(this, QStringLiteral("Messaggio con il link di pagamento copiato negli appunti."));
+    }
 }

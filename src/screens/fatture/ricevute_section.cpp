@@ -190,6 +190,4 @@ QCoro::Task<> RicevuteSection::avviaSincronizzazione()
     else
         BvSnack::show(this, QStringLiteral("Sincronizzazione non riuscita: ") + errore);
     imposta(false);
-    // The function's writes raise no change here: read the year again.
-    ascolta();
 }

@@ -7,6 +7,7 @@
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_snack.h"
+#include "widgets/flusso_layout.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -104,20 +105,28 @@ void AccountHeader::mostra(const Intestazione& dati)
 
 QWidget* AccountHeader::riga(const QString& etichetta, const QString& valore)
 {
+    // Label, then value and copy icon together: when the sidebar is too narrow for
+    // the long customer code, the value goes under its label whole instead of being cut.
     auto* w = new QWidget;
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(new BvLabel(etichetta + QStringLiteral(": "), {12, 400, BvColors::textMut()}));
+    auto* row = new FlussoLayout(w, 0);
+    auto* nome = new BvLabel(etichetta + QStringLiteral(": "), {12, 400, BvColors::textMut()});
+    nome->setMinimumHeight(24);
+    nome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(nome);
+    auto* gruppo = new QWidget;
+    auto* h = new QHBoxLayout(gruppo);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
     auto* v = new BvLabel(valore, {12.5, 700});
     v->setElided(true);
     v->setToolTip(valore);
-    row->addWidget(v, 1);
+    h->addWidget(v, 1);
     auto* copy = new BvIconButton("content_copy", 14, BvColors::textMut(), QStringLiteral("Copia"),
                                   [this, valore, etichetta] { copia(valore, etichetta); });
     copy->setObjectName(QStringLiteral("copia ") + etichetta);
     copy->setFixedSize(24, 24); // a small target keeps the long customer code in view
-    row->addWidget(copy);
+    h->addWidget(copy);
+    row->addWidget(gruppo);
     return w;
 }
 

@@ -155,8 +155,9 @@ CodiceSdiCard::CodiceSdiCard(QWidget* parent) : GlassCard(nullptr, QMargins(16, 
     connect(m_portale, &QPushButton::clicked, this, [this] { apriPortale(); });
     col->addWidget(m_portale);
     col->addSpacing(6);
-    col->addWidget(testo(QStringLiteral("Le fatture registrate prima di oggi non tornano indietro: puoi caricarle con "
-                                        "\"Importa XML\"."),
+    // The import that exists for them is the one of the collections screen.
+    col->addWidget(testo(QStringLiteral("Le fatture registrate prima di oggi non tornano indietro: puoi caricarle da "
+                                        "Incassi con \"Importa fattura\"."),
                          {11.5, 400, BvColors::textMut()}));
 }
 

@@ -17,15 +17,14 @@
 namespace {
 
 // A scrolling area as tall as its content asks, so the dialog grows to fit
-// and scrolls only when the window is too short.
+// and scrolls only when the window is too short. It has no layout of its own:
+// a layout would answer for its height, and a scroll area asks for none.
 class ContenutoScorrevole : public QWidget
 {
 public:
-    explicit ContenutoScorrevole(QWidget* content) : m_content(content)
+    explicit ContenutoScorrevole(QWidget* content) : m_content(content), m_area(bvScorrimento(content))
     {
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->addWidget(bvScorrimento(content));
+        m_area->setParent(this);
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
@@ -38,8 +37,12 @@ public:
     QSize sizeHint() const override { return {440, heightForWidth(440)}; }
     QSize minimumSizeHint() const override { return {120, 60}; }
 
+protected:
+    void resizeEvent(QResizeEvent*) override { m_area->setGeometry(rect()); }
+
 private:
     QWidget* m_content;
+    QScrollArea* m_area;
 };
 
 BvLabel* paragrafo(const QString& text, const BvTextStyle& style)

@@ -74,7 +74,9 @@ ProspettoAnnoCard::ProspettoAnnoCard(const QuadroScadenze& q, QWidget* parent) :
         col->addWidget(ScadenzeUi::riga(QStringLiteral("Imposte"), euro2(p.imposte)));
     for (const CoperturaScadenze::SuScadenzaPagata& e : q.copertura.suScadenzePagate) {
         const QString titolo = e.scadenza >= 0 && e.scadenza < q.scadenze.size() ? q.scadenze[e.scadenza].titolo : QString();
-        col->addWidget(ScadenzeUi::riga(QStringLiteral("In più su ") + titolo.toLower(), euro2(e.importo),
+        // Only the initial goes down after "In più su": IRPEF, IRES and IRAP keep their capitals.
+        const QString nome = titolo.isEmpty() ? titolo : titolo.left(1).toLower() + titolo.mid(1);
+        col->addWidget(ScadenzeUi::riga(QStringLiteral("In più su ") + nome, euro2(e.importo),
                                         QStringLiteral("la stima dell'app era più bassa del dovuto vero")));
     }
     for (const ProspettoAnno::Gruppo& g : p.fuoriCalendario)
