@@ -41,6 +41,19 @@ int digitCount(const QString& s)
 }
 
 // Digits, at most one point: what a decimal figure looks like once signs and separators are settled.
+// Longer lines, in units, are no bank row.
+constexpr qsizetype kMaxLine = 64 * 1024;
+
+// Where the columns of each kind are; -1 for none.
+struct Colonne
+{
+    int date = -1;
+    int amount = -1;
+    int credit = -1;
+    int debit = -1;
+    int desc = -1;
+};
+
 bool plainDecimal(const QString& s)
 {
     static const QRegularExpression re(QStringLiteral("^(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
@@ -57,37 +70,87 @@ EstrattoContoImportService& EstrattoContoImportService::instance()
 
 QList<MovimentoBancario> EstrattoContoImportService::parseBytes(const QByteArray& bytes) const
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return parseText(text);
+    using TextLines::Reader;
+    const QByteArrayView all(bytes);
+    // A byte-order mark says what the file is before any guess.
+    if (all.startsWith("\xEF\xBB\xBF"))
+        return parseLines(Reader(all.sliced(3), Reader::Bytes::Utf8));
+    const bool le = all.startsWith("\xFF\xFE");
+    if (le || all.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString text = utf16.decode(all.sliced(2));
+        return parseLines(Reader(text));
+    }
+    return parseLines(Reader(all, all.isValidUtf8() ? Reader::Bytes::Utf8 : Reader::Bytes::Latin1));
 }
 
 QList<MovimentoBancario> EstrattoContoImportService::parseText(const QString& text) const
 {
-    return _isQif(text) ? _parseQif(text) : parseDelimited(text);
+    return parseLines(TextLines::Reader(text));
+}
+
+QList<MovimentoBancario> EstrattoContoImportService::parseLines(const TextLines::Reader& lines)
+{
+    return isQif(lines) ? parseQif(lines) : parseDelimited(lines);
 }
 
 bool EstrattoContoImportService::_isQif(const QString& text)
 {
-    const QString body = estratto::trim(text);
-    if (body.startsWith(u"!Type:") || body.startsWith(u"!type:"))
-        return true;
-    const QStringList lines = TextLines::split(body);
+    return isQif(TextLines::Reader(text));
+}
+
+// As if on the trimmed text: its first 30 lines, and a line feed next to a "^" anywhere.
+bool EstrattoContoImportService::isQif(TextLines::Reader lines)
+{
+    QString line;
+    // Leading blank lines belong to the whitespace trimmed away.
+    TextLines::Reader start = lines;
+    while (lines.next(line) && estratto::isBlank(line))
+        start = lines;
+    lines = start;
+    using End = TextLines::Reader::End;
+    bool first = true;
     bool hasDate = false;
     bool hasAmount = false;
-    for (qsizetype i = 0; i < lines.size() && i < 30; ++i) {
-        hasDate = hasDate || lines.at(i).startsWith(u'D');
-        hasAmount = hasAmount || lines.at(i).startsWith(u'T') || lines.at(i).startsWith(u'U');
+    bool caret = false;
+    bool caretPending = false; // "^" then a line feed: it counts once text follows, as trimming keeps it
+    bool afterLineFeed = false;  // the previous line ended in a line feed
+    qsizetype seen = 0;
+    while (!caret || seen < 30) {
+        if (!lines.next(line))
+            break;
+        const End end = lines.lastEnd();
+        const bool blank = estratto::isBlank(line);
+        const bool endsInCaret = line.endsWith(u'^');
+        if (first) {
+            line = estratto::trim(line);
+            if (line.startsWith(u"!Type:") || line.startsWith(u"!type:"))
+                return true;
+        }
+        if (seen++ < 30) {
+            hasDate = hasDate || line.startsWith(u'D');
+            hasAmount = hasAmount || line.startsWith(u'T') || line.startsWith(u'U');
+        }
+        if (!blank && caretPending)
+            caret = true;
+        if (afterLineFeed && line.startsWith(u'^'))
+            caret = true;
+        if (endsInCaret && end == End::Lf)
+            caretPending = true;
+        afterLineFeed = end == End::Lf || end == End::CrLf;
+        first = false;
     }
-    return hasDate && hasAmount && (body.contains(u"\n^") || body.contains(u"^\n"));
+    return hasDate && hasAmount && caret;
 }
 
 QList<MovimentoBancario> EstrattoContoImportService::_parseQif(const QString& text)
 {
-    const QStringList lines = TextLines::split(text);
-    const bool dayFirst = _qifDayFirst(lines);
+    return parseQif(TextLines::Reader(text));
+}
+
+QList<MovimentoBancario> EstrattoContoImportService::parseQif(const TextLines::Reader& start)
+{
+    const bool dayFirst = qifDayFirst(start);
     QList<MovimentoBancario> out;
     std::optional<QDate> date;
     std::optional<double> amount;
@@ -107,7 +170,9 @@ QList<MovimentoBancario> EstrattoContoImportService::_parseQif(const QString& te
         payee.clear();
         memo.clear();
     };
-    for (const QString& raw : lines) {
+    TextLines::Reader lines = start;
+    QString raw;
+    while (lines.next(raw)) {
         const QString line = estratto::trim(raw);
         if (line.isEmpty())
             continue;
@@ -130,10 +195,16 @@ QList<MovimentoBancario> EstrattoContoImportService::_parseQif(const QString& te
 
 bool EstrattoContoImportService::_qifDayFirst(const QStringList& lines)
 {
+    return qifDayFirst(TextLines::Reader(lines.join(u'\n')));
+}
+
+bool EstrattoContoImportService::qifDayFirst(TextLines::Reader lines)
+{
     static const QRegularExpression re(QStringLiteral("^([0-9]{1,2})[/\\-. ]([0-9]{1,2})"));
     bool firstAbove12 = false;
     bool secondAbove12 = false;
-    for (const QString& raw : lines) {
+    QString raw;
+    while (lines.next(raw)) {
         const QString line = estratto::trim(raw);
         if (!line.startsWith(u'D'))
             continue;
@@ -315,20 +386,35 @@ QString EstrattoContoImportService::_descrizioneFallback(const QStringList& row,
     return best;
 }
 
-QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const QString& text)
+QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const TextLines::Reader& start)
 {
-    QStringList lines;
-    for (const QString& line : TextLines::split(text)) {
-        if (!estratto::isBlank(line))
-            lines.append(line);
-    }
-    if (lines.isEmpty())
+    // The header is looked for in the first rows alone: only those are held
+    // together, every later row is split, read and dropped in turn.
+    TextLines::Reader lines = start;
+    QString line;
+    const auto nextRow = [&lines, &line]() {
+        while (lines.peekSize() >= 0) {
+            // No bank row is this long: a line past it is not read at all.
+            if (lines.peekSize() > estratto::kMaxLine) {
+                lines.skip();
+                continue;
+            }
+            lines.next(line);
+            if (!estratto::isBlank(line))
+                return true;
+        }
+        return false;
+    };
+    QStringList head;
+    while (head.size() < 15 && nextRow())
+        head.append(line);
+    if (head.isEmpty())
         return {};
-    const QChar separator = _rilevaSeparatore(lines);
+    const QChar separator = _rilevaSeparatore(head);
     QList<QStringList> rows;
-    rows.reserve(lines.size());
-    for (const QString& line : lines)
-        rows.append(_splitCsv(line, separator));
+    rows.reserve(head.size());
+    for (const QString& l : head)
+        rows.append(_splitCsv(l, separator));
 
     QStringList names;
     const int header = _trovaHeader(rows);
@@ -337,62 +423,71 @@ QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const QStrin
             names.append(estratto::trim(cell.toLower()));
         rows.remove(0, header + 1);
     }
-    const int dateCol = _indexWhereAny(names, estratto::kDate);
-    const int amountCol = _indexWhereAny(names, estratto::kAmount);
-    const int creditCol = _indexWhereAny(names, estratto::kCredit);
-    const int debitCol = _indexWhereAny(names, estratto::kDebit);
-    const int descCol = _indexWhereAny(names, estratto::kDescription);
+    estratto::Colonne c;
+    c.date = _indexWhereAny(names, estratto::kDate);
+    c.amount = _indexWhereAny(names, estratto::kAmount);
+    c.credit = _indexWhereAny(names, estratto::kCredit);
+    c.debit = _indexWhereAny(names, estratto::kDebit);
+    c.desc = _indexWhereAny(names, estratto::kDescription);
 
     QList<MovimentoBancario> out;
-    for (const QStringList& row : rows) {
-        bool blank = true;
-        for (const QString& f : row)
-            blank = blank && estratto::isBlank(f);
-        if (blank)
-            continue;
-
-        std::optional<QDate> date;
-        if (dateCol >= 0 && dateCol < row.size()) {
-            date = _parseData(row.at(dateCol));
-        } else {
-            for (const QString& f : row) {
-                if ((date = _parseData(f)))
-                    break;
-            }
-        }
-        if (!date)
-            continue;
-
-        std::optional<double> amount;
-        if (amountCol >= 0 && amountCol < row.size())
-            amount = _parseNum(row.at(amountCol));
-        if (!amount || *amount == 0) {
-            const double credit = _parseNum(estratto::fieldAt(row, creditCol)).value_or(0);
-            const double debit = _parseNum(estratto::fieldAt(row, debitCol)).value_or(0);
-            if (credit != 0 || debit != 0)
-                amount = std::fabs(credit) - std::fabs(debit);
-        }
-        if (!amount) {
-            for (const QString& f : row) {
-                // A date such as 6-3-2024 would read as -632024: a date is never the amount.
-                if (_parseData(f))
-                    continue;
-                const auto n = _parseNum(f);
-                if (n && std::fabs(*n) >= 0.01) {
-                    amount = n;
-                    break;
-                }
-            }
-        }
-        if (!amount || *amount == 0)
-            continue;
-
-        QString description;
-        if (descCol >= 0 && descCol < row.size())
-            description = row.at(descCol);
-        else
-            description = _descrizioneFallback(row, {dateCol, amountCol});
-        out.append({estratto::midnight(*date), *amount, estratto::trim(description)});
-    }
+    for (const QStringList& row : std::as_const(rows))
+        movimento(row, c, out);
+    rows.clear();
+    while (nextRow())
+        movimento(_splitCsv(line, separator), c, out);
     return out;
+}
+
+void EstrattoContoImportService::movimento(const QStringList& row, const estratto::Colonne& c,
+                                           QList<MovimentoBancario>& out)
+{
+    bool blank = true;
+    for (const QString& f : row)
+        blank = blank && estratto::isBlank(f);
+    if (blank)
+        return;
+
+    std::optional<QDate> date;
+    if (c.date >= 0 && c.date < row.size()) {
+        date = _parseData(row.at(c.date));
+    } else {
+        for (const QString& f : row) {
+            if ((date = _parseData(f)))
+                break;
+        }
+    }
+    if (!date)
+        return;
+
+    std::optional<double> amount;
+    if (c.amount >= 0 && c.amount < row.size())
+        amount = _parseNum(row.at(c.amount));
+    if (!amount || *amount == 0) {
+        const double credit = _parseNum(estratto::fieldAt(row, c.credit)).value_or(0);
+        const double debit = _parseNum(estratto::fieldAt(row, c.debit)).value_or(0);
+        if (credit != 0 || debit != 0)
+            amount = std::fabs(credit) - std::fabs(debit);
+    }
+    if (!amount) {
+        for (const QString& f : row) {
+            // A date such as 6-3-2024 would read as -632024: a date is never the amount.
+            if (_parseData(f))
+                continue;
+            const auto n = _parseNum(f);
+            if (n && std::fabs(*n) >= 0.01) {
+                amount = n;
+                break;
+            }
+        }
+    }
+    if (!amount || *amount == 0)
+        return;
+
+    QString description;
+    if (c.desc >= 0 && c.desc < row.size())
+        description = row.at(c.desc);
+    else
+        description = _descrizioneFallback(row, {c.date, c.amount});
+    out.append({estratto::midnight(*date), *amount, estratto::trim(description)});
 }
