@@ -56,8 +56,20 @@ struct Colonne
 
 bool plainDecimal(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral("^(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
-    return re.match(s).hasMatch();
+    qsizetype i = 0;
+    qsizetype whole = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+        ++i, ++whole;
+    qsizetype fraction = 0;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+            ++i, ++fraction;
+    }
+    // As "^(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)$" would, a final line feed allowed.
+    if (i == s.size() - 1 && s[i] == u'\n')
+        ++i;
+    return i == s.size() && (whole > 0 || fraction > 0);
 }
 
 } // namespace estratto
@@ -306,19 +318,40 @@ int EstrattoContoImportService::_indexWhereAny(const QStringList& names, const Q
 
 std::optional<QDate> EstrattoContoImportService::_parseData(const QString& text)
 {
-    static const QRegularExpression dayFirst(QStringLiteral("^([0-9]{1,2})[/\\-.]([0-9]{1,2})[/\\-.]([0-9]{2,4})"));
-    static const QRegularExpression yearFirst(QStringLiteral("^([0-9]{4})[/\\-.]([0-9]{1,2})[/\\-.]([0-9]{1,2})"));
+    // By hand rather than by regular expression: every field of every row may come here.
     const QString t = estratto::trim(text);
     if (t.isEmpty())
         return std::nullopt;
-    if (const auto m = dayFirst.match(t); m.hasMatch()) {
-        int year = m.captured(3).toInt();
-        if (year < 100)
-            year += 2000;
-        return TextLines::dateRolled(year, m.captured(2).toInt(), m.captured(1).toInt());
+    const QStringView v(t);
+    qsizetype at = 0;
+    const auto digits = [&v](qsizetype from) {
+        qsizetype k = from;
+        while (k < v.size() && v[k] >= u'0' && v[k] <= u'9')
+            ++k;
+        return k - from;
+    };
+    const auto separator = [&v](qsizetype k) { return k < v.size() && (v[k] == u'/' || v[k] == u'-' || v[k] == u'.'); };
+    const auto number = [&v](qsizetype from, qsizetype n) { return v.sliced(from, n).toInt(); };
+    // day, month, year: 1-2 digits, a separator, 1-2 digits, a separator, 2-4 digits.
+    if (const qsizetype d = digits(0); d >= 1 && d <= 2 && separator(d)) {
+        at = d + 1;
+        if (const qsizetype m = digits(at); m >= 1 && m <= 2 && separator(at + m)) {
+            const qsizetype y = digits(at + m + 1);
+            if (y >= 2) {
+                int year = number(at + m + 1, std::min<qsizetype>(y, 4));
+                if (year < 100)
+                    year += 2000;
+                return TextLines::dateRolled(year, number(at, m), number(0, d));
+            }
+        }
     }
-    if (const auto m = yearFirst.match(t); m.hasMatch())
-        return TextLines::dateRolled(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    // year, month, day: 4 digits, a separator, 1-2 digits, a separator, 1-2 digits.
+    if (digits(0) == 4 && separator(4)) {
+        if (const qsizetype m = digits(5); m >= 1 && m <= 2 && separator(5 + m)) {
+            if (const qsizetype d = digits(6 + m); d >= 1)
+                return TextLines::dateRolled(number(0, 4), number(5, m), number(6 + m, std::min<qsizetype>(d, 2)));
+        }
+    }
     return std::nullopt;
 }
 
