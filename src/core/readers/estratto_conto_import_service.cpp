@@ -522,5 +522,8 @@ void EstrattoContoImportService::movimento(const QStringList& row, const estratt
         description = row.at(c.desc);
     else
         description = _descrizioneFallback(row, {c.date, c.amount});
-    out.append({estratto::midnight(*date), *amount, estratto::trim(description)});
+    // A field grew one character at a time: what is kept holds no spare room.
+    description = estratto::trim(description);
+    description.squeeze();
+    out.append({estratto::midnight(*date), *amount, std::move(description)});
 }
