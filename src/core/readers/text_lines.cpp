@@ -23,16 +23,16 @@ QStringList split(const QString& text)
 qsizetype Reader::lineEnd(qsizetype from) const
 {
     if (m_onBytes) {
+        const char* p = m_bytes.data();
         for (qsizetype i = from; i < m_size; ++i) {
-            const char c = m_bytes[i];
-            if (c == '\n' || c == '\r')
+            if (p[i] == '\n' || p[i] == '\r')
                 return i;
         }
         return m_size;
     }
+    const char16_t* p = m_text.utf16();
     for (qsizetype i = from; i < m_size; ++i) {
-        const char16_t c = m_text[i].unicode();
-        if (c == u'\n' || c == u'\r')
+        if (p[i] == u'\n' || p[i] == u'\r')
             return i;
     }
     return m_size;
