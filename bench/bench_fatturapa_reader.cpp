@@ -1,4 +1,4 @@
-// The FatturaPA reader (xmlDaBytes + payloadDaXml) over a corpus of 2,000 files
+// The FatturaPA reader (leggi: the document found and read) over a corpus of 2,000 files
 // rendered by the local backend's writer, 1 to 200 rows each, in five forms:
 // prefixed root (as the writer gives it), plain root, signed .p7m in DER, the
 // same in Base64 with line breaks, and a ZIP holding the XML. Prints MB/s and
@@ -269,11 +269,10 @@ Misura misura(const std::vector<FileCorpus>& files, const std::function<bool(con
                 continue;
             ++n;
             byte += f.bytes.size();
-            if (const auto xml = reader.xmlDaBytes(f.bytes)) {
-                if (const auto payload = reader.payloadDaXml(*xml);
-                    payload && (f.righe < 0 || payload->value(u"righe").toList().size() == f.righe))
-                    ++letti;
-            }
+            // As the invoice detail reads a file: both steps at once.
+            if (const auto payload = reader.leggi(f.bytes).payload;
+                payload && (f.righe < 0 || payload->value(u"righe").toList().size() == f.righe))
+                ++letti;
         }
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (p > 0) // the first pass warms the caches
@@ -314,7 +313,7 @@ int unFile(const QString& path, int volte, QTextStream& out)
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < volte; ++i) {
-        if (const auto xml = reader.xmlDaBytes(bytes); xml && reader.payloadDaXml(*xml))
+        if (reader.leggi(bytes).payload)
             ++letti;
     }
     const double us = double(t.nsecsElapsed()) / 1e3 / volte;
