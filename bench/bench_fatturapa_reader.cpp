@@ -1,10 +1,15 @@
-// The FatturaPA reader (xmlDaBytes + payloadDaXml) over a corpus of 2,000 files
+// The FatturaPA reader (leggi: the document found and read) over a corpus of 2,000 files
 // rendered by the local backend's writer, 1 to 200 rows each, in five forms:
 // prefixed root (as the writer gives it), plain root, signed .p7m in DER, the
 // same in Base64 with line breaks, and a ZIP holding the XML. Prints MB/s and
 // µs per file for the whole corpus and for its plain-XML part; with --xml DIR it
 // writes that part there, for a peer reader to time the same files, and with
-// --tutti DIR every file of the corpus. With --file PATH [--volte N] it only
+// --tutti DIR every file of the corpus. A second corpus of 500 plain files is
+// written as real issuers' tools write them: Windows line ends, a comment, a
+// supplier named "Rossi & Figli", entities and character references in the
+// texts, a signature block whose attributes and XPath hold "&quot;"; --reale
+// DIR writes it out. --cartella DIR also times every .xml file of DIR (the
+// golden folders' plain files, for one). With --file PATH [--volte N] it only
 // reads that one file N times (for callgrind and perf).
 #include "core/readers/fattura_xml_import_service.h"
 #include "localbackend/functions/fatturapa_payload.h"
@@ -136,6 +141,71 @@ QByteArray base64ARighe(const QByteArray& der)
     return out;
 }
 
+// The document as a real signing tool leaves it: CRLF, a comment, references, a signature.
+QByteArray comeReale(QByteArray xml, int n)
+{
+    xml.replace("Consulenza di progetto", "Consulenza &quot;di progetto&quot; &#8211; l&apos;analisi");
+    const QByteArray chiusura = "</p:FatturaElettronica>";
+    const QByteArray firma =
+        "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"Signature" + QByteArray::number(n) +
+        "\"><ds:SignedInfo><ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+        "<ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">"
+        "<ds:XPath>not(ancestor-or-self::ds:Signature[@Id=&quot;Signature" + QByteArray::number(n) + "&quot;])</ds:XPath>"
+        "</ds:Transform></ds:Transforms><ds:DigestValue>" + QByteArray(44, 'A') + "</ds:DigestValue></ds:Reference>"
+        "</ds:SignedInfo>\n<ds:SignatureValue>\n" + QByteArray(76, 'Q') + "\n" + QByteArray(76, 'w') +
+        "\n</ds:SignatureValue></ds:Signature>\n";
+    xml.replace(chiusura, QByteArray(firma + chiusura));
+    const qsizetype radice = xml.indexOf('>', xml.indexOf("<p:FatturaElettronica")) + 1;
+    xml.insert(radice, "\n<!-- documento prodotto dal gestionale, versione 4.2 -->");
+    xml.replace("\n", "\r\n");
+    return xml;
+}
+
+std::vector<FileCorpus> corpusReale()
+{
+    std::vector<FileCorpus> files;
+    for (int i = 0; i < 500; ++i) {
+        const int righe = 1 + (i * 53) % 200;
+        ValueMap p = payload(i, righe);
+        ValueMap cedente = p.value(u"cedente").toMap();
+        cedente.insert(QStringLiteral("denominazione"), QStringLiteral("Rossi & Figli S.n.c."));
+        p.insert(QStringLiteral("cedente"), cedente);
+        const FatturaPa f = FatturaPa::da(p);
+        FileCorpus c;
+        c.bytes = comeReale(scriviFatturaPa(f, QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0'))), i);
+        c.righe = righe;
+        files.push_back(std::move(c));
+    }
+    return files;
+}
+
+// Every .xml file of a folder, its rows not known beforehand.
+std::vector<FileCorpus> corpusCartella(const QString& cartella)
+{
+    std::vector<FileCorpus> files;
+    const QDir dir(cartella);
+    for (const QString& nome : dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(nome));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        FileCorpus c;
+        c.bytes = f.readAll();
+        c.righe = -1;
+        files.push_back(std::move(c));
+    }
+    return files;
+}
+
+void scriviXml(const std::vector<FileCorpus>& files, const QString& cartella)
+{
+    QDir().mkpath(cartella);
+    for (size_t i = 0; i < files.size(); ++i) {
+        QFile f(QDir(cartella).filePath(QStringLiteral("%1_%2.xml").arg(i, 4, 10, QLatin1Char('0')).arg(files[i].righe)));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(files[i].bytes);
+    }
+}
+
 std::vector<FileCorpus> corpus()
 {
     const Firmatario firmatario;
@@ -199,10 +269,10 @@ Misura misura(const std::vector<FileCorpus>& files, const std::function<bool(con
                 continue;
             ++n;
             byte += f.bytes.size();
-            if (const auto xml = reader.xmlDaBytes(f.bytes)) {
-                if (const auto payload = reader.payloadDaXml(*xml); payload && payload->value(u"righe").toList().size() == f.righe)
-                    ++letti;
-            }
+            // As the invoice detail reads a file: both steps at once.
+            if (const auto payload = reader.leggi(f.bytes).payload;
+                payload && (f.righe < 0 || payload->value(u"righe").toList().size() == f.righe))
+                ++letti;
         }
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (p > 0) // the first pass warms the caches
@@ -243,7 +313,7 @@ int unFile(const QString& path, int volte, QTextStream& out)
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < volte; ++i) {
-        if (const auto xml = reader.xmlDaBytes(bytes); xml && reader.payloadDaXml(*xml))
+        if (reader.leggi(bytes).payload)
             ++letti;
     }
     const double us = double(t.nsecsElapsed()) / 1e3 / volte;
@@ -310,5 +380,20 @@ int main(int argc, char** argv)
     const Misura xml = misura(files, [](const FileCorpus& f) { return f.forma <= 1; });
     out << riga(QStringLiteral("parte XML semplice"), xml);
     out << QStringLiteral("RESULT brivana xml %1 %2 %3\n").arg(xml.file).arg(xml.byte).arg(xml.ms, 0, 'f', 3);
-    return tutto.letti == tutto.file ? 0 : 1;
+
+    const std::vector<FileCorpus> reali = corpusReale();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--reale")); i > 0 && i + 1 < args.size())
+        scriviXml(reali, args[i + 1]);
+    const auto tutti = [](const FileCorpus&) { return true; };
+    const Misura reale = misura(reali, tutti);
+    out << riga(QStringLiteral("XML come dai gestionali (CRLF, entità, commento, firma)"), reale);
+    out << QStringLiteral("RESULT brivana reale %1 %2 %3\n").arg(reale.file).arg(reale.byte).arg(reale.ms, 0, 'f', 3);
+    bool letti = tutto.letti == tutto.file && reale.letti == reale.file;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--cartella")); i > 0 && i + 1 < args.size()) {
+        const Misura cartella = misura(corpusCartella(args[i + 1]), tutti);
+        out << riga(args[i + 1], cartella);
+        out << QStringLiteral("RESULT brivana cartella %1 %2 %3\n").arg(cartella.file).arg(cartella.byte).arg(cartella.ms, 0, 'f', 3);
+        letti = letti && cartella.letti == cartella.file;
+    }
+    return letti ? 0 : 1;
 }

@@ -3,13 +3,14 @@
 // fpa2json (XML to JSON text) where fpa2js hands back nothing for these files.
 // The files are read into memory first; only the conversions are timed, as the
 // median of three passes.
-// Usage: node fatturapa_js.js XML_DIR
+// Usage: node fatturapa_js.js XML_DIR [LABEL]
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const { fpa2js, fpa2json } = require('@digitalia/fatturapa');
 
 const dir = process.argv[2];
+const etichetta = process.argv[3] || 'xml';
 const files = fs.readdirSync(dir).filter((n) => n.endsWith('.xml')).sort();
 const testi = files.map((n) => fs.readFileSync(path.join(dir, n), 'utf8'));
 const byte = files.reduce((s, n) => s + fs.statSync(path.join(dir, n)).size, 0);
@@ -38,10 +39,10 @@ async function main() {
   passate.sort((a, b) => a.ms - b.ms);
   const m = passate[1];
   const mb = byte / 1e6;
-  console.log(`@digitalia/fatturapa ${converti.name}, parte XML semplice: ${files.length} file, ${mb.toFixed(2)} MB, ${m.ms.toFixed(1)} ms, ` +
+  console.log(`@digitalia/fatturapa ${converti.name}, ${etichetta}: ${files.length} file, ${mb.toFixed(2)} MB, ${m.ms.toFixed(1)} ms, ` +
               `${(mb / (m.ms / 1000)).toFixed(1)} MB/s, ${((m.ms * 1000) / files.length).toFixed(1)} µs per file, letti ${m.letti}/${files.length}`);
   if (m.errore) console.log(`  primo errore: ${m.errore}`);
-  console.log(`RESULT peer xml ${files.length} ${byte} ${m.ms.toFixed(3)}`);
+  console.log(`RESULT peer ${etichetta} ${files.length} ${byte} ${m.ms.toFixed(3)}`);
 }
 
 main().catch((e) => {

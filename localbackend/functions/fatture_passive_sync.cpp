@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QSet>
 
 namespace {
 
@@ -66,14 +67,20 @@ QDateTime mezzanotte(const QString& iso)
 ValueMap voceRegistro(const ValueMap& payload, const QString& idSdi, const QDateTime& adesso)
 {
     const QDateTime data = mezzanotte(payload.value(u"data").toString());
-    const TotaliFattura totali = TotaliFattura::da(righeDaPayload(payload));
+    TotaliFattura totali = TotaliFattura::da(righeDaPayload(payload));
+    double totale = totali.totale();
+    // The document's own totals, when the reader found them, over the rows' sum.
+    if (const ValueMap propri = payload.value(u"totali").toMap(); propri.value(u"totale").isNumber()) {
+        totali = TotaliFattura{propri.value(u"imponibile").toDouble(0), propri.value(u"iva").toDouble(0)};
+        totale = propri.value(u"totale").toDouble(0);
+    }
     const double segno = payload.value(u"tipoDocumento").toString().startsWith(u"TD04") ? -1.0 : 1.0;
     const ValueMap cedente = payload.value(u"cedente").toMap();
     ValueMap m;
     m.append(QStringLiteral("data"), data);
     m.append(QStringLiteral("imponibile"), Money::roundCents(totali.imponibile) * segno);
     m.append(QStringLiteral("iva"), Money::roundCents(totali.iva) * segno);
-    m.append(QStringLiteral("importo"), totali.totale() * segno);
+    m.append(QStringLiteral("importo"), totale * segno);
     const QString numero = payload.value(u"numero").toString();
     m.append(QStringLiteral("numero"), numero.isEmpty() ? Value() : Value(numero));
     m.append(QStringLiteral("emessa"), false);
@@ -117,6 +124,13 @@ void scrivi(FunctionContext& ctx, const QString& id, const ValueMap& voce, qint6
     ctx.documents.put(next);
 }
 
+// An entry an earlier sync already received: it carries the sandbox's SdI id.
+bool giaRicevuta(FunctionContext& ctx, const QString& id)
+{
+    const std::optional<StoredDocument> doc = ctx.documents.get(QStringLiteral("users/%1/fatture/%2").arg(ctx.uid, id));
+    return doc && ValoriTipizzati::semplice(doc->fields.value(u"openapiId")).toString().startsWith(u"RIC");
+}
+
 QString nuovoIdSdi()
 {
     return QStringLiteral("RIC") + Crypto::randomId(12).toUpper();
@@ -140,6 +154,7 @@ void registerFatturePassiveSync(FunctionRegistry& registry)
         const IdentitaFiscale io = identitaDi(ctx);
         qint64 ricevute = 0, consegnati = 0, scartati = 0, illeggibili = 0;
         ValueList messaggi;
+        QSet<QString> giaRicevute;
         for (const VoceInbox& voce : voci) {
             if (prese.presa(ctx.uid, voce.contenuto))
                 continue;
@@ -158,13 +173,18 @@ void registerFatturePassiveSync(FunctionRegistry& registry)
                     ++scartati;
                     continue;
                 }
+                // One invoice in several envelopes (xml, zip, p7m) is received once.
+                const QString id = idVoce(payload);
+                if (giaRicevute.contains(id) || giaRicevuta(ctx, id))
+                    continue;
+                giaRicevute.insert(id);
                 if (idSdi.isEmpty()) {
                     idSdi = nuovoIdSdi();
                     ArchivioFattureSandbox(db).salva(
                         ctx.uid, OriginaleSandbox{idSdi, voce.nomeFile, voce.contentType, voce.contenuto}, micros);
                 }
                 const QDateTime adesso = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
-                scrivi(ctx, idVoce(payload), voceRegistro(payload, idSdi, adesso), micros);
+                scrivi(ctx, id, voceRegistro(payload, idSdi, adesso), micros);
                 ++ricevute;
             }
         }

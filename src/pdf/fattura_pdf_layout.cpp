@@ -173,6 +173,11 @@ FpValori fpValori(const PayloadFattura& payload)
     v.grezze = MapRead::list(payload, u"righe").value_or(ValueList());
     v.totali = TotaliFattura::da(v.righe);
     v.totale = Money::roundCents(v.totali.imponibile + v.totali.iva);
+    // A received file's own totals (fund contribution, rounding) win over the rows' sum.
+    if (const ValueMap propri = fpMappa(payload, u"totali"); propri.value(u"totale").isNumber()) {
+        v.totali = TotaliFattura{propri.value(u"imponibile").toDouble(0), propri.value(u"iva").toDouble(0)};
+        v.totale = propri.value(u"totale").toDouble(0);
+    }
     const Value tipo = payload.value(u"tipoDocumento");
     v.nc = (tipo.isNull() ? QStringLiteral("TD01") : tipo.textForm()) == QLatin1String("TD04");
     v.regime = fpTesto(v.cedente, u"regimeFiscale").trimmed().toUpper();

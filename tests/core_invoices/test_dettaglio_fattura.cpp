@@ -1,7 +1,10 @@
 // The invoice detail's rules: which actions show, the amounts shown and the paid state from partial payments.
 #include "core/euro_format.h"
 #include "core/fatture/dettaglio_fattura.h"
+#include "core/readers/fattura_xml_import_service.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ValueMap)
@@ -96,6 +99,46 @@ private slots:
         QFETCH(double, valore);
         QFETCH(QString, atteso);
         QCOMPARE(DettaglioFattura(m).importo(valore), atteso);
+    }
+
+    // A received invoice read from its file shows the document's totals, what they add, and any difference from the rows.
+    void totaliDelDocumento_data()
+    {
+        QTest::addColumn<QString>("cartella");
+        QTest::addColumn<QString>("totale");
+        QTest::addColumn<QStringList>("voci");
+        QTest::addColumn<QString>("nota");
+        QTest::newRow("cassa e ritenuta")
+            << "cassa_previdenziale" << euro2(19032)
+            << QStringList{"di cui contributo cassa previdenziale " + euro2(600), "Ritenuta d'acconto " + euro2(-3000),
+                           "Netto a pagare " + euro2(16032)}
+            << "Le righe sommano " + euro2(18300) + " con l'IVA, il totale del documento è " + euro2(19032) + ": " +
+                   euro2(732) + " di differenza.";
+        QTest::newRow("arrotondamento") << "arrotondamento" << euro2(34.32) << QStringList{"Arrotondamento " + euro2(-0.35)}
+                                        << "Le righe sommano " + euro2(34.67) + " con l'IVA, il totale del documento è " +
+                                               euro2(34.32) + ": " + euro2(-0.35) + " di differenza.";
+        QTest::newRow("righe e totale d'accordo") << "piana" << euro2(1222) << QStringList{} << QString();
+    }
+    void totaliDelDocumento()
+    {
+        QFETCH(QString, cartella);
+        QFETCH(QString, totale);
+        QFETCH(QStringList, voci);
+        QFETCH(QString, nota);
+        QDir dir(QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core_readers/fixtures/fatture/") + cartella);
+        QFile f(dir.filePath(QStringLiteral("input.xml")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const std::optional<ValueMap> payload = FatturaXmlImportService::instance().leggi(f.readAll()).payload;
+        QVERIFY(payload);
+        // As the sync stores it: the register entry with the payload whole.
+        const DettaglioFattura d(mappa({{QStringLiteral("emessa"), false}, {QStringLiteral("payload"), *payload}}));
+        QCOMPARE(d.importo(d.totaleMostrato()), totale);
+        const ValueMap totali = DettaglioFattura::totaliDocumento(*payload).value();
+        QStringList righe;
+        for (const DettaglioFattura::VoceTotale& v : DettaglioFattura::vociTotaliDocumento(totali))
+            righe.append(v.etichetta + u' ' + v.importo);
+        QCOMPARE(righe, voci);
+        QCOMPARE(DettaglioFattura::notaDifferenza(totali), nota);
     }
 
     void iva_data()

@@ -156,12 +156,68 @@ private Q_SLOTS:
         QTest::newRow("records without header") << "D01/02/2024\nT5\n^\n" << true;
         QTest::newRow("no caret") << "D01/02/2024\nT5\n" << false;
         QTest::newRow("csv") << "Data;Importo\n01/02/2024;5" << false;
+        QTest::newRow("caret at a line end, text after") << "D01/02/2024\nT5^\nx" << true;
+        QTest::newRow("caret at the end, trimmed away") << "D01/02/2024\nT5^\n \n" << false;
+        QTest::newRow("caret after a lone carriage return") << "D01/02/2024\rT5\r^\r" << false;
+        QTest::newRow("caret after crlf") << "D01/02/2024\r\nT5\r\n^" << true;
     }
     void qifIsToldFromContent()
     {
         QFETCH(QString, text);
         QFETCH(bool, qif);
         QCOMPARE(EstrattoContoImportService::_isQif(text), qif);
+    }
+
+    // A byte-order mark decides the encoding: the same statement gives the same movements in each.
+    void byteOrderMarks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("Data;Descrizione;Importo\r\n05/03/2024;Caffè Società;-3,50\r\n"
+                                            "06/03/2024;Bonifico da Rossi;1.234,56\r\n");
+        const auto utf16 = [&text](bool bigEndian) {
+            QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+            for (const QChar c : text) {
+                const char hi = char(c.unicode() >> 8);
+                const char lo = char(c.unicode() & 0xFF);
+                out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+            }
+            return out;
+        };
+        QTest::newRow("utf-8") << text.toUtf8();
+        QTest::newRow("utf-8, mark") << "\xEF\xBB\xBF" + text.toUtf8();
+        QTest::newRow("utf-16le, mark") << utf16(false);
+        QTest::newRow("utf-16be, mark") << utf16(true);
+    }
+    void byteOrderMarks()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(asJson(EstrattoContoImportService::instance().parseBytes(bytes)),
+                 QByteArray(R"([{"data":"2024-03-05","importo":-3.5,"descrizione":"Caffè Società"},)"
+                            R"({"data":"2024-03-06","importo":1234.56,"descrizione":"Bonifico da Rossi"}])"));
+    }
+
+    // The header is looked for among the first 15 non-blank rows only; later rows are all read.
+    void headerInTheFirstRows_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("14 rows before") << 14 << "Affitto";
+        QTest::newRow("15 rows before") << 15 << "Nota della banca";
+    }
+    void headerInTheFirstRows()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, description);
+        QString text;
+        for (int i = 0; i < before; ++i)
+            text += QStringLiteral("Conto corrente;n. %1\n \n").arg(i);
+        text += QStringLiteral("Data;Importo;Descrizione;Note\n");
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("01/03/2024;-500,00;Affitto;Nota della banca\n");
+        const QList<MovimentoBancario> list = EstrattoContoImportService::instance().parseText(text);
+        QCOMPARE(list.size(), 40);
+        QCOMPARE(list.last().descrizione, description);
+        QCOMPARE(list.last().importo, -500.0);
     }
 
     void filesOfEachFormat_data()

@@ -120,7 +120,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         for (const char* name : {"p7m_der", "p7m_der_a_pezzi", "p7m_base64_righe", "p7m_base64_riga_unica", "p7m_troncato",
-                                 "zip_p7m", "zip_piu_voci"})
+                                 "p7m_pem", "zip_p7m", "zip_piu_voci", "zip_voce_rifiutata", "zip_troppe_voci"})
             QTest::newRow(name) << fixtures() + u'/' + QLatin1String(name);
     }
     void wrappersGiveTheDocumentText()
@@ -143,7 +143,13 @@ private Q_SLOTS:
         QTest::newRow("last closing tag") << "<FatturaElettronica>1</FatturaElettronica>2</FatturaElettronica>"
                                           << "<FatturaElettronica>1</FatturaElettronica>2</FatturaElettronica>";
         QTest::newRow("header is not the root") << "<FatturaElettronicaHeader></FatturaElettronicaHeader>" << QString();
-        QTest::newRow("tab after name") << "<FatturaElettronica\t></FatturaElettronica>" << QString();
+        QTest::newRow("tab after name") << "<FatturaElettronica\t></FatturaElettronica>"
+                                        << "<FatturaElettronica\t></FatturaElettronica>";
+        QTest::newRow("line break after name, blank in end tag")
+            << "<?xml?>\r\n<p:FatturaElettronica\r\n  xmlns:p=\"u\"><x/></p:FatturaElettronica \n>"
+            << "<p:FatturaElettronica\r\n  xmlns:p=\"u\"><x/></p:FatturaElettronica \n>";
+        QTest::newRow("other element of that name start") << "<FatturaElettronicaSemplificata\n></FatturaElettronicaSemplificata>"
+                                                          << QString();
         QTest::newRow("closing before opening") << "</FatturaElettronica><FatturaElettronica >" << QString();
         QTest::newRow("no tag") << "FatturaElettronica FatturaElettronica>" << QString();
         QTest::newRow("doctype before the root") << "<!DOCTYPE x><FatturaElettronica ></FatturaElettronica>" << QString();
@@ -153,6 +159,54 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, cut);
         QCOMPARE(FatturaXmlImportService::_ritagliaFattura(text).value_or(QString()), cut);
+    }
+
+    // A file that cannot be shown says why, in one sentence the user reads as it stands.
+    void unreadableFilesSayWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray der = inputOf(fixtures() + QStringLiteral("/p7m_der"));
+        const QByteArray pem = inputOf(fixtures() + QStringLiteral("/p7m_pem"));
+        QTest::newRow("empty") << QByteArray(" \n") << "Il file è vuoto.";
+        QTest::newRow("not an invoice") << QByteArray("<html><body>ciao</body></html>")
+                                        << "Il file non contiene una fattura elettronica.";
+        QTest::newRow("damaged envelope") << der.left(der.size() / 3) << "La busta firmata (.p7m) è danneggiata: non riesco a estrarne la fattura.";
+        QTest::newRow("damaged armoured envelope") << pem.left(pem.size() / 3) + "\n-----END CMS-----\n"
+                                                   << "La busta firmata (.p7m) è danneggiata: non riesco a estrarne la fattura.";
+        QTest::newRow("simplified invoice")
+            << QByteArray("<p:FatturaElettronicaSemplificata versione=\"FSM10\"/>")
+            << "È una fattura semplificata, che non so ancora mostrare in anteprima.";
+        QTest::newRow("doctype") << inputOf(fixtures() + QStringLiteral("/doctype_entita"))
+                                 << "Il file dichiara un DOCTYPE o delle entità, che per sicurezza non leggo.";
+        QTest::newRow("damaged zip") << QByteArray("PK\x03\x04 non un archivio") << "L'archivio ZIP è danneggiato e non si apre.";
+        QTest::newRow("zip of refused entries") << inputOf(fixtures() + QStringLiteral("/zip_annidato"))
+                                                << "L'archivio ZIP non contiene una fattura leggibile: le voci troppo grandi, "
+                                                   "danneggiate o che sono a loro volta archivi non le apro.";
+        QTest::newRow("malformed") << QByteArray("<FatturaElettronica><a></b></FatturaElettronica>")
+                                   << "L'XML della fattura è malformato e non si può leggere.";
+        QTest::newRow("refused body") << inputOf(fixtures() + QStringLiteral("/data_illeggibile"))
+                                      << "Documento 1 con data illeggibile (\"15/03/2024\"): non lo importo.";
+        QTest::newRow("no body") << QByteArray("<FatturaElettronica><FatturaElettronicaHeader/></FatturaElettronica>")
+                                 << "La fattura non contiene nessun documento.";
+    }
+    void unreadableFilesSayWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const LetturaFattura lettura = FatturaXmlImportService::instance().leggi(bytes);
+        QVERIFY(!lettura.payload);
+        QCOMPARE(lettura.motivo, reason);
+    }
+
+    // The reading at once gives what the two steps give, and no reason.
+    void readingAtOnceAgrees()
+    {
+        const QByteArray bytes = inputOf(fixtures() + QStringLiteral("/cassa_previdenziale"));
+        const LetturaFattura lettura = FatturaXmlImportService::instance().leggi(bytes);
+        QVERIFY(lettura.payload);
+        QCOMPARE(Json::write(*lettura.payload), payloadJson(bytes));
+        QVERIFY(lettura.motivo.isEmpty());
     }
 
     void refusedBodiesSayWhy_data()
@@ -230,26 +284,60 @@ private Q_SLOTS:
         QCOMPARE(payloadOf(XmlTree::parse(document)), reference);
     }
 
+    // References, line ends of every kind, comments and CDATA are read directly, as the stream reader reads them.
+    void directReadingTakes_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::newRow("entity reference") << smallInvoice(QStringLiteral("Rossi &amp; figli"));
+        QTest::newRow("five entities") << smallInvoice(QStringLiteral("&lt;a&gt; &quot;b&quot; &apos;c&apos; &amp;"));
+        QTest::newRow("character references") << smallInvoice(QStringLiteral("Societ&#224; &#xE8; &#x2014;"));
+        QTest::newRow("cdata") << smallInvoice(QStringLiteral("<![CDATA[a < b]]>"));
+        QTest::newRow("cdata with carriage returns") << smallInvoice(QStringLiteral("<![CDATA[a\r\nb\rc]]>"));
+        QTest::newRow("comment") << smallInvoice(QStringLiteral("Consu<!-- x -->lenza"));
+        QTest::newRow("carriage return") << smallInvoice(QStringLiteral("riga uno\r\nriga due\rtre"));
+        QTest::newRow("windows line ends") << smallInvoice(QStringLiteral("x")).replace(QStringLiteral(">"), QStringLiteral(">\r\n  "));
+        QTest::newRow("references in attributes") << smallInvoice(QStringLiteral("x")).replace(
+            QStringLiteral("xmlns:p=\"u\""), QStringLiteral("xmlns:p=\"u\"\r\n  a=\"&quot;&#38;\r\""));
+        QTest::newRow("signature block")
+            << smallInvoice(QStringLiteral("x")).replace(
+                   QStringLiteral("</p:FatturaElettronica>"),
+                   QStringLiteral("<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"&quot;s1&quot;\"><ds:XPath>"
+                                  "not(ancestor-or-self::ds:Signature) and @Id=&quot;x&quot;</ds:XPath></ds:Signature></p:FatturaElettronica>"));
+    }
+    void directReadingTakes()
+    {
+        QFETCH(QString, xml);
+        const auto direct = XmlTree::parseDirect(xml);
+        QVERIFY(direct);
+        const auto reference = XmlTree::parseWithStreamReader(xml);
+        QCOMPARE(treeShape(direct), treeShape(reference));
+        const QByteArray payload = payloadOf(reference);
+        QVERIFY(payload.startsWith('{'));
+        QCOMPARE(payloadOf(direct), payload);
+    }
+
     // What the direct reading does not take, it leaves to the stream reader whole.
     void directReadingDeclines_data()
     {
         QTest::addColumn<QString>("xml");
+        QTest::addColumn<bool>("read");
         QTest::newRow("latin-1 declaration")
-            << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + smallInvoice(QStringLiteral("Caffè"));
-        QTest::newRow("entity reference") << smallInvoice(QStringLiteral("Rossi &amp; figli"));
-        QTest::newRow("character reference") << smallInvoice(QStringLiteral("Societ&#224;"));
-        QTest::newRow("cdata") << smallInvoice(QStringLiteral("<![CDATA[a < b]]>"));
-        QTest::newRow("byte-order mark") << QChar(0xFEFF) + smallInvoice(QStringLiteral("Consulenza"));
-        QTest::newRow("comment") << smallInvoice(QStringLiteral("Consu<!-- x -->lenza"));
-        QTest::newRow("carriage return") << smallInvoice(QStringLiteral("riga uno\r\nriga due"));
-        QTest::newRow("emoji") << smallInvoice(QStringLiteral("Torta \U0001F382"));
+            << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + smallInvoice(QStringLiteral("Caffè")) << true;
+        QTest::newRow("byte-order mark") << QChar(0xFEFF) + smallInvoice(QStringLiteral("Consulenza")) << true;
+        QTest::newRow("emoji") << smallInvoice(QStringLiteral("Torta \U0001F382")) << true;
+        QTest::newRow("processing instruction") << smallInvoice(QStringLiteral("a<?pi x?>b")) << true;
+        QTest::newRow("other entity") << smallInvoice(QStringLiteral("a&nbsp;b")) << false;
+        QTest::newRow("reference to a control character") << smallInvoice(QStringLiteral("a&#1;b")) << false;
+        QTest::newRow("unterminated reference") << smallInvoice(QStringLiteral("a &amp b")) << false;
+        QTest::newRow("double hyphen in a comment") << smallInvoice(QStringLiteral("a<!-- x -- y -->b")) << false;
     }
     void directReadingDeclines()
     {
         QFETCH(QString, xml);
+        QFETCH(bool, read);
         QVERIFY(!XmlTree::parseDirect(xml));
         const QByteArray reference = payloadOf(XmlTree::parseWithStreamReader(xml));
-        QVERIFY(reference.startsWith('{'));
+        QCOMPARE(reference.startsWith('{'), read);
         QCOMPARE(payloadOf(XmlTree::parse(xml)), reference);
     }
 

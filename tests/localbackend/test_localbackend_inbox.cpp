@@ -170,6 +170,28 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"importo").toMap().value(u"doubleValue").toDouble(), -122.0);
     }
 
+    // One invoice in three envelopes counts once, in one sync and in the next; the
+    // register holds the document's own total (its fund contribution included).
+    void unaFatturaInPiuBuste()
+    {
+        const TestUser io = utenteConProfilo(QStringLiteral("09876543210"), QString());
+        deposita(io, QStringLiteral("fattura.xml"), fixture(QStringLiteral("piana/input.xml")));
+        deposita(io, QStringLiteral("fattura.zip"), fixture(QStringLiteral("zip_p7m/input.zip")));
+        deposita(io, QStringLiteral("fattura.xml.p7m"), fixture(QStringLiteral("p7m_base64_righe/input.p7m")));
+        deposita(io, QStringLiteral("parcella.xml"), fixture(QStringLiteral("cassa_previdenziale/input.xml")));
+        const ValueMap esito = sincronizza(io);
+        QCOMPARE(esito.value(u"ricevute"), Value(2));
+        QCOMPARE(esito.value(u"diagnostica").toMap().value(u"ricevutiDaOpenapi"), Value(4));
+        deposita(io, QStringLiteral("ancora.xml.p7m"), fixture(QStringLiteral("p7m_pem/input.p7m")));
+        QCOMPARE(sincronizza(io).value(u"ricevute"), Value(0));
+        const HttpResult doc =
+            m_http->getDoc(QStringLiteral("users/%1/fatture/ric_01234567890_em_2024_TD06_31").arg(io.uid), io.idToken);
+        QCOMPARE(doc.status, 200);
+        const ValueMap fields = doc.json().value(u"fields").toMap();
+        QCOMPARE(fields.value(u"imponibile").toMap().value(u"doubleValue").toDouble(), 15600.0);
+        QCOMPARE(fields.value(u"importo").toMap().value(u"doubleValue").toDouble(), 19032.0);
+    }
+
     void senzaProfiloNienteEMio()
     {
         const TestUser u = m_http->newUser();

@@ -294,6 +294,38 @@ private Q_SLOTS:
         QCOMPARE(righeDaPayload(*letto), righeDaPayload(*m_schermo->_payload()));
     }
 
+    // A received invoice read from its file: the detail and the preview give the
+    // document's total (its fund contribution included) and tell the rows' difference.
+    void ricevutaConITotaliDelDocumento()
+    {
+        QFile f(QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core_readers/fixtures/fatture/cassa_previdenziale/input.xml"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const std::optional<ValueMap> payload = FatturaXmlImportService::instance().leggi(f.readAll()).payload;
+        QVERIFY(payload);
+        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("ric_31"), ValueMap{{"numero", "31"}, {"totale", 18300.0}})
+                             .toDettaglioMap();
+        mappa.insert(QStringLiteral("emessa"), false);
+        mappa.insert(QStringLiteral("payload"), *payload);
+        apri(mappa);
+        QCOMPARE(testoDi(m_schermo, QStringLiteral("imponibile")), euro2(15600));
+        QCOMPARE(testoDi(m_schermo, QStringLiteral("iva")), euro2(3432));
+        QCOMPARE(testoDi(m_schermo, QStringLiteral("totale")), euro2(19032));
+        QCOMPARE(testoDi(m_schermo, QStringLiteral("totaleDocumento2")), euro2(16032));
+        const QString nota = QStringLiteral("Le righe sommano ") + euro2(18300) + QStringLiteral(" con l'IVA, il totale del documento è ") +
+                             euro2(19032) + QStringLiteral(": ") + euro2(732) + QStringLiteral(" di differenza.");
+        QCOMPARE(testoDi(m_schermo, QStringLiteral("differenzaTotale")), nota);
+
+        clic(m_schermo->pulsantePrincipale());
+        AnteprimaFatturaScreen* pagina = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(pagina = qobject_cast<AnteprimaFatturaScreen*>(BvNavigator::pages(m_schermo).value(0)),
+                                 kAttesa);
+        QVERIFY(pagina->totaliDocumento());
+        QVERIFY(pagina->totaliDocumento()->text().startsWith(QStringLiteral("Totale del documento: ") + euro2(19032)));
+        QVERIFY(pagina->totaliDocumento()->text().endsWith(nota));
+        BvNavigator::pop(pagina);
+        settle();
+    }
+
     void vediOriginaleSenzaRighe()
     {
         // An imported invoice: no payload of its own, the original at the intermediary.
@@ -415,6 +447,11 @@ private Q_SLOTS:
             BvDialog* d = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT(d = overlay<BvDialog>(m_schermo), kAttesa);
             QCOMPARE(d->title(), QStringLiteral("Documento scaricato"));
+            // Why the file cannot be shown is said in the dialog's own words.
+            bool motivo = false;
+            for (const BvLabel* l : d->findChildren<BvLabel*>())
+                motivo = motivo || l->text().contains(QStringLiteral("leggibile. Il file non contiene una fattura elettronica. Posso"));
+            QVERIFY(motivo);
             clic(pulsante(d, bottoneDialogo));
         } else {
             QVERIFY(aspettaSnack(m_schermo, messaggio, kAttesa));

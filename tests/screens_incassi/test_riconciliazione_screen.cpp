@@ -1,5 +1,6 @@
 // The reconciliation page over the local backend: a statement file read, the
 // proposals, a manual match, and the paid marks written on the movements' dates.
+#include "screens_scadenze/scadenze_test_support.h"
 #include "support/screens_fixture.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
@@ -121,6 +122,8 @@ private slots:
         m_window = finestra(m_screen, QSize(1280, 800));
         settle();
         clic(m_screen->bottoneImporta());
+        // The statement is read under the progress dialog.
+        QVERIFY(ScadenzeTest::finisciProgresso(fx, m_screen));
         QTRY_VERIFY_WITH_TIMEOUT(m_screen->importato(), 20000);
         QTRY_VERIFY(!m_screen->occupato());
         QCOMPARE(m_screen->righe().size(), 3);
@@ -172,7 +175,24 @@ private slots:
         QVERIFY(!m_screen->importato());
         m_dialogs->openAnswers << estratto("!Type:Bank\n");
         clic(m_screen->bottoneImporta());
+        QVERIFY(ScadenzeTest::finisciProgresso(fx, m_screen));
         QVERIFY(aspettaSnack(m_screen, QStringLiteral("Nessun movimento riconosciuto. Controlla il formato del file.")));
+        QVERIFY(!m_screen->importato());
+    }
+
+    void fileTroppoGrande()
+    {
+        m_screen = new RiconciliazioneScreen;
+        m_window = finestra(m_screen, QSize(1280, 800));
+        settle();
+        const QString path = estratto("!Type:Bank\n");
+        QVERIFY(QFile(path).resize(20 * 1024 * 1024 + 1));
+        m_dialogs->openAnswers << path;
+        clic(m_screen->bottoneImporta());
+        QVERIFY(ScadenzeTest::finisciProgresso(fx, m_screen));
+        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Import non riuscito: Il file supera i 20 MB: non sembra un estratto "
+                                                      "conto. Esporta un periodo più breve dal sito della banca e riprova.")));
+        QTRY_VERIFY(!m_screen->occupato());
         QVERIFY(!m_screen->importato());
     }
 };

@@ -7,6 +7,7 @@
 #include "services/estratto_conto_da_file.h"
 #include "support/wait_for.h"
 
+#include <QFile>
 #include <QTest>
 
 class TestEstrattoContoDaFile : public QObject
@@ -65,6 +66,35 @@ private Q_SLOTS:
     {
         m_dialogs->openAnswers = {m_dir.filePath(QStringLiteral("sparito.csv"))};
         QVERIFY_THROWS_EXCEPTION(BrivanaError, importa());
+    }
+
+    // A file past the limit is refused before it is read, with a message the user can act on.
+    void fileTroppoGrande_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("at the limit") << qint64(20 * 1024 * 1024) << false;
+        QTest::newRow("one byte past") << qint64(20 * 1024 * 1024 + 1) << true;
+    }
+    void fileTroppoGrande()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        const QString path = fileDiProva(m_dir, QStringLiteral("grande.csv"), "Data;Importo\n05/03/2024;1,00\n");
+        QFile f(path);
+        QVERIFY(f.resize(size)); // the rest reads as NUL bytes: one more line, no movement
+        m_dialogs->openAnswers = {path};
+        if (!refused) {
+            QCOMPARE(importa().value().size(), 1);
+            return;
+        }
+        try {
+            importa();
+            QFAIL("a file past the limit was read");
+        } catch (const EstrattoContoTroppoGrande& e) {
+            QCOMPARE(errorText(e), QStringLiteral("Il file supera i 20 MB: non sembra un estratto conto. Esporta un "
+                                                  "periodo più breve dal sito della banca e riprova."));
+        }
     }
 };
 

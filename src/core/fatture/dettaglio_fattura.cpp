@@ -124,11 +124,15 @@ std::optional<ValueMap> DettaglioFattura::payloadMappa() const
 
 double DettaglioFattura::imponibileMostrato() const
 {
+    if (const auto propri = totaliPropri())
+        return propri->value(u"imponibile").toDouble(0);
     return m_mappa.value(u"imponibile").toDouble(0);
 }
 
 double DettaglioFattura::ivaMostrata() const
 {
+    if (const auto propri = totaliPropri())
+        return propri->value(u"iva").toDouble(0);
     const double base = imponibileMostrato();
     const double iva = m_mappa.value(u"imposta").toDouble(0);
     const double tot = totaleMostrato();
@@ -139,10 +143,52 @@ double DettaglioFattura::ivaMostrata() const
 
 double DettaglioFattura::totaleMostrato() const
 {
+    if (const auto propri = totaliPropri())
+        return propri->value(u"totale").toDouble(0);
     const Value t = m_mappa.value(u"totale");
     if (t.isNumber())
         return t.toDouble();
     return imponibileMostrato() + m_mappa.value(u"imposta").toDouble(0);
+}
+
+std::optional<ValueMap> DettaglioFattura::totaliPropri() const
+{
+    const auto payload = payloadMappa();
+    return payload ? totaliDocumento(*payload) : std::nullopt;
+}
+
+std::optional<ValueMap> DettaglioFattura::totaliDocumento(const ValueMap& payload)
+{
+    const Value t = payload.value(u"totali");
+    if (!t.isMap() || !t.toMap().value(u"totale").isNumber())
+        return std::nullopt;
+    return t.toMap();
+}
+
+QList<DettaglioFattura::VoceTotale> DettaglioFattura::vociTotaliDocumento(const ValueMap& totali)
+{
+    QList<VoceTotale> out;
+    const auto voce = [&](QStringView chiave, const QString& etichetta, double segno = 1) {
+        const Value v = totali.value(chiave);
+        if (v.isNumber())
+            out.append({etichetta, euro2(segno * v.toDouble())});
+    };
+    voce(u"contributoCassa", QStringLiteral("di cui contributo cassa previdenziale"));
+    voce(u"arrotondamento", QStringLiteral("Arrotondamento"));
+    voce(u"importoBollo", QStringLiteral("Imposta di bollo"));
+    voce(u"ritenuta", QStringLiteral("Ritenuta d'acconto"), -1);
+    voce(u"nettoAPagare", QStringLiteral("Netto a pagare"));
+    return out;
+}
+
+QString DettaglioFattura::notaDifferenza(const ValueMap& totali)
+{
+    const Value d = totali.value(u"differenza");
+    if (!d.isNumber())
+        return {};
+    const QString totale = euro2(totali.value(u"totale").toDouble(0));
+    return QStringLiteral("Le righe sommano %1 con l'IVA, il totale del documento è %2: %3 di differenza.")
+        .arg(euro2(totali.value(u"totaleRighe").toDouble(0)), totale, euro2(d.toDouble()));
 }
 
 QString DettaglioFattura::importo(double valore) const

@@ -89,10 +89,23 @@ public:
     };
     static QList<RigaMostrata> righeMostrate(const ValueMap& payload);
 
+    // A received invoice read from its file carries the document's own totals
+    // (`totali`): the lines they add to imponibile, IVA and total, and the
+    // sentence that tells a difference between the rows and that total.
+    struct VoceTotale
+    {
+        QString etichetta;
+        QString importo;
+    };
+    static std::optional<ValueMap> totaliDocumento(const ValueMap& payload);
+    static QList<VoceTotale> vociTotaliDocumento(const ValueMap& totali);
+    static QString notaDifferenza(const ValueMap& totali);
+
     // The editor's prefill for a copy; nothing when the payload has no rows.
     std::optional<PrefillFattura> duplicato(const std::optional<ValueMap>& payload) const;
 
 private:
+    std::optional<ValueMap> totaliPropri() const;
     ValueMap m_mappa;
     bool m_pagata;
     QList<Acconto> m_acconti;

@@ -135,57 +135,81 @@ bool isArchive(const QByteArray& content)
 
 } // namespace
 
-std::optional<QList<QByteArray>> zipFiles(const QByteArray& bytes, const ZipLimits& limits)
+ZipLettura zipFiles(const QByteArray& bytes, const std::function<bool(const QByteArray&)>& voce,
+                    const ZipLimits& limits)
 {
+    ZipLettura out;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!source) {
         zip_error_fini(&error);
-        return std::nullopt;
+        return out;
     }
     ZipArchive zip;
     zip.archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     zip_error_fini(&error);
     if (!zip.archive) {
         zip_source_free(source);
-        return std::nullopt;
+        return out;
     }
     const zip_int64_t count = zip_get_num_entries(zip.archive, 0);
-    if (count < 0 || count > limits.maxEntries)
-        return std::nullopt;
-
-    QList<QByteArray> files;
+    if (count < 0)
+        return out;
+    out.esito = ZipEsito::Finito;
     qint64 total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
+    QByteArray content;
+    for (zip_int64_t i = 0; i < count && total < limits.maxTotalBytes; ++i) {
         const char* name = zip_get_name(zip.archive, zip_uint64_t(i), 0);
-        if (!name)
-            return std::nullopt;
-        if (QByteArray(name).endsWith('/'))
+        if (name && QByteArrayView(name).endsWith('/'))
             continue;
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(zip.archive, zip_uint64_t(i), 0),
-                                                               &zip_fclose);
-        if (!file)
-            return std::nullopt;
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
+            name ? zip_fopen_index(zip.archive, zip_uint64_t(i), 0) : nullptr, &zip_fclose);
+        if (!file) {
+            ++out.scartate;
+            continue;
+        }
         // The sizes a header claims are not trusted: count what inflates.
-        QByteArray content;
+        content.clear();
+        bool refused = false;
         char chunk[64 * 1024];
         for (;;) {
             const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
-            if (n < 0)
-                return std::nullopt;
-            if (n == 0)
+            if (n <= 0) {
+                refused = n < 0;
                 break;
+            }
             total += n;
-            if (content.size() + n > limits.maxEntryBytes || total > limits.maxTotalBytes)
-                return std::nullopt;
+            if (content.size() + n > limits.maxEntryBytes || total > limits.maxTotalBytes) {
+                refused = true;
+                break;
+            }
             content.append(chunk, qsizetype(n));
         }
-        if (isArchive(content))
-            return std::nullopt;
-        files.append(std::move(content));
+        if (refused || isArchive(content)) {
+            ++out.scartate;
+            continue;
+        }
+        if (voce(content)) {
+            out.esito = ZipEsito::Fermato;
+            return out;
+        }
     }
-    return files;
+    return out;
+}
+
+std::optional<QByteArray> pemContent(QByteArrayView text)
+{
+    const qsizetype begin = text.indexOf("-----BEGIN ");
+    if (begin < 0)
+        return std::nullopt;
+    const qsizetype lineEnd = text.indexOf('\n', begin);
+    if (lineEnd < 0)
+        return std::nullopt;
+    const qsizetype end = text.indexOf("-----END ", lineEnd);
+    if (end < 0)
+        return std::nullopt;
+    return base64Compact(text.sliced(lineEnd + 1, end - lineEnd - 1));
 }
 
 namespace {

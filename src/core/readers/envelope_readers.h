@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The wrappers an invoice file travels in. Every input is untrusted: each
@@ -23,14 +24,26 @@ std::optional<QByteArrayView> signedContent(QByteArrayView der);
 
 struct ZipLimits
 {
-    int maxEntries = 100;
-    qint64 maxEntryBytes = 20 * 1024 * 1024;
-    qint64 maxTotalBytes = 20 * 1024 * 1024;
+    qint64 maxEntryBytes = 20 * 1024 * 1024; // an entry inflating past this is skipped
+    qint64 maxTotalBytes = 64 * 1024 * 1024; // the reading stops once this much has been inflated
 };
 
-// The file entries of a ZIP archive in archive order (folders skipped). An
-// archive that is unreadable, holds an archive, or passes a limit gives nothing.
-std::optional<QList<QByteArray>> zipFiles(const QByteArray& bytes, const ZipLimits& limits = {});
+enum class ZipEsito { Illeggibile, Finito, Fermato };
+
+struct ZipLettura
+{
+    ZipEsito esito = ZipEsito::Illeggibile;
+    int scartate = 0; // entries skipped: too large, an archive themselves, or unreadable
+};
+
+// Hands the file entries of a ZIP archive to `voce` in archive order (folders
+// skipped) until it answers true. A refused entry is skipped, not the archive:
+// the caps apply to each entry and to what is inflated, not to the listing.
+ZipLettura zipFiles(const QByteArray& bytes, const std::function<bool(const QByteArray&)>& voce,
+                    const ZipLimits& limits = {});
+
+// The bytes under the armour of a PEM text ("-----BEGIN ...-----"), base64-decoded.
+std::optional<QByteArray> pemContent(QByteArrayView text);
 
 // Text of the bytes [from, from + size) of an XML file: as the file's
 // declaration says for ISO-8859-1 and windows-1252, otherwise UTF-8 with

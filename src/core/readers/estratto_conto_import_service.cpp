@@ -41,10 +41,35 @@ int digitCount(const QString& s)
 }
 
 // Digits, at most one point: what a decimal figure looks like once signs and separators are settled.
+// Longer lines, in units, are no bank row.
+constexpr qsizetype kMaxLine = 64 * 1024;
+
+// Where the columns of each kind are; -1 for none.
+struct Colonne
+{
+    int date = -1;
+    int amount = -1;
+    int credit = -1;
+    int debit = -1;
+    int desc = -1;
+};
+
 bool plainDecimal(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral("^(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
-    return re.match(s).hasMatch();
+    qsizetype i = 0;
+    qsizetype whole = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+        ++i, ++whole;
+    qsizetype fraction = 0;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+            ++i, ++fraction;
+    }
+    // As "^(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)$" would, a final line feed allowed.
+    if (i == s.size() - 1 && s[i] == u'\n')
+        ++i;
+    return i == s.size() && (whole > 0 || fraction > 0);
 }
 
 } // namespace estratto
@@ -57,37 +82,87 @@ EstrattoContoImportService& EstrattoContoImportService::instance()
 
 QList<MovimentoBancario> EstrattoContoImportService::parseBytes(const QByteArray& bytes) const
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return parseText(text);
+    using TextLines::Reader;
+    const QByteArrayView all(bytes);
+    // A byte-order mark says what the file is before any guess.
+    if (all.startsWith("\xEF\xBB\xBF"))
+        return parseLines(Reader(all.sliced(3), Reader::Bytes::Utf8));
+    const bool le = all.startsWith("\xFF\xFE");
+    if (le || all.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString text = utf16.decode(all.sliced(2));
+        return parseLines(Reader(text));
+    }
+    return parseLines(Reader(all, all.isValidUtf8() ? Reader::Bytes::Utf8 : Reader::Bytes::Latin1));
 }
 
 QList<MovimentoBancario> EstrattoContoImportService::parseText(const QString& text) const
 {
-    return _isQif(text) ? _parseQif(text) : parseDelimited(text);
+    return parseLines(TextLines::Reader(text));
+}
+
+QList<MovimentoBancario> EstrattoContoImportService::parseLines(const TextLines::Reader& lines)
+{
+    return isQif(lines) ? parseQif(lines) : parseDelimited(lines);
 }
 
 bool EstrattoContoImportService::_isQif(const QString& text)
 {
-    const QString body = estratto::trim(text);
-    if (body.startsWith(u"!Type:") || body.startsWith(u"!type:"))
-        return true;
-    const QStringList lines = TextLines::split(body);
+    return isQif(TextLines::Reader(text));
+}
+
+// As if on the trimmed text: its first 30 lines, and a line feed next to a "^" anywhere.
+bool EstrattoContoImportService::isQif(TextLines::Reader lines)
+{
+    QString line;
+    // Leading blank lines belong to the whitespace trimmed away.
+    TextLines::Reader start = lines;
+    while (lines.next(line) && estratto::isBlank(line))
+        start = lines;
+    lines = start;
+    using End = TextLines::Reader::End;
+    bool first = true;
     bool hasDate = false;
     bool hasAmount = false;
-    for (qsizetype i = 0; i < lines.size() && i < 30; ++i) {
-        hasDate = hasDate || lines.at(i).startsWith(u'D');
-        hasAmount = hasAmount || lines.at(i).startsWith(u'T') || lines.at(i).startsWith(u'U');
+    bool caret = false;
+    bool caretPending = false; // "^" then a line feed: it counts once text follows, as trimming keeps it
+    bool afterLineFeed = false;  // the previous line ended in a line feed
+    qsizetype seen = 0;
+    while (!caret || seen < 30) {
+        if (!lines.next(line))
+            break;
+        const End end = lines.lastEnd();
+        const bool blank = estratto::isBlank(line);
+        const bool endsInCaret = line.endsWith(u'^');
+        if (first) {
+            line = estratto::trim(line);
+            if (line.startsWith(u"!Type:") || line.startsWith(u"!type:"))
+                return true;
+        }
+        if (seen++ < 30) {
+            hasDate = hasDate || line.startsWith(u'D');
+            hasAmount = hasAmount || line.startsWith(u'T') || line.startsWith(u'U');
+        }
+        if (!blank && caretPending)
+            caret = true;
+        if (afterLineFeed && line.startsWith(u'^'))
+            caret = true;
+        if (endsInCaret && end == End::Lf)
+            caretPending = true;
+        afterLineFeed = end == End::Lf || end == End::CrLf;
+        first = false;
     }
-    return hasDate && hasAmount && (body.contains(u"\n^") || body.contains(u"^\n"));
+    return hasDate && hasAmount && caret;
 }
 
 QList<MovimentoBancario> EstrattoContoImportService::_parseQif(const QString& text)
 {
-    const QStringList lines = TextLines::split(text);
-    const bool dayFirst = _qifDayFirst(lines);
+    return parseQif(TextLines::Reader(text));
+}
+
+QList<MovimentoBancario> EstrattoContoImportService::parseQif(const TextLines::Reader& start)
+{
+    const bool dayFirst = qifDayFirst(start);
     QList<MovimentoBancario> out;
     std::optional<QDate> date;
     std::optional<double> amount;
@@ -107,7 +182,9 @@ QList<MovimentoBancario> EstrattoContoImportService::_parseQif(const QString& te
         payee.clear();
         memo.clear();
     };
-    for (const QString& raw : lines) {
+    TextLines::Reader lines = start;
+    QString raw;
+    while (lines.next(raw)) {
         const QString line = estratto::trim(raw);
         if (line.isEmpty())
             continue;
@@ -130,10 +207,16 @@ QList<MovimentoBancario> EstrattoContoImportService::_parseQif(const QString& te
 
 bool EstrattoContoImportService::_qifDayFirst(const QStringList& lines)
 {
+    return qifDayFirst(TextLines::Reader(lines.join(u'\n')));
+}
+
+bool EstrattoContoImportService::qifDayFirst(TextLines::Reader lines)
+{
     static const QRegularExpression re(QStringLiteral("^([0-9]{1,2})[/\\-. ]([0-9]{1,2})"));
     bool firstAbove12 = false;
     bool secondAbove12 = false;
-    for (const QString& raw : lines) {
+    QString raw;
+    while (lines.next(raw)) {
         const QString line = estratto::trim(raw);
         if (!line.startsWith(u'D'))
             continue;
@@ -235,19 +318,40 @@ int EstrattoContoImportService::_indexWhereAny(const QStringList& names, const Q
 
 std::optional<QDate> EstrattoContoImportService::_parseData(const QString& text)
 {
-    static const QRegularExpression dayFirst(QStringLiteral("^([0-9]{1,2})[/\\-.]([0-9]{1,2})[/\\-.]([0-9]{2,4})"));
-    static const QRegularExpression yearFirst(QStringLiteral("^([0-9]{4})[/\\-.]([0-9]{1,2})[/\\-.]([0-9]{1,2})"));
+    // By hand rather than by regular expression: every field of every row may come here.
     const QString t = estratto::trim(text);
     if (t.isEmpty())
         return std::nullopt;
-    if (const auto m = dayFirst.match(t); m.hasMatch()) {
-        int year = m.captured(3).toInt();
-        if (year < 100)
-            year += 2000;
-        return TextLines::dateRolled(year, m.captured(2).toInt(), m.captured(1).toInt());
+    const QStringView v(t);
+    qsizetype at = 0;
+    const auto digits = [&v](qsizetype from) {
+        qsizetype k = from;
+        while (k < v.size() && v[k] >= u'0' && v[k] <= u'9')
+            ++k;
+        return k - from;
+    };
+    const auto separator = [&v](qsizetype k) { return k < v.size() && (v[k] == u'/' || v[k] == u'-' || v[k] == u'.'); };
+    const auto number = [&v](qsizetype from, qsizetype n) { return v.sliced(from, n).toInt(); };
+    // day, month, year: 1-2 digits, a separator, 1-2 digits, a separator, 2-4 digits.
+    if (const qsizetype d = digits(0); d >= 1 && d <= 2 && separator(d)) {
+        at = d + 1;
+        if (const qsizetype m = digits(at); m >= 1 && m <= 2 && separator(at + m)) {
+            const qsizetype y = digits(at + m + 1);
+            if (y >= 2) {
+                int year = number(at + m + 1, std::min<qsizetype>(y, 4));
+                if (year < 100)
+                    year += 2000;
+                return TextLines::dateRolled(year, number(at, m), number(0, d));
+            }
+        }
     }
-    if (const auto m = yearFirst.match(t); m.hasMatch())
-        return TextLines::dateRolled(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    // year, month, day: 4 digits, a separator, 1-2 digits, a separator, 1-2 digits.
+    if (digits(0) == 4 && separator(4)) {
+        if (const qsizetype m = digits(5); m >= 1 && m <= 2 && separator(5 + m)) {
+            if (const qsizetype d = digits(6 + m); d >= 1)
+                return TextLines::dateRolled(number(0, 4), number(5, m), number(6 + m, std::min<qsizetype>(d, 2)));
+        }
+    }
     return std::nullopt;
 }
 
@@ -315,20 +419,35 @@ QString EstrattoContoImportService::_descrizioneFallback(const QStringList& row,
     return best;
 }
 
-QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const QString& text)
+QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const TextLines::Reader& start)
 {
-    QStringList lines;
-    for (const QString& line : TextLines::split(text)) {
-        if (!estratto::isBlank(line))
-            lines.append(line);
-    }
-    if (lines.isEmpty())
+    // The header is looked for in the first rows alone: only those are held
+    // together, every later row is split, read and dropped in turn.
+    TextLines::Reader lines = start;
+    QString line;
+    const auto nextRow = [&lines, &line]() {
+        while (lines.peekSize() >= 0) {
+            // No bank row is this long: a line past it is not read at all.
+            if (lines.peekSize() > estratto::kMaxLine) {
+                lines.skip();
+                continue;
+            }
+            lines.next(line);
+            if (!estratto::isBlank(line))
+                return true;
+        }
+        return false;
+    };
+    QStringList head;
+    while (head.size() < 15 && nextRow())
+        head.append(line);
+    if (head.isEmpty())
         return {};
-    const QChar separator = _rilevaSeparatore(lines);
+    const QChar separator = _rilevaSeparatore(head);
     QList<QStringList> rows;
-    rows.reserve(lines.size());
-    for (const QString& line : lines)
-        rows.append(_splitCsv(line, separator));
+    rows.reserve(head.size());
+    for (const QString& l : head)
+        rows.append(_splitCsv(l, separator));
 
     QStringList names;
     const int header = _trovaHeader(rows);
@@ -337,62 +456,74 @@ QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const QStrin
             names.append(estratto::trim(cell.toLower()));
         rows.remove(0, header + 1);
     }
-    const int dateCol = _indexWhereAny(names, estratto::kDate);
-    const int amountCol = _indexWhereAny(names, estratto::kAmount);
-    const int creditCol = _indexWhereAny(names, estratto::kCredit);
-    const int debitCol = _indexWhereAny(names, estratto::kDebit);
-    const int descCol = _indexWhereAny(names, estratto::kDescription);
+    estratto::Colonne c;
+    c.date = _indexWhereAny(names, estratto::kDate);
+    c.amount = _indexWhereAny(names, estratto::kAmount);
+    c.credit = _indexWhereAny(names, estratto::kCredit);
+    c.debit = _indexWhereAny(names, estratto::kDebit);
+    c.desc = _indexWhereAny(names, estratto::kDescription);
 
     QList<MovimentoBancario> out;
-    for (const QStringList& row : rows) {
-        bool blank = true;
-        for (const QString& f : row)
-            blank = blank && estratto::isBlank(f);
-        if (blank)
-            continue;
-
-        std::optional<QDate> date;
-        if (dateCol >= 0 && dateCol < row.size()) {
-            date = _parseData(row.at(dateCol));
-        } else {
-            for (const QString& f : row) {
-                if ((date = _parseData(f)))
-                    break;
-            }
-        }
-        if (!date)
-            continue;
-
-        std::optional<double> amount;
-        if (amountCol >= 0 && amountCol < row.size())
-            amount = _parseNum(row.at(amountCol));
-        if (!amount || *amount == 0) {
-            const double credit = _parseNum(estratto::fieldAt(row, creditCol)).value_or(0);
-            const double debit = _parseNum(estratto::fieldAt(row, debitCol)).value_or(0);
-            if (credit != 0 || debit != 0)
-                amount = std::fabs(credit) - std::fabs(debit);
-        }
-        if (!amount) {
-            for (const QString& f : row) {
-                // A date such as 6-3-2024 would read as -632024: a date is never the amount.
-                if (_parseData(f))
-                    continue;
-                const auto n = _parseNum(f);
-                if (n && std::fabs(*n) >= 0.01) {
-                    amount = n;
-                    break;
-                }
-            }
-        }
-        if (!amount || *amount == 0)
-            continue;
-
-        QString description;
-        if (descCol >= 0 && descCol < row.size())
-            description = row.at(descCol);
-        else
-            description = _descrizioneFallback(row, {dateCol, amountCol});
-        out.append({estratto::midnight(*date), *amount, estratto::trim(description)});
-    }
+    for (const QStringList& row : std::as_const(rows))
+        movimento(row, c, out);
+    rows.clear();
+    while (nextRow())
+        movimento(_splitCsv(line, separator), c, out);
     return out;
+}
+
+void EstrattoContoImportService::movimento(const QStringList& row, const estratto::Colonne& c,
+                                           QList<MovimentoBancario>& out)
+{
+    bool blank = true;
+    for (const QString& f : row)
+        blank = blank && estratto::isBlank(f);
+    if (blank)
+        return;
+
+    std::optional<QDate> date;
+    if (c.date >= 0 && c.date < row.size()) {
+        date = _parseData(row.at(c.date));
+    } else {
+        for (const QString& f : row) {
+            if ((date = _parseData(f)))
+                break;
+        }
+    }
+    if (!date)
+        return;
+
+    std::optional<double> amount;
+    if (c.amount >= 0 && c.amount < row.size())
+        amount = _parseNum(row.at(c.amount));
+    if (!amount || *amount == 0) {
+        const double credit = _parseNum(estratto::fieldAt(row, c.credit)).value_or(0);
+        const double debit = _parseNum(estratto::fieldAt(row, c.debit)).value_or(0);
+        if (credit != 0 || debit != 0)
+            amount = std::fabs(credit) - std::fabs(debit);
+    }
+    if (!amount) {
+        for (const QString& f : row) {
+            // A date such as 6-3-2024 would read as -632024: a date is never the amount.
+            if (_parseData(f))
+                continue;
+            const auto n = _parseNum(f);
+            if (n && std::fabs(*n) >= 0.01) {
+                amount = n;
+                break;
+            }
+        }
+    }
+    if (!amount || *amount == 0)
+        return;
+
+    QString description;
+    if (c.desc >= 0 && c.desc < row.size())
+        description = row.at(c.desc);
+    else
+        description = _descrizioneFallback(row, {c.date, c.amount});
+    // A field grew one character at a time: what is kept holds no spare room.
+    description = estratto::trim(description);
+    description.squeeze();
+    out.append({estratto::midnight(*date), *amount, std::move(description)});
 }

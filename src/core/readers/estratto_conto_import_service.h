@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/readers/movimento_bancario.h"
+#include "core/readers/text_lines.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -10,6 +11,10 @@
 
 #include <optional>
 
+namespace estratto {
+struct Colonne;
+}
+
 // Reads bank statements (delimited text or QIF) into movements. The format is
 // told from the content; columns are found by Italian and English header words.
 // No state, no input or output of its own.
@@ -18,7 +23,7 @@ class EstrattoContoImportService
 public:
     static EstrattoContoImportService& instance();
 
-    // Strict UTF-8, else Latin-1; never fails.
+    // What a byte-order mark (UTF-8, UTF-16LE, UTF-16BE) says, else strict UTF-8, else Latin-1; never fails.
     QList<MovimentoBancario> parseBytes(const QByteArray& bytes) const;
     // The movements in file order; empty when nothing is recognised.
     QList<MovimentoBancario> parseText(const QString& text) const;
@@ -35,7 +40,15 @@ public:
     static std::optional<double> _parseNum(const QString& text);
     static QString _descrizioneFallback(const QStringList& row, const QList<int>& excluded);
 
+    // Larger files are no bank statement: callers refuse them before reading.
+    static constexpr qint64 kMaxBytes = 20 * 1024 * 1024;
+
 private:
     EstrattoContoImportService() = default;
-    static QList<MovimentoBancario> parseDelimited(const QString& text);
+    static QList<MovimentoBancario> parseLines(const TextLines::Reader& lines);
+    static bool isQif(TextLines::Reader lines);
+    static bool qifDayFirst(TextLines::Reader lines);
+    static QList<MovimentoBancario> parseQif(const TextLines::Reader& lines);
+    static QList<MovimentoBancario> parseDelimited(const TextLines::Reader& lines);
+    static void movimento(const QStringList& row, const estratto::Colonne& columns, QList<MovimentoBancario>& out);
 };

@@ -2,6 +2,8 @@
 
 #include "core/readers/envelope_readers.h"
 #include "core/readers/xml_tree.h"
+#include "core/models/totali_fattura.h"
+#include "core/money.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -29,6 +31,12 @@ char16_t unit(QByteArrayView text, qsizetype i)
 
 constexpr char kRootName[] = "FatturaElettronica";
 constexpr qsizetype kRootSize = sizeof kRootName - 1;
+
+// The four blanks XML allows between a tag's name and what follows it.
+bool isXmlBlank(char16_t u)
+{
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
+}
 
 bool isWordChar(char16_t u)
 {
@@ -118,7 +126,7 @@ std::optional<Range> cutRange(View text)
     qsizetype open = -1;
     for (qsizetype at = indexOfRoot(text, 0); at >= 0; at = indexOfRoot(text, at + 1)) {
         const qsizetype after = at + kRootSize;
-        if (after >= text.size() || (unit(text, after) != u' ' && unit(text, after) != u'>'))
+        if (after >= text.size() || (!isXmlBlank(unit(text, after)) && unit(text, after) != u'>'))
             continue;
         if ((open = tagStart(text, at, false)) >= 0)
             break;
@@ -128,12 +136,16 @@ std::optional<Range> cutRange(View text)
     // An opening tag was found, so the search starts at 0 or later (a negative start counts from the end).
     for (qsizetype at = lastIndexOfRoot(text, text.size() - kRootSize - 1); at >= 0;
          at = at > 0 ? lastIndexOfRoot(text, at - 1) : -1) {
-        if (unit(text, at + kRootSize) != u'>')
+        // An end tag may hold blanks before its ">".
+        qsizetype close = at + kRootSize;
+        while (close < text.size() && isXmlBlank(unit(text, close)))
+            ++close;
+        if (close >= text.size() || unit(text, close) != u'>')
             continue;
         const qsizetype start = tagStart(text, at, true);
         if (start < 0)
             continue;
-        const qsizetype end = at + kRootSize + 1;
+        const qsizetype end = close + 1;
         if (end <= open)
             return std::nullopt;
         return Range{open, end - open};
@@ -387,6 +399,79 @@ ValueMap pagamentoDaBody(const XmlTree& doc, int body)
     return m;
 }
 
+// The sum of a number under every element of that name in the body; nothing when none has one.
+std::optional<double> somma(const XmlTree& doc, int body, QStringView elemento, QStringView campo)
+{
+    std::optional<double> totale;
+    for (int e : doc.all(body, elemento)) {
+        if (const auto v = numberOf(doc, e, campo))
+            totale = totale.value_or(0) + *v;
+    }
+    return totale;
+}
+
+// The document's own totals: what it declares where it declares it, else what
+// its rows, fund contributions and rounding make; beside them the rows' own
+// total, so a difference between the two is told rather than lost.
+ValueMap totaliDaBody(const XmlTree& doc, int body, int generali, const ValueList& righe)
+{
+    QList<RigaFattura> daPayload;
+    daPayload.reserve(righe.size());
+    for (const Value& v : righe) {
+        const ValueMap& r = v.toMap();
+        RigaFattura riga;
+        riga.quantita = r.value(u"quantita").toDouble(1);
+        riga.prezzoUnitario = r.value(u"prezzoUnitario").toDouble(0);
+        riga.aliquota = r.value(u"aliquota").toDouble(0);
+        daPayload.append(std::move(riga));
+    }
+    const TotaliFattura daRighe = TotaliFattura::da(daPayload);
+    const auto riepilogoImponibile = somma(doc, body, u"DatiRiepilogo", u"ImponibileImporto");
+    const auto riepilogoImposta = somma(doc, body, u"DatiRiepilogo", u"Imposta");
+    const auto cassa = somma(doc, body, u"DatiCassaPrevidenziale", u"ImportoContributoCassa");
+    const auto ritenuta = somma(doc, body, u"DatiRitenuta", u"ImportoRitenuta");
+    const auto bollo = numberOf(doc, doc.first(generali, u"DatiBollo"), u"ImportoBollo");
+    const auto arrotondamento = numberOf(doc, doc.first(generali, u"Arrotondamento"));
+    const auto dichiarato = numberOf(doc, doc.first(generali, u"ImportoTotaleDocumento"));
+
+    double imponibile = daRighe.imponibile;
+    double iva = daRighe.iva;
+    if (riepilogoImponibile || riepilogoImposta) {
+        imponibile = riepilogoImponibile.value_or(0);
+        iva = riepilogoImposta.value_or(0);
+    } else {
+        // Without summary blocks, each contribution bears the VAT of its own rate.
+        for (int c : doc.all(body, u"DatiCassaPrevidenziale")) {
+            const double importo = numberOf(doc, c, u"ImportoContributoCassa").value_or(0);
+            imponibile += importo;
+            iva += Money::roundCents(importo * numberOf(doc, c, u"AliquotaIVA").value_or(0) / 100.0);
+        }
+    }
+    imponibile = Money::roundCents(imponibile);
+    iva = Money::roundCents(iva);
+    const double totale = dichiarato ? Money::roundCents(*dichiarato)
+                                     : Money::roundCents(imponibile + iva + arrotondamento.value_or(0));
+    ValueMap m;
+    m.append(QStringLiteral("imponibile"), imponibile);
+    m.append(QStringLiteral("iva"), iva);
+    if (cassa)
+        m.append(QStringLiteral("contributoCassa"), Money::roundCents(*cassa));
+    if (arrotondamento)
+        m.append(QStringLiteral("arrotondamento"), Money::roundCents(*arrotondamento));
+    if (bollo)
+        m.append(QStringLiteral("importoBollo"), Money::roundCents(*bollo));
+    m.append(QStringLiteral("totale"), totale);
+    m.append(QStringLiteral("totaleDichiarato"), dichiarato.has_value());
+    if (ritenuta) {
+        m.append(QStringLiteral("ritenuta"), Money::roundCents(*ritenuta));
+        m.append(QStringLiteral("nettoAPagare"), Money::roundCents(totale - *ritenuta));
+    }
+    m.append(QStringLiteral("totaleRighe"), daRighe.totale());
+    if (const double d = Money::roundCents(totale - daRighe.totale()); std::fabs(d) >= 0.005)
+        m.append(QStringLiteral("differenza"), d);
+    return m;
+}
+
 } // namespace
 } // namespace fatturaxml
 
@@ -409,17 +494,85 @@ std::optional<QString> FatturaXmlImportService::_estraiXml(const QByteArray& byt
         if (auto xml = fatturaxml::fromContent(*decoded))
             return xml;
     }
+    if (const auto armoured = EnvelopeReaders::pemContent(bytes)) {
+        if (auto xml = fatturaxml::fromContent(*armoured))
+            return xml;
+    }
     if (bytes.size() >= 5 && bytes.startsWith("PK")) {
         // Entries are only decoded and cut: an entry that is base64 or an archive is not opened.
-        const auto files = EnvelopeReaders::zipFiles(bytes);
-        if (!files)
-            return std::nullopt;
-        for (const QByteArray& file : *files) {
-            if (auto xml = fatturaxml::fromContent(file))
-                return xml;
-        }
+        std::optional<QString> found;
+        EnvelopeReaders::zipFiles(bytes, [&found](const QByteArray& file) {
+            found = fatturaxml::fromContent(file);
+            return found.has_value();
+        });
+        return found;
     }
     return std::nullopt;
+}
+
+QString FatturaXmlImportService::_motivoIlleggibile(const QByteArray& bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("Il file è vuoto.");
+    if (bytes.size() >= 5 && bytes.startsWith("PK")) {
+        const EnvelopeReaders::ZipLettura zip = EnvelopeReaders::zipFiles(bytes, [](const QByteArray&) { return false; });
+        if (zip.esito == EnvelopeReaders::ZipEsito::Illeggibile)
+            return QStringLiteral("L'archivio ZIP è danneggiato e non si apre.");
+        if (zip.scartate > 0)
+            return QStringLiteral("L'archivio ZIP non contiene una fattura leggibile: le voci troppo grandi, danneggiate "
+                                  "o che sono a loro volta archivi non le apro.");
+        return QStringLiteral("L'archivio ZIP non contiene una fattura elettronica.");
+    }
+    // What the file may carry once its wrappers are off, looked at only to say why it is refused.
+    QList<QByteArray> contenuti{bytes};
+    bool busta = uchar(bytes.at(0)) == 0x30 || bytes.contains("-----BEGIN ");
+    for (const auto& decoded : {EnvelopeReaders::base64Compact(QByteArrayView(bytes)), EnvelopeReaders::pemContent(bytes)}) {
+        if (decoded && !decoded->isEmpty()) {
+            contenuti.append(*decoded);
+            busta = busta || uchar(decoded->at(0)) == 0x30;
+        }
+    }
+    for (qsizetype i = 0, n = contenuti.size(); i < n; ++i) {
+        if (const auto inner = EnvelopeReaders::cmsContent(contenuti.at(i)))
+            contenuti.append(*inner);
+    }
+    for (const QByteArray& c : contenuti) {
+        if (c.contains("FatturaElettronicaSemplificata"))
+            return QStringLiteral("È una fattura semplificata, che non so ancora mostrare in anteprima.");
+        if (fatturaxml::declaresDtd(QByteArrayView(c)))
+            return QStringLiteral("Il file dichiara un DOCTYPE o delle entità, che per sicurezza non leggo.");
+    }
+    if (busta)
+        return QStringLiteral("La busta firmata (.p7m) è danneggiata: non riesco a estrarne la fattura.");
+    return QStringLiteral("Il file non contiene una fattura elettronica.");
+}
+
+LetturaFattura FatturaXmlImportService::leggi(const QByteArray& bytes) const
+{
+    LetturaFattura out;
+    out.xml = _estraiXml(bytes);
+    if (!out.xml) {
+        out.motivo = _motivoIlleggibile(bytes);
+        return out;
+    }
+    const auto doc = XmlTree::parse(*out.xml);
+    if (!doc) {
+        out.motivo = QStringLiteral("L'XML della fattura è malformato e non si può leggere.");
+        return out;
+    }
+    try {
+        QList<_FatturaXml> bodies = _parseFattura(*doc);
+        if (bodies.isEmpty())
+            out.motivo = QStringLiteral("La fattura non contiene nessun documento.");
+        else
+            out.payload = std::move(bodies.first().payload);
+    } catch (const FatturaXmlError& e) {
+        QString m = e.message();
+        if (!m.isEmpty())
+            m[0] = m.at(0).toUpper();
+        out.motivo = m;
+    }
+    return out;
 }
 
 std::optional<QString> FatturaXmlImportService::_ritagliaFattura(const QString& text)
@@ -492,6 +645,7 @@ QList<_FatturaXml> FatturaXmlImportService::_parseFattura(const XmlTree& doc)
             p.append(QStringLiteral("pagamento"), std::move(pagamento));
         if (!causali.isEmpty())
             p.append(QStringLiteral("note"), causali.join(u'\n'));
+        p.append(QStringLiteral("totali"), fatturaxml::totaliDaBody(doc, body, generali, p.value(u"righe").toList()));
         out.append({std::move(p)});
     }
     return out;

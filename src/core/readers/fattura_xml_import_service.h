@@ -28,6 +28,15 @@ struct _FatturaXml
 // Turns the file of an electronic invoice (plain XML, signed .p7m in DER or
 // base64, a ZIP holding one of them) into the invoice payload, for showing
 // only: no signature check, no schema validation, no state.
+// What reading a file gave: the document's text when one was found, its payload,
+// or why it cannot be shown, in one sentence for the user.
+struct LetturaFattura
+{
+    std::optional<QString> xml;
+    std::optional<ValueMap> payload;
+    QString motivo; // set when payload is empty
+};
+
 class FatturaXmlImportService
 {
 public:
@@ -37,8 +46,12 @@ public:
     std::optional<QString> xmlDaBytes(const QByteArray& bytes) const;
     // The payload of the first body; nothing when the text cannot be read.
     std::optional<ValueMap> payloadDaXml(const QString& xml) const;
+    // Both steps at once, with the reason when the file cannot be shown.
+    LetturaFattura leggi(const QByteArray& bytes) const;
 
     static std::optional<QString> _estraiXml(const QByteArray& bytes);
+    // Why `_estraiXml` found nothing in these bytes.
+    static QString _motivoIlleggibile(const QByteArray& bytes);
     static std::optional<QString> _ritagliaFattura(const QString& text);
     // Throws FatturaXmlError on a body it rejects.
     static QList<_FatturaXml> _parseFattura(const XmlTree& doc);

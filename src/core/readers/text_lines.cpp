@@ -20,6 +20,65 @@ QStringList split(const QString& text)
     return lines;
 }
 
+qsizetype Reader::lineEnd(qsizetype from) const
+{
+    if (m_onBytes) {
+        const char* p = m_bytes.data();
+        for (qsizetype i = from; i < m_size; ++i) {
+            if (p[i] == '\n' || p[i] == '\r')
+                return i;
+        }
+        return m_size;
+    }
+    const char16_t* p = m_text.utf16();
+    for (qsizetype i = from; i < m_size; ++i) {
+        if (p[i] == u'\n' || p[i] == u'\r')
+            return i;
+    }
+    return m_size;
+}
+
+void Reader::advance(qsizetype end)
+{
+    if (end >= m_size) {
+        m_at = m_size;
+        m_done = true;
+        m_lastEnd = End::None;
+        return;
+    }
+    if (unit(end) == u'\n')
+        m_lastEnd = End::Lf;
+    else
+        m_lastEnd = (end + 1 < m_size && unit(end + 1) == u'\n') ? End::CrLf : End::Cr;
+    m_at = end + (m_lastEnd == End::CrLf ? 2 : 1);
+}
+
+qsizetype Reader::peekSize() const
+{
+    return m_done ? -1 : lineEnd(m_at) - m_at;
+}
+
+void Reader::skip()
+{
+    if (!m_done)
+        advance(lineEnd(m_at));
+}
+
+bool Reader::next(QString& line)
+{
+    if (m_done)
+        return false;
+    const qsizetype end = lineEnd(m_at);
+    if (!m_onBytes)
+        line = m_text.sliced(m_at, end - m_at).toString();
+    else if (m_encoding == Bytes::Latin1)
+        line = QString::fromLatin1(m_bytes.sliced(m_at, end - m_at));
+    else
+        line = QString::fromUtf8(m_bytes.sliced(m_at, end - m_at));
+    advance(end);
+    return true;
+}
+
 namespace {
 bool isSpace(QChar c)
 {

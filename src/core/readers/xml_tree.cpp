@@ -43,8 +43,8 @@ bool isNameChar(char16_t c)
     return c < 128 && kNameAscii[c];
 }
 
-// Spans are 32-bit: a longer text is not read at all.
-constexpr qsizetype kMaxChars = qsizetype(std::numeric_limits<std::uint32_t>::max());
+// Spans are 32-bit, their top bit telling the decoded pieces: a longer text is not read at all.
+constexpr qsizetype kMaxChars = qsizetype(std::numeric_limits<std::int32_t>::max());
 
 // Storage a thread keeps from the last tree it dropped, up to these sizes.
 constexpr size_t kKeepElements = 64 * 1024;
@@ -55,6 +55,13 @@ constexpr size_t kKeepTexts = 128 * 1024;
 bool isPlainChar(char16_t c)
 {
     return (c >= 0x20 && c < 0xD800 && c != u'<' && c != u'&') || c == u'\n' || c == u'\t';
+}
+
+// What XML allows as a character, below the surrogates (the direct reading declines those).
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Printable ASCII a text keeps as it stands, and tab and line feed; '<', '&',
@@ -76,10 +83,12 @@ bool sameName(QStringView a, QStringView b)
 
 } // namespace
 
-// Reads the plain form nearly every invoice file has (ASCII names, at most one
-// prefix, no entity, comment, processing instruction, CDATA or carriage return
-// inside the root) straight into views of the text. Whatever else it meets, it
-// gives up and the stream reader reads the text instead, so both always agree.
+// Reads the form invoice files have (ASCII names, at most one prefix, the five
+// predefined entities, character references, comments, CDATA, any line ends)
+// into views of the text; a piece that needs decoding is decoded once into the
+// tree's own buffer. Whatever else it meets (a processing instruction inside
+// the root, another entity, characters past the BMP), it gives up and the
+// stream reader reads the text instead, so both always agree.
 class XmlTree::PlainReader
 {
 public:
@@ -205,7 +214,14 @@ private:
                 return false;
             const char16_t quote = m_p[m_i++];
             while (m_i < m_n && m_p[m_i] != quote) {
-                if (!isPlainChar(m_p[m_i]))
+                const char16_t c = m_p[m_i];
+                if (c == u'&') {
+                    // Values are not kept: the reference need only be sound.
+                    if (!entity(nullptr))
+                        return false;
+                    continue;
+                }
+                if (!isPlainChar(c) && c != u'\r')
                     return false;
                 ++m_i;
             }
@@ -215,7 +231,8 @@ private:
         }
     }
 
-    // Text up to the next tag, kept as a view; false for anything that needs decoding.
+    // Text up to the next tag, kept as a view; decoded into the tree's buffer
+    // when it holds a reference or a carriage return.
     bool text()
     {
         const qsizetype start = m_i;
@@ -226,14 +243,170 @@ private:
             const char16_t c = m_p[m_i];
             if (c == u'<')
                 break;
+            if (c == u'&' || c == u'\r')
+                return decodedText(start);
             // A "]" is plain unless it opens "]]>"; everything else here needs the stream reader.
-            if (c != u']' || (m_i + 2 < m_n && m_p[m_i + 1] == u']' && m_p[m_i + 2] == u'>'))
+            if (c != u']' || endsCdata())
                 return false;
             ++m_i;
         }
         if (m_i > start)
             m_tree.m_texts.push_back({std::uint32_t(start), std::uint32_t(m_i - start)});
         return true;
+    }
+
+    bool endsCdata() const { return m_i + 2 < m_n && m_p[m_i + 1] == u']' && m_p[m_i + 2] == u'>'; }
+
+    // The rest of a text from `start`, decoded: references resolved, line ends made line feeds.
+    bool decodedText(qsizetype start)
+    {
+        QString& out = m_tree.m_decoded;
+        const qsizetype begin = out.size();
+        out.append(QStringView(m_p + start, m_i - start));
+        for (;;) {
+            const qsizetype run = m_i;
+            skipPlain();
+            out.append(QStringView(m_p + run, m_i - run));
+            if (m_i >= m_n)
+                break;
+            const char16_t c = m_p[m_i];
+            if (c == u'<')
+                break;
+            if (c == u'&') {
+                if (!entity(&out))
+                    return false;
+            } else if (c == u'\r') {
+                out.append(u'\n');
+                m_i += (m_i + 1 < m_n && m_p[m_i + 1] == u'\n') ? 2 : 1;
+            } else if (c == u']' && !endsCdata()) {
+                out.append(c);
+                ++m_i;
+            } else {
+                return false;
+            }
+        }
+        pushDecoded(begin);
+        return true;
+    }
+
+    void pushDecoded(qsizetype begin)
+    {
+        const qsizetype size = m_tree.m_decoded.size() - begin;
+        if (size > 0)
+            m_tree.m_texts.push_back({std::uint32_t(begin) | kDecoded, std::uint32_t(size)});
+    }
+
+    // A predefined entity or a character reference at "&", appended to `out`
+    // when given; false for any other, which the stream reader then judges.
+    bool entity(QString* out)
+    {
+        const qsizetype semicolon = [&] {
+            for (qsizetype k = m_i + 1; k < m_n && k < m_i + 12; ++k) {
+                if (m_p[k] == u';')
+                    return k;
+            }
+            return qsizetype(-1);
+        }();
+        if (semicolon < 0)
+            return false;
+        const QStringView name(m_p + m_i + 1, semicolon - m_i - 1);
+        char32_t c = 0;
+        if (name == u"amp")
+            c = u'&';
+        else if (name == u"lt")
+            c = u'<';
+        else if (name == u"gt")
+            c = u'>';
+        else if (name == u"quot")
+            c = u'"';
+        else if (name == u"apos")
+            c = u'\'';
+        else if (name.size() >= 2 && name[0] == u'#') {
+            const bool hex = name[1] == u'x';
+            const QStringView digits = name.sliced(hex ? 2 : 1);
+            if (digits.isEmpty())
+                return false;
+            for (const QChar d : digits) {
+                const char16_t u = d.unicode();
+                int v = -1;
+                if (u >= u'0' && u <= u'9')
+                    v = u - u'0';
+                else if (hex && u >= u'a' && u <= u'f')
+                    v = u - u'a' + 10;
+                else if (hex && u >= u'A' && u <= u'F')
+                    v = u - u'A' + 10;
+                if (v < 0)
+                    return false;
+                c = c * (hex ? 16 : 10) + char32_t(v);
+                if (c > 0x10FFFF)
+                    return false;
+            }
+            if (!isXmlChar(c))
+                return false;
+        } else {
+            return false;
+        }
+        if (out) {
+            const char32_t code[] = {c};
+            out->append(QString::fromUcs4(code, 1));
+        }
+        m_i = semicolon + 1;
+        return true;
+    }
+
+    // "<!--" at m_i: past the comment; false for "--" inside or a character XML refuses.
+    bool comment()
+    {
+        for (qsizetype k = m_i + 4; k + 1 < m_n; ++k) {
+            const char16_t c = m_p[k];
+            if (c == u'-' && m_p[k + 1] == u'-') {
+                if (k + 2 < m_n && m_p[k + 2] == u'>') {
+                    m_i = k + 3;
+                    return true;
+                }
+                return false;
+            }
+            if (!isXmlChar(c))
+                return false;
+        }
+        return false;
+    }
+
+    // "<![CDATA[" at m_i: its content as one piece, line ends made line feeds.
+    bool cdata()
+    {
+        const qsizetype start = m_i + 9;
+        bool carriage = false;
+        for (qsizetype k = start; k + 2 < m_n; ++k) {
+            const char16_t c = m_p[k];
+            if (c == u']' && m_p[k + 1] == u']' && m_p[k + 2] == u'>') {
+                if (!carriage) {
+                    if (k > start)
+                        m_tree.m_texts.push_back({std::uint32_t(start), std::uint32_t(k - start)});
+                } else {
+                    QString& out = m_tree.m_decoded;
+                    const qsizetype begin = out.size();
+                    for (qsizetype j = start; j < k; ++j) {
+                        if (m_p[j] != u'\r')
+                            out.append(QChar(m_p[j]));
+                        else if (j + 1 >= k || m_p[j + 1] != u'\n')
+                            out.append(u'\n');
+                    }
+                    pushDecoded(begin);
+                }
+                m_i = k + 3;
+                return true;
+            }
+            if (!isXmlChar(c))
+                return false;
+            carriage = carriage || c == u'\r';
+        }
+        return false;
+    }
+
+    bool startsWith(QStringView what) const
+    {
+        return m_n - m_i >= what.size() && QStringView(m_p + m_i, what.size()) == what;
     }
 
     // Past the characters a text keeps as they stand, eight at a time where the CPU allows.
@@ -296,6 +469,14 @@ private:
         do {
             if (m_i >= m_n || m_p[m_i] != u'<')
                 return false;
+            if (!open.empty() && m_i + 1 < m_n && m_p[m_i + 1] == u'!') {
+                // A comment or CDATA section inside the root, then the text goes on.
+                if (startsWith(u"<!--") ? !comment() : (!startsWith(u"<![CDATA[") || !cdata()))
+                    return false;
+                if (!text())
+                    return false;
+                continue;
+            }
             ++m_i;
             if (m_i < m_n && m_p[m_i] == u'/') {
                 ++m_i;
@@ -407,11 +588,14 @@ std::optional<XmlTree> XmlTree::parseWithStreamReader(const QString& text)
     if (text.size() > kMaxChars)
         return std::nullopt;
     XmlTree tree;
+    // What is kept never outgrows the text: room for all of it at once, so nothing regrows.
+    tree.takeSpareStorage(text.size());
+    tree.m_chars.reserve(text.size());
     // Prefixes are ignored by design: elements are matched by local name, so
     // a file need not declare its namespaces for us.
     QXmlStreamReader xml(text);
     xml.setNamespaceProcessing(false);
-    // What is kept never outgrows the text itself, so its spans fit 32 bits too.
+    // Its spans fit 31 bits too.
     const auto keep = [&tree](QStringView piece) {
         const Span s{std::uint32_t(tree.m_chars.size()), std::uint32_t(piece.size())};
         tree.m_chars.append(piece);

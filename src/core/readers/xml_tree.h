@@ -11,8 +11,8 @@
 // A read-only element tree built in one streaming pass: elements in document
 // order (a parent before its children), each knowing where its subtree ends
 // and which text pieces lie below it. Names are local names; attributes are
-// not kept. A DOCTYPE or an entity reference refuses the whole text. Texts
-// past 4 G characters are not read.
+// not kept. A DOCTYPE or an entity other than the five predefined ones refuses
+// the whole text. Texts past 2 G characters are not read.
 class XmlTree
 {
 public:
@@ -70,10 +70,17 @@ private:
     struct Spare;
     static Spare& spare();
 
-    QStringView span(Span s) const { return QStringView(m_chars).sliced(s.begin, s.size); }
+    // A span with this bit set lies in m_decoded, not in m_chars.
+    static constexpr std::uint32_t kDecoded = 0x80000000u;
+    QStringView span(Span s) const
+    {
+        return (s.begin & kDecoded) ? QStringView(m_decoded).sliced(s.begin & ~kDecoded, s.size)
+                                    : QStringView(m_chars).sliced(s.begin, s.size);
+    }
     void takeSpareStorage(qsizetype chars);
 
     QString m_chars;
+    QString m_decoded; // text pieces the direct reading had to decode
     std::vector<Element> m_elements;
     std::vector<Span> m_texts;
 };

@@ -1,12 +1,15 @@
 #include "screens/fatture/anteprima_fattura_screen.h"
 
 #include "core/errors.h"
+#include "core/euro_format.h"
+#include "core/fatture/dettaglio_fattura.h"
 #include "screens/parts/pdf_stampa.h"
 #include "services/fattura_pdf_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_icon.h"
+#include "widgets/bv_label.h"
 #include "widgets/bv_stato_pagina.h"
 
 #include <QBuffer>
@@ -40,7 +43,28 @@ AnteprimaFatturaScreen::AnteprimaFatturaScreen(PayloadFattura payload, const QSt
     connect(m_stato, &BvStatoPagina::riprovaPremuto, this, [this] { genera(); });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(bvPaginaConBarra(barra, m_stato));
+    QWidget* corpo = m_stato;
+    // A file read from SdI says its own totals: what they add to the rows, and any
+    // difference from them, is told above the page drawn from the rows.
+    if (const auto totali = DettaglioFattura::totaliDocumento(m_payload)) {
+        QStringList parti{QStringLiteral("Totale del documento: ") + euro2(totali->value(u"totale").toDouble(0))};
+        for (const DettaglioFattura::VoceTotale& voce : DettaglioFattura::vociTotaliDocumento(*totali))
+            parti.append(voce.etichetta + QStringLiteral(": ") + voce.importo);
+        QString testo = parti.join(QStringLiteral(" · "));
+        if (const QString nota = DettaglioFattura::notaDifferenza(*totali); !nota.isEmpty())
+            testo += u'\n' + nota;
+        m_totaliDocumento = new BvLabel(testo, {13, 600, totali->contains(u"differenza") ? BvColors::amber : BvColors::textDim()});
+        m_totaliDocumento->setObjectName(QStringLiteral("totaliDocumento"));
+        m_totaliDocumento->setWordWrap(true);
+        m_totaliDocumento->setContentsMargins(16, 8, 16, 8);
+        corpo = new QWidget;
+        auto* v = new QVBoxLayout(corpo);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        v->addWidget(m_totaliDocumento);
+        v->addWidget(m_stato, 1);
+    }
+    col->addWidget(bvPaginaConBarra(barra, corpo));
     genera();
 }
 

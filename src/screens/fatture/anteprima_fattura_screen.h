@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 
+class BvLabel;
 class BvStatoPagina;
 class QBuffer;
 class QPdfDocument;
@@ -29,6 +30,8 @@ public:
     const std::optional<QByteArray>& pdf() const { return m_pdf; }
     QPdfDocument* documentoPdf() const { return m_documento; }
     QPushButton* pulsanteCondividi() const { return m_condividi; }
+    // The document's own totals and any difference from its rows; null when the payload has none.
+    BvLabel* totaliDocumento() const { return m_totaliDocumento; }
 
     void stampa();
     void condividi();
@@ -47,4 +50,5 @@ private:
     QBuffer* m_buffer = nullptr;
     QPdfDocument* m_documento = nullptr;
     QPdfView* m_vista = nullptr;
+    BvLabel* m_totaliDocumento = nullptr;
 };

@@ -227,6 +227,19 @@ QWidget* FatturaDettaglioScreen::cardTestata()
                             QStringLiteral("iva")));
     v->addLayout(rigaValore(QStringLiteral("Totale"), m_stato.importo(m_stato.totaleMostrato()), true,
                             QStringLiteral("totale")));
+    if (const auto payload = m_stato.payloadMappa()) {
+        if (const auto totali = DettaglioFattura::totaliDocumento(*payload)) {
+            int n = 0;
+            for (const DettaglioFattura::VoceTotale& voce : DettaglioFattura::vociTotaliDocumento(*totali))
+                v->addLayout(rigaValore(voce.etichetta, voce.importo, false, QStringLiteral("totaleDocumento%1").arg(n++)));
+            if (const QString nota = DettaglioFattura::notaDifferenza(*totali); !nota.isEmpty()) {
+                auto* l = new BvLabel(nota, {12.5, 600, BvColors::amber});
+                l->setObjectName(QStringLiteral("differenzaTotale"));
+                l->setWordWrap(true);
+                v->addWidget(l);
+            }
+        }
+    }
 
     if (m_stato.haId() && !m_stato.notaCredito()) {
         v->addWidget(divisore());
@@ -578,13 +591,12 @@ QCoro::Task<> FatturaDettaglioScreen::_vediOriginale()
         m_payloadOriginale = esito->payload;
         apriOriginale();
     } else if (esito && esito->file) {
-        const FatturaXmlImportService& lettore = FatturaXmlImportService::instance();
-        if (const std::optional<QString> xml = lettore.xmlDaBytes(esito->file->bytes))
-            m_payloadOriginale = lettore.payloadDaXml(*xml);
+        LetturaFattura lettura = FatturaXmlImportService::instance().leggi(esito->file->bytes);
+        m_payloadOriginale = std::move(lettura.payload);
         if (m_payloadOriginale)
             apriOriginale();
         else
-            co_await _offriFileOriginale(*esito->file);
+            co_await _offriFileOriginale(*esito->file, lettura.motivo);
     }
     if (!self)
         co_return;
@@ -592,14 +604,18 @@ QCoro::Task<> FatturaDettaglioScreen::_vediOriginale()
     ridisegna();
 }
 
-QCoro::Task<> FatturaDettaglioScreen::_offriFileOriginale(OriginaleFattura file)
+QCoro::Task<> FatturaDettaglioScreen::_offriFileOriginale(OriginaleFattura file, QString motivo)
 {
     QPointer<FatturaDettaglioScreen> self(this);
-    const std::optional<bool> salva = co_await BvDialog::conferma(
-        this, QStringLiteral("Documento scaricato"),
-        QStringLiteral("Il documento originale è arrivato, ma non riesco a trasformarlo in un'anteprima leggibile. "
-                       "Posso passartelo come file: lo apri con un altro programma o lo giri al commercialista."),
-        QStringLiteral("Chiudi"), QStringLiteral("Salva il file"));
+    // Built before the await: g++ 12 may destroy temporaries of an awaited call twice.
+    const QString titolo = QStringLiteral("Documento scaricato");
+    QString testo = QStringLiteral("Il documento originale è arrivato, ma non riesco a trasformarlo in un'anteprima leggibile.");
+    if (!motivo.isEmpty())
+        testo += u' ' + motivo;
+    testo += QStringLiteral(" Posso passartelo come file: lo apri con un altro programma o lo giri al commercialista.");
+    const QString chiudi = QStringLiteral("Chiudi");
+    const QString salvaFile = QStringLiteral("Salva il file");
+    const std::optional<bool> salva = co_await BvDialog::conferma(this, titolo, testo, chiudi, salvaFile);
     if (!self || !salva.value_or(false))
         co_return;
     if (!condividiFile(file, QString(QStringLiteral("Fattura ") + m_stato.numero()).trimmed()))

@@ -49,7 +49,7 @@ public:
     QCoro::Task<> _condividiPdf();
     QCoro::Task<> _verificaOriginale();
     QCoro::Task<> _vediOriginale();
-    QCoro::Task<> _offriFileOriginale(OriginaleFattura file);
+    QCoro::Task<> _offriFileOriginale(OriginaleFattura file, QString motivo);
     QCoro::Task<> _scaricaXmlOriginale();
     void _duplica();
     QCoro::Task<> _pagaOraLink();

@@ -13,6 +13,7 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_vuoto.h"
 #include "widgets/glass_card.h"
+#include "widgets/import_progress.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -209,13 +210,29 @@ QCoro::Task<> RiconciliazioneScreen::importa()
     QPointer<RiconciliazioneScreen> self(this);
     setOccupato(true);
     try {
-        const std::optional<QList<MovimentoBancario>> movimenti = co_await EstrattoContoDaFile::importaDaFile();
-        if (!self)
-            co_return;
-        if (!movimenti) {
+        const std::optional<QString> percorso = EstrattoContoDaFile::scegliFile();
+        if (!percorso) {
             setOccupato(false);
             co_return;
         }
+        // A long statement is read on a thread of its own, under the progress dialog.
+        const QString titolo = QStringLiteral("Leggo l'estratto conto");
+        const QStringList passi{QStringLiteral("Apro il file…"), QStringLiteral("Riconosco i movimenti…")};
+        const QString file = *percorso;
+        const std::function<QCoro::Task<QList<MovimentoBancario>>()> leggi = [file] {
+            return EstrattoContoDaFile::leggi(file);
+        };
+        ImportOutcome<QList<MovimentoBancario>> esito =
+            co_await ImportProgress::run<QList<MovimentoBancario>>(this, titolo, passi, leggi);
+        if (!self)
+            co_return;
+        if (esito.failed()) {
+            if (!esito.annullato())
+                BvSnack::show(this, QStringLiteral("Import non riuscito: ") + esito.errorText());
+            setOccupato(false);
+            co_return;
+        }
+        const std::optional<QList<MovimentoBancario>> movimenti = std::move(esito.value);
         if (movimenti->isEmpty()) {
             BvSnack::show(this, QStringLiteral("Nessun movimento riconosciuto. Controlla il formato del file."));
             setOccupato(false);
