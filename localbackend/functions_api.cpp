@@ -134,19 +134,21 @@ std::optional<FunctionsApi::SlowCall> FunctionsApi::slowCall(const ApiRequest& r
     const Caller caller = callerOf(request);
     if (!caller)
         return std::nullopt;
-    ValueMap body;
-    try {
-        body = Json::parseObject(request.body);
-    } catch (const JsonError&) {
-        return std::nullopt;
-    }
-    if (!body.contains(u"data"))
-        return std::nullopt;
     const std::optional<Account> account = m_stores.accounts.byUid(*caller);
     const QString uid = *caller;
     const QString email = account ? account->email : QString();
-    const Value data = body.value(u"data");
-    return SlowCall{uid, [this, slow, uid, email, name, data]() -> std::function<ApiReply()> {
+    // A photo's body is megabytes of base64: it is read on the worker too.
+    return SlowCall{uid, [this, slow, uid, email, name, body = request.body]() -> std::function<ApiReply()> {
+                        ValueMap call;
+                        try {
+                            call = Json::parseObject(body);
+                        } catch (const JsonError&) {
+                        }
+                        if (!call.contains(u"data")) {
+                            const ApiReply bad = errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
+                            return [bad] { return bad; };
+                        }
+                        const Value data = call.value(u"data");
                         FunctionRegistry::Finish finish;
                         const ApiReply failed = answer(name, [&] {
                             FunctionContext context = contextFor(uid, email);
