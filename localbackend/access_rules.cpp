@@ -97,11 +97,18 @@ bool sameExcept(const ValueMap& before, const ValueMap& after, std::initializer_
     return true;
 }
 
+// A closed link leaves its chat to the client to read: its accountant is no
+// longer among the members, and nobody writes into it.
+bool isArchived(const std::optional<StoredDocument>& chat)
+{
+    return !chat || !textsOf(chat->fields, u"members").contains(textOf(chat->fields, u"commercialistaUid"));
+}
+
 // The backend creates the chat; members only update its last-message fields, as themselves.
 bool canWriteChat(const Caller& caller, const std::optional<StoredDocument>& before,
                   const std::optional<StoredDocument>& after)
 {
-    if (!before || !after || !isMemberOf(caller, before))
+    if (!before || !after || !isMemberOf(caller, before) || isArchived(before))
         return false;
     if (!sameExcept(before->fields, after->fields, {u"lastMessageAt", u"lastMessagePreview", u"lastSenderUid"}))
         return false;
@@ -158,8 +165,13 @@ bool canWriteSharedChat(const Caller& caller, const QStringList& document, const
         return false;
     if (document.size() == 2)
         return canWriteChat(caller, before, after);
-    if (document.size() == 4 && document[2] == QLatin1StringView("messages") && isMember(caller, document[1], store))
+    if (document.size() == 4 && document[2] == QLatin1StringView("messages")) {
+        const std::optional<StoredDocument> chat = store.get(QStringLiteral("brivana_dm/") + document[1]);
+        // The reader's own marks still go into an archived chat; new messages do not.
+        if (!isMemberOf(caller, chat) || (!before && isArchived(chat)))
+            return false;
         return canWriteMessage(caller, before, after);
+    }
     return false;
 }
 

@@ -72,12 +72,13 @@ std::optional<Account> AccountStore::byEmail(const QString& email) const
     return rowToAccount(st);
 }
 
-Account AccountStore::create(const QString& email, const QString& password, const QString& uid)
+Account AccountStore::create(const QString& email, const QString& password, const QString& uid,
+                            const QString& passwordHash)
 {
     Account a;
     a.uid = uid.isEmpty() ? Crypto::randomId(28) : uid;
     a.email = email.toLower();
-    a.passwordHash = PasswordHash::make(password);
+    a.passwordHash = passwordHash.isEmpty() ? PasswordHash::make(password) : passwordHash;
     a.createdAtMs = QDateTime::currentMSecsSinceEpoch();
     a.passwordUpdatedAtMs = a.createdAtMs;
     a.validSinceSecs = a.createdAtMs / 1000;
@@ -98,11 +99,11 @@ void AccountStore::setDisplayName(const QString& uid, const QString& name)
     m_db.prepare("UPDATE accounts SET display_name = ? WHERE uid = ?").bind(1, name).bind(2, uid).run();
 }
 
-void AccountStore::setPassword(const QString& uid, const QString& password)
+void AccountStore::setPassword(const QString& uid, const QString& password, const QString& passwordHash)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_db.prepare("UPDATE accounts SET password_hash = ?, password_updated_at = ?, valid_since = ? WHERE uid = ?")
-        .bind(1, PasswordHash::make(password))
+        .bind(1, passwordHash.isEmpty() ? PasswordHash::make(password) : passwordHash)
         .bind(2, now)
         .bind(3, now / 1000)
         .bind(4, uid)

@@ -31,11 +31,13 @@ public:
 
     std::optional<Account> byUid(const QString& uid) const;
     std::optional<Account> byEmail(const QString& email) const;
-    // A new account; a random uid when none is given.
-    Account create(const QString& email, const QString& password, const QString& uid = QString());
+    // A new account; a random uid when none is given. `passwordHash`, when given,
+    // is PasswordHash::make(password) made beforehand.
+    Account create(const QString& email, const QString& password, const QString& uid = QString(),
+                   const QString& passwordHash = QString());
     void setDisplayName(const QString& uid, const QString& name);
     // Also revokes every refresh token of the account.
-    void setPassword(const QString& uid, const QString& password);
+    void setPassword(const QString& uid, const QString& password, const QString& passwordHash = QString());
     void recordLogin(const QString& uid);
     // The account and its tokens.
     void remove(const QString& uid);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
@@ -29,6 +31,8 @@ struct ApiReply
     int status = 200;
     QByteArray contentType = "application/json; charset=UTF-8";
     QByteArray body;
+    // Any further header lines, name and value.
+    QList<QPair<QByteArray, QByteArray>> headers{};
 
     static ApiReply json(const QByteArray& body, int status = 200);
 };

@@ -18,11 +18,12 @@
 #include "localbackend/sandbox_pages.h"
 #include "localbackend/seed_loader.h"
 #include "localbackend/server_clock.h"
+#include "localbackend/slow_work.h"
 #include "localbackend/storage_api.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDateTime>
 
 struct Backend::Parts
 {
@@ -60,6 +61,7 @@ struct Backend::Parts
     FirestoreApi firestore;
     StorageApi storage;
     FunctionsApi functions;
+    SlowWork slow;
 };
 
 Backend::Backend(const QString& dataDir, const QString& projectId)
@@ -75,6 +77,15 @@ Backend::~Backend() = default;
 
 void Backend::loadSeed(const QString& file)
 {
+    // A seed fills an empty data folder only: started again over its own data,
+    // the demo keeps what its user did there (invoices, counters, deletions).
+    Statement account = m->db.prepare("SELECT 1 FROM accounts LIMIT 1");
+    Statement document = m->db.prepare("SELECT 1 FROM documents LIMIT 1");
+    if (account.step() || document.step()) {
+        qInfo().noquote() << QStringLiteral("[localbackend] seed %1 not applied: the data folder holds data already")
+                                 .arg(file);
+        return;
+    }
     SeedLoader loader(m->accounts, m->documents, m->clock);
     loader.load(file);
     // A seed is one large write: its pages go into the file itself, where readers
@@ -118,15 +129,80 @@ SandboxPages& Backend::sandbox()
 
 ApiReply Backend::handle(const ApiRequest& request)
 {
-    QElapsedTimer timer;
-    timer.start();
-    ApiReply reply;
-    try {
+    return logged(request, QDateTime::currentMSecsSinceEpoch(), [&] {
         if (request.body.size() > maxBodyBytes)
             throw ApiError::invalidArgument(QStringLiteral("Request payload size exceeds the limit: %1 bytes.")
                                                 .arg(maxBodyBytes));
         checkJsonSize(request);
-        reply = route(request);
+        return route(request);
+    });
+}
+
+bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> done)
+{
+    if (request.body.size() > maxBodyBytes)
+        return false;
+    try {
+        checkJsonSize(request);
+    } catch (const ApiError&) {
+        return false;
+    }
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    QString user;
+    std::function<Finish()> work;
+    static const QLatin1StringView identityPrefix("/identitytoolkit.googleapis.com/v1/accounts:");
+    if (request.encodedPath.startsWith(identityPrefix)) {
+        const QString method = request.encodedPath.mid(identityPrefix.size());
+        user = m->identity.slowUser(method, request);
+        if (!user.isEmpty()) {
+            work = [this, method, request, started]() -> Finish {
+                auto prepared = std::make_shared<IdentityApi::Prepared>();
+                try {
+                    *prepared = m->identity.prepare(method, request);
+                } catch (const std::exception& e) {
+                    // The answer makes the hash itself, as it would without a worker.
+                    qWarning().noquote() << QStringLiteral("[localbackend] password work failed: %1").arg(errorText(e));
+                }
+                return [this, method, request, started, prepared] {
+                    return logged(request, started,
+                                  [&] { return m->identity.handleAccounts(method, request, prepared.get()); });
+                };
+            };
+        }
+    } else if (std::optional<FunctionsApi::SlowCall> call = m->functions.slowCall(request)) {
+        user = call->user;
+        work = [this, request, started, slowPart = call->work]() -> Finish {
+            Finish answer = slowPart();
+            return [this, request, started, answer] { return logged(request, started, answer); };
+        };
+    }
+    if (!work)
+        return false;
+    const SlowWork::Start outcome = m->slow.start(user, [work, done] { done(work()); });
+    if (outcome != SlowWork::Start::Started) {
+        const QString message =
+            outcome == SlowWork::Start::UserBusy
+                ? QStringLiteral("Troppe elaborazioni in corso per questo account: attendi che finiscano e riprova.")
+                : QStringLiteral("Il backend locale ha troppe elaborazioni in coda: riprova tra poco.");
+        done([this, request, started, message] {
+            return logged(request, started, [&]() -> ApiReply {
+                throw ApiError(429, QStringLiteral("RESOURCE_EXHAUSTED"), message);
+            });
+        });
+    }
+    return true;
+}
+
+void Backend::stopSlowWork()
+{
+    m->slow.stop();
+}
+
+ApiReply Backend::logged(const ApiRequest& request, qint64 startedMs, const std::function<ApiReply()>& answer)
+{
+    ApiReply reply;
+    try {
+        reply = answer();
     } catch (const ApiError& e) {
         reply = ApiReply::json(googleErrorBody(e), e.httpStatus());
     } catch (const std::exception& e) {
@@ -139,7 +215,7 @@ ApiReply Backend::handle(const ApiRequest& request)
     qInfo().noquote() << QStringLiteral("[localbackend] %1 %2 %3 %4 ms")
                              .arg(QString::fromLatin1(request.method), request.encodedPath)
                              .arg(reply.status)
-                             .arg(timer.elapsed());
+                             .arg(QDateTime::currentMSecsSinceEpoch() - startedMs);
     return reply;
 }
 

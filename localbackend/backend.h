@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AccountStore;
@@ -35,6 +36,16 @@ public:
     // handle() on a reading connection of the calling thread, one snapshot throughout.
     ApiReply handleRead(const ApiRequest& request);
 
+    // What answers a slow request once its slow part is done, on the thread that calls handle().
+    using Finish = std::function<ApiReply()>;
+    // Starts a request whose slow part (text recognition, reading a document,
+    // hashing a password, the inbox sync) runs on a worker thread, and calls
+    // `done` once, from any thread, with what answers it. False for any other
+    // request, which handle() answers.
+    bool startSlow(const ApiRequest& request, std::function<void(Finish)> done);
+    // Drops the slow jobs not started yet and waits for the others.
+    void stopSlowWork();
+
     QString projectId() const;
     Database& database();
     DocumentStore& documents();
@@ -45,6 +56,7 @@ public:
 
 private:
     ApiReply route(const ApiRequest& request);
+    ApiReply logged(const ApiRequest& request, qint64 startedMs, const std::function<ApiReply()>& answer);
     void checkJsonSize(const ApiRequest& request) const;
 
     struct Parts;

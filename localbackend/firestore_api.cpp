@@ -155,7 +155,17 @@ ApiReply FirestoreApi::get(const Caller& caller, const QStringList& path, const 
 {
     require(AccessRules::canRead(caller, path) || AccessRules::canReadSharedChat(caller, path, m_store));
     rejectUnsupported(request, {"mask.fieldPaths", "transaction", "readTime"});
-    const std::optional<StoredDocument> doc = m_store.get(path.join(u'/'));
+    std::optional<StoredDocument> doc;
+    // The receipts-sync switch is each account's own, kept where clients neither
+    // read nor write; the shared document stands for those who never set it.
+    if (caller && path.size() == 2 && path[0] == QLatin1StringView("app_config")
+        && path[1] == QLatin1StringView("ondara_sync")) {
+        doc = m_store.get(QStringLiteral("ondara_sync/") + *caller);
+        if (doc)
+            doc->path = path.join(u'/');
+    }
+    if (!doc)
+        doc = m_store.get(path.join(u'/'));
     if (!doc)
         throw ApiError::notFound(
             QStringLiteral("Document \"%1\" not found.").arg(FirestoreNames::documentName(m_root, path.join(u'/'))));

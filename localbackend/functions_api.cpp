@@ -50,25 +50,56 @@ int FunctionsApi::httpStatusOf(const QString& status)
     return table.value(status, 500);
 }
 
-ApiReply FunctionsApi::handle(const ApiRequest& request)
+const FunctionRegistry::Handler* FunctionsApi::handlerOf(const ApiRequest& request, QString* name) const
 {
     // /{project}/europe-west1/{name}
     const QStringList raw = request.encodedPath.split(u'/');
-    const QString name = raw.size() == 4 ? QUrl::fromPercentEncoding(raw[3].toUtf8()) : QString();
-    const FunctionRegistry::Handler* handler = nullptr;
+    *name = raw.size() == 4 ? QUrl::fromPercentEncoding(raw[3].toUtf8()) : QString();
     if (raw.size() == 4 && QUrl::fromPercentEncoding(raw[1].toUtf8()) == m_projectId
         && raw[2] == QLatin1StringView(region))
-        handler = m_registry.find(name);
+        return m_registry.find(*name);
+    return nullptr;
+}
+
+Caller FunctionsApi::callerOf(const ApiRequest& request) const
+{
+    try {
+        return m_auth.caller(request.authorization);
+    } catch (const ApiError&) {
+        return std::nullopt;
+    }
+}
+
+FunctionContext FunctionsApi::contextFor(const QString& uid, const QString& email) const
+{
+    return FunctionContext{uid,           email,         m_projectId,    m_stores.documents, m_stores.accounts,
+                           m_stores.objects, m_stores.clock, m_stores.sandbox, m_stores.outbox};
+}
+
+ApiReply FunctionsApi::answer(const QString& name, const std::function<Value()>& call)
+{
+    try {
+        return ApiReply::json(Json::write(ValueMap{{"result", call()}}));
+    } catch (const FunctionError& e) {
+        return errorReply(e.status(), e.message());
+    } catch (const ApiError& e) {
+        return errorReply(e.status(), e.message());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("[functions] %1 failed: %2").arg(name, errorText(e));
+        return errorReply(QStringLiteral("INTERNAL"), QStringLiteral("INTERNAL"));
+    }
+}
+
+ApiReply FunctionsApi::handle(const ApiRequest& request)
+{
+    QString name;
+    const FunctionRegistry::Handler* handler = handlerOf(request, &name);
     if (!handler)
         return errorReply(QStringLiteral("NOT_FOUND"), QStringLiteral("Function %1 does not exist.").arg(name));
     if (request.method != "POST")
         return errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
 
-    Caller caller;
-    try {
-        caller = m_auth.caller(request.authorization);
-    } catch (const ApiError&) {
-    }
+    const Caller caller = callerOf(request);
     if (!caller)
         return errorReply(QStringLiteral("UNAUTHENTICATED"),
                           QStringLiteral("The function must be called while authenticated."));
@@ -83,20 +114,57 @@ ApiReply FunctionsApi::handle(const ApiRequest& request)
         return errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
 
     const std::optional<Account> account = m_stores.accounts.byUid(*caller);
-    FunctionContext context{*caller,           account ? account->email : QString(), m_projectId,
-                            m_stores.documents, m_stores.accounts,                   m_stores.objects,
-                            m_stores.clock,     m_stores.sandbox,                    m_stores.outbox};
-    try {
+    FunctionContext context = contextFor(*caller, account ? account->email : QString());
+    return answer(name, [&] {
         Transaction tx(m_stores.documents.database());
         const Value result = (*handler)(context, body.value(u"data"));
         tx.commit();
-        return ApiReply::json(Json::write(ValueMap{{"result", result}}));
-    } catch (const FunctionError& e) {
-        return errorReply(e.status(), e.message());
-    } catch (const ApiError& e) {
-        return errorReply(e.status(), e.message());
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("[functions] %1 failed: %2").arg(name, errorText(e));
-        return errorReply(QStringLiteral("INTERNAL"), QStringLiteral("INTERNAL"));
-    }
+        return result;
+    });
+}
+
+std::optional<FunctionsApi::SlowCall> FunctionsApi::slowCall(const ApiRequest& request)
+{
+    QString name;
+    if (!handlerOf(request, &name) || request.method != "POST")
+        return std::nullopt;
+    const FunctionRegistry::SlowHandler* slow = m_registry.findSlow(name);
+    if (!slow)
+        return std::nullopt;
+    const Caller caller = callerOf(request);
+    if (!caller)
+        return std::nullopt;
+    const std::optional<Account> account = m_stores.accounts.byUid(*caller);
+    const QString uid = *caller;
+    const QString email = account ? account->email : QString();
+    // A photo's body is megabytes of base64: it is read on the worker too.
+    return SlowCall{uid, [this, slow, uid, email, name, body = request.body]() -> std::function<ApiReply()> {
+                        ValueMap call;
+                        try {
+                            call = Json::parseObject(body);
+                        } catch (const JsonError&) {
+                        }
+                        if (!call.contains(u"data")) {
+                            const ApiReply bad = errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
+                            return [bad] { return bad; };
+                        }
+                        const Value data = call.value(u"data");
+                        FunctionRegistry::Finish finish;
+                        const ApiReply failed = answer(name, [&] {
+                            FunctionContext context = contextFor(uid, email);
+                            finish = (*slow)(context, data);
+                            return Value();
+                        });
+                        if (!finish)
+                            return [failed] { return failed; };
+                        return [this, finish, uid, email, name] {
+                            return answer(name, [&] {
+                                FunctionContext context = contextFor(uid, email);
+                                Transaction tx(m_stores.documents.database());
+                                const Value result = finish(context);
+                                tx.commit();
+                                return result;
+                            });
+                        };
+                    }};
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "localbackend/access_rules.h"
 #include "localbackend/api_request.h"
+#include "localbackend/functions/function_registry.h"
+
+#include <functional>
+#include <optional>
 
 class AccountStore;
 class DocumentStore;
-class FunctionRegistry;
 class ObjectStore;
 class Outbox;
 class RequestAuth;
@@ -35,7 +39,22 @@ public:
     // The HTTP status that goes with a canonical status name.
     static int httpStatusOf(const QString& status);
 
+    // A call of a slow function by a signed-in caller: `work` runs on a worker
+    // thread and gives what answers on the writing thread. None for any other
+    // request, which handle() answers.
+    struct SlowCall
+    {
+        QString user;
+        std::function<std::function<ApiReply()>()> work;
+    };
+    std::optional<SlowCall> slowCall(const ApiRequest& request);
+
 private:
+    const FunctionRegistry::Handler* handlerOf(const ApiRequest& request, QString* name) const;
+    Caller callerOf(const ApiRequest& request) const;
+    FunctionContext contextFor(const QString& uid, const QString& email) const;
+    static ApiReply answer(const QString& name, const std::function<Value()>& call);
+
     const FunctionRegistry& m_registry;
     const RequestAuth& m_auth;
     Stores m_stores;

@@ -3,7 +3,9 @@
 #include "localbackend/api_error.h"
 #include "localbackend/backend.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QThreadPool>
 
@@ -29,6 +31,7 @@ QByteArray httpReason(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 409: return "Conflict";
     case 411: return "Length Required";
     case 412: return "Precondition Failed";
@@ -44,11 +47,14 @@ QByteArray httpReason(int status)
     }
 }
 
-QByteArray httpHead(int status, const QByteArray& contentType, qsizetype bodySize, bool close)
+QByteArray httpHead(int status, const QByteArray& contentType, qsizetype bodySize, bool close,
+                    const QList<QPair<QByteArray, QByteArray>>& headers = {})
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReason(status) + "\r\n";
     if (!contentType.isEmpty())
         out += "Content-Type: " + contentType + "\r\n";
+    for (const auto& [name, value] : headers)
+        out += name + ": " + value + "\r\n";
     out += "Cache-Control: no-store\r\nContent-Length: " + QByteArray::number(bodySize) + "\r\n";
     if (close)
         out += "Connection: close\r\n";
@@ -67,7 +73,22 @@ QByteArray httpErrorResponse(int status, const QString& statusName, const QStrin
                     googleErrorBody(ApiError(status, statusName, message)), true);
 }
 
+int environmentMs(const char* name, int fallback)
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue(name, &ok);
+    return ok && ms > 0 ? ms : fallback;
+}
+
 } // namespace
+
+HttpTimeouts HttpTimeouts::fromEnvironment()
+{
+    HttpTimeouts t;
+    t.headMs = environmentMs("BRIVANA_HTTP_HEAD_MS", t.headMs);
+    t.idleMs = environmentMs("BRIVANA_HTTP_IDLE_MS", t.idleMs);
+    return t;
+}
 
 HttpConnection::HttpConnection(QTcpSocket* socket, Backend& backend, QObject* parent)
     : HttpConnection(socket, [&backend](const ApiRequest& request) { return backend.handle(request); },
@@ -76,13 +97,19 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Backend& backend, QObject* pa
 }
 
 HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBodyBytes, QObject* parent,
-                               Offload offload)
+                               Offload offload, HttpTimeouts timeouts)
     : QObject(parent)
     , m_socket(socket)
     , m_handler(std::move(handler))
     , m_reader(maxBodyBytes)
     , m_offload(std::move(offload))
+    , m_timeouts(timeouts)
 {
+    m_head.setSingleShot(true);
+    m_idle.setSingleShot(true);
+    connect(&m_head, &QTimer::timeout, this, &HttpConnection::onHeadTimeout);
+    // Nothing is owed to a client that asks nothing: the connection just closes.
+    connect(&m_idle, &QTimer::timeout, m_socket, &QTcpSocket::disconnectFromHost);
     m_socket->setParent(this);
     m_socket->setReadBufferSize(connectionBufferBytes);
     // Every answer is written whole at once: nothing is gained by holding its last segment back.
@@ -98,6 +125,57 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBo
     });
     if (m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+    rearm();
+}
+
+bool HttpConnection::yieldsToNewcomers() const
+{
+    return !m_answeredOnce && !m_waiting && !m_draining && m_reader.readingHead();
+}
+
+void HttpConnection::evict()
+{
+    m_head.stop();
+    m_idle.stop();
+    m_socket->abort();
+    deleteLater();
+}
+
+void HttpConnection::rearm()
+{
+    const bool open = m_socket->state() == QAbstractSocket::ConnectedState;
+    if (!open || m_waiting || m_draining || !m_reader.readingHead()) {
+        m_head.stop();
+        m_idle.stop();
+        return;
+    }
+    if (m_headBegun || m_reader.holdsBytes()) {
+        m_headBegun = true;
+        m_idle.stop();
+        if (!m_head.isActive()) {
+            m_waitingSince = QDateTime::currentMSecsSinceEpoch();
+            m_head.start(m_timeouts.headMs);
+        }
+        return;
+    }
+    m_head.stop();
+    if (!m_idle.isActive()) {
+        m_waitingSince = QDateTime::currentMSecsSinceEpoch();
+        m_idle.start(m_timeouts.idleMs);
+    }
+}
+
+void HttpConnection::onHeadTimeout()
+{
+    if (m_draining || m_waiting || !m_reader.readingHead())
+        return;
+    qWarning().noquote() << QStringLiteral("[localbackend] closed a connection: request head not complete in %1 ms")
+                                .arg(m_timeouts.headMs);
+    m_draining = true;
+    m_socket->write(httpErrorResponse(408, QStringLiteral("DEADLINE_EXCEEDED"),
+                                      QStringLiteral("The request head did not arrive in time.")));
+    m_drain.start(refusalDrainMs);
+    onReadyRead();
 }
 
 void HttpConnection::refuseBusy(QTcpSocket* socket, int open)
@@ -126,11 +204,15 @@ void HttpConnection::onReadyRead()
             m_socket->skip(m_socket->bytesAvailable());
         return;
     }
+    const auto timers = qScopeGuard([this] { rearm(); });
     while (m_socket->state() == QAbstractSocket::ConnectedState) {
         if (m_reader.state() == HttpRequestReader::State::NeedMore) {
+            const bool inHead = m_reader.readingHead();
             const QByteArray chunk = m_socket->read(qMin<qsizetype>(m_reader.room(), connectionBufferBytes));
             if (chunk.isEmpty())
                 return;
+            // Blank lines between requests count too: the head's clock runs from its first byte.
+            m_headBegun = m_headBegun || inHead;
             m_reader.feed(chunk);
         }
         switch (m_reader.state()) {
@@ -144,6 +226,20 @@ void HttpConnection::onReadyRead()
             const ApiRequest& request = m_reader.request();
             const bool head = request.method == "HEAD";
             const bool keep = m_reader.keepAlive();
+            m_headBegun = false;
+            m_answeredOnce = true;
+            if (m_offload.slow) {
+                m_waiting = true;
+                // The connection outlives the wait: only the front end's end takes it, after the workers.
+                const bool started = m_offload.slow(request, [this, head, keep](std::function<ApiReply()> finish) {
+                    QMetaObject::invokeMethod(
+                        this, [this, finish = std::move(finish), head, keep] { resume(finish, head, keep); },
+                        Qt::QueuedConnection);
+                });
+                if (started)
+                    return;
+                m_waiting = false;
+            }
             if (m_offload.pool && m_offload.accepts(request)) {
                 m_waiting = true;
                 m_offload.pool->start([this, request = ApiRequest(request), handler = m_offload.handler, head, keep] {
@@ -151,14 +247,7 @@ void HttpConnection::onReadyRead()
                     QMetaObject::invokeMethod(
                         this,
                         [this, reply = std::move(reply), head, keep] {
-                            m_waiting = false;
-                            if (m_closeAfterWait) {
-                                deleteLater();
-                                return;
-                            }
-                            answer(reply, head, keep);
-                            if (keep)
-                                onReadyRead();
+                            resume([&reply] { return reply; }, head, keep);
                         },
                         Qt::QueuedConnection);
                 });
@@ -176,10 +265,24 @@ void HttpConnection::onReadyRead()
     }
 }
 
+void HttpConnection::resume(const std::function<ApiReply()>& reply, bool head, bool keep)
+{
+    m_waiting = false;
+    if (m_closeAfterWait) {
+        deleteLater();
+        return;
+    }
+    answer(reply(), head, keep);
+    if (keep)
+        onReadyRead();
+    else
+        rearm();
+}
+
 void HttpConnection::answer(const ApiReply& reply, bool head, bool keep)
 {
     // Head and body go out as two writes into the socket's buffer: a large body is not copied once more.
-    m_socket->write(httpHead(reply.status, reply.contentType, reply.body.size(), !keep));
+    m_socket->write(httpHead(reply.status, reply.contentType, reply.body.size(), !keep, reply.headers));
     if (!head)
         m_socket->write(reply.body);
     if (!keep) {

@@ -19,7 +19,10 @@ class HttpFrontEnd : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int maxConnections = 128;
+    static constexpr int maxConnections = 256;
+    // No one address takes all: on loopback every client is the same one, so
+    // past this its own connections that have asked nothing yet give way.
+    static constexpr int maxPerAddress = 128;
 
     explicit HttpFrontEnd(Backend& backend, QObject* parent = nullptr);
     // Another listener of the same kind with its own handler (the sandbox pages).
@@ -32,11 +35,19 @@ public:
 
 private:
     void acceptPending();
+    // Closes the connection from `address` (any, when empty) that has waited
+    // longest without making a request; false when there is none.
+    bool evictIdle(const QString& address);
+    void forget(QObject* connection);
 
+    Backend* m_backend = nullptr;
     HttpConnection::Handler m_handler;
     qint64 m_maxBodyBytes;
     QThreadPool m_readers;
     HttpConnection::Offload m_offload;
     QTcpServer m_server;
+    HttpTimeouts m_timeouts = HttpTimeouts::fromEnvironment();
     int m_open = 0;
+    QHash<QObject*, QString> m_addressOf;
+    QHash<QString, int> m_perAddress;
 };

@@ -23,6 +23,10 @@ public:
     // How many bytes the reader takes now before it must answer: the caller reads no more.
     qsizetype room() const;
     State state() const { return m_state; }
+    // Between requests or inside a request's head (not its body).
+    bool readingHead() const { return m_state == State::NeedMore && m_phase == Phase::Head; }
+    // Bytes taken and not yet part of an answered request.
+    bool holdsBytes() const { return !m_buffer.isEmpty(); }
     // Drops the ready request and goes on with the bytes after it.
     State next();
 

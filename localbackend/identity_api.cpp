@@ -11,6 +11,7 @@
 #include "localbackend/password_hash.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 namespace {
@@ -96,8 +97,65 @@ IdentityApi::IdentityApi(AccountStore& accounts, const IdTokenSigner& signer, Lo
 {
 }
 
-ApiReply IdentityApi::handleAccounts(const QString& method, const ApiRequest& request)
+QString IdentityApi::slowUser(const QString& method, const ApiRequest& request) const
 {
+    if (request.method != "POST")
+        return {};
+    ValueMap body;
+    try {
+        body = Json::parseObject(request.body);
+    } catch (const JsonError&) {
+        return {};
+    }
+    const Value password = body.value(u"password");
+    if (!password.isString() || password.toString().isEmpty())
+        return {};
+    if (method == QLatin1StringView("signUp") || method == QLatin1StringView("signInWithPassword")) {
+        const Value email = body.value(u"email");
+        return email.isString() && !email.toString().isEmpty() ? QStringLiteral("email:") + email.toString().toLower()
+                                                               : QString();
+    }
+    if (method == QLatin1StringView("update")) {
+        IdTokenClaims claims;
+        const Value token = body.value(u"idToken");
+        if (token.isString() && m_signer.verify(token.toString(), &claims) == IdTokenSigner::Check::Valid)
+            return claims.uid;
+    }
+    return {};
+}
+
+IdentityApi::Prepared IdentityApi::prepare(const QString& method, const ApiRequest& request) const
+{
+    Prepared p;
+    ValueMap body;
+    try {
+        body = Json::parseObject(request.body);
+    } catch (const JsonError&) {
+        return p;
+    }
+    const QString password = body.value(u"password").toString();
+    if (password.size() < 6 && method != QLatin1StringView("signInWithPassword"))
+        return p;
+    if (method == QLatin1StringView("signInWithPassword")) {
+        std::optional<Account> account;
+        {
+            Database::ReadScope scope(m_accounts.database());
+            account = m_accounts.byEmail(body.value(u"email").toString());
+        }
+        if (account) {
+            p.checkedHash = account->passwordHash;
+            p.matches = PasswordHash::matches(password, p.checkedHash);
+        }
+    } else {
+        p.madeHash = PasswordHash::make(password);
+    }
+    return p;
+}
+
+ApiReply IdentityApi::handleAccounts(const QString& method, const ApiRequest& request, const Prepared* prepared)
+{
+    m_prepared = prepared;
+    const auto forget = qScopeGuard([this] { m_prepared = nullptr; });
     try {
         if (request.method != "POST")
             throw ApiError::notFound(QStringLiteral("Not found."));
@@ -156,7 +214,7 @@ ValueMap IdentityApi::signUp(const ValueMap& body)
         fail(weakPassword);
     if (m_accounts.byEmail(email))
         fail(QStringLiteral("EMAIL_EXISTS"));
-    const Account account = m_accounts.create(email, password);
+    const Account account = m_accounts.create(email, password, QString(), m_prepared ? m_prepared->madeHash : QString());
     m_accounts.recordLogin(account.uid);
     ValueMap reply{{"kind", "identitytoolkit#SignupNewUserResponse"}};
     addTokens(reply, account);
@@ -176,7 +234,12 @@ ValueMap IdentityApi::signIn(const ValueMap& body)
     if (m_throttle.isLocked(email))
         fail(tooManyAttempts);
     const std::optional<Account> account = m_accounts.byEmail(email);
-    if (!account || !PasswordHash::matches(password, account->passwordHash)) {
+    // The check made beforehand counts if it was made against the hash stored now.
+    const bool matches = account && (m_prepared && !m_prepared->checkedHash.isEmpty()
+                                             && m_prepared->checkedHash == account->passwordHash
+                                         ? m_prepared->matches
+                                         : PasswordHash::matches(password, account->passwordHash));
+    if (!matches) {
         m_throttle.recordFailure(email);
         fail(QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
     }
@@ -241,7 +304,7 @@ ValueMap IdentityApi::update(const ValueMap& body)
             m_accounts.setDisplayName(a.uid, a.displayName);
         }
         if (changesPassword)
-            m_accounts.setPassword(a.uid, password);
+            m_accounts.setPassword(a.uid, password, m_prepared ? m_prepared->madeHash : QString());
         tx.commit();
     }
     ValueMap reply{{"kind", "identitytoolkit#SetAccountInfoResponse"}, {"localId", a.uid}, {"email", a.email}};

@@ -19,8 +19,22 @@ public:
     IdentityApi(AccountStore& accounts, const IdTokenSigner& signer, LoginThrottle& throttle, Outbox& outbox,
                 QString projectId);
 
+    // What a sign-up, a sign-in or a password change spends its time on (the
+    // password's hash), worked out beforehand on a worker thread.
+    struct Prepared
+    {
+        QString madeHash;    // PasswordHash::make of the body's password
+        QString checkedHash; // the stored hash the password was checked against
+        bool matches = false;
+    };
+    // Who a request with a password to hash is for (its own key, for the limit
+    // per user), or empty for the other requests.
+    QString slowUser(const QString& method, const ApiRequest& request) const;
+    // Any thread; reads under a ReadScope of its own.
+    Prepared prepare(const QString& method, const ApiRequest& request) const;
+
     // `method` is the part after "accounts:" ("signUp", ...).
-    ApiReply handleAccounts(const QString& method, const ApiRequest& request);
+    ApiReply handleAccounts(const QString& method, const ApiRequest& request, const Prepared* prepared = nullptr);
     ApiReply handleToken(const ApiRequest& request);
 
 private:
@@ -40,4 +54,5 @@ private:
     LoginThrottle& m_throttle;
     Outbox& m_outbox;
     QString m_projectId;
+    const Prepared* m_prepared = nullptr;
 };

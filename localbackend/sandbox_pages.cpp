@@ -56,6 +56,15 @@ QByteArray sandboxImpronta(const QString& token)
     return Crypto::sha256(token.toLatin1());
 }
 
+// A link handed out works this long, then it is like one never made.
+qint64 durataPagineMicros()
+{
+    constexpr qint64 predefinita = 7LL * 24 * 3600;
+    bool ok = false;
+    const qint64 s = qEnvironmentVariable("BRIVANA_PAGINE_DURATA_SECONDI").toLongLong(&ok);
+    return (ok && s >= 0 ? s : predefinita) * 1000000;
+}
+
 void sandboxCreaTabella(Database& db)
 {
     db.exec("CREATE TABLE IF NOT EXISTS sandbox_pages (hash BLOB PRIMARY KEY, tipo TEXT NOT NULL, "
@@ -103,8 +112,9 @@ std::optional<SandboxPages::Trovata> SandboxPages::trova(const QString& token)
     if (!sandboxTokenBenFormato(token))
         return std::nullopt;
     const QByteArray hash = sandboxImpronta(token);
-    Statement st = m_documents.database().prepare("SELECT hash, tipo, dati FROM sandbox_pages WHERE hash = ? AND usata = 0");
-    st.bindBlob(1, hash);
+    Statement st = m_documents.database().prepare(
+        "SELECT hash, tipo, dati FROM sandbox_pages WHERE hash = ? AND usata = 0 AND creata > ?");
+    st.bindBlob(1, hash).bind(2, m_clock.nowMicros() - durataPagineMicros());
     if (!st.step() || !Crypto::equalConstantTime(st.blob(0), hash))
         return std::nullopt;
     return Trovata{hash, st.text(1), Json::parseObject(st.text(2).toUtf8())};
@@ -122,6 +132,9 @@ ApiReply SandboxPages::handle(const ApiRequest& request)
                         {}},
                        500);
     }
+    // A page with a button to confirm is never shown inside someone else's frame.
+    reply.headers.append(qMakePair(QByteArray("X-Frame-Options"), QByteArray("DENY")));
+    reply.headers.append(qMakePair(QByteArray("Content-Security-Policy"), QByteArray("frame-ancestors 'none'")));
     // The path is the token: never logged.
     qInfo().noquote() << "[sandbox]" << QString::fromLatin1(request.method) << "page" << reply.status;
     return reply;

@@ -31,11 +31,89 @@ qint64 durataInvito()
     throw FunctionError(QString::fromLatin1(status), messaggio);
 }
 
+// Invitations keep only a digest of their token, as page and refresh tokens do.
+// A table of clear tokens left by an older run is carried over hashed.
 void tabellaInviti(Database& db)
 {
-    db.exec("CREATE TABLE IF NOT EXISTS brivana_invites (token TEXT PRIMARY KEY, inviter TEXT NOT NULL, "
+    db.exec("CREATE TABLE IF NOT EXISTS brivana_invite_digests (digest TEXT PRIMARY KEY, inviter TEXT NOT NULL, "
             "invitee_name TEXT NOT NULL, invitee_email TEXT NOT NULL, expires_micros INTEGER NOT NULL, "
             "claimed_by TEXT)");
+    Statement vecchia = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'brivana_invites'");
+    if (!vecchia.step())
+        return;
+    Statement righe = db.prepare("SELECT token, inviter, invitee_name, invitee_email, expires_micros, claimed_by "
+                                 "FROM brivana_invites");
+    while (righe.step()) {
+        Statement ins = db.prepare("INSERT OR IGNORE INTO brivana_invite_digests (digest, inviter, invitee_name, "
+                                   "invitee_email, expires_micros, claimed_by) VALUES (?, ?, ?, ?, ?, ?)");
+        ins.bind(1, QString::fromLatin1(Crypto::sha256(righe.text(0).toUtf8()).toHex()))
+            .bind(2, righe.text(1))
+            .bind(3, righe.text(2))
+            .bind(4, righe.text(3))
+            .bind(5, righe.integer(4));
+        if (righe.isNull(5))
+            ins.bindNull(6);
+        else
+            ins.bind(6, righe.text(5));
+        ins.run();
+    }
+    db.exec("DROP TABLE brivana_invites");
+}
+
+QString digestInvito(const QString& token)
+{
+    return QString::fromLatin1(Crypto::sha256(token.toUtf8()).toHex());
+}
+
+// Who is linked to whom, and through which chat, is known from this table only:
+// the invitation and removal functions alone write it, while users/{uid} (which
+// its owner may write) merely mirrors it for the screens. Chats made before the
+// table existed are taken from their own documents, which only the backend writes.
+void tabellaCollegamenti(FunctionContext& ctx)
+{
+    Database& db = ctx.documents.database();
+    Statement esiste = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'brivana_links'");
+    if (esiste.step())
+        return;
+    db.exec("CREATE TABLE brivana_links (dm_id TEXT PRIMARY KEY, cliente TEXT NOT NULL, "
+            "commercialista TEXT NOT NULL, attivo INTEGER NOT NULL)");
+    db.exec("CREATE INDEX brivana_links_cliente ON brivana_links (cliente, attivo)");
+    db.exec("CREATE INDEX brivana_links_commercialista ON brivana_links (commercialista, attivo)");
+    for (const StoredDocument& chat : ctx.documents.collection(QStringLiteral("brivana_dm"))) {
+        const ValueMap f = ValoriTipizzati::mappaSemplice(chat.fields);
+        const QString cliente = f.value(u"clienteUid").toString();
+        const QString commercialista = f.value(u"commercialistaUid").toString();
+        if (cliente.isEmpty() || commercialista.isEmpty())
+            continue;
+        bool attivo = false;
+        for (const Value& m : f.value(u"members").toList())
+            attivo = attivo || m.toString() == commercialista;
+        db.prepare("INSERT INTO brivana_links (dm_id, cliente, commercialista, attivo) VALUES (?, ?, ?, ?)")
+            .bind(1, chat.path.section(u'/', 1, 1))
+            .bind(2, cliente)
+            .bind(3, commercialista)
+            .bind(4, qint64(attivo ? 1 : 0))
+            .run();
+    }
+}
+
+struct Collegamento
+{
+    QString dmId;
+    QString cliente;
+    QString commercialista;
+};
+
+// The live link of a client, if any.
+std::optional<Collegamento> collegamentoDelCliente(FunctionContext& ctx, const QString& cliente)
+{
+    tabellaCollegamenti(ctx);
+    Statement st = ctx.documents.database().prepare(
+        "SELECT dm_id, commercialista FROM brivana_links WHERE cliente = ? AND attivo = 1");
+    st.bind(1, cliente);
+    if (!st.step())
+        return std::nullopt;
+    return Collegamento{st.text(0), cliente, st.text(1)};
 }
 
 QString testoArg(const ValueMap& data, QStringView key)
@@ -52,11 +130,15 @@ ValueMap utente(FunctionContext& ctx, const QString& uid)
 }
 
 // Sets (or, for a null value, removes) top-level fields of users/{uid}, leaving the others as they are.
-void aggiornaUtente(FunctionContext& ctx, const QString& uid, const ValueMap& campi)
+// Without `crea` a document not there is left so, not made.
+void aggiornaUtente(FunctionContext& ctx, const QString& uid, const ValueMap& campi, bool crea = true)
 {
     const QString path = QStringLiteral("users/") + uid;
     const qint64 now = ctx.clock.nowMicros();
-    StoredDocument doc = ctx.documents.get(path).value_or(StoredDocument{path, {}, now, now});
+    std::optional<StoredDocument> esistente = ctx.documents.get(path);
+    if (!esistente && !crea)
+        return;
+    StoredDocument doc = esistente.value_or(StoredDocument{path, {}, now, now});
     for (const auto& [k, v] : campi) {
         if (v.isNull())
             doc.fields.remove(k);
@@ -84,7 +166,7 @@ Value mint(FunctionContext& ctx, const ValueMap& data)
     const QString email = testoArg(data, u"inviteeEmail");
     if (nome.isEmpty() || email.isEmpty())
         errore("INVALID_ARGUMENT", QStringLiteral("Servono nome ed email del commercialista."));
-    if (!utente(ctx, ctx.uid).value(u"commercialistaUid").toString().isEmpty())
+    if (collegamentoDelCliente(ctx, ctx.uid))
         errore("FAILED_PRECONDITION", QStringLiteral("Hai già un commercialista collegato: rimuovilo prima di invitarne "
                                                      "un altro."));
     Database& db = ctx.documents.database();
@@ -92,9 +174,9 @@ Value mint(FunctionContext& ctx, const ValueMap& data)
     // 144 random bits: not to be guessed, short enough to paste.
     const QString token = QString::fromLatin1(Crypto::base64Url(Crypto::randomBytes(18)));
     const qint64 scade = ctx.clock.nowMicros() + durataInvito() * 1000000;
-    db.prepare("INSERT INTO brivana_invites (token, inviter, invitee_name, invitee_email, expires_micros) "
+    db.prepare("INSERT INTO brivana_invite_digests (digest, inviter, invitee_name, invitee_email, expires_micros) "
                "VALUES (?, ?, ?, ?, ?)")
-        .bind(1, token)
+        .bind(1, digestInvito(token))
         .bind(2, ctx.uid)
         .bind(3, nome)
         .bind(4, email)
@@ -112,9 +194,9 @@ Value claim(FunctionContext& ctx, const ValueMap& data)
     const QString token = testoArg(data, u"token");
     Database& db = ctx.documents.database();
     tabellaInviti(db);
-    Statement st = db.prepare("SELECT inviter, invitee_name, expires_micros, claimed_by FROM brivana_invites "
-                              "WHERE token = ?");
-    st.bind(1, token);
+    Statement st = db.prepare("SELECT inviter, invitee_name, expires_micros, claimed_by FROM brivana_invite_digests "
+                              "WHERE digest = ?");
+    st.bind(1, digestInvito(token));
     if (token.isEmpty() || !st.step())
         errore("NOT_FOUND", QStringLiteral("Codice invito inesistente."));
     const QString cliente = st.text(0);
@@ -127,10 +209,13 @@ Value claim(FunctionContext& ctx, const ValueMap& data)
         errore("ALREADY_EXISTS", QStringLiteral("Invito già utilizzato."));
     if (ctx.clock.nowMicros() >= scade)
         errore("DEADLINE_EXCEEDED", QStringLiteral("Invito scaduto."));
-    if (!utente(ctx, cliente).value(u"commercialistaUid").toString().isEmpty())
+    if (collegamentoDelCliente(ctx, cliente))
         errore("FAILED_PRECONDITION", QStringLiteral("Il cliente ha già un commercialista collegato."));
 
-    db.prepare("UPDATE brivana_invites SET claimed_by = ? WHERE token = ?").bind(1, ctx.uid).bind(2, token).run();
+    db.prepare("UPDATE brivana_invite_digests SET claimed_by = ? WHERE digest = ?")
+        .bind(1, ctx.uid)
+        .bind(2, digestInvito(token))
+        .run();
     QString dmId;
     do {
         dmId = Crypto::randomId(20);
@@ -142,6 +227,11 @@ Value claim(FunctionContext& ctx, const ValueMap& data)
                                                   {"commercialistaUid", ctx.uid},
                                                   {"createdAt", QDateTime::fromMSecsSinceEpoch(now / 1000, Qt::UTC)}});
     ctx.documents.put(chat);
+    db.prepare("INSERT INTO brivana_links (dm_id, cliente, commercialista, attivo) VALUES (?, ?, ?, 1)")
+        .bind(1, dmId)
+        .bind(2, cliente)
+        .bind(3, ctx.uid)
+        .run();
 
     QString nomeCliente = nomeDi(ctx, cliente, QString());
     if (nomeCliente.isEmpty())
@@ -166,38 +256,40 @@ Value claim(FunctionContext& ctx, const ValueMap& data)
 
 Value rimuovi(FunctionContext& ctx, const ValueMap& data)
 {
+    // Only the index says who is linked: the caller must be the client of a live
+    // link, or the accountant of the live link of the client named.
     const QString clienteArg = testoArg(data, u"clienteUid");
-    QString cliente;
-    QString commercialista;
-    if (clienteArg.isEmpty()) {
-        cliente = ctx.uid;
-        commercialista = utente(ctx, cliente).value(u"commercialistaUid").toString();
-        if (commercialista.isEmpty())
-            errore("NOT_FOUND", QStringLiteral("Nessun commercialista collegato."));
-    } else {
-        cliente = clienteArg;
-        commercialista = ctx.uid;
-        if (!utente(ctx, commercialista).value(u"clienti").toMap().contains(cliente))
-            errore("NOT_FOUND", QStringLiteral("Questo cliente non è tra i tuoi."));
-        if (utente(ctx, cliente).value(u"commercialistaUid").toString() != commercialista)
-            errore("PERMISSION_DENIED", QStringLiteral("Il cliente non risulta collegato a te."));
-    }
+    const std::optional<Collegamento> link = collegamentoDelCliente(ctx, clienteArg.isEmpty() ? ctx.uid : clienteArg);
+    if (clienteArg.isEmpty() && !link)
+        errore("NOT_FOUND", QStringLiteral("Nessun commercialista collegato."));
+    if (!clienteArg.isEmpty() && (!link || link->commercialista != ctx.uid))
+        errore("NOT_FOUND", QStringLiteral("Questo cliente non è tra i tuoi."));
+    const QString cliente = link->cliente;
+    const QString commercialista = link->commercialista;
+    const QString dmId = link->dmId;
     const ValueMap datiCliente = utente(ctx, cliente);
-    const QString dmId = datiCliente.value(u"dmIdCommercialista").toString();
-    const QString nomeCommercialista = datiCliente.value(u"commercialistaName").toString();
+    const QString nomeCommercialista = nomeDi(ctx, commercialista, datiCliente.value(u"commercialistaName").toString());
 
+    ctx.documents.database()
+        .prepare("UPDATE brivana_links SET attivo = 0 WHERE dm_id = ?")
+        .bind(1, dmId)
+        .run();
     ValueList passati = datiCliente.value(u"commercialistiPassati").toList();
     passati.append(ValueMap{{"dmId", dmId}, {"uid", commercialista}, {"name", nomeCommercialista}});
     aggiornaUtente(ctx, cliente, ValueMap{{"dmIdCommercialista", Value()},
                                           {"commercialistaUid", Value()},
                                           {"commercialistaName", Value()},
-                                          {"commercialistiPassati", passati}});
+                                          {"commercialistiPassati", passati}},
+                   cliente == ctx.uid);
     ValueMap clienti = utente(ctx, commercialista).value(u"clienti").toMap();
-    const QString nomeCliente = clienti.value(cliente).toMap().value(u"name").toString();
+    QString nomeCliente = nomeDi(ctx, cliente, clienti.value(cliente).toMap().value(u"name").toString());
+    if (nomeCliente.isEmpty())
+        nomeCliente = QStringLiteral("Cliente");
     clienti.remove(cliente);
-    aggiornaUtente(ctx, commercialista, ValueMap{{"clienti", clienti}});
+    aggiornaUtente(ctx, commercialista, ValueMap{{"clienti", clienti}}, commercialista == ctx.uid);
 
-    // The chat stays with the client alone: the accountant no longer reads it.
+    // The chat stays with the client alone, to read: the accountant no longer
+    // reads it, and nobody writes into it any more.
     const QString chatPath = QStringLiteral("brivana_dm/") + dmId;
     if (std::optional<StoredDocument> chat = ctx.documents.get(chatPath)) {
         chat->fields.insert(QStringLiteral("members"), ValoriTipizzati::tipizzato(ValueList{Value(cliente)}));

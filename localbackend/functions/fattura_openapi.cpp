@@ -1,4 +1,5 @@
 #include "localbackend/crypto.h"
+#include "localbackend/database.h"
 #include "localbackend/document_store.h"
 #include "localbackend/functions/archivio_fatture_sandbox.h"
 #include "localbackend/functions/builtin_functions.h"
@@ -39,6 +40,34 @@ ValueList comeLista(const QStringList& testi)
     return out;
 }
 
+// The exchange takes one invoice of a supplier with a given number, date and
+// type once: a second one is refused with its code for a duplicate, 00404.
+void segnaNonDuplicata(FunctionContext& ctx, const FatturaPa& fattura, const QString& id)
+{
+    Database& db = ctx.documents.database();
+    db.exec("CREATE TABLE IF NOT EXISTS sdi_sandbox_sent (uid TEXT NOT NULL, fornitore TEXT NOT NULL, "
+            "numero TEXT NOT NULL, data TEXT NOT NULL, tipo TEXT NOT NULL, id TEXT NOT NULL, "
+            "PRIMARY KEY (uid, fornitore, numero, data, tipo))");
+    const QString piva = fattura.cedente.piva.trimmed().toUpper();
+    const QString fornitore = piva.isEmpty() ? fattura.cedente.codiceFiscale.trimmed().toUpper() : piva;
+    Statement st = db.prepare("SELECT 1 FROM sdi_sandbox_sent WHERE uid = ? AND fornitore = ? AND numero = ? "
+                              "AND data = ? AND tipo = ?");
+    st.bind(1, ctx.uid).bind(2, fornitore).bind(3, fattura.numero).bind(4, fattura.data).bind(5, fattura.tipoDocumento);
+    if (st.step())
+        throw FunctionError(QStringLiteral("FAILED_PRECONDITION"),
+                            QStringLiteral("Scarto SdI 00404 (fattura duplicata): la fattura n. %1 del %2 (%3) di "
+                                           "questo cedente è già stata inviata (sandbox locale).")
+                                .arg(fattura.numero, fattura.data, fattura.tipoDocumento));
+    db.prepare("INSERT INTO sdi_sandbox_sent (uid, fornitore, numero, data, tipo, id) VALUES (?, ?, ?, ?, ?, ?)")
+        .bind(1, ctx.uid)
+        .bind(2, fornitore)
+        .bind(3, fattura.numero)
+        .bind(4, fattura.data)
+        .bind(5, fattura.tipoDocumento)
+        .bind(6, id)
+        .run();
+}
+
 Value valida(const ValueMap& payload)
 {
     const QStringList errori = erroriFatturaPa(FatturaPa::da(payload));
@@ -55,6 +84,7 @@ Value crea(FunctionContext& ctx, const ValueMap& payload)
         throw FunctionError(QStringLiteral("FAILED_PRECONDITION"),
                             QStringLiteral("La fattura non è valida: %1").arg(errori.join(u' ')));
     const QString id = nuovoProgressivo();
+    segnaNonDuplicata(ctx, fattura, id);
     const OriginaleSandbox originale{id, nomeFileFatturaPa(fattura, id), QStringLiteral("application/xml"),
                                      scriviFatturaPa(fattura, id)};
     const qint64 ora = ctx.clock.nowMicros();

@@ -50,12 +50,23 @@ class FunctionRegistry
 {
 public:
     using Handler = std::function<Value(FunctionContext& context, const Value& data)>;
+    // What finishes a slow call on the writing thread, in one short transaction.
+    using Finish = std::function<Value(FunctionContext& context)>;
+    // The slow part of a call, on a worker thread beside the requests of others,
+    // outside any transaction: it reads the store only inside a
+    // Database::ReadScope of its own and writes nothing there.
+    using SlowHandler = std::function<Finish(FunctionContext& context, const Value& data)>;
 
     void add(const QString& name, Handler handler);
+    void addSlow(const QString& name, SlowHandler handler);
+    // A slow function that reads nothing but its arguments and writes nothing.
+    void addPure(const QString& name, std::function<Value(const Value& data)> handler);
     const Handler* find(const QString& name) const;
+    const SlowHandler* findSlow(const QString& name) const;
 
 private:
     QHash<QString, Handler> m_handlers;
+    QHash<QString, SlowHandler> m_slow;
 };
 
 void registerBuiltinFunctions(FunctionRegistry& registry);

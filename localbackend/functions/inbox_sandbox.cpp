@@ -69,49 +69,84 @@ QString cartellaInboxUtente(Database& db, const QString& uid)
     return QDir(cartellaInbox(db)).filePath(uid);
 }
 
-QList<VoceInbox> vociInbox(const QString& cartella)
+QList<FileInbox> fileInbox(const QString& cartella)
 {
-    QList<VoceInbox> voci;
+    QList<FileInbox> out;
     if (cartella.isEmpty())
-        return voci;
+        return out;
     const QFileInfoList files =
         QDir(cartella).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
-    for (const QFileInfo& info : files) {
-        QFile f(info.filePath());
-        if (!f.open(QIODevice::ReadOnly))
-            continue; // taken away meanwhile: the next sync sees what is there
-        VoceInbox voce;
-        voce.nomeFile = info.fileName();
-        voce.contenuto = f.read(kMaxFile + 1);
-        voce.contentType = tipoContenuto(voce.nomeFile, voce.contenuto);
-        if (voce.contenuto.size() > kMaxFile)
-            voce.errore = QStringLiteral("è troppo grande per essere una fattura.");
-        else
-            leggi(voce);
-        voci.append(voce);
-    }
-    return voci;
+    out.reserve(files.size());
+    for (const QFileInfo& info : files)
+        out.append(FileInbox{info.fileName(), info.filePath(), info.size(), info.lastModified().toMSecsSinceEpoch()});
+    return out;
+}
+
+bool leggiVoceInbox(const FileInbox& file, VoceInbox* voce)
+{
+    QFile f(file.percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return false; // taken away meanwhile: the next sync sees what is there
+    voce->nomeFile = file.nome;
+    voce->dimensione = file.dimensione;
+    voce->modificatoMs = file.modificatoMs;
+    voce->contenuto = f.read(kMaxFile + 1);
+    voce->sha256 = Crypto::sha256(voce->contenuto);
+    voce->contentType = tipoContenuto(voce->nomeFile, voce->contenuto);
+    if (voce->contenuto.size() > kMaxFile)
+        voce->errore = QStringLiteral("è troppo grande per essere una fattura.");
+    else
+        leggi(*voce);
+    return true;
 }
 
 InboxPrese::InboxPrese(Database& db) : m_db(db)
 {
     m_db.exec("CREATE TABLE IF NOT EXISTS sdi_sandbox_inbox_taken (uid TEXT NOT NULL, sha256 BLOB NOT NULL, "
               "file_name TEXT NOT NULL, taken INTEGER NOT NULL, PRIMARY KEY (uid, sha256))");
+    m_db.exec("CREATE TABLE IF NOT EXISTS sdi_sandbox_inbox_seen (uid TEXT NOT NULL, file_name TEXT NOT NULL, "
+              "size INTEGER NOT NULL, modified_ms INTEGER NOT NULL, sha256 BLOB NOT NULL, "
+              "PRIMARY KEY (uid, file_name))");
 }
 
-bool InboxPrese::presa(const QString& uid, const QByteArray& contenuto) const
+bool InboxPrese::presa(const QString& uid, const QByteArray& sha256) const
 {
     Statement st = m_db.prepare("SELECT 1 FROM sdi_sandbox_inbox_taken WHERE uid = ? AND sha256 = ?");
-    st.bind(1, uid).bindBlob(2, Crypto::sha256(contenuto));
+    st.bind(1, uid).bindBlob(2, sha256);
     return st.step();
 }
 
-void InboxPrese::segna(const QString& uid, const QString& nomeFile, const QByteArray& contenuto, qint64 micros)
+void InboxPrese::segna(const QString& uid, const QString& nomeFile, const QByteArray& sha256, qint64 micros)
 {
     m_db.prepare("INSERT OR IGNORE INTO sdi_sandbox_inbox_taken (uid, sha256, file_name, taken) VALUES (?, ?, ?, ?)")
         .bind(1, uid)
-        .bindBlob(2, Crypto::sha256(contenuto))
+        .bindBlob(2, sha256)
         .bind(3, nomeFile)
         .bind(4, micros)
         .run();
+}
+
+void InboxPrese::segnaVista(const VoceInbox& voce, const QString& uid)
+{
+    m_db.prepare("INSERT OR REPLACE INTO sdi_sandbox_inbox_seen (uid, file_name, size, modified_ms, sha256) "
+                 "VALUES (?, ?, ?, ?, ?)")
+        .bind(1, uid)
+        .bind(2, voce.nomeFile)
+        .bind(3, voce.dimensione)
+        .bind(4, voce.modificatoMs)
+        .bindBlob(5, voce.sha256)
+        .run();
+}
+
+QHash<QString, InboxPrese::Vista> InboxPrese::viste(Database& db, const QString& uid)
+{
+    QHash<QString, Vista> out;
+    Statement tabella = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sdi_sandbox_inbox_seen'");
+    if (!tabella.step())
+        return out;
+    Statement st = db.prepare("SELECT file_name, size, modified_ms FROM sdi_sandbox_inbox_seen WHERE uid = ?");
+    st.bind(1, uid);
+    while (st.step())
+        out.insert(st.text(0), Vista{st.integer(1), st.integer(2)});
+    return out;
 }

@@ -3,6 +3,7 @@
 #include "core/value.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -13,6 +14,9 @@ class Database;
 struct VoceInbox
 {
     QString nomeFile;
+    qint64 dimensione = 0;
+    qint64 modificatoMs = 0;
+    QByteArray sha256;
     QByteArray contenuto;
     QString contentType; // application/xml, application/pkcs7-mime or application/zip
     QList<ValueMap> payload;
@@ -27,17 +31,37 @@ QString cartellaInbox(Database& db);
 // Empty for a uid that is not a plain name, so no uid reaches outside inbox/.
 QString cartellaInboxUtente(Database& db, const QString& uid);
 
-// The files of a folder in name order, each read with the application's FatturaPA reader.
-QList<VoceInbox> vociInbox(const QString& cartella);
+// A file of the folder as the listing shows it, not yet read.
+struct FileInbox
+{
+    QString nome;
+    QString percorso;
+    qint64 dimensione = 0;
+    qint64 modificatoMs = 0;
+};
+// The files of a folder in name order.
+QList<FileInbox> fileInbox(const QString& cartella);
+// One file read with the application's FatturaPA reader; false when it went meanwhile.
+bool leggiVoceInbox(const FileInbox& file, VoceInbox* voce);
 
 // The files a user's syncs have already taken, by content: each is handed once,
-// whatever it is called now.
+// whatever it is called now. The files already looked at are kept by name, size,
+// time and digest, so a sync does not read them again.
 class InboxPrese
 {
 public:
+    struct Vista
+    {
+        qint64 dimensione = 0;
+        qint64 modificatoMs = 0;
+    };
+
     explicit InboxPrese(Database& db);
-    bool presa(const QString& uid, const QByteArray& contenuto) const;
-    void segna(const QString& uid, const QString& nomeFile, const QByteArray& contenuto, qint64 micros);
+    bool presa(const QString& uid, const QByteArray& sha256) const;
+    void segna(const QString& uid, const QString& nomeFile, const QByteArray& sha256, qint64 micros);
+    void segnaVista(const VoceInbox& voce, const QString& uid);
+    // The files looked at for uid, by name; reads only, so any connection serves.
+    static QHash<QString, Vista> viste(Database& db, const QString& uid);
 
 private:
     Database& m_db;

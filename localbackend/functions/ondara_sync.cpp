@@ -9,13 +9,22 @@
 
 namespace {
 
-const QString kStato = QStringLiteral("app_config/ondara_sync");
+// The shared document of the seed, and each account's own switch, which only
+// ondaraSyncImposta writes and which the caller reads as app_config/ondara_sync.
+const QString kStatoComune = QStringLiteral("app_config/ondara_sync");
+
+QString statoDi(const QString& uid)
+{
+    return QStringLiteral("ondara_sync/") + uid;
+}
 // The sandbox source hands the daily receipts of the last days, never before `daData`.
 constexpr int kGiorniSandbox = 5;
 
-ValueMap stato(const DocumentStore& documents)
+ValueMap stato(const DocumentStore& documents, const QString& uid)
 {
-    const std::optional<StoredDocument> doc = documents.get(kStato);
+    std::optional<StoredDocument> doc = documents.get(statoDi(uid));
+    if (!doc)
+        doc = documents.get(kStatoComune);
     return doc ? ValoriTipizzati::mappaSemplice(doc->fields) : ValueMap();
 }
 
@@ -41,12 +50,13 @@ void registerOndaraSyncImposta(FunctionRegistry& registry)
         if (!attivo.isBool())
             throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Indica se attivare la sincronizzazione."));
         const qint64 micros = ctx.clock.nowMicros();
-        ValueMap nuovo = stato(ctx.documents);
+        ValueMap nuovo = stato(ctx.documents, ctx.uid);
         nuovo.insert(QStringLiteral("attivo"), attivo.toBool());
         if (attivo.toBool() && !nuovo.value(u"daData").isDateTime())
             nuovo.insert(QStringLiteral("daData"), QDateTime(momento(micros).date(), QTime(0, 0), Qt::UTC));
         nuovo.insert(QStringLiteral("sandbox"), true);
-        StoredDocument doc = ctx.documents.get(kStato).value_or(StoredDocument{kStato, {}, micros, micros});
+        const QString path = statoDi(ctx.uid);
+        StoredDocument doc = ctx.documents.get(path).value_or(StoredDocument{path, {}, micros, micros});
         doc.fields = ValoriTipizzati::campi(nuovo);
         doc.updateMicros = micros;
         ctx.documents.put(doc);
@@ -60,7 +70,7 @@ void registerOndaraSyncImposta(FunctionRegistry& registry)
 void registerOndaraSyncOra(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("ondaraSyncOra"), [](FunctionContext& ctx, const Value&) -> Value {
-        const ValueMap s = stato(ctx.documents);
+        const ValueMap s = stato(ctx.documents, ctx.uid);
         if (!s.value(u"attivo").isBool() || !s.value(u"attivo").toBool())
             return ValueMap{{"disattivato", true}, {"importati", qint64(0)}};
         const QDate oggi = momento(ctx.clock.nowMicros()).date();

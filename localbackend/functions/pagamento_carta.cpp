@@ -9,6 +9,7 @@
 namespace {
 
 const QString cartaTipoPagina = QStringLiteral("pagamento_carta");
+constexpr double kImportoMassimo = 1e9;
 
 // What the payer sees: the invoice and its amount, and that nothing is charged here.
 SandboxPagina cartaMostra(SandboxContesto& ctx)
@@ -42,6 +43,11 @@ Value avviaPagamentoFatturaMypos(FunctionContext& ctx, const Value& data)
                                                  : f.value(u"imponibile").toDouble() + f.value(u"imposta").toDouble();
     if (!(importo > 0.004))
         throw FunctionError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("La fattura non ha un importo da pagare."));
+    // No card takes a billion euro: such a total is a fault of the document, not a payment.
+    if (!(importo <= kImportoMassimo))
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
+                            QStringLiteral("L'importo della fattura supera il massimo pagabile con carta (%1).")
+                                .arg(SandboxPages::euro(kImportoMassimo)));
     if (!ctx.sandbox)
         throw FunctionError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Le pagine di pagamento di prova non sono attive."));
     const QString link = ctx.sandbox->registra(cartaTipoPagina, ValueMap{{"numero", f.value(u"numero").toString().trimmed()},

@@ -33,7 +33,7 @@ ValueMap daTesto(const ValueMap& args, const QByteArray& bytes, ValueMap (*regol
 // through a small rule set; anything else is UNAVAILABLE.
 void registerParseDocumenti(FunctionRegistry& registry)
 {
-    registry.add(QStringLiteral("parseFattura"), [](FunctionContext&, const Value& data) -> Value {
+    registry.addPure(QStringLiteral("parseFattura"), [](const Value& data) -> Value {
         const ValueMap args = data.toMap();
         const QByteArray bytes = FileInviato::contenuto(args);
         const auto& reader = FatturaXmlImportService::instance();
@@ -46,12 +46,12 @@ void registerParseDocumenti(FunctionRegistry& registry)
         return parsedoc::daTesto(args, bytes, &LetturaDocumenti::fattura, QStringLiteral("della fattura"),
                                  QStringLiteral("importo"));
     });
-    registry.add(QStringLiteral("parseSpesa"), [](FunctionContext&, const Value& data) -> Value {
+    registry.addPure(QStringLiteral("parseSpesa"), [](const Value& data) -> Value {
         const ValueMap args = data.toMap();
         return parsedoc::daTesto(args, FileInviato::contenuto(args), &LetturaDocumenti::spesa,
                                  QStringLiteral("dello scontrino"), QStringLiteral("importo"));
     });
-    registry.add(QStringLiteral("parseBilancio"), [](FunctionContext&, const Value& data) -> Value {
+    registry.addPure(QStringLiteral("parseBilancio"), [](const Value& data) -> Value {
         const ValueMap args = data.toMap();
         return parsedoc::daTesto(args, FileInviato::contenuto(args), &LetturaDocumenti::bilancio,
                                  QStringLiteral("del bilancio"), QStringLiteral("ricavi"));

@@ -14,7 +14,7 @@
 // neither gives a tax line or the balance.
 void registerParseF24(FunctionRegistry& registry)
 {
-    registry.add(QStringLiteral("parseF24"), [](FunctionContext&, const Value& data) -> Value {
+    registry.addPure(QStringLiteral("parseF24"), [](const Value& data) -> Value {
         const ValueMap args = data.toMap();
         const QString mime = FileInviato::tipoPdfOFoto(args);
         const QByteArray bytes = FileInviato::contenuto(args);

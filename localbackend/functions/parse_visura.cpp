@@ -9,7 +9,7 @@
 // would be, then refused with UNAVAILABLE.
 void registerParseVisura(FunctionRegistry& registry)
 {
-    registry.add(QStringLiteral("parseVisura"), [](FunctionContext&, const Value& data) -> Value {
+    registry.addPure(QStringLiteral("parseVisura"), [](const Value& data) -> Value {
         const ValueMap args = data.toMap();
         FileInviato::tipoPdfOFoto(args);
         FileInviato::contenuto(args);

@@ -3,6 +3,8 @@
 
 #include "core/json.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -57,6 +59,26 @@ private:
         return m_http->send("PATCH", m_http->docs(m_messaggio + QStringLiteral("?updateMask.fieldPaths=readBy")),
                             Json::write(ValueMap{{"fields", ValueMap{{"readBy", Typed::array(readBy)}}}}),
                             BackendHttp::bearer(who.idToken));
+    }
+
+    int notifiche(const TestUser& who)
+    {
+        const HttpResult q = m_http->send("POST", m_http->docs(QStringLiteral("users/%1:runQuery").arg(who.uid)),
+                                          "{\"structuredQuery\":{\"from\":[{\"collectionId\":\"notifiche\"}]}}",
+                                          BackendHttp::bearer(who.idToken));
+        int n = 0;
+        for (const Value& v : q.jsonArray())
+            n += v.toMap().contains(u"document") ? 1 : 0;
+        return n;
+    }
+
+    // A live link of two new accounts: {client, accountant, chat id}.
+    std::tuple<TestUser, TestUser, QString> nuovoCollegamento()
+    {
+        const TestUser cliente = m_http->newUser();
+        const TestUser commercialista = m_http->newUser();
+        const HttpResult r = claim(mint(cliente), commercialista);
+        return {cliente, commercialista, r.json().value(u"result").toMap().value(u"dmId").toString()};
     }
 
     HttpResult leggiMessaggi(const TestUser& who)
@@ -183,6 +205,103 @@ private Q_SLOTS:
         QCOMPARE(leggiMessaggi(m_cliente).status, 200);
         QCOMPARE(m_http->call(QStringLiteral("rimuoviCommercialista"), ValueMap(), m_cliente.idToken).errorStatus(),
                  QStringLiteral("NOT_FOUND"));
+    }
+
+    void theArchivedChatTakesNoNewWrites()
+    {
+        // After removalClosesTheLinkOnBothSides: the client still reads the chat, nobody writes into it.
+        QCOMPARE(leggiMessaggi(m_cliente).status, 200);
+        QCOMPARE(aggiungi(m_cliente, m_cliente.uid, {Typed::str(m_cliente.uid)}).status, 403);
+        QCOMPARE(aggiungi(m_commercialista, m_commercialista.uid, {Typed::str(m_commercialista.uid)}).status, 403);
+        const QString chat = m_http->docs(QStringLiteral("brivana_dm/") + m_dmId);
+        QCOMPARE(m_http->send("PATCH", chat + QStringLiteral("?updateMask.fieldPaths=lastMessagePreview"),
+                              Json::write(ValueMap{{"fields", ValueMap{{"lastMessagePreview", Typed::str("ancora")}}}}),
+                              BackendHttp::bearer(m_cliente.idToken)).status,
+                 403);
+    }
+
+    void aLinkWrittenIntoOnesOwnDocumentIsNotTrusted_data()
+    {
+        QTest::addColumn<QString>("caso");
+        // The revoked accountant points its own document at the old chat and its client.
+        QTest::newRow("revoked accountant") << "revocato";
+        // A stranger who knows a live chat's id and its accountant.
+        QTest::newRow("live chat id") << "estraneo";
+        // A stranger who names a third account as its accountant.
+        QTest::newRow("third account") << "terzo";
+    }
+    void aLinkWrittenIntoOnesOwnDocumentIsNotTrusted()
+    {
+        QFETCH(QString, caso);
+        const auto [cliente, commercialista, dmId] = nuovoCollegamento();
+        QVERIFY(!dmId.isEmpty());
+        TestUser chiamante = m_http->newUser();
+        const TestUser vittima = m_http->newUser();
+        QString chat = dmId;
+        TestUser membro = cliente;
+        ValueMap falsi;
+        if (caso == u"revocato") {
+            chiamante = m_commercialista;
+            chat = m_dmId;
+            membro = m_cliente;
+            falsi = {{"commercialistaUid", Typed::str(m_cliente.uid)}, {"dmIdCommercialista", Typed::str(m_dmId)}};
+        } else if (caso == u"estraneo") {
+            falsi = {{"commercialistaUid", Typed::str(commercialista.uid)}, {"dmIdCommercialista", Typed::str(dmId)}};
+        } else {
+            falsi = {{"commercialistaUid", Typed::str(vittima.uid)}, {"dmIdCommercialista", Typed::str(dmId)}};
+        }
+        QCOMPARE(m_http->patchDoc(QStringLiteral("users/") + chiamante.uid, falsi, chiamante.idToken).status, 200);
+        const int noteMembro = notifiche(membro);
+        const int noteCommercialista = notifiche(commercialista);
+
+        const HttpResult r = m_http->call(QStringLiteral("rimuoviCommercialista"), ValueMap(), chiamante.idToken);
+        QCOMPARE(r.errorStatus(), QStringLiteral("NOT_FOUND"));
+
+        // The chat keeps its members and the other accounts are not touched.
+        QCOMPARE(m_http->getDoc(QStringLiteral("brivana_dm/") + chat, chiamante.idToken).status, 403);
+        QCOMPARE(m_http->getDoc(QStringLiteral("brivana_dm/") + chat, membro.idToken).status, 200);
+        if (caso != u"revocato")
+            QCOMPARE(m_http->getDoc(QStringLiteral("brivana_dm/") + dmId, commercialista.idToken).status, 200);
+        QCOMPARE(m_http->getDoc(QStringLiteral("users/") + vittima.uid, vittima.idToken).status, 404);
+        QCOMPARE(notifiche(vittima), 0);
+        QCOMPARE(notifiche(membro), noteMembro);
+        QCOMPARE(notifiche(commercialista), noteCommercialista);
+        // The live link still closes for its own client.
+        if (caso != u"revocato")
+            QCOMPARE(m_http->getDoc(QStringLiteral("users/") + cliente.uid, cliente.idToken)
+                         .json().value(u"fields").toMap().value(u"dmIdCommercialista").toMap().value(u"stringValue")
+                         .toString(),
+                     dmId);
+    }
+
+    void aLiveLinkIsClosedOnlyByItsOwnAccounts()
+    {
+        const auto [cliente, commercialista, dmId] = nuovoCollegamento();
+        const TestUser estraneo = m_http->newUser();
+        QCOMPARE(m_http->call(QStringLiteral("rimuoviCommercialista"), ValueMap{{"clienteUid", cliente.uid}},
+                              estraneo.idToken).errorStatus(),
+                 QStringLiteral("NOT_FOUND"));
+        QCOMPARE(m_http->call(QStringLiteral("rimuoviCommercialista"), ValueMap(), cliente.idToken)
+                     .json().value(u"result").toMap().value(u"rimosso").toBool(),
+                 true);
+        QCOMPARE(m_http->getDoc(QStringLiteral("brivana_dm/") + dmId, commercialista.idToken).status, 403);
+        QVERIFY(!campi(QStringLiteral("users/") + commercialista.uid, commercialista)
+                     .value(u"clienti").toMap().value(u"mapValue").toMap().value(u"fields").toMap().contains(cliente.uid));
+        // Closed is closed: the client may invite again.
+        QVERIFY(!mint(cliente).isEmpty());
+    }
+
+    void invitationCodesAreKeptOnlyAsDigests()
+    {
+        const TestUser a = m_http->newUser();
+        const QString token = mint(a);
+        QVERIFY(!token.isEmpty());
+        for (const QString& name : QDir(m_backend.dataDir()).entryList({QStringLiteral("backend.sqlite*")}, QDir::Files)) {
+            QFile f(QDir(m_backend.dataDir()).filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!f.readAll().contains(token.toLatin1()), qPrintable(name));
+        }
+        QCOMPARE(claim(token, m_http->newUser()).status, 200);
     }
 
     void anExpiredCodeIsRefused()

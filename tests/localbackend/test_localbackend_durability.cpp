@@ -81,6 +81,44 @@ private Q_SLOTS:
         m_backend.stop();
     }
 
+    void aRestartWithTheDemoSeedKeepsWhatTheUserDid()
+    {
+        LocalBackendProcess demo;
+        const QString seed = LocalBackendProcess::demoSeedFile();
+        const QString contatore = QStringLiteral("users/demo-forfettario-0001/meta/fatture_2026");
+        const QString fattura = QStringLiteral("users/demo-forfettario-0001/fatture_emesse/fatture_2026_dopo_il_seed");
+        auto accedi = [](BackendHttp& http) {
+            return http.identity(QStringLiteral("signInWithPassword"),
+                                 ValueMap{{"email", "forfettario@brivana.local"},
+                                          {"password", "demo-forfettario-2026"},
+                                          {"returnSecureToken", true}})
+                .json().value(u"idToken").toString();
+        };
+        auto progressivo = [&](BackendHttp& http, const QString& token) {
+            return http.getDoc(contatore, token).json().value(u"fields").toMap().value(u"progressivo").toMap()
+                .value(u"integerValue").toString();
+        };
+        QString numero;
+        {
+            QVERIFY2(!demo.start(seed).isEmpty(), qPrintable(demo.errorText()));
+            BackendHttp http(demo.baseUrl());
+            const QString token = accedi(http);
+            QVERIFY(!token.isEmpty());
+            numero = QString::number(progressivo(http, token).toLongLong() + 1);
+            QCOMPARE(http.patchDoc(contatore + QStringLiteral("?updateMask.fieldPaths=progressivo"),
+                                   {{"progressivo", Typed::integer(numero.toLongLong())}}, token).status,
+                     200);
+            QCOMPARE(http.patchDoc(fattura, {{"numero", Typed::str(numero)}}, token).status, 200);
+            demo.stop();
+        }
+        QVERIFY2(!demo.start(seed).isEmpty(), qPrintable(demo.errorText()));
+        BackendHttp http(demo.baseUrl());
+        const QString token = accedi(http);
+        QCOMPARE(progressivo(http, token), numero);
+        QCOMPARE(http.getDoc(fattura, token).status, 200);
+        demo.stop();
+    }
+
     void sigtermStopsCleanly()
     {
         QVERIFY2(!m_backend.start().isEmpty(), qPrintable(m_backend.errorText()));

@@ -407,10 +407,12 @@ private Q_SLOTS:
         const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
         QVERIFY2(!xmllint.isEmpty(), "xmllint is missing: scripts/setup installs libxml2-utils");
 
+        // Rows share numbers and dates: each is sent by an account of its own.
+        const TestUser emittente = m_http->newUser();
         const QString docId = QStringLiteral("fatture_2026_%1").arg(++m_emesse);
-        const QString sdiId = emetti(fattura, docId, m_user);
+        const QString sdiId = emetti(fattura, docId, emittente);
         QVERIFY(!sdiId.isEmpty());
-        const HttpResult r = originale(docId, m_user);
+        const HttpResult r = originale(docId, emittente);
         QCOMPARE(r.status, 200);
         const ValueMap result = r.json().value(u"result").toMap();
         QCOMPARE(result.value(u"contentType").toString(), QStringLiteral("application/xml"));
@@ -443,13 +445,43 @@ private Q_SLOTS:
 
     void creaRispondeConLoStatoSdi()
     {
-        const HttpResult r = openapi(QStringLiteral("invoice_create"), forfettaria(), m_user.idToken);
+        const HttpResult r = openapi(QStringLiteral("invoice_create"), forfettaria(), m_http->newUser().idToken);
         QCOMPARE(r.status, 200);
         const ValueMap data = r.json().value(u"result").toMap().value(u"data").toMap();
         QCOMPARE(data.value(u"sdi_status").toString(), QStringLiteral("Inviata"));
         QVERIFY(!data.value(u"id").toString().isEmpty());
         QCOMPARE(data.value(u"nome_file").toString(),
                  QStringLiteral("ITRSSMRA85T10A562S_%1.xml").arg(data.value(u"id").toString()));
+    }
+
+    void laStessaFatturaNonPassaDueVolte_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("valore");
+        QTest::addColumn<bool>("rifiutata");
+        QTest::newRow("the same again") << QString() << QString() << true;
+        QTest::newRow("another number") << "numero" << "2" << false;
+        QTest::newRow("another date") << "data" << "2026-03-11" << false;
+        QTest::newRow("another type") << "tipoDocumento" << "TD06" << false;
+    }
+    void laStessaFatturaNonPassaDueVolte()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, valore);
+        QFETCH(bool, rifiutata);
+        const TestUser u = m_http->newUser();
+        QCOMPARE(openapi(QStringLiteral("invoice_create"), forfettaria(), u.idToken).status, 200);
+        const ValueMap seconda = campo.isEmpty() ? forfettaria() : con(forfettaria(), campo, valore);
+        const HttpResult r = openapi(QStringLiteral("invoice_create"), seconda, u.idToken);
+        if (!rifiutata) {
+            QCOMPARE(r.status, 200);
+            return;
+        }
+        QCOMPARE(r.errorStatus(), QStringLiteral("FAILED_PRECONDITION"));
+        QVERIFY2(r.errorMessage().contains(u"00404") && r.errorMessage().contains(u"duplicata"),
+                 qPrintable(r.errorMessage()));
+        // Another account's exchange knows nothing of it.
+        QCOMPARE(openapi(QStringLiteral("invoice_create"), forfettaria(), m_http->newUser().idToken).status, 200);
     }
 
     void originaleNonDisponibile_data()

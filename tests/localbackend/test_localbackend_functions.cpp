@@ -161,6 +161,24 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT count(*) FROM accounts WHERE uid = ?", u.uid), 0);
     }
 
+    void theReceiptsSyncSwitchIsEachAccountsOwn()
+    {
+        const TestUser a = m_http->newUser();
+        const TestUser b = m_http->newUser();
+        const auto attivo = [&](const TestUser& u) {
+            return m_http->getDoc(QStringLiteral("app_config/ondara_sync"), u.idToken)
+                .json().value(u"fields").toMap().value(u"attivo").toMap().value(u"booleanValue").toBool();
+        };
+        QCOMPARE(m_http->call(QStringLiteral("ondaraSyncImposta"), ValueMap{{"attivo", true}}, a.idToken).status, 200);
+        QVERIFY(attivo(a));
+        QVERIFY(!attivo(b));
+        QCOMPARE(m_http->call(QStringLiteral("ondaraSyncOra"), ValueMap(), b.idToken)
+                     .json().value(u"result").toMap().value(u"disattivato").toBool(),
+                 true);
+        QCOMPARE(m_http->call(QStringLiteral("ondaraSyncImposta"), ValueMap{{"attivo", false}}, b.idToken).status, 200);
+        QVERIFY(attivo(a));
+    }
+
     void cleanupTestCase() { m_backend.stop(); }
 };
 

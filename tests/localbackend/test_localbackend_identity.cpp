@@ -9,6 +9,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -44,6 +47,43 @@ private Q_SLOTS:
     {
         QVERIFY2(!m_backend.start().isEmpty(), qPrintable(m_backend.errorText()));
         m_http = std::make_unique<BackendHttp>(m_backend.baseUrl());
+    }
+
+    void signUpsDoNotHoldUpOtherRequests()
+    {
+        const TestUser reader = m_http->signUp(QStringLiteral("lettore.in.coda@example.com"));
+        // Six connections of ten sign-ups each, sent at once, one after the other on each.
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        QList<QByteArray> answers(6);
+        for (int c = 0; c < 6; ++c) {
+            QByteArray batch;
+            for (int i = 0; i < 10; ++i) {
+                const QByteArray body = Json::write(ValueMap{{"email", QStringLiteral("folla.%1.%2@example.com").arg(c).arg(i)},
+                                                             {"password", "segreta-1"},
+                                                             {"returnSecureToken", true}});
+                batch += "POST /identitytoolkit.googleapis.com/v1/accounts:signUp?key=k HTTP/1.1\r\nHost: x\r\n"
+                         "Content-Type: application/json\r\nContent-Length: "
+                         + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            }
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* s = sockets.back().get();
+            connect(s, &QTcpSocket::readyRead, this, [s, &answers, c] { answers[c] += s->readAll(); });
+            s->connectToHost(QHostAddress::LocalHost, m_backend.port());
+            QVERIFY(s->waitForConnected(5000));
+            s->write(batch);
+            QVERIFY(s->waitForBytesWritten(5000));
+        }
+        const auto signedUp = [&answers] {
+            int n = 0;
+            for (const QByteArray& a : answers)
+                n += int(a.count("HTTP/1.1 200 "));
+            return n;
+        };
+        QCOMPARE(m_http->getDoc(QStringLiteral("users/%1/prove/x").arg(reader.uid), reader.idToken).status, 404);
+        QCoreApplication::processEvents();
+        // The read did not wait for a connection's ten passwords to be hashed.
+        QVERIFY2(signedUp() < 10, qPrintable(QString::number(signedUp())));
+        QTRY_COMPARE_WITH_TIMEOUT(signedUp(), 60, 180000);
     }
 
     void signUpReply()

@@ -2,7 +2,9 @@
 #include "support/local_backend_process.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -156,6 +158,34 @@ private Q_SLOTS:
     }
 
     // A credit note received by a private person, by tax code: the register holds it negative.
+    void fileGiaConsegnatiNonSiRileggono()
+    {
+        // Many files handed once; then each is changed under the same name, size and time.
+        const TestUser u = utenteConProfilo(QStringLiteral("09876543210"), QString());
+        const QDir inbox(m_backend.dataDir() + QStringLiteral("/inbox/") + u.uid);
+        QVERIFY(inbox.mkpath(QStringLiteral(".")));
+        const int quanti = 2000;
+        for (int i = 0; i < quanti; ++i)
+            deposita(u, QStringLiteral("scarto-%1.xml").arg(i, 4, 10, QLatin1Char('0')), QByteArray("non fattura A"));
+        const ValueMap prima = sincronizza(u).value(u"diagnostica").toMap();
+        // Equal contents are handed once: one unreadable file for all of them.
+        QCOMPARE(prima.value(u"illeggibili"), Value(1));
+        for (int i = 0; i < quanti; ++i) {
+            QFile f(inbox.filePath(QStringLiteral("scarto-%1.xml").arg(i, 4, 10, QLatin1Char('0'))));
+            const QDateTime quando = QFileInfo(f).lastModified();
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray("non fattura ").append(QByteArray::number(i % 10)));
+            QVERIFY(f.flush());
+            QVERIFY(f.setFileTime(quando, QFileDevice::FileModificationTime));
+        }
+        // A new file is still read.
+        deposita(u, QStringLiteral("nuova.xml"), variante({}));
+        const ValueMap dopo = sincronizza(u);
+        QCOMPARE(dopo.value(u"ricevute"), Value(1));
+        QCOMPARE(dopo.value(u"diagnostica").toMap().value(u"illeggibili"), Value(0));
+        QCOMPARE(sincronizza(u).value(u"diagnostica").toMap().value(u"ricevutiDaOpenapi"), Value(0));
+    }
+
     void notaDiCreditoRicevuta()
     {
         const TestUser io = utenteConProfilo(QString(), QStringLiteral("BNCLRA85M41F205X"));

@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -224,6 +225,76 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_http->send("GET", QStringLiteral("/nessuno")).status, 404, 10000);
         BackendHttp again(m_backend.baseUrl());
         QCOMPARE(again.send("GET", QStringLiteral("/nessuno")).status, 404);
+    }
+
+    void aNewClientIsAnsweredBesideSilentConnections_data()
+    {
+        QTest::addColumn<bool>("pages");
+        QTest::addColumn<bool>("trickle");
+        QTest::newRow("API, silent") << false << false;
+        QTest::newRow("API, head never finished") << false << true;
+        QTest::newRow("pages, silent") << true << false;
+        QTest::newRow("pages, head never finished") << true << true;
+    }
+    void aNewClientIsAnsweredBesideSilentConnections()
+    {
+        QFETCH(bool, pages);
+        QFETCH(bool, trickle);
+        const QUrl base = pages ? m_backend.sandboxUrl() : m_backend.baseUrl();
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 200; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+            QVERIFY(held.back()->waitForConnected(5000));
+            if (trickle) {
+                held.back()->write("GET /nessuno HTTP/1.1\r\nHost: x\r\n");
+                held.back()->flush();
+            }
+        }
+        if (trickle) {
+            for (auto& s : held)
+                s->write("X-Ancora: 1\r\n");
+        }
+        BackendHttp fresh(base);
+        QCOMPARE(fresh.send("GET", pages ? QStringLiteral("/p/nessuno") : QStringLiteral("/nessuno")).status, 404);
+    }
+
+    void aSlowHeadIsCutAndAnIdleConnectionClosed_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("head trickled line by line") << "trickle" << QByteArray("HTTP/1.1 408 ");
+        QTest::newRow("nothing sent") << "silent" << QByteArray();
+        QTest::newRow("idle after an answer") << "idle" << QByteArray("HTTP/1.1 404 ");
+    }
+    void aSlowHeadIsCutAndAnIdleConnectionClosed()
+    {
+        QFETCH(QString, client);
+        QFETCH(QByteArray, answer);
+        qputenv("BRIVANA_HTTP_HEAD_MS", "400");
+        qputenv("BRIVANA_HTTP_IDLE_MS", "400");
+        LocalBackendProcess quick;
+        const QUrl base = quick.start();
+        qunsetenv("BRIVANA_HTTP_HEAD_MS");
+        qunsetenv("BRIVANA_HTTP_IDLE_MS");
+        QVERIFY2(!base.isEmpty(), qPrintable(quick.errorText()));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray got;
+        connect(&socket, &QTcpSocket::readyRead, this, [&] { got += socket.readAll(); });
+        QTimer lines;
+        if (client == u"trickle") {
+            socket.write("GET /nessuno HTTP/1.1\r\n");
+            connect(&lines, &QTimer::timeout, this, [&] { socket.write("X-Ancora: 1\r\n"); });
+            lines.start(50);
+        } else if (client == u"idle") {
+            socket.write("GET /nessuno HTTP/1.1\r\nHost: x\r\n\r\n");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 20000);
+        lines.stop();
+        got += socket.readAll();
+        QVERIFY2(answer.isEmpty() ? got.isEmpty() : got.startsWith(answer), got.left(200).constData());
     }
 
     void onlyTheCanonicalTokenIsTaken_data()

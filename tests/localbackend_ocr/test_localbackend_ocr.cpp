@@ -8,7 +8,12 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include "core/json.h"
 
 #include <memory>
 
@@ -130,6 +135,19 @@ QByteArray pngDichiarato(quint32 w, quint32 h)
     return png;
 }
 
+// Grey noise edge to edge: a photo with nothing to read that keeps the recognition busy.
+QImage rumore(int lato)
+{
+    QImage img(lato, lato, QImage::Format_Grayscale8);
+    QRandomGenerator gen(7);
+    for (int y = 0; y < lato; ++y) {
+        uchar* riga = img.scanLine(y);
+        for (int x = 0; x < lato; ++x)
+            riga[x] = uchar(gen.bounded(256));
+    }
+    return img;
+}
+
 } // namespace
 
 class TestLocalBackendOcr : public QObject
@@ -146,6 +164,18 @@ class TestLocalBackendOcr : public QObject
                             ValueMap{{"dataBase64", QString::fromLatin1(bytes.toBase64())}, {"mimeType", mime}},
                             m_user.idToken);
     }
+    // Sends a call and leaves its answer to come; the manager is the caller's, so calls go out side by side.
+    QNetworkReply* avvia(QNetworkAccessManager& nam, const QString& funzione, const QByteArray& bytes,
+                         const TestUser& u)
+    {
+        QNetworkRequest request(QUrl(m_backend.baseUrl().toString() + m_http->functionPath(funzione)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + u.idToken.toLatin1());
+        request.setTransferTimeout(120000);
+        const QByteArray body = Json::write(ValueMap{
+            {"data", ValueMap{{"dataBase64", QString::fromLatin1(bytes.toBase64())}, {"mimeType", "image/jpeg"}}}});
+        return nam.post(request, body);
+    }
     ValueMap risultato(const HttpResult& r)
     {
         if (r.status != 200)
@@ -159,6 +189,62 @@ private Q_SLOTS:
         QVERIFY2(!m_backend.start().isEmpty(), qPrintable(m_backend.errorText()));
         m_http = std::make_unique<BackendHttp>(m_backend.baseUrl());
         m_user = m_http->newUser();
+    }
+
+    void photosDoNotHoldUpOtherRequests()
+    {
+        const QByteArray foto = codifica(rumore(600), "JPEG", 92);
+        std::vector<std::unique_ptr<QNetworkAccessManager>> nams;
+        QList<QNetworkReply*> letture;
+        int inviate = 0;
+        for (int i = 0; i < 3; ++i) {
+            nams.push_back(std::make_unique<QNetworkAccessManager>());
+            QNetworkReply* r = avvia(*nams.back(), QStringLiteral("parseSpesa"), foto, m_http->newUser());
+            connect(r, &QNetworkReply::uploadProgress, this, [&inviate](qint64 sent, qint64 total) {
+                if (total > 0 && sent == total)
+                    ++inviate;
+            });
+            letture << r;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(inviate, 3, 60000);
+        // Another account's read is answered while the photos are still being read.
+        QCOMPARE(m_http->getDoc(QStringLiteral("users/%1/spese/x").arg(m_user.uid), m_user.idToken).status, 404);
+        QVERIFY(std::any_of(letture.cbegin(), letture.cend(), [](QNetworkReply* r) { return !r->isFinished(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(letture.cbegin(), letture.cend(), [](QNetworkReply* r) { return r->isFinished(); }),
+                                 200000);
+        // Noise holds nothing to read: each is answered, none refused for being too many.
+        for (QNetworkReply* r : letture) {
+            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            QVERIFY2(status >= 400 && status != 429, qPrintable(QString::number(status)));
+        }
+    }
+
+    void oneAccountHasOnlyAFewSlowJobsAtOnce()
+    {
+        const QByteArray foto = codifica(rumore(600), "JPEG", 92);
+        const TestUser u = m_http->newUser();
+        std::vector<std::unique_ptr<QNetworkAccessManager>> nams;
+        QList<QNetworkReply*> letture;
+        for (int i = 0; i < 7; ++i) {
+            nams.push_back(std::make_unique<QNetworkAccessManager>());
+            letture << avvia(*nams.back(), QStringLiteral("parseSpesa"), foto, u);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(letture.cbegin(), letture.cend(), [](QNetworkReply* r) { return r->isFinished(); }),
+                                 200000);
+        int rifiutate = 0;
+        for (QNetworkReply* r : letture) {
+            if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 429)
+                continue;
+            ++rifiutate;
+            const ValueMap errore = Json::parseObject(r->readAll()).value(u"error").toMap();
+            QCOMPARE(errore.value(u"status").toString(), QStringLiteral("RESOURCE_EXHAUSTED"));
+            QVERIFY2(errore.value(u"message").toString().contains(u"Troppe elaborazioni"),
+                     qPrintable(errore.value(u"message").toString()));
+        }
+        QVERIFY(rifiutate >= 1 && rifiutate <= 3);
+        // Once they are done the account is served again.
+        QCOMPARE(leggi(QStringLiteral("parseSpesa"), QByteArray("non un'immagine"), QStringLiteral("image/jpeg")).status == 429,
+                 false);
     }
 
     void receiptPhoto_data()

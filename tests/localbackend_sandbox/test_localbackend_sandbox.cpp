@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkReply>
+#include <QNetworkAccessManager>
 #include <QTest>
 
 #include <memory>
@@ -152,6 +153,49 @@ private Q_SLOTS:
         const Pagina p = apri(m_backend.sandboxUrl().toString() + percorso, post ? QStringLiteral("firma") : QString());
         QCOMPARE(p.status, 404);
         QVERIFY(p.html.contains(QStringLiteral("Questo link non è valido oppure è già stato usato.")));
+    }
+
+    void pagineNonIncorniciabili_data()
+    {
+        QTest::addColumn<QString>("pagina");
+        QTest::newRow("pagina di firma") << "firma";
+        QTest::newRow("link sconosciuto") << "ignota";
+    }
+    void pagineNonIncorniciabili()
+    {
+        QFETCH(QString, pagina);
+        const TestUser u = m_http->newUser();
+        const QString url = pagina == u"firma" ? preventivoInFirma(u, QStringLiteral("cornice"))
+                                               : m_backend.sandboxUrl().toString() + QStringLiteral("/p/ignota");
+        QVERIFY(!url.isEmpty());
+        QNetworkRequest request{QUrl(url)};
+        QNetworkReply* reply = m_nam.get(request);
+        QEventLoop loop;
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(reply->rawHeader("X-Frame-Options"), QByteArray("DENY"));
+        QCOMPARE(reply->rawHeader("Content-Security-Policy"), QByteArray("frame-ancestors 'none'"));
+        reply->deleteLater();
+    }
+
+    void linkScadutoNonVale()
+    {
+        qputenv("BRIVANA_PAGINE_DURATA_SECONDI", "0");
+        LocalBackendProcess breve;
+        const QUrl base = breve.start();
+        qunsetenv("BRIVANA_PAGINE_DURATA_SECONDI");
+        QVERIFY2(!base.isEmpty(), qPrintable(breve.errorText()));
+        BackendHttp http(base);
+        const TestUser u = http.newUser();
+        QCOMPARE(http.patchDoc(QStringLiteral("users/%1/fatture_emesse/f1").arg(u.uid),
+                               {{"numero", Typed::str(QStringLiteral("1"))}, {"totale", Typed::real(10)}}, u.idToken)
+                     .status,
+                 200);
+        const HttpResult c =
+            http.call(QStringLiteral("avviaPagamentoFatturaMypos"), ValueMap{{"fatturaId", QStringLiteral("f1")}}, u.idToken);
+        const QString checkout = c.json().value(u"result").toMap().value(u"checkoutUrl").toString();
+        QVERIFY2(!checkout.isEmpty(), c.body.constData());
+        QCOMPARE(apri(checkout).status, 404);
     }
 
     // Request → message with the link → the signer's page → one confirm → the check reports it once.
@@ -330,6 +374,10 @@ private Q_SLOTS:
                                          << "INVALID_ARGUMENT";
         QTest::newRow("carta: importo zero") << carta << QStringLiteral("fatture_emesse/f0") << 0.0
                                              << Value(ValueMap{{"fatturaId", "f0"}}) << "FAILED_PRECONDITION";
+        QTest::newRow("carta: oltre un miliardo") << carta << QStringLiteral("fatture_emesse/f0") << 1e9 + 1
+                                                  << Value(ValueMap{{"fatturaId", "f0"}}) << "INVALID_ARGUMENT";
+        QTest::newRow("carta: 1e308") << carta << QStringLiteral("fatture_emesse/f0") << 1e308
+                                      << Value(ValueMap{{"fatturaId", "f0"}}) << "INVALID_ARGUMENT";
     }
 
     void richiesteRifiutate()
