@@ -110,7 +110,7 @@ struct AnnoDemo::Emessa
     EditorFattura editor;
     QString serie;
     bool pagata = false;
-    bool stornata = false; // settled by a credit note: nothing came in
+    bool stornata = false; // reversed by a credit note: nothing came in
     std::optional<QDateTime> dataPagamento;
     QList<Acconto> acconti;
 };
@@ -423,7 +423,8 @@ void AnnoDemo::costi(SeedScrittura& seed)
             int n = m_caso.tra(10, 200);
             for (int mese = 1; mese <= 12; mese += c.ogniMesi) {
                 FatturaDoc f;
-                f.data = alle(QDate(kAnno, mese, giorno));
+                // What arrives later this month is dated no later than the day the demo is seen from.
+                f.data = alle(std::min(QDate(kAnno, mese, giorno), kOggi));
                 f.imponibile = c.imponibile;
                 f.iva = Money::roundCents(c.imponibile * 0.22);
                 f.importo = Money::roundCents(f.imponibile + f.iva);
@@ -482,9 +483,11 @@ void AnnoDemo::emesse(SeedScrittura& seed)
             ed.numeroStornata = stornata.numero;
             ed.dataStornata = stornata.data.date();
             ed.numero = QString::number(++numeroNota);
-            fatte[daStornare].pagata = true;
+            // The credit note settles it: nothing came in, so it is neither paid nor collected.
+            fatte[daStornare].pagata = false;
             fatte[daStornare].stornata = true;
-            fatte[daStornare].dataPagamento = ed.data;
+            fatte[daStornare].dataPagamento.reset();
+            fatte[daStornare].acconti.clear();
         } else {
             const int cliente = i == kDaPreventivo ? m_clienteConvertito : m_caso.intero(int(m_clienti.size()));
             ed.applicaCliente(m_clienti.at(cliente));

@@ -43,7 +43,7 @@ EstrattoCliente EstrattoCliente::calcola(const QList<ScadenzaFattura>& emesse, c
             if (f.giorni(oggi) < 0)
                 ++e.scadute;
         }
-        e.incassato += f.pagata ? f.totale : f.totaleAcconti();
+        e.incassato += f.importoPagato();
     }
     return e;
 }

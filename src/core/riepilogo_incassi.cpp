@@ -1,5 +1,9 @@
 #include "core/riepilogo_incassi.h"
 
+#include <QSet>
+
+#include <cmath>
+
 RiepilogoIncassi RiepilogoIncassi::calcola(const QList<Incasso>& incassi, const QList<FatturaDoc>& fatture)
 {
     RiepilogoIncassi r;
@@ -51,5 +55,28 @@ double RiepilogoIncassi::totale(const QList<FatturaDoc>& fatture)
     double t = 0;
     for (const FatturaDoc& f : fatture)
         t += f.importo;
+    return t;
+}
+
+double RiepilogoIncassi::inviateNette(const QList<ScadenzaFattura>& emesse, const QList<FatturaDoc>& registro)
+{
+    // Year, credit or not, and number: the register's negative amounts are its credit notes.
+    const auto chiave = [](int anno, bool nota, const std::optional<QString>& numero) -> QString {
+        return QString::number(anno) + (nota ? u"/TD04/" : u"/TD01/") + numero.value_or(QString()).trimmed();
+    };
+    double t = 0;
+    QSet<QString> registrate;
+    for (const FatturaDoc& f : registro) {
+        if (!f.emessa)
+            continue;
+        t += f.importo;
+        if (f.numero && !f.numero->trimmed().isEmpty())
+            registrate.insert(chiave(f.data.date().year(), f.importo < 0, f.numero));
+    }
+    for (const ScadenzaFattura& f : emesse) {
+        if (registrate.contains(chiave(f.data.date().year(), f.isNotaCredito(), f.numero)))
+            continue;
+        t += f.isNotaCredito() ? -std::abs(f.totale) : f.totale;
+    }
     return t;
 }

@@ -2,6 +2,7 @@
 
 #include "core/models/fattura_doc.h"
 #include "core/models/incasso.h"
+#include "core/models/scadenza_fattura.h"
 
 #include <QList>
 #include <QString>
@@ -26,4 +27,7 @@ struct RiepilogoIncassi
     static QList<Incasso> diFonte(const QList<Incasso>& incassi, FonteIncasso fonte);
     static QList<FatturaDoc> diLato(const QList<FatturaDoc>& fatture, bool emesse);
     static double totale(const QList<FatturaDoc>& fatture);
+    // A flat-rate year writes no register entry when it issues: what it sent is the register's issued
+    // entries (the imported ones) and its issued invoices' totals less its credit notes', each document once.
+    static double inviateNette(const QList<ScadenzaFattura>& emesse, const QList<FatturaDoc>& registro);
 };

@@ -99,11 +99,24 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
         QCoro::Task<QList<ValueMap>> inArrivoRegistro = vociRegistroScad(true);
         const QList<ValueMap> emesse = co_await std::move(inArrivoEmesse);
         const QList<ValueMap> registro = co_await std::move(inArrivoRegistro);
-        Elenco lettiEmesse = leggiEmesseScad(emesse, &ScadenzaFattura::fromEmessa);
+        // Read once whole: the credit notes among them take their amount off the invoices they reverse.
+        Elenco lettiEmesse = leggiEmesseScad(emesse, [](const QString& id, const ValueMap& r) {
+            return std::optional<ScadenzaFattura>(ScadenzaFattura::fromEmessaRaw(id, r));
+        });
+        QList<ScadenzaFattura> daIncassare;
+        QList<ScadenzaFattura> note;
+        daIncassare.reserve(lettiEmesse.voci.size());
+        for (ScadenzaFattura& s : lettiEmesse.voci) {
+            if (s.isNotaCredito())
+                note.append(std::move(s));
+            else if (ScadenzaFattura::daIncassare(s))
+                daIncassare.append(std::move(s));
+        }
         Elenco lettiRegistro =
             RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromEmessaImportata, kAreaScad);
         Elenco out;
-        out.voci = unisciEmesse(std::move(lettiRegistro.voci), std::move(lettiEmesse.voci));
+        out.voci = unisciEmesse(std::move(lettiRegistro.voci), std::move(daIncassare));
+        ScadenzaFattura::applicaNoteCredito(out.voci, note);
         out.scartati = lettiEmesse.scartati + lettiRegistro.scartati;
         co_return out;
     });
@@ -137,6 +150,18 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
             if (!s.isNotaCredito())
                 return std::nullopt;
             return s;
+        });
+    });
+}
+
+std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watchEmesseAnno(int anno)
+{
+    if (!connessoScad())
+        return LiveStream<Elenco>::once(Elenco{});
+    return restStream<Elenco>({restUserPath(kEmesseScad)}, [anno]() -> QCoro::Task<Elenco> {
+        const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kEmesseScad, anno);
+        co_return leggiEmesseScad(righe, [](const QString& id, const ValueMap& r) {
+            return std::optional<ScadenzaFattura>(ScadenzaFattura::fromEmessaRaw(id, r));
         });
     });
 }

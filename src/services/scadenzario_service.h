@@ -24,12 +24,14 @@ public:
 
     static ScadenzarioService& instance();
 
-    // Issued invoices of both sources, each once (see unisciEmesse).
+    // Issued invoices of both sources, each once (see unisciEmesse), each less its linked credit notes.
     std::unique_ptr<LiveStream<Elenco>> watchEmesse();
     // Received invoices, newest invoice date first.
     std::unique_ptr<LiveStream<Elenco>> watchPassive();
     // Credit notes among the issued records, newest first.
     std::unique_ptr<LiveStream<Elenco>> watchNoteCredito();
+    // The year's issued records in force, credit notes included, read whole.
+    std::unique_ptr<LiveStream<Elenco>> watchEmesseAnno(int anno);
 
     // Year, type and trimmed number; "id_" + id without a number. A register
     // entry with a negative amount is a credit note and keys as TD04.

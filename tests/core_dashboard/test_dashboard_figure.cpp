@@ -36,6 +36,14 @@ F24Pagamento f24(const QDate& data, double importo)
     return p;
 }
 
+// One saving into the fund, without a destination.
+QList<Versamento> risparmio(double importo)
+{
+    Versamento v;
+    v.importo = importo;
+    return {v};
+}
+
 FatturaDoc voce(bool emessa, double imponibile)
 {
     FatturaDoc f;
@@ -202,20 +210,22 @@ private Q_SLOTS:
         QFETCH(double, attesi);
         const QList<Scadenza> scadenze{scadenza(QDate(2026, 3, 16), 0, true), scadenza(QDate(2026, 11, 30), 2030),
                                        scadenza(QDate(2027, 2, 1), 3000)};
-        const FigureHero h = FigureHero::calcola(dovuto, scadenze, attesi, accantonato, {},
+        const FigureHero h = FigureHero::calcola(dovuto, scadenze, attesi, risparmio(accantonato), {},
                                                  QDateTime(QDate(2026, 9, 1), QTime(0, 0)));
         QTEST(h.occhiello(), "occhiello");
         QTEST(h.didascalia(), "didascalia");
     }
 
-    // Paid forms count towards what is settled; unpaid ones do not.
+    // Paid forms count towards what is settled, drawn from the savings first; unpaid ones do not.
     void sistematoConF24()
     {
         const QList<Scadenza> scadenze{scadenza(QDate(2026, 6, 30), 1200), scadenza(QDate(2026, 11, 30), 800)};
         F24Pagamento daPagare = f24(QDate(2026, 11, 30), 800);
         daPagare.pagato = false;
-        const FigureHero h = FigureHero::calcola(2000, scadenze, 0, 300, {f24(QDate(2026, 6, 30), 1200), daPagare},
+        const FigureHero h = FigureHero::calcola(2000, scadenze, 0, risparmio(1500),
+                                                 {f24(QDate(2026, 6, 30), 1200), daPagare},
                                                  QDateTime(QDate(2026, 9, 1), QTime(9, 0)));
+        QCOMPARE(h.accantonato, 1500.0);
         QCOMPARE(h.sistemato, 1500.0);
         QCOMPARE(h.residuo, 500.0);
         QCOMPARE(h.scoperte.prossima->data, QDate(2026, 11, 30));

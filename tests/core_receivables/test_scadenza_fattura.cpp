@@ -1,12 +1,16 @@
 // Invoices seen from the payment side: the instalment walk, amounts paid,
 // settled and partly paid, days and states against a given today, the
 // partial-payment records and the detail map.
+#include "core/estratto_cliente.h"
+#include "core/euro_format.h"
+#include "core/messaggi_pagamento.h"
 #include "core/models/acconto.h"
 #include "core/models/data_ignota.h"
 #include "core/models/record_type_error.h"
 #include "core/models/scadenza_fattura.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -29,6 +33,31 @@ ValueList accontiDaImporti(const QList<double>& importi)
     for (double x : importi)
         out.append(accontoScad(quandoScad(2026, 2, giorno++), x));
     return out;
+}
+
+// An issued document to Gamma srl (VAT 01234567890 unless given): an invoice, or a credit note
+// whose `fatturaCollegata` names `collegata` with the date `dataCollegata` (none when invalid).
+ValueMap documentoGamma(const QString& tipo, const QString& numero, const QDate& giorno, double totale,
+                        const QString& collegata = {}, const QDate& dataCollegata = {},
+                        const QString& piva = QStringLiteral("01234567890"))
+{
+    ValueMap payload;
+    payload.append(QStringLiteral("data"), giorno.toString(Qt::ISODate));
+    payload.append(QStringLiteral("cessionario"), ValueMap{{"denominazione", "Gamma srl"}, {"piva", piva}});
+    const ValueList rate{ValueMap{{"scadenza", QDateTime(giorno.addDays(30), QTime(0, 0), QTimeZone::utc())}, {"importo", totale}}};
+    payload.append(QStringLiteral("pagamento"), ValueMap{{"modalita", "MP05"}, {"rate", rate}});
+    if (!collegata.isEmpty()) {
+        ValueMap c{{"numero", collegata}};
+        if (dataCollegata.isValid())
+            c.append(QStringLiteral("data"), dataCollegata.toString(Qt::ISODate));
+        payload.append(QStringLiteral("fatturaCollegata"), c);
+    }
+    return ValueMap{{"numero", numero},
+                    {"data", QDateTime(giorno, QTime(10, 0), QTimeZone::utc())},
+                    {"clienteNome", "Gamma srl"},
+                    {"totale", totale},
+                    {"tipoDocumento", tipo},
+                    {"payload", payload}};
 }
 
 // Three instalments of 100 on 1 March, 1 April and 1 May, stored out of order.
@@ -257,6 +286,70 @@ private Q_SLOTS:
                          {"payload", ValueMap{{"pagamento", ValueMap{{"modalita", modalita}}}}}};
         QTEST(ScadenzaFattura::fromEmessa("e", r).has_value(), "elencata");
         QCOMPARE(ScadenzaFattura::fromEmessaRaw("e", r).tipoDocumento, tipo);
+    }
+
+    // An invoice of 1.517,45 with 505,82 collected, due on 19 February, and a credit note to the same client.
+    void creditNoteLowersWhatIsOwed_data()
+    {
+        QTest::addColumn<double>("nota");
+        QTest::addColumn<QString>("collegata");
+        QTest::addColumn<QDate>("dataCollegata");
+        QTest::addColumn<QString>("pivaNota");
+        QTest::addColumn<double>("daIncassare");
+        QTest::addColumn<int>("scadute");
+        QTest::addColumn<bool>("saldata");
+        const QDate fattura(2026, 1, 20);
+        QTest::newRow("no credit note") << 0.0 << "" << QDate() << "01234567890" << 1011.63 << 1 << false;
+        QTest::newRow("linked 150") << 150.0 << "12" << fattura << "01234567890" << 861.63 << 1 << false;
+        QTest::newRow("linked by number alone") << 150.0 << " 12 " << QDate() << "01234567890" << 861.63 << 1 << false;
+        QTest::newRow("reversed in full") << 1517.45 << "12" << fattura << "01234567890" << 0.0 << 0 << true;
+        QTest::newRow("another invoice's number") << 150.0 << "13" << fattura << "01234567890" << 1011.63 << 1 << false;
+        QTest::newRow("same number, another date") << 150.0 << "12" << QDate(2025, 1, 20) << "01234567890" << 1011.63
+                                                   << 1 << false;
+        QTest::newRow("same number, another client") << 150.0 << "12" << fattura << "09876543210" << 1011.63 << 1
+                                                     << false;
+    }
+    void creditNoteLowersWhatIsOwed()
+    {
+        QFETCH(double, nota);
+        QFETCH(QString, collegata);
+        QFETCH(QDate, dataCollegata);
+        QFETCH(QString, pivaNota);
+        QFETCH(double, daIncassare);
+        ValueMap r = documentoGamma("TD01", "12", QDate(2026, 1, 20), 1517.45);
+        r.append(QStringLiteral("acconti"), accontiDaImporti({505.82}));
+        QList<ScadenzaFattura> fatture{*ScadenzaFattura::fromEmessa("f12", r)};
+        QList<ScadenzaFattura> note;
+        if (nota > 0)
+            note << ScadenzaFattura::fromEmessaRaw(
+                "n1", documentoGamma("TD04", "1", QDate(2026, 2, 2), nota, collegata, dataCollegata, pivaNota));
+        ScadenzaFattura::applicaNoteCredito(fatture, note);
+
+        const EstrattoCliente e = EstrattoCliente::calcola(fatture, QStringLiteral("01234567890"), std::nullopt, kOggiScad);
+        QVERIFY2(qAbs(e.daIncassare - daIncassare) < 0.005, qPrintable(QString::number(e.daIncassare, 'f', 2)));
+        QVERIFY(qAbs(e.incassato - 505.82) < 0.005);
+        QTEST(e.scadute, "scadute");
+        const ScadenzaFattura& f = fatture.first();
+        QTEST(f.saldata(), "saldata");
+        QCOMPARE(f.stato(kOggiScad) == StatoScadenza::pagata, f.saldata());
+        // The reminder asks for what is owed, not for what the credit note took off.
+        if (!f.saldata())
+            QVERIFY(MessaggiPagamento::sollecitoFormale(f, QString()).contains(euro2(daIncassare)));
+    }
+
+    // With two invoices of one number in two years, a note without a date reverses the latest before it.
+    void creditNoteWithoutDateTakesTheLatestInvoiceBeforeIt()
+    {
+        QList<ScadenzaFattura> fatture{
+            *ScadenzaFattura::fromEmessa("a", documentoGamma("TD01", "5", QDate(2025, 3, 1), 300)),
+            *ScadenzaFattura::fromEmessa("b", documentoGamma("TD01", "5", QDate(2026, 3, 1), 300)),
+            *ScadenzaFattura::fromEmessa("c", documentoGamma("TD01", "5", QDate(2026, 9, 1), 300))};
+        const QList<ScadenzaFattura> note{
+            ScadenzaFattura::fromEmessaRaw("n", documentoGamma("TD04", "2", QDate(2026, 6, 1), 100, "5"))};
+        ScadenzaFattura::applicaNoteCredito(fatture, note);
+        QCOMPARE(fatture.at(0).residuo(), 300.0);
+        QCOMPARE(fatture.at(1).residuo(), 200.0);
+        QCOMPARE(fatture.at(2).residuo(), 300.0);
     }
 
     void valuesOfTheWrongKindRefuseTheRecord_data()

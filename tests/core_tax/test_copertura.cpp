@@ -44,6 +44,8 @@ bool vicino(double a, double b)
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<TributoF24>)
+
 class TestCopertura : public QObject
 {
     Q_OBJECT
@@ -228,6 +230,53 @@ private slots:
         QCOMPARE(c.eccedenze[0].data, giorno);
         QCOMPARE(c.eccedenze[0].importo, 50.0);
         QCOMPARE(c.eccedenze[1].data, QDate(2026, 4, 1));
+    }
+
+    // A flat-rate deadline with the separate INPS scheme folds 600 of contributions into its 1000:
+    // its coverage splits by its shares, by the form's sections or in proportion without lines.
+    void separateInpsDeadlineSplitsByShare_data()
+    {
+        QTest::addColumn<QList<TributoF24>>("righe");
+        QTest::addColumn<double>("senzaRighe"); // a second form without lines, when above 0
+        QTest::addColumn<double>("quotaInps");
+        QTest::addColumn<double>("imposte");
+        QTest::addColumn<double>("contributi");
+        QTest::newRow("form without lines, whole") << QList<TributoF24>{} << 1000.0 << 600.0 << 400.0 << 600.0;
+        QTest::newRow("form without lines, half") << QList<TributoF24>{} << 500.0 << 600.0 << 200.0 << 300.0;
+        QTest::newRow("tax and INPS lines")
+            << QList<TributoF24>{riga("1792", "Erario", 400), riga("PXX", "INPS", 600)} << 0.0 << 600.0 << 400.0
+            << 600.0;
+        QTest::newRow("INPS lines short")
+            << QList<TributoF24>{riga("1792", "Erario", 400), riga("PXX", "INPS", 300)} << 0.0 << 600.0 << 400.0
+            << 300.0;
+        QTest::newRow("tax lines for the whole") << QList<TributoF24>{riga("1792", "Erario", 1000)} << 0.0 << 600.0
+                                                 << 400.0 << 600.0;
+        QTest::newRow("tax lines and a form without lines")
+            << QList<TributoF24>{riga("1792", "Erario", 400)} << 600.0 << 600.0 << 400.0 << 600.0;
+        QTest::newRow("no INPS share") << QList<TributoF24>{} << 1000.0 << 0.0 << 1000.0 << 0.0;
+    }
+    void separateInpsDeadlineSplitsByShare()
+    {
+        QFETCH(QList<TributoF24>, righe);
+        QFETCH(double, senzaRighe);
+        QFETCH(double, quotaInps);
+        QFETCH(double, imposte);
+        QFETCH(double, contributi);
+        Scadenza s = scadenza(kGiorno, 1000);
+        s.quotaImposta = 1000 - quotaInps;
+        if (quotaInps > 0)
+            s.quotaInps = quotaInps;
+        QList<F24Pagamento> pagati;
+        if (!righe.isEmpty())
+            pagati << f24(kGiorno, righe);
+        if (senzaRighe > 0)
+            pagati << f24(kGiorno, {}, senzaRighe);
+        const CoperturaScadenze c = abbinaF24AlleScadenze(pagati, {s});
+        QVERIFY2(vicino(c.copertoPerCategoria(QStringLiteral("imposta")), imposte),
+                 qPrintable(QString::number(c.copertoPerCategoria(QStringLiteral("imposta")))));
+        QVERIFY2(vicino(c.copertoPerCategoria(QStringLiteral("inps")), contributi),
+                 qPrintable(QString::number(c.copertoPerCategoria(QStringLiteral("inps")))));
+        QVERIFY(vicino(c.totaleCoperto(), imposte + contributi));
     }
 
     void categoryOfDeadline()

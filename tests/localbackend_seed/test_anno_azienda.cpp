@@ -81,7 +81,7 @@ private Q_SLOTS:
         }
         QCOMPARE(fatture.size() + note.size(), 300);
         // Two credit notes in each demo-sized part of the year (120 invoices), one in the last 60,
-        // each settling an invoice of the same client a few days before it.
+        // each reversing an invoice of the same client a few days before it.
         QCOMPARE(note.size(), 5);
         QSet<QString> stornate;
         for (const ValueMap& n : note) {
@@ -89,7 +89,8 @@ private Q_SLOTS:
             QVERIFY2(fatture.contains(numero), qPrintable(numero));
             const ValueMap& f = fatture[numero];
             QCOMPARE(f.value(u"clienteNome").toString(), n.value(u"clienteNome").toString());
-            QVERIFY(f.value(u"pagata").toBool());
+            // Reversed, not paid: nothing came in for it.
+            QVERIFY(!f.value(u"pagata").toBool());
             QVERIFY(f.value(u"imponibile").toDouble() == n.value(u"imponibile").toDouble());
             stornate.insert(numero);
         }

@@ -2,7 +2,11 @@
 // services read it, and the committed seed in step with its generator.
 #include "support/service_test.h"
 
+#include "core/dashboard/dati_dashboard.h"
+#include "core/dashboard/figure_hero.h"
+#include "core/estratto_cliente.h"
 #include "core/models/fattura_emessa.h"
+#include "core/riepilogo_incassi.h"
 #include "core/models/scadenza_fattura.h"
 #include "core/money.h"
 #include "services/anagrafica_service.h"
@@ -10,6 +14,7 @@
 #include "services/f24_service.h"
 #include "services/fattura_service.h"
 #include "services/fatture_service.h"
+#include "services/fondo_tasse_figure.h"
 #include "services/incassi_service.h"
 #include "services/listino_service.h"
 #include "services/profilo_service.h"
@@ -53,6 +58,44 @@ QMap<QString, QByteArray> files(const QString& cartella)
     return out;
 }
 
+// The user's stored documents of one collection, as the backend keeps them.
+QList<ValueMap> documenti(const QString& collezione)
+{
+    return TestWait::waitFor(fiscalDb().query(QStringLiteral("users/") + uidCorrente() + u'/' + collezione));
+}
+
+double numero(const ValueMap& m, QStringView chiave)
+{
+    const Value* v = m.find(chiave);
+    return v && v->isNumber() ? v->toDouble() : 0;
+}
+
+QString testoDi(const ValueMap& m, QStringView chiave)
+{
+    const Value* v = m.find(chiave);
+    return v && !v->isNull() ? v->textForm().trimmed() : QString();
+}
+
+int annoDi(const ValueMap& m)
+{
+    return m.value(u"data").toDateTime().date().year();
+}
+
+// One row per demo account with a year: its login.
+void tabellaRegimi()
+{
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("flat rate") << "forfettario@brivana.local" << "demo-forfettario-2026";
+        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026";
+        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026";
+}
+
+bool quasi(double a, double b)
+{
+    return qAbs(a - b) < 0.01;
+}
+
 } // namespace
 
 class TestDemoSeed : public QObject
@@ -64,6 +107,20 @@ class TestDemoSeed : public QObject
     void accedi(const QString& email, const QString& password)
     {
         TestWait::waitFor(RestBackend::instance().auth().signIn(email, password));
+    }
+
+    // What the deadlines screen reads of the signed-in account's year.
+    IngressiScadenze ingressiAnno()
+    {
+        IngressiScadenze in;
+        in.profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());
+        in.incassi = primo(IncassiService::instance().watchAnno(2026)).voci;
+        in.fatture = primo(FattureService::instance().watchAnno(2026)).voci;
+        in.fatturePrecedenti = primo(FattureService::instance().watchAnno(2025)).voci;
+        in.bilanci = primo(BilancioService::instance().watchAll());
+        in.f24 = primo(F24Service::instance().watchAnno(2026)) + primo(F24Service::instance().watchAnno(2027));
+        in.daPagare = primo(F24Service::instance().watchDaPagare());
+        return in;
     }
 
 private Q_SLOTS:
@@ -218,27 +275,15 @@ private Q_SLOTS:
     // the forms dated on it, the rest of the year's still open, and nothing paid in excess.
     void deadlinesArePaidOnTime_data()
     {
-        QTest::addColumn<QString>("email");
-        QTest::addColumn<QString>("password");
-        QTest::newRow("flat rate") << "forfettario@brivana.local" << "demo-forfettario-2026";
-        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026";
-        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026";
+        tabellaRegimi();
     }
     void deadlinesArePaidOnTime()
     {
         QFETCH(QString, email);
         QFETCH(QString, password);
         accedi(email, password);
-        IngressiScadenze in;
-        in.profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());
-        in.incassi = primo(IncassiService::instance().watchAnno(2026)).voci;
-        in.fatture = primo(FattureService::instance().watchAnno(2026)).voci;
-        in.fatturePrecedenti = primo(FattureService::instance().watchAnno(2025)).voci;
-        in.bilanci = primo(BilancioService::instance().watchAll());
-        in.f24 = primo(F24Service::instance().watchAnno(2026)) + primo(F24Service::instance().watchAnno(2027));
-        in.daPagare = primo(F24Service::instance().watchDaPagare());
-        const RatesConfig rates = TestWait::waitFor(RatesService::instance().load());
-        const QuadroScadenze q = QuadroScadenze::calcola(in, rates, QDateTime(kOggi, QTime(10, 0)));
+        const QuadroScadenze q = QuadroScadenze::calcola(ingressiAnno(), TestWait::waitFor(RatesService::instance().load()),
+                                                         QDateTime(kOggi, QTime(10, 0)));
 
         QVERIFY(q.stimato > 0);
         QVERIFY(q.copertura.eccedenze.isEmpty());
@@ -264,6 +309,165 @@ private Q_SLOTS:
         for (const F24Pagamento& f : q.daPagare)
             daPagare += f.totale;
         QVERIFY(qAbs(daPagare - apertoNellAnno) < 0.01);
+    }
+
+    // What the home page, the tax fund card, the collections summary and a client's statement show,
+    // each worked out again from the stored documents alone.
+    void figuresFromTheDocuments_data()
+    {
+        tabellaRegimi();
+    }
+    void figuresFromTheDocuments()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        accedi(email, password);
+        const IngressiScadenze in = ingressiAnno();
+        QVERIFY(in.profilo);
+        const bool forfettario = in.profilo->tipo == TipoSoggetto::forfettario;
+        const QList<F24Pagamento> f24 = primo(F24Service::instance().watchAnno(2026));
+        const QDateTime ora(kOggi, QTime(10, 0));
+        const QuadroScadenze q = QuadroScadenze::calcola(in, TestWait::waitFor(RatesService::instance().load()), ora);
+        const QList<Versamento> versamenti = primo(SalvadanaioService::instance().watchAnno(2026));
+
+        // The fund, from the stored forms and savings: a paid form is drawn from the savings of its
+        // category. Forms without lines pay the contributions share folded into a tax deadline.
+        double f24Imposte = 0, f24Contributi = 0;
+        int moduli = 0;
+        for (const ValueMap& f : documenti(QStringLiteral("f24"))) {
+            if (!f.value(u"pagato").toBool() || annoDi(f) != 2026)
+                continue;
+            ++moduli;
+            const ValueList righe = f.value(u"tributi").toList();
+            if (righe.isEmpty())
+                f24Contributi += numero(f, u"totale");
+            for (const Value& r : righe)
+                (testoDi(r.toMap(), u"sezione").contains(u"INPS", Qt::CaseInsensitive) ? f24Contributi : f24Imposte) +=
+                    numero(r.toMap(), u"importo");
+        }
+        double salvImposte = 0, salvContributi = 0, salvGenerico = 0;
+        for (const ValueMap& v : documenti(QStringLiteral("salvadanaio"))) {
+            const QString d = testoDi(v, u"destinazione");
+            (d == u"imposte" ? salvImposte : d == u"contributi" ? salvContributi : salvGenerico) += numero(v, u"importo");
+        }
+        const double perImposte = f24Imposte + std::max(salvImposte - f24Imposte, 0.0);
+        const double perContributi = f24Contributi + std::max(salvContributi - f24Contributi, 0.0);
+        const double generico =
+            std::max(salvGenerico - std::max(f24Imposte - salvImposte, 0.0) - std::max(f24Contributi - salvContributi, 0.0),
+                     0.0);
+        const double sistemato = perImposte + perContributi + generico;
+        QVERIFY(f24Imposte > 0 && salvImposte + salvContributi > 0);
+        QVERIFY(!forfettario || f24Contributi > 0);
+
+        IngressiFondoTasse fondo;
+        fondo.dovuto = q.stimato;
+        fondo.scadenze = q.scadenze;
+        const FondoTasseFigure card = FondoTasseFigure::calcola(fondo, f24, versamenti, kOggi);
+        // A form's lines are rounded up to the cent above its deadline: that cent pays no deadline.
+        const double centesimi = 0.01 * moduli + 0.001;
+        const auto circa = [centesimi](double a, double b) { return qAbs(a - b) <= centesimi; };
+        QVERIFY2(circa(card.perImposte, perImposte), qPrintable(QString::number(card.perImposte, 'f', 2)));
+        QVERIFY2(circa(card.perContributi, perContributi), qPrintable(QString::number(card.perContributi, 'f', 2)));
+        QVERIFY2(circa(card.sistemato, sistemato), qPrintable(QString::number(card.sistemato, 'f', 2)));
+        QVERIFY(circa(card.pagatoF24, f24Imposte + f24Contributi));
+
+        // The home page: the flat-rate hero settles what the card does; the other dashboards start
+        // from the register's revenue and costs, or the year's balance sheet.
+        const DatiDashboard dati = DatiDashboard::calcola(in.incassi, in.fatture, in.bilanci, 2026);
+        if (forfettario) {
+            const FigureHero hero = FigureHero::calcola(q.stimato, q.scadenze, 0, versamenti, f24, ora);
+            QVERIFY(quasi(hero.sistemato, card.sistemato));
+            QVERIFY(circa(hero.residuo, std::max(q.stimato - sistemato, 0.0)));
+        } else {
+            double ricavi = 0, costi = 0;
+            for (const ValueMap& d : documenti(QStringLiteral("fatture"))) {
+                if (annoDi(d) == 2026)
+                    (d.value(u"emessa").toBool() ? ricavi : costi) += numero(d, u"imponibile");
+            }
+            for (const ValueMap& b : documenti(QStringLiteral("bilanci"))) {
+                if (testoDi(b, u"anno") == u"2026" && numero(b, u"ricavi") > 0)
+                    ricavi = numero(b, u"ricavi");
+                if (testoDi(b, u"anno") == u"2026" && numero(b, u"costi") > 0)
+                    costi = numero(b, u"costi");
+            }
+            QVERIFY(ricavi > 0 && costi > 0);
+            QVERIFY2(quasi(dati.ricavi, ricavi), qPrintable(QString::number(dati.ricavi, 'f', 2)));
+            QVERIFY(quasi(dati.costi, costi));
+        }
+
+        // The collections summary's "Fatture inviate": a flat-rate year from its issued documents, the
+        // others from the register.
+        const QList<ValueMap> emesse = documenti(QStringLiteral("fatture_emesse"));
+        RiepilogoIncassi riepilogo = RiepilogoIncassi::calcola(in.incassi, in.fatture);
+        double inviate = 0;
+        if (forfettario) {
+            riepilogo.fattureInviate = RiepilogoIncassi::inviateNette(
+                primo(ScadenzarioService::instance().watchEmesseAnno(2026)).voci, in.fatture);
+            for (const ValueMap& e : emesse) {
+                if (annoDi(e) == 2026)
+                    inviate += testoDi(e, u"tipoDocumento") == u"TD04" ? -numero(e, u"totale") : numero(e, u"totale");
+            }
+        } else {
+            for (const ValueMap& d : documenti(QStringLiteral("fatture"))) {
+                if (annoDi(d) == 2026 && d.value(u"emessa").toBool())
+                    inviate += numero(d, u"importo");
+            }
+        }
+        QVERIFY(inviate > 10000);
+        QVERIFY2(quasi(riepilogo.fattureInviate, inviate), qPrintable(QString::number(riepilogo.fattureInviate, 'f', 2)));
+
+        // The statement of the client of the first credit note: collected is what its collections brought,
+        // owed is each invoice's total less those and less the credit notes linked to it.
+        QMap<QString, double> incassato;
+        for (const ValueMap& i : documenti(QStringLiteral("incassi")))
+            incassato[testoDi(i, u"numeroFattura")] += numero(i, u"importo");
+        // An invoice stored as paid came in whole: its collections add up to its total.
+        for (const ValueMap& e : emesse) {
+            if (testoDi(e, u"tipoDocumento") == u"TD01" && e.value(u"pagata").toBool())
+                QVERIFY2(quasi(incassato.value(testoDi(e, u"numero")), numero(e, u"totale")),
+                         qPrintable(QStringLiteral("fattura ") + testoDi(e, u"numero")));
+        }
+        const auto nota = std::find_if(emesse.begin(), emesse.end(),
+                                       [](const ValueMap& e) { return testoDi(e, u"tipoDocumento") == u"TD04"; });
+        QVERIFY(nota != emesse.end());
+        const ValueMap notaPayload = nota->value(u"payload").toMap();
+        // The client by VAT number, else by tax code.
+        const auto chiaveCliente = [](const ValueMap& payload) -> QString {
+            const ValueMap c = payload.value(u"cessionario").toMap();
+            const QString piva = testoDi(c, u"piva");
+            return piva.isEmpty() ? QStringLiteral("CF ") + testoDi(c, u"codiceFiscale").toUpper() : piva;
+        };
+        const QString cliente = chiaveCliente(notaPayload);
+        const ValueMap collegata = notaPayload.value(u"fatturaCollegata").toMap();
+        QVERIFY(cliente != u"CF " && !testoDi(collegata, u"numero").isEmpty());
+        double dovuto = 0, preso = 0;
+        int fattureCliente = 0;
+        for (const ValueMap& e : emesse) {
+            const ValueMap payload = e.value(u"payload").toMap();
+            if (testoDi(e, u"tipoDocumento") != u"TD01" || chiaveCliente(payload) != cliente)
+                continue;
+            ++fattureCliente;
+            const QString n = testoDi(e, u"numero");
+            double stornato = 0;
+            for (const ValueMap& c : emesse) {
+                const ValueMap l = c.value(u"payload").toMap().value(u"fatturaCollegata").toMap();
+                if (testoDi(c, u"tipoDocumento") == u"TD04" && testoDi(l, u"numero") == n &&
+                    testoDi(l, u"data") == testoDi(payload, u"data"))
+                    stornato += numero(c, u"totale");
+            }
+            preso += incassato.value(n);
+            dovuto += std::max(numero(e, u"totale") - incassato.value(n) - stornato, 0.0);
+        }
+        const bool perCf = cliente.startsWith(u"CF ");
+        const EstrattoCliente estratto = EstrattoCliente::calcola(
+            primo(ScadenzarioService::instance().watchEmesse()).voci,
+            perCf ? std::nullopt : std::optional<QString>(cliente),
+            perCf ? std::optional<QString>(cliente.mid(3)) : std::nullopt, kOggi);
+        QCOMPARE(int(estratto.fatture.size()), fattureCliente);
+        QVERIFY2(quasi(estratto.incassato, preso), qPrintable(QString::number(estratto.incassato, 'f', 2) + u" / " +
+                                                               QString::number(preso, 'f', 2)));
+        QVERIFY2(quasi(estratto.daIncassare, dovuto), qPrintable(QString::number(estratto.daIncassare, 'f', 2) + u" / " +
+                                                                  QString::number(dovuto, 'f', 2)));
     }
 
     void otherRegimesReadBack_data()

@@ -5,11 +5,14 @@
 #include "support/ui_test.h"
 #include "screens_contabilita/righe_dipinte.h"
 
+#include "core/euro_format.h"
 #include "platform/clock.h"
 #include "screens/centri_costo/avviso_voci_nuove.h"
 #include "screens/centri_costo/centri_costo_screen.h"
 #include "screens/centri_costo/voci_centri_model.h"
 #include "services/centri_costo_service.h"
+#include "services/incassi_service.h"
+#include "widgets/bv_fascia.h"
 #include "widgets/bv_chip.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"
@@ -189,6 +192,46 @@ private Q_SLOTS:
         }
         clic(pulsante(d, QString::fromUtf8("Più tardi")));
         TestWait::waitFor(std::move(prompt));
+    // Collections typed by hand are listed but are no cost: the bands count, and "Vediamoli"
+    // lists, only what feeds the cost totals.
+    void bandeContanoSoloICosti_data()
+    {
+        QTest::addColumn<int>("incassi");
+        QTest::addColumn<bool>("spesa"); // a received invoice of 18,30 without a centre
+        QTest::addColumn<int>("daFare");
+        QTest::newRow("collections and one expense") << 3 << true << 1;
+        QTest::newRow("collections only") << 3 << false << 0;
+    }
+    void bandeContanoSoloICosti()
+    {
+        QFETCH(int, incassi);
+        QFETCH(bool, spesa);
+        QFETCH(int, daFare);
+        for (int i = 0; i < incassi; ++i) {
+            Incasso in;
+            in.importo = 100 + i;
+            in.fonte = FonteIncasso::bonifico;
+            in.data = QDateTime(QDate(2026, 2, 1 + i), QTime(9, 0));
+            in.descrizione = QStringLiteral("Acconto progetto");
+            in.origine = QStringLiteral("manuale");
+            TestWait::waitFor(IncassiService::instance().add(in));
+        }
+        if (spesa)
+            ricevuta(QStringLiteral("Cartoleria Bassi"), QStringLiteral("IT 22222222"), 18.30, QDate(2026, 3, 4));
+        apri();
+        QCOMPARE(m_screen->lista()->model()->rowCount(), incassi + daFare);
+        const BvFascia* fascia = m_screen->findChild<BvFascia*>(QStringLiteral("fasciaDaFare"));
+        QCOMPARE(fascia != nullptr, daFare > 0);
+        if (fascia)
+            QVERIFY2(fascia->text().startsWith(QString::number(daFare) + QStringLiteral(" voci del 2026 ")),
+                     qPrintable(fascia->text()));
+        const BvFascia* importo = m_screen->findChild<BvFascia*>(QStringLiteral("fasciaDaClassificare"));
+        QCOMPARE(importo != nullptr, daFare > 0);
+        if (!importo)
+            return;
+        QVERIFY(importo->text().startsWith(euro2(18.30)));
+        clic(m_screen->findChild<QPushButton*>(QStringLiteral("vediamoli")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->lista()->model()->rowCount(), daFare, 20000);
     }
 
     void avvisoUnaVoltaPerGruppo()

@@ -145,6 +145,9 @@ private Q_SLOTS:
         auto* hero = d->findChild<HeroSalvadanaio*>();
         QTRY_VERIFY_WITH_TIMEOUT(hero->figure().accantonato > 0, kAttesa);
         QCOMPARE(valoreHero(d, QStringLiteral("heroFondo")), euro(hero->figure().residuo));
+        // The hero settles what the fund card does: a paid form is not counted again as saved.
+        QTRY_COMPARE_WITH_TIMEOUT(hero->figure().sistemato, fondo->figure().sistemato, kAttesa);
+        QVERIFY(hero->figure().sistemato < hero->figure().accantonato + fondo->figure().pagatoF24 - 1);
         QTRY_VERIFY_WITH_TIMEOUT(leggiDoc(QStringLiteral("users/") + uidCorrente())
                                      .value_or(ValueMap())
                                      .value(QStringLiteral("fondoTasse"))

@@ -68,6 +68,16 @@ QString fattura(bool emessa, const QString& nome, const QString& numero, double 
     return TestWait::waitFor(FattureService::instance().add(f));
 }
 
+// An issued e-invoice ("TD01") or credit note ("TD04") as the issuing step stores it.
+void emessa(const QString& tipo, const QString& numero, double totale, const QDateTime& data)
+{
+    const ValueMap m{{"numero", numero}, {"data", data}, {"totale", totale}, {"tipoDocumento", tipo},
+                     {"clienteNome", "Ortofrutta Bianchi Srl"}};
+    scriviDoc(QStringLiteral("users/") + uidCorrente() + QStringLiteral("/fatture_emesse/") + tipo + u'-' +
+                  QString::number(data.date().year()) + u'-' + numero,
+              m, false);
+}
+
 QString incassiPath()
 {
     return QStringLiteral("users/") + uidCorrente() + QStringLiteral("/incassi");
@@ -287,6 +297,32 @@ private slots:
         QCOMPARE(righe()->incasso(0).importo, 64.5);
         QVERIFY(m_screen->listaIncassi()->findChildren<QLabel*>().isEmpty());
         QVERIFY(screenshot(m_screen, QStringLiteral("incassi_elenco")));
+    }
+
+    // A flat-rate profile writes no register entry when it issues: its invoices, less its
+    // credit notes, are what it sent; an imported register entry of the same invoice counts once.
+    void fattureInviateForfettario_data()
+    {
+        QTest::addColumn<QString>("regime");
+        QTest::addColumn<double>("atteso");
+        QTest::newRow("flat rate") << "forfettario" << 1517.45 + 500 - 150 + 1220;
+        QTest::newRow("ordinary: the register") << "ordinario" << 1220.0;
+    }
+    void fattureInviateForfettario()
+    {
+        QFETCH(QString, regime);
+        QFETCH(double, atteso);
+        fx.scriviDocumentoUtente(
+            ValueMap{{"profilo", ValueMap{{"ragioneSociale", "Studio Prova"}, {"tipoSoggetto", regime}}}});
+        emessa(QStringLiteral("TD01"), QStringLiteral("36"), 1517.45, giorno(3, 2));
+        emessa(QStringLiteral("TD01"), QStringLiteral("37"), 500, giorno(3, 9));
+        emessa(QStringLiteral("TD04"), QStringLiteral("1"), 150, giorno(4, 1));
+        emessa(QStringLiteral("TD01"), QStringLiteral("7"), 1220, giorno(2, 1));
+        const QDateTime annoScorso(giorno(6, 1).date().addYears(-1), QTime(10, 0));
+        emessa(QStringLiteral("TD01"), QStringLiteral("80"), 999, annoScorso);
+        fattura(true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("7"), 1000, 220, giorno(2, 1));
+        apri();
+        QTRY_COMPARE_WITH_TIMEOUT(valoreRiga(m_screen->menu(), QStringLiteral("Fatture inviate")), euro2(atteso), 20000);
     }
 
     void ivaACredito()

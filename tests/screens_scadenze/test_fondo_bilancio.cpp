@@ -117,6 +117,7 @@ private Q_SLOTS:
         QVERIFY(risparmi().isEmpty());
     }
 
+    // An F24 of 1000 paid, partly out of the 600 set aside: the 1000 due is covered, once.
     void coveredFundReadsGreen()
     {
         Versamento v;
@@ -125,7 +126,7 @@ private Q_SLOTS:
         TestWait::waitFor(SalvadanaioService::instance().add(v));
         F24Pagamento f;
         f.data = QDateTime(QDate(2026, 1, 12), QTime(9, 0));
-        f.totale = 400;
+        f.totale = 1000;
         TestWait::waitFor(F24Service::instance().add(f));
         IngressiFondoTasse in;
         in.dovuto = 1000;

@@ -1,6 +1,7 @@
 // The rebuild of the deadlines screen as plain values: tile states and colours,
 // tax codes, the PDF rows, the summary's groups, the regime's inputs, and the
 // tax fund card's figures.
+#include "core/dashboard/figure_hero.h"
 #include "services/fondo_tasse_figure.h"
 #include "services/quadro_scadenze.h"
 
@@ -315,7 +316,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("mancante");
         QTest::addColumn<bool>("coperto");
         QTest::newRow("nothing due") << 0.0 << QList<double>{100} << 0.0 << 0.0 << 0.0 << false;
-        QTest::newRow("covered by savings and F24") << 1000.0 << QList<double>{600} << 400.0 << 1.0 << 0.0 << true;
+        // The 400 paid by F24 came out of the 600 set aside: 600 provided for, not 1000.
+        QTest::newRow("savings that paid the F24 count once") << 1000.0 << QList<double>{600} << 400.0 << 0.6 << 400.0
+                                                              << false;
+        QTest::newRow("covered by savings beyond the F24") << 1000.0 << QList<double>{1000} << 400.0 << 1.0 << 0.0
+                                                           << true;
         QTest::newRow("a third") << 1000.0 << QList<double>{333} << 0.0 << 0.333 << 667.0 << false;
     }
     void fundFigures()
@@ -350,6 +355,55 @@ private Q_SLOTS:
         QVERIFY(!r.prossima);
     }
 
+    // A paid F24 is drawn from the fund: per category covered = F24 + what was saved beyond it,
+    // and the hero settles the same amount as the card.
+    void fundCountsPaidF24Once_data()
+    {
+        QTest::addColumn<int>("destinazione"); // DestinazioneVersamento
+        QTest::addColumn<double>("risparmio");
+        QTest::addColumn<double>("f24");
+        QTest::addColumn<double>("sistemato");
+        QTest::addColumn<double>("perImposte");
+        QTest::addColumn<double>("senzaDestinazione");
+        const int imposte = int(DestinazioneVersamento::imposte);
+        const int generico = int(DestinazioneVersamento::generico);
+        QTest::newRow("saved as much as paid") << imposte << 5000.0 << 5000.0 << 5000.0 << 5000.0 << 0.0;
+        QTest::newRow("saved less than paid") << imposte << 3000.0 << 5000.0 << 5000.0 << 5000.0 << 0.0;
+        QTest::newRow("saved more than paid") << imposte << 7000.0 << 5000.0 << 7000.0 << 7000.0 << 0.0;
+        QTest::newRow("generic, as much as paid") << generico << 5000.0 << 5000.0 << 5000.0 << 5000.0 << 0.0;
+        QTest::newRow("generic, less than paid") << generico << 3000.0 << 5000.0 << 5000.0 << 5000.0 << 0.0;
+        QTest::newRow("generic, more than paid") << generico << 7000.0 << 5000.0 << 7000.0 << 5000.0 << 2000.0;
+        QTest::newRow("nothing paid yet") << imposte << 5000.0 << 0.0 << 5000.0 << 5000.0 << 0.0;
+    }
+    void fundCountsPaidF24Once()
+    {
+        QFETCH(int, destinazione);
+        QFETCH(double, risparmio);
+        QFETCH(double, f24);
+        QFETCH(double, sistemato);
+        Versamento v;
+        v.importo = risparmio;
+        v.data = kOggi.addDays(-30);
+        if (destinazione != int(DestinazioneVersamento::generico))
+            v.destinazione = DestinazioneVersamento(destinazione);
+        IngressiFondoTasse in;
+        in.dovuto = 10000;
+        in.scadenze = {scad(-10, 10000.0)};
+        QList<F24Pagamento> moduli;
+        if (f24 > 0)
+            moduli << pagato(-10, f24);
+        const FondoTasseFigure r = FondoTasseFigure::calcola(in, moduli, {v}, kOggi.date());
+        QCOMPARE(r.pagatoF24, f24);
+        QCOMPARE(r.accantonato, risparmio);
+        QCOMPARE(r.sistemato, sistemato);
+        QTEST(r.perImposte, "perImposte");
+        QTEST(r.senzaDestinazione, "senzaDestinazione");
+        QCOMPARE(r.mancante, 10000 - sistemato);
+        const FigureHero h = FigureHero::calcola(in.dovuto, in.scadenze, 0, {v}, moduli, kOggi);
+        QCOMPARE(h.sistemato, r.sistemato);
+        QCOMPARE(h.residuo, r.mancante);
+    }
+
     void fundSplitsByDestination()
     {
         IngressiFondoTasse in;
@@ -367,7 +421,9 @@ private Q_SLOTS:
         QCOMPARE(r.dovutoImposte, 600.0);
         QCOMPARE(r.perImposte, 200.0);
         QCOMPARE(r.perContributi, 100.0);
-        QCOMPARE(r.senzaDestinazione, 50.0);
+        // Nothing was set aside for contributions: the generic 50 went into their F24.
+        QCOMPARE(r.senzaDestinazione, 0.0);
+        QCOMPARE(r.sistemato, 300.0);
         QVERIFY(r.mostraQuote && r.mostraCoperti);
         QVERIFY(r.prossima);
         QCOMPARE(r.prossima->importo, 0.0);

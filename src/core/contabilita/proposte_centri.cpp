@@ -68,12 +68,22 @@ std::optional<PropostaCentro> proponiPerVoce(const VoceDaClassificare& voce, con
     return proponi(voce.controparte + u' ' + voce.descrizione, catalogo);
 }
 
+bool fraICosti(const VoceDaClassificare& v)
+{
+    return v.tipo != TipoVoce::incasso && !v.entrata;
+}
+
+bool daClassificare(const VoceDaClassificare& v)
+{
+    return !v.assegnata() && fraICosti(v);
+}
+
 QMap<QString, double> totalePerCentro(const QList<VoceDaClassificare>& voci)
 {
     QMap<QString, double> out;
     for (const VoceDaClassificare& v : voci) {
         // Money coming in is no cost, and a credit note received gives some back.
-        if (v.tipo == TipoVoce::incasso || v.entrata)
+        if (!fraICosti(v))
             continue;
         out[v.centroCostoId.value_or(QString())] += v.negativo ? -v.importo : v.importo;
     }

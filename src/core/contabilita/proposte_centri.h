@@ -31,6 +31,10 @@ std::optional<PropostaCentro> proponiPerVoce(const VoceDaClassificare& voce, con
 // Centre id ("" for none) → cost: received invoices and manual money-out
 // movements, a negative stored amount lowering it; collection entries never count.
 QMap<QString, double> totalePerCentro(const QList<VoceDaClassificare>& voci);
+// The items totalePerCentro counts: a cost, not money coming in.
+bool fraICosti(const VoceDaClassificare& v);
+// A cost still without a centre: what the bands count and "Solo da classificare" lists.
+bool daClassificare(const VoceDaClassificare& v);
 
 // "p_" + the normalised name with every run of other characters than a–z, 0–9
 // as "_", then "_2", "_3", … while the catalogue has it.

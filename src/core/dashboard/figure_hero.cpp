@@ -38,11 +38,13 @@ Scoperte Scoperte::calcola(const QList<Scadenza>& scadenze, const QList<F24Pagam
 }
 
 FigureHero FigureHero::calcola(double dovuto, const QList<Scadenza>& scadenze, double ricaviAttesiResidui,
-                               double accantonato, const QList<F24Pagamento>& f24, const QDateTime& ora)
+                               const QList<Versamento>& versamenti, const QList<F24Pagamento>& f24,
+                               const QDateTime& ora)
 {
     FigureHero h;
     h.dovuto = dovuto;
-    h.accantonato = accantonato;
+    for (const Versamento& v : versamenti)
+        h.accantonato += v.importo;
     h.ricaviAttesiResidui = ricaviAttesiResidui;
     QList<F24Pagamento> pagati;
     for (const F24Pagamento& p : f24)
@@ -54,9 +56,10 @@ FigureHero FigureHero::calcola(double dovuto, const QList<Scadenza>& scadenze, d
         if (!s.annoPrecedente)
             proprie.append(s);
 
-    h.sistemato = accantonato;
-    if (!pagati.isEmpty() && !proprie.isEmpty())
-        h.sistemato += abbinaF24AlleScadenze(pagati, proprie).totaleCoperto();
+    std::optional<CoperturaScadenze> copertura;
+    if (!proprie.isEmpty())
+        copertura = abbinaF24AlleScadenze(pagati, proprie);
+    h.sistemato = FondoCoperto::calcola(pagati, copertura, versamenti).totale();
     h.residuo = std::max(dovuto - h.sistemato, 0.0);
     h.tuttoCoperto = dovuto > 0 && h.residuo <= kCoperto;
     h.scoperte = Scoperte::calcola(proprie, pagati, ora.date());

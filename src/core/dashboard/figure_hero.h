@@ -2,6 +2,7 @@
 
 #include "core/fiscale/scadenza.h"
 #include "core/models/f24_pagamento.h"
+#include "core/models/versamento.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -34,10 +35,11 @@ struct FigureHero
     std::optional<double> per100;
     double ricaviAttesiResidui = 0;
 
-    // `f24` are the year's forms (the unpaid ones are left out here), `accantonato`
-    // the year's savings into the fund.
+    // `f24` are the year's forms (the unpaid ones are left out here), `versamenti`
+    // the year's savings into the fund: settled as the tax fund card counts it.
     static FigureHero calcola(double dovuto, const QList<Scadenza>& scadenze, double ricaviAttesiResidui,
-                              double accantonato, const QList<F24Pagamento>& f24, const QDateTime& ora);
+                              const QList<Versamento>& versamenti, const QList<F24Pagamento>& f24,
+                              const QDateTime& ora);
 
     QString occhiello() const;
     QString didascalia() const;

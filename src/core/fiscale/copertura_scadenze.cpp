@@ -14,6 +14,7 @@ constexpr double kCompensazione = 1.00;
 constexpr qint64 kFinestraGiorni = 45;
 constexpr qint64 kFinestraMatch = 20;
 const QString kCategoriaAltro = QStringLiteral("altro");
+const QString kCategoriaInps = QStringLiteral("inps");
 
 struct RigaPagamento
 {
@@ -51,6 +52,33 @@ bool categoriaCompatibile(const RigaPagamento& r, const QString& categoria)
 {
     return r.categoria == kCategoriaAltro || r.categoria == categoria;
 }
+
+// The contributions share a tax deadline carries beside its tax (the separate INPS scheme), else 0.
+double quotaInpsDi(const Scadenza& s)
+{
+    if (s.tipo != TipoScadenza::imposta || !s.importo || !(*s.importo > 0))
+        return 0;
+    const double inps = s.quotaInps.value_or(0);
+    return inps > kSogliaDisponibile ? std::min(inps, *s.importo) : 0;
+}
+
+bool compatibile(const RigaPagamento& r, const Scadenza& s)
+{
+    return categoriaCompatibile(r, CoperturaScadenze::categoriaDi(s)) || (r.categoria == kCategoriaInps && quotaInpsDi(s) > 0);
+}
+
+bool utilizzabile(const RigaPagamento& r, const Scadenza& s)
+{
+    return !r.fuori && r.disponibile() > kSogliaDisponibile && distanzaGiorni(r.data, s.data) <= kFinestraGiorni;
+}
+
+// One share of a deadline: the category of the lines that pay it first, what is left and what was taken.
+struct Quota
+{
+    QString categoria;
+    double resta = 0;
+    double preso = 0;
+};
 
 // Positions of the rows ordered by `chiave`, equal keys in row order.
 template <typename Chiave>
@@ -114,8 +142,11 @@ double CoperturaScadenze::copertoPerCategoria(const QString& categoria) const
 {
     double somma = 0;
     for (qsizetype i = 0; i < scadenze.size() && i < coperto.size(); ++i) {
+        const double inps = copertoInps.value(i);
         if (categoriaDi(scadenze[i]) == categoria)
-            somma += coperto[i].value_or(0);
+            somma += coperto[i].value_or(0) - inps;
+        else if (categoria == kCategoriaInps)
+            somma += inps;
     }
     return somma;
 }
@@ -141,35 +172,64 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
     out.scadenze = scadenze;
     out.coperto.resize(scadenze.size());
     out.compensataIl.resize(scadenze.size());
+    out.copertoInps.resize(scadenze.size());
     QList<RigaPagamento> righe = righePagamento(pagati);
     const auto conImporto = [&](qsizetype i) { return scadenze[i].importo.value_or(0) > 0; };
     const auto residuoDi = [&](qsizetype i) { return *scadenze[i].importo - out.coperto[i].value_or(0); };
 
     // Deadlines with an amount take from the nearest rows: their own category first, then forms without lines.
+    // One that carries a contributions share takes it from INPS lines, and a form without lines in proportion.
     for (qsizetype i = 0; i < scadenze.size(); ++i) {
         if (!conImporto(i))
             continue;
         const Scadenza& s = scadenze[i];
-        const QString categoria = CoperturaScadenze::categoriaDi(s);
         const QList<qsizetype> vicine =
             righeOrdinate(righe, [&](const RigaPagamento& r) { return distanzaGiorni(r.data, s.data); });
-        double resta = *s.importo;
-        double preso = 0;
-        for (const QString& passata : {categoria, kCategoriaAltro}) {
+        const double inps = quotaInpsDi(s);
+        const QString categoria = CoperturaScadenze::categoriaDi(s);
+        Quota quote[2] = {{categoria, *s.importo - inps}, {kCategoriaInps, inps}};
+        for (Quota& q : quote) {
             for (qsizetype k : vicine) {
-                if (resta <= kSogliaDisponibile)
+                if (q.resta <= kSogliaDisponibile)
                     break;
                 RigaPagamento& r = righe[k];
-                if (r.categoria != passata || r.fuori || r.disponibile() <= kSogliaDisponibile
-                    || distanzaGiorni(r.data, s.data) > kFinestraGiorni)
+                if (r.categoria != q.categoria || !utilizzabile(r, s))
                     continue;
-                const double quota = std::min(r.disponibile(), resta);
-                r.usato += quota;
-                preso += quota;
-                resta -= quota;
+                const double presa = std::min(r.disponibile(), q.resta);
+                r.usato += presa;
+                q.preso += presa;
+                q.resta -= presa;
             }
         }
-        out.coperto[i] = preso;
+        for (qsizetype k : vicine) {
+            const double resta = quote[0].resta + quote[1].resta;
+            if (resta <= kSogliaDisponibile)
+                break;
+            RigaPagamento& r = righe[k];
+            if (r.categoria != kCategoriaAltro || !utilizzabile(r, s))
+                continue;
+            const double presa = std::min(r.disponibile(), resta);
+            r.usato += presa;
+            const double perInps = presa * (quote[1].resta / resta);
+            quote[1].preso += perInps;
+            quote[1].resta -= perInps;
+            quote[0].preso += presa - perInps;
+            quote[0].resta -= presa - perInps;
+        }
+        // Tax lines paid for the whole deadline still pay it whole, as they always did.
+        for (qsizetype k : vicine) {
+            if (quote[1].resta <= kSogliaDisponibile)
+                break;
+            RigaPagamento& r = righe[k];
+            if (r.categoria != categoria || !utilizzabile(r, s))
+                continue;
+            const double presa = std::min(r.disponibile(), quote[1].resta);
+            r.usato += presa;
+            quote[1].preso += presa;
+            quote[1].resta -= presa;
+        }
+        out.coperto[i] = quote[0].preso + quote[1].preso;
+        out.copertoInps[i] = quote[1].preso;
     }
 
     // Deadlines without an amount take what is still free on the form dated near them.
@@ -211,14 +271,15 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         }
         qsizetype aperta = -1;
         for (qsizetype i = 0; i < scadenze.size() && aperta < 0; ++i) {
-            if (conImporto(i) && scadenze[i].data > r.data
-                && categoriaCompatibile(r, CoperturaScadenze::categoriaDi(scadenze[i]))
+            if (conImporto(i) && scadenze[i].data > r.data && compatibile(r, scadenze[i])
                 && residuoDi(i) > kSogliaDisponibile)
                 aperta = i;
         }
         if (aperta >= 0 && std::abs(libero - residuoDi(aperta)) <= kCompensazione) {
             const double residuo = residuoDi(aperta);
             r.usato += residuo;
+            // Settled whole: each share gets what it still lacked.
+            out.copertoInps[aperta] += std::max(quotaInpsDi(scadenze[aperta]) - out.copertoInps[aperta], 0.0);
             out.coperto[aperta] = out.coperto[aperta].value_or(0) + residuo;
             out.compensataIl[aperta] = r.data;
             continue;
@@ -226,8 +287,7 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         qsizetype pagata = -1;
         qint64 migliore = 0;
         for (qsizetype i = 0; i < scadenze.size(); ++i) {
-            if (!conImporto(i) || !categoriaCompatibile(r, CoperturaScadenze::categoriaDi(scadenze[i]))
-                || residuoDi(i) > kSogliaDisponibile)
+            if (!conImporto(i) || !compatibile(r, scadenze[i]) || residuoDi(i) > kSogliaDisponibile)
                 continue;
             const qint64 d = distanzaGiorni(r.data, scadenze[i].data);
             if (d <= kFinestraGiorni && (pagata < 0 || d < migliore)) {
@@ -255,4 +315,49 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
     raggruppaPerChiave(suPagate, out.suScadenzePagate,
                        [](const auto& a, const auto& b) { return a.data == b.data && a.scadenza == b.scadenza; });
     return out;
+}
+
+FondoCoperto FondoCoperto::calcola(const QList<F24Pagamento>& pagati, const std::optional<CoperturaScadenze>& copertura,
+                                   const QList<Versamento>& versamenti)
+{
+    FondoCoperto r;
+    if (copertura) {
+        r.pagatoF24 = copertura->totaleCoperto();
+        r.f24Contributi = copertura->copertoPerCategoria(kCategoriaInps);
+        r.f24Imposte = copertura->copertoPerCategoria(QStringLiteral("imposta")) +
+                       copertura->copertoPerCategoria(QStringLiteral("iva"));
+    } else {
+        for (const F24Pagamento& f : pagati) {
+            double righe = 0;
+            for (const TributoF24& t : f.tributi) {
+                righe += t.importo;
+                (t.categoria() == kCategoriaInps ? r.f24Contributi : r.f24Imposte) += t.importo;
+            }
+            r.pagatoF24 += righe > kSogliaDisponibile ? righe : f.totale;
+        }
+    }
+    double salvImposte = 0;
+    double salvContributi = 0;
+    double salvGenerico = 0;
+    for (const Versamento& v : versamenti) {
+        switch (v.destinazioneEffettiva()) {
+        case DestinazioneVersamento::imposte:
+            salvImposte += v.importo;
+            break;
+        case DestinazioneVersamento::contributi:
+            salvContributi += v.importo;
+            break;
+        case DestinazioneVersamento::generico:
+            salvGenerico += v.importo;
+            break;
+        }
+    }
+    const double f24Altro = std::max(r.pagatoF24 - r.f24Imposte - r.f24Contributi, 0.0);
+    r.imposte = r.f24Imposte + std::max(salvImposte - r.f24Imposte, 0.0);
+    r.contributi = r.f24Contributi + std::max(salvContributi - r.f24Contributi, 0.0);
+    // What the savings of each category did not pay was paid from the savings without a destination.
+    const double pagatoDaGenerico =
+        std::max(r.f24Imposte - salvImposte, 0.0) + std::max(r.f24Contributi - salvContributi, 0.0) + f24Altro;
+    r.senzaDestinazione = f24Altro + std::max(salvGenerico - pagatoDaGenerico, 0.0);
+    return r;
 }

@@ -8,7 +8,10 @@
 #include "core/models/totali_fattura.h"
 #include "core/money.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -116,6 +119,59 @@ ScadenzaFattura daVoceRegistro(const QString& id, const ValueMap& m, FonteScaden
     return s;
 }
 
+// A block that is absent or not a map reads as empty: a stray payload never hides the list.
+ValueMap mappaOVuota(const ValueMap& m, QStringView key)
+{
+    const Value* v = m.find(key);
+    return v && v->isMap() ? v->toMap() : ValueMap();
+}
+
+QString testoPayloadCollegata(const ValueMap& m, QStringView key)
+{
+    const Value* v = m.find(key);
+    return v && !v->isNull() ? v->textForm().trimmed() : QString();
+}
+
+// The invoice's own date as its payload gives it, else the stored instant's day.
+QDate giornoFattura(const ScadenzaFattura& s)
+{
+    if (s.payload) {
+        const QDate d = QDate::fromString(testoPayloadCollegata(*s.payload, u"data").left(10), Qt::ISODate);
+        if (d.isValid())
+            return d;
+    }
+    return s.data.toUTC().date();
+}
+
+// The customer a document names, for telling two customers apart; unknown matches anything.
+struct Cliente
+{
+    QString piva;
+    QString cf;
+
+    bool compatibile(const Cliente& altro) const
+    {
+        if (!piva.isEmpty() && !altro.piva.isEmpty())
+            return piva == altro.piva;
+        if (!cf.isEmpty() && !altro.cf.isEmpty())
+            return cf == altro.cf;
+        return true;
+    }
+};
+
+Cliente clienteDi(const ScadenzaFattura& s)
+{
+    Cliente c;
+    if (s.payload) {
+        const ValueMap cessionario = mappaOVuota(*s.payload, u"cessionario");
+        c.piva = testoPayloadCollegata(cessionario, u"piva");
+        c.cf = testoPayloadCollegata(cessionario, u"codiceFiscale").toUpper();
+    }
+    if (c.piva.isEmpty() && s.contropartePiva)
+        c.piva = s.contropartePiva->trimmed();
+    return c;
+}
+
 } // namespace
 
 ScadenzaFattura ScadenzaFattura::fromEmessaRaw(const QString& id, const ValueMap& record)
@@ -143,15 +199,75 @@ ScadenzaFattura ScadenzaFattura::fromEmessaRaw(const QString& id, const ValueMap
 std::optional<ScadenzaFattura> ScadenzaFattura::fromEmessa(const QString& id, const ValueMap& record)
 {
     ScadenzaFattura s = fromEmessaRaw(id, record);
-    if (s.isNotaCredito())
+    if (!daIncassare(s))
         return std::nullopt;
+    return s;
+}
+
+bool ScadenzaFattura::daIncassare(const ScadenzaFattura& s)
+{
+    if (s.isNotaCredito())
+        return false;
     if (s.payload) {
         const Value* termini = s.payload->find(u"pagamento");
         const Value* modalita = termini ? termini->toMap().find(u"modalita") : nullptr;
         if (modalita && !modalita->isNull() && stornato(*modalita))
-            return std::nullopt;
+            return false;
     }
-    return s;
+    return true;
+}
+
+void ScadenzaFattura::applicaNoteCredito(const QList<ScadenzaFattura*>& fatture,
+                                         const QList<const ScadenzaFattura*>& note)
+{
+    if (note.isEmpty())
+        return;
+    QHash<QString, QList<ScadenzaFattura*>> perNumero;
+    for (ScadenzaFattura* f : fatture) {
+        // A register's credit note is a negative amount: never a reversed invoice.
+        if (!f->isNotaCredito() && f->totale > 0 && f->numero && !f->numero->trimmed().isEmpty())
+            perNumero[f->numero->trimmed()].append(f);
+    }
+    for (const ScadenzaFattura* n : note) {
+        if (!n->isNotaCredito() || !n->payload)
+            continue;
+        const ValueMap collegata = mappaOVuota(*n->payload, u"fatturaCollegata");
+        const QString numero = testoPayloadCollegata(collegata, u"numero");
+        const auto candidate = perNumero.constFind(numero);
+        if (numero.isEmpty() || candidate == perNumero.cend())
+            continue;
+        const QDate data = QDate::fromString(testoPayloadCollegata(collegata, u"data").left(10), Qt::ISODate);
+        const Cliente clienteNota = clienteDi(*n);
+        ScadenzaFattura* scelta = nullptr;
+        for (ScadenzaFattura* f : *candidate) {
+            if (!clienteNota.compatibile(clienteDi(*f)))
+                continue;
+            const QDate giorno = giornoFattura(*f);
+            if (data.isValid()) {
+                if (giorno == data) {
+                    scelta = f;
+                    break;
+                }
+            } else if (giorno <= giornoFattura(*n) && (!scelta || giorno > giornoFattura(*scelta))) {
+                scelta = f;
+            }
+        }
+        if (scelta)
+            scelta->stornoNoteCredito += std::abs(n->totale);
+    }
+}
+
+void ScadenzaFattura::applicaNoteCredito(QList<ScadenzaFattura>& fatture, const QList<ScadenzaFattura>& note)
+{
+    QList<ScadenzaFattura*> f;
+    f.reserve(fatture.size());
+    for (ScadenzaFattura& s : fatture)
+        f.append(&s);
+    QList<const ScadenzaFattura*> n;
+    n.reserve(note.size());
+    for (const ScadenzaFattura& s : note)
+        n.append(&s);
+    applicaNoteCredito(f, n);
 }
 
 ScadenzaFattura ScadenzaFattura::fromEmessaImportata(const QString& id, const ValueMap& voce)
@@ -171,24 +287,27 @@ double ScadenzaFattura::totaleAcconti() const
 
 double ScadenzaFattura::importoPagato() const
 {
-    return pagata ? totale : totaleAcconti();
+    return pagata ? std::max(totale - stornoNoteCredito, 0.0) : totaleAcconti();
 }
 
 double ScadenzaFattura::residuo() const
 {
-    const double r = totale - importoPagato();
+    const double r = totale - importoPagato() - stornoNoteCredito;
     return r < Money::kZeroTolerance ? 0.0 : r;
 }
 
 bool ScadenzaFattura::saldata() const
 {
+    // Reversed in full: nothing is owed, whatever the payment flags say.
+    if (hasTotale && stornoNoteCredito > 0 && totale - stornoNoteCredito < Money::kZeroTolerance)
+        return true;
     if (riaperta)
         return false;
     if (pagata)
         return true;
     if (!hasTotale)
         return false;
-    return totale - importoPagato() < Money::kZeroTolerance;
+    return totale - importoPagato() - stornoNoteCredito < Money::kZeroTolerance;
 }
 
 bool ScadenzaFattura::parziale() const

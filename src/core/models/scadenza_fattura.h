@@ -37,17 +37,27 @@ struct ScadenzaFattura
     bool hasTotale = false;
     bool hasData = false;
     bool riaperta = false;
+    double stornoNoteCredito = 0; // the credit notes linked to this invoice, summed
 
     // Every reader throws RecordTypeError for an amount, a VAT number or a
     // cost centre of the wrong kind, or a `rate` that is not a list.
     static ScadenzaFattura fromEmessaRaw(const QString& id, const ValueMap& record);
     // None for a credit note and for an invoice whose payment was reversed ("stornato").
     static std::optional<ScadenzaFattura> fromEmessa(const QString& id, const ValueMap& record);
+    // What fromEmessa keeps of a record read whole.
+    static bool daIncassare(const ScadenzaFattura& s);
+    // Adds each credit note's amount to the invoice its `fatturaCollegata` names: same number,
+    // the linked date when given (else the latest invoice not after the note), and no other
+    // customer. Credit notes among `fatture` are left alone.
+    static void applicaNoteCredito(const QList<ScadenzaFattura*>& fatture, const QList<const ScadenzaFattura*>& note);
+    static void applicaNoteCredito(QList<ScadenzaFattura>& fatture, const QList<ScadenzaFattura>& note);
     static ScadenzaFattura fromEmessaImportata(const QString& id, const ValueMap& voce);
     static ScadenzaFattura fromPassiva(const QString& id, const ValueMap& voce);
 
     double totaleAcconti() const;
+    // Paid in full: the total less what credit notes took off it.
     double importoPagato() const;
+    // Less the payments and the linked credit notes.
     double residuo() const;
     bool isNotaCredito() const { return tipoDocumento.startsWith(u"TD04"); }
     bool saldata() const;

@@ -19,7 +19,7 @@ int slotDi(const QDate& inizio, const QDate& scadenza)
 
 double residuoPrevisto(const ScadenzaFattura& s)
 {
-    const double r = s.totale - (s.pagata ? s.totale : s.totaleAcconti());
+    const double r = s.totale - s.importoPagato() - s.stornoNoteCredito;
     return r < kPresente ? 0 : r;
 }
 

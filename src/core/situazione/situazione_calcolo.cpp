@@ -272,7 +272,18 @@ SituazioneData calcola(int anno, const SituazioneSorgenti& sorgenti, ChiaveEmess
 {
     const Anagrafe anagrafe = indiceClienti(sorgenti.clienti);
     QList<Voce> ricevute;
-    const QList<Voce> emesse = emesseDi(sorgenti, chiave, ricevute);
+    QList<Voce> emesse = emesseDi(sorgenti, chiave, ricevute);
+    {
+        QList<ScadenzaFattura*> daStornare;
+        QList<const ScadenzaFattura*> note;
+        for (Voce& v : emesse) {
+            if (v.s.isNotaCredito())
+                note.append(&v.s);
+            else
+                daStornare.append(&v.s);
+        }
+        ScadenzaFattura::applicaNoteCredito(daStornare, note);
+    }
 
     QList<const Voce*> fatture, note, ricevuteAnno;
     SituazioneData d;

@@ -189,8 +189,7 @@ void CentriCostoScreen::ricostruisci()
     if (m_caricamento) {
         col->addWidget(ContabilitaUi::attesa(60));
     } else {
-        const int daFare = int(std::count_if(m_voci.cbegin(), m_voci.cend(),
-                                             [](const VoceDaClassificare& v) { return !v.assegnata(); }));
+        const int daFare = int(std::count_if(m_voci.cbegin(), m_voci.cend(), &ProposteCentri::daClassificare));
         if (daFare > 0)
             col->addWidget(fasciaDaFare(daFare));
         if (QWidget* c = composizione())
@@ -303,7 +302,7 @@ QWidget* CentriCostoScreen::elenco()
 {
     QList<VoceDaClassificare> mostrate;
     for (const VoceDaClassificare& v : m_voci) {
-        if (!m_soloDaClassificare || !v.assegnata())
+        if (!m_soloDaClassificare || ProposteCentri::daClassificare(v))
             mostrate.append(v);
     }
     auto* w = new QWidget;

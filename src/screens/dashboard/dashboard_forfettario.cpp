@@ -111,8 +111,7 @@ void HeroSalvadanaio::ricostruisci()
     if (!m_impostato)
         return;
     const QDateTime ora = Platform::clock().now();
-    m_figure = FigureHero::calcola(m_dovuto, m_scadenze, m_ricaviAttesi, SalvadanaioService::totale(m_versamenti),
-                                   m_f24, ora);
+    m_figure = FigureHero::calcola(m_dovuto, m_scadenze, m_ricaviAttesi, m_versamenti, m_f24, ora);
     const FigureHero& h = m_figure;
 
     FondoTasse fondo;

@@ -18,6 +18,8 @@
 #include "services/auth_service.h"
 #include "services/fatture_service.h"
 #include "services/incassi_service.h"
+#include "services/profilo_service.h"
+#include "services/scadenzario_service.h"
 #include "utils/foldable.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_cifra.h"
@@ -154,6 +156,29 @@ void IncassiScreen::ascolta()
         m_fattureCaricate = true;
         m_fatture.clear();
         ricostruisci();
+    });
+    m_streamProfilo = ProfiloService::instance().watch();
+    m_streamProfilo->onValue(this, [this, anno](const std::optional<ProfiloFiscale>& p) {
+        if (!p || p->tipo != TipoSoggetto::forfettario) {
+            m_streamEmesse.reset();
+            if (m_emesseForfettario) {
+                m_emesseForfettario.reset();
+                ricostruisci();
+            }
+            return;
+        }
+        if (m_streamEmesse)
+            return;
+        m_streamEmesse = ScadenzarioService::instance().watchEmesseAnno(anno);
+        m_streamEmesse->onValue(this, [this](const ElencoAnno<ScadenzaFattura>& e) {
+            m_emesseForfettario = e.voci;
+            ricostruisci();
+        });
+        m_streamEmesse->onError(this, [this](std::exception_ptr e) {
+            qWarning().noquote() << "[incassi] fatture emesse non caricate:" << errorText(e);
+            m_emesseForfettario = QList<ScadenzaFattura>();
+            ricostruisci();
+        });
     });
 }
 
@@ -301,7 +326,9 @@ QWidget* IncassiScreen::menuCategorie()
 
 QWidget* IncassiScreen::riepilogoTesta() const
 {
-    const RiepilogoIncassi r = RiepilogoIncassi::calcola(m_incassi, m_fatture);
+    RiepilogoIncassi r = RiepilogoIncassi::calcola(m_incassi, m_fatture);
+    if (m_emesseForfettario)
+        r.fattureInviate = RiepilogoIncassi::inviateNette(*m_emesseForfettario, m_fatture);
     auto* c = new QWidget;
     auto* v = new QVBoxLayout(c);
     v->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,8 @@
 #include "core/models/elenco_anno.h"
 #include "core/models/fattura_doc.h"
 #include "core/models/incasso.h"
+#include "core/models/profilo_fiscale.h"
+#include "core/models/scadenza_fattura.h"
 #include "widgets/glass_background.h"
 
 #include <QDate>
@@ -95,6 +97,10 @@ private:
     QList<FatturaDoc> m_fatture;
     std::unique_ptr<LiveStream<ElencoAnno<Incasso>>> m_streamIncassi;
     std::unique_ptr<LiveStream<ElencoAnno<FatturaDoc>>> m_streamFatture;
+    // A flat-rate profile keeps no register: its issued invoices give "Fatture inviate".
+    std::unique_ptr<LiveStream<std::optional<ProfiloFiscale>>> m_streamProfilo;
+    std::unique_ptr<LiveStream<ElencoAnno<ScadenzaFattura>>> m_streamEmesse;
+    std::optional<QList<ScadenzaFattura>> m_emesseForfettario;
     QVBoxLayout* m_corpo = nullptr;
     QPointer<BvColonnaScorrevole> m_sinistra;
     QPointer<BvColonnaScorrevole> m_destra;
