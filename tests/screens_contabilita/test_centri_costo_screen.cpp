@@ -192,6 +192,8 @@ private Q_SLOTS:
         }
         clic(pulsante(d, QString::fromUtf8("Più tardi")));
         TestWait::waitFor(std::move(prompt));
+    }
+
     // Collections typed by hand are listed but are no cost: the bands count, and "Vediamoli"
     // lists, only what feeds the cost totals.
     void bandeContanoSoloICosti_data()
