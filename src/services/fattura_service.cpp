@@ -103,11 +103,12 @@ QString ErroreServizioFattura::toString() const
                                : message();
 }
 
-EsitoIncertoFattura::EsitoIncertoFattura()
-    : BrivanaError(QStringLiteral(
-          "Il server non ha risposto in tempo: l'esito è INCERTO. La fattura potrebbe essere stata trasmessa "
-          "comunque. NON riemetterla adesso: apri l'elenco delle fatture e controlla se c'è già, poi riprova solo "
-          "se non la trovi."))
+EsitoIncertoFattura::EsitoIncertoFattura(Causa causa)
+    : BrivanaError((causa == Causa::Tempo ? QStringLiteral("Il server non ha risposto in tempo")
+                                          : QStringLiteral("La connessione si è interrotta prima della risposta"))
+                   + QStringLiteral(
+                       ": l'esito è INCERTO. La fattura potrebbe essere stata trasmessa comunque. NON riemetterla "
+                       "adesso: apri l'elenco delle fatture e controlla se c'è già, poi riprova solo se non la trovi."))
 {
 }
 
@@ -127,6 +128,10 @@ QCoro::Task<ValueMap> FatturaService::_call(QString op, ValueMap payload)
         if (e.code() == u"resource-exhausted")
             throw ErroreServizioFattura(e.message());
         throw;
+    } catch (const RestUncertainException&) {
+        // Sent once and never again: whether it arrived is for the list of invoices to tell.
+        qWarning().noquote() << "[fattura]" << op << "connessione interrotta prima della risposta";
+        throw EsitoIncertoFattura(EsitoIncertoFattura::Causa::ConnessioneInterrotta);
     }
     if (!risposta) {
         // The call keeps running at the backend: the invoice may have gone out.

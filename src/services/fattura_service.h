@@ -20,11 +20,13 @@ public:
     QString toString() const override;
 };
 
-// The issue call got no answer in time: the invoice may have gone out anyway.
+// The issue call got no answer, in time or at all (the connection dropped):
+// the invoice may have gone out anyway.
 class EsitoIncertoFattura : public BrivanaError
 {
 public:
-    EsitoIncertoFattura();
+    enum class Causa { Tempo, ConnessioneInterrotta };
+    explicit EsitoIncertoFattura(Causa causa = Causa::Tempo);
     QString typeName() const override { return QStringLiteral("EsitoIncertoFattura"); }
     QString toString() const override { return message(); }
 };
