@@ -223,7 +223,8 @@ private slots:
         QTest::newRow("virgola") << "12,5" << 12.5;
         QTest::newRow("euro davanti") << QStringLiteral("€ 12") << 12.0;
         QTest::newRow("spazi") << "  7.25 " << 7.25;
-        QTest::newRow("migliaia") << "1.200,50" << 0.0;
+        QTest::newRow("migliaia") << "1.200,50" << 1200.5;
+        QTest::newRow("migliaia senza decimali") << "1.200" << 1200.0;
         QTest::newRow("zero") << "0" << 0.0;
         QTest::newRow("negativo") << "-5" << 0.0;
         QTest::newRow("lettere") << "dodici" << 0.0;
@@ -330,7 +331,8 @@ private slots:
         QTest::addColumn<double>("salvato"); // 0: nothing written
         QTest::newRow("virgola") << "12,5" << 12.5;
         QTest::newRow("euro") << QStringLiteral("€ 12") << 12.0;
-        QTest::newRow("migliaia") << "1.200,50" << 0.0;
+        QTest::newRow("migliaia") << "1.200,50" << 1200.5;
+        QTest::newRow("migliaia senza decimali") << "1.200" << 1200.0;
         QTest::newRow("zero") << "0" << 0.0;
         QTest::newRow("negativo") << "-3" << 0.0;
     }
