@@ -112,6 +112,28 @@ EsitoIncertoFattura::EsitoIncertoFattura(Causa causa)
 {
 }
 
+bool FatturaService::rifiutoCerto(const std::exception& e)
+{
+    if (dynamic_cast<const ErroreServizioFattura*>(&e) || dynamic_cast<const FatturaFuoriOggetto*>(&e)
+        || dynamic_cast<const RestAuthException*>(&e))
+        return true;
+    // Refused before the call went out.
+    if (dynamic_cast<const RestNetworkException*>(&e) && !dynamic_cast<const RestUncertainException*>(&e))
+        return true;
+    if (const auto* f = dynamic_cast<const RestFunctionsException*>(&e)) {
+        // The codes of a request judged and turned down; "internal", "unknown",
+        // "unavailable" or "deadline-exceeded" may come after the invoice went out.
+        static const QStringList certi{
+            QStringLiteral("invalid-argument"), QStringLiteral("failed-precondition"),
+            QStringLiteral("out-of-range"),     QStringLiteral("permission-denied"),
+            QStringLiteral("unauthenticated"),  QStringLiteral("not-found"),
+            QStringLiteral("already-exists"),   QStringLiteral("resource-exhausted"),
+        };
+        return f->code() && certi.contains(*f->code());
+    }
+    return false;
+}
+
 FatturaService& FatturaService::instance()
 {
     static FatturaService service;

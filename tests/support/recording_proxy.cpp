@@ -193,6 +193,15 @@ void RecordingProxy::dropSilences()
     }
 }
 
+void RecordingProxy::answerSilences(int status, const QByteArray& body)
+{
+    const QList<QPointer<QTcpSocket>> held = std::exchange(m_silences, {});
+    for (const QPointer<QTcpSocket>& socket : held) {
+        if (socket)
+            writeReply(socket, status, "application/json", body);
+    }
+}
+
 bool RecordingProxy::waitIdle(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

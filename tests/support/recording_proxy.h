@@ -48,6 +48,8 @@ public:
     // Closes the connections of requests scripted never to be answered, so a
     // client is not left holding them into the next test.
     void dropSilences();
+    // Answers the requests scripted never to be answered, late, with `status` and `body`.
+    void answerSilences(int status, const QByteArray& body);
 
     QList<Request> requests;
     // How many recorded requests have a target containing `part`.

@@ -4,6 +4,7 @@
 #include "core/fatture/righe_editor.h"
 #include "core/models/esito_vies.h"
 #include "core/money.h"
+#include "core/rules/codice_destinatario.h"
 #include "core/italian_format.h"
 #include "core/rules/bollo.h"
 #include "core/rules/iban_check.h"
@@ -358,6 +359,12 @@ std::optional<QString> EditorFattura::validaCampi() const
         return QStringLiteral("Inserisci la denominazione del cliente.");
     if (fiscale() && testo(cliente.piva).trimmed().isEmpty() && testo(cliente.codiceFiscale).trimmed().isEmpty())
         return QStringLiteral("Il cliente deve avere P.IVA o codice fiscale.");
+    // What SdI would refuse is said here, before a number is reserved for it.
+    const QString paese = cliente.nazione.trimmed().toUpper();
+    if (fiscale() && (paese.isEmpty() || paese == u"IT")) {
+        if (auto errore = CodiceDestinatario::errore(cliente.codiceDestinatario))
+            return errore;
+    }
     if (righe.isEmpty())
         return QStringLiteral("Aggiungi almeno una riga.");
     for (int i = 0; i < righe.size(); ++i) {
