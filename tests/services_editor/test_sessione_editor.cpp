@@ -385,12 +385,12 @@ private Q_SLOTS:
     {
         utente(TipoSoggetto::forfettario);
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2")});
-        s->stato().cliente.codiceDestinatario = QStringLiteral("ABC");
+        s->stato().cliente.pec = QStringLiteral("non una pec");
         TestWait::waitFor(s->valida());
         QCOMPARE(d->titoliDialoghi(), QStringList({"Validazione"}));
         const QString testo = d->dialoghi.first().second;
         QVERIFY2(testo.startsWith(u"La fattura NON è valida: non può essere trasmessa così.\n\n- "), qPrintable(testo));
-        QVERIFY2(testo.contains(u"- Cliente: il codice destinatario ABC deve avere 7 lettere o cifre."), qPrintable(testo));
+        QVERIFY2(testo.contains(u"- Cliente: la PEC non una pec non è un indirizzo valido."), qPrintable(testo));
         // Nothing reserved, nothing recorded.
         QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
         QVERIFY(!s->occupato());
