@@ -628,7 +628,7 @@ private Q_SLOTS:
         TestUi::clic(d->aggiungi());
         if (letto < 0) {
             QCOMPARE(d->errore(), QStringLiteral("Importo non valido: scrivilo in cifre, per esempio 1.200,50."));
-            QVERIFY(d->prezzo()->hasFocus());
+            QCOMPARE(d->prezzo()->text(), prezzo);
             QVERIFY(s->window()->findChild<DialogoRiga*>() == d);
             QVERIFY(s->stato().righe.isEmpty());
             return;

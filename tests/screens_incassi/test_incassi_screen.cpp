@@ -404,7 +404,7 @@ private slots:
         IncassoSheet* s = m_screen->apriFoglio(esistente);
         settle();
         QVERIFY(s->modifica());
-        QCOMPARE(s->importo()->text(), QStringLiteral("2440.00"));
+        QCOMPARE(s->importo()->text(), QStringLiteral("2.440,00"));
         QCOMPARE(s->conferma()->text(), QStringLiteral("SALVA"));
         scrivi(s->importo(), QStringLiteral("2500"));
         clic(s->conferma());
@@ -609,7 +609,7 @@ private slots:
         auto* sheet = new BvSheet(m_screen, form);
         sheet->open();
         settle();
-        QCOMPARE(form->importo()->text(), QStringLiteral("10.00"));
+        QCOMPARE(form->importo()->text(), QStringLiteral("10,00"));
         QCOMPARE(form->descrizione()->text(), QStringLiteral("Cartoleria Blu"));
         QVERIFY(screenshot(m_screen, QStringLiteral("incassi_conferma_spesa")));
         QString messaggio;
