@@ -88,6 +88,8 @@ QCoro::Task<RestResponse> RestAuth::richiestaToken(QString refreshToken)
     request.method = "POST";
     request.url = withKey(BackendSettings::current().secureTokenBase + QStringLiteral("/v1/token"));
     request.contentType = "application/x-www-form-urlencoded";
+    // A refresh token can be spent again: a repeated exchange is harmless.
+    request.repeatable = true;
     request.body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken);
     request.timeout = std::chrono::seconds(25);
     co_return co_await RestHttp::send(std::move(request));

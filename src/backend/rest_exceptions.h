@@ -59,6 +59,15 @@ public:
     QString typeName() const override { return QStringLiteral("NetworkException"); }
 };
 
+// The connection dropped after a request that must not be sent twice went
+// out, before its answer: the server may or may not have carried it out.
+class RestUncertainException : public RestNetworkException
+{
+public:
+    using RestNetworkException::RestNetworkException;
+    QString typeName() const override { return QStringLiteral("UncertainOutcomeException"); }
+};
+
 // A request the client refuses to send: a path or id that could reach another
 // document, an unknown query operator.
 class RestArgumentError : public BrivanaError

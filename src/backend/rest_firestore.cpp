@@ -39,9 +39,10 @@ QDateTime clientNow()
 
 QCoro::Task<RestResponse> authorisedSend(RestAuth* auth, QByteArray method, QUrl url, QByteArray body,
                                          std::chrono::milliseconds timeout,
-                                         std::function<void(RestResponse&)> onAnswer = {})
+                                         std::function<void(RestResponse&)> onAnswer = {}, bool repeatable = false)
 {
     RestRequest request;
+    request.repeatable = repeatable;
     request.method = std::move(method);
     request.url = std::move(url);
     request.body = std::move(body);
@@ -223,7 +224,8 @@ QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, Q
         if (r.status < 400)
             *rows = FirestoreCodec::decodeQuery(std::move(r.body));
     };
-    const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read));
+    // A query only reads: sending it again is harmless.
+    const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read), true);
     if (response.status >= 400)
         fail("QUERY", collectionPath, response);
     QList<ValueMap> found = std::move(*rows);

@@ -29,9 +29,16 @@ QCoro::Task<Value> callImpl(RestAuth* auth, QString name, std::optional<ValueMap
     request.body = "{\"data\":" + Json::write(Value(args.value_or(ValueMap()))) + '}';
     request.timeout = timeout;
     request.bearer = co_await auth->getIdToken();
-    const RestResponse response = co_await RestHttp::send(std::move(request));
-    // A function may have written anything (even when it failed): no read begun before it shares its answer
-    // with one begun after. Its writes reach the live lists only where the caller announces them.
+    // A function may have written anything (even when it failed, or when its
+    // answer was lost): no read begun before it shares its answer with one
+    // begun after. Its writes reach the live lists only where the caller announces them.
+    RestResponse response;
+    try {
+        response = co_await RestHttp::send(std::move(request));
+    } catch (const RestConnectionException&) {
+        RestLoads::forget({});
+        throw;
+    }
     RestLoads::forget({});
     co_return RestFunctions::result(name, response.status, response.body);
 }

@@ -72,6 +72,13 @@ QCoro::Task<RestResponse> send(RestRequest request)
         qWarning().noquote() << "[rest]" << where << "network error:" << message;
         throw RestNetworkException(message);
     }
+    case RestExchange::Outcome::Uncertain: {
+        const QString message = sanitised(exchange->errorString, sent.url);
+        qWarning().noquote() << "[rest]" << where << "connection lost before the answer:" << message;
+        throw RestUncertainException(
+            QStringLiteral("la connessione si è interrotta prima della risposta: non è certo che il server "
+                           "abbia ricevuto la richiesta"));
+    }
     case RestExchange::Outcome::Answered:
         break;
     }

@@ -24,6 +24,10 @@ struct RestRequest
     std::chrono::milliseconds timeout{25000};
     // Further raw headers (name, value), such as a User-Agent.
     QList<std::pair<QByteArray, QByteArray>> headers;
+    // Whether the HTTP layer may send it again after a dropped connection. GET,
+    // HEAD and DELETE always may; anything else (a create, a commit, a function
+    // call) reaches the server at most once unless it is marked as a read.
+    bool repeatable = false;
     // Runs on the network thread once the whole answer is in, before the caller
     // resumes, so a large answer is read into plain values off the UI thread. It
     // may take the body; it must touch nothing but what it captures. What it
@@ -42,7 +46,8 @@ namespace RestHttp {
 // Sends on the client's network thread and waits for the whole answer; the
 // coroutine resumes on the caller's thread. Any HTTP status is returned; no
 // answer within the time-out throws RestTimeoutException, a connection
-// failure RestNetworkException.
+// failure RestNetworkException, and a connection lost after a request that
+// may not be repeated went out RestUncertainException (it may have been carried out).
 QCoro::Task<RestResponse> send(RestRequest request);
 
 // Exchanges sent whose caller has not resumed yet.

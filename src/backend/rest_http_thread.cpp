@@ -1,6 +1,7 @@
 #include "backend/rest_http_thread.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,6 +17,59 @@ bool isConnectionError(QNetworkReply::NetworkError e)
     return (e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError)
            || (e >= QNetworkReply::ProxyConnectionRefusedError && e < QNetworkReply::ContentAccessDenied);
 }
+
+// Errors after which a request certainly never reached the server.
+bool neverSent(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool mayRepeat(const RestRequest& r)
+{
+    return r.repeatable || r.method == "GET" || r.method == "HEAD" || r.method == "DELETE";
+}
+
+// A body the HTTP layer can read once and never rewind. Qt's HTTP/1.1 layer
+// sends a request again on a fresh connection when the first closed before an
+// answer; with this body it must give up (ContentReSendError) instead.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min(max, qint64(m_data.size()) - m_read);
+        if (n <= 0)
+            return -1;
+        memcpy(out, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
 
 QNetworkRequest networkRequest(const RestRequest& r)
 {
@@ -91,9 +145,20 @@ void RestHttpThread::run()
 void RestHttpThread::begin(RestExchange* exchange)
 {
     const RestRequest& r = exchange->request;
-    const QNetworkRequest req = networkRequest(r);
-    QNetworkReply* reply = r.body.isEmpty() && r.method == "GET" ? m_manager->get(req)
-                                                                 : m_manager->sendCustomRequest(req, r.method, r.body);
+    QNetworkRequest req = networkRequest(r);
+    QNetworkReply* reply = nullptr;
+    if (r.body.isEmpty() && r.method == "GET") {
+        reply = m_manager->get(req);
+    } else if (mayRepeat(r)) {
+        reply = m_manager->sendCustomRequest(req, r.method, r.body);
+    } else {
+        // Unbuffered with a known length, so Qt streams from the device itself and cannot rewind it.
+        req.setHeader(QNetworkRequest::ContentLengthHeader, r.body.size());
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* body = new OneShotBody(r.body, nullptr);
+        reply = m_manager->sendCustomRequest(req, r.method, body);
+        body->setParent(reply);
+    }
     m_running.insert(reply, exchange);
     QObject::connect(reply, &QNetworkReply::finished, m_inbox, [this, reply] { finish(reply); });
 }
@@ -108,6 +173,8 @@ void RestHttpThread::finish(QNetworkReply* reply)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (error == QNetworkReply::OperationCanceledError)
         exchange->outcome = RestExchange::Outcome::TimedOut;
+    else if ((isConnectionError(error) || !status.isValid()) && !mayRepeat(exchange->request) && !neverSent(error))
+        exchange->outcome = RestExchange::Outcome::Uncertain;
     else if (isConnectionError(error) || !status.isValid())
         exchange->outcome = RestExchange::Outcome::Unreachable;
     else

@@ -16,7 +16,7 @@ class QNetworkReply;
 // coroutine owns it; between hand-off and hand-back only the network thread touches it.
 struct RestExchange
 {
-    enum class Outcome { Answered, TimedOut, Unreachable };
+    enum class Outcome { Answered, TimedOut, Unreachable, Uncertain };
 
     RestRequest request;
     RestResponse response;

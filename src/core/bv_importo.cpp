@@ -26,6 +26,18 @@ std::optional<double> bvImportoLetto(const QString& testo)
         numero.remove(u'.');
         numero.remove(u',');
     }
+    // Digits with one decimal point and a leading minus at most: toDouble
+    // alone would also take "1e3" or "+5".
+    bool cifre = false;
+    for (qsizetype i = 0; i < numero.size(); ++i) {
+        const QChar c = numero[i];
+        if (c.isDigit() && c.unicode() < 128)
+            cifre = true;
+        else if (!(c == u'.' || (c == u'-' && i == 0)))
+            return std::nullopt;
+    }
+    if (!cifre)
+        return std::nullopt;
     bool ok = false;
     const double v = numero.toDouble(&ok);
     if (!ok || !std::isfinite(v))
@@ -38,20 +50,25 @@ double bvImporto(const QString& testo)
     return bvImportoLetto(testo).value_or(0.0);
 }
 
+bool bvImportoSeparatoriAmmessi(const QString& testo)
+{
+    // Thousands points before the one decimal comma ("1.234.567,50"), or a
+    // lone point or comma as the decimal mark ("12.5", "12,5").
+    const qsizetype virgola = testo.indexOf(u',');
+    if (virgola >= 0)
+        return testo.count(u',') == 1 && testo.indexOf(u'.', virgola) < 0;
+    return true;
+}
+
 QString bvImportoFiltra(const QString& nuovo, const QString& precedente)
 {
     QString t;
     t.reserve(nuovo.size());
-    int separatori = 0;
     for (const QChar c : nuovo) {
-        if (c.isDigit() && c.unicode() < 128)
+        if ((c.isDigit() && c.unicode() < 128) || c == u'.' || c == u',')
             t.append(c);
-        else if (c == u'.' || c == u',') {
-            t.append(c);
-            ++separatori;
-        }
     }
-    return separatori > 1 ? precedente : t;
+    return bvImportoSeparatoriAmmessi(t) ? t : precedente;
 }
 
 QString bvImportoCampo(double valore)

@@ -1,5 +1,7 @@
 #include "core/italian_format.h"
 
+#include "core/importo_digitato.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -90,28 +92,7 @@ QString dataEstesa(const QDate& d)
 
 std::optional<double> leggiImporto(QString text)
 {
-    text = text.trimmed();
-    text.remove(u'€');
-    text.remove(u'\u00A0');
-    text.remove(u' ');
-    if (text.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression thousandsDot(QStringLiteral("\\.(?=\\d{3}(?!\\d))"));
-    if (text.contains(u',')) {
-        // Italian form: dots are thousands marks, the comma is the decimal point.
-        text.remove(u'.');
-        text.replace(u',', u'.');
-    } else {
-        // "52.000" is fifty-two thousand; "12.5" is twelve and a half.
-        const qsizetype dots = text.count(u'.');
-        if (dots > 1 || (dots == 1 && text.contains(thousandsDot)))
-            text.remove(u'.');
-    }
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return ImportoDigitato::importo(text);
 }
 
 std::optional<QDate> leggiData(const QString& text)

@@ -21,8 +21,8 @@ QString dataEstesa(const QDate& d);            // 5 marzo 2026
 QString nomeMese(int month);                   // gennaio … dicembre
 QString nomeMeseBreve(int month);              // gen … dic
 
-// Reads an amount typed the Italian way: "1.234,50", "52.000", "12,5", "12.5".
-// A "." followed by exactly three digits is a thousands mark.
+// Reads an amount typed the Italian way: "1.234,50", "52.000", "12,5", "12.5"
+// (the reading of ImportoDigitato::importo); none when empty or unreadable.
 std::optional<double> leggiImporto(QString text);
 // Reads "gg/mm/aaaa" (also with "-" or "."), or ISO "aaaa-mm-gg".
 std::optional<QDate> leggiData(const QString& text);

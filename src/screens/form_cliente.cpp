@@ -189,6 +189,8 @@ FormCliente::FormCliente(std::optional<ClienteAnagrafica> cliente, QWidget* pare
     m_codDest = campo(QStringLiteral("Codice destinatario (SdI)"), m_cliente ? c.codiceDestinatario : kNessuno);
     m_pec = campo(QStringLiteral("PEC (opz.)"), c.pec.value_or(QString()));
     col->addLayout(riga({{m_codDest, 1}, {m_pec, 1}}));
+    connect(m_codDest->edit(), &QLineEdit::editingFinished, this, [this] { controllaIdentificativi(); });
+    connect(m_codDest->edit(), &QLineEdit::textEdited, m_erroreId, &QWidget::hide);
     m_email = campo(QStringLiteral("Email (opz.)"), c.email.value_or(QString()));
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_tel = campo(QStringLiteral("Telefono (opz.)"), c.telefono.value_or(QString()));
@@ -277,11 +279,15 @@ bool FormCliente::controllaIdentificativi()
             campo = m_piva->edit();
         else if ((errore = IdentificativiFiscali::erroreCodiceFiscale(m_cf->edit()->text())))
             campo = m_cf->edit();
+        else if ((errore = CodiceDestinatario::errore(m_codDest->edit()->text())))
+            campo = m_codDest->edit();
     }
     m_erroreId->setText(errore.value_or(QString()));
     m_erroreId->setVisible(errore.has_value());
-    if (campo && !campo->hasFocus() && !m_piva->edit()->hasFocus() && !m_cf->edit()->hasFocus())
+    if (campo && !campo->hasFocus() && !m_piva->edit()->hasFocus() && !m_cf->edit()->hasFocus()
+        && !m_codDest->edit()->hasFocus())
         m_scroll->ensureWidgetVisible(campo);
+    m_campoErrato = campo;
     return !errore;
 }
 
@@ -636,8 +642,8 @@ QCoro::Task<> FormCliente::salva()
     }
     if (!controllaIdentificativi()) {
         // The field the refusal is about, with the refusal under it in view.
-        const bool piva = IdentificativiFiscali::errorePartitaIva(m_piva->edit()->text()).has_value();
-        bvPortaInVista((piva ? m_piva : m_cf)->edit(), m_erroreId);
+        if (m_campoErrato)
+            bvPortaInVista(m_campoErrato, m_erroreId);
         co_return;
     }
     QPointer<FormCliente> self(this);

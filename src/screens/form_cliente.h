@@ -140,6 +140,7 @@ private:
     QPushButton* m_annulla = nullptr;
     QWidget* m_chiudi = nullptr;
     BvLabel* m_erroreId = nullptr;
+    QLineEdit* m_campoErrato = nullptr; // the field the refusal above is about
     BvLabel* m_erroreSalva = nullptr;
     BvAttesaBottone* m_attesaCompleta = nullptr;
     BvAttesaBottone* m_attesaVies = nullptr;

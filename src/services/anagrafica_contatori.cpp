@@ -45,25 +45,54 @@ QCoro::Task<qint64> AnagraficaService::ultimoProgressivo(QString serie)
 // read: two windows reserving at once never get the same number; the loser reads again.
 QCoro::Task<qint64> AnagraficaService::riservaNumero(qint64 voluto, int anno, QString serie)
 {
+    const Riserva r = co_await riserva(voluto, anno, std::move(serie));
+    co_return r.numero;
+}
+
+QCoro::Task<AnagraficaService::Riserva> AnagraficaService::riserva(qint64 voluto, int anno, QString serie)
+{
     const qint64 n = std::max<qint64>(voluto, 1);
     const std::optional<QString> u = uid();
     if (!u)
-        co_return n;
+        co_return Riserva{n, n - 1};
     const QString path = ContatoreSerie::metaSeriePath(*u, serie, anno);
     for (int tentativo = 1; tentativo <= kTentativiRiserva; ++tentativo) {
         const DocumentoVersionato letto = co_await DocumentoVersionato::leggi(path);
         std::optional<ValueMap> contatore = letto.dati;
         if (!contatore)
             contatore = co_await RestBackend::instance().db().getDoc(ContatoreSerie::metaLegacyPath(*u, serie));
-        const qint64 riservato = std::max(n, ContatoreSerie::progressivoDa(contatore, anno) + 1);
+        const qint64 precedente = ContatoreSerie::progressivoDa(contatore, anno);
+        const qint64 riservato = std::max(n, precedente + 1);
         if (co_await DocumentoVersionato::scriviSeInvariato(path, ContatoreSerie::datiContatore(riservato, anno),
                                                             letto.versione))
-            co_return riservato;
+            co_return Riserva{riservato, precedente};
         qDebug().noquote() << "[numerazione]" << serie << anno << "contatore cambiato durante la riserva, tentativo"
                            << tentativo;
     }
     throw NumerazioneContesaException(
         QStringLiteral("La numerazione è stata aggiornata da un'altra finestra più volte di seguito: riprova."));
+}
+
+// Compare-and-set on the counter's version: between the read and the write
+// another window may reserve, and then the write does not land.
+QCoro::Task<AnagraficaService::Restituzione> AnagraficaService::restituisciNumero(Riserva r, int anno, QString serie)
+{
+    const std::optional<QString> u = uid();
+    if (!u)
+        co_return Restituzione{};
+    const QString path = ContatoreSerie::metaSeriePath(*u, serie, anno);
+    const DocumentoVersionato letto = co_await DocumentoVersionato::leggi(path);
+    const qint64 attuale = ContatoreSerie::progressivoDa(letto.dati, anno);
+    if (!letto.dati || attuale != r.numero)
+        co_return Restituzione{false, attuale};
+    if (co_await DocumentoVersionato::scriviSeInvariato(path, ContatoreSerie::datiContatore(r.precedente, anno),
+                                                        letto.versione)) {
+        qInfo().noquote() << "[numerazione]" << serie << anno << "numero" << r.numero << "restituito";
+        co_return Restituzione{true, r.precedente};
+    }
+    // Changed since the read: someone reserved after us; that counter stays.
+    const DocumentoVersionato ora = co_await DocumentoVersionato::leggi(path);
+    co_return Restituzione{false, ContatoreSerie::progressivoDa(ora.dati, anno)};
 }
 
 QCoro::Task<> AnagraficaService::impostaProgressivo(qint64 numero, QString serie)

@@ -92,6 +92,22 @@ public:
     QCoro::Task<qint64> prossimoNumeroProposto(int anno, QString serie);
     QCoro::Task<qint64> ultimoProgressivo(QString serie);
     QCoro::Task<qint64> riservaNumero(qint64 voluto, int anno, QString serie);
+    // The same reservation, with the counter it replaced.
+    struct Riserva
+    {
+        qint64 numero = 0;
+        qint64 precedente = 0;
+    };
+    QCoro::Task<Riserva> riserva(qint64 voluto, int anno, QString serie);
+    // Gives a reserved number back, if it is still the last one reserved: the
+    // counter returns to what it was, and a number reserved since is never
+    // touched. The counter as it stands afterwards.
+    struct Restituzione
+    {
+        bool restituito = false;
+        qint64 contatore = 0;
+    };
+    QCoro::Task<Restituzione> restituisciNumero(Riserva riserva, int anno, QString serie);
     QCoro::Task<> impostaProgressivo(qint64 numero, QString serie);
 
     // Non-fiscal documents, issued invoices, default activity.

@@ -104,12 +104,35 @@ QString ErroreServizioFattura::toString() const
                                : message();
 }
 
-EsitoIncertoFattura::EsitoIncertoFattura()
-    : BrivanaError(QStringLiteral(
-          "Il server non ha risposto in tempo: l'esito è INCERTO. La fattura potrebbe essere stata trasmessa "
-          "comunque. NON riemetterla adesso: apri l'elenco delle fatture e controlla se c'è già, poi riprova solo "
-          "se non la trovi."))
+EsitoIncertoFattura::EsitoIncertoFattura(Causa causa)
+    : BrivanaError((causa == Causa::Tempo ? QStringLiteral("Il server non ha risposto in tempo")
+                                          : QStringLiteral("La connessione si è interrotta prima della risposta"))
+                   + QStringLiteral(
+                       ": l'esito è INCERTO. La fattura potrebbe essere stata trasmessa comunque. NON riemetterla "
+                       "adesso: apri l'elenco delle fatture e controlla se c'è già, poi riprova solo se non la trovi."))
 {
+}
+
+bool FatturaService::rifiutoCerto(const std::exception& e)
+{
+    if (dynamic_cast<const ErroreServizioFattura*>(&e) || dynamic_cast<const FatturaFuoriOggetto*>(&e)
+        || dynamic_cast<const RestAuthException*>(&e))
+        return true;
+    // Refused before the call went out.
+    if (dynamic_cast<const RestNetworkException*>(&e) && !dynamic_cast<const RestUncertainException*>(&e))
+        return true;
+    if (const auto* f = dynamic_cast<const RestFunctionsException*>(&e)) {
+        // The codes of a request judged and turned down; "internal", "unknown",
+        // "unavailable" or "deadline-exceeded" may come after the invoice went out.
+        static const QStringList certi{
+            QStringLiteral("invalid-argument"), QStringLiteral("failed-precondition"),
+            QStringLiteral("out-of-range"),     QStringLiteral("permission-denied"),
+            QStringLiteral("unauthenticated"),  QStringLiteral("not-found"),
+            QStringLiteral("already-exists"),   QStringLiteral("resource-exhausted"),
+        };
+        return f->code() && certi.contains(*f->code());
+    }
+    return false;
 }
 
 FatturaService& FatturaService::instance()
@@ -128,6 +151,10 @@ QCoro::Task<ValueMap> FatturaService::_call(QString op, ValueMap payload)
         if (e.code() == u"resource-exhausted")
             throw ErroreServizioFattura(e.message());
         throw;
+    } catch (const RestUncertainException&) {
+        // Sent once and never again: whether it arrived is for the list of invoices to tell.
+        qWarning().noquote() << "[fattura]" << op << "connessione interrotta prima della risposta";
+        throw EsitoIncertoFattura(EsitoIncertoFattura::Causa::ConnessioneInterrotta);
     }
     if (!risposta) {
         // The call keeps running at the backend: the invoice may have gone out.

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <exception>
 
 // The invoicing service refused or failed; the text is the service's own, for the user.
 class ErroreServizioFattura : public BrivanaError
@@ -20,11 +21,13 @@ public:
     QString toString() const override;
 };
 
-// The issue call got no answer in time: the invoice may have gone out anyway.
+// The issue call got no answer, in time or at all (the connection dropped):
+// the invoice may have gone out anyway.
 class EsitoIncertoFattura : public BrivanaError
 {
 public:
-    EsitoIncertoFattura();
+    enum class Causa { Tempo, ConnessioneInterrotta };
+    explicit EsitoIncertoFattura(Causa causa = Causa::Tempo);
     QString typeName() const override { return QStringLiteral("EsitoIncertoFattura"); }
     QString toString() const override { return message(); }
 };
@@ -66,6 +69,10 @@ public:
 
     // The user's text for a failed original-file request, from the function's code and message.
     static QString messaggioOriginale(const std::optional<QString>& code, const QString& message);
+    // Whether a failed issue call certainly issued nothing: the intermediary or
+    // the backend refused it, or it never left. A time-out, a lost connection or
+    // a fault inside the function leave the outcome open.
+    static bool rifiutoCerto(const std::exception& e);
 
 private:
     FatturaService() = default;

@@ -396,14 +396,14 @@ QCoro::Task<bool> SessioneEditorFattura::avvisoSoglia85k()
     co_return self && avanti;
 }
 
-QCoro::Task<qint64> SessioneEditorFattura::riservaNumero(QString serie)
+QCoro::Task<AnagraficaService::Riserva> SessioneEditorFattura::riservaNumero(QString serie)
 {
     QPointer<SessioneEditorFattura> self(this);
     const qint64 voluto = m_stato.progressivo();
-    const qint64 riservato =
-        co_await AnagraficaService::instance().riservaNumero(voluto, m_stato.data.date().year(), serie);
+    const AnagraficaService::Riserva riservato =
+        co_await AnagraficaService::instance().riserva(voluto, m_stato.data.date().year(), serie);
     if (self) {
-        if (const auto avviso = m_stato.applicaRiservato(voluto, riservato))
+        if (const auto avviso = m_stato.applicaRiservato(voluto, riservato.numero))
             m_domande->snack(*avviso);
         Q_EMIT cambiato();
     }
@@ -435,6 +435,8 @@ QCoro::Task<> SessioneEditorFattura::emetti()
     EditorFattura emessa = m_stato;
     PayloadFattura payload;
     std::optional<ValueMap> risposta;
+    std::optional<AnagraficaService::Riserva> riservato;
+    bool rifiutata = false;
     QString titoloErrore;
     QString errore;
     try {
@@ -444,7 +446,7 @@ QCoro::Task<> SessioneEditorFattura::emetti()
         if (!fatturabile.ok)
             throw FatturaFuoriOggetto(
                 fatturabile.messaggio.value_or(QStringLiteral("Attività non consentita dal tuo oggetto sociale.")));
-        co_await riservaNumero(m_stato.genere.serie);
+        riservato = co_await riservaNumero(m_stato.genere.serie);
         if (!self)
             co_return;
         // What is sent is what is recorded, whatever changes on screen meanwhile.
@@ -457,6 +459,20 @@ QCoro::Task<> SessioneEditorFattura::emetti()
     } catch (const std::exception& e) {
         titoloErrore = QStringLiteral("Errore invio");
         errore = testoErrore(e, QStringLiteral("Invio non riuscito"));
+        rifiutata = FatturaService::rifiutoCerto(e);
+    }
+    // Refused for certain: no invoice holds the number, so it goes back unless
+    // another one was reserved since. A time-out keeps it: the outcome is open.
+    if (!risposta && riservato && rifiutata) {
+        const int anno = emessa.data.date().year();
+        try {
+            const AnagraficaService::Restituzione r =
+                co_await AnagraficaService::instance().restituisciNumero(*riservato, anno, emessa.genere.serie);
+            errore += QStringLiteral("\n\n") + TestiEditor::numeroDopoRifiuto(riservato->numero, r.restituito,
+                                                                               r.contatore);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[fattura] numero" << riservato->numero << "non restituito:" << errorText(e);
+        }
     }
     if (!risposta) {
         if (self) {
@@ -554,10 +570,10 @@ QCoro::Task<std::optional<SessioneEditorFattura::Scritto>> SessioneEditorFattura
             m_idNuovo = AnagraficaService::nuovoIdDocumento();
         // A retry of the same document keeps the number it already took.
         if (!m_riservatoPerId || *m_riservatoPerId != m_stato.progressivo()) {
-            const qint64 riservato = co_await riservaNumero(serie);
+            const AnagraficaService::Riserva riservato = co_await riservaNumero(serie);
             if (!self)
                 co_return std::nullopt;
-            m_riservatoPerId = riservato;
+            m_riservatoPerId = riservato.numero;
         }
     }
     Scritto s{m_stato, m_stato.payload()};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/fatture/editor_fattura.h"
+#include "services/anagrafica_service.h"
 #include "services/domande_editor_fattura.h"
 
 #include <QObject>
@@ -53,7 +54,7 @@ public:
     // Steps of the issue, public for the tests.
     QCoro::Task<bool> controlloVies();
     QCoro::Task<bool> avvisoSoglia85k();
-    QCoro::Task<qint64> riservaNumero(QString serie);
+    QCoro::Task<AnagraficaService::Riserva> riservaNumero(QString serie);
 
 Q_SIGNALS:
     void cambiato();

@@ -229,6 +229,41 @@ private Q_SLOTS:
         QCOMPARE(f.proxy->count(":commit"), 1);
     }
 
+    // A commit or a create whose connection closes before the answer went out
+    // once: it is reported as of unknown outcome, never sent again.
+    void writesGoOutOnce_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("reachedBackend");
+        QTest::newRow("commit closed on arrival") << false << 0 << false;
+        QTest::newRow("commit closed while waiting") << false << 30 << false;
+        QTest::newRow("commit closed after it went in") << false << -1 << true;
+        QTest::newRow("create closed on arrival") << true << 0 << false;
+        QTest::newRow("create closed after it went in") << true << -1 << true;
+    }
+    void writesGoOutOnce()
+    {
+        QFETCH(bool, create);
+        QFETCH(int, delayMs);
+        QFETCH(bool, reachedBackend);
+        RecordingProxy::Reply drop;
+        drop.dropUnanswered = true;
+        drop.forwardSilently = delayMs < 0;
+        drop.delayMs = std::max(delayMs, 0);
+        const QByteArray target = create ? QByteArray("/clienti") : QByteArray(":commit");
+        f.proxy->script("POST", target, drop);
+        const QString path = base + QStringLiteral("/clienti/unico");
+        const auto failure = create
+            ? failureOf<RestUncertainException>(db().addDoc(base + QStringLiteral("/clienti"), ValueMap{{"n", 1}}))
+            : failureOf<RestUncertainException>(db().commit({RestWrite{path, ValueMap{{"n", 1}}}}));
+        QVERIFY(failure);
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(f.proxy->count(target), 1);
+        f.proxy->clearScripts();
+        QCOMPARE(run(db().query(base + QStringLiteral("/clienti"))).size(), reachedBackend ? 1 : 0);
+    }
+
     // Reads asked for together, before any answer: one request each, the same answer for all.
     void identicalReadsInFlightShareOneRequest()
     {

@@ -140,6 +140,58 @@ private Q_SLOTS:
         QCOMPARE(second->status, 200);
     }
 
+    // A dropped connection: what is not a read goes out once and is reported
+    // as of unknown outcome; a read is sent again and gets its answer.
+    void droppedConnections_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("repeatable");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("failure");
+        const QString uncertain = QStringLiteral("UncertainOutcomeException");
+        QTest::newRow("POST dropped on arrival") << QByteArray("POST") << false << 0 << 1 << -1 << uncertain;
+        QTest::newRow("POST dropped while waiting") << QByteArray("POST") << false << 40 << 1 << -1 << uncertain;
+        QTest::newRow("PATCH dropped on arrival") << QByteArray("PATCH") << false << 0 << 1 << -1 << uncertain;
+        QTest::newRow("GET sent again") << QByteArray("GET") << false << 0 << 2 << 200 << QString();
+        QTest::newRow("POST marked as a read sent again") << QByteArray("POST") << true << 0 << 2 << 200 << QString();
+    }
+    void droppedConnections()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, repeatable);
+        QFETCH(int, delayMs);
+        QFETCH(int, sent);
+        QFETCH(int, status);
+        QFETCH(QString, failure);
+        f.proxy->script(method, "/caduta", {200, "{}"});
+        RecordingProxy::Reply drop;
+        drop.delayMs = delayMs;
+        drop.dropUnanswered = true;
+        f.proxy->script(method, "/caduta", drop, 1);
+        if (sent > 1) {
+            // Qt gives each connection a few attempts, counted down by the drops
+            // of the rows before and back in full after an answer.
+            RestRequest first;
+            first.method = "GET";
+            first.url = QUrl(f.proxy->baseUrl().toString() + QStringLiteral("/prima"));
+            QCOMPARE(TestWait::waitFor(RestHttp::send(first)).status, 404);
+        }
+        RestRequest request;
+        request.method = method;
+        request.repeatable = repeatable;
+        request.url = QUrl(f.proxy->baseUrl().toString() + QStringLiteral("/caduta"));
+        request.body = method == "GET" ? QByteArray() : QByteArray("{\"crea\":1}");
+        auto seen = std::make_shared<Seen>();
+        TestWait::waitFor(exchange(request, seen));
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(seen->failure, failure);
+        QCOMPARE(seen->status, status);
+        QCOMPARE(f.proxy->count("/caduta"), sent);
+        QCOMPARE(f.proxy->last("/caduta").body, request.body);
+    }
+
     // Last, on purpose: the application goes with this one still waiting, and
     // the next round (a new application) must find a working client.
     void anExchangeLeftRunningDoesNotHoldTheApplication()

@@ -1,6 +1,20 @@
 #include "core/bv_importo.h"
+#include "core/fatture/righe_editor.h"
+#include "core/importo_digitato.h"
+#include "core/italian_format.h"
+#include "core/models/prodotto_listino.h"
 
 #include <QTest>
+
+namespace {
+
+// What a field ends with: its value, or "rifiutato".
+QString esito(const std::optional<double>& v)
+{
+    return v ? QString::number(*v, 'f', 2) : QStringLiteral("rifiutato");
+}
+
+} // namespace
 
 class TestBvImporto : public QObject
 {
@@ -41,6 +55,9 @@ private Q_SLOTS:
         QTest::newRow("empty is zero") << "" << true;
         QTest::newRow("letters after digits") << "12a" << false;
         QTest::newRow("two signs") << "--5" << false;
+        QTest::newRow("exponent") << "1e3" << false;
+        QTest::newRow("plus sign") << "+5" << false;
+        QTest::newRow("minus inside") << "5-2" << false;
         QTest::newRow("nan") << "nan" << false;
         QTest::newRow("amount") << "1.234,50" << true;
     }
@@ -51,6 +68,43 @@ private Q_SLOTS:
         QCOMPARE(bvImportoLetto(testo).has_value(), leggibile);
     }
 
+    // Every amount field reads a text the same way. Price fields (a row, the
+    // price list) take an empty text as 0 and a negative price (a discount
+    // row); fields of a sum paid (collections, partial payments, F24 and tax
+    // fund payments) want one above zero.
+    void campiDiImporto_data()
+    {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<QString>("prezzo");
+        QTest::addColumn<QString>("pagato");
+        QTest::newRow("italian thousands and decimals") << "1.200,50" << "1200.50" << "1200.50";
+        QTest::newRow("decimal comma") << "1200,50" << "1200.50" << "1200.50";
+        QTest::newRow("decimal point") << "1200.50" << "1200.50" << "1200.50";
+        QTest::newRow("thousands point") << "1.200" << "1200.00" << "1200.00";
+        QTest::newRow("letters") << "12a" << "rifiutato" << "rifiutato";
+        QTest::newRow("empty") << "" << "0.00" << "rifiutato";
+        QTest::newRow("negative") << "-5" << "-5.00" << "rifiutato";
+    }
+    void campiDiImporto()
+    {
+        QFETCH(QString, testo);
+        QFETCH(QString, prezzo);
+        QFETCH(QString, pagato);
+        BozzaRiga riga;
+        riga.prezzo = testo;
+        const std::optional<QString> rifiuto = RigheEditor::errore(riga);
+        QCOMPARE(esito(rifiuto ? std::nullopt : std::optional(RigheEditor::riga(riga, false).prezzoUnitario)), prezzo);
+        if (rifiuto)
+            QCOMPARE(*rifiuto, ImportoDigitato::messaggioNonLeggibile());
+        QCOMPARE(esito(ProdottoListino::leggiPrezzo(testo)), prezzo);
+
+        // The partial payment and the F24 reading, then their "above zero".
+        const auto sopraZero = [](std::optional<double> v) { return v && *v > 0 ? v : std::nullopt; };
+        QCOMPARE(esito(ImportoDigitato::leggi(testo)), pagato);
+        QCOMPARE(esito(sopraZero(ItalianFormat::leggiImporto(testo))), pagato);
+        QCOMPARE(esito(sopraZero(ImportoDigitato::importo(testo))), pagato);
+    }
+
     void filtra_data()
     {
         QTest::addColumn<QString>("nuovo");
@@ -59,7 +113,9 @@ private Q_SLOTS:
         QTest::newRow("digits stay") << "123" << "12" << "123";
         QTest::newRow("other characters dropped") << "1a2 €" << "1" << "12";
         QTest::newRow("one separator allowed") << "12,5" << "12," << "12,5";
-        QTest::newRow("second separator refused") << "1.234,5" << "1234,5" << "1234,5";
+        QTest::newRow("thousands points before the comma") << "1.234.567,5" << "1.234.567," << "1.234.567,5";
+        QTest::newRow("second comma refused") << "1,234,5" << "1,2345" << "1,2345";
+        QTest::newRow("point after the comma refused") << "1234,5.0" << "1234,50" << "1234,50";
     }
     void filtra()
     {

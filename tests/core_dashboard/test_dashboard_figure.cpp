@@ -273,19 +273,19 @@ private Q_SLOTS:
     {
         CampoPrecompilato ricavi(12345.6);
         CampoPrecompilato costi(0);
-        QCOMPARE(ricavi.testo(), QStringLiteral("12346"));
+        QCOMPARE(ricavi.testo(), QStringLiteral("12.346"));
         QCOMPARE(costi.testo(), QString());
         // New data are followed until the field is typed in.
         QVERIFY(ricavi.nuovoValore(20000));
-        QCOMPARE(ricavi.testo(), QStringLiteral("20000"));
+        QCOMPARE(ricavi.testo(), QStringLiteral("20.000"));
         QVERIFY(!ricavi.nuovoValore(0));
-        QCOMPARE(ricavi.testo(), QStringLiteral("20000"));
+        QCOMPARE(ricavi.testo(), QStringLiteral("20.000"));
         ricavi.scrivi(QString());
         QVERIFY(ricavi.modificato());
         QVERIFY(!ricavi.nuovoValore(30000));
         QCOMPARE(ricavi.testo(), QString());
         QVERIFY(costi.nuovoValore(5000.4));
-        QCOMPARE(costi.testo(), QStringLiteral("5000"));
+        QCOMPARE(costi.testo(), QStringLiteral("5.000"));
         // The same figure again leaves the field as it is.
         costi = CampoPrecompilato(5000);
         QVERIFY(!costi.nuovoValore(5000));

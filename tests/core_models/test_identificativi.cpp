@@ -98,6 +98,7 @@ private slots:
     {
         QCOMPARE(CodiceDestinatario::oNessuno(QStringLiteral("  ")), QStringLiteral("0000000"));
         QCOMPARE(CodiceDestinatario::oNessuno(QStringLiteral(" ABC1234 ")), QStringLiteral("ABC1234"));
+        QCOMPARE(CodiceDestinatario::oNessuno(QStringLiteral("m5uxcr1")), QStringLiteral("M5UXCR1"));
         QVERIFY(CodiceDestinatario::daCompletare(QStringLiteral("0000000")));
         QVERIFY(!CodiceDestinatario::daCompletare(QStringLiteral("XXXXXXX")));
     }

@@ -268,7 +268,7 @@ private Q_SLOTS:
         b.ricavi = 150000;
         b.costi = 42000;
         TestWait::waitFor(BilancioService::instance().salva(b));
-        QTRY_COMPARE_WITH_TIMEOUT(d->campoCosti()->text(), QStringLiteral("42000"), kAttesa);
+        QTRY_COMPARE_WITH_TIMEOUT(d->campoCosti()->text(), QStringLiteral("42.000"), kAttesa);
         QCOMPARE(dashboard<OrdinarioDashboard>(s), d);
         QCOMPARE(d->campoRicavi()->text(), QStringLiteral("80.000"));
         QCOMPARE(d->fasciaPrecompilato()->text(), testoPrecompilato(QStringLiteral("bilancio 2026")));
@@ -285,7 +285,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("letto");
         QTest::newRow("thousands mark") << "1.500" << "1.500" << 1500.0;
         QTest::newRow("decimal comma") << "1,5" << "1,5" << 1.5;
-        QTest::newRow("second separator refused") << "1.5," << "1.5" << 1.5;
+        QTest::newRow("second comma refused") << "1,5," << "1,5" << 1.5;
+        QTest::newRow("thousands points before the comma") << "1.234,5" << "1.234,5" << 1234.5;
         QTest::newRow("three digits after the comma") << "12,345" << "12,345" << 12345.0;
         QTest::newRow("euro sign and spaces dropped") << "€ 1 500" << "1500" << 1500.0;
         QTest::newRow("letters dropped") << "12a3" << "123" << 123.0;
@@ -304,7 +305,7 @@ private Q_SLOTS:
         QTEST(d->figure().esito.costi, "letto");
     }
 
-    // Pasting two separators is refused as a whole.
+    // Pasting two decimal commas is refused as a whole; the Italian form goes in.
     void incollaRifiutato()
     {
         accediDemo(QStringLiteral("societa"));
@@ -312,15 +313,15 @@ private Q_SLOTS:
         auto* d = dashboard<SocietaDashboard>(s);
         QLineEdit* campo = d->campoRicavi();
         const QString prima = campo->text();
-        QGuiApplication::clipboard()->setText(QStringLiteral("1.234,56"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("1,234,56"));
         clic(campo);
         campo->selectAll();
         QTest::keyClick(campo, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(campo->text(), prima);
-        QGuiApplication::clipboard()->setText(QStringLiteral("1234,56"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("1.234,56"));
         campo->selectAll();
         QTest::keyClick(campo, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(campo->text(), QStringLiteral("1234,56"));
+        QCOMPARE(campo->text(), QStringLiteral("1.234,56"));
         QCOMPARE(d->figure().esito.ricavi, 1234.56);
     }
 

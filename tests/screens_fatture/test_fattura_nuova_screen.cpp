@@ -693,6 +693,39 @@ private Q_SLOTS:
         QCOMPARE(s->righe()->totale(), QString());
     }
 
+    // The price is read as every amount field reads it; one that does not read
+    // keeps the sheet open with the reason, and no row of 0 € comes of it.
+    void theRowPriceAsTyped_data()
+    {
+        QTest::addColumn<QString>("prezzo");
+        QTest::addColumn<double>("letto"); // -1: refused
+        QTest::newRow("italian thousands and decimals") << "1.200,50" << 1200.5;
+        QTest::newRow("decimal comma") << "1200,50" << 1200.5;
+        QTest::newRow("decimal point") << "1200.50" << 1200.5;
+        QTest::newRow("thousands point") << "1.200" << 1200.0;
+        QTest::newRow("letters") << "12a" << -1.0;
+    }
+    void theRowPriceAsTyped()
+    {
+        QFETCH(QString, prezzo);
+        QFETCH(double, letto);
+        utente(TipoSoggetto::ordinario);
+        FatturaNuovaScreen* s = apri(QStringLiteral("fattura"));
+        DialogoRiga* d = apriSheet(s);
+        TestUi::scrivi(d->descrizione(), QStringLiteral("Consulenza"));
+        TestUi::scrivi(d->prezzo(), prezzo);
+        TestUi::clic(d->aggiungi());
+        if (letto < 0) {
+            QCOMPARE(d->errore(), QStringLiteral("Importo non valido: scrivilo in cifre, per esempio 1.200,50."));
+            QCOMPARE(d->prezzo()->text(), prezzo);
+            QVERIFY(s->window()->findChild<DialogoRiga*>() == d);
+            QVERIFY(s->stato().righe.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(s->stato().righe.size(), 1);
+        QCOMPARE(s->stato().righe.first().prezzoUnitario, letto);
+    }
+
     void theInstalmentsCard()
     {
         utente(TipoSoggetto::forfettario);

@@ -271,7 +271,7 @@ private Q_SLOTS:
         const QRect card = scelta->lista()->visualRect(scelta->modello()->index(0));
         clic(scelta->lista()->viewport(), QPoint(card.left() + 140, card.top() + 30));
         QTRY_COMPARE(riga->descrizione()->text(), kProdotto);
-        QCOMPARE(riga->prezzo()->text(), QStringLiteral("450.0"));
+        QCOMPARE(riga->prezzo()->text(), QStringLiteral("450,00"));
         QCOMPARE(riga->aliquota()->text(), QStringLiteral("0"));
         clic(riga->aggiungi());
         QTRY_COMPARE(int(editor->stato().righe.size()), 1);

@@ -233,7 +233,8 @@ private slots:
         QTest::newRow("virgola") << "12,5" << 12.5;
         QTest::newRow("euro davanti") << QStringLiteral("€ 12") << 12.0;
         QTest::newRow("spazi") << "  7.25 " << 7.25;
-        QTest::newRow("migliaia") << "1.200,50" << 0.0;
+        QTest::newRow("migliaia") << "1.200,50" << 1200.5;
+        QTest::newRow("migliaia senza decimali") << "1.200" << 1200.0;
         QTest::newRow("zero") << "0" << 0.0;
         QTest::newRow("negativo") << "-5" << 0.0;
         QTest::newRow("lettere") << "dodici" << 0.0;
@@ -366,7 +367,8 @@ private slots:
         QTest::addColumn<double>("salvato"); // 0: nothing written
         QTest::newRow("virgola") << "12,5" << 12.5;
         QTest::newRow("euro") << QStringLiteral("€ 12") << 12.0;
-        QTest::newRow("migliaia") << "1.200,50" << 0.0;
+        QTest::newRow("migliaia") << "1.200,50" << 1200.5;
+        QTest::newRow("migliaia senza decimali") << "1.200" << 1200.0;
         QTest::newRow("zero") << "0" << 0.0;
         QTest::newRow("negativo") << "-3" << 0.0;
     }
@@ -438,7 +440,7 @@ private slots:
         IncassoSheet* s = m_screen->apriFoglio(esistente);
         settle();
         QVERIFY(s->modifica());
-        QCOMPARE(s->importo()->text(), QStringLiteral("2440.00"));
+        QCOMPARE(s->importo()->text(), QStringLiteral("2.440,00"));
         QCOMPARE(s->conferma()->text(), QStringLiteral("SALVA"));
         scrivi(s->importo(), QStringLiteral("2500"));
         clic(s->conferma());
@@ -643,7 +645,7 @@ private slots:
         auto* sheet = new BvSheet(m_screen, form);
         sheet->open();
         settle();
-        QCOMPARE(form->importo()->text(), QStringLiteral("10.00"));
+        QCOMPARE(form->importo()->text(), QStringLiteral("10,00"));
         QCOMPARE(form->descrizione()->text(), QStringLiteral("Cartoleria Blu"));
         QVERIFY(screenshot(m_screen, QStringLiteral("incassi_conferma_spesa")));
         QString messaggio;

@@ -284,8 +284,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("prezzo");
         QTest::newRow("letters") << "abc";
-        QTest::newRow("two commas") << "1,2,3";
-        QTest::newRow("thousands point") << "1.234,56";
+        QTest::newRow("letters after digits") << "12a";
+        QTest::newRow("two signs") << "--5";
     }
     void anUnreadablePriceIsRefused()
     {
@@ -296,8 +296,7 @@ private Q_SLOTS:
         FormProdotto* form = formNelFoglio();
         compila(form, QStringLiteral("Revisione testi"), prezzo, QStringLiteral("22"));
         clic(form->bottoneSalva());
-        QCOMPARE(erroreCampo(form->prezzo()), QStringLiteral("Il prezzo non è un numero: scrivilo con le sole cifre e la "
-                                                          "virgola, per esempio 12,50."));
+        QCOMPARE(erroreCampo(form->prezzo()), QStringLiteral("Importo non valido: scrivilo in cifre, per esempio 1.200,50."));
         QCOMPARE(formNelFoglio(), form);
         QCOMPARE(form->prezzo()->text(), prezzo);
         QVERIFY(form->prezzo()->hasFocus());
@@ -313,9 +312,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("aliquota");
         QTest::addColumn<QString>("prezzoMostrato");
         QTest::addColumn<QString>("aliquotaMostrata");
-        QTest::newRow("reduced rate, one decimal") << 1234.5 << 5.5 << "1234.5" << "5.5";
-        QTest::newRow("whole price") << 10.0 << 22.0 << "10.0" << "22";
-        QTest::newRow("three decimals") << 0.125 << 10.0 << "0.125" << "10";
+        QTest::newRow("reduced rate, one decimal") << 1234.5 << 5.5 << "1.234,50" << "5.5";
+        QTest::newRow("whole price") << 480.0 << 22.0 << "480,00" << "22";
+        QTest::newRow("three decimals") << 0.125 << 10.0 << "0,125" << "10";
     }
     void anUntouchedEditKeepsPriceAndRate()
     {

@@ -171,7 +171,8 @@ private Q_SLOTS:
         QTest::newRow("comma decimal") << "1,5" << 1.5 << QString();
         QTest::newRow("point decimal") << "1.5" << 1.5 << QString();
         QTest::newRow("Italian form") << "1.234,56" << 1234.56 << QString();
-        QTest::newRow("rounded to the cent") << "2.499,996" << 2500.0 << QString();
+        QTest::newRow("three digits after the comma are thousands") << "2,501" << 0.0 << "L'importo supera il residuo di 2500.00 €.";
+        QTest::newRow("letters after digits") << "12a" << 0.0 << invalido;
         QTest::newRow("zero") << "0" << 0.0 << invalido;
         QTest::newRow("negative") << "-5" << 0.0 << invalido;
         QTest::newRow("words") << "dieci" << 0.0 << invalido;

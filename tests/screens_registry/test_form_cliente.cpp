@@ -311,20 +311,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("paese");
         QTest::addColumn<QString>("piva");
         QTest::addColumn<QString>("cf");
+        QTest::addColumn<QString>("codice"); // the recipient code; empty: as the form starts
         QTest::addColumn<QString>("errore"); // empty: saved
-        QTest::addColumn<bool>("sullaPiva"); // the refused field that takes the focus
-        QTest::newRow("short VAT number") << "IT" << "12345" << "" << "La partita IVA italiana è fatta di 11 cifre."
-                                          << true;
-        QTest::newRow("wrong check digit") << "IT" << "12345678901" << ""
+        QTest::addColumn<QString>("campo"); // the refused field that takes the focus: piva, cf or codice
+        const QString codiceErrato = QStringLiteral(
+            "Il codice destinatario %1 non è valido: deve avere 7 lettere o cifre (6 per una pubblica "
+            "amministrazione). Se il cliente non ne ha uno, scrivi 0000000.");
+        QTest::newRow("short VAT number") << "IT" << "12345" << "" << "" << "La partita IVA italiana è fatta di 11 cifre."
+                                          << "piva";
+        QTest::newRow("wrong check digit") << "IT" << "12345678901" << "" << ""
                                            << "Partita IVA non valida: l'ultima cifra non torna, controlla di averla "
                                               "scritta bene."
-                                           << true;
-        QTest::newRow("tax code of the wrong shape") << "IT" << "" << "RSSMRA80A01"
+                                           << "piva";
+        QTest::newRow("tax code of the wrong shape") << "IT" << "" << "RSSMRA80A01" << ""
                                                      << "Codice fiscale non valido: sono 16 caratteri (come "
                                                         "RSSMRA80A01H501U) o, per una società, 11 cifre."
-                                                     << false;
-        QTest::newRow("valid pair") << "IT" << "12345678903" << "rssmra80a01h501u" << "" << false;
-        QTest::newRow("a German number follows German rules") << "DE" << "12345" << "" << "" << false;
+                                                     << "cf";
+        QTest::newRow("valid pair") << "IT" << "12345678903" << "rssmra80a01h501u" << "" << "" << "";
+        QTest::newRow("a German number follows German rules") << "DE" << "12345" << "" << "" << "" << "";
+        QTest::newRow("recipient code of three") << "IT" << "12345678903" << "" << "AB1" << codiceErrato.arg("AB1")
+                                                 << "codice";
+        QTest::newRow("recipient code of eight") << "IT" << "12345678903" << "" << "ABC12345"
+                                                 << codiceErrato.arg("ABC12345") << "codice";
+        QTest::newRow("recipient code with a sign") << "IT" << "12345678903" << "" << "ABC-123"
+                                                    << codiceErrato.arg("ABC-123") << "codice";
+        QTest::newRow("recipient code of seven") << "IT" << "12345678903" << "" << "M5UXCR1" << "" << "";
+        QTest::newRow("public administration office") << "IT" << "12345678903" << "" << "UFY9MH" << "" << "";
     }
 
     void italianIdentifiersAreCheckedWhereTyped()
@@ -332,14 +344,17 @@ private Q_SLOTS:
         QFETCH(QString, paese);
         QFETCH(QString, piva);
         QFETCH(QString, cf);
+        QFETCH(QString, codice);
         QFETCH(QString, errore);
-        QFETCH(bool, sullaPiva);
+        QFETCH(QString, campo);
         apri();
         if (paese != QLatin1String("IT"))
             scegli(paese);
         scrivi(m_form->denominazione(), QStringLiteral("Identificativi Prova"));
         scrivi(m_form->piva(), piva);
         scrivi(m_form->codiceFiscale(), cf);
+        if (!codice.isEmpty())
+            scrivi(m_form->codiceDestinatario(), codice);
         // Leaving the field shows the refusal at once, under the two fields.
         m_form->indirizzo()->setFocus();
         settle();
@@ -347,16 +362,19 @@ private Q_SLOTS:
         clic(m_form->bottoneSalva());
         if (!errore.isEmpty()) {
             QCOMPARE(m_form->erroreIdentificativi(), errore);
-            QVERIFY((sullaPiva ? m_form->piva() : m_form->codiceFiscale())->hasFocus());
+            QLineEdit* errato = campo == u"piva" ? m_form->piva() : campo == u"cf" ? m_form->codiceFiscale() : m_form->codiceDestinatario();
+            QVERIFY(errato->hasFocus());
             QVERIFY(!m_form->findChild<QWidget*>(QStringLiteral("erroreIdentificativi"))->visibleRegion().isEmpty());
             QVERIFY(!m_chiuso);
             QCOMPARE(f.proxy->count("clienti_anagrafica/"), 0);
             // Typing again clears the refusal.
-            QTest::keyClick(m_form->piva(), Qt::Key_0);
+            QTest::keyClick(errato ? errato : m_form->piva(), Qt::Key_0);
             QVERIFY(m_form->erroreIdentificativi().isEmpty());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(m_chiuso, 15000);
             QCOMPARE(clientiSalvati().size(), 1);
+            if (!codice.isEmpty())
+                QCOMPARE(clientiSalvati().first().value(u"codiceDestinatario").toString(), codice);
         }
     }
 

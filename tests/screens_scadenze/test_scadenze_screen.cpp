@@ -138,11 +138,11 @@ private Q_SLOTS:
         const Scadenza scad = s->quadro().scadenze[i];
         QVERIFY(tile(s, scad.titolo)->testoDestra() != QStringLiteral("pagata"));
 
-        // Refused first: a thousands point reads as no number.
+        // Refused first: a text that is no amount.
         TestUi::clic(cartaF24(s)->aMano());
         BvDialog* d = dialogo(s, QStringLiteral("aggiungiAMano"));
         QVERIFY(d);
-        TestUi::scrivi(d->findChild<BvCampo*>(QStringLiteral("importoVersato"))->edit(), QStringLiteral("1.234,56"));
+        TestUi::scrivi(d->findChild<BvCampo*>(QStringLiteral("importoVersato"))->edit(), QStringLiteral("12a"));
         TestUi::clic(d->findChild<QPushButton*>(QStringLiteral("registraAMano")));
         QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("Inserisci un importo valido.")));
         QVERIFY(f24Salvati().isEmpty());

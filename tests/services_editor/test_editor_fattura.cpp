@@ -123,6 +123,23 @@ private Q_SLOTS:
         QTest::newRow("tax id") << "nota_credito"
                                 << Modifica([](EditorFattura& e) { e.cliente.piva = " "; e.cliente.codiceFiscale = ""; })
                                 << "Il cliente deve avere P.IVA o codice fiscale.";
+        QTest::newRow("recipient code of three")
+            << "fattura" << Modifica([](EditorFattura& e) { e.cliente.codiceDestinatario = "AB1"; e.righe.clear(); })
+            << "Il codice destinatario AB1 non è valido: deve avere 7 lettere o cifre (6 per una pubblica "
+               "amministrazione). Se il cliente non ne ha uno, scrivi 0000000.";
+        QTest::newRow("recipient code of a public office")
+            << "fattura" << Modifica([](EditorFattura& e) { e.cliente.codiceDestinatario = "UFY9MH"; e.righe.clear(); })
+            << "Aggiungi almeno una riga.";
+        QTest::newRow("no recipient code needed abroad")
+            << "fattura" << Modifica([](EditorFattura& e) {
+                   e.cliente.nazione = "DE";
+                   e.cliente.codiceDestinatario = "AB1";
+                   e.righe.clear();
+               })
+            << "Aggiungi almeno una riga.";
+        QTest::newRow("no recipient code needed for a proforma")
+            << "proforma" << Modifica([](EditorFattura& e) { e.cliente.codiceDestinatario = "AB1"; e.righe.clear(); })
+            << "Aggiungi almeno una riga.";
         QTest::newRow("no tax id needed for a quote")
             << "preventivo"
             << Modifica([](EditorFattura& e) { e.cliente.piva.reset(); e.righe.clear(); })

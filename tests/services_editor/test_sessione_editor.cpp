@@ -10,6 +10,7 @@
 #include "core/models/incasso.h"
 #include "platform/clock.h"
 #include "services/anagrafica_service.h"
+#include "services/fattura_service.h"
 #include "services/incassi_service.h"
 #include "services/profilo_service.h"
 #include "services/sessione_editor_fattura.h"
@@ -329,16 +330,70 @@ private Q_SLOTS:
         QCOMPARE(f.proxy->count("fatturaOpenapi"), 1);
     }
 
+    // A refusal for certain gives the reserved number back, unless one was
+    // reserved since; an open outcome keeps it. The dialog says what comes next.
+    void theNumberAfterAFailedIssue_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body"); // empty: no answer until the time-out
+        QTest::addColumn<bool>("reservedMeanwhile");
+        QTest::addColumn<QString>("detto");
+        QTest::addColumn<qint64>("prossimo");
+        const QByteArray rifiuto = R"({"error":{"status":"FAILED_PRECONDITION","message":"fatturaOpenapi: La fattura non è valida."}})";
+        QTest::newRow("refused") << 400 << rifiuto << false
+                                 << "Il numero 1 non è stato usato: la prossima fattura prende il n. 1." << qint64(1);
+        QTest::newRow("refused after another reservation")
+            << 400 << rifiuto << true
+            << "Il numero 1 resta usato, perché nel frattempo è stato riservato il n. 2: la prossima fattura prende il "
+               "n. 3."
+            << qint64(3);
+        QTest::newRow("fault inside the function") << 500 << QByteArray(R"({"error":{"status":"INTERNAL","message":"x"}})")
+                                                   << false << "" << qint64(2);
+        QTest::newRow("time-out") << 0 << QByteArray() << false << "" << qint64(2);
+    }
+    void theNumberAfterAFailedIssue()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, reservedMeanwhile);
+        QFETCH(QString, detto);
+        QFETCH(qint64, prossimo);
+        utente(TipoSoggetto::forfettario);
+        auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2")});
+        QCOMPARE(s->stato().numero, QStringLiteral("1"));
+        f.proxy->script("POST", "fatturaOpenapi", RecordingProxy::Reply{.hang = true});
+        auto task = s->emetti();
+        QTRY_COMPARE(f.proxy->count("fatturaOpenapi"), 1);
+        if (reservedMeanwhile)
+            QCOMPARE(TestWait::waitFor(registro().riservaNumero(1, 2026, QStringLiteral("fatture"))), qint64(2));
+        if (body.isEmpty()) {
+            QTRY_COMPARE(f.clock->sleepers(), 1);
+            f.clock->advance(FatturaService::kAttesaOpenapi);
+        } else {
+            f.proxy->answerSilences(status, body);
+        }
+        TestWait::waitFor(std::move(task));
+        f.proxy->dropSilences();
+        QCOMPARE(d->titoliDialoghi(), QStringList({"Errore invio"}));
+        const QString testo = d->dialoghi.first().second;
+        if (detto.isEmpty())
+            QVERIFY2(!testo.contains(u"la prossima fattura"), qPrintable(testo));
+        else
+            QVERIFY2(testo.endsWith(QStringLiteral("\n\n") + detto), qPrintable(testo));
+        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), prossimo);
+        QCOMPARE(f.proxy->count("fatturaOpenapi"), 1);
+    }
+
     void validationRefusalListsTheBackendsErrors()
     {
         utente(TipoSoggetto::forfettario);
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2")});
-        s->stato().cliente.codiceDestinatario = QStringLiteral("ABC");
+        s->stato().cliente.pec = QStringLiteral("non una pec");
         TestWait::waitFor(s->valida());
         QCOMPARE(d->titoliDialoghi(), QStringList({"Validazione"}));
         const QString testo = d->dialoghi.first().second;
         QVERIFY2(testo.startsWith(u"La fattura NON è valida: non può essere trasmessa così.\n\n- "), qPrintable(testo));
-        QVERIFY2(testo.contains(u"- Cliente: il codice destinatario ABC deve avere 7 lettere o cifre."), qPrintable(testo));
+        QVERIFY2(testo.contains(u"- Cliente: la PEC non una pec non è un indirizzo valido."), qPrintable(testo));
         // Nothing reserved, nothing recorded.
         QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
         QVERIFY(!s->occupato());

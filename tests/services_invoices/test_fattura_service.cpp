@@ -172,6 +172,47 @@ private Q_SLOTS:
         QCOMPARE(f.proxy->count("fatturaOpenapi"), 1); // never retried
     }
 
+    // However the connection of a pending issue ends, the invoice goes out once
+    // and the outcome is reported as open.
+    void issueGoesOutOnce_data()
+    {
+        QTest::addColumn<RecordingProxy::Reply>("reply");
+        QTest::addColumn<bool>("giveUpFirst");
+        QTest::addColumn<QString>("apertura");
+        const QString caduta = QStringLiteral("La connessione si è interrotta prima della risposta");
+        RecordingProxy::Reply drop;
+        drop.dropUnanswered = true;
+        QTest::newRow("closed on arrival") << drop << false << caduta;
+        drop.delayMs = 30;
+        QTest::newRow("closed while waiting") << drop << false << caduta;
+        drop.delayMs = 0;
+        drop.forwardSilently = true;
+        QTest::newRow("closed after the sandbox issued it") << drop << false << caduta;
+        RecordingProxy::Reply silenzio;
+        silenzio.forwardSilently = true;
+        QTest::newRow("closed after the client gave up") << silenzio << true
+                                                        << QStringLiteral("Il server non ha risposto in tempo");
+    }
+    void issueGoesOutOnce()
+    {
+        QFETCH(RecordingProxy::Reply, reply);
+        QFETCH(bool, giveUpFirst);
+        QFETCH(QString, apertura);
+        f.proxy->script("POST", "fatturaOpenapi", reply);
+        auto task = servizio().creaFattura(buildFatturaPayload(fatturaDiProva()), QStringLiteral("consulenza"), {});
+        if (giveUpFirst) {
+            QTRY_COMPARE(f.clock->sleepers(), 1);
+            f.clock->advance(FatturaService::kAttesaOpenapi);
+        }
+        const auto [tipo, testo] = fallimento(std::move(task));
+        f.proxy->dropSilences();
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(tipo, QStringLiteral("EsitoIncertoFattura"));
+        QVERIFY2(testo.startsWith(apertura + QStringLiteral(": l'esito è INCERTO.")), qPrintable(testo));
+        QVERIFY(testo.contains(u"NON riemetterla"));
+        QCOMPARE(f.proxy->count("fatturaOpenapi"), 1);
+    }
+
     void backendFailures_data()
     {
         QTest::addColumn<QString>("status");

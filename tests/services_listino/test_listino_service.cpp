@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 ListinoService& listino()
@@ -128,14 +130,14 @@ private Q_SLOTS:
         QTest::addColumn<double>("valore");
         QTest::addColumn<QString>("prezzo");
         QTest::addColumn<QString>("aliquota");
-        QTest::newRow("whole") << 10.0 << "10.0" << "10";
-        QTest::newRow("one decimal") << 1234.5 << "1234.5" << "1234.5";
-        QTest::newRow("reduced rate") << 5.5 << "5.5" << "5.5";
-        QTest::newRow("three decimals") << 0.125 << "0.125" << "0.125";
-        QTest::newRow("binary fraction") << 0.1 << "0.1" << "0.1";
-        QTest::newRow("large") << 1500000.0 << "1500000.0" << "1500000";
-        QTest::newRow("zero") << 0.0 << "0.0" << "0";
-        QTest::newRow("negative") << -12.5 << "-12.5" << "-12.5";
+        QTest::newRow("whole") << 480.0 << "480,00" << "480";
+        QTest::newRow("one decimal") << 1234.5 << "1.234,50" << "1234.5";
+        QTest::newRow("reduced rate") << 5.5 << "5,50" << "5.5";
+        QTest::newRow("three decimals") << 0.125 << "0,125" << "0.125";
+        QTest::newRow("binary fraction") << 0.1 << "0,10" << "0.1";
+        QTest::newRow("large") << 1500000.0 << "1.500.000,00" << "1500000";
+        QTest::newRow("zero") << 0.0 << "0,00" << "0";
+        QTest::newRow("negative") << -12.5 << "-12,50" << "-12.5";
     }
     void fieldTexts()
     {
@@ -144,8 +146,11 @@ private Q_SLOTS:
         QFETCH(QString, aliquota);
         QCOMPARE(ProdottoListino::testoPrezzo(valore), prezzo);
         QCOMPARE(ProdottoListino::testoAliquota(valore), aliquota);
-        // What a field shows reads back as the same number.
-        QCOMPARE(ProdottoListino::leggiNumero(ProdottoListino::testoPrezzo(valore)), std::optional<double>(valore));
+        // What a field shows reads back as the same number: an amount of cents
+        // by the amount reading alone, a finer price as the one it was shown for.
+        QCOMPARE(ProdottoListino::leggiPrezzo(ProdottoListino::testoPrezzo(valore), valore), std::optional<double>(valore));
+        if (valore * 100 == std::round(valore * 100))
+            QCOMPARE(ProdottoListino::leggiPrezzo(ProdottoListino::testoPrezzo(valore)), std::optional<double>(valore));
         QCOMPARE(ProdottoListino::leggiNumero(ProdottoListino::testoAliquota(valore)), std::optional<double>(valore));
     }
 

@@ -116,6 +116,22 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
         const Reply reply = it->reply;
         if (it->times > 0)
             --it->times;
+        if (reply.dropUnanswered) {
+            QPointer<QTcpSocket> target(socket);
+            if (reply.forwardSilently) {
+                forward(request, [target](int, const QByteArray&, const QByteArray&) {
+                    if (target)
+                        target->disconnectFromHost();
+                });
+                return;
+            }
+            QTimer::singleShot(reply.delayMs, this, [this, target] {
+                --m_inFlight;
+                if (target)
+                    target->abort();
+            });
+            return;
+        }
         if (reply.hang || reply.forwardSilently) {
             // The client waits on it until its time-out, or until dropSilences() closes the connection.
             ++m_silenced;
@@ -143,21 +159,28 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
         writeReply(socket, 502, "text/plain", "no upstream");
         return;
     }
+    QPointer<QTcpSocket> target(socket);
+    forward(request, [target, silent](int status, const QByteArray& type, const QByteArray& body) {
+        if (target && !silent)
+            writeReply(target, status ? status : 502, type, body);
+    });
+}
+
+void RecordingProxy::forward(const Request& request, std::function<void(int, const QByteArray&, const QByteArray&)> done)
+{
     QNetworkRequest forward(QUrl::fromEncoded(m_upstream.toEncoded() + request.target));
     for (const QByteArray& name : {QByteArray("content-type"), QByteArray("authorization")}) {
         if (request.headers.contains(name))
             forward.setRawHeader(name, request.headers.value(name));
     }
     QNetworkReply* reply = m_forwarder.sendCustomRequest(forward, request.method, request.body);
-    QPointer<QTcpSocket> target(socket);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, target, silent] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
         --m_inFlight;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         const QByteArray body = reply->readAll();
         reply->deleteLater();
-        if (target && !silent)
-            writeReply(target, status ? status : 502, type, body);
+        done(status, type, body);
     });
 }
 
@@ -167,6 +190,15 @@ void RecordingProxy::dropSilences()
     for (const QPointer<QTcpSocket>& socket : held) {
         if (socket)
             socket->abort();
+    }
+}
+
+void RecordingProxy::answerSilences(int status, const QByteArray& body)
+{
+    const QList<QPointer<QTcpSocket>> held = std::exchange(m_silences, {});
+    for (const QPointer<QTcpSocket>& socket : held) {
+        if (socket)
+            writeReply(socket, status, "application/json", body);
     }
 }
 

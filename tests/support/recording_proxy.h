@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <functional>
+
 // A loopback HTTP front of the local backend for tests: it records every
 // request the client sends and forwards it, unless a scripted reply matches
 // (a server error, a reply shape the backend never gives, or no reply at all).
@@ -31,6 +33,9 @@ public:
         bool hang = false; // never answer
         int delayMs = 0;
         bool forwardSilently = false; // pass the request on, then never answer: it lands unheard
+        // Close the connection without an answer, delayMs after the request came
+        // in, or (with forwardSilently) once the backend has answered it.
+        bool dropUnanswered = false;
     };
 
     explicit RecordingProxy(QUrl upstream = {});
@@ -43,6 +48,8 @@ public:
     // Closes the connections of requests scripted never to be answered, so a
     // client is not left holding them into the next test.
     void dropSilences();
+    // Answers the requests scripted never to be answered, late, with `status` and `body`.
+    void answerSilences(int status, const QByteArray& body);
 
     QList<Request> requests;
     // How many recorded requests have a target containing `part`.
@@ -66,6 +73,8 @@ private:
     };
     void onConnection();
     void serve(class QTcpSocket* socket, const Request& request);
+    // Passes the request to the backend; `done` gets its status, content type and body.
+    void forward(const Request& request, std::function<void(int, const QByteArray&, const QByteArray&)> done);
 
     QTcpServer m_server;
     QUrl m_upstream;

@@ -1,5 +1,7 @@
 #include "core/dashboard/campo_precompilato.h"
 
+#include "core/italian_format.h"
+
 #include <cmath>
 
 CampoPrecompilato::CampoPrecompilato(double iniziale) : m_testo(testoPer(iniziale)), m_ultimo(iniziale) {}
@@ -21,7 +23,7 @@ bool CampoPrecompilato::nuovoValore(double valore)
 
 QString CampoPrecompilato::testoPer(double valore)
 {
-    return valore > 0 ? QString::number(std::llround(valore)) : QString();
+    return valore > 0 ? ItalianFormat::numero(double(std::llround(valore)), 0) : QString();
 }
 
 QString testoPrecompilato(const QString& fonte)

@@ -4,6 +4,7 @@
 #include "core/fatture/righe_editor.h"
 #include "core/models/esito_vies.h"
 #include "core/money.h"
+#include "core/rules/codice_destinatario.h"
 #include "core/italian_format.h"
 #include "core/rules/bollo.h"
 #include "core/rules/iban_check.h"
@@ -362,6 +363,12 @@ std::pair<EditorFattura::Campo, std::optional<QString>> problemaCampi(const Edit
         return {Campo::cliente, QStringLiteral("Inserisci la denominazione del cliente.")};
     if (e.fiscale() && testo(e.cliente.piva).trimmed().isEmpty() && testo(e.cliente.codiceFiscale).trimmed().isEmpty())
         return {Campo::cliente, QStringLiteral("Il cliente deve avere P.IVA o codice fiscale.")};
+    // What SdI would refuse is said here, before a number is reserved for it.
+    const QString paese = e.cliente.nazione.trimmed().toUpper();
+    if (e.fiscale() && (paese.isEmpty() || paese == u"IT")) {
+        if (auto errore = CodiceDestinatario::errore(e.cliente.codiceDestinatario))
+            return {Campo::cliente, errore};
+    }
     if (e.righe.isEmpty())
         return {Campo::righe, QStringLiteral("Aggiungi almeno una riga.")};
     for (int i = 0; i < e.righe.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "core/euro_format.h"
 #include "core/importo_digitato.h"
 #include "core/italian_format.h"
+#include "core/models/prodotto_listino.h"
 
 #include <cmath>
 
@@ -23,6 +24,18 @@ std::optional<double> leggiNumero(const QString& testo)
     return ImportoDigitato::numero(testo);
 }
 
+std::optional<double> leggiPrezzo(const BozzaRiga& bozza)
+{
+    return ProdottoListino::leggiPrezzo(bozza.prezzo, bozza.prezzoListino);
+}
+
+std::optional<QString> errore(const BozzaRiga& bozza)
+{
+    if (!leggiPrezzo(bozza))
+        return ImportoDigitato::messaggioNonLeggibile();
+    return std::nullopt;
+}
+
 double aliquotaCorrente(const QString& testo, bool forfettario)
 {
     return leggiNumero(testo).value_or(forfettario ? 0.0 : 22.0);
@@ -38,7 +51,7 @@ RigaFattura riga(const BozzaRiga& b, bool forfettario)
     RigaFattura r;
     r.descrizione = b.descrizione;
     r.quantita = leggiNumero(b.quantita).value_or(1);
-    r.prezzoUnitario = leggiNumero(b.prezzo).value_or(0);
+    r.prezzoUnitario = leggiPrezzo(b).value_or(0);
     r.aliquota = aliquotaCorrente(b.aliquota, forfettario);
     r.codice = b.codice;
     if (r.aliquota == 0)

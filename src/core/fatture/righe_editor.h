@@ -15,6 +15,7 @@ struct BozzaRiga
     QString aliquota = QStringLiteral("22");
     std::optional<QString> natura;
     std::optional<QString> codice; // from a price-list product
+    std::optional<double> prezzoListino; // the product's price the field was given
 };
 
 // The rules of the rows card: reading the sheet, the stamp-duty row, the texts of a row.
@@ -27,6 +28,10 @@ std::optional<double> leggiNumero(const QString& testo);
 double aliquotaCorrente(const QString& testo, bool forfettario);
 // The nature drop-down shows for a non-flat-rate (or not yet loaded) profile at rate 0.
 bool mostraNatura(const QString& aliquota, bool forfettario);
+// The unit price as the amount fields read it; an empty field is 0.
+std::optional<double> leggiPrezzo(const BozzaRiga& bozza);
+// Why the sheet cannot become a row (a price that does not read), or none.
+std::optional<QString> errore(const BozzaRiga& bozza);
 // The row of a confirmed sheet; quantity 1 and price 0 when unreadable, the nature only at rate 0.
 RigaFattura riga(const BozzaRiga& bozza, bool forfettario);
 // The row the editor adds for a stamp duty charged to the customer.

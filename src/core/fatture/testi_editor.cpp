@@ -68,6 +68,17 @@ Testo archivioNonAggiornato(bool notaCredito, const QString& numero, const QStri
                 + dettaglio};
 }
 
+QString numeroDopoRifiuto(qint64 numero, bool restituito, qint64 contatore)
+{
+    if (restituito)
+        return QStringLiteral("Il numero ") + QString::number(numero)
+               + QStringLiteral(" non è stato usato: la prossima fattura prende il n. ") + QString::number(numero)
+               + u'.';
+    return QStringLiteral("Il numero ") + QString::number(numero)
+           + QStringLiteral(" resta usato, perché nel frattempo è stato riservato il n. ") + QString::number(contatore)
+           + QStringLiteral(": la prossima fattura prende il n. ") + QString::number(contatore + 1) + u'.';
+}
+
 Testo salvato(const QString& titoloDoc, bool inModifica)
 {
     return {titoloDoc + (inModifica ? QStringLiteral(" aggiornato ✓") : QStringLiteral(" salvato ✓")),

@@ -21,6 +21,8 @@ QString viesNonIscritta(const QString& partitaIvaCompleta);
 QString viesNonVerificata(const QString& messaggio);
 // Issued, but the recording failed.
 Testo archivioNonAggiornato(bool notaCredito, const QString& numero, const QString& dettaglio);
+// After a refusal: whether the reserved number went back, and the one the next invoice takes.
+QString numeroDopoRifiuto(qint64 numero, bool restituito, qint64 contatore);
 // "Proforma salvato ✓" or "Fattura aggiornato ✓" with the PDF offer.
 Testo salvato(const QString& titoloDoc, bool inModifica);
 } // namespace TestiEditor

@@ -1,6 +1,7 @@
 #include "core/models/prodotto_listino.h"
 
 #include "core/importo_digitato.h"
+#include "core/italian_format.h"
 #include "core/models/map_read.h"
 
 #include <QLocale>
@@ -38,10 +39,19 @@ QString ProdottoListino::testoAliquota(double aliquota)
 
 QString ProdottoListino::testoPrezzo(double prezzo)
 {
-    QString t = testoAliquota(prezzo);
-    if (!t.contains(u'.'))
-        t += QStringLiteral(".0");
-    return t;
+    int decimali = 2;
+    while (decimali < 6 && std::fabs(std::round(prezzo * std::pow(10.0, decimali)) / std::pow(10.0, decimali) - prezzo) > 1e-9)
+        ++decimali;
+    return ItalianFormat::numero(prezzo, decimali);
+}
+
+std::optional<double> ProdottoListino::leggiPrezzo(const QString& testo, std::optional<double> mostrato)
+{
+    if (mostrato && testo.trimmed() == testoPrezzo(*mostrato))
+        return *mostrato;
+    if (QString(testo).remove(QChar(0x20AC)).trimmed().isEmpty())
+        return 0.0;
+    return ImportoDigitato::importo(testo);
 }
 
 std::optional<double> ProdottoListino::leggiNumero(QString testo)

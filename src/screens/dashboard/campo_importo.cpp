@@ -1,5 +1,7 @@
 #include "screens/dashboard/campo_importo.h"
 
+#include "core/bv_importo.h"
+
 #include <QLineEdit>
 
 QValidator::State FiltroImporto::validate(QString& input, int& pos) const
@@ -7,20 +9,14 @@ QValidator::State FiltroImporto::validate(QString& input, int& pos) const
     QString pulito;
     pulito.reserve(input.size());
     int cursore = pos;
-    int separatori = 0;
     for (int i = 0; i < input.size(); ++i) {
         const QChar c = input[i];
-        const bool separatore = c == u'.' || c == u',';
-        if (c.isDigit() && c.unicode() < 128) {
+        if ((c.isDigit() && c.unicode() < 128) || c == u'.' || c == u',')
             pulito += c;
-        } else if (separatore) {
-            pulito += c;
-            ++separatori;
-        } else if (i < pos) {
+        else if (i < pos)
             --cursore;
-        }
     }
-    if (separatori > 1)
+    if (!bvImportoSeparatoriAmmessi(pulito))
         return Invalid;
     input = pulito;
     pos = cursore;

@@ -78,6 +78,12 @@ DialogoRiga::DialogoRiga(bool forfettario, QWidget* parent)
                                                  "viene scartata.")));
     col->addWidget(m_boxNatura);
 
+    m_errore = new BvLabel(QString(), {13, 500, BvColors::red, 1.35});
+    m_errore->setObjectName(QStringLiteral("erroreRiga"));
+    m_errore->setWordWrap(true);
+    m_errore->hide();
+    col->addWidget(m_errore);
+
     m_aggiungi = BvButtons::raised(QStringLiteral("Aggiungi"));
     m_aggiungi->setObjectName(QStringLiteral("confermaRiga"));
     m_aggiungi->setMinimumHeight(48);
@@ -94,7 +100,7 @@ DialogoRiga::DialogoRiga(bool forfettario, QWidget* parent)
         m_bozza.aliquota = t;
         aggiornaNatura();
     });
-    connect(m_aggiungi, &QPushButton::clicked, this, &DialogoRiga::confermata);
+    connect(m_aggiungi, &QPushButton::clicked, this, &DialogoRiga::conferma);
     aggiornaNatura();
 }
 
@@ -117,6 +123,25 @@ void DialogoRiga::aggiornaNatura()
     }
 }
 
+void DialogoRiga::conferma()
+{
+    // A price that does not read is said so, never added as 0.
+    const std::optional<QString> errore = RigheEditor::errore(m_bozza);
+    m_errore->setText(errore.value_or(QString()));
+    m_errore->setVisible(errore.has_value());
+    if (errore) {
+        m_prezzo->setFocus();
+        m_prezzo->selectAll();
+        return;
+    }
+    Q_EMIT confermata();
+}
+
+QString DialogoRiga::errore() const
+{
+    return m_errore->isHidden() ? QString() : m_errore->text();
+}
+
 bool DialogoRiga::naturaVisibile() const
 {
     return !m_boxNatura->isHidden();
@@ -136,6 +161,7 @@ QCoro::Task<> DialogoRiga::scegliDaListino()
     m_descrizione->setText(p->descrizione);
     // A product priced 0 leaves the price to be typed.
     m_prezzo->setText(p->prezzoUnitario == 0 ? QString() : ProdottoListino::testoPrezzo(p->prezzoUnitario));
+    m_bozza.prezzoListino = p->prezzoUnitario;
     m_aliquota->setText(ProdottoListino::testoAliquota(p->aliquota));
     m_bozza.codice = p->codice.isEmpty() ? std::nullopt : std::optional<QString>(p->codice);
 }

@@ -36,6 +36,8 @@ public:
     bool naturaVisibile() const;
     BvChip* daListino() const { return m_daListino; }
     QPushButton* aggiungi() const { return m_aggiungi; }
+    // The refusal shown under the fields, empty when none.
+    QString errore() const;
 
 Q_SIGNALS:
     void confermata();
@@ -43,6 +45,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> scegliDaListino();
     void aggiornaNatura();
+    void conferma();
 
     bool m_forfettario;
     BozzaRiga m_bozza;
@@ -53,5 +56,6 @@ private:
     QWidget* m_boxNatura;
     BvScelta* m_natura;
     BvChip* m_daListino;
+    BvLabel* m_errore;
     QPushButton* m_aggiungi;
 };

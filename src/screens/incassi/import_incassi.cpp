@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/importo_digitato.h"
+#include "core/italian_format.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/parts/consenso_ai_dialog.h"
@@ -192,7 +193,7 @@ SpesaSheet::SpesaSheet(SpesaResult letta, QWidget* parent)
     m_importo = new QLineEdit;
     m_importo->setObjectName(QStringLiteral("campoImporto"));
     m_importo->setPlaceholderText(QStringLiteral("Importo (€)"));
-    m_importo->setText(QString::number(m_letta.importo.value_or(0), 'f', 2));
+    m_importo->setText(ItalianFormat::numero(m_letta.importo.value_or(0), 2));
     auto* riga = new QHBoxLayout;
     riga->addWidget(new QLabel(QStringLiteral("€ ")));
     riga->addWidget(m_importo, 1);
@@ -240,9 +241,13 @@ QCoro::Task<> SpesaSheet::scegliData()
 
 QCoro::Task<> SpesaSheet::salva()
 {
-    const std::optional<double> importo = ImportoDigitato::leggi(m_importo->text());
-    if (!importo || m_inCorso)
+    if (m_inCorso)
         co_return;
+    const std::optional<double> importo = ImportoDigitato::leggi(m_importo->text());
+    if (!importo) {
+        BvSnack::show(this, QStringLiteral("Inserisci un importo valido."));
+        co_return;
+    }
     QPointer<SpesaSheet> self(this);
     const FatturaDoc spesa =
         IncassiImport::spesaConfermata(m_letta, *importo, m_data.startOfDay(), m_descrizione->text());

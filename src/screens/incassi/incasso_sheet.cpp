@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/euro_format.h"
 #include "core/importo_digitato.h"
+#include "core/italian_format.h"
 #include "services/incassi_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_chip.h"
@@ -76,7 +77,7 @@ IncassoSheet::IncassoSheet(std::optional<Incasso> esistente, QDate iniziale, QWi
     m_importo->setPlaceholderText(QStringLiteral("Importo (€)"));
     m_importo->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (m_esistente)
-        m_importo->setText(QString::number(m_esistente->importo, 'f', 2));
+        m_importo->setText(ItalianFormat::numero(m_esistente->importo, 2));
     auto* euroPrefisso = new QLabel(QStringLiteral("€ "));
     auto* rigaImporto = new QHBoxLayout;
     rigaImporto->addWidget(euroPrefisso);
@@ -208,9 +209,13 @@ QCoro::Task<> IncassoSheet::scegliData()
 
 QCoro::Task<> IncassoSheet::salva()
 {
-    const std::optional<double> importo = ImportoDigitato::leggi(m_importo->text());
-    if (!importo || m_inCorso)
+    if (m_inCorso)
         co_return;
+    const std::optional<double> importo = ImportoDigitato::leggi(m_importo->text());
+    if (!importo) {
+        BvSnack::show(this, QStringLiteral("Inserisci un importo valido."));
+        co_return;
+    }
     QPointer<IncassoSheet> self(this);
     Incasso i;
     i.importo = *importo;

@@ -1,5 +1,7 @@
 #include "screens/listino/form_prodotto.h"
 
+#include "core/importo_digitato.h"
+
 #include "services/listino_service.h"
 #include "services/messaggio_errore.h"
 #include "widgets/bv_attesa.h"
@@ -136,13 +138,11 @@ QCoro::Task<> FormProdotto::salva()
         m_desc->rifiuta(QStringLiteral("Inserisci la descrizione."));
         co_return;
     }
-    // An empty price is a price of 0; a text that is not a number is never saved as one.
-    const QString testoPrezzo = m_prezzo->edit()->text().trimmed();
-    const std::optional<double> prezzo =
-        testoPrezzo.isEmpty() ? std::optional<double>(0) : ProdottoListino::leggiNumero(testoPrezzo);
+    // An empty price is a price of 0; a text that is not an amount is never saved as one.
+    const std::optional<double> prezzo = ProdottoListino::leggiPrezzo(
+        m_prezzo->edit()->text(), m_prodotto ? std::optional<double>(m_prodotto->prezzoUnitario) : std::nullopt);
     if (!prezzo) {
-        m_prezzo->rifiuta(
-            QStringLiteral("Il prezzo non è un numero: scrivilo con le sole cifre e la virgola, per esempio 12,50."));
+        m_prezzo->rifiuta(ImportoDigitato::messaggioNonLeggibile());
         m_prezzo->edit()->selectAll();
         co_return;
     }

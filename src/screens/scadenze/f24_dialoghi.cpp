@@ -1,7 +1,8 @@
 #include "screens/scadenze/f24_dialoghi.h"
 
+#include "core/importo_digitato.h"
+
 #include "core/euro_format.h"
-#include "core/fatture/righe_editor.h"
 #include "core/italian_format.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -94,8 +95,7 @@ namespace F24Dialoghi {
 
 std::optional<double> leggiImportoSemplice(const QString& testo)
 {
-    // The same plain reading as the invoice rows: no thousands marks.
-    return RigheEditor::leggiNumero(testo);
+    return ImportoDigitato::importo(testo);
 }
 
 QCoro::Task<std::optional<bool>> chiediSePagato(QWidget* contesto)

@@ -34,7 +34,7 @@ QCoro::Task<std::optional<VersamentoAMano>> aggiungiAMano(QWidget* contesto);
 QCoro::Task<bool> confermaElimina(QWidget* contesto, QString titolo, QString testo);
 QCoro::Task<bool> confermaEliminaF24(QWidget* contesto);
 
-// "1.234,56" gives nothing; blanks around allowed, "," read as ".".
+// The amount as every amount field reads it ("1.234,56", "1234,56", "1234.56"); none when empty or unreadable.
 std::optional<double> leggiImportoSemplice(const QString& testo);
 
 } // namespace F24Dialoghi
