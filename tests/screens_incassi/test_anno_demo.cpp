@@ -5,6 +5,7 @@
 #include "support/recording_proxy.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
+#include "screens_scadenze/scadenze_test_support.h"
 
 #include "backend/rest_backend.h"
 #include "platform/file_dialogs.h"
@@ -160,6 +161,7 @@ private slots:
         Platform::install(std::unique_ptr<FileDialogs>(dialogs));
         auto* s = mostra(new RiconciliazioneScreen);
         clic(s->bottoneImporta());
+        QVERIFY(ScadenzeTest::finisciProgresso(f, s));
         QTRY_VERIFY_WITH_TIMEOUT(s->importato() && !s->occupato(), 30000);
         settleLayouts();
         QVERIFY(screenshot(s, QStringLiteral("demo_riconciliazione")));

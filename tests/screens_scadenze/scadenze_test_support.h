@@ -65,17 +65,24 @@ inline QPushButton* azione(BvDialog* d, const QString& testo)
 }
 
 // The progress dialog waits on the platform clock: moved on while it is open, until it closes.
-inline bool finisciProgresso(ScreensFixture& fx, const QWidget* w)
+// Waits for the progress dialog over `w` to finish, moving the test clock on
+// while it pauses between its steps.
+inline bool finisciProgresso(BackendFixture& backend, const QWidget* w)
 {
     QTest::qWaitFor([&] { return TestUi::overlay<ImportProgressDialog>(w) != nullptr; }, 5000);
     return QTest::qWaitFor([&] {
         auto* p = TestUi::overlay<ImportProgressDialog>(w);
         if (!p || p->isFinished())
             return true;
-        if (fx.backend.clock->sleepers() > 0)
-            fx.backend.clock->advance(std::chrono::milliseconds(400));
+        if (backend.clock->sleepers() > 0)
+            backend.clock->advance(std::chrono::milliseconds(400));
         return false;
     }, 15000);
+}
+
+inline bool finisciProgresso(ScreensFixture& fx, const QWidget* w)
+{
+    return finisciProgresso(fx.backend, w);
 }
 
 } // namespace ScadenzeTest

@@ -86,7 +86,7 @@ private Q_SLOTS:
         VersamentoSheet* v = apriSheet(c);
         QVERIFY(v);
         QCOMPARE(v->data()->text(), QStringLiteral("15/01/2026"));
-        TestUi::scrivi(v->importo()->edit(), QStringLiteral("1.250,50"));
+        TestUi::scrivi(v->importo()->edit(), QStringLiteral("12a"));
         TestUi::clic(v->aggiungi());
         QVERIFY(TestUi::aspettaSnack(c, QStringLiteral("Inserisci un importo valido")));
         v->setData(QDateTime(QDate(2025, 12, 31), QTime(9, 0)));
