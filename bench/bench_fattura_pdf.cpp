@@ -18,6 +18,7 @@
 namespace {
 
 int corse = 50; // --corse N for a shorter run under a profiler
+int soloRighe = 0; // --righe N: that invoice alone, for a profiler
 
 PayloadFattura payloadDiProva(int righe)
 {
@@ -81,10 +82,14 @@ int main(int argc, char** argv)
         cartellaPayload = args[i + 1];
     if (const qsizetype i = args.indexOf(QStringLiteral("--corse")); i > 0 && i + 1 < args.size())
         corse = std::max(1, args[i + 1].toInt());
+    if (const qsizetype i = args.indexOf(QStringLiteral("--righe")); i > 0 && i + 1 < args.size())
+        soloRighe = args[i + 1].toInt();
     FatturaPdfService::setCartellaDati(QStringLiteral(BRIVANA_BIN_DIR "/data"));
     if (!QFile::exists(QStringLiteral(BRIVANA_BIN_DIR "/data/fonts/Poppins-Regular.ttf")))
         out << "note: Poppins missing in " BRIVANA_BIN_DIR "/data/fonts (run scripts/setup): system font used\n";
     for (const int righe : {10, 300}) {
+        if (soloRighe > 0 && righe != soloRighe)
+            continue;
         const PayloadFattura payload = payloadDiProva(righe);
         if (!cartellaPayload.isEmpty()) {
             QDir().mkpath(cartellaPayload);

@@ -12,6 +12,8 @@
 #include "pdf/pdf_documento.h"
 
 #include <QDir>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -218,11 +220,19 @@ FpValori fpValori(const PayloadFattura& payload)
     return v;
 }
 
+// The application's own pictures do not change while it runs: each is read and decoded once.
 QImage fpImmagineDa(const QString& path)
 {
+    static QMutex mutex;
+    static QHash<QString, QImage> lette;
+    if (path.isEmpty())
+        return {};
+    QMutexLocker lock(&mutex);
+    if (const auto it = lette.constFind(path); it != lette.constEnd())
+        return *it;
     QImage img;
-    if (!path.isEmpty())
-        img.load(path);
+    if (img.load(path))
+        lette.insert(path, img);
     return img;
 }
 
