@@ -21,7 +21,7 @@ struct SandboxContesto
     DocumentStore& documents;
     ServerClock& clock;
     QString azione; // the confirm's button; empty while the page is only shown
-    QHash<QString, QString> campi; // the confirm's text fields, by name
+    QHash<QString, QString> campi = {}; // the confirm's text fields, by name
 };
 
 // What a page shows. `corpoHtml` is HTML: every value in it goes through
@@ -42,7 +42,7 @@ struct SandboxPagina
     QString titolo; // plain text
     QString corpoHtml;
     QList<Pulsante> pulsanti;
-    QList<Campo> campi; // one-line text fields, sent with any button
+    QList<Campo> campi = {}; // one-line text fields, sent with any button
     // A confirm that turns the form down (a wrong code) keeps the page's token
     // usable and answers 400.
     bool respinta = false;

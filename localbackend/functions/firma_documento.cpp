@@ -138,7 +138,7 @@ QString firmaTestoMessaggio(const ValueMap& a, const QString& titolo, const QStr
     return (nome.isEmpty() ? QStringLiteral("Gentile cliente,") : QStringLiteral("Gentile ") + nome + u',') +
            QStringLiteral("\n\nle chiediamo di firmare il ") + documento + QStringLiteral(". Può leggerlo e firmarlo qui: ") +
            link + QStringLiteral("\n\nPer firmare scriva nella pagina questo codice: ") + codice +
-           QStringLiteral("\nIl codice è solo suo: non lo comunichi a nessuno.\n");
+           QStringLiteral("\nIl codice è personale: non lo comunichi a nessuno.\n");
 }
 
 Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
