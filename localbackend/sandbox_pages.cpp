@@ -158,19 +158,24 @@ ApiReply SandboxPages::rispondi(const ApiRequest& request)
     if (get)
         return pagina(tipo->mostra(ctx));
 
-    const QString azione = QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(QStringLiteral("azione"),
-                                                                                   QUrl::FullyDecoded);
+    // application/x-www-form-urlencoded: a literal plus comes as %2B, a space as '+'.
+    const QUrlQuery modulo(QString::fromUtf8(request.body).replace(u'+', u' '));
+    const QString azione = modulo.queryItemValue(QStringLiteral("azione"), QUrl::FullyDecoded);
     const SandboxPagina vista = tipo->mostra(ctx);
     const bool offerta = std::any_of(vista.pulsanti.cbegin(), vista.pulsanti.cend(),
                                      [&](const SandboxPagina::Pulsante& p) { return p.azione == azione; });
     if (!offerta || !tipo->conferma)
         return pagina({vista.titolo, QStringLiteral("<p>Questa pagina non prevede questa scelta.</p>"), {}}, 400);
     ctx.azione = azione;
+    for (const SandboxPagina::Campo& c : vista.campi)
+        ctx.campi.insert(c.nome, modulo.queryItemValue(c.nome, QUrl::FullyDecoded));
     const SandboxPagina esito = tipo->conferma(ctx);
-    db.prepare("UPDATE sandbox_pages SET usata = 1 WHERE hash = ?").bindBlob(1, trovata->hash).run();
+    if (!esito.respinta)
+        db.prepare("UPDATE sandbox_pages SET usata = 1 WHERE hash = ?").bindBlob(1, trovata->hash).run();
     tx.commit();
-    qInfo().noquote() << "[sandbox] page of kind" << trovata->tipo << "confirmed:" << azione;
-    return pagina(esito);
+    qInfo().noquote() << "[sandbox] page of kind" << trovata->tipo << (esito.respinta ? "turned down:" : "confirmed:")
+                      << azione;
+    return pagina(esito, esito.respinta ? 400 : 200);
 }
 
 ApiReply SandboxPages::pagina(const SandboxPagina& p, int status)
@@ -181,13 +186,18 @@ ApiReply SandboxPages::pagina(const SandboxPagina& p, int status)
                       "<meta name=\"referrer\" content=\"no-referrer\"><title>%1</title>"
                       "<style>body{font-family:sans-serif;max-width:34em;margin:2em auto;padding:0 1em;color:#222}"
                       ".sandbox{background:#fff4d6;border:1px solid #e0b84c;padding:.6em .8em;border-radius:6px}"
-                      "button{font-size:1em;padding:.5em 1.2em;margin-right:.6em}</style></head><body>"
+                      "button{font-size:1em;padding:.5em 1.2em;margin-right:.6em}"
+                      "input{font-size:1.2em;padding:.3em;width:10em}</style></head><body>"
                       "<p class=\"sandbox\">Pagina di prova del backend locale di Brivana: nessun servizio esterno "
                       "viene contattato.</p><h1>%1</h1>\n")
                       .arg(html(p.titolo));
     out += p.corpoHtml;
     if (!p.pulsanti.isEmpty()) {
         out += QStringLiteral("\n<form method=\"post\">");
+        for (const SandboxPagina::Campo& c : p.campi)
+            out += QStringLiteral("<p><label for=\"campo-%1\">%2</label><br>"
+                                  "<input type=\"text\" id=\"campo-%1\" name=\"%1\" autocomplete=\"off\"></p>")
+                       .arg(html(c.nome), html(c.etichetta));
         for (const SandboxPagina::Pulsante& b : p.pulsanti)
             out += QStringLiteral("<button type=\"submit\" name=\"azione\" value=\"%1\">%2</button>")
                        .arg(html(b.azione), html(b.etichetta));

@@ -3,6 +3,7 @@
 #include "core/value.h"
 #include "localbackend/api_request.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -20,6 +21,7 @@ struct SandboxContesto
     DocumentStore& documents;
     ServerClock& clock;
     QString azione; // the confirm's button; empty while the page is only shown
+    QHash<QString, QString> campi = {}; // the confirm's text fields, by name
 };
 
 // What a page shows. `corpoHtml` is HTML: every value in it goes through
@@ -31,17 +33,27 @@ struct SandboxPagina
         QString azione;    // sent back as the form's "azione"
         QString etichetta; // plain text
     };
+    struct Campo
+    {
+        QString nome;      // the form field's name
+        QString etichetta; // plain text
+    };
 
     QString titolo; // plain text
     QString corpoHtml;
     QList<Pulsante> pulsanti;
+    QList<Campo> campi = {}; // one-line text fields, sent with any button
+    // A confirm that turns the form down (a wrong code) keeps the page's token
+    // usable and answers 400.
+    bool respinta = false;
 };
 
 // One kind of page, added once by the function that hands such pages out.
 struct SandboxTipoPagina
 {
     std::function<SandboxPagina(SandboxContesto&)> mostra;
-    // Runs on the POST of one of the page's buttons; the page's token is spent with it.
+    // Runs on the POST of one of the page's buttons; the page's token is spent with
+    // it, unless the page it gives is `respinta`.
     std::function<SandboxPagina(SandboxContesto&)> conferma;
 };
 

@@ -12,35 +12,82 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QtEndian>
 
 // The signing provider's side of a request lives in the backend's own table
 // (firma_richieste): the signer's answer lands there, and aggiornaStatoFirma
 // carries it into the document's `firma` map, as a provider polled for news would.
+// The link reaches the requester too (it sends it on in its own e-mail), so what
+// lets one sign is a one-time code that goes only to the signer's address: the
+// table keeps its hash, and a few wrong codes block the request.
 namespace {
 
 const QString firmaTipoPagina = QStringLiteral("firma");
+const QString firmaCampoCodice = QStringLiteral("codice");
+constexpr qint64 firmaTentativiMassimi = 5;
 
 void firmaCreaTabella(Database& db)
 {
     db.exec("CREATE TABLE IF NOT EXISTS firma_richieste (id TEXT PRIMARY KEY, uid TEXT NOT NULL, "
             "documento TEXT NOT NULL, livello TEXT NOT NULL, destinatario TEXT NOT NULL, pdf BLOB NOT NULL, "
-            "stato TEXT NOT NULL, richiesta INTEGER NOT NULL, esito INTEGER)");
+            "stato TEXT NOT NULL, richiesta INTEGER NOT NULL, esito INTEGER, codice BLOB, "
+            "tentativi INTEGER NOT NULL DEFAULT 0)");
+    // A table of an older run lacks the code: its requests have none, and cannot be signed.
+    bool conCodice = false;
+    {
+        Statement st = db.prepare("SELECT 1 FROM pragma_table_info('firma_richieste') WHERE name = 'codice'");
+        conCodice = st.step();
+    }
+    if (!conCodice) {
+        db.exec("ALTER TABLE firma_richieste ADD COLUMN codice BLOB");
+        db.exec("ALTER TABLE firma_richieste ADD COLUMN tentativi INTEGER NOT NULL DEFAULT 0");
+    }
 }
 
 struct FirmaRichiesta
 {
     QString stato;
     std::optional<qint64> esitoMicros;
+    QByteArray codice; // the hash; empty for a request made before codes
+    qint64 tentativi = 0; // wrong codes so far
 };
 
 std::optional<FirmaRichiesta> firmaRichiesta(Database& db, const QString& id, const QString& uid, const QString& documento)
 {
     firmaCreaTabella(db);
-    Statement st = db.prepare("SELECT stato, esito FROM firma_richieste WHERE id = ? AND uid = ? AND documento = ?");
+    Statement st = db.prepare(
+        "SELECT stato, esito, codice, tentativi FROM firma_richieste WHERE id = ? AND uid = ? AND documento = ?");
     st.bind(1, id).bind(2, uid).bind(3, documento);
     if (!st.step())
         return std::nullopt;
-    return FirmaRichiesta{st.text(0), st.isNull(1) ? std::nullopt : std::optional<qint64>(st.integer(1))};
+    return FirmaRichiesta{st.text(0), st.isNull(1) ? std::nullopt : std::optional<qint64>(st.integer(1)),
+                          st.isNull(2) ? QByteArray() : st.blob(2), st.integer(3)};
+}
+
+// Six digits, as a code by SMS or e-mail reads; drawing again above the last
+// whole million keeps every code equally likely.
+QString firmaNuovoCodice()
+{
+    constexpr quint32 limite = 4294000000u;
+    for (;;) {
+        const quint32 n = qFromLittleEndian<quint32>(Crypto::randomBytes(4).constData());
+        if (n < limite)
+            return QStringLiteral("%1").arg(n % 1000000u, 6, 10, QChar(u'0'));
+    }
+}
+
+// Bound to its request: one table of hashes of all codes serves no two requests.
+QByteArray firmaImprontaCodice(const QString& id, const QString& codice)
+{
+    return Crypto::sha256((id + u':' + codice).toUtf8());
+}
+
+// What the signer typed, without the spaces a copy from the message may bring.
+QString firmaCodiceScritto(QString scritto)
+{
+    scritto.remove(u' ');
+    scritto.remove(u'\t');
+    return scritto;
 }
 
 QString firmaDocumentoId(const ValueMap& args)
@@ -82,14 +129,16 @@ QDateTime firmaIstante(qint64 micros)
     return QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
 }
 
-QString firmaTestoMessaggio(const ValueMap& a, const QString& titolo, const QString& numero, const QString& link)
+QString firmaTestoMessaggio(const ValueMap& a, const QString& titolo, const QString& numero, const QString& link,
+                            const QString& codice)
 {
     const QString nome = a.value(u"nome").toString().trimmed();
     const QString documento = (titolo.isEmpty() ? QStringLiteral("documento") : titolo.toLower()) +
                               (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero);
     return (nome.isEmpty() ? QStringLiteral("Gentile cliente,") : QStringLiteral("Gentile ") + nome + u',') +
            QStringLiteral("\n\nle chiediamo di firmare il ") + documento + QStringLiteral(". Può leggerlo e firmarlo qui: ") +
-           link + QStringLiteral("\n");
+           link + QStringLiteral("\n\nPer firmare scriva nella pagina questo codice: ") + codice +
+           QStringLiteral("\nIl codice è personale: non lo comunichi a nessuno.\n");
 }
 
 Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
@@ -123,12 +172,13 @@ Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
     const QString numero = campi.value(u"numero").toString().trimmed();
     const QString destinatario = email.isEmpty() ? cellulare : email;
     const QString id = Crypto::randomId(20);
+    const QString codice = firmaNuovoCodice();
     const qint64 ora = ctx.clock.nowMicros();
 
     Database& db = ctx.documents.database();
     firmaCreaTabella(db);
-    db.prepare("INSERT INTO firma_richieste (id, uid, documento, livello, destinatario, pdf, stato, richiesta) "
-               "VALUES (?, ?, ?, ?, ?, ?, 'in_attesa', ?)")
+    db.prepare("INSERT INTO firma_richieste (id, uid, documento, livello, destinatario, pdf, stato, richiesta, codice) "
+               "VALUES (?, ?, ?, ?, ?, ?, 'in_attesa', ?, ?)")
         .bind(1, id)
         .bind(2, ctx.uid)
         .bind(3, documentoId)
@@ -136,6 +186,7 @@ Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
         .bind(5, destinatario)
         .bindBlob(6, pdf)
         .bind(7, ora)
+        .bindBlob(8, firmaImprontaCodice(id, codice))
         .run();
 
     const QString link = ctx.sandbox->registra(firmaTipoPagina,
@@ -161,7 +212,7 @@ Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
     ctx.outbox->write(QStringLiteral("FIRMA_DOCUMENTO"), destinatario,
                       QStringLiteral("Documento da firmare: ") + nelOggetto +
                           (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero),
-                      firmaTestoMessaggio(a, titolo, numero, link), link);
+                      firmaTestoMessaggio(a, titolo, numero, link, codice), link);
     qInfo().noquote() << "[firma] request" << id << "for a document of" << ctx.uid << "level" << livello;
     return ValueMap{{"id", id}, {"link", link}};
 }
@@ -215,18 +266,53 @@ SandboxPagina firmaMostra(SandboxContesto& ctx)
     const std::optional<StoredDocument> doc =
         ctx.documents.get(firmaPercorso(d.value(u"uid").toString(), d.value(u"documentoId").toString()));
     const bool attuale = doc && firmaMappa(*doc).value(u"id").toString() == d.value(u"id").toString();
-    if (!r || !attuale)
+    if (!r || !attuale || r->codice.isEmpty()) {
         p.corpoHtml += QStringLiteral("<p>Questa richiesta di firma non è più valida.</p>");
-    else if (r->stato != u"in_attesa")
+    } else if (r->stato != u"in_attesa") {
         p.corpoHtml += QStringLiteral("<p>Hai già risposto a questa richiesta.</p>");
-    else
+    } else if (r->tentativi >= firmaTentativiMassimi) {
+        p.corpoHtml += QStringLiteral("<p>Troppi tentativi: chiedi un nuovo link.</p>");
+    } else {
+        p.corpoHtml += QStringLiteral(
+            "<p>Per firmare o rifiutare scrivi il codice che hai ricevuto con la richiesta di firma.</p>");
+        p.campi = {{firmaCampoCodice, QStringLiteral("Codice")}};
         p.pulsanti = {{QStringLiteral("firma"), QStringLiteral("Firma")},
                       {QStringLiteral("rifiuta"), QStringLiteral("Rifiuta")}};
+    }
+    return p;
+}
+
+// Either answer is the signer's alone: both need the code of the message.
+std::optional<SandboxPagina> firmaCodiceRespinto(SandboxContesto& ctx)
+{
+    const QString id = ctx.dati.value(u"id").toString();
+    const QString codice = firmaCodiceScritto(ctx.campi.value(firmaCampoCodice));
+    QString avviso;
+    if (codice.isEmpty()) {
+        avviso = QStringLiteral("Scrivi il codice che hai ricevuto con la richiesta di firma.");
+    } else {
+        Database& db = ctx.documents.database();
+        const std::optional<FirmaRichiesta> r =
+            firmaRichiesta(db, id, ctx.dati.value(u"uid").toString(), ctx.dati.value(u"documentoId").toString());
+        if (r && Crypto::equalConstantTime(r->codice, firmaImprontaCodice(id, codice)))
+            return std::nullopt;
+        db.prepare("UPDATE firma_richieste SET tentativi = tentativi + 1 WHERE id = ?").bind(1, id).run();
+        qInfo().noquote() << "[firma] request" << id << "wrong code" << (r ? r->tentativi + 1 : 0) << "of"
+                          << firmaTentativiMassimi;
+        avviso = QStringLiteral("Il codice non è corretto.");
+    }
+    SandboxPagina p = firmaMostra(ctx);
+    // Once blocked the page says so itself.
+    if (!p.pulsanti.isEmpty())
+        p.corpoHtml += QStringLiteral("<p role=\"alert\"><strong>%1</strong></p>").arg(SandboxPages::html(avviso));
+    p.respinta = true;
     return p;
 }
 
 SandboxPagina firmaConferma(SandboxContesto& ctx)
 {
+    if (std::optional<SandboxPagina> respinta = firmaCodiceRespinto(ctx))
+        return *respinta;
     const bool firmato = ctx.azione == u"firma";
     ctx.documents.database()
         .prepare("UPDATE firma_richieste SET stato = ?, esito = ? WHERE id = ?")

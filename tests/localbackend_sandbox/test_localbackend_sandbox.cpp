@@ -1,5 +1,6 @@
 #include "../localbackend/backend_http.h"
 #include "core/json.h"
+#include "localbackend/database.h"
 #include "support/local_backend_process.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+#include <cctype>
 #include <memory>
 
 namespace {
@@ -31,6 +33,26 @@ ValueMap campiMappa(const ValueMap& fields, QStringView key)
     return fields.value(key).toMap().value(u"mapValue").toMap().value(u"fields").toMap();
 }
 
+// The six digits standing alone, not as a piece of a longer number.
+bool contieneCodice(const QByteArray& testo, const QString& codice)
+{
+    const QByteArray c = codice.toLatin1();
+    for (qsizetype i = testo.indexOf(c); i >= 0; i = testo.indexOf(c, i + 1)) {
+        const bool primaCifra = i > 0 && std::isdigit(static_cast<unsigned char>(testo.at(i - 1)));
+        const qsizetype dopo = i + c.size();
+        const bool dopoCifra = dopo < testo.size() && std::isdigit(static_cast<unsigned char>(testo.at(dopo)));
+        if (!primaCifra && !dopoCifra)
+            return true;
+    }
+    return false;
+}
+
+// Any six digits but these.
+QString altroCodice(const QString& codice)
+{
+    return QStringLiteral("%1").arg((codice.toInt() + 1) % 1000000, 6, 10, QChar(u'0'));
+}
+
 } // namespace
 
 class TestLocalBackendSandbox : public QObject
@@ -41,8 +63,8 @@ private:
     std::unique_ptr<BackendHttp> m_http;
     QNetworkAccessManager m_nam;
 
-    // A browser's visit: GET the page, or POST its form with the button's value.
-    Pagina apri(const QString& url, const QString& azione = {})
+    // A browser's visit: GET the page, or POST its form with the button's value and the code typed.
+    Pagina apri(const QString& url, const QString& azione = {}, const QString& codice = {})
     {
         QNetworkRequest request{QUrl(url)};
         request.setTransferTimeout(30000);
@@ -51,7 +73,8 @@ private:
             reply = m_nam.get(request);
         } else {
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-            reply = m_nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione));
+            reply = m_nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione) + "&codice=" +
+                                            QUrl::toPercentEncoding(codice));
         }
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -112,6 +135,15 @@ private:
                 return m;
         }
         return {};
+    }
+
+    // The signer's answer on the page, with the code of the signer's message.
+    Pagina rispondi(const QString& link, const QString& azione)
+    {
+        const QString codice = m_backend.codiceFirma(link);
+        if (codice.isEmpty())
+            qWarning().noquote() << "no signing code in the outbox for" << link;
+        return apri(link, azione, codice);
     }
 
     // A quote of the user's with a pending request; gives the signing link from the outbox.
@@ -223,11 +255,14 @@ private Q_SLOTS:
             QVERIFY(p.html.contains(QStringLiteral("Rossi Srl")));
             QVERIFY(p.html.contains(QStringLiteral("122,00 €")));
             QVERIFY(p.html.contains(QStringLiteral("<form method=\"post\">")));
+            QVERIFY(p.html.contains(QStringLiteral("<input type=\"text\" id=\"campo-codice\" name=\"codice\"")));
         }
         QCOMPARE(aggiorna(u, QStringLiteral("prev1")).value(u"cambiato"), Value(false));
 
-        QCOMPARE(apri(link, QStringLiteral("firma")).status, 200);
-        QCOMPARE(apri(link, QStringLiteral("firma")).status, 404);
+        const Pagina firmata = rispondi(link, QStringLiteral("firma"));
+        QCOMPARE(firmata.status, 200);
+        QVERIFY(firmata.html.contains(QStringLiteral("la firma è registrata")));
+        QCOMPARE(rispondi(link, QStringLiteral("firma")).status, 404);
         QCOMPARE(apri(link).status, 404);
 
         const ValueMap esito = aggiorna(u, QStringLiteral("prev1"));
@@ -260,7 +295,7 @@ private Q_SLOTS:
     {
         const TestUser u = m_http->newUser();
         const QString link = preventivoInFirma(u, QStringLiteral("prev2"));
-        QCOMPARE(apri(link, QStringLiteral("rifiuta")).status, 200);
+        QCOMPARE(rispondi(link, QStringLiteral("rifiuta")).status, 200);
         QCOMPARE(aggiorna(u, QStringLiteral("prev2")).value(u"stato").toString(), QStringLiteral("fallito"));
         const ValueMap f = firma(u, QStringLiteral("prev2"));
         QCOMPARE(testo(f, u"stato"), QStringLiteral("fallito"));
@@ -271,7 +306,7 @@ private Q_SLOTS:
     {
         const TestUser u = m_http->newUser();
         const QString link = preventivoInFirma(u, QStringLiteral("prev3"));
-        QCOMPARE(apri(link, QStringLiteral("paga")).status, 400);
+        QCOMPARE(rispondi(link, QStringLiteral("paga")).status, 400);
         QCOMPARE(apri(link).status, 200);
         QCOMPARE(aggiorna(u, QStringLiteral("prev3")).value(u"cambiato"), Value(false));
     }
@@ -290,10 +325,161 @@ private Q_SLOTS:
         QCOMPARE(p.status, 200);
         QVERIFY(p.html.contains(QStringLiteral("non è più valida")));
         QVERIFY(!p.html.contains(QStringLiteral("<form")));
-        QCOMPARE(apri(vecchio, QStringLiteral("firma")).status, 400);
+        QCOMPARE(rispondi(vecchio, QStringLiteral("firma")).status, 400);
         QCOMPARE(aggiorna(u, QStringLiteral("prev4")).value(u"cambiato"), Value(false));
-        QCOMPARE(apri(nuovo, QStringLiteral("firma")).status, 200);
+        // The old message's code does not open the new link.
+        QVERIFY(m_backend.codiceFirma(vecchio) != m_backend.codiceFirma(nuovo));
+        QCOMPARE(apri(nuovo, QStringLiteral("firma"), m_backend.codiceFirma(vecchio)).status, 400);
+        QCOMPARE(rispondi(nuovo, QStringLiteral("firma")).status, 200);
         QCOMPARE(aggiorna(u, QStringLiteral("prev4")).value(u"stato").toString(), QStringLiteral("firmato"));
+    }
+
+    // What the requester holds, the link of its own document, gives no answer without the
+    // signer's code: the page stays open and the request waits.
+    void soloIlLinkNonBasta_data()
+    {
+        QTest::addColumn<QString>("azione");
+        QTest::addColumn<bool>("codiceGiusto"); // else a wrong one, or none when `scritto` is empty
+        QTest::addColumn<QString>("scritto");
+        QTest::addColumn<QString>("avviso");
+        const QString sbagliato = QStringLiteral("Il codice non è corretto.");
+        const QString manca = QStringLiteral("Scrivi il codice che hai ricevuto con la richiesta di firma.");
+        QTest::newRow("firma senza codice") << "firma" << false << QString() << manca;
+        QTest::newRow("firma con spazi soli") << "firma" << false << QStringLiteral("   ") << manca;
+        QTest::newRow("firma con codice sbagliato") << "firma" << false << QStringLiteral("x") << sbagliato;
+        QTest::newRow("rifiuto senza codice") << "rifiuta" << false << QString() << manca;
+        QTest::newRow("rifiuto con codice sbagliato") << "rifiuta" << false << QStringLiteral("x") << sbagliato;
+    }
+
+    void soloIlLinkNonBasta()
+    {
+        QFETCH(QString, azione);
+        QFETCH(QString, scritto);
+        QFETCH(QString, avviso);
+        const TestUser u = m_http->newUser();
+        preventivoInFirma(u, QStringLiteral("prev7"));
+        const QString link = testo(firma(u, QStringLiteral("prev7")), u"link");
+        const QString codice = m_backend.codiceFirma(link);
+        QCOMPARE(codice.size(), 6);
+        const QString provato = scritto == u"x" ? altroCodice(codice) : scritto;
+
+        const Pagina p = apri(link, azione, provato);
+        QCOMPARE(p.status, 400);
+        QVERIFY2(p.html.contains(avviso), qPrintable(p.html));
+        QVERIFY(p.html.contains(QStringLiteral("<form method=\"post\">")));
+        const ValueMap esito = aggiorna(u, QStringLiteral("prev7"));
+        QCOMPARE(esito.value(u"cambiato"), Value(false));
+        QCOMPARE(esito.value(u"stato").toString(), QStringLiteral("in_attesa"));
+
+        // The page was not spent: the signer still answers, spaces of a copy and all.
+        QCOMPARE(apri(link, QStringLiteral("firma"), codice.left(3) + u' ' + codice.mid(3)).status, 200);
+        QCOMPARE(aggiorna(u, QStringLiteral("prev7")).value(u"stato").toString(), QStringLiteral("firmato"));
+    }
+
+    // The code lives in the signer's message only: not in the requester's document, the
+    // function's answer, the server's log or the database files.
+    void codiceSoloNelMessaggio()
+    {
+        const TestUser u = m_http->newUser();
+        scriviDocumento(u, QStringLiteral("documenti/prev8"), QStringLiteral("Rossi Srl"), 122);
+        const HttpResult r = m_http->call(QStringLiteral("richiediFirmaDocumento"),
+                                          richiesta(QStringLiteral("prev8"), u.email), u.idToken);
+        QCOMPARE(r.status, 200);
+        const QString link = r.json().value(u"result").toMap().value(u"link").toString();
+        const QString codice = m_backend.codiceFirma(link);
+        QCOMPARE(codice.size(), 6);
+        QVERIFY(contieneCodice(messaggioPer(u.email).value(u"text").toString().toUtf8(), codice));
+        QCOMPARE(rispondi(link, QStringLiteral("firma")).status, 200);
+        QCOMPARE(aggiorna(u, QStringLiteral("prev8")).value(u"stato").toString(), QStringLiteral("firmato"));
+
+        QVERIFY(!contieneCodice(r.body, codice));
+        const HttpResult doc = m_http->getDoc(QStringLiteral("users/%1/documenti/prev8").arg(u.uid), u.idToken);
+        QCOMPARE(doc.status, 200);
+        QVERIFY(!contieneCodice(doc.body, codice));
+        QVERIFY(!contieneCodice(m_backend.serverLog().toUtf8(), codice));
+        const QDir dati(m_backend.dataDir());
+        const QStringList file = dati.entryList({QStringLiteral("backend.sqlite*")}, QDir::Files);
+        QVERIFY(file.contains(QStringLiteral("backend.sqlite")));
+        for (const QString& nome : file) {
+            QFile f(dati.filePath(nome));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!contieneCodice(f.readAll(), codice), qPrintable(nome));
+        }
+    }
+
+    // Five wrong codes block the request, the right one included; a new request starts afresh.
+    void troppiTentativi()
+    {
+        const TestUser u = m_http->newUser();
+        const QString link = preventivoInFirma(u, QStringLiteral("prev9"));
+        const QString codice = m_backend.codiceFirma(link);
+        QCOMPARE(codice.size(), 6);
+        for (int i = 1; i <= 4; ++i) {
+            const Pagina p = apri(link, QStringLiteral("firma"), altroCodice(codice));
+            QCOMPARE(p.status, 400);
+            QVERIFY(p.html.contains(QStringLiteral("Il codice non è corretto.")));
+        }
+        const Pagina quinto = apri(link, QStringLiteral("rifiuta"), altroCodice(codice));
+        QCOMPARE(quinto.status, 400);
+        QVERIFY2(quinto.html.contains(QStringLiteral("Troppi tentativi: chiedi un nuovo link.")),
+                 qPrintable(quinto.html));
+        QVERIFY(!quinto.html.contains(QStringLiteral("<form")));
+
+        const Pagina dopo = apri(link);
+        QCOMPARE(dopo.status, 200);
+        QVERIFY(dopo.html.contains(QStringLiteral("Troppi tentativi: chiedi un nuovo link.")));
+        QVERIFY(!dopo.html.contains(QStringLiteral("<form")));
+        QCOMPARE(apri(link, QStringLiteral("firma"), codice).status, 400);
+        const ValueMap esito = aggiorna(u, QStringLiteral("prev9"));
+        QCOMPARE(esito.value(u"cambiato"), Value(false));
+        QCOMPARE(esito.value(u"stato").toString(), QStringLiteral("in_attesa"));
+
+        const HttpResult nuova = m_http->call(QStringLiteral("richiediFirmaDocumento"),
+                                              richiesta(QStringLiteral("prev9"), u.email), u.idToken);
+        QCOMPARE(nuova.status, 200);
+        QCOMPARE(rispondi(testo(firma(u, QStringLiteral("prev9")), u"link"), QStringLiteral("firma")).status, 200);
+        QCOMPARE(aggiorna(u, QStringLiteral("prev9")).value(u"stato").toString(), QStringLiteral("firmato"));
+    }
+
+    // A signer reached by phone gets the message, code included, at the number.
+    void firmatarioAlCellulare()
+    {
+        const TestUser u = m_http->newUser();
+        scriviDocumento(u, QStringLiteral("documenti/prev10"), QStringLiteral("Rossi Srl"), 122);
+        ValueMap dati = richiesta(QStringLiteral("prev10"), QString());
+        dati.insert(QStringLiteral("cellulare"), QStringLiteral("+39 333 1234567"));
+        QCOMPARE(m_http->call(QStringLiteral("richiediFirmaDocumento"), dati, u.idToken).status, 200);
+        const QString link = messaggioPer(QStringLiteral("+39 333 1234567")).value(u"link").toString();
+        QCOMPARE(link, testo(firma(u, QStringLiteral("prev10")), u"link"));
+        QCOMPARE(rispondi(link, QStringLiteral("firma")).status, 200);
+        QCOMPARE(aggiorna(u, QStringLiteral("prev10")).value(u"stato").toString(), QStringLiteral("firmato"));
+    }
+
+    // A data folder from before codes: its table gains the columns, and requests work.
+    void tabellaSenzaCodice()
+    {
+        LocalBackendProcess vecchio;
+        {
+            Database db(QDir(vecchio.dataDir()).filePath(QStringLiteral("backend.sqlite")));
+            db.exec("CREATE TABLE firma_richieste (id TEXT PRIMARY KEY, uid TEXT NOT NULL, documento TEXT NOT NULL, "
+                    "livello TEXT NOT NULL, destinatario TEXT NOT NULL, pdf BLOB NOT NULL, stato TEXT NOT NULL, "
+                    "richiesta INTEGER NOT NULL, esito INTEGER)");
+            db.exec("INSERT INTO firma_richieste VALUES ('r0', 'u0', 'd0', 'semplice', 'a@example.com', x'25', "
+                    "'in_attesa', 1, NULL)");
+        }
+        const QUrl base = vecchio.start();
+        QVERIFY2(!base.isEmpty(), qPrintable(vecchio.errorText()));
+        BackendHttp http(base);
+        const TestUser u = http.newUser();
+        QCOMPARE(http.patchDoc(QStringLiteral("users/%1/documenti/d1").arg(u.uid),
+                               {{"numero", Typed::str(QStringLiteral("7"))}, {"totale", Typed::real(10)}}, u.idToken)
+                     .status,
+                 200);
+        const HttpResult r =
+            http.call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("d1"), u.email), u.idToken);
+        QVERIFY2(r.status == 200, r.body.constData());
+        const QString link = r.json().value(u"result").toMap().value(u"link").toString();
+        QCOMPARE(apri(link, QStringLiteral("firma"), vecchio.codiceFirma(link)).status, 200);
     }
 
     void valoriMostratiComeTesto_data()

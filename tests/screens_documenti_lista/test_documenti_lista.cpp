@@ -127,8 +127,8 @@ class TestDocumentiLista : public QObject
         return -1;
     }
 
-    // A browser's visit to a sandbox page: GET it, or POST its form with the button's value.
-    int visita(const QString& url, const QString& azione = {})
+    // A browser's visit to a sandbox page: GET it, or POST its form with the button's value and the code typed.
+    int visita(const QString& url, const QString& azione = {}, const QString& codice = {})
     {
         QNetworkRequest request{QUrl(url)};
         request.setTransferTimeout(kAttesa);
@@ -137,7 +137,8 @@ class TestDocumentiLista : public QObject
             reply = m_nam.get(request);
         } else {
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-            reply = m_nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione));
+            reply = m_nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione) + "&codice=" +
+                                            QUrl::toPercentEncoding(codice));
         }
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -580,11 +581,11 @@ private slots:
         clic(d->bloccoFirma()->haGiaFirmato());
         QVERIFY(aspettaSnack(d, QStringLiteral("Il cliente non ha ancora firmato.")));
 
-        // The signer opens the link from the message and signs.
+        // The signer opens the link from the message and signs with the message's code.
         const QString link = linkDallOutbox();
         QCOMPARE(link, d->bloccoFirma()->link());
         QCOMPARE(visita(link), 200);
-        QCOMPARE(visita(link, QStringLiteral("firma")), 200);
+        QCOMPARE(visita(link, QStringLiteral("firma"), f.backend.codiceFirma(link)), 200);
         QTRY_VERIFY(!d->inControllo());
         clic(d->bloccoFirma()->haGiaFirmato());
         QTRY_VERIFY_WITH_TIMEOUT(d->bloccoFirma() && d->bloccoFirma()->testo().startsWith(

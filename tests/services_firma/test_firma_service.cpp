@@ -43,14 +43,15 @@ QCoro::Task<FirmaAvviata> chiedi(const QString& id)
                                   LivelloFirma::avanzata, QStringLiteral("Lumen"), QStringLiteral("lumen@example.com"));
 }
 
-// The signer presses "Firma" on the page of the link.
-int firmaDalLink(const QString& link)
+// The signer types the code of the message and presses "Firma" on the page of the link.
+int firmaDalLink(const QString& link, const QString& codice)
 {
     QNetworkAccessManager nam;
     QNetworkRequest request{QUrl(link)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(30000);
-    QNetworkReply* reply = nam.post(request, QByteArrayLiteral("azione=firma"));
+    QNetworkReply* reply =
+        nam.post(request, QByteArrayLiteral("azione=firma&codice=") + QUrl::toPercentEncoding(codice));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
@@ -104,7 +105,10 @@ private Q_SLOTS:
         QVERIFY(!s->firmatoIl());
         QCOMPARE(TestWait::waitFor(servizio().aggiornaStato(QStringLiteral("p1"))), false);
 
-        QCOMPARE(firmaDalLink(s->link()), 200);
+        // The link alone, as the requester holds it, signs nothing.
+        QCOMPARE(firmaDalLink(s->link(), QString()), 400);
+        QCOMPARE(TestWait::waitFor(servizio().aggiornaStato(QStringLiteral("p1"))), false);
+        QCOMPARE(firmaDalLink(s->link(), f.backend.codiceFirma(s->link())), 200);
         QCOMPARE(TestWait::waitFor(servizio().aggiornaStato(QStringLiteral("p1"))), true);
         s = statoDi(QStringLiteral("p1"));
         QVERIFY(s && s->firmato());

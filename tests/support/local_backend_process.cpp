@@ -1,8 +1,11 @@
 #include "support/local_backend_process.h"
 
+#include "core/json.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -134,6 +137,21 @@ QString LocalBackendProcess::serverLog() const
 {
     QFile file(logFile());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString LocalBackendProcess::codiceFirma(const QString& link) const
+{
+    static const QRegularExpression codice(QStringLiteral("codice: (\\d{6})\\n"));
+    const QDir outbox(outboxDir());
+    for (const QString& nome : outbox.entryList({QStringLiteral("*FIRMA_DOCUMENTO*.json")}, QDir::Files)) {
+        QFile f(outbox.filePath(nome));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const ValueMap m = Json::parseObject(f.readAll());
+        if (m.value(u"link").toString() == link)
+            return codice.match(m.value(u"text").toString()).captured(1);
+    }
+    return {};
 }
 
 QString LocalBackendProcess::identityBase() const

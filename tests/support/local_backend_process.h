@@ -33,6 +33,9 @@ public:
     QString errorText() const { return m_error; }
     QString serverLog() const; // what the server wrote to standard error so far, restarts included
     QString logFile() const;
+    // The one-time code of the signing message in the outbox that carries this
+    // signing link, as the signer reads it; empty when no message does.
+    QString codiceFirma(const QString& link) const;
 
     // Bases in the shape of backend.ini.
     QString identityBase() const;    // .../identitytoolkit.googleapis.com
