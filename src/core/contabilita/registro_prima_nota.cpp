@@ -184,15 +184,25 @@ SaldiConti saldiPerConto(const QList<MovimentoPrimaNota>& movimenti)
     return out;
 }
 
-QList<RigaPrimaNota> conSaldo(const QList<MovimentoPrimaNota>& movimenti, double saldoIniziale)
+QList<double> saldiProgressivi(const QList<MovimentoPrimaNota>& movimenti, double saldoIniziale)
 {
-    QList<RigaPrimaNota> out;
+    QList<double> out;
     out.reserve(movimenti.size());
     double saldo = saldoIniziale;
     for (const MovimentoPrimaNota& m : movimenti) {
         saldo += m.segnato();
-        out.append(RigaPrimaNota{m, saldo});
+        out.append(saldo);
     }
+    return out;
+}
+
+QList<RigaPrimaNota> conSaldo(const QList<MovimentoPrimaNota>& movimenti, double saldoIniziale)
+{
+    const QList<double> saldi = saldiProgressivi(movimenti, saldoIniziale);
+    QList<RigaPrimaNota> out;
+    out.reserve(movimenti.size());
+    for (qsizetype i = 0; i < movimenti.size(); ++i)
+        out.append(RigaPrimaNota{movimenti.at(i), saldi.at(i)});
     return out;
 }
 
