@@ -9,6 +9,13 @@
 #include <functional>
 #include <optional>
 
+struct CaricoPrimaNota
+{
+    QList<MovimentoPrimaNota> movimenti;
+    std::optional<SaldiConti> salvata;
+    SaldiConti proposta; // empty when the opening is saved
+};
+
 // The cash book of users/{uid}: the typed movements in prima_nota, every other
 // row derived at each load from collections, invoices and F24 forms, and the
 // opening balances in meta/prima_nota_saldi. Holds no state, caches nothing.
@@ -24,6 +31,9 @@ public:
     QCoro::Task<std::optional<SaldiConti>> saldiApertura(int anno);
     // The closing of the year before.
     QCoro::Task<SaldiConti> aperturaProposta(int anno);
+    // The year's register and its opening as the screen shows them: the saved
+    // opening, or else the proposal; the lists of every year read once for both years.
+    QCoro::Task<CaricoPrimaNota> caricaConApertura(int anno);
     // Replaces the year's map, the other years stay; nothing when signed out.
     QCoro::Task<> salvaSaldiApertura(int anno, SaldiConti saldi);
 
@@ -31,6 +41,10 @@ public:
     static QList<RigaPrimaNota> conSaldo(const QList<MovimentoPrimaNota>& m, double saldoIniziale = 0)
     {
         return RegistroPrimaNota::conSaldo(m, saldoIniziale);
+    }
+    static QList<double> saldiProgressivi(const QList<MovimentoPrimaNota>& m, double saldoIniziale)
+    {
+        return RegistroPrimaNota::saldiProgressivi(m, saldoIniziale);
     }
     static TotaliPrimaNota totali(const QList<MovimentoPrimaNota>& m, double apertura)
     {
@@ -47,6 +61,14 @@ public:
     QCoro::Task<> elimina(QString id);
 
 private:
+    struct FontiAnno;
+    struct FontiComuni;
+
     PrimaNotaService() = default;
     QCoro::Task<QList<MovimentoPrimaNota>> manuali(int anno);
+    // What only the year's own collections give; each read starts at the call.
+    QCoro::Task<FontiAnno> fontiAnno(int anno);
+    // The lists of every year that each year's register draws from.
+    QCoro::Task<FontiComuni> fontiComuni();
+    static QList<MovimentoPrimaNota> componi(int anno, const FontiAnno& a, const FontiComuni& c);
 };

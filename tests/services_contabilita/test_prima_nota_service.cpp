@@ -139,11 +139,39 @@ private Q_SLOTS:
         QCOMPARE(p.valore(QString()), -30.0);
     }
 
+    void caricoConApertura()
+    {
+        SaldiConti saldi2025;
+        saldi2025.imposta(QStringLiteral("cassa"), 100);
+        TestWait::waitFor(s.salvaSaldiApertura(2025, saldi2025));
+        TestWait::waitFor(s.aggiungi(movimento(50, true, QStringLiteral("cassa"), QDate(2025, 3, 1))));
+        TestWait::waitFor(s.aggiungi(movimento(30, false, QString(), QDate(2026, 1, 10))));
+        // Read once for both years: paid in 2025, it is in the closing proposed for 2026.
+        aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", true}, {"numero", "7"}, {"controparteNome", "Neri"},
+                                                       {"importo", 200.0}, {"data", il(2025, 12, 20)}, {"pagata", true}});
+
+        const CaricoPrimaNota c2026 = TestWait::waitFor(s.caricaConApertura(2026));
+        QCOMPARE(c2026.movimenti, TestWait::waitFor(s.carica(2026)));
+        QCOMPARE(c2026.movimenti.size(), 1);
+        QVERIFY(!c2026.salvata);
+        QCOMPARE(c2026.proposta, TestWait::waitFor(s.aperturaProposta(2026)));
+        QCOMPARE(c2026.proposta.valore(QStringLiteral("cassa")), 150.0);
+        QCOMPARE(c2026.proposta.valore(QString()), 200.0);
+
+        const CaricoPrimaNota c2025 = TestWait::waitFor(s.caricaConApertura(2025));
+        QCOMPARE(descrizioni(c2025.movimenti), descrizioni(TestWait::waitFor(s.carica(2025))));
+        QCOMPARE(c2025.movimenti.size(), 2);
+        QCOMPARE(c2025.salvata, std::optional<SaldiConti>(saldi2025));
+        QVERIFY(c2025.proposta.isEmpty());
+    }
+
     void senzaSessione()
     {
         TestWait::waitFor(RestBackend::instance().auth().signOut());
         QCOMPARE(TestWait::waitFor(s.carica(2025)).size(), 0);
         QVERIFY(!TestWait::waitFor(s.saldiApertura(2025)));
+        const CaricoPrimaNota c = TestWait::waitFor(s.caricaConApertura(2025));
+        QVERIFY(c.movimenti.isEmpty() && !c.salvata && c.proposta.isEmpty());
         TestWait::waitFor(s.salvaSaldiApertura(2025, SaldiConti{}));
         const auto e = failureOf<RestAuthException>(s.aggiungi(movimento(1, true, {}, QDate(2025, 1, 1))));
         QVERIFY(e.has_value());

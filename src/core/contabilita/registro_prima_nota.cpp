@@ -25,10 +25,10 @@ bool nellAnnoPn(const MovimentoPrimaNota& m, int anno)
     return m.dataNota && m.data.date().year() == anno;
 }
 
-void aggiungiNellAnnoPn(QList<MovimentoPrimaNota>& out, const MovimentoPrimaNota& m, int anno)
+void aggiungiNellAnnoPn(QList<MovimentoPrimaNota>& out, MovimentoPrimaNota m, int anno)
 {
     if (nellAnnoPn(m, anno))
-        out.append(m);
+        out.append(std::move(m));
 }
 
 } // namespace
@@ -95,7 +95,7 @@ QList<MovimentoPrimaNota> daFattura(const ScadenzaFattura& s, bool emessa)
             m.importo = std::fabs(acconti.at(k).importo);
             if (numerati)
                 m.descrizione += QStringLiteral(" (acconto ") + QString::number(k + 1) + u')';
-            out.append(m);
+            out.append(std::move(m));
         }
         return out;
     }
@@ -110,7 +110,7 @@ QList<MovimentoPrimaNota> daFattura(const ScadenzaFattura& s, bool emessa)
         m.dataNota = s.hasData;
     }
     m.importo = std::fabs(s.totale);
-    out.append(m);
+    out.append(std::move(m));
     return out;
 }
 
@@ -146,20 +146,20 @@ QList<MovimentoPrimaNota> componi(int anno, const QList<MovimentoPrimaNota>& man
         const QString numero = s.numero.value_or(QString()).trimmed();
         if (!numero.isEmpty() && giaIncassati.contains(numero))
             continue;
-        for (const MovimentoPrimaNota& m : daFattura(s, true))
-            aggiungiNellAnnoPn(out, m, anno);
+        for (MovimentoPrimaNota& m : daFattura(s, true))
+            aggiungiNellAnnoPn(out, std::move(m), anno);
     }
     for (const ScadenzaFattura& s : noteCredito) {
-        for (const MovimentoPrimaNota& m : daFattura(s, true))
-            aggiungiNellAnnoPn(out, m, anno);
+        for (MovimentoPrimaNota& m : daFattura(s, true))
+            aggiungiNellAnnoPn(out, std::move(m), anno);
     }
     for (const ScadenzaFattura& s : passive) {
-        for (const MovimentoPrimaNota& m : daFattura(s, false))
-            aggiungiNellAnnoPn(out, m, anno);
+        for (MovimentoPrimaNota& m : daFattura(s, false))
+            aggiungiNellAnnoPn(out, std::move(m), anno);
     }
     for (const F24Pagamento& f : f24) {
-        if (const std::optional<MovimentoPrimaNota> m = daF24(f))
-            aggiungiNellAnnoPn(out, *m, anno);
+        if (std::optional<MovimentoPrimaNota> m = daF24(f))
+            aggiungiNellAnnoPn(out, std::move(*m), anno);
     }
     // Comparing local date-times converts each to UTC at every step: the wall-clock day and time are taken once.
     std::vector<std::pair<qint64, qsizetype>> chiavi;
@@ -184,15 +184,25 @@ SaldiConti saldiPerConto(const QList<MovimentoPrimaNota>& movimenti)
     return out;
 }
 
-QList<RigaPrimaNota> conSaldo(const QList<MovimentoPrimaNota>& movimenti, double saldoIniziale)
+QList<double> saldiProgressivi(const QList<MovimentoPrimaNota>& movimenti, double saldoIniziale)
 {
-    QList<RigaPrimaNota> out;
+    QList<double> out;
     out.reserve(movimenti.size());
     double saldo = saldoIniziale;
     for (const MovimentoPrimaNota& m : movimenti) {
         saldo += m.segnato();
-        out.append(RigaPrimaNota{m, saldo});
+        out.append(saldo);
     }
+    return out;
+}
+
+QList<RigaPrimaNota> conSaldo(const QList<MovimentoPrimaNota>& movimenti, double saldoIniziale)
+{
+    const QList<double> saldi = saldiProgressivi(movimenti, saldoIniziale);
+    QList<RigaPrimaNota> out;
+    out.reserve(movimenti.size());
+    for (qsizetype i = 0; i < movimenti.size(); ++i)
+        out.append(RigaPrimaNota{movimenti.at(i), saldi.at(i)});
     return out;
 }
 

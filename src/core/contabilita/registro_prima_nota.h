@@ -33,6 +33,8 @@ QList<MovimentoPrimaNota> daFattura(const ScadenzaFattura& s, bool emessa);
 std::optional<MovimentoPrimaNota> daF24(const F24Pagamento& f);
 
 SaldiConti saldiPerConto(const QList<MovimentoPrimaNota>& movimenti);
+// The balance after each movement, in order.
+QList<double> saldiProgressivi(const QList<MovimentoPrimaNota>& movimenti, double saldoIniziale = 0);
 QList<RigaPrimaNota> conSaldo(const QList<MovimentoPrimaNota>& movimenti, double saldoIniziale = 0);
 TotaliPrimaNota totali(const QList<MovimentoPrimaNota>& movimenti, double apertura);
 // The closing of the year before: its saved opening plus its net movements per account.

@@ -9,19 +9,21 @@ const QString kTrattinoPn = QStringLiteral("\u2014");
 
 PrimaNotaModel::PrimaNotaModel(QObject* parent) : BvModelloLista(parent) {}
 
-void PrimaNotaModel::imposta(QList<RigaPrimaNota> righe, std::function<QString(const QString&)> nomeConto)
+void PrimaNotaModel::imposta(QList<MovimentoPrimaNota> movimenti, QList<double> saldi,
+                             std::function<QString(const QString&)> nomeConto)
 {
     beginResetModel();
-    m_righe = std::move(righe);
+    m_movimenti = std::move(movimenti);
+    m_saldi = std::move(saldi);
     m_nomeConto = std::move(nomeConto);
-    impostaVoci(int(m_righe.size()), [this](int i) { return m_righe.at(i).movimento.id; });
+    impostaVoci(int(m_movimenti.size()), [this](int i) { return m_movimenti.at(i).id; });
     endResetModel();
 }
 
 QVariant PrimaNotaModel::dato(int sorgente, int role) const
 {
-    const RigaPrimaNota& r = m_righe.at(sorgente);
-    const MovimentoPrimaNota& m = r.movimento;
+    const MovimentoPrimaNota& m = m_movimenti.at(sorgente);
+    const double saldo = m_saldi.at(sorgente);
     switch (role) {
     case RuoloData:
         return ItalianFormat::data(m.data.date());
@@ -43,7 +45,7 @@ QVariant PrimaNotaModel::dato(int sorgente, int role) const
     case RuoloUscita:
         return m.entrata ? kTrattinoPn : euro2(m.importo);
     case RuoloSaldo:
-        return euro2(r.saldo);
+        return euro2(saldo);
     case RuoloIcona:
         return m.modificabile() ? QStringLiteral("edit") : QStringLiteral("lock");
     case RuoloEntra:
@@ -53,7 +55,7 @@ QVariant PrimaNotaModel::dato(int sorgente, int role) const
     case RuoloNonAttribuito:
         return m.contoId.isEmpty();
     case RuoloSaldoNegativo:
-        return r.saldo < 0;
+        return saldo < 0;
     case Qt::AccessibleTextRole: {
         QStringList celle;
         for (int ruolo = RuoloData; ruolo <= RuoloSaldo; ++ruolo)

@@ -30,13 +30,16 @@ public:
 
     explicit PrimaNotaModel(QObject* parent = nullptr);
 
-    void imposta(QList<RigaPrimaNota> righe, std::function<QString(const QString&)> nomeConto);
-    const RigaPrimaNota& riga(int row) const { return m_righe.at(sorgente(row)); }
+    // The movements shown, shared with the screen's own list, and the balance after each.
+    void imposta(QList<MovimentoPrimaNota> movimenti, QList<double> saldi,
+                 std::function<QString(const QString&)> nomeConto);
+    const MovimentoPrimaNota& movimento(int row) const { return m_movimenti.at(sorgente(row)); }
 
 protected:
     QVariant dato(int sorgente, int role) const override;
 
 private:
-    QList<RigaPrimaNota> m_righe;
+    QList<MovimentoPrimaNota> m_movimenti;
+    QList<double> m_saldi;
     std::function<QString(const QString&)> m_nomeConto;
 };

@@ -62,6 +62,9 @@ QString PrimaNotaScreen::nomeConto(const QString& chiave) const
 
 QList<MovimentoPrimaNota> PrimaNotaScreen::filtrati() const
 {
+    // Unfiltered, the rows are the register itself, shared rather than copied.
+    if (!filtrato())
+        return m_movimenti;
     QList<MovimentoPrimaNota> out;
     for (const MovimentoPrimaNota& m : m_movimenti) {
         if (!m_filtroConto.isEmpty() && m.contoId != m_filtroConto)
@@ -97,18 +100,17 @@ QCoro::Task<> PrimaNotaScreen::carica()
     m_caricamento = true;
     ricostruisci();
     try {
-        const QList<ContoPagamento> conti = co_await AnagraficaService::instance().conti();
-        const QList<MovimentoPrimaNota> movimenti = co_await PrimaNotaService::instance().carica(anno);
-        const std::optional<SaldiConti> salvata = co_await PrimaNotaService::instance().saldiApertura(anno);
-        SaldiConti proposta;
-        if (!salvata)
-            proposta = co_await PrimaNotaService::instance().aperturaProposta(anno);
+        // Both start now: the accounts' short read goes while the registers are read.
+        QCoro::Task<QList<ContoPagamento>> tConti = AnagraficaService::instance().conti();
+        QCoro::Task<CaricoPrimaNota> tRegistro = PrimaNotaService::instance().caricaConApertura(anno);
+        QList<ContoPagamento> conti = co_await tConti;
+        CaricoPrimaNota registro = co_await tRegistro;
         if (!self)
             co_return;
-        m_conti = conti;
-        m_movimenti = movimenti;
-        m_aperturaSalvata = salvata;
-        m_proposta = proposta;
+        m_conti = std::move(conti);
+        m_movimenti = std::move(registro.movimenti);
+        m_aperturaSalvata = std::move(registro.salvata);
+        m_proposta = std::move(registro.proposta);
         m_caricamento = false;
         ricostruisci();
     } catch (const std::exception& e) {
@@ -248,17 +250,17 @@ QWidget* PrimaNotaScreen::tabella(const QList<MovimentoPrimaNota>& movimenti)
     // Painted rows in a view as tall as they are: the page scrolls, and a
     // year of thousands of movements makes no widget per row.
     auto* modello = new PrimaNotaModel;
-    modello->imposta(PrimaNotaService::conSaldo(movimenti, aperturaApplicata()),
+    modello->imposta(movimenti, PrimaNotaService::saldiProgressivi(movimenti, aperturaApplicata()),
                      [this](const QString& k) { return nomeConto(k); });
     auto* delegate = new PrimaNotaDelegate;
     auto* lista = bvListaDipinta(modello, delegate, QStringLiteral("listaPrimaNota"),
                                  PrimaNotaDelegate::kAltezza + BvCardDelegate::kGap);
     lista->setAccessibleName(QStringLiteral("Movimenti"));
     auto apri = [this, modello](const QModelIndex& index) {
-        if (!index.isValid() || !modello->riga(index.row()).movimento.modificabile())
+        if (!index.isValid() || !modello->movimento(index.row()).modificabile())
             return;
         // The dialog's reload rebuilds the page: leave the view's event first.
-        QTimer::singleShot(0, this, [this, m = modello->riga(index.row()).movimento] { modifica(m); });
+        QTimer::singleShot(0, this, [this, m = modello->movimento(index.row())] { modifica(m); });
     };
     connect(delegate, &BvCardLista::toccato, this, [apri](const QModelIndex& index, int) { apri(index); });
     connect(lista, &QListView::activated, this, apri);
