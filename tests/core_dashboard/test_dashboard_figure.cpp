@@ -262,6 +262,43 @@ private Q_SLOTS:
         QTEST(d.fonte.value_or(QString()), "fonte");
     }
 
+    // What the page keeps of the lists gives the figures the lists give; without the
+    // collections, read only for a flat-rate profile, there is no flat-rate revenue.
+    void riepiloghi()
+    {
+        Incasso pagata;
+        pagata.importo = 1220;
+        pagata.data = QDateTime(QDate(2026, 4, 1), QTime(9, 0));
+        pagata.numeroFattura = QStringLiteral("A/7");
+        Incasso altroAnno = pagata;
+        altroAnno.data = QDateTime(QDate(2025, 12, 1), QTime(9, 0));
+        FatturaDoc incassata = voce(true, 1000);
+        incassata.numero = QStringLiteral("a/7");
+        FatturaDoc nota = voce(true, -300);
+        nota.numero = QStringLiteral("A/7");
+        const QList<Incasso> incassi{pagata, altroAnno};
+        const QList<FatturaDoc> fatture{incassata, voce(true, 2000), nota, voce(false, 4000)};
+        Bilancio costi;
+        costi.anno = QStringLiteral("2026");
+        costi.costi = 5000;
+        const QList<Bilancio> bilanci{costi};
+
+        const DatiDashboard liste = DatiDashboard::calcola(incassi, fatture, bilanci, 2026);
+        QCOMPARE(liste.ricaviForfettario, 1220.0 + 2000 - 300);
+        const RegistroDashboard registro = RegistroDashboard::di(fatture);
+        const DatiDashboard d =
+            DatiDashboard::daRiepiloghi(IncassiForfettario::di(incassi, 2026), registro, bilanci, 2026);
+        QCOMPARE(d.ricaviForfettario, liste.ricaviForfettario);
+        QCOMPARE(d.ricavi, liste.ricavi);
+        QCOMPARE(d.costi, 5000.0);
+        QCOMPARE(d.fonte, liste.fonte);
+
+        const DatiDashboard senza = DatiDashboard::daRiepiloghi(std::nullopt, registro, bilanci, 2026);
+        QCOMPARE(senza.ricaviForfettario, 0.0);
+        QCOMPARE(senza.ricavi, liste.ricavi);
+        QCOMPARE(senza.costi, liste.costi);
+    }
+
     void datiVuoti()
     {
         const DatiDashboard d = DatiDashboard::calcola({}, {}, {}, 2026);

@@ -184,6 +184,27 @@ private Q_SLOTS:
         }
     }
 
+    // The collections give only the flat-rate revenue: the other regimes do not read them.
+    void incassiSoloForfettario_data()
+    {
+        QTest::addColumn<QString>("regime");
+        QTest::addColumn<bool>("letti");
+        QTest::newRow("flat rate") << "forfettario" << true;
+        QTest::newRow("ordinary") << "ordinario" << false;
+        QTest::newRow("company") << "societa" << false;
+    }
+    void incassiSoloForfettario()
+    {
+        QFETCH(QString, regime);
+        accediDemo(regime);
+        f.proxy->requests.clear();
+        apri();
+        bool letti = false;
+        for (const RecordingProxy::Request& r : f.proxy->requests)
+            letti = letti || (r.target.contains(":runQuery") && r.body.contains("\"collectionId\":\"incassi\""));
+        QTEST(letti, "letti");
+    }
+
     // The page shows up once, built from every list of it, not first half-built and then again per list.
     void unaCostruzionePerApertura_data() { unaLetturaPerLista_data(); }
     void unaCostruzionePerApertura()

@@ -3,11 +3,23 @@
 #include "core/models/bilancio.h"
 #include "core/models/fattura_doc.h"
 #include "core/models/incasso.h"
+#include "core/rules/ricavi_forfettario.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+// What the home page keeps of the year's register: the issued and received
+// taxable amounts summed, and the issued entries as the flat-rate revenue reads them.
+struct RegistroDashboard
+{
+    double emesso = 0;
+    double ricevuto = 0;
+    QList<EmessaForfettario> emesse;
+
+    static RegistroDashboard di(const QList<FatturaDoc>& fatture);
+};
 
 // The year's figures the home page hands its dashboard: the flat-rate revenue,
 // and revenue and costs for the ordinary and company dashboards, from the
@@ -21,4 +33,7 @@ struct DatiDashboard
 
     static DatiDashboard calcola(const QList<Incasso>& incassi, const QList<FatturaDoc>& fatture,
                                  const QList<Bilancio>& bilanci, int anno);
+    // Without the collections (a profile that is not flat-rate reads none) the flat-rate revenue is 0.
+    static DatiDashboard daRiepiloghi(const std::optional<IncassiForfettario>& incassi,
+                                       const RegistroDashboard& registro, const QList<Bilancio>& bilanci, int anno);
 };

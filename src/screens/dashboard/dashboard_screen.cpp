@@ -89,12 +89,11 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     s.segui(ProfiloService::instance().watch(), [this](const std::optional<std::optional<ProfiloFiscale>>& p) {
         m_profiloArrivato = true;
         m_profilo = p ? *p : std::nullopt;
-    });
-    s.segui(IncassiService::instance().watchAnno(m_anno), [this](const std::optional<ElencoAnno<Incasso>>& v) {
-        m_incassi = v ? v->voci : QList<Incasso>();
+        if (m_profilo && m_profilo->tipo == TipoSoggetto::forfettario)
+            seguiIncassi();
     });
     s.segui(FattureService::instance().watchAnno(m_anno), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
-        m_fatture = v ? v->voci : QList<FatturaDoc>();
+        m_registro = RegistroDashboard::di(v ? v->voci : QList<FatturaDoc>());
     });
     s.segui(BilancioService::instance().watchAll(),
             [this](const std::optional<QList<Bilancio>>& v) { m_bilanci = v.value_or(QList<Bilancio>()); });
@@ -112,13 +111,23 @@ DashboardScreen::DashboardScreen(QWidget* parent)
 
 DashboardScreen::~DashboardScreen() = default;
 
+void DashboardScreen::seguiIncassi()
+{
+    if (m_incassiSeguiti)
+        return;
+    m_incassiSeguiti = true;
+    m_sorgenti.segui(IncassiService::instance().watchAnno(m_anno), [this](const std::optional<ElencoAnno<Incasso>>& v) {
+        m_incassi = IncassiForfettario::di(v ? v->voci : QList<Incasso>(), m_anno);
+    });
+}
+
 void DashboardScreen::ricostruisci()
 {
     // One build once the page's lists are all in (a failed one counts), not one per list as it comes:
     // the spinner stays until then.
     if (!m_profiloArrivato || !m_sorgenti.tutteArrivate())
         return;
-    m_dati = DatiDashboard::calcola(m_incassi, m_fatture, m_bilanci, m_anno);
+    m_dati = DatiDashboard::daRiepiloghi(m_incassi, m_registro, m_bilanci, m_anno);
     ++m_ricostruzioni;
     m_attesa->hide();
     m_body->show();

@@ -57,13 +57,17 @@ public:
 
 private:
     void ricostruisci();
+    // The collections give only the flat-rate revenue: they are read once the profile is flat-rate.
+    void seguiIncassi();
 
     int m_anno;
     bool m_profiloArrivato = false;
+    bool m_incassiSeguiti = false;
     bool m_completo = false;
     std::optional<ProfiloFiscale> m_profilo;
-    QList<Incasso> m_incassi;
-    QList<FatturaDoc> m_fatture;
+    // What the figures read of the year's lists, not the lists: the page keeps little of a large year.
+    std::optional<IncassiForfettario> m_incassi;
+    RegistroDashboard m_registro;
     QList<Bilancio> m_bilanci;
     DatiDashboard m_dati;
     QWidget* m_attesa;
