@@ -31,16 +31,23 @@ struct Job
 
 enum class Outcome { Sent, Blocked, Failed };
 
-// As much as the socket takes now, the pieces gathered into one call.
+// One answer takes this much of a turn at most, so that the others of its lane
+// move on beside it, however fast its client reads.
+constexpr qsizetype turnBytes = 1024 * 1024;
+
+// As much as the socket takes now, up to a turn, the pieces gathered into one call.
 Outcome push(Job& job)
 {
+    qsizetype turn = 0;
     while (job.piece < job.pieces.size()) {
+        if (turn >= turnBytes)
+            return Outcome::Blocked;
         iovec parts[8];
         int count = 0;
         for (qsizetype i = job.piece; i < job.pieces.size() && count < 8; ++i) {
             const qsizetype skip = i == job.piece ? job.offset : 0;
             parts[count].iov_base = const_cast<char*>(job.pieces[i].constData() + skip);
-            parts[count].iov_len = size_t(job.pieces[i].size() - skip);
+            parts[count].iov_len = size_t(qMin(job.pieces[i].size() - skip, turnBytes - turn));
             ++count;
         }
         msghdr message{};
@@ -53,6 +60,7 @@ Outcome push(Job& job)
             return errno == EAGAIN || errno == EWOULDBLOCK ? Outcome::Blocked : Outcome::Failed;
         }
         job.lastProgress = Clock::now();
+        turn += n;
         qsizetype left = n;
         while (job.piece < job.pieces.size() && left >= job.pieces[job.piece].size() - job.offset) {
             left -= job.pieces[job.piece].size() - job.offset;
