@@ -2,6 +2,7 @@
 
 #include "localbackend/api_error.h"
 #include "localbackend/backend.h"
+#include "localbackend/reply_sender.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -9,6 +10,7 @@
 #include <QTcpSocket>
 #include <QThreadPool>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -17,6 +19,8 @@ namespace {
 constexpr int refusalDrainMs = 3000;
 // Kept small: the socket's own buffer must not become the unbounded one.
 constexpr qint64 connectionBufferBytes = 256 * 1024;
+// Smaller answers go out in one call on this thread, cheaper than a hand-over.
+constexpr qsizetype sendOffBytes = 256 * 1024;
 
 QByteArray httpReason(int status)
 {
@@ -253,8 +257,7 @@ void HttpConnection::onReadyRead()
                 });
                 return;
             }
-            answer(m_handler(request), head, keep);
-            if (!keep)
+            if (!answer(m_handler(request), head, keep) || !keep)
                 return;
             break;
         }
@@ -272,25 +275,66 @@ void HttpConnection::resume(const std::function<ApiReply()>& reply, bool head, b
         deleteLater();
         return;
     }
-    answer(reply(), head, keep);
+    if (!answer(reply(), head, keep))
+        return;
     if (keep)
         onReadyRead();
     else
         rearm();
 }
 
-void HttpConnection::answer(const ApiReply& reply, bool head, bool keep)
+bool HttpConnection::answer(const ApiReply& reply, bool head, bool keep)
 {
+    QByteArray top = httpHead(reply.status, reply.contentType, reply.body.size(), !keep, reply.headers);
+    // Another descriptor may write only once the socket's own buffer (a 100 Continue) is out: the bytes keep their order.
+    if (m_offload.sender && !head && reply.body.size() >= sendOffBytes && m_socket->bytesToWrite() == 0
+        && m_socket->state() == QAbstractSocket::ConnectedState) {
+        // A descriptor of the sender's own: the socket may be closed meanwhile, the writes stay valid.
+        const int fd = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0) {
+            m_waiting = true;
+            m_offload.sender->send(fd, {std::move(top), reply.body}, [this, keep](bool ok) {
+                QMetaObject::invokeMethod(this, [this, ok, keep] { sent(ok, keep); }, Qt::QueuedConnection);
+            });
+            return false;
+        }
+    }
     // Head and body go out as two writes into the socket's buffer: a large body is not copied once more.
-    m_socket->write(httpHead(reply.status, reply.contentType, reply.body.size(), !keep, reply.headers));
+    m_socket->write(top);
     if (!head)
         m_socket->write(reply.body);
+    answered(keep);
+    return true;
+}
+
+void HttpConnection::answered(bool keep)
+{
     if (!keep) {
         m_socket->disconnectFromHost();
         return;
     }
     m_continueSent = false;
     m_reader.next();
+}
+
+void HttpConnection::sent(bool ok, bool keep)
+{
+    m_waiting = false;
+    if (m_closeAfterWait) {
+        deleteLater();
+        return;
+    }
+    if (!ok) {
+        // Cut short mid-answer: the client cannot tell where the next one would begin.
+        m_socket->abort();
+        deleteLater();
+        return;
+    }
+    answered(keep);
+    if (keep)
+        onReadyRead();
+    else
+        rearm();
 }
 
 void HttpConnection::refuse()

@@ -11,6 +11,7 @@
 class Backend;
 class QTcpSocket;
 class QThreadPool;
+class ReplySender;
 
 // The requests a pool of threads may answer, and how; the others are answered
 // on the connection's thread. The connection reads its next request only once
@@ -23,6 +24,8 @@ struct HttpOffload
     // Starts a request whose slow part runs elsewhere and calls the function
     // given, from any thread, with what answers it; false for the other requests.
     std::function<bool(const ApiRequest&, std::function<void(std::function<ApiReply()>)>)> slow;
+    // Writes the large answers off this thread; without it they go through the socket.
+    ReplySender* sender = nullptr;
 };
 
 // How long a connection may take over a request's head, from its first byte
@@ -66,7 +69,10 @@ private:
     void rearm();
     void onHeadTimeout();
     void onReadyRead();
-    void answer(const ApiReply& reply, bool head, bool keep);
+    // False when the answer is still going out on the sender: the connection waits for it.
+    bool answer(const ApiReply& reply, bool head, bool keep);
+    void answered(bool keep);
+    void sent(bool ok, bool keep);
     // Back from a wait on another thread: the answer, unless the client has gone.
     void resume(const std::function<ApiReply()>& reply, bool head, bool keep);
     void refuse();
@@ -79,7 +85,7 @@ private:
     bool m_draining = false;
     bool m_continueSent = false;
     Offload m_offload;
-    // An answer is being made on the pool; the connection outlives it.
+    // An answer is being made on the pool, or sent; the connection outlives it.
     bool m_waiting = false;
     bool m_closeAfterWait = false;
     HttpTimeouts m_timeouts;

@@ -14,6 +14,8 @@ HttpFrontEnd::HttpFrontEnd(Backend& backend, QObject* parent)
     m_offload.accepts = &Backend::isRead;
     m_offload.handler = [&backend](const ApiRequest& request) { return backend.handleRead(request); };
     m_offload.pool = &m_readers;
+    m_sender = std::make_unique<ReplySender>(qBound(2, QThread::idealThreadCount() / 2, 4), m_timeouts.idleMs);
+    m_offload.sender = m_sender.get();
     m_offload.slow = [&backend](const ApiRequest& request, std::function<void(Backend::Finish)> done) {
         return backend.startSlow(request, std::move(done));
     };

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "localbackend/http_connection.h"
+#include "localbackend/reply_sender.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
 #include <QThreadPool>
+
+#include <memory>
 
 class Backend;
 
@@ -14,7 +17,7 @@ class Backend;
 // they are buffered, and so is the number of open connections. Each request
 // becomes an ApiRequest for the Backend. Writes are answered on this thread
 // one at a time; document reads and queries on a pool of threads, each on its
-// own reading connection.
+// own reading connection; large answers are written by the sender's threads.
 class HttpFrontEnd : public QObject
 {
     Q_OBJECT
@@ -45,6 +48,8 @@ private:
     qint64 m_maxBodyBytes;
     QThreadPool m_readers;
     HttpConnection::Offload m_offload;
+    // Before the connections, which are children, go: nothing calls back into them after.
+    std::unique_ptr<ReplySender> m_sender;
     QTcpServer m_server;
     HttpTimeouts m_timeouts = HttpTimeouts::fromEnvironment();
     int m_open = 0;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Writes large answers onto their sockets from a few threads of its own, each
+// waiting on many sockets at once: the front end's thread never copies a year
+// of invoices into the kernel itself, so the small answers of the other
+// connections do not queue behind it, and a client that reads slowly holds up
+// no thread.
+class ReplySender
+{
+public:
+    // An answer that makes no progress this long is given up.
+    explicit ReplySender(int threads, int stallMs = 30000);
+    // Drops what is still being sent; nothing more is called back.
+    ~ReplySender();
+
+    ReplySender(const ReplySender&) = delete;
+    ReplySender& operator=(const ReplySender&) = delete;
+
+    // Writes the pieces in order on `fd`, a descriptor the sender owns from now
+    // on and closes, and then calls `done` once, from a thread of the sender,
+    // with whether they all went out. The pieces are shared, not copied.
+    void send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done);
+
+private:
+    class Lane;
+    std::vector<std::unique_ptr<Lane>> m_lanes;
+    std::atomic<unsigned> m_next{0};
+};
