@@ -114,8 +114,8 @@ enum CampoComune : std::size_t {
 };
 
 constexpr std::array<QStringView, kCampiComuni> kNomiComuniScad{
-    u"numero",   u"data",      u"imponibile", u"pagata",          u"riaperta",
-    u"dataPagamento", u"sdiStatus", u"acconti", u"contropartePiva", u"centroCostoId"};
+    u"numero",        u"data",      u"imponibile", u"pagata",          u"riaperta",
+    u"dataPagamento", u"sdiStatus", u"acconti",    u"contropartePiva", u"centroCostoId"};
 
 template <std::size_t N>
 constexpr std::array<QStringView, N> campiScadenza(std::array<QStringView, N - kCampiComuni> propri)
@@ -128,7 +128,15 @@ constexpr std::array<QStringView, N> campiScadenza(std::array<QStringView, N - k
     return out;
 }
 
-enum CampoEmessa : std::size_t { eClienteNome = kCampiComuni, eTotale, eImposta, eTipoDocumento, ePayload, kCampiEmessa };
+// The issued reader's own fields, then the register's.
+enum CampoEmessa : std::size_t {
+    eClienteNome = kCampiComuni,
+    eTotale,
+    eImposta,
+    eTipoDocumento,
+    ePayload,
+    kCampiEmessa
+};
 constexpr CampiRecord<kCampiEmessa> kCampiEmessaScad(campiScadenza<kCampiEmessa>(
     {u"clienteNome", u"totale", u"imposta", u"tipoDocumento", u"payload"}));
 
