@@ -254,7 +254,8 @@ ScadenzaFattura ScadenzaFattura::fromEmessaRaw(const QString& id, const ValueMap
     const Value* payload = campi[ePayload];
     if (payload && payload->isMap())
         s.payload = payload->toMap();
-    const Value* pagamento = s.payload ? s.payload->find(kPagamentoScad) : nullptr;
+    // Read through the stored value: a look-up on the item's own copy would detach it.
+    const Value* pagamento = s.payload ? payload->toMap().find(kPagamentoScad) : nullptr;
     const std::optional<QDateTime> scadenza =
         scadenzaDaRate(pagamento ? pagamento->toMap() : ValueMap(), s.totaleAcconti());
     s.hasScadenza = scadenza.has_value();
