@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -168,27 +170,52 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
 
 QString ScadenzarioService::chiaveDedup(const ScadenzaFattura& s)
 {
-    const QString numero = s.numero ? s.numero->trimmed() : QString();
+    const QStringView numero = s.numero ? QStringView(*s.numero).trimmed() : QStringView();
     if (numero.isEmpty())
         return QStringLiteral("id_") + s.id;
     // The register keeps no document type: its credit notes are its negative amounts.
-    QString tipo = s.inArchivio && s.totale < 0 ? QStringLiteral("TD04") : s.tipoDocumento.trimmed().toUpper();
+    // A plain ASCII type is upper-cased where it is; any other goes the full Unicode way.
+    char16_t tipoAscii[16];
+    QString tipoUnicode;
+    QStringView tipo;
+    if (s.inArchivio && s.totale < 0) {
+        tipo = u"TD04";
+    } else {
+        const QStringView t = QStringView(s.tipoDocumento).trimmed();
+        bool ascii = t.size() <= qsizetype(std::size(tipoAscii));
+        for (qsizetype i = 0; ascii && i < t.size(); ++i) {
+            const char16_t c = t[i].unicode();
+            ascii = c < 0x80;
+            tipoAscii[i] = c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
+        }
+        if (ascii) {
+            tipo = QStringView(tipoAscii, t.size());
+        } else {
+            tipoUnicode = t.toString().toUpper();
+            tipo = tipoUnicode;
+        }
+    }
     if (tipo.isEmpty())
-        tipo = QStringLiteral("TD01");
-    // One allocation for the key: it is made twice per item on every merge.
+        tipo = u"TD01";
     char16_t anno[16];
     int cifre = 0;
-    for (qint64 y = std::abs(qint64(s.data.date().year())); cifre == 0 || y > 0; y /= 10)
+    const int annoData = s.data.date().year();
+    for (qint64 y = std::abs(qint64(annoData)); cifre == 0 || y > 0; y /= 10)
         anno[15 - cifre++] = char16_t(u'0' + y % 10);
-    if (s.data.date().year() < 0)
+    if (annoData < 0)
         anno[15 - cifre++] = u'-';
-    QString chiave;
-    chiave.reserve(cifre + 2 + tipo.size() + numero.size());
-    chiave.append(QStringView(anno + 16 - cifre, cifre));
-    chiave.append(u'_');
-    chiave.append(tipo);
-    chiave.append(u'_');
-    chiave.append(numero);
+    // One allocation and plain copies: the key is made for every item on every merge.
+    QString chiave(cifre + 2 + tipo.size() + numero.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(chiave.data());
+    const auto copia = [&out](QStringView parte) {
+        std::memcpy(out, parte.utf16(), size_t(parte.size()) * sizeof(char16_t));
+        out += parte.size();
+    };
+    copia(QStringView(anno + 16 - cifre, cifre));
+    *out++ = u'_';
+    copia(tipo);
+    *out++ = u'_';
+    copia(numero);
     return chiave;
 }
 

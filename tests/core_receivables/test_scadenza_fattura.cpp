@@ -6,6 +6,7 @@
 #include "core/messaggi_pagamento.h"
 #include "core/models/acconto.h"
 #include "core/models/data_ignota.h"
+#include "core/models/map_read.h"
 #include "core/models/record_type_error.h"
 #include "core/models/scadenza_fattura.h"
 
@@ -85,6 +86,120 @@ ValueMap recordInScadenza(int giorni, const ValueList& acconti = {})
                     {"totale", 100},
                     {"payload", ValueMap{{"pagamento", ValueMap{{"rate", rate}}}}},
                     {"acconti", acconti}};
+}
+
+// Every field the payment side reads, for the issued reader or the register's.
+ValueMap recordCompletoScad(bool registro)
+{
+    const ValueList acconti{ValueMap{{"data", quandoScad(2026, 3, 2)}, {"importo", 40}, {"nota", "bonifico"}},
+                            ValueMap{{"importo", 10}, {"data", quandoScad(2026, 2, 20)}}};
+    ValueMap m{{"numero", " 41 "},          {"data", quandoScad(2026, 2, 1)}, {"imponibile", 100},
+               {"pagata", false},           {"riaperta", true},               {"dataPagamento", "2026-03-04"},
+               {"sdiStatus", "consegnata"}, {"acconti", acconti},             {"contropartePiva", "01234567890"},
+               {"centroCostoId", "cc1"}};
+    if (registro) {
+        m.append(QStringLiteral("controparteNome"), "Delta spa");
+        m.append(QStringLiteral("importo"), 122);
+        m.append(QStringLiteral("iva"), 22);
+        m.append(QStringLiteral("scadenza"), quandoScad(2026, 4, 1));
+        m.append(QStringLiteral("emessa"), true);
+        return m;
+    }
+    const ValueList rate{ValueMap{{"importo", 61}, {"scadenza", quandoScad(2026, 4, 1)}},
+                         ValueMap{{"scadenza", quandoScad(2026, 3, 1)}, {"importo", 61}}};
+    m.append(QStringLiteral("clienteNome"), "Delta spa");
+    m.append(QStringLiteral("totale"), 122);
+    m.append(QStringLiteral("imposta"), 22);
+    m.append(QStringLiteral("tipoDocumento"), "TD01");
+    m.append(QStringLiteral("payload"), ValueMap{{"pagamento", ValueMap{{"modalita", "MP05"}, {"rate", rate}}}});
+    return m;
+}
+
+// The same record stored another way: "inverso" lists every map's fields backwards,
+// "ripetuti" repeats each field after itself with a value of another kind (the first
+// one counts), "affollato" puts twenty unrelated fields before the others.
+Value varianteScad(const Value& v, const QString& come)
+{
+    if (v.isList()) {
+        ValueList out;
+        for (const Value& e : v.toList())
+            out.append(varianteScad(e, come));
+        return out;
+    }
+    if (!v.isMap())
+        return v;
+    const ValueMap& m = v.toMap();
+    ValueMap out;
+    if (come == u"affollato") {
+        for (int i = 0; i < 20; ++i)
+            out.append(QStringLiteral("extra%1").arg(i), i);
+    }
+    for (qsizetype i = 0; i < m.size(); ++i) {
+        const ValueMap::Entry& e = m.at(come == u"inverso" ? m.size() - 1 - i : i);
+        out.append(e.first, varianteScad(e.second, come));
+    }
+    if (come == u"ripetuti") {
+        for (const ValueMap::Entry& e : m)
+            out.append(e.first, e.second.isString() ? Value(ValueList{}) : Value(QStringLiteral("ripetuto")));
+    }
+    return out;
+}
+
+// A map's fields by name, the first of each kept, at every depth: what a reader can see of it.
+Value normaleScad(const Value& v)
+{
+    if (v.isList()) {
+        ValueList out;
+        for (const Value& e : v.toList())
+            out.append(normaleScad(e));
+        return out;
+    }
+    if (!v.isMap())
+        return v;
+    QStringList chiavi;
+    for (const ValueMap::Entry& e : v.toMap()) {
+        if (!chiavi.contains(e.first) && !e.first.startsWith(u"extra"))
+            chiavi.append(e.first);
+    }
+    chiavi.sort();
+    ValueMap out;
+    for (const QString& k : chiavi)
+        out.append(k, normaleScad(*v.toMap().find(k)));
+    return out;
+}
+
+// Every field of an item, in one text a failed comparison shows.
+QString descrizioneScad(const ScadenzaFattura& s)
+{
+    ValueList acconti;
+    for (const Acconto& a : s.acconti)
+        acconti.append(ValueList{a.data, a.importo, MapRead::orNull(a.nota)});
+    const ValueMap m{{"id", s.id},
+                     {"fonte", int(s.fonte)},
+                     {"numero", MapRead::orNull(s.numero)},
+                     {"controparte", s.controparte},
+                     {"data", s.data},
+                     {"scadenza", s.scadenza},
+                     {"totale", s.totale},
+                     {"imponibile", s.imponibile},
+                     {"imposta", s.imposta},
+                     {"pagata", s.pagata},
+                     {"dataPagamento", s.dataPagamento ? Value(*s.dataPagamento) : Value()},
+                     {"tipoDocumento", s.tipoDocumento},
+                     {"sdiStatus", MapRead::orNull(s.sdiStatus)},
+                     {"payload", s.payload ? normaleScad(*s.payload) : Value()},
+                     {"inArchivio", s.inArchivio},
+                     {"acconti", acconti},
+                     {"contropartePiva", MapRead::orNull(s.contropartePiva)},
+                     {"has", ValueList{s.hasScadenza, s.hasTotale, s.hasData}},
+                     {"riaperta", s.riaperta},
+                     {"storno", s.stornoNoteCredito}};
+    return Value(m).textForm();
+}
+
+ScadenzaFattura leggiScad(bool registro, const ValueMap& r)
+{
+    return registro ? ScadenzaFattura::fromEmessaImportata("x", r) : ScadenzaFattura::fromEmessaRaw("x", r);
 }
 
 } // namespace
@@ -369,6 +484,67 @@ private Q_SLOTS:
         ValueMap r = recordInScadenza(3);
         r.insert(chiave, valore);
         QVERIFY_THROWS_EXCEPTION(RecordTypeError, ScadenzaFattura::fromEmessaRaw("x", r));
+    }
+
+    void storedLayoutDoesNotChangeTheItem_data()
+    {
+        QTest::addColumn<bool>("registro");
+        QTest::addColumn<QString>("come");
+        for (const bool registro : {false, true}) {
+            for (const char* come : {"inverso", "ripetuti", "affollato"}) {
+                QTest::addRow("%s, %s", registro ? "register" : "issued", come) << registro << QString::fromLatin1(come);
+            }
+        }
+    }
+    void storedLayoutDoesNotChangeTheItem()
+    {
+        QFETCH(bool, registro);
+        QFETCH(QString, come);
+        const ValueMap r = recordCompletoScad(registro);
+        const ScadenzaFattura atteso = leggiScad(registro, r);
+        QCOMPARE(atteso.acconti.size(), 2);
+        QVERIFY(atteso.hasScadenza && atteso.hasTotale && atteso.hasData);
+        QCOMPARE(descrizioneScad(leggiScad(registro, varianteScad(r, come).toMap())), descrizioneScad(atteso));
+    }
+
+    void theFirstWrongFieldNamesTheError_data()
+    {
+        QTest::addColumn<bool>("registro");
+        QTest::addColumn<QString>("primo");
+        QTest::addColumn<QString>("secondo");
+        QTest::newRow("issued: taxable before total") << false << "imponibile" << "totale";
+        QTest::newRow("issued: VAT number before VAT") << false << "contropartePiva" << "imposta";
+        QTest::newRow("issued: payment amount before total") << false << "acconti" << "totale";
+        QTest::newRow("issued: cost centre before instalments") << false << "centroCostoId" << "payload";
+        QTest::newRow("register: taxable before amount") << true << "imponibile" << "importo";
+        QTest::newRow("register: cost centre before VAT") << true << "centroCostoId" << "iva";
+    }
+    void theFirstWrongFieldNamesTheError()
+    {
+        QFETCH(bool, registro);
+        QFETCH(QString, primo);
+        QFETCH(QString, secondo);
+        const auto sbagliato = [](const QString& campo) -> Value {
+            if (campo == u"acconti")
+                return ValueList{ValueMap{{"importo", "molto"}}};
+            if (campo == u"payload")
+                return ValueMap{{"pagamento", ValueMap{{"rate", "tre"}}}};
+            return campo.endsWith(u"Id") || campo.endsWith(u"Piva") ? Value(5) : Value("cento");
+        };
+        // The later field comes first in the record: the reading order, not the stored one, decides.
+        ValueMap r;
+        r.append(secondo, sbagliato(secondo));
+        for (const ValueMap::Entry& e : recordCompletoScad(registro)) {
+            if (e.first != secondo)
+                r.append(e.first, e.first == primo ? sbagliato(primo) : e.second);
+        }
+        const QString chiave = primo == u"acconti" ? QStringLiteral("importo") : primo;
+        try {
+            leggiScad(registro, r);
+            QFAIL("the record was read");
+        } catch (const RecordTypeError& e) {
+            QVERIFY2(e.message().contains(u'\'' + chiave + u'\''), qPrintable(e.message()));
+        }
     }
 
     void partialPaymentRecords()

@@ -1,5 +1,7 @@
 #include "core/models/acconto.h"
 
+#include "core/models/acconto_lista.h"
+#include "core/models/campi_record.h"
 #include "core/models/data_ignota.h"
 #include "core/models/data_pagamenti.h"
 #include "core/models/map_read.h"
@@ -11,15 +13,14 @@ std::optional<Acconto> Acconto::fromMap(const Value& elemento)
 {
     if (!elemento.isMap())
         return std::nullopt;
-    const ValueMap& m = elemento.toMap();
-    const Value* importo = m.find(u"importo");
+    static constexpr CampiRecord<3> kCampi({u"importo", u"data", u"nota"});
+    const auto [importo, data, nota] = kCampi.leggi(elemento.toMap());
     if (MapRead::isAbsent(importo))
         return std::nullopt;
     Acconto a;
-    a.importo = MapRead::real(importo, u"importo", 0);
-    const std::optional<QDateTime> data = DataPagamenti::leggi(m, u"data");
-    a.data = data ? *data : dataIgnota();
-    const Value* nota = m.find(u"nota");
+    a.importo = MapRead::real(importo, kCampi.nome(0), 0);
+    const std::optional<QDateTime> letta = DataPagamenti::leggi(data);
+    a.data = letta ? *letta : dataIgnota();
     if (nota && !nota->isNull())
         a.nota = nota->textForm();
     return a;
@@ -38,16 +39,20 @@ ValueMap Acconto::toMap() const
 
 QList<Acconto> Acconto::listaDa(const ValueMap& documento)
 {
+    return AccontoLista::da(documento.find(u"acconti"));
+}
+
+QList<Acconto> AccontoLista::da(const Value* v)
+{
     QList<Acconto> out;
-    const Value* v = documento.find(u"acconti");
     if (!v || !v->isList())
         return out;
     out.reserve(v->toList().size());
     for (const Value& e : v->toList()) {
-        if (std::optional<Acconto> a = fromMap(e))
+        if (std::optional<Acconto> a = Acconto::fromMap(e))
             out.append(std::move(*a));
     }
-    ordina(out);
+    Acconto::ordina(out);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "core/models/scadenza_fattura.h"
 
+#include "core/models/acconto_lista.h"
+#include "core/models/campi_record.h"
 #include "core/models/data_ignota.h"
 #include "core/models/data_pagamenti.h"
 #include "core/models/map_read.h"
@@ -9,23 +11,32 @@
 #include "core/money.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-std::optional<QString> testoScadenza(const ValueMap& m, QStringView key)
+std::optional<QString> testoScadenza(const Value* v)
 {
-    const Value* v = m.find(key);
     if (!v || v->isNull())
         return std::nullopt;
     return v->textForm();
 }
 
-bool veroScadenza(const ValueMap& m, QStringView key)
+// A text or nothing; a value of another kind refuses the record.
+std::optional<QString> testoTipizzatoScad(const Value* v, QStringView key)
 {
-    const Value* v = m.find(key);
+    if (MapRead::isAbsent(v))
+        return std::nullopt;
+    if (!v->isString())
+        MapRead::fail(key, *v, "string");
+    return v->toString();
+}
+
+bool veroScadenza(const Value* v)
+{
     return v && v->isBool() && v->toBool();
 }
 
@@ -39,19 +50,22 @@ struct RataScadenza
 // the last one when they cover them all; none without instalments.
 std::optional<QDateTime> scadenzaDaRate(const ValueMap& pagamento, double pagato)
 {
-    const std::optional<ValueList> rate = MapRead::list(pagamento, u"rate");
-    if (!rate)
+    static constexpr QStringView kRate = u"rate";
+    const Value* rate = pagamento.find(kRate);
+    if (MapRead::isAbsent(rate))
         return std::nullopt;
-    QList<RataScadenza> rateLette;
-    rateLette.reserve(rate->size());
-    for (const Value& v : *rate) {
+    if (!rate->isList())
+        MapRead::fail(kRate, *rate, "list");
+    static constexpr CampiRecord<2> kCampiRata({u"scadenza", u"importo"});
+    QVarLengthArray<RataScadenza, 8> rateLette;
+    for (const Value& v : rate->toList()) {
         if (!v.isMap())
             continue;
-        const ValueMap& r = v.toMap();
-        const std::optional<QDateTime> quando = DataPagamenti::leggi(r, u"scadenza");
+        const auto [scadenza, importo] = kCampiRata.leggi(v.toMap());
+        const std::optional<QDateTime> quando = DataPagamenti::leggi(scadenza);
         if (!quando)
             continue;
-        rateLette.append({*quando, MapRead::real(r, u"importo", 0)});
+        rateLette.append({*quando, MapRead::real(importo, kCampiRata.nome(1), 0)});
     }
     if (rateLette.isEmpty())
         return std::nullopt;
@@ -81,38 +95,88 @@ bool stornato(const Value& modalita)
     return modalita.textForm().toLower() == u"stornato";
 }
 
-// The fields both sources fill the same way.
-void leggiComuniScadenza(ScadenzaFattura& s, const QString& id, const ValueMap& m)
+constexpr QStringView kPagamentoScad = u"pagamento";
+
+// The fields both sources fill the same way come first in each reader's list,
+// in this order; the rest follow.
+enum CampoComune : std::size_t {
+    cNumero,
+    cData,
+    cImponibile,
+    cPagata,
+    cRiaperta,
+    cDataPagamento,
+    cSdiStatus,
+    cAcconti,
+    cContropartePiva,
+    cCentroCostoId,
+    kCampiComuni
+};
+
+constexpr std::array<QStringView, kCampiComuni> kNomiComuniScad{
+    u"numero",        u"data",      u"imponibile", u"pagata",          u"riaperta",
+    u"dataPagamento", u"sdiStatus", u"acconti",    u"contropartePiva", u"centroCostoId"};
+
+template <std::size_t N>
+constexpr std::array<QStringView, N> campiScadenza(std::array<QStringView, N - kCampiComuni> propri)
+{
+    std::array<QStringView, N> out{};
+    for (std::size_t i = 0; i < kCampiComuni; ++i)
+        out[i] = kNomiComuniScad[i];
+    for (std::size_t i = 0; i < propri.size(); ++i)
+        out[kCampiComuni + i] = propri[i];
+    return out;
+}
+
+// The issued reader's own fields, then the register's.
+enum CampoEmessa : std::size_t {
+    eClienteNome = kCampiComuni,
+    eTotale,
+    eImposta,
+    eTipoDocumento,
+    ePayload,
+    kCampiEmessa
+};
+constexpr CampiRecord<kCampiEmessa> kCampiEmessaScad(campiScadenza<kCampiEmessa>(
+    {u"clienteNome", u"totale", u"imposta", u"tipoDocumento", u"payload"}));
+
+enum CampoRegistro : std::size_t { rControparteNome = kCampiComuni, rImporto, rIva, rScadenza, kCampiRegistro };
+constexpr CampiRecord<kCampiRegistro> kCampiRegistroScad(campiScadenza<kCampiRegistro>(
+    {u"controparteNome", u"importo", u"iva", u"scadenza"}));
+
+// The fields both sources fill the same way, from values found in one walk.
+void leggiComuniScadenza(ScadenzaFattura& s, const QString& id, const Value* const* campi)
 {
     s.id = id;
-    s.numero = testoScadenza(m, u"numero");
-    const std::optional<QDateTime> data = DataPagamenti::leggi(m, u"data");
+    s.numero = testoScadenza(campi[cNumero]);
+    const std::optional<QDateTime> data = DataPagamenti::leggi(campi[cData]);
     s.hasData = data.has_value();
     s.data = data ? *data : dataIgnota();
-    s.imponibile = MapRead::real(m, u"imponibile", 0);
-    s.pagata = veroScadenza(m, u"pagata");
-    s.riaperta = veroScadenza(m, u"riaperta");
-    s.dataPagamento = DataPagamenti::leggi(m, u"dataPagamento");
-    s.sdiStatus = testoScadenza(m, u"sdiStatus");
-    s.acconti = Acconto::listaDa(m);
-    s.contropartePiva = MapRead::optText(m, u"contropartePiva");
-    MapRead::optText(m, u"centroCostoId"); // only refused when of the wrong kind
+    s.imponibile = MapRead::real(campi[cImponibile], kNomiComuniScad[cImponibile], 0);
+    s.pagata = veroScadenza(campi[cPagata]);
+    s.riaperta = veroScadenza(campi[cRiaperta]);
+    s.dataPagamento = DataPagamenti::leggi(campi[cDataPagamento]);
+    s.sdiStatus = testoScadenza(campi[cSdiStatus]);
+    s.acconti = AccontoLista::da(campi[cAcconti]);
+    s.contropartePiva = testoTipizzatoScad(campi[cContropartePiva], kNomiComuniScad[cContropartePiva]);
+    testoTipizzatoScad(campi[cCentroCostoId], kNomiComuniScad[cCentroCostoId]); // only refused when of the wrong kind
 }
 
 ScadenzaFattura daVoceRegistro(const QString& id, const ValueMap& m, FonteScadenza fonte)
 {
+    const CampiRecord<kCampiRegistro>::Valori campi = kCampiRegistroScad.leggi(m);
     ScadenzaFattura s;
-    leggiComuniScadenza(s, id, m);
+    leggiComuniScadenza(s, id, campi.data());
     s.fonte = fonte;
     s.inArchivio = true;
-    s.controparte = testoScadenza(m, u"controparteNome")
+    s.controparte = testoScadenza(campi[rControparteNome])
                         .value_or(fonte == FonteScadenza::emessa ? QStringLiteral("Cliente")
                                                                  : QStringLiteral("Fornitore"));
-    const Value* importo = m.find(u"importo");
+    const Value* importo = campi[rImporto];
     s.hasTotale = !MapRead::isAbsent(importo);
-    s.totale = MapRead::real(importo, u"importo", 0);
-    s.imposta = MapRead::real(m, u"iva", 0);
-    const std::optional<QDateTime> scadenza = DataPagamenti::leggi(m, u"scadenza");
+    s.totale = MapRead::real(importo, kCampiRegistroScad.nome(rImporto), 0);
+    s.imposta = MapRead::real(campi[rIva], kCampiRegistroScad.nome(rIva), 0);
+    const std::optional<QDateTime> scadenza = DataPagamenti::leggi(campi[rScadenza]);
     s.hasScadenza = scadenza.has_value();
     s.scadenza = scadenza.value_or(s.data);
     s.tipoDocumento = QStringLiteral("TD01");
@@ -176,21 +240,24 @@ Cliente clienteDi(const ScadenzaFattura& s)
 
 ScadenzaFattura ScadenzaFattura::fromEmessaRaw(const QString& id, const ValueMap& record)
 {
+    const CampiRecord<kCampiEmessa>::Valori campi = kCampiEmessaScad.leggi(record);
     ScadenzaFattura s;
-    leggiComuniScadenza(s, id, record);
+    leggiComuniScadenza(s, id, campi.data());
     s.fonte = FonteScadenza::emessa;
     s.inArchivio = false;
-    s.controparte = testoScadenza(record, u"clienteNome").value_or(QString());
-    const Value* totale = record.find(u"totale");
+    s.controparte = testoScadenza(campi[eClienteNome]).value_or(QString());
+    const Value* totale = campi[eTotale];
     s.hasTotale = !MapRead::isAbsent(totale);
-    s.totale = MapRead::real(totale, u"totale", 0);
-    s.imposta = MapRead::real(record, u"imposta", 0);
-    s.tipoDocumento = testoScadenza(record, u"tipoDocumento").value_or(QStringLiteral("TD01"));
-    const Value* payload = record.find(u"payload");
+    s.totale = MapRead::real(totale, kCampiEmessaScad.nome(eTotale), 0);
+    s.imposta = MapRead::real(campi[eImposta], kCampiEmessaScad.nome(eImposta), 0);
+    s.tipoDocumento = testoScadenza(campi[eTipoDocumento]).value_or(QStringLiteral("TD01"));
+    const Value* payload = campi[ePayload];
     if (payload && payload->isMap())
         s.payload = payload->toMap();
-    const Value* pagamento = s.payload ? s.payload->find(u"pagamento") : nullptr;
-    const std::optional<QDateTime> scadenza = scadenzaDaRate(pagamento ? pagamento->toMap() : ValueMap(), s.totaleAcconti());
+    // Read through the stored value: a look-up on the item's own copy would detach it.
+    const Value* pagamento = s.payload ? payload->toMap().find(kPagamentoScad) : nullptr;
+    const std::optional<QDateTime> scadenza =
+        scadenzaDaRate(pagamento ? pagamento->toMap() : ValueMap(), s.totaleAcconti());
     s.hasScadenza = scadenza.has_value();
     s.scadenza = scadenza.value_or(s.data);
     return s;
@@ -209,8 +276,9 @@ bool ScadenzaFattura::daIncassare(const ScadenzaFattura& s)
     if (s.isNotaCredito())
         return false;
     if (s.payload) {
-        const Value* termini = s.payload->find(u"pagamento");
-        const Value* modalita = termini ? termini->toMap().find(u"modalita") : nullptr;
+        static constexpr QStringView kModalita = u"modalita";
+        const Value* termini = s.payload->find(kPagamentoScad);
+        const Value* modalita = termini ? termini->toMap().find(kModalita) : nullptr;
         if (modalita && !modalita->isNull() && stornato(*modalita))
             return false;
     }

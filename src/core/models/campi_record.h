@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/value.h"
+
+#include <array>
+#include <cstring>
+
+// The fields a reader wants from a record, taken in one walk over its entries
+// instead of one look-up each: a year of records is read on every change.
+// The first entry with a name is the one taken, as ValueMap::find takes it.
+template <std::size_t N>
+class CampiRecord
+{
+    static_assert(N > 0 && N < 32, "a reader's fields fit the table");
+
+public:
+    using Valori = std::array<const Value*, N>;
+
+    constexpr explicit CampiRecord(const std::array<QStringView, N>& nomi) : m_nomi(nomi)
+    {
+        m_slot.fill(-1);
+        for (std::size_t i = 0; i < N; ++i) {
+            std::size_t s = slot(nomi[i]);
+            while (m_slot[s] >= 0)
+                s = (s + 1) % kSlot;
+            m_slot[s] = qint8(i);
+        }
+    }
+
+    // The name at `i`, for the message of a value of the wrong kind.
+    constexpr QStringView nome(std::size_t i) const { return m_nomi[i]; }
+
+    // Each name's value in `m`, null when absent.
+    Valori leggi(const ValueMap& m) const
+    {
+        Valori out{};
+        std::size_t trovati = 0;
+        for (const ValueMap::Entry& e : m) {
+            const int i = posizione(e.first);
+            if (i < 0 || out[std::size_t(i)])
+                continue;
+            out[std::size_t(i)] = &e.second;
+            if (++trovati == N)
+                break;
+        }
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kSlot = 64;
+
+    static constexpr std::size_t slot(QStringView k)
+    {
+        const std::size_t n = std::size_t(k.size());
+        if (n == 0)
+            return 0;
+        return (n * 7 + std::size_t(k[0].unicode()) * 3 + std::size_t(k[n / 2].unicode()) * 5
+                + std::size_t(k[n - 1].unicode()))
+               % kSlot;
+    }
+
+    int posizione(QStringView k) const
+    {
+        for (std::size_t s = slot(k);; s = (s + 1) % kSlot) {
+            const int i = m_slot[s];
+            if (i < 0)
+                return -1;
+            const QStringView nome = m_nomi[std::size_t(i)];
+            if (nome.size() == k.size()
+                && (k.isEmpty() || std::memcmp(nome.utf16(), k.utf16(), std::size_t(k.size()) * sizeof(char16_t)) == 0))
+                return i;
+        }
+    }
+
+    std::array<QStringView, N> m_nomi;
+    std::array<qint8, kSlot> m_slot{};
+};
