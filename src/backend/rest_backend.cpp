@@ -2,6 +2,7 @@
 
 #include "backend/rest_auth.h"
 #include "backend/rest_loads.h"
+#include "backend/rest_shared.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ void RestBackend::notifyChanged(const QStringList& paths)
 {
     // Before anyone hears of it, so a load the news starts reads afresh.
     RestLoads::forget(paths);
+    RestShared::forget(paths);
     Q_EMIT changes(paths);
 }
 

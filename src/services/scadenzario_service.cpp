@@ -95,16 +95,22 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
 {
     if (!connessoScad())
         return LiveStream<Elenco>::once(Elenco{});
-    return restStream<Elenco>({restUserPath(kEmesseScad), restUserPath(kRegistroScad)}, []() -> QCoro::Task<Elenco> {
+    // The list, the schedule, the cash book and the cards that open together hold one year, read once.
+    const QStringList legge{restUserPath(kEmesseScad), restUserPath(kRegistroScad)};
+    return sharedRestStream<Elenco>(QStringLiteral("scadenzario emesse"), legge, []() -> QCoro::Task<Elenco> {
         // Both reads start at once: the list waits for the slower one, not for the two in turn.
         QCoro::Task<QList<ValueMap>> inArrivoEmesse = emesseRecentiScad();
         QCoro::Task<QList<ValueMap>> inArrivoRegistro = vociRegistroScad(true);
-        const QList<ValueMap> emesse = co_await std::move(inArrivoEmesse);
-        const QList<ValueMap> registro = co_await std::move(inArrivoRegistro);
         // Read once whole: the credit notes among them take their amount off the invoices they reverse.
-        Elenco lettiEmesse = leggiEmesseScad(emesse, [](const QString& id, const ValueMap& r) {
-            return std::optional<ScadenzaFattura>(ScadenzaFattura::fromEmessaRaw(id, r));
-        });
+        // Read as soon as they are in, while the register may still be on its way, and let go then.
+        Elenco lettiEmesse;
+        {
+            const QList<ValueMap> emesse = co_await std::move(inArrivoEmesse);
+            lettiEmesse = leggiEmesseScad(emesse, [](const QString& id, const ValueMap& r) {
+                return std::optional<ScadenzaFattura>(ScadenzaFattura::fromEmessaRaw(id, r));
+            });
+        }
+        const QList<ValueMap> registro = co_await std::move(inArrivoRegistro);
         QList<ScadenzaFattura> daIncassare;
         QList<ScadenzaFattura> note;
         daIncassare.reserve(lettiEmesse.voci.size());

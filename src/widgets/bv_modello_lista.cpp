@@ -8,13 +8,10 @@ void BvModelloLista::impostaVoci(int n, const std::function<QString(int)>& id,
     m_id.clear();
     m_testi.clear();
     m_id.reserve(n);
-    if (testo)
-        m_testi.reserve(n);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
         m_id.append(id(i));
-        if (testo)
-            m_testi.append(testo(i));
-    }
+    // What a search looks in is made at the first search: most lists are never searched.
+    m_testo = testo;
     filtra();
 }
 
@@ -40,6 +37,12 @@ void BvModelloLista::setSelezionato(const QString& id)
 
 void BvModelloLista::filtra()
 {
+    if (!m_ricerca.isEmpty() && m_testo && m_testi.size() != m_id.size()) {
+        m_testi.clear();
+        m_testi.reserve(m_id.size());
+        for (int i = 0; i < m_id.size(); ++i)
+            m_testi.append(m_testo(i));
+    }
     m_visibili.clear();
     m_visibili.reserve(m_id.size());
     for (int i = 0; i < m_id.size(); ++i)

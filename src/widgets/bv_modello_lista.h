@@ -47,7 +47,8 @@ private:
     void filtra();
 
     QVector<QString> m_id;
-    QVector<QString> m_testi;
+    QVector<QString> m_testi; // made by m_testo at the first search
+    std::function<QString(int)> m_testo;
     QVector<int> m_visibili;
     QString m_ricerca;
     QString m_selezionato;

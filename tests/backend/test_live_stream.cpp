@@ -46,6 +46,8 @@ private Q_SLOTS:
         running = 0;
         mostRunning = 0;
         failFrom = 0;
+        gateAfterQuery = false;
+        first.clear();
         gate.closed = false;
         values.clear();
         errors.clear();
@@ -209,6 +211,76 @@ private Q_SLOTS:
         QCOMPARE(runs, 3);
     }
 
+    // Lists that read the same data by one key load it once, and hold it while one of them is alive.
+    void sharedListsLoadOnce()
+    {
+        gate.closed = true;
+        auto a = sharedStream();
+        QTRY_COMPARE(runs, 1);
+        const int queries = f.proxy->count(":runQuery");
+        // A later turn, the first load still in flight: it joins it.
+        auto b = sharedStream();
+        QCoreApplication::processEvents();
+        gate.open();
+        QTRY_COMPARE(values.size(), 2);
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(runs, 1);
+        QCOMPARE(f.proxy->count(":runQuery"), queries + 1);
+        // Opened after: answered from what they hold.
+        auto c = sharedStream();
+        QTRY_COMPARE(values.size(), 3);
+        QCOMPARE(runs, 1);
+        // One reload for all three after a write, one request.
+        write();
+        QTRY_COMPARE(values.size(), 6);
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(runs, 2);
+        QCOMPARE(f.proxy->count(":runQuery"), queries + 2);
+        for (int i = 3; i < 6; ++i)
+            QCOMPARE(values[i].rows, 1);
+        // Nobody left: nothing is held.
+        a.reset();
+        b.reset();
+        c.reset();
+        auto d = sharedStream();
+        QTRY_COMPARE(values.size(), 7);
+        QCOMPARE(runs, 3);
+    }
+
+    // A write takes the held result out at once, and a load it overtook serves no one who came after it.
+    void sharedResultIsNeverServedAfterAWrite()
+    {
+        auto a = sharedStream();
+        QTRY_COMPARE(values.size(), 1);
+        gateAfterQuery = true;
+        write();
+        // Opened in the same turn as the write: it waits for the reload the write started.
+        auto b = sharedStream();
+        QTRY_VERIFY(gate.closed);
+        gate.open();
+        QTRY_COMPARE(values.size(), 3);
+        QCOMPARE(values[1].rows, 1);
+        QCOMPARE(values[2].rows, 1);
+        QCOMPARE(runs, 2);
+
+        // The next reload has read the store and waits; a write lands before it answers.
+        write();
+        QTRY_VERIFY(gate.closed);
+        QCOMPARE(runs, 3);
+        write();
+        auto c = sharedStream();
+        QTRY_COMPARE(runs, 4);
+        gateAfterQuery = false;
+        gate.open();
+        QTRY_COMPARE(values.size(), 8);
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(runs, 4);
+        QCOMPARE(firstRowsOf(c.get()), 3);
+        // Each answer is what its own read found: the overtaken one went only to those who asked before the write.
+        for (const Load& v : values)
+            QCOMPARE(v.rows, qsizetype(v.run - 1));
+    }
+
     void onceGivesOneValue()
     {
         auto s = LiveStream<QList<ValueMap>>::once({});
@@ -232,6 +304,10 @@ private:
         // Another user's list: the backend refuses it.
         const QString target = failFrom && run >= failFrom ? QStringLiteral("users/altro/documenti") : coll;
         const QList<ValueMap> rows = co_await RestBackend::instance().db().query(target);
+        if (gateAfterQuery) {
+            gate.closed = true;
+            co_await qCoro(&gate, &Gate::opened);
+        }
         --running;
         co_return Load{run, rows.size()};
     }
@@ -247,6 +323,19 @@ private:
         return s;
     }
 
+    std::unique_ptr<LiveStream<Load>> sharedStream()
+    {
+        auto s = sharedRestStream<Load>(QStringLiteral("prova ") + coll, {coll}, [this]() { return load(); });
+        LiveStream<Load>* p = s.get();
+        s->onValue(this, [this, p](const Load& v) {
+            values << v;
+            if (!first.contains(p))
+                first.insert(p, v.rows);
+        });
+        return s;
+    }
+    qsizetype firstRowsOf(LiveStream<Load>* s) const { return first.value(s, -1); }
+
     void write()
     {
         TestWait::waitFor(RestBackend::instance().db().addDoc(coll, ValueMap{{"n", runs}}));
@@ -259,6 +348,8 @@ private:
     int running = 0;
     int mostRunning = 0;
     int failFrom = 0;
+    bool gateAfterQuery = false;
+    QHash<LiveStream<Load>*, qsizetype> first;
     QList<Load> values;
     QStringList errors;
 };

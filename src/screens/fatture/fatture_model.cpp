@@ -17,21 +17,31 @@ QString FattureModel::importo(const ScadenzaFattura& f)
 void FattureModel::setFatture(const QList<ScadenzaFattura>& fatture)
 {
     beginResetModel();
+    // The list the stream gave, not a copy of it: a year is held once whoever shows it.
     m_fatture = fatture;
-    std::stable_sort(m_fatture.begin(), m_fatture.end(),
-                     [](const ScadenzaFattura& a, const ScadenzaFattura& b) { return a.data > b.data; });
+    // Each date's instant taken once: comparing local date-times converts them at every step.
+    std::vector<std::pair<qint64, int>> chiavi;
+    chiavi.reserve(size_t(m_fatture.size()));
+    for (int i = 0; i < int(m_fatture.size()); ++i)
+        chiavi.emplace_back(m_fatture.at(i).data.toMSecsSinceEpoch(), i);
+    std::stable_sort(chiavi.begin(), chiavi.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    m_ordine.clear();
+    m_ordine.reserve(chiavi.size());
+    for (const auto& c : chiavi)
+        m_ordine.push_back(c.second);
     // A line break keeps a search from running from the counterparty into the number.
     impostaVoci(
-        int(m_fatture.size()), [this](int i) { return m_fatture[i].id; },
+        int(m_ordine.size()), [this](int i) { return voce(i).id; },
         [this](int i) -> QString {
-            return m_fatture[i].controparte.toLower() + u'\n' + m_fatture[i].numero.value_or(QString()).toLower();
+            const ScadenzaFattura& f = voce(i);
+            return f.controparte.toLower() + u'\n' + f.numero.value_or(QString()).toLower();
         });
     endResetModel();
 }
 
 QVariant FattureModel::dato(int sorgente, int role) const
 {
-    const ScadenzaFattura& f = m_fatture[sorgente];
+    const ScadenzaFattura& f = voce(sorgente);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

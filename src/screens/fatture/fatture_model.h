@@ -6,6 +6,8 @@
 #include <QList>
 #include <QLocale>
 
+#include <vector>
+
 // The invoices of a list as its cards show them: the whole list kept in
 // memory, newest first, filtered by counterparty or number without another load.
 class FattureModel : public BvModelloLista
@@ -24,7 +26,7 @@ public:
 
     void setFatture(const QList<ScadenzaFattura>& fatture);
 
-    const ScadenzaFattura& fattura(int riga) const { return m_fatture[sorgente(riga)]; }
+    const ScadenzaFattura& fattura(int riga) const { return voce(sorgente(riga)); }
     // "−" and the absolute value for a credit note, whatever the stored sign.
     static QString importo(const ScadenzaFattura& f);
 
@@ -32,6 +34,10 @@ protected:
     QVariant dato(int sorgente, int role) const override;
 
 private:
-    QList<ScadenzaFattura> m_fatture;
+    // The record at `posizione` of the newest-first order.
+    const ScadenzaFattura& voce(int posizione) const { return m_fatture.at(m_ordine[size_t(posizione)]); }
+
+    QList<ScadenzaFattura> m_fatture; // as given
+    std::vector<int> m_ordine;        // their positions, newest first
     QLocale m_locale{QLocale::Italian};
 };

@@ -35,6 +35,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr qreal kDuePannelli = 840;
@@ -191,16 +194,17 @@ void ScadenzarioFattureScreen::ricostruisci()
         return;
     }
     const QString q = m_query.toLower();
-    QList<ScadenzaFattura> aperte, pagate;
-    for (const ScadenzaFattura& s : m_voci) {
+    // Positions into m_voci with their due instants, taken once: comparing local
+    // date-times converts both at every step of a sort.
+    std::vector<std::pair<qint64, qsizetype>> aperte, pagate;
+    for (qsizetype i = 0; i < m_voci.size(); ++i) {
+        const ScadenzaFattura& s = m_voci.at(i);
         if (!q.isEmpty() && !s.controparte.toLower().contains(q) && !s.numero.value_or(QString()).toLower().contains(q))
             continue;
-        (s.saldata() ? pagate : aperte).append(s);
+        (s.saldata() ? pagate : aperte).emplace_back(s.scadenza.toMSecsSinceEpoch(), i);
     }
-    std::stable_sort(aperte.begin(), aperte.end(),
-                     [](const ScadenzaFattura& a, const ScadenzaFattura& b) { return a.scadenza < b.scadenza; });
-    std::stable_sort(pagate.begin(), pagate.end(),
-                     [](const ScadenzaFattura& a, const ScadenzaFattura& b) { return a.scadenza > b.scadenza; });
+    std::stable_sort(aperte.begin(), aperte.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(pagate.begin(), pagate.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QPointer<ScadenzarioFattureScreen> self(this);
     const int conto = int(pagate.size());
     QTimer::singleShot(0, this, [self, conto] {
@@ -211,7 +215,7 @@ void ScadenzarioFattureScreen::ricostruisci()
         }
     });
 
-    if (aperte.isEmpty() && pagate.isEmpty()) {
+    if (aperte.empty() && pagate.empty()) {
         m_modello->imposta({}, emesse, oggi);
         m_vista->hide();
         if (q.isEmpty()) {
@@ -228,7 +232,8 @@ void ScadenzarioFattureScreen::ricostruisci()
     }
     double somma = 0;
     int scadute = 0;
-    for (const ScadenzaFattura& s : aperte) {
+    for (const auto& a : aperte) {
+        const ScadenzaFattura& s = m_voci.at(a.second);
         somma += s.residuo();
         if (s.giorni(oggi) < 0)
             ++scadute;
@@ -238,21 +243,21 @@ void ScadenzarioFattureScreen::ricostruisci()
     using Riga = ScadenzeModel::Riga;
     using Tipo = ScadenzeModel::Tipo;
     QList<Riga> righe;
-    righe.reserve(aperte.size() + pagate.size() + 2);
-    for (const ScadenzaFattura& s : aperte)
-        righe.append(Riga{Tipo::Scadenza, s, {}});
-    if (aperte.isEmpty())
+    righe.reserve(qsizetype(aperte.size() + pagate.size()) + 2);
+    for (const auto& a : aperte)
+        righe.append(Riga{Tipo::Scadenza, m_voci.at(a.second), {}});
+    if (aperte.empty())
         righe.append(Riga{Tipo::TuttoSaldato, {},
                           emesse ? QStringLiteral("Tutto incassato: non c'è niente in sospeso.")
                                  : QStringLiteral("Tutto pagato: non c'è niente in sospeso.")});
     const bool duo = isDuoClosedView(this);
-    if (!pagate.isEmpty() && !duo)
+    if (!pagate.empty() && !duo)
         righe.append(Riga{Tipo::MostraPagate, {},
                           (emesse ? QStringLiteral("Incassate") : QStringLiteral("Pagate")) + QStringLiteral(" (") +
                               QString::number(pagate.size()) + u')'});
     if (m_mostraPagate)
-        for (const ScadenzaFattura& s : pagate)
-            righe.append(Riga{Tipo::Scadenza, s, {}});
+        for (const auto& p : pagate)
+            righe.append(Riga{Tipo::Scadenza, m_voci.at(p.second), {}});
     m_modello->setMostraPagate(m_mostraPagate);
     m_modello->setSoloIcone(duo);
     m_modello->imposta(std::move(righe), emesse, oggi);
