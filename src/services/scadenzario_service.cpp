@@ -83,21 +83,21 @@ std::vector<qsizetype> ordinePiuRecentiScad(const QList<ScadenzaFattura>& voci)
     return out;
 }
 
-} // namespace
-
-ScadenzarioService& ScadenzarioService::instance()
+// The year of issued records, read once for the issued list and for the credit notes among them.
+struct EmesseLetteScad
 {
-    static ScadenzarioService service;
-    return service;
-}
+    ScadenzarioService::Elenco unite; // both sources, each once, less their linked credit notes
+    ScadenzarioService::Elenco note;  // the credit notes among the issued records, newest first
+};
 
-std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watchEmesse()
+// The list, the schedule, the cash book, the credit notes and the cards that open together
+// hold one year, read once.
+std::function<QCoro::Task<EmesseLetteScad>()> annoEmessoScad()
 {
-    if (!connessoScad())
-        return LiveStream<Elenco>::once(Elenco{});
-    // The list, the schedule, the cash book and the cards that open together hold one year, read once.
+    using Elenco = ScadenzarioService::Elenco;
     const QStringList legge{restUserPath(kEmesseScad), restUserPath(kRegistroScad)};
-    return sharedRestStream<Elenco>(QStringLiteral("scadenzario emesse"), legge, []() -> QCoro::Task<Elenco> {
+    return RestShared::loader<EmesseLetteScad>(QStringLiteral("scadenzario emesse"), legge,
+                                               []() -> QCoro::Task<EmesseLetteScad> {
         // Both reads start at once: the list waits for the slower one, not for the two in turn.
         QCoro::Task<QList<ValueMap>> inArrivoEmesse = emesseRecentiScad();
         QCoro::Task<QList<ValueMap>> inArrivoRegistro = vociRegistroScad(true);
@@ -122,12 +122,34 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
         }
         Elenco lettiRegistro =
             RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromEmessaImportata, kAreaScad);
-        Elenco out;
-        out.voci = unisciEmesse(std::move(lettiRegistro.voci), std::move(daIncassare));
-        ScadenzaFattura::applicaNoteCredito(out.voci, note);
-        out.scartati = lettiEmesse.scartati + lettiRegistro.scartati;
+        EmesseLetteScad out;
+        out.unite.voci = ScadenzarioService::unisciEmesse(std::move(lettiRegistro.voci), std::move(daIncassare));
+        ScadenzaFattura::applicaNoteCredito(out.unite.voci, note);
+        out.unite.scartati = lettiEmesse.scartati + lettiRegistro.scartati;
+        out.note.voci = std::move(note);
+        out.note.scartati = lettiEmesse.scartati;
         co_return out;
     });
+}
+
+} // namespace
+
+ScadenzarioService& ScadenzarioService::instance()
+{
+    static ScadenzarioService service;
+    return service;
+}
+
+std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watchEmesse()
+{
+    if (!connessoScad())
+        return LiveStream<Elenco>::once(Elenco{});
+    std::function<QCoro::Task<EmesseLetteScad>()> anno = annoEmessoScad();
+    return restStream<Elenco>(QStringList{restUserPath(kEmesseScad), restUserPath(kRegistroScad)},
+                              [anno]() -> QCoro::Task<Elenco> {
+                                  const EmesseLetteScad lette = co_await anno();
+                                  co_return lette.unite;
+                              });
 }
 
 std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watchPassive()
@@ -151,14 +173,12 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
 {
     if (!connessoScad())
         return LiveStream<Elenco>::once(Elenco{});
-    return restStream<Elenco>({restUserPath(kEmesseScad)}, []() -> QCoro::Task<Elenco> {
-        const QList<ValueMap> emesse = co_await emesseRecentiScad();
-        co_return leggiEmesseScad(emesse, [](const QString& id, const ValueMap& r) -> std::optional<ScadenzaFattura> {
-            ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw(id, r);
-            if (!s.isNotaCredito())
-                return std::nullopt;
-            return s;
-        });
+    // Out of the same read as the issued list: the year is not read again for its credit notes.
+    // They follow the issued records only: the register holds none of them.
+    std::function<QCoro::Task<EmesseLetteScad>()> anno = annoEmessoScad();
+    return restStream<Elenco>(QStringList{restUserPath(kEmesseScad)}, [anno]() -> QCoro::Task<Elenco> {
+        const EmesseLetteScad lette = co_await anno();
+        co_return lette.note;
     });
 }
 
