@@ -4,6 +4,7 @@
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_http.h"
+#include "core/memoria_heap.h"
 #include "support/local_backend_process.h"
 #include "support/ui_test.h"
 #include "support/wait_for.h"
@@ -31,6 +32,8 @@ int& senzaSchermo(int& argc)
 BancoProva::BancoProva(int& argc, char** argv)
     : m_app(std::make_unique<QApplication>(senzaSchermo(argc), argv)), m_out(stdout)
 {
+    // The heap as the application keeps it.
+    MemoriaHeap::trattieni();
     TestUi::installTheme();
 }
 

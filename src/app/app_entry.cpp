@@ -9,6 +9,7 @@
 #include "config/impostazioni_mappa.h"
 #include "config/impostazioni_integrazioni.h"
 #include "core/errors.h"
+#include "core/memoria_heap.h"
 #include "screens/brivana_app.h"
 #include "services/aggiornamenti_service.h"
 #include "services/rates_config.h"
@@ -92,6 +93,7 @@ QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessi
 bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
 {
     Q_UNUSED(arguments); // the application reads none
+    MemoriaHeap::trattieni();
     const QString impostazioni = fileImpostazioni();
     BackendSettings::setCurrent(BackendSettings::fromFile(impostazioni));
     AppLinks::setCurrent(AppLinks::fromFile(impostazioni));

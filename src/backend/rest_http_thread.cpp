@@ -1,15 +1,20 @@
 #include "backend/rest_http_thread.h"
 
+#include "core/memoria_heap.h"
+
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 std::atomic<int> RestHttpThread::s_inFlight{0};
 
 namespace {
+
+constexpr auto kRiposoPrimaDiRestituire = std::chrono::seconds(20);
 
 bool isConnectionError(QNetworkReply::NetworkError e)
 {
@@ -130,7 +135,15 @@ void RestHttpThread::run()
         QNetworkAccessManager manager;
         manager.setAutoDeleteReplies(false);
         m_manager = &manager;
+        // The heap keeps what a load freed for the next one; once nothing has
+        // been asked for a while, it goes back to the system.
+        QTimer riposo;
+        riposo.setSingleShot(true);
+        riposo.setInterval(kRiposoPrimaDiRestituire);
+        QObject::connect(&riposo, &QTimer::timeout, [] { MemoriaHeap::restituisci(); });
+        m_riposo = &riposo;
         exec();
+        m_riposo = nullptr;
         for (auto it = m_running.cbegin(); it != m_running.cend(); ++it) {
             QObject::disconnect(it.key(), nullptr, m_inbox, nullptr);
             delete it.key();
@@ -160,6 +173,7 @@ void RestHttpThread::begin(RestExchange* exchange)
         body->setParent(reply);
     }
     m_running.insert(reply, exchange);
+    m_riposo->stop();
     QObject::connect(reply, &QNetworkReply::finished, m_inbox, [this, reply] { finish(reply); });
 }
 
@@ -167,6 +181,8 @@ void RestHttpThread::finish(QNetworkReply* reply)
 {
     RestExchange* exchange = m_running.take(reply);
     reply->deleteLater();
+    if (m_running.isEmpty())
+        m_riposo->start();
     if (!exchange)
         return;
     const QNetworkReply::NetworkError error = reply->error();

@@ -10,6 +10,7 @@
 #include <exception>
 
 class QNetworkAccessManager;
+class QTimer;
 class QNetworkReply;
 
 // One exchange on its way to the network thread and back. The caller's
@@ -51,6 +52,7 @@ private:
 
     QObject* m_inbox; // lives on the network thread
     QNetworkAccessManager* m_manager = nullptr;
+    QTimer* m_riposo = nullptr; // lives on the network thread
     QHash<QNetworkReply*, RestExchange*> m_running;
     static std::atomic<int> s_inFlight;
 };

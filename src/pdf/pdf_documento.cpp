@@ -1,15 +1,11 @@
 #include "pdf/pdf_documento.h"
 
+#include "core/memoria_heap.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QPainter>
 #include <QPdfWriter>
-
-#include <mutex>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -18,21 +14,6 @@ constexpr double kPdfDocTolleranza = 0.01;
 bool pdfDocSpazio(const PdfBloccoPtr& b)
 {
     return dynamic_cast<PdfSpazio*>(b.get()) != nullptr;
-}
-
-// QPdfWriter takes two 16 MB blocks for each page it writes out and frees them soon after: with
-// glibc's defaults they are mapped and unmapped, or the heap grows and shrinks, once per page,
-// and every document pays again for fresh zeroed pages. Blocks up to 32 MB come from the heap
-// and its free top is kept, so the next document reuses the same pages.
-void pdfDocTieniMemoria()
-{
-#if defined(__GLIBC__)
-    static std::once_flag una;
-    std::call_once(una, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    });
-#endif
 }
 
 } // namespace
@@ -64,7 +45,8 @@ double PdfDocumento::larghezzaUtile() const
 
 QByteArray PdfDocumento::genera()
 {
-    pdfDocTieniMemoria();
+    // The writer's 16 MB page buffers are then reused from one document to the next.
+    MemoriaHeap::trattieni();
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);

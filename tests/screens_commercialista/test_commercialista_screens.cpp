@@ -135,7 +135,10 @@ private slots:
         registra(cliente, QStringLiteral("Marta Bianchi"));
         const QString token = generaInvito();
         QVERIFY(!token.isEmpty());
-        TestUi::clic(TestUi::pulsante(w(), QStringLiteral("COPIA CODICE")));
+        // The code can show a turn before its button does.
+        QPushButton* copia = nullptr;
+        QTRY_VERIFY((copia = TestUi::pulsante(w(), QStringLiteral("COPIA CODICE"))) != nullptr);
+        TestUi::clic(copia);
         QCOMPARE(Platform::clipboard().text(), token);
         QVERIFY(TestUi::aspettaSnack(w(), QStringLiteral("Codice copiato: incollalo al commercialista.")));
         fx.screenshot(QStringLiteral("commercialista_invito"));
