@@ -1,6 +1,5 @@
 #pragma once
 
-#include "backend/rest_shared.h"
 #include "core/live_stream.h"
 
 #include <QStringList>
@@ -29,14 +28,4 @@ auto restStream(QStringList reads, F&& loader)
 {
     using T = typename std::invoke_result_t<std::decay_t<F>&>::value_type;
     return restStream<T>(std::move(reads), std::forward<F>(loader));
-}
-
-// restStream, with the loader's runs and result shared with every other live
-// list of the same `key` (see RestShared): the screens that show the same data
-// load it once and hold one copy of it.
-template <typename T, typename F>
-std::unique_ptr<LiveStream<T>> sharedRestStream(const QString& key, QStringList reads, F&& loader)
-{
-    auto shared = RestShared::loader<T>(key, reads, std::function<QCoro::Task<T>()>(std::forward<F>(loader)));
-    return restStream<T>(std::move(reads), std::move(shared));
 }

@@ -2,6 +2,7 @@
 
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
+#include "backend/rest_shared.h"
 #include "backend/rest_stream.h"
 #include "core/models/fattura_emessa.h"
 #include "core/money.h"

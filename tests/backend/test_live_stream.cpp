@@ -2,6 +2,7 @@
 #include "support/failure_of.h"
 
 #include "backend/rest_backend.h"
+#include "backend/rest_shared.h"
 #include "backend/rest_stream.h"
 #include "core/errors.h"
 
@@ -325,7 +326,8 @@ private:
 
     std::unique_ptr<LiveStream<Load>> sharedStream()
     {
-        auto s = sharedRestStream<Load>(QStringLiteral("prova ") + coll, {coll}, [this]() { return load(); });
+        std::function<QCoro::Task<Load>()> loader = [this]() { return load(); };
+        auto s = restStream<Load>({coll}, RestShared::loader<Load>(QStringLiteral("prova ") + coll, {coll}, loader));
         LiveStream<Load>* p = s.get();
         s->onValue(this, [this, p](const Load& v) {
             values << v;
