@@ -260,8 +260,9 @@ private slots:
         auto* fatture = m_screen->findChild<QWidget*>(QStringLiteral("card:Fatture"));
         QVERIFY(fatture);
         QCOMPARE(fatture->findChild<BvVoce*>()->subtitle(), QStringLiteral("Importa o sincronizza le fatture"));
-        QVERIFY(testi(m_screen->contenuto())
-                    .contains(QStringLiteral("Scegli una categoria a sinistra per vedere qui i suoi incassi.")));
+        QTRY_VERIFY_WITH_TIMEOUT(testi(m_screen->contenuto())
+                                     .contains(QStringLiteral("Scegli una categoria a sinistra per vedere qui i suoi incassi.")),
+                                 20000);
     }
 
     void menuConLAnno()
@@ -333,6 +334,8 @@ private slots:
         apri();
         QCOMPARE(valoreRiga(m_screen->menu(), QStringLiteral("IVA a credito")), euro2(198));
         scegli(QStringLiteral("Fatture"));
+        // A chosen card reads its lists again before it shows them.
+        QTRY_VERIFY_WITH_TIMEOUT(testi(m_screen->contenuto()).contains(QStringLiteral("IVA A CREDITO")), 20000);
         const QStringList t = testi(m_screen->contenuto());
         QVERIFY(!t.contains(QStringLiteral("Tutte le categorie")));
         QVERIFY(t.contains(QStringLiteral("IVA A CREDITO"))); // figures' labels are kickers, in capitals
@@ -341,7 +344,7 @@ private slots:
         scegli(QStringLiteral("Ricevute"));
         QCOMPARE(m_screen->filtro(), Filtro::fattureRicevute);
         QVERIFY(m_screen->contenuto()->findChild<QWidget*>(QStringLiteral("indietro:Fatture")));
-        QVERIFY(testi(m_screen->contenuto()).contains(QStringLiteral("Fornitore")));
+        QTRY_VERIFY_WITH_TIMEOUT(testi(m_screen->contenuto()).contains(QStringLiteral("Fornitore")), 20000);
     }
 
     void listaVuotaDelLato()
@@ -352,10 +355,10 @@ private slots:
         settle();
         const QString atteso =
             QStringLiteral("nessuna fattura inviate nel ") + QString::number(Platform::clock().now().toLocalTime().date().year()) + u'.';
-        QVERIFY(testi(m_screen->contenuto()).contains(atteso));
+        QTRY_VERIFY_WITH_TIMEOUT(testi(m_screen->contenuto()).contains(atteso), 20000);
         m_screen->setFiltro(Filtro::corrispettivi);
         settle();
-        QVERIFY(testi(m_screen->contenuto()).contains(QStringLiteral("Tutte le categorie")));
+        QTRY_VERIFY_WITH_TIMEOUT(testi(m_screen->contenuto()).contains(QStringLiteral("Tutte le categorie")), 20000);
         QVERIFY(testi(m_screen->contenuto()).contains(QStringLiteral("Nessun corrispettivo importato.\nArrivano in "
                                                                      "automatico dai distributori, se hai attivato la "
                                                                      "sincronizzazione.")));
@@ -604,7 +607,7 @@ private slots:
         QCOMPARE(registro()->rowCount(), 3);
         for (int r = 1; r < registro()->rowCount(); ++r)
             QVERIFY(registro()->fattura(r - 1).data >= registro()->fattura(r).data);
-        QVERIFY(testi(m_screen->contenuto()).contains(QStringLiteral("Fattura 8")));
+        QTRY_VERIFY_WITH_TIMEOUT(testi(m_screen->contenuto()).contains(QStringLiteral("Fattura 8")), 20000);
         QVERIFY(m_screen->listaFatture()->findChildren<QLabel*>().isEmpty());
         QVERIFY(screenshot(m_screen, QStringLiteral("incassi_inviate")));
 
