@@ -1,13 +1,11 @@
 #include "backend/firestore_codec.h"
 
+#include "backend/json_split.h"
+
 #include "core/errors.h"
 #include "core/json.h"
 
 #include <simdjson.h>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <charconv>
@@ -388,227 +386,9 @@ auto withReply(QByteArray body, F read)
     return read(root);
 }
 
-inline bool isJsonSpace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
 [[noreturn]] void badReply(const char* what)
 {
     throw JsonError(QStringLiteral("JSON non valido: %1").arg(QLatin1StringView(what)));
-}
-
-// Past the closing quote of the string opening at `i`. The text has the
-// parser's padding after its end, so whole blocks may be read past it.
-size_t stringEnd(const char* p, size_t n, size_t i)
-{
-    size_t at = i + 1;
-#ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i slash = _mm_set1_epi8('\\');
-    while (at < n) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-        const unsigned hits = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, slash))));
-        if (!hits) {
-            at += 16;
-            continue;
-        }
-        at += size_t(__builtin_ctz(hits));
-        if (at >= n)
-            break;
-        if (p[at] == '"')
-            return at + 1;
-        at += 2; // an escape and the character it escapes
-    }
-#else
-    while (at < n) {
-        const char c = p[at];
-        if (c == '"')
-            return at + 1;
-        at += c == '\\' ? 2 : 1;
-    }
-#endif
-    badReply("testo non chiuso");
-}
-
-// Brackets and strings of one scan, carried from block to block.
-struct ScanState
-{
-    size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-};
-
-// Byte by byte over [from, to): the end past the bracket that closes the
-// value, or 0 when it does not close there.
-size_t scanBytes(const char* p, size_t from, size_t to, ScanState& st)
-{
-    for (size_t i = from; i < to; ++i) {
-        const char c = p[i];
-        if (st.inString) {
-            if (st.escaped)
-                st.escaped = false;
-            else if (c == '\\')
-                st.escaped = true;
-            else if (c == '"')
-                st.inString = false;
-            continue;
-        }
-        if (c == '"')
-            st.inString = true;
-        else if (c == '{' || c == '[')
-            ++st.depth;
-        else if ((c == '}' || c == ']') && --st.depth == 0)
-            return i + 1;
-    }
-    return 0;
-}
-
-#ifdef __SSE2__
-inline quint64 maskOf(const __m128i (&b)[4], char c)
-{
-    const __m128i v = _mm_set1_epi8(c);
-    quint64 m = 0;
-    for (int k = 0; k < 4; ++k)
-        m |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b[k], v)))) << (16 * k);
-    return m;
-}
-
-inline quint64 prefixXor(quint64 m)
-{
-    m ^= m << 1;
-    m ^= m << 2;
-    m ^= m << 4;
-    m ^= m << 8;
-    m ^= m << 16;
-    m ^= m << 32;
-    return m;
-}
-
-// Set bits, with the processor's own instruction where it has one.
-__attribute__((target("popcnt"))) inline int bitsFast(quint64 m) { return __builtin_popcountll(m); }
-inline int bitsPortable(quint64 m) { return __builtin_popcountll(m); }
-#endif
-
-// Past the object or array opening at `i`: 64 bytes at a time, brackets inside
-// strings left out, byte by byte only where the close may be or a backslash is.
-// The text has the parser's padding after its end, so whole blocks may be read past it.
-template <int (*bits)(quint64)>
-size_t bracketEndBlocks(const char* p, size_t n, size_t i)
-{
-    ScanState st;
-    st.depth = 1;
-    size_t at = i + 1;
-#ifdef __SSE2__
-    // '[' and ']' differ from '{' and '}' by one bit.
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    while (at < n) {
-        __m128i b[4];
-        __m128i folded[4];
-        for (int k = 0; k < 4; ++k) {
-            b[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16 * k));
-            folded[k] = _mm_or_si128(b[k], caseBit);
-        }
-        const size_t len = std::min<size_t>(64, n - at);
-        const quint64 valid = len == 64 ? ~quint64(0) : (quint64(1) << len) - 1;
-        if ((maskOf(b, '\\') & valid) || st.escaped) {
-            if (const size_t end = scanBytes(p, at, at + len, st))
-                return end;
-            at += len;
-            continue;
-        }
-        // Bits inside strings, the opening quotes included and the closing ones not.
-        quint64 inside = prefixXor(maskOf(b, '"') & valid);
-        if (st.inString)
-            inside = ~inside;
-        const quint64 outside = ~inside & valid;
-        const quint64 open = maskOf(folded, '{') & outside;
-        const quint64 close = maskOf(folded, '}') & outside;
-        const size_t closes = size_t(bits(close));
-        if (closes < st.depth) {
-            st.depth += size_t(bits(open)) - closes;
-            st.inString = (inside >> (len - 1)) & 1;
-            at += len;
-            continue;
-        }
-        if (const size_t end = scanBytes(p, at, at + len, st))
-            return end;
-        at += len;
-    }
-#endif
-    if (const size_t end = scanBytes(p, at, n, st))
-        return end;
-    badReply("elenco non chiuso");
-}
-
-size_t bracketEnd(const char* p, size_t n, size_t i)
-{
-#ifdef __SSE2__
-    static const bool popcnt = __builtin_cpu_supports("popcnt");
-    return popcnt ? bracketEndBlocks<bitsFast>(p, n, i) : bracketEndBlocks<bitsPortable>(p, n, i);
-#else
-    return bracketEndBlocks<nullptr>(p, n, i);
-#endif
-}
-
-// Past the value that starts at `i`. The value itself is checked by the parser afterwards.
-size_t valueEnd(const char* p, size_t n, size_t i)
-{
-    const char c = p[i];
-    if (c == '"')
-        return stringEnd(p, n, i);
-    if (c != '{' && c != '[') {
-        while (i < n && p[i] != ',' && p[i] != ']' && !isJsonSpace(p[i]))
-            ++i;
-        return i;
-    }
-    return bracketEnd(p, n, i);
-}
-
-// Each element of the top-level array in `p`, as its own text: a year's reply
-// is read one document at a time, by a parser whose buffers stay small and warm.
-template <typename F>
-void forEachElement(const char* p, size_t n, F each)
-{
-    size_t i = 0;
-    while (i < n && isJsonSpace(p[i]))
-        ++i;
-    if (i == n)
-        badReply("risposta vuota");
-    if (p[i] != '[')
-        badReply("atteso un elenco");
-    ++i;
-    bool first = true;
-    for (;;) {
-        while (i < n && isJsonSpace(p[i]))
-            ++i;
-        if (i == n)
-            badReply("elenco non chiuso");
-        if (p[i] == ']' && first) {
-            ++i;
-            break;
-        }
-        const size_t end = valueEnd(p, n, i);
-        each(p + i, end - i);
-        first = false;
-        i = end;
-        while (i < n && isJsonSpace(p[i]))
-            ++i;
-        if (i < n && p[i] == ',') {
-            ++i;
-            continue;
-        }
-        if (i < n && p[i] == ']') {
-            ++i;
-            break;
-        }
-        badReply("atteso ',' o ']' nell'elenco");
-    }
-    while (i < n && isJsonSpace(p[i]))
-        ++i;
-    if (i != n)
-        badReply("testo dopo l'elenco");
 }
 
 simdjson::dom::object requireObject(element root)
@@ -755,32 +535,158 @@ QString decodeDocumentId(QByteArray body)
     });
 }
 
+// Where the reading of a :runQuery reply stands, between the parts it comes in.
+struct QueryReader::State
+{
+    enum class Phase { Start, First, Next, AfterElement, Done };
+
+    // Reads the elements of p[at, n) that are whole; with `whole`, the text ends at n.
+    void read(const char* p, size_t n, bool whole);
+    void row(const char* text, size_t length);
+    // The rows, once the reply has ended where a list may.
+    QList<ValueMap> finish();
+    QList<ValueMap> rows;
+
+    Phase phase = Phase::Start;
+    size_t at = 0;
+    // An element still open is cut again only once the text has grown to here,
+    // so a large one arriving in many small parts is not scanned over and over.
+    size_t retryFrom = 0;
+    // The text not read yet, from `at` to `end`, and zeroed room for the parser after it.
+    std::vector<char> text;
+    size_t end = 0;
+    Decoder decoder;
+};
+
+void QueryReader::State::read(const char* p, size_t n, bool whole)
+{
+    using JsonSplit::isSpace;
+    for (;;) {
+        while (at < n && isSpace(p[at]))
+            ++at;
+        if (at == n)
+            return;
+        switch (phase) {
+        case Phase::Start:
+            if (p[at] != '[')
+                badReply("atteso un elenco");
+            ++at;
+            phase = Phase::First;
+            break;
+        case Phase::First:
+            if (p[at] == ']') {
+                ++at;
+                phase = Phase::Done;
+                break;
+            }
+            [[fallthrough]];
+        case Phase::Next: {
+            if (!whole && n < retryFrom)
+                return;
+            const size_t past = JsonSplit::valueEnd(p, n, at, whole);
+            if (past == JsonSplit::kOpen) {
+                if (whole)
+                    badReply(p[at] == '"' ? "testo non chiuso" : "elenco non chiuso");
+                retryFrom = n + (n - at);
+                return;
+            }
+            row(p + at, past - at);
+            at = past;
+            retryFrom = 0;
+            phase = Phase::AfterElement;
+            break;
+        }
+        case Phase::AfterElement:
+            if (p[at] == ',')
+                phase = Phase::Next;
+            else if (p[at] == ']')
+                phase = Phase::Done;
+            else
+                badReply("atteso ',' o ']' nell'elenco");
+            ++at;
+            break;
+        case Phase::Done:
+            badReply("testo dopo l'elenco");
+        }
+    }
+}
+
+void QueryReader::State::row(const char* text, size_t length)
+{
+    static const QString kId = QStringLiteral("id");
+    element item;
+    const auto error = parser().parse(text, length, false).get(item);
+    if (error)
+        badReply(simdjson::error_message(error));
+    simdjson::dom::object doc;
+    if (item["document"].get_object().get(doc))
+        return;
+    element fields;
+    // Room for the id, so adding it does not move the row.
+    ValueMap r;
+    if (doc["fields"].get(fields))
+        r.reserve(1);
+    else
+        r = decoder.fields(fields, 1);
+    r.insert(kId, Value(documentId(doc)));
+    rows.append(std::move(r));
+}
+
+QList<ValueMap> QueryReader::State::finish()
+{
+    if (phase == Phase::Start)
+        badReply("risposta vuota");
+    if (phase != Phase::Done)
+        badReply("elenco non chiuso");
+    return std::move(rows);
+}
+
+QueryReader::QueryReader() : d(std::make_unique<State>()) {}
+
+QueryReader::~QueryReader() = default;
+
+void QueryReader::feed(const char* data, qsizetype size)
+{
+    if (size <= 0)
+        return;
+    State& s = *d;
+    // What was read goes, so the text held is about one element.
+    if (s.at > 0) {
+        const size_t left = s.end - s.at;
+        std::memmove(s.text.data(), s.text.data() + s.at, left);
+        s.retryFrom = s.retryFrom > s.at ? s.retryFrom - s.at : 0;
+        s.end = left;
+        s.at = 0;
+    }
+    const size_t need = s.end + size_t(size) + simdjson::SIMDJSON_PADDING;
+    if (s.text.size() < need)
+        s.text.resize(std::max(need, s.text.size() * 2));
+    std::memcpy(s.text.data() + s.end, data, size_t(size));
+    s.end += size_t(size);
+    std::memset(s.text.data() + s.end, 0, simdjson::SIMDJSON_PADDING);
+    s.read(s.text.data(), s.end, false);
+}
+
+QList<ValueMap> QueryReader::finish()
+{
+    State& s = *d;
+    s.retryFrom = 0;
+    if (!s.text.empty())
+        s.read(s.text.data(), s.end, true);
+    // On the thread that read it: an element past this size does not leave its buffers behind.
+    if (parser().capacity() > size_t(kKeptParserBytes))
+        parser() = simdjson::dom::parser();
+    s.text = {};
+    return s.finish();
+}
+
 QList<ValueMap> decodeQuery(QByteArray body)
 {
+    // Read where it is, in one go.
     const HeldReply reply(std::move(body));
-    simdjson::dom::parser& p = parser();
-    QList<ValueMap> rows;
-    Decoder d;
-    static const QString kId = QStringLiteral("id");
-    forEachElement(reply.data(), reply.size(), [&](const char* text, size_t length) {
-        element item;
-        const auto error = p.parse(text, length, false).get(item);
-        if (error)
-            badReply(simdjson::error_message(error));
-        simdjson::dom::object doc;
-        if (item["document"].get_object().get(doc))
-            return;
-        element fields;
-        // Room for the id, so adding it does not move the row.
-        ValueMap row;
-        if (doc["fields"].get(fields))
-            row.reserve(1);
-        else
-            row = d.fields(fields, 1);
-        row.insert(kId, Value(documentId(doc)));
-        rows.append(std::move(row));
-    });
-    return rows;
+    QueryReader reader;
+    reader.d->read(reply.data(), reply.size(), true);
+    return reader.d->finish();
 }
 
 } // namespace FirestoreCodec

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QList>
 
+#include <memory>
+
 // The document store's typed-value JSON <-> plain values. Decoding reads the
 // reply text straight into Values; encoding writes JSON text directly.
 namespace FirestoreCodec {
@@ -28,5 +30,26 @@ QString decodeDocumentId(QByteArray body);
 // A :runQuery reply (an array): one row per element holding a `document`,
 // its fields followed by "id" = the document id (replacing a stored `id` in place).
 QList<ValueMap> decodeQuery(QByteArray body);
+
+// A :runQuery reply read as it arrives: each part is read as far as it holds
+// whole elements, so a year's reply is never held whole. The rows are those of
+// decodeQuery; a text that cannot be such a reply throws JsonError as soon as it shows.
+class QueryReader
+{
+public:
+    QueryReader();
+    ~QueryReader();
+    QueryReader(const QueryReader&) = delete;
+    QueryReader& operator=(const QueryReader&) = delete;
+
+    void feed(const char* data, qsizetype size);
+    // Once the whole reply is in.
+    QList<ValueMap> finish();
+
+private:
+    friend QList<ValueMap> decodeQuery(QByteArray body);
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 } // namespace FirestoreCodec

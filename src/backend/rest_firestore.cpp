@@ -39,9 +39,11 @@ QDateTime clientNow()
 
 QCoro::Task<RestResponse> authorisedSend(RestAuth* auth, QByteArray method, QUrl url, QByteArray body,
                                          std::chrono::milliseconds timeout,
-                                         std::function<void(RestResponse&)> onAnswer = {}, bool repeatable = false)
+                                         std::function<void(RestResponse&)> onAnswer = {}, bool repeatable = false,
+                                         std::function<void(const char*, qsizetype)> onBody = {})
 {
     RestRequest request;
+    request.onBody = std::move(onBody);
     request.repeatable = repeatable;
     request.method = std::move(method);
     request.url = std::move(url);
@@ -218,14 +220,19 @@ QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, Q
     const qsizetype slash = encoded.lastIndexOf('/');
     const QByteArray parent = slash < 0 ? QByteArray() : encoded.left(slash);
     const QUrl url = documentUrl(parent, ":runQuery");
-    // Read on the network thread: the answer of a year's invoices is large.
+    // Read on the network thread as it arrives: the answer of a year's invoices is large.
+    auto reader = std::make_shared<FirestoreCodec::QueryReader>();
     auto rows = std::make_shared<QList<ValueMap>>();
-    std::function<void(RestResponse&)> read = [rows](RestResponse& r) {
+    std::function<void(const char*, qsizetype)> part = [reader](const char* data, qsizetype size) {
+        reader->feed(data, size);
+    };
+    std::function<void(RestResponse&)> read = [reader, rows](RestResponse& r) {
         if (r.status < 400)
-            *rows = FirestoreCodec::decodeQuery(std::move(r.body));
+            *rows = reader->finish();
     };
     // A query only reads: sending it again is harmless.
-    const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read), true);
+    const RestResponse response =
+        co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read), true, std::move(part));
     if (response.status >= 400)
         fail("QUERY", collectionPath, response);
     QList<ValueMap> found = std::move(*rows);

@@ -33,6 +33,11 @@ struct RestRequest
     // may take the body; it must touch nothing but what it captures. What it
     // throws reaches the caller.
     std::function<void(RestResponse&)> onAnswer;
+    // Takes the body of an answer below 400 part by part as it arrives, on the
+    // network thread, instead of leaving it in the response: a large answer is
+    // never held whole. What it throws reaches the caller, and the rest of the
+    // body is dropped.
+    std::function<void(const char* data, qsizetype size)> onBody;
 };
 
 struct RestResponse

@@ -1,5 +1,6 @@
 #include "backend/rest_http_thread.h"
 
+#include "core/json.h"
 #include "core/memoria_heap.h"
 
 #include <QCoreApplication>
@@ -89,6 +90,56 @@ QNetworkRequest networkRequest(const RestRequest& r)
     return req;
 }
 
+// Moves what the reply has read so far into `body`. A large answer is taken as
+// it comes, into one block sized from its length with the parser's room after
+// it: it is neither held twice (Qt's buffer and a copy) nor copied again to be read.
+void drain(QNetworkReply* reply, QByteArray& body)
+{
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    if (body.isEmpty()) {
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (length > available)
+            body.reserve(qsizetype(length) + Json::roomToReadInPlace());
+    }
+    const qsizetype at = body.size();
+    body.resize(at + qsizetype(available));
+    const qint64 read = reply->read(body.data() + at, available);
+    body.resize(at + qsizetype(std::max<qint64>(read, 0)));
+}
+
+// Hands what the reply has read so far to the request's reader of the body,
+// part by part; once the reader has failed, the rest is dropped.
+void stream(QNetworkReply* reply, RestExchange* exchange)
+{
+    char part[64 * 1024];
+    for (;;) {
+        const qint64 read = reply->read(part, sizeof part);
+        if (read <= 0 || exchange->answerFailure)
+            return;
+        try {
+            exchange->request.onBody(part, qsizetype(read));
+        } catch (...) {
+            exchange->answerFailure = std::current_exception();
+        }
+    }
+}
+
+bool streamed(QNetworkReply* reply, const RestExchange* exchange)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return exchange->request.onBody && status.isValid() && status.toInt() < 400;
+}
+
+void take(QNetworkReply* reply, RestExchange* exchange)
+{
+    if (streamed(reply, exchange))
+        stream(reply, exchange);
+    else
+        drain(reply, exchange->response.body);
+}
+
 } // namespace
 
 RestHttpThread& RestHttpThread::instance()
@@ -174,6 +225,7 @@ void RestHttpThread::begin(RestExchange* exchange)
     }
     m_running.insert(reply, exchange);
     m_riposo->stop();
+    QObject::connect(reply, &QNetworkReply::readyRead, m_inbox, [exchange, reply] { take(reply, exchange); });
     QObject::connect(reply, &QNetworkReply::finished, m_inbox, [this, reply] { finish(reply); });
 }
 
@@ -197,9 +249,10 @@ void RestHttpThread::finish(QNetworkReply* reply)
         exchange->outcome = RestExchange::Outcome::Answered;
     exchange->response.status = status.isValid() ? status.toInt() : 0;
     if (reply->isOpen())
-        exchange->response.body = reply->readAll();
+        take(reply, exchange);
     exchange->errorString = reply->errorString();
-    if (exchange->outcome == RestExchange::Outcome::Answered && exchange->request.onAnswer) {
+    if (exchange->outcome == RestExchange::Outcome::Answered && exchange->request.onAnswer
+        && !exchange->answerFailure) {
         try {
             exchange->request.onAnswer(exchange->response);
         } catch (...) {

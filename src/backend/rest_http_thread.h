@@ -23,7 +23,7 @@ struct RestExchange
     RestResponse response;
     Outcome outcome = Outcome::Unreachable;
     QString errorString;
-    std::exception_ptr answerFailure; // what request.onAnswer threw
+    std::exception_ptr answerFailure; // what request.onBody or onAnswer threw
     std::coroutine_handle<> caller;
     QObject* callerContext = nullptr; // lives on the caller's thread
 };

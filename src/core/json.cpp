@@ -122,6 +122,11 @@ bool readableInPlace(const QByteArray& text)
     return const_cast<QByteArray&>(text).data_ptr().freeSpaceAtEnd() >= qsizetype(simdjson::SIMDJSON_PADDING);
 }
 
+qsizetype roomToReadInPlace()
+{
+    return qsizetype(simdjson::SIMDJSON_PADDING);
+}
+
 std::optional<Shape> shape(const QByteArray& text)
 {
     simdjson::dom::element root;

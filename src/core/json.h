@@ -14,6 +14,8 @@ Value parse(const QByteArray& text);
 // Whether the parser can read the text where it is: there is room for its
 // look-ahead after the data. Otherwise it reads a copy.
 bool readableInPlace(const QByteArray& text);
+// The room a text needs after its data to be read where it is.
+qsizetype roomToReadInPlace();
 // Parses and requires an object (or an array).
 ValueMap parseObject(const QByteArray& text);
 ValueList parseArray(const QByteArray& text);

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPixmapCache>
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
@@ -84,21 +85,33 @@ void GlassBackground::prepara(const QSize& size, qreal dpr)
     p.image = std::async(std::launch::async, disegna, size, dpr, format);
 }
 
+// The gradient drawn for a size, shared by every background of that size: pages kept
+// open together hold one picture of it, not one each.
+QPixmap GlassBackground::gradiente(const QSize& size, qreal dpr)
+{
+    const QString chiave = QStringLiteral("bv-sfondo-%1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
+    QPixmap sfondo;
+    if (QPixmapCache::find(chiave, &sfondo))
+        return sfondo;
+    Preparato& pronto = preparato();
+    if (pronto.image.valid() && pronto.size == size && pronto.dpr == dpr) {
+        sfondo = QPixmap::fromImage(pronto.image.get());
+    } else {
+        sfondo = QPixmap(size * dpr);
+        sfondo.setDevicePixelRatio(dpr);
+        QPainter cp(&sfondo);
+        paintGradient(cp, QRectF(QPointF(0, 0), QSizeF(size)));
+        cp.end();
+    }
+    QPixmapCache::insert(chiave, sfondo);
+    return sfondo;
+}
+
 void GlassBackground::paintEvent(QPaintEvent* event)
 {
     const qreal dpr = devicePixelRatioF();
-    const QSize want = size() * dpr;
-    if (m_cache.size() != want || m_cache.devicePixelRatio() != dpr) {
-        Preparato& pronto = preparato();
-        if (pronto.image.valid() && pronto.size == size() && pronto.dpr == dpr) {
-            m_cache = QPixmap::fromImage(pronto.image.get());
-        } else {
-            m_cache = QPixmap(want);
-            m_cache.setDevicePixelRatio(dpr);
-            QPainter cp(&m_cache);
-            paintGradient(cp, QRectF(QPointF(0, 0), QSizeF(size())));
-        }
-    }
+    if (m_cache.size() != size() * dpr || m_cache.devicePixelRatio() != dpr)
+        m_cache = gradiente(size(), dpr);
     QPainter p(this);
     const QRect r = event->rect();
     p.drawPixmap(r, m_cache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));

@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // The violet radial background behind a page. The gradient is drawn once per
-// size into a pixmap, so scrolling over it costs one blit.
+// size into a pixmap shared by the pages of that size, so scrolling over it
+// costs one blit.
 class GlassBackground : public QWidget
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QPixmap gradiente(const QSize& size, qreal dpr);
+
     QWidget* m_child = nullptr;
     QPixmap m_cache;
 };

@@ -18,6 +18,17 @@ QByteArray enc(const Value& v)
 {
     return FirestoreCodec::encodeValue(v, kNow);
 }
+
+// A reply as the network hands it over: in parts of `part` bytes, cut anywhere.
+QList<ValueMap> readInParts(const QByteArray& reply, qsizetype part)
+{
+    FirestoreCodec::QueryReader reader;
+    for (qsizetype at = 0; at < reply.size(); at += part)
+        reader.feed(reply.constData() + at, std::min(part, reply.size() - at));
+    return reader.finish();
+}
+
+const qsizetype kParts[] = {1, 7, 64, 4096};
 } // namespace
 
 class TestFirestoreCodec : public QObject
@@ -200,9 +211,11 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, asQuery);
-        if (asQuery)
+        if (asQuery) {
             QVERIFY_THROWS_EXCEPTION(JsonError, FirestoreCodec::decodeQuery(body));
-        else
+            for (qsizetype part : kParts)
+                QVERIFY_THROWS_EXCEPTION(JsonError, readInParts(body, part));
+        } else
             QVERIFY_THROWS_EXCEPTION(JsonError, FirestoreCodec::decodeDocument(body));
     }
 
@@ -270,6 +283,8 @@ private Q_SLOTS:
         for (const ValueMap& r : rows)
             got << r.value(u"t").toString();
         QCOMPARE(got, texts);
+        for (qsizetype part : kParts)
+            QCOMPARE(readInParts(reply, part), rows);
     }
 
     void malformedQueryRepliesFail_data()
@@ -294,6 +309,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, reply);
         QVERIFY_THROWS_EXCEPTION(JsonError, FirestoreCodec::decodeQuery(reply));
+        for (qsizetype part : kParts)
+            QVERIFY_THROWS_EXCEPTION(JsonError, readInParts(reply, part));
     }
 
     // Rows read from a reply are the documents written, key order and kinds kept.
@@ -325,6 +342,8 @@ private Q_SLOTS:
             QCOMPARE(rows[i], expected);
             QCOMPARE(rows[i].keys(), expected.keys());
         }
+        for (qsizetype part : kParts)
+            QCOMPARE(readInParts(reply, part), rows);
     }
 
     void emptyQueryResultGivesNoRows()
