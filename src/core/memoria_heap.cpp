@@ -17,6 +17,10 @@ void trattieni()
         // QPdfWriter's 16 MB page buffers; the free top kept is twice that.
         mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        // One heap for every thread: what the network thread decodes and the UI
+        // thread frees is free in one place for the next load, instead of
+        // lying idle in a pool of each thread's.
+        mallopt(M_ARENA_MAX, 1);
     });
 #endif
 }
