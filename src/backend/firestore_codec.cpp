@@ -244,12 +244,122 @@ public:
 
 private:
     Value shortText(std::string_view s);
+    ValueMap shared(ValueMap m);
 
     TextCache m_keys{1024};
     // Short values repeat across the documents of one reply (codes, states,
     // provinces, dates): one shared text each.
     TextCache m_short{4096};
+    // Small maps of plain values repeat too (the issuer on every invoice, a
+    // customer on each of theirs, a line sold many times): one shared map each,
+    // found by its hash in an open table that grows with the maps seen.
+    struct Seen
+    {
+        size_t hash = 0;
+        ValueMap map;
+    };
+    std::vector<Seen> m_maps;
+    size_t m_mapsHeld = 0;
 };
+
+// A plain value's hash, and whether it is plain: a text, a number, a flag, a time.
+std::optional<size_t> plainHash(const Value& v)
+{
+    switch (v.type()) {
+    case Value::Type::Null:
+        return 1;
+    case Value::Type::Bool:
+        return v.toBool() ? 2 : 3;
+    case Value::Type::Int:
+        return std::hash<qint64>()(v.toInt()) ^ 4;
+    case Value::Type::Double: {
+        quint64 bits = 0;
+        const double d = v.toDouble();
+        std::memcpy(&bits, &d, sizeof bits);
+        return std::hash<quint64>()(bits) ^ 5;
+    }
+    case Value::Type::String: {
+        // Its length and its two ends: enough to tell apart the texts of one reply's maps.
+        const QStringView t = v.stringView();
+        quint64 a = 0, b = 0;
+        const size_t bytes = size_t(t.size()) * sizeof(char16_t);
+        if (bytes >= 8) {
+            std::memcpy(&a, t.utf16(), 8);
+            std::memcpy(&b, reinterpret_cast<const char*>(t.utf16()) + bytes - 8, 8);
+        } else {
+            std::memcpy(&a, t.utf16(), bytes);
+        }
+        return size_t((a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ bytes);
+    }
+    case Value::Type::Timestamp: {
+        const RestTimestamp t = *v.toTimestamp();
+        return std::hash<qint64>()(t.seconds() * 1000000007 + t.nanos()) ^ 6;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The same entries in the same order, each of the same kind and bits (-0 is not 0).
+bool sameEntries(const ValueMap& a, const ValueMap& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const Value& x = a.at(i).second;
+        const Value& y = b.at(i).second;
+        if (a.at(i).first != b.at(i).first || x.type() != y.type() || !(x == y))
+            return false;
+        if (x.isDouble() && std::signbit(x.toDouble()) != std::signbit(y.toDouble()))
+            return false;
+    }
+    return true;
+}
+
+ValueMap Decoder::shared(ValueMap m)
+{
+    constexpr qsizetype kMostKeys = 16;
+    if (m.isEmpty() || m.size() > kMostKeys)
+        return m;
+    size_t h = size_t(m.size());
+    for (const auto& [key, v] : m) {
+        const std::optional<size_t> vh = plainHash(v);
+        if (!vh)
+            return m;
+        // Keys come from the decoder's table: one text per name.
+        h = (h ^ size_t(quintptr(key.constData()))) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ *vh) * 0xC2B2AE3D27D4EB4Full;
+    }
+    h ^= h >> 29;
+    if (m_maps.empty())
+        m_maps.resize(1024);
+    if (m_mapsHeld * 2 >= m_maps.size()) {
+        std::vector<Seen> larger(m_maps.size() * 4);
+        for (Seen& s : m_maps) {
+            if (s.map.isEmpty())
+                continue;
+            for (size_t at = s.hash & (larger.size() - 1);; at = (at + 1) & (larger.size() - 1)) {
+                if (larger[at].map.isEmpty()) {
+                    larger[at] = std::move(s);
+                    break;
+                }
+            }
+        }
+        m_maps = std::move(larger);
+    }
+    const size_t mask = m_maps.size() - 1;
+    for (size_t at = h & mask;; at = (at + 1) & mask) {
+        Seen& s = m_maps[at];
+        if (s.map.isEmpty()) {
+            s.hash = h;
+            s.map = m;
+            ++m_mapsHeld;
+            return m;
+        }
+        if (s.hash == h && sameEntries(s.map, m))
+            return s.map;
+    }
+}
 
 Value Decoder::shortText(std::string_view s)
 {
@@ -325,7 +435,7 @@ Value Decoder::value(element e)
         element f;
         if (inner["fields"].get(f))
             return Value(ValueMap());
-        return Value(fields(f));
+        return Value(shared(fields(f)));
     }
     case Reference: {
         std::string_view s;
