@@ -346,6 +346,37 @@ private Q_SLOTS:
             QCOMPARE(readInParts(reply, part), rows);
     }
 
+    // Maps that repeat across a reply may be read into one: each row must still
+    // read as its own, with its own kinds, and change without touching the others.
+    void repeatedMapsKeepWhatEachRowHolds()
+    {
+        const QList<ValueMap> nested{ValueMap{{"n", qint64(1)}, {"t", "uguale"}}, ValueMap{{"n", 1.0}, {"t", "uguale"}},
+                                     ValueMap{{"n", 0.0}}, ValueMap{{"n", -0.0}},
+                                     ValueMap{{"t", "uguale"}, {"n", qint64(1)}}, ValueMap{{"n", qint64(1)}, {"t", "uguale"}}};
+        QByteArray reply("[");
+        for (qsizetype i = 0; i < nested.size(); ++i) {
+            reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
+            reply.append(QByteArray::number(i) + "\",\"fields\":");
+            FirestoreCodec::encodeFields(reply, ValueMap{{"m", nested[i]}}, kNow);
+            reply.append("}}");
+        }
+        reply.append(']');
+        QList<ValueMap> rows = FirestoreCodec::decodeQuery(reply);
+        QCOMPARE(rows.size(), nested.size());
+        for (qsizetype i = 0; i < nested.size(); ++i) {
+            const ValueMap m = rows[i].value(u"m").toMap();
+            QCOMPARE(m.keys(), nested[i].keys());
+            for (const auto& [key, v] : nested[i]) {
+                QCOMPARE(m.value(key).type(), v.type());
+                QCOMPARE(std::signbit(m.value(key).toDouble()), std::signbit(v.toDouble()));
+            }
+        }
+        ValueMap changed = rows[0].value(u"m").toMap();
+        changed.insert(QStringLiteral("t"), Value("altro"));
+        rows[0].insert(QStringLiteral("m"), changed);
+        QCOMPARE(rows[5].value(u"m").toMap().value(u"t"), Value("uguale"));
+    }
+
     void emptyQueryResultGivesNoRows()
     {
         QVERIFY(FirestoreCodec::decodeQuery("[{\"readTime\":\"2026-01-15T10:00:00.123456Z\"}]").isEmpty());
