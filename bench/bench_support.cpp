@@ -4,6 +4,7 @@
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_http.h"
+#include "core/fuso_orario.h"
 #include "core/memoria_heap.h"
 #include "support/local_backend_process.h"
 #include "support/ui_test.h"
@@ -32,8 +33,9 @@ int& senzaSchermo(int& argc)
 BancoProva::BancoProva(int& argc, char** argv)
     : m_app(std::make_unique<QApplication>(senzaSchermo(argc), argv)), m_out(stdout)
 {
-    // The heap as the application keeps it.
+    // The heap and the time zone as the application keeps them.
     MemoriaHeap::trattieni();
+    FusoOrario::leggiUnaVolta();
     TestUi::installTheme();
 }
 

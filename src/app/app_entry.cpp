@@ -9,6 +9,7 @@
 #include "config/impostazioni_mappa.h"
 #include "config/impostazioni_integrazioni.h"
 #include "core/errors.h"
+#include "core/fuso_orario.h"
 #include "core/memoria_heap.h"
 #include "screens/brivana_app.h"
 #include "services/aggiornamenti_service.h"
@@ -94,6 +95,7 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
 {
     Q_UNUSED(arguments); // the application reads none
     MemoriaHeap::trattieni();
+    FusoOrario::leggiUnaVolta();
     const QString impostazioni = fileImpostazioni();
     BackendSettings::setCurrent(BackendSettings::fromFile(impostazioni));
     AppLinks::setCurrent(AppLinks::fromFile(impostazioni));
