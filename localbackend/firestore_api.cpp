@@ -1,6 +1,7 @@
 #include "localbackend/firestore_api.h"
 
 #include "core/json.h"
+#include "localbackend/answer_buffer.h"
 #include "localbackend/api_error.h"
 #include "localbackend/crypto.h"
 #include "localbackend/database.h"
@@ -259,6 +260,7 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
         Rfc3339::appendQuoted(readTime, m_clock.nowMicros());
         QByteArray out("[");
         query.run(m_store, [&](const DocumentRow& row) {
+            AnswerBuffer::makeRoom(out, row.path.size() + row.fields.size() + m_root.size() + 256);
             if (out.size() > 1)
                 out.append(',');
             out.append("{\"document\":");
@@ -270,6 +272,7 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
         if (out.size() == 1)
             out.append("{\"readTime\":" + readTime + '}');
         out.append(']');
+        AnswerBuffer::close(out);
         return out;
     };
     // Until something is written the same query has the same answer, read time
