@@ -140,6 +140,11 @@ private:
         std::vector<Job*> turn;
         for (;;) {
             const int ready = ::epoll_wait(m_poll, events, 64, m_jobs.empty() ? -1 : 1000);
+            // The wake-ups so far are taken before the answers they announce: one
+            // added after this read wakes the next wait, instead of being read
+            // here unseen and left in the queue while the thread sleeps.
+            quint64 count;
+            [[maybe_unused]] const auto n = ::read(m_wake, &count, sizeof count);
             std::vector<Job> taken;
             {
                 const std::lock_guard lock(m_mutex);
@@ -148,11 +153,8 @@ private:
                 taken.swap(m_incoming);
             }
             for (int i = 0; i < ready; ++i) {
-                if (events[i].data.fd == m_wake) {
-                    quint64 count;
-                    [[maybe_unused]] const auto n = ::read(m_wake, &count, sizeof count);
+                if (events[i].data.fd == m_wake)
                     continue;
-                }
                 const auto it = m_jobs.find(events[i].data.fd);
                 if (it != m_jobs.end())
                     turn.push_back(&it->second);
