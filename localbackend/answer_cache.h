@@ -3,27 +3,54 @@
 #include <QByteArray>
 #include <QHash>
 
-#include <deque>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 // Answers to queries kept while nothing is written: each answer is tagged with
 // the store's write generation its read began at, and is given again only to a
 // read that begins at the same generation with no write under way. A write moves
-// the generation, so every answer from before it is dropped. Bounded in bytes.
+// the generation, so every answer from before it is dropped. Bounded in bytes,
+// the least recently given going first.
 class AnswerCache
 {
 public:
     static constexpr qsizetype budgetBytes = 96 * 1024 * 1024;
     static constexpr qsizetype largestBytes = 48 * 1024 * 1024;
 
-    std::optional<QByteArray> find(const QByteArray& key, quint64 generation) const;
-    void store(const QByteArray& key, quint64 generation, const QByteArray& answer);
+    // The answer to `key` for a read that began at `generation` with no write
+    // under way: the one kept, or the one another read of the same generation is
+    // making now, waited for, else the one `make` gives here, then kept. The body
+    // is shared, never copied. A read older than the newest generation seen makes
+    // its own and keeps nothing.
+    QByteArray answer(const QByteArray& key, quint64 generation, const std::function<QByteArray()>& make);
 
 private:
-    mutable std::mutex m_mutex;
+    // One answer being made, and those waiting for it.
+    struct Making
+    {
+        bool done = false;
+        std::optional<QByteArray> answer; // none when its making failed
+    };
+    struct Kept
+    {
+        QByteArray answer;
+        std::list<QByteArray>::iterator use;
+    };
+
+    void moveTo(quint64 generation);
+    void finish(const QByteArray& key, quint64 generation, const std::shared_ptr<Making>& making,
+                const std::optional<QByteArray>& answer);
+    void keep(const QByteArray& key, const QByteArray& answer);
+
+    std::mutex m_mutex;
+    std::condition_variable m_made;
     quint64 m_generation = 0;
-    QHash<QByteArray, QByteArray> m_answers;
-    std::deque<QByteArray> m_order; // oldest first
+    QHash<QByteArray, Kept> m_answers;
+    std::list<QByteArray> m_uses; // least recently given first
+    QHash<QByteArray, std::shared_ptr<Making>> m_making;
     qsizetype m_bytes = 0;
 };

@@ -1,6 +1,7 @@
 #include "localbackend/firestore_api.h"
 
 #include "core/json.h"
+#include "localbackend/answer_buffer.h"
 #include "localbackend/api_error.h"
 #include "localbackend/crypto.h"
 #include "localbackend/database.h"
@@ -252,35 +253,34 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
     const QStringList collection = query.collectionPath().split(u'/');
     require(AccessRules::canQuery(caller, collection) || AccessRules::canQuerySharedChat(caller, collection, m_store));
 
+    // A year of documents is written straight from the store onto the answer:
+    // neither parsed nor held a second time.
+    const auto encode = [&] {
+        QByteArray readTime;
+        Rfc3339::appendQuoted(readTime, m_clock.nowMicros());
+        QByteArray out("[");
+        query.run(m_store, [&](const DocumentRow& row) {
+            AnswerBuffer::makeRoom(out, row.path.size() + row.fields.size() + m_root.size() + 256);
+            if (out.size() > 1)
+                out.append(',');
+            out.append("{\"document\":");
+            FirestoreNames::writeDocument(out, m_root, row);
+            out.append(",\"readTime\":");
+            out.append(readTime);
+            out.append('}');
+        });
+        if (out.size() == 1)
+            out.append("{\"readTime\":" + readTime + '}');
+        out.append(']');
+        AnswerBuffer::close(out);
+        return out;
+    };
     // Until something is written the same query has the same answer, read time
     // included: the documents are what they were at that time.
     const Database::WriteState state = m_store.database().readState();
-    const QByteArray key = query.collectionPath().toUtf8() + '\n' + request.body;
-    if (state.writing == 0) {
-        if (const std::optional<QByteArray> kept = m_answers.find(key, state.generation))
-            return ApiReply::json(*kept);
-    }
-
-    // A year of documents is written straight from the store onto the answer:
-    // neither parsed nor held a second time.
-    QByteArray readTime;
-    Rfc3339::appendQuoted(readTime, m_clock.nowMicros());
-    QByteArray out("[");
-    query.run(m_store, [&](const DocumentRow& row) {
-        if (out.size() > 1)
-            out.append(',');
-        out.append("{\"document\":");
-        FirestoreNames::writeDocument(out, m_root, row);
-        out.append(",\"readTime\":");
-        out.append(readTime);
-        out.append('}');
-    });
-    if (out.size() == 1)
-        out.append("{\"readTime\":" + readTime + '}');
-    out.append(']');
-    if (state.writing == 0)
-        m_answers.store(key, state.generation, out);
-    return ApiReply::json(out);
+    if (state.writing != 0)
+        return ApiReply::json(encode());
+    return ApiReply::json(m_answers.answer(query.collectionPath().toUtf8() + '\n' + request.body, state.generation, encode));
 }
 
 DocumentWrite FirestoreApi::parseCommitWrite(const Value& entry) const

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,8 @@ struct Job
     std::function<void(bool)> done;
     qsizetype piece = 0;
     qsizetype offset = 0;
+    qsizetype left = 0; // bytes still to write
+    Clock::time_point started;
     Clock::time_point lastProgress;
     bool watched = false;
 };
@@ -34,20 +37,23 @@ enum class Outcome { Sent, Blocked, Failed };
 // One answer takes this much of a turn at most, so that the others of its lane
 // move on beside it, however fast its client reads.
 constexpr qsizetype turnBytes = 1024 * 1024;
+// The oldest answer still far from its end takes this much: enough to fill its
+// socket, so the answer that has waited longest is the next to be done.
+constexpr qsizetype oldestTurnBytes = 4 * 1024 * 1024;
 
-// As much as the socket takes now, up to a turn, the pieces gathered into one call.
-Outcome push(Job& job)
+// As much as the socket takes now, up to `most`, the pieces gathered into one call.
+Outcome push(Job& job, qsizetype most)
 {
     qsizetype turn = 0;
     while (job.piece < job.pieces.size()) {
-        if (turn >= turnBytes)
+        if (turn >= most)
             return Outcome::Blocked;
         iovec parts[8];
         int count = 0;
         for (qsizetype i = job.piece; i < job.pieces.size() && count < 8; ++i) {
             const qsizetype skip = i == job.piece ? job.offset : 0;
             parts[count].iov_base = const_cast<char*>(job.pieces[i].constData() + skip);
-            parts[count].iov_len = size_t(qMin(job.pieces[i].size() - skip, turnBytes - turn));
+            parts[count].iov_len = size_t(qMin(job.pieces[i].size() - skip, most - turn));
             ++count;
         }
         msghdr message{};
@@ -61,6 +67,7 @@ Outcome push(Job& job)
         }
         job.lastProgress = Clock::now();
         turn += n;
+        job.left -= n;
         qsizetype left = n;
         while (job.piece < job.pieces.size() && left >= job.pieces[job.piece].size() - job.offset) {
             left -= job.pieces[job.piece].size() - job.offset;
@@ -107,8 +114,12 @@ public:
         ::close(m_poll);
     }
 
+    // What its answers have still to write, all together.
+    qint64 left() const { return m_left.load(std::memory_order_relaxed); }
+
     void add(Job job)
     {
+        m_left.fetch_add(job.left, std::memory_order_relaxed);
         {
             const std::lock_guard lock(m_mutex);
             m_incoming.push_back(std::move(job));
@@ -126,8 +137,14 @@ private:
     void run()
     {
         epoll_event events[64];
+        std::vector<Job*> turn;
         for (;;) {
             const int ready = ::epoll_wait(m_poll, events, 64, m_jobs.empty() ? -1 : 1000);
+            // The wake-ups so far are taken before the answers they announce: one
+            // added after this read wakes the next wait, instead of being read
+            // here unseen and left in the queue while the thread sleeps.
+            quint64 count;
+            [[maybe_unused]] const auto n = ::read(m_wake, &count, sizeof count);
             std::vector<Job> taken;
             {
                 const std::lock_guard lock(m_mutex);
@@ -136,20 +153,19 @@ private:
                 taken.swap(m_incoming);
             }
             for (int i = 0; i < ready; ++i) {
-                if (events[i].data.fd == m_wake) {
-                    quint64 count;
-                    [[maybe_unused]] const auto n = ::read(m_wake, &count, sizeof count);
+                if (events[i].data.fd == m_wake)
                     continue;
-                }
                 const auto it = m_jobs.find(events[i].data.fd);
                 if (it != m_jobs.end())
-                    advance(it->second);
+                    turn.push_back(&it->second);
             }
             for (Job& job : taken) {
-                job.lastProgress = Clock::now();
+                job.started = job.lastProgress = Clock::now();
                 const int fd = job.fd;
-                advance(m_jobs.emplace(fd, std::move(job)).first->second);
+                turn.push_back(&m_jobs.emplace(fd, std::move(job)).first->second);
             }
+            take(turn);
+            turn.clear();
             const Clock::time_point now = Clock::now();
             for (auto it = m_jobs.begin(); it != m_jobs.end();) {
                 Job& job = it->second;
@@ -163,9 +179,34 @@ private:
         }
     }
 
-    void advance(Job& job)
+    // The answers that end within a turn go first: they hold no one up for long,
+    // and a small one is not kept waiting behind a year. Then the others from the
+    // oldest, which takes a longer turn: a year's answer finishes in the order
+    // it was asked for instead of all of them crawling together, and each other
+    // still moves on by a turn.
+    void take(std::vector<Job*>& turn)
     {
-        switch (push(job)) {
+        std::sort(turn.begin(), turn.end(), [](const Job* a, const Job* b) {
+            const bool aEnds = a->left <= turnBytes;
+            const bool bEnds = b->left <= turnBytes;
+            if (aEnds != bEnds)
+                return aEnds;
+            return a->started < b->started;
+        });
+        bool oldest = true;
+        for (Job* job : turn) {
+            const bool ends = job->left <= turnBytes;
+            advance(*job, ends || !oldest ? turnBytes : oldestTurnBytes);
+            oldest = oldest && ends;
+        }
+    }
+
+    void advance(Job& job, qsizetype most)
+    {
+        const qsizetype before = job.left;
+        const Outcome outcome = push(job, most);
+        m_left.fetch_sub(before - job.left, std::memory_order_relaxed);
+        switch (outcome) {
         case Outcome::Sent:
             finish(job, true);
             return;
@@ -192,6 +233,7 @@ private:
         std::function<void(bool)> done = std::move(job.done);
         if (job.watched)
             ::epoll_ctl(m_poll, EPOLL_CTL_DEL, fd, nullptr);
+        m_left.fetch_sub(job.left, std::memory_order_relaxed);
         ::close(fd);
         m_jobs.erase(fd);
         done(sent);
@@ -204,6 +246,7 @@ private:
     std::mutex m_mutex;
     bool m_stop = false;
     std::vector<Job> m_incoming;
+    std::atomic<qint64> m_left{0};
     // Touched by the lane's thread only.
     std::unordered_map<int, Job> m_jobs;
 };
@@ -221,6 +264,16 @@ void ReplySender::send(int fd, QList<QByteArray> pieces, std::function<void(bool
     Job job;
     job.fd = fd;
     job.pieces = std::move(pieces);
+    for (const QByteArray& piece : job.pieces)
+        job.left += piece.size();
     job.done = std::move(done);
-    m_lanes[m_next.fetch_add(1, std::memory_order_relaxed) % m_lanes.size()]->add(std::move(job));
+    // To the lane with the least still to write: no lane's answers crawl while another's run free.
+    const size_t first = m_next.fetch_add(1, std::memory_order_relaxed);
+    Lane* lane = nullptr;
+    for (size_t i = 0; i < m_lanes.size(); ++i) {
+        Lane* candidate = m_lanes[(first + i) % m_lanes.size()].get();
+        if (!lane || candidate->left() < lane->left())
+            lane = candidate;
+    }
+    lane->add(std::move(job));
 }

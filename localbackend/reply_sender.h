@@ -12,7 +12,8 @@
 // waiting on many sockets at once: the front end's thread never copies a year
 // of invoices into the kernel itself, so the small answers of the other
 // connections do not queue behind it, and a client that reads slowly holds up
-// no thread.
+// no thread. Each answer goes to the thread with the least still to write; on
+// each, those about to end go first, then the others from the oldest.
 class ReplySender
 {
 public:

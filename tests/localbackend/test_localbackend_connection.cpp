@@ -18,6 +18,8 @@ class TestLocalBackendConnection : public QObject
     Q_OBJECT
 private:
     static constexpr int bigDocuments = 4;
+    // Enough for an answer that takes its sender thread many turns.
+    static constexpr int longDocuments = 40;
     static constexpr int bigText = 150 * 1000;
 
     LocalBackendProcess m_backend;
@@ -106,15 +108,15 @@ private:
     }
 
     // All requests written at once, on each of `connections` sockets; the last one closes.
-    void pipeline(int connections, int rounds)
+    void pipeline(int connections, int rounds, int bigRows = bigDocuments)
     {
         QByteArray bytes;
         QList<Expected> expected;
         for (int round = 0; round < rounds; ++round) {
             const bool last = round == rounds - 1;
-            bytes += bigQuery(3) + smallGet(round % 3) + smallGet((round + 1) % 3) + bigQuery(bigDocuments, last);
+            bytes += bigQuery(3) + smallGet(round % 3) + smallGet((round + 1) % 3) + bigQuery(bigRows, last);
             expected << Expected{3, -1} << Expected{-1, round % 3} << Expected{-1, (round + 1) % 3}
-                     << Expected{bigDocuments, -1};
+                     << Expected{bigRows, -1};
         }
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
         QList<QByteArray> received(connections);
@@ -153,7 +155,7 @@ private Q_SLOTS:
         QVERIFY2(!m_backend.start().isEmpty(), qPrintable(m_backend.errorText()));
         m_http = std::make_unique<BackendHttp>(m_backend.baseUrl());
         m_user = m_http->newUser();
-        for (int i = 0; i < bigDocuments; ++i) {
+        for (int i = 0; i < longDocuments; ++i) {
             const ValueMap fields{{QStringLiteral("ordine"), Typed::integer(i)},
                                   {QStringLiteral("testo"), Typed::str(QString(bigText, QChar(u'a' + i)))}};
             QCOMPARE(m_http->patchDoc(QStringLiteral("users/%1/grandi/g%2").arg(m_user.uid).arg(i), fields, m_user.idToken).status,
@@ -171,14 +173,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("connections");
         QTest::addColumn<int>("rounds");
-        QTest::newRow("one connection") << 1 << 6;
-        QTest::newRow("eight connections at once") << 8 << 4;
+        QTest::addColumn<int>("bigRows");
+        QTest::newRow("one connection") << 1 << 6 << int(bigDocuments);
+        QTest::newRow("eight connections at once") << 8 << 4 << int(bigDocuments);
+        // Answers of several megabytes, each written over many turns beside the others.
+        QTest::newRow("eight connections, answers of many turns") << 8 << 2 << int(longDocuments);
     }
     void pipelinedAnswersComeWholeAndInOrder()
     {
         QFETCH(int, connections);
         QFETCH(int, rounds);
-        pipeline(connections, rounds);
+        QFETCH(int, bigRows);
+        pipeline(connections, rounds, bigRows);
     }
 
     // The interim answer first, then the large one whole.

@@ -49,6 +49,15 @@ private:
         return out;
     }
 
+    // A query of the user's collections, for sending several at once.
+    QNetworkRequest queryRequest() const
+    {
+        QNetworkRequest request(m_http->base().resolved(QUrl(m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)))));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + m_user.idToken.toUtf8());
+        return request;
+    }
+
     void put(const QString& path, const QByteArray& fields)
     {
         const HttpResult r = m_http->send("PATCH", m_http->docs(path), "{\"fields\":" + j(fields.constData()) + "}",
@@ -213,9 +222,7 @@ private Q_SLOTS:
                                 + j("{'from':[{'collectionId':'coppie'}],'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}")
                                 + "}";
         QNetworkAccessManager nam;
-        QNetworkRequest request(m_http->base().resolved(QUrl(m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)))));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        request.setRawHeader("Authorization", "Bearer " + m_user.idToken.toUtf8());
+        const QNetworkRequest request = queryRequest();
         QList<ValueList> answers;
         int inFlight = 0;
         const auto send = [&] {
@@ -260,6 +267,50 @@ private Q_SLOTS:
             QCOMPARE(names.size() % 2, 0);
             for (qsizetype k = 0; k + 1 < names.size(); k += 2)
                 QCOMPARE(names[k].chopped(1) + u'a', names[k + 1]);
+        }
+    }
+
+    void identicalQueriesAtOnceEachGetTheWholeAnswer()
+    {
+        // Clients opening the same list at once send the same query: one read
+        // makes the answer and the others wait for it. Each gets it whole, and
+        // after a write every one of them sees the write.
+        const QString c = QStringLiteral("users/%1/elenco").arg(m_user.uid);
+        constexpr int documents = 300;
+        ValueList writes;
+        for (int i = 0; i < documents; ++i) {
+            const QString name = m_http->documentName(c + QStringLiteral("/d%1").arg(i, 3, 10, QChar(u'0')));
+            const ValueMap fields{{"n", Typed::integer(i)}, {"testo", Typed::str(QString(2000, QChar(u'a' + i % 26)))}};
+            writes.append(ValueMap{{"update", ValueMap{{"name", name}, {"fields", fields}}}});
+        }
+        QCOMPARE(m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}}, m_user.idToken)
+                     .status,
+                 200);
+        const QByteArray body = "{\"structuredQuery\":"
+                                + j("{'from':[{'collectionId':'elenco'}],'orderBy':[{'field':{'fieldPath':'n'}}]}") + "}";
+        QNetworkAccessManager nam;
+        const QNetworkRequest request = queryRequest();
+        for (int round = 0; round < 3; ++round) {
+            put(c + QStringLiteral("/d000"), "{'n':{'integerValue':'0'},'giro':{'integerValue':'" + QByteArray::number(round) + "'}}");
+            QList<QByteArray> answers;
+            for (int k = 0; k < 6; ++k) {
+                QNetworkReply* reply = nam.post(request, body);
+                connect(reply, &QNetworkReply::finished, this, [&answers, reply] {
+                    reply->deleteLater();
+                    const bool ok = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+                    answers.append(ok ? reply->readAll() : QByteArray("failed"));
+                });
+            }
+            QVERIFY(QTest::qWaitFor([&] { return answers.size() == 6; }, 30000));
+            for (const QByteArray& answer : answers) {
+                QCOMPARE(answer, answers.first());
+                const ValueList rows = Json::parse(answer).toList();
+                QCOMPARE(rows.size(), documents);
+                const ValueMap first = rows.first().toMap().value(u"document").toMap().value(u"fields").toMap();
+                QCOMPARE(first.value(u"giro").toMap().value(u"integerValue").toString(), QString::number(round));
+                const ValueMap last = rows.last().toMap().value(u"document").toMap().value(u"fields").toMap();
+                QCOMPARE(last.value(u"testo").toMap().value(u"stringValue").toString().size(), 2000);
+            }
         }
     }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+
+// The buffer an answer is written into. A large one grows by doubling and its
+// new room is marked for huge pages: a year of invoices then faults in 2 MB at a
+// time rather than 4 KB, and on this kind of machine each fault costs as much as
+// copying tens of kilobytes.
+namespace AnswerBuffer {
+
+// At least `more` bytes free at the end of `out`.
+void makeRoom(QByteArray& out, qsizetype more);
+// The room left over given back, once the answer is whole.
+void close(QByteArray& out);
+
+} // namespace AnswerBuffer
