@@ -43,7 +43,6 @@ PrimaNotaScreen::PrimaNotaScreen(QWidget* parent)
     : GlassBackground(nullptr, parent), m_anno(Platform::clock().now().toLocalTime().date().year())
 {
     setObjectName(QStringLiteral("primaNotaScreen"));
-    ricostruisci();
     carica();
 }
 
@@ -97,12 +96,13 @@ QCoro::Task<> PrimaNotaScreen::carica()
 {
     QPointer<PrimaNotaScreen> self(this);
     const int anno = m_anno;
+    // The reads go out before the waiting page is built, which they need not wait for;
+    // the registers first, the accounts' short read goes while they are read.
+    QCoro::Task<CaricoPrimaNota> tRegistro = PrimaNotaService::instance().caricaConApertura(anno);
+    QCoro::Task<QList<ContoPagamento>> tConti = AnagraficaService::instance().conti();
     m_caricamento = true;
     ricostruisci();
     try {
-        // Both start now: the accounts' short read goes while the registers are read.
-        QCoro::Task<QList<ContoPagamento>> tConti = AnagraficaService::instance().conti();
-        QCoro::Task<CaricoPrimaNota> tRegistro = PrimaNotaService::instance().caricaConApertura(anno);
         QList<ContoPagamento> conti = co_await tConti;
         CaricoPrimaNota registro = co_await tRegistro;
         if (!self)
