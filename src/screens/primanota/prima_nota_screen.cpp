@@ -30,6 +30,7 @@
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QListView>
@@ -188,18 +189,18 @@ void PrimaNotaScreen::ricostruisci()
                              QString::number(righe.size()) + QStringLiteral(" movimenti nel ") + QString::number(m_anno)
                                  + QStringLiteral(" · entrate, uscite e saldo progressivo"),
                              {entrate, uscite, saldo});
-    m_colonna->insertWidget(0, m_testata);
+    metti(0, m_testata);
     if (!m_filtri) {
         m_filtri = filtri();
         m_chiaveFiltri = chiave;
-        m_colonna->insertWidget(1, m_filtri);
+        metti(1, m_filtri);
     }
     m_esporta->setEnabled(!m_caricamento);
     m_ricarica->setEnabled(!m_caricamento);
 
     m_lista = nullptr;
     auto aggiungi = [this](QWidget* parte) {
-        m_colonna->insertWidget(int(2 + m_corpo.size()), parte);
+        metti(int(2 + m_corpo.size()), parte);
         m_corpo.append(parte);
     };
     if (m_caricamento) {
@@ -208,6 +209,18 @@ void PrimaNotaScreen::ricostruisci()
         aggiungi(fasciaApertura());
         aggiungi(righe.isEmpty() ? vuoto() : tabella(righe));
     }
+    // In a column already on screen the parts reach the scroller's height one layout pass per
+    // level, each posted for a later turn: they run now, from the column up, so that the first
+    // paint is of the page laid out, not of the column as tall as it was.
+    for (QWidget* livello = m_colonna->parentWidget(); livello && livello != this; livello = livello->parentWidget())
+        QCoreApplication::sendPostedEvents(livello, QEvent::LayoutRequest);
+}
+
+void PrimaNotaScreen::metti(int indice, QWidget* parte)
+{
+    m_colonna->insertWidget(indice, parte);
+    // Shown now, not at the layout's next turn: until then the layout counts it as hidden.
+    parte->show();
 }
 
 QWidget* PrimaNotaScreen::filtri()

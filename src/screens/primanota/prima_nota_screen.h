@@ -39,6 +39,8 @@ private:
     void ricostruisci();
     // The year, the filters and the accounts: what the filter row offers and shows.
     QString chiaveFiltri() const;
+    // `parte` into the column at `indice`, shown.
+    void metti(int indice, QWidget* parte);
     QWidget* filtri();
     QWidget* fasciaApertura();
     QWidget* tabella(const QList<MovimentoPrimaNota>& righe);
