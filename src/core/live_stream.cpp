@@ -31,13 +31,24 @@ void LiveStreamBase::requestStart()
     if (m_startRequested)
         return;
     m_startRequested = true;
-    QMetaObject::invokeMethod(this, [this] { startLoad(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_started)
+            startLoad();
+    }, Qt::QueuedConnection);
+}
+
+void LiveStreamBase::startNow()
+{
+    m_startRequested = true;
+    if (!m_started)
+        startLoad();
 }
 
 void LiveStreamBase::startLoad()
 {
     if (m_done)
         return;
+    m_started = true;
     m_loading = true;
     launchLoad();
 }

@@ -31,6 +31,8 @@ public:
     bool isDone() const { return m_done; }
     // One change event: loads again, after the load that runs.
     void onChange();
+    // Starts at once instead of at the next turn: for a caller that has attached all its callbacks.
+    void startNow();
 
 protected:
     explicit LiveStreamBase(Follow follow);
@@ -45,6 +47,7 @@ private:
 
     Follow m_follow;
     bool m_startRequested = false;
+    bool m_started = false;
     bool m_loading = false;
     bool m_done = false;
     int m_pending = 0;

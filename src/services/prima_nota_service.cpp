@@ -8,6 +8,8 @@
 #include "services/registro_annuale.h"
 #include "services/scadenzario_service.h"
 
+#include <QThreadPool>
+
 namespace {
 
 const QString kCollezionePrimaNota = QStringLiteral("prima_nota");
@@ -36,6 +38,15 @@ QCoro::Task<> attendiCaricoPrimaNota(QCoro::Task<T>& task, std::optional<T>& val
         if (!primoErrore)
             primoErrore = std::current_exception();
     }
+}
+
+// Freeing a year of invoices is tens of thousands of blocks: a worker does it, not the
+// thread that is about to paint the register. What is moved in is shared only by
+// implicitly shared handles, whose counts are atomic.
+template <typename... F>
+void lasciaAltrovePn(F&&... fonti)
+{
+    QThreadPool::globalInstance()->start([... f = std::move(fonti)]() mutable { (f.reset(), ...); });
 }
 
 // The year's map in meta/prima_nota_saldi; none without the document or the map.
@@ -129,7 +140,9 @@ QCoro::Task<QList<MovimentoPrimaNota>> PrimaNotaService::carica(int anno)
     co_await attendiCaricoPrimaNota(tComuni, c, errore);
     if (errore)
         std::rethrow_exception(errore);
-    co_return componi(anno, *a, *c);
+    QList<MovimentoPrimaNota> out = componi(anno, *a, *c);
+    lasciaAltrovePn(std::move(a), std::move(c));
+    co_return out;
 }
 
 QCoro::Task<std::optional<SaldiConti>> PrimaNotaService::saldiApertura(int anno)
@@ -152,12 +165,13 @@ QCoro::Task<CaricoPrimaNota> PrimaNotaService::caricaConApertura(int anno)
 {
     if (!connessoPrimaNota())
         co_return CaricoPrimaNota{};
-    // The year's reads and the map of every year's opening start together; the year
-    // before is read only when its closing is to be proposed, and then shares the lists.
+    // The year's reads and the map of every year's opening start together, the issued
+    // year first: it is by far the longest to come. The year before is read only when
+    // its closing is to be proposed, and then shares the lists.
+    QCoro::Task<FontiComuni> tComuni = fontiComuni();
+    QCoro::Task<FontiAnno> tAnno = fontiAnno(anno);
     QCoro::Task<std::optional<ValueMap>> tSaldi =
         RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(kSaldiPrimaNota));
-    QCoro::Task<FontiAnno> tAnno = fontiAnno(anno);
-    QCoro::Task<FontiComuni> tComuni = fontiComuni();
     std::exception_ptr errore;
     std::optional<std::optional<ValueMap>> saldi;
     co_await attendiCaricoPrimaNota(tSaldi, saldi, errore);
@@ -179,6 +193,7 @@ QCoro::Task<CaricoPrimaNota> PrimaNotaService::caricaConApertura(int anno)
     if (prima)
         out.proposta = RegistroPrimaNota::aperturaProposta(saldiDelAnnoPn(*saldi, anno - 1).value_or(SaldiConti{}),
                                                            componi(anno - 1, *prima, *c));
+    lasciaAltrovePn(std::move(a), std::move(c), std::move(prima));
     co_return out;
 }
 

@@ -56,8 +56,12 @@ QCoro::Task<T> di(std::unique_ptr<LiveStream<T>> stream)
         s->errore = e;
         s->chiudi();
     });
+    // Both callbacks are in: the read goes out now rather than at the caller's next turn.
+    stream->startNow();
     Attesa<T> attesa{s};
     co_await attesa;
+    // Gone as soon as it has answered: its loader may hold what it read, shared with the value.
+    stream.reset();
     if (s->errore)
         std::rethrow_exception(s->errore);
     co_return std::move(*s->valore);

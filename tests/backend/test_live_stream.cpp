@@ -90,6 +90,20 @@ private Q_SLOTS:
         QCOMPARE(values.last().rows, 4);
     }
 
+    // Started at once, the load runs in the call, and the turn that would have started it adds none.
+    void startNowLoadsOnceAtOnce()
+    {
+        auto s = stream();
+        s->startNow();
+        QCOMPARE(runs, 1);
+        QTRY_COMPARE(values.size(), 1);
+        QVERIFY(f.proxy->waitIdle());
+        QCOMPARE(runs, 1);
+        write();
+        QTRY_COMPARE(values.size(), 2);
+        QCOMPARE(runs, 2);
+    }
+
     void writeDuringTheFirstLoadCausesNoReload()
     {
         gate.closed = true;

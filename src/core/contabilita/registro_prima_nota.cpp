@@ -19,15 +19,15 @@ QString trattinoPn()
     return QStringLiteral(" \u2014 ");
 }
 
-bool nellAnnoPn(const MovimentoPrimaNota& m, int anno)
+bool nellAnnoPn(const QDateTime& data, bool dataNota, int anno)
 {
     // Every dateless row carries dataNota false, so the wall-clock year alone decides.
-    return m.dataNota && m.data.date().year() == anno;
+    return dataNota && data.date().year() == anno;
 }
 
 void aggiungiNellAnnoPn(QList<MovimentoPrimaNota>& out, MovimentoPrimaNota m, int anno)
 {
-    if (nellAnnoPn(m, anno))
+    if (nellAnnoPn(m.data, m.dataNota, anno))
         out.append(std::move(m));
 }
 
@@ -67,50 +67,87 @@ QSet<QString> numeriGiaIncassati(const QList<Incasso>& incassi)
     return out;
 }
 
-QList<MovimentoPrimaNota> daFattura(const ScadenzaFattura& s, bool emessa)
-{
-    MovimentoPrimaNota base;
-    base.entrata = s.tipoDocumento.startsWith(u"TD04") ? !emessa : emessa;
-    const bool conNumero = s.numero && !s.numero->trimmed().isEmpty();
-    if (conNumero)
-        base.descrizione = (emessa ? QStringLiteral("Fattura n. ") : QStringLiteral("Fornitore n. ")) + *s.numero
-                           + trattinoPn() + s.controparte;
-    else
-        base.descrizione = s.controparte;
-    if (s.numero)
-        base.riferimento = QStringLiteral("n. ") + *s.numero;
-    base.origine = emessa ? OrigineMovimento::fatturaEmessa : OrigineMovimento::fatturaRicevuta;
-    base.riferimentoId = s.id;
+namespace {
 
-    QList<MovimentoPrimaNota> out;
+// Each movement of `s` given to `dai`, once `serve` has said from its date that it is
+// wanted: one left out of the year costs no text. The texts are made once per invoice
+// and each movement is made in place, not copied from a first one.
+template <typename Serve, typename Dai>
+void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai dai)
+{
+    QList<Acconto> acconti;
     if (!s.acconti.isEmpty()) {
-        QList<Acconto> acconti = s.acconti;
+        acconti = s.acconti;
         Acconto::ordina(acconti);
+    } else if (!s.pagata) {
+        return;
+    }
+    QString descrizione;
+    std::optional<QString> riferimento;
+    bool testi = false;
+    const auto faiTesti = [&] {
+        if (testi)
+            return;
+        testi = true;
+        const bool conNumero = s.numero && !QStringView(*s.numero).trimmed().isEmpty();
+        if (conNumero)
+            descrizione = (emessa ? QStringLiteral("Fattura n. ") : QStringLiteral("Fornitore n. ")) + *s.numero
+                          + trattinoPn() + s.controparte;
+        else
+            descrizione = s.controparte;
+        if (s.numero)
+            riferimento = QStringLiteral("n. ") + *s.numero;
+    };
+    const auto movimento = [&](QString id, const QDateTime& data, bool dataNota, double importo) {
+        MovimentoPrimaNota m;
+        m.id = std::move(id);
+        m.data = data;
+        m.dataNota = dataNota;
+        m.importo = std::fabs(importo);
+        m.entrata = s.tipoDocumento.startsWith(u"TD04") ? !emessa : emessa;
+        m.origine = emessa ? OrigineMovimento::fatturaEmessa : OrigineMovimento::fatturaRicevuta;
+        m.riferimentoId = s.id;
+        return m;
+    };
+    if (!acconti.isEmpty()) {
         const bool numerati = acconti.size() >= 2;
         for (qsizetype k = 0; k < acconti.size(); ++k) {
-            MovimentoPrimaNota m = base;
-            m.id = QStringLiteral("fat_") + s.id + u'_' + QString::number(k);
-            m.data = acconti.at(k).data;
-            m.dataNota = !eDataIgnota(m.data);
-            m.importo = std::fabs(acconti.at(k).importo);
+            const Acconto& a = acconti.at(k);
+            const bool dataNota = !eDataIgnota(a.data);
+            if (!serve(a.data, dataNota))
+                continue;
+            faiTesti();
+            MovimentoPrimaNota m = movimento(QStringLiteral("fat_") + s.id + u'_' + QString::number(k), a.data, dataNota,
+                                             a.importo);
             if (numerati)
-                m.descrizione += QStringLiteral(" (acconto ") + QString::number(k + 1) + u')';
-            out.append(std::move(m));
+                m.descrizione = descrizione + QStringLiteral(" (acconto ") + QString::number(k + 1) + u')';
+            else
+                m.descrizione = descrizione;
+            m.riferimento = riferimento;
+            dai(std::move(m));
         }
-        return out;
+        return;
     }
-    if (!s.pagata)
-        return out;
-    MovimentoPrimaNota m = base;
-    m.id = QStringLiteral("fat_") + s.id;
-    if (s.dataPagamento && s.dataPagamento->isValid()) {
-        m.data = *s.dataPagamento;
-    } else {
-        m.data = s.data;
-        m.dataNota = s.hasData;
-    }
-    m.importo = std::fabs(s.totale);
-    out.append(std::move(m));
+    const bool pagamento = s.dataPagamento && s.dataPagamento->isValid();
+    const QDateTime& data = pagamento ? *s.dataPagamento : s.data;
+    const bool dataNota = pagamento || s.hasData;
+    if (!serve(data, dataNota))
+        return;
+    faiTesti();
+    MovimentoPrimaNota m = movimento(QStringLiteral("fat_") + s.id, data, dataNota, s.totale);
+    m.descrizione = std::move(descrizione);
+    m.riferimento = std::move(riferimento);
+    dai(std::move(m));
+}
+
+} // namespace
+
+QList<MovimentoPrimaNota> daFattura(const ScadenzaFattura& s, bool emessa)
+{
+    QList<MovimentoPrimaNota> out;
+    movimentiFattura(
+        s, emessa, [](const QDateTime&, bool) { return true; },
+        [&out](MovimentoPrimaNota&& m) { out.append(std::move(m)); });
     return out;
 }
 
@@ -142,21 +179,20 @@ QList<MovimentoPrimaNota> componi(int anno, const QList<MovimentoPrimaNota>& man
     for (const Incasso& i : incassi)
         aggiungiNellAnnoPn(out, daIncasso(i), anno);
     const QSet<QString> giaIncassati = numeriGiaIncassati(incassi);
+    const auto nellAnno = [anno](const QDateTime& data, bool dataNota) { return nellAnnoPn(data, dataNota, anno); };
+    const auto aggiungi = [&out](MovimentoPrimaNota&& m) { out.append(std::move(m)); };
     for (const ScadenzaFattura& s : emesse) {
-        const QString numero = s.numero.value_or(QString()).trimmed();
-        if (!numero.isEmpty() && giaIncassati.contains(numero))
-            continue;
-        for (MovimentoPrimaNota& m : daFattura(s, true))
-            aggiungiNellAnnoPn(out, std::move(m), anno);
+        if (s.numero && !giaIncassati.isEmpty()) {
+            const QString numero = s.numero->trimmed();
+            if (!numero.isEmpty() && giaIncassati.contains(numero))
+                continue;
+        }
+        movimentiFattura(s, true, nellAnno, aggiungi);
     }
-    for (const ScadenzaFattura& s : noteCredito) {
-        for (MovimentoPrimaNota& m : daFattura(s, true))
-            aggiungiNellAnnoPn(out, std::move(m), anno);
-    }
-    for (const ScadenzaFattura& s : passive) {
-        for (MovimentoPrimaNota& m : daFattura(s, false))
-            aggiungiNellAnnoPn(out, std::move(m), anno);
-    }
+    for (const ScadenzaFattura& s : noteCredito)
+        movimentiFattura(s, true, nellAnno, aggiungi);
+    for (const ScadenzaFattura& s : passive)
+        movimentiFattura(s, false, nellAnno, aggiungi);
     for (const F24Pagamento& f : f24) {
         if (std::optional<MovimentoPrimaNota> m = daF24(f))
             aggiungiNellAnnoPn(out, std::move(*m), anno);

@@ -30,6 +30,7 @@
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QListView>
@@ -43,7 +44,6 @@ PrimaNotaScreen::PrimaNotaScreen(QWidget* parent)
     : GlassBackground(nullptr, parent), m_anno(Platform::clock().now().toLocalTime().date().year())
 {
     setObjectName(QStringLiteral("primaNotaScreen"));
-    ricostruisci();
     carica();
 }
 
@@ -97,17 +97,24 @@ QCoro::Task<> PrimaNotaScreen::carica()
 {
     QPointer<PrimaNotaScreen> self(this);
     const int anno = m_anno;
+    // The reads go out before the waiting page is built, which they need not wait for;
+    // the registers first, the accounts' short read goes while they are read.
+    QCoro::Task<CaricoPrimaNota> tRegistro = PrimaNotaService::instance().caricaConApertura(anno);
+    QCoro::Task<QList<ContoPagamento>> tConti = AnagraficaService::instance().conti();
     m_caricamento = true;
     ricostruisci();
     try {
-        // Both start now: the accounts' short read goes while the registers are read.
-        QCoro::Task<QList<ContoPagamento>> tConti = AnagraficaService::instance().conti();
-        QCoro::Task<CaricoPrimaNota> tRegistro = PrimaNotaService::instance().caricaConApertura(anno);
         QList<ContoPagamento> conti = co_await tConti;
+        if (!self)
+            co_return;
+        // The accounts come long before the registers: the filter row that offers them is
+        // made now, while those are read, and stays when they come.
+        m_conti = std::move(conti);
+        if (chiaveFiltri() != m_chiaveFiltri)
+            ricostruisci();
         CaricoPrimaNota registro = co_await tRegistro;
         if (!self)
             co_return;
-        m_conti = std::move(conti);
         m_movimenti = std::move(registro.movimenti);
         m_aperturaSalvata = std::move(registro.salvata);
         m_proposta = std::move(registro.proposta);
@@ -122,15 +129,54 @@ QCoro::Task<> PrimaNotaScreen::carica()
     }
 }
 
+namespace {
+
+// Out of the column at once, deleted at the next turn: the click that got here may be its own.
+void togliPn(QVBoxLayout* colonna, QWidget* parte)
+{
+    if (!parte)
+        return;
+    parte->hide();
+    colonna->removeWidget(parte);
+    parte->deleteLater();
+}
+
+} // namespace
+
+QString PrimaNotaScreen::chiaveFiltri() const
+{
+    QString chiave = QString::number(m_anno) + u'|' + m_filtroConto + u'|' + m_filtroTipo;
+    for (const ContoPagamento& c : m_conti)
+        chiave += u'|' + c.id + u'=' + c.etichetta;
+    return chiave;
+}
+
 void PrimaNotaScreen::ricostruisci()
 {
     const QList<MovimentoPrimaNota> righe = filtrati();
     const TotaliPrimaNota totali = PrimaNotaService::totali(righe, aperturaApplicata());
+    if (!m_colonna) {
+        auto* colonna = new QWidget;
+        m_colonna = new QVBoxLayout(colonna);
+        m_colonna->setContentsMargins(24, 20, 24, 28);
+        m_colonna->setSpacing(14);
+        m_colonna->addStretch(1);
+        // The column joins the page before its parts: under the application's style sheet every
+        // widget is styled again each time it changes parent, so each part is added where it stays.
+        setChild(new BvColonnaScorrevole(colonna, 1180));
+    }
+    // The header and the body are made anew; the filter row only when what it offers or
+    // shows has changed: its drop-downs are the dearest part of the page to make.
+    togliPn(m_colonna, m_testata);
+    for (QWidget* parte : std::as_const(m_corpo))
+        togliPn(m_colonna, parte);
+    m_corpo.clear();
+    const QString chiave = chiaveFiltri();
+    if (m_filtri && chiave != m_chiaveFiltri) {
+        togliPn(m_colonna, m_filtri);
+        m_filtri = nullptr;
+    }
 
-    auto* colonna = new QWidget;
-    auto* col = new QVBoxLayout(colonna);
-    col->setContentsMargins(24, 20, 24, 28);
-    col->setSpacing(14);
     auto* entrate = new BvCifra(QStringLiteral("Entrate"), euro2(totali.entrate), BvColors::green);
     entrate->setObjectName(QStringLiteral("cifraEntrate"));
     auto* uscite = new BvCifra(QStringLiteral("Uscite"), euro2(totali.uscite), BvColors::red);
@@ -139,21 +185,42 @@ void PrimaNotaScreen::ricostruisci()
     auto* saldo = new BvCifra(QStringLiteral("Saldo finale"), euro2(finale),
                               finale < 0 ? std::optional<QColor>(BvColors::red) : std::nullopt, true);
     saldo->setObjectName(QStringLiteral("cifraSaldoFinale"));
-    col->addWidget(new BvHeader(QStringLiteral("Gestione"), QStringLiteral("Prima nota"),
-                                QString::number(righe.size()) + QStringLiteral(" movimenti nel ")
-                                    + QString::number(m_anno)
-                                    + QStringLiteral(" · entrate, uscite e saldo progressivo"),
-                                {entrate, uscite, saldo}));
-    col->addWidget(filtri());
-    m_lista = nullptr;
-    if (m_caricamento) {
-        col->addWidget(ContabilitaUi::attesa(40));
-    } else {
-        col->addWidget(fasciaApertura());
-        col->addWidget(righe.isEmpty() ? vuoto() : tabella(righe));
+    m_testata = new BvHeader(QStringLiteral("Gestione"), QStringLiteral("Prima nota"),
+                             QString::number(righe.size()) + QStringLiteral(" movimenti nel ") + QString::number(m_anno)
+                                 + QStringLiteral(" · entrate, uscite e saldo progressivo"),
+                             {entrate, uscite, saldo});
+    metti(0, m_testata);
+    if (!m_filtri) {
+        m_filtri = filtri();
+        m_chiaveFiltri = chiave;
+        metti(1, m_filtri);
     }
-    col->addStretch(1);
-    setChild(new BvColonnaScorrevole(colonna, 1180));
+    m_esporta->setEnabled(!m_caricamento);
+    m_ricarica->setEnabled(!m_caricamento);
+
+    m_lista = nullptr;
+    auto aggiungi = [this](QWidget* parte) {
+        metti(int(2 + m_corpo.size()), parte);
+        m_corpo.append(parte);
+    };
+    if (m_caricamento) {
+        aggiungi(ContabilitaUi::attesa(40));
+    } else {
+        aggiungi(fasciaApertura());
+        aggiungi(righe.isEmpty() ? vuoto() : tabella(righe));
+    }
+    // In a column already on screen the parts reach the scroller's height one layout pass per
+    // level, each posted for a later turn: they run now, from the column up, so that the first
+    // paint is of the page laid out, not of the column as tall as it was.
+    for (QWidget* livello = m_colonna->parentWidget(); livello && livello != this; livello = livello->parentWidget())
+        QCoreApplication::sendPostedEvents(livello, QEvent::LayoutRequest);
+}
+
+void PrimaNotaScreen::metti(int indice, QWidget* parte)
+{
+    m_colonna->insertWidget(indice, parte);
+    // Shown now, not at the layout's next turn: until then the layout counts it as hidden.
+    parte->show();
 }
 
 QWidget* PrimaNotaScreen::filtri()
@@ -194,14 +261,12 @@ QWidget* PrimaNotaScreen::filtri()
     nuovo->setIcon(BvIcon("add").toQIcon(18, BvColors::white));
     connect(nuovo, &QPushButton::clicked, this, [this] { modifica(std::nullopt); });
     h->addWidget(nuovo);
-    auto* esportaB = new BvBottoneTenue("download", QStringLiteral("Esporta CSV"), [this] { esporta(); });
-    esportaB->setObjectName(QStringLiteral("esportaCsv"));
-    esportaB->setEnabled(!m_caricamento);
-    h->addWidget(esportaB);
-    auto* ricarica = new BvIconButton("refresh", 20, BvColors::white, QStringLiteral("Ricarica"), [this] { carica(); });
-    ricarica->setObjectName(QStringLiteral("ricarica"));
-    ricarica->setEnabled(!m_caricamento);
-    h->addWidget(ricarica);
+    m_esporta = new BvBottoneTenue("download", QStringLiteral("Esporta CSV"), [this] { esporta(); });
+    m_esporta->setObjectName(QStringLiteral("esportaCsv"));
+    h->addWidget(m_esporta);
+    m_ricarica = new BvIconButton("refresh", 20, BvColors::white, QStringLiteral("Ricarica"), [this] { carica(); });
+    m_ricarica->setObjectName(QStringLiteral("ricarica"));
+    h->addWidget(m_ricarica);
     return w;
 }
 

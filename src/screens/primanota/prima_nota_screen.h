@@ -37,6 +37,10 @@ public:
 private:
     QCoro::Task<> carica();
     void ricostruisci();
+    // The year, the filters and the accounts: what the filter row offers and shows.
+    QString chiaveFiltri() const;
+    // `parte` into the column at `indice`, shown.
+    void metti(int indice, QWidget* parte);
     QWidget* filtri();
     QWidget* fasciaApertura();
     QWidget* tabella(const QList<MovimentoPrimaNota>& righe);
@@ -59,4 +63,12 @@ private:
     std::optional<SaldiConti> m_aperturaSalvata;
     SaldiConti m_proposta;
     QPointer<QListView> m_lista;
+    // The page's column, made once; its parts in order: header, filter row, body.
+    QVBoxLayout* m_colonna = nullptr;
+    QPointer<QWidget> m_testata;
+    QPointer<QWidget> m_filtri;
+    QString m_chiaveFiltri; // what m_filtri was made for
+    QList<QPointer<QWidget>> m_corpo;
+    QPointer<QWidget> m_esporta;
+    QPointer<QWidget> m_ricarica;
 };
