@@ -8,14 +8,10 @@
 #include "core/money.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "services/chiave_scadenza.h"
 #include "services/registro_annuale.h"
 
-#include <QHash>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -197,53 +193,9 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
 
 QString ScadenzarioService::chiaveDedup(const ScadenzaFattura& s)
 {
-    const QStringView numero = s.numero ? QStringView(*s.numero).trimmed() : QStringView();
-    if (numero.isEmpty())
-        return QStringLiteral("id_") + s.id;
-    // The register keeps no document type: its credit notes are its negative amounts.
-    // A plain ASCII type is upper-cased where it is; any other goes the full Unicode way.
-    char16_t tipoAscii[16];
-    QString tipoUnicode;
-    QStringView tipo;
-    if (s.inArchivio && s.totale < 0) {
-        tipo = u"TD04";
-    } else {
-        const QStringView t = QStringView(s.tipoDocumento).trimmed();
-        bool ascii = t.size() <= qsizetype(std::size(tipoAscii));
-        for (qsizetype i = 0; ascii && i < t.size(); ++i) {
-            const char16_t c = t[i].unicode();
-            ascii = c < 0x80;
-            tipoAscii[i] = c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
-        }
-        if (ascii) {
-            tipo = QStringView(tipoAscii, t.size());
-        } else {
-            tipoUnicode = t.toString().toUpper();
-            tipo = tipoUnicode;
-        }
-    }
-    if (tipo.isEmpty())
-        tipo = u"TD01";
-    char16_t anno[16];
-    int cifre = 0;
-    const int annoData = s.data.date().year();
-    for (qint64 y = std::abs(qint64(annoData)); cifre == 0 || y > 0; y /= 10)
-        anno[15 - cifre++] = char16_t(u'0' + y % 10);
-    if (annoData < 0)
-        anno[15 - cifre++] = u'-';
-    // One allocation and plain copies: the key is made for every item on every merge.
-    QString chiave(cifre + 2 + tipo.size() + numero.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(chiave.data());
-    const auto copia = [&out](QStringView parte) {
-        std::memcpy(out, parte.utf16(), size_t(parte.size()) * sizeof(char16_t));
-        out += parte.size();
-    };
-    copia(QStringView(anno + 16 - cifre, cifre));
-    *out++ = u'_';
-    copia(tipo);
-    *out++ = u'_';
-    copia(numero);
-    return chiave;
+    ChiaveScadenza::Testo t;
+    ChiaveScadenza::scrivi(s, t);
+    return QString(reinterpret_cast<const QChar*>(t.constData()), t.size());
 }
 
 bool ScadenzarioService::emissioneValida(const ValueMap& record)
@@ -255,33 +207,25 @@ bool ScadenzarioService::emissioneValida(const ValueMap& record)
 QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(QList<ScadenzaFattura> registro,
                                                         QList<ScadenzaFattura> emesse)
 {
-    // The register list becomes the result: no third copy of a year of items.
-    QList<ScadenzaFattura> out = std::move(registro);
-    out.reserve(out.size() + emesse.size());
-    QHash<QString, qsizetype> posizioni;
-    posizioni.reserve(out.size() + emesse.size());
-    // Positions are kept one past, so 0 is a key not seen yet.
-    qsizetype tenuti = 0;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        qsizetype& posizione = posizioni[chiaveDedup(out.at(i))];
-        if (posizione == 0) {
-            if (tenuti != i)
-                out[tenuti] = std::move(out[i]);
-            posizione = ++tenuti;
-        } else {
-            out[posizione - 1] = std::move(out[i]);
-        }
-    }
-    out.resize(tenuti);
-    for (qsizetype i : ordinePiuRecentiScad(emesse)) {
-        qsizetype& posizione = posizioni[chiaveDedup(emesse.at(i))];
-        if (posizione == 0) {
-            out.append(std::move(emesse[i]));
-            posizione = out.size();
-        } else {
-            out[posizione - 1] = std::move(emesse[i]);
-        }
-    }
+    // Each item is moved once into a list sized for all: reserving on the
+    // register's own list would copy its items (QList::reserve copies).
+    QList<ScadenzaFattura> out;
+    out.reserve(registro.size() + emesse.size());
+    // Keyed as chiaveDedup keys them, without a string per item.
+    ChiaveScadenza::Posizioni posizioni(registro.size() + emesse.size());
+    const auto metti = [&](ScadenzaFattura& s, quint32 hash) {
+        const qsizetype posizione = posizioni.trova(s, hash, out, out.size() + 1);
+        if (posizione == 0)
+            out.append(std::move(s));
+        else
+            out[posizione - 1] = std::move(s);
+    };
+    const std::vector<quint32> hashRegistro = posizioni.hashDi(registro);
+    for (qsizetype i = 0; i < registro.size(); ++i)
+        metti(registro[i], hashRegistro[size_t(i)]);
+    const std::vector<quint32> hashEmesse = posizioni.hashDi(emesse);
+    for (qsizetype i : ordinePiuRecentiScad(emesse))
+        metti(emesse[i], hashEmesse[size_t(i)]);
     return out;
 }
 
