@@ -117,7 +117,13 @@ ValueMap recordCompletoScad(bool registro)
 
 // The same record stored another way: "inverso" lists every map's fields backwards,
 // "ripetuti" repeats each field after itself with a value of another kind (the first
-// one counts), "affollato" puts twenty unrelated fields before the others.
+// one counts), "affollato" puts twenty unrelated fields before the others,
+// "condivisi" names the fields with the process's shared texts, as a decoded reply does.
+QString nomeScad(const QString& nome, const QString& come)
+{
+    return come.contains(u"condivisi") ? ValueKeys::intern(nome.toStdString()) : nome;
+}
+
 Value varianteScad(const Value& v, const QString& come)
 {
     if (v.isList()) {
@@ -136,11 +142,12 @@ Value varianteScad(const Value& v, const QString& come)
     }
     for (qsizetype i = 0; i < m.size(); ++i) {
         const ValueMap::Entry& e = m.at(come == u"inverso" ? m.size() - 1 - i : i);
-        out.append(e.first, varianteScad(e.second, come));
+        out.append(nomeScad(e.first, come), varianteScad(e.second, come));
     }
-    if (come == u"ripetuti") {
+    if (come.contains(u"ripetuti")) {
         for (const ValueMap::Entry& e : m)
-            out.append(e.first, e.second.isString() ? Value(ValueList{}) : Value(QStringLiteral("ripetuto")));
+            out.append(nomeScad(e.first, come),
+                       e.second.isString() ? Value(ValueList{}) : Value(QStringLiteral("ripetuto")));
     }
     return out;
 }
@@ -491,7 +498,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("registro");
         QTest::addColumn<QString>("come");
         for (const bool registro : {false, true}) {
-            for (const char* come : {"inverso", "ripetuti", "affollato"}) {
+            for (const char* come : {"inverso", "ripetuti", "affollato", "condivisi", "condivisi ripetuti"}) {
                 QTest::addRow("%s, %s", registro ? "register" : "issued", come) << registro << QString::fromLatin1(come);
             }
         }

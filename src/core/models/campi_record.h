@@ -16,7 +16,7 @@ class CampiRecord
 public:
     using Valori = std::array<const Value*, N>;
 
-    constexpr explicit CampiRecord(const std::array<QStringView, N>& nomi) : m_nomi(nomi)
+    explicit CampiRecord(const std::array<QStringView, N>& nomi) : m_nomi(nomi)
     {
         m_slot.fill(-1);
         for (std::size_t i = 0; i < N; ++i) {
@@ -24,11 +24,12 @@ public:
             while (m_slot[s] >= 0)
                 s = (s + 1) % kSlot;
             m_slot[s] = qint8(i);
+            m_condivisi[i] = ValueKeys::intern(nomi[i].toUtf8().toStdString());
         }
     }
 
     // The name at `i`, for the message of a value of the wrong kind.
-    constexpr QStringView nome(std::size_t i) const { return m_nomi[i]; }
+    QStringView nome(std::size_t i) const { return m_nomi[i]; }
 
     // Each name's value in `m`, null when absent.
     Valori leggi(const ValueMap& m) const
@@ -65,13 +66,34 @@ private:
             const int i = m_slot[s];
             if (i < 0)
                 return -1;
+            // A decoded record's names are the process's shared texts: told apart by their address.
+            if (k.utf16() == QStringView(m_condivisi[std::size_t(i)]).utf16())
+                return i;
             const QStringView nome = m_nomi[std::size_t(i)];
-            if (nome.size() == k.size()
-                && (k.isEmpty() || std::memcmp(nome.utf16(), k.utf16(), std::size_t(k.size()) * sizeof(char16_t)) == 0))
+            if (nome.size() == k.size() && uguali(nome.utf16(), k.utf16(), k.size()))
                 return i;
         }
     }
 
+    // Four characters a step, inline: a field name is a few words long, and a
+    // call to memcmp for each of a record's entries costs more than the compare.
+    static bool uguali(const char16_t* a, const char16_t* b, qsizetype n)
+    {
+        for (; n >= 4; n -= 4, a += 4, b += 4) {
+            quint64 x;
+            quint64 y;
+            std::memcpy(&x, a, sizeof x);
+            std::memcpy(&y, b, sizeof y);
+            if (x != y)
+                return false;
+        }
+        for (; n > 0; --n)
+            if (*a++ != *b++)
+                return false;
+        return true;
+    }
+
     std::array<QStringView, N> m_nomi;
+    std::array<QString, N> m_condivisi; // each name as ValueKeys::intern gives it
     std::array<qint8, kSlot> m_slot{};
 };
