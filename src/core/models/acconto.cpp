@@ -1,6 +1,7 @@
 #include "core/models/acconto.h"
 
 #include "core/models/acconto_lista.h"
+#include "core/models/anticipa_valore.h"
 #include "core/models/campi_record.h"
 #include "core/models/data_ignota.h"
 #include "core/models/data_pagamenti.h"
@@ -62,6 +63,7 @@ QList<Acconto> AccontoLista::da(const Value* v)
     const ValueList& elementi = v->toList();
     if (elementi.isEmpty())
         return out;
+    anticipaElementi(elementi);
     out.reserve(elementi.size());
     // Each read where it stays: a year holds tens of thousands of them.
     for (const Value& e : elementi) {

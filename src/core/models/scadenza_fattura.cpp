@@ -1,6 +1,7 @@
 #include "core/models/scadenza_fattura.h"
 
 #include "core/models/acconto_lista.h"
+#include "core/models/anticipa_valore.h"
 #include "core/models/campi_record.h"
 #include "core/models/data_ignota.h"
 #include "core/models/data_pagamenti.h"
@@ -59,6 +60,7 @@ std::optional<QDateTime> scadenzaDaRate(const ValueMap& pagamento, double pagato
         return std::nullopt;
     if (!rate->isList())
         MapRead::fail(kRate, *rate, "list");
+    anticipaElementi(rate->toList());
     static const CampiRecord<2> kCampiRata({u"scadenza", u"importo"});
     QVarLengthArray<RataScadenza, 8> rateLette;
     bool soloIstanti = true;
@@ -208,6 +210,7 @@ ScadenzaFattura daVoceRegistro(const QString& id, const ValueMap& m, FonteScaden
 {
     const CampiRecord<kCampiRegistro>& tabella = campiRegistroScad();
     const CampiRecord<kCampiRegistro>::Valori campi = tabella.leggi(m);
+    anticipaValore(campi[cAcconti]);
     ScadenzaFattura s;
     leggiComuniScadenza(s, id, campi.data());
     s.fonte = fonte;
@@ -284,6 +287,8 @@ const Value* leggiEmessa(ScadenzaFattura& s, const QString& id, const ValueMap& 
 {
     const CampiRecord<kCampiEmessa>& tabella = campiEmessaScad();
     const CampiRecord<kCampiEmessa>::Valori campi = tabella.leggi(record);
+    anticipaValore(campi[ePayload]);
+    anticipaValore(campi[cAcconti]);
     leggiComuniScadenza(s, id, campi.data());
     s.fonte = FonteScadenza::emessa;
     s.inArchivio = false;
@@ -298,6 +303,7 @@ const Value* leggiEmessa(ScadenzaFattura& s, const QString& id, const ValueMap& 
         s.payload = payload->toMap();
     // Read through the stored value: a look-up on the item's own copy would detach it.
     const Value* pagamento = s.payload ? payload->toMap().find(kPagamentoScad) : nullptr;
+    anticipaValore(pagamento);
     const std::optional<QDateTime> scadenza =
         scadenzaDaRate(pagamento ? pagamento->toMap() : ValueMap(), s.totaleAcconti());
     s.hasScadenza = scadenza.has_value();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/value.h"
+
+// Asks for the block a stored map or list keeps its contents in, before it is
+// read: a year of records is read one after the other, and each is a chain of
+// such blocks cold in memory, whose waits otherwise come one after the other.
+// Only a hint: nothing is read, and any value may be given.
+inline void anticipaValore(const Value* v)
+{
+    if (!v)
+        return;
+    if (v->isMap())
+        __builtin_prefetch(v->toMap().begin());
+    else if (v->isList())
+        __builtin_prefetch(&v->toList());
+}
+
+// The same for each element of a list, before the first is read.
+inline void anticipaElementi(const ValueList& elementi)
+{
+    for (const Value& e : elementi)
+        anticipaValore(&e);
+}
