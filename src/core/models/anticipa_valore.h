@@ -10,10 +10,17 @@ inline void anticipaValore(const Value* v)
 {
     if (!v)
         return;
-    if (v->isMap())
-        __builtin_prefetch(v->toMap().begin());
-    else if (v->isList())
+    if (v->isMap()) {
+        // The header and the first entries: the maps a record holds are small.
+        if (const ValueMap::Entry* voci = v->toMap().begin()) {
+            // As addresses, not pointers: the lines asked for may lie past the block.
+            const quintptr inizio = reinterpret_cast<quintptr>(voci);
+            for (quintptr riga = 0; riga < 3; ++riga)
+                __builtin_prefetch(reinterpret_cast<const void*>(inizio + riga * 64));
+        }
+    } else if (v->isList()) {
         __builtin_prefetch(&v->toList());
+    }
 }
 
 // The same for each element of a list, before the first is read.
