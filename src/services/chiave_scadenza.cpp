@@ -1,68 +1,92 @@
 #include "services/chiave_scadenza.h"
 
-#include <QHashFunctions>
-
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 namespace ChiaveScadenza {
 
 namespace {
 
-void aggiungi(Testo& out, QStringView parte)
-{
-    out.append(reinterpret_cast<const char16_t*>(parte.utf16()), parte.size());
-}
-
+// Mixes four characters a step: the keys are a few words long and come from the
+// user's own documents, so a fast hash serves; whole keys are compared on a match.
 quint32 hashTesto(const Testo& t)
 {
-    const size_t h = qHash(QStringView(t.data(), t.size()), 0);
-    return quint32(h ^ (h >> 32));
+    quint64 h = quint64(t.size()) * 0x9E3779B97F4A7C15ull;
+    const char16_t* p = t.constData();
+    qsizetype n = t.size();
+    for (; n >= 4; n -= 4, p += 4) {
+        quint64 x;
+        std::memcpy(&x, p, sizeof x);
+        h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    for (; n > 0; --n, ++p)
+        h = (h ^ *p) * 0xC4CEB9FE1A85EC53ull;
+    // The table takes the low bits: every bit of the key reaches them.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return quint32(h);
+}
+
+// `parti` one after the other, in place of what `out` held.
+void unisci(Testo& out, std::initializer_list<QStringView> parti)
+{
+    qsizetype n = 0;
+    for (const QStringView p : parti)
+        n += p.size();
+    out.resize(n);
+    char16_t* scritto = out.data();
+    for (const QStringView p : parti) {
+        std::memcpy(scritto, p.utf16(), size_t(p.size()) * sizeof(char16_t));
+        scritto += p.size();
+    }
 }
 
 } // namespace
 
 void scrivi(const ScadenzaFattura& s, Testo& out)
 {
-    out.clear();
     const QStringView numero = s.numero ? QStringView(*s.numero).trimmed() : QStringView();
     if (numero.isEmpty()) {
-        aggiungi(out, u"id_");
-        aggiungi(out, s.id);
+        unisci(out, {u"id_", s.id});
         return;
     }
-    const int anno = s.data.date().year();
-    char16_t cifre[16];
-    int n = 0;
-    for (qint64 y = std::abs(qint64(anno)); n == 0 || y > 0; y /= 10)
-        cifre[15 - n++] = char16_t(u'0' + y % 10);
-    if (anno < 0)
-        cifre[15 - n++] = u'-';
-    out.append(cifre + 16 - n, n);
-    out.append(u'_');
     // The register keeps no document type: its credit notes are its negative amounts.
+    // A plain ASCII type is upper-cased where it is; any other goes the full Unicode way.
+    char16_t tipoAscii[16];
+    QString tipoUnicode;
+    QStringView tipo;
     if (s.inArchivio && s.totale < 0) {
-        aggiungi(out, u"TD04");
+        tipo = u"TD04";
     } else {
-        // A plain ASCII type is upper-cased where it is; any other goes the full Unicode way.
-        const QStringView tipo = QStringView(s.tipoDocumento).trimmed();
-        const qsizetype inizio = out.size();
-        bool ascii = true;
-        for (qsizetype i = 0; ascii && i < tipo.size(); ++i) {
-            const char16_t c = tipo[i].unicode();
+        const QStringView t = QStringView(s.tipoDocumento).trimmed();
+        bool ascii = t.size() <= qsizetype(std::size(tipoAscii));
+        for (qsizetype i = 0; ascii && i < t.size(); ++i) {
+            const char16_t c = t[i].unicode();
             ascii = c < 0x80;
-            out.append(c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c);
+            tipoAscii[i] = c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
         }
-        if (!ascii) {
-            out.resize(inizio);
-            aggiungi(out, tipo.toString().toUpper());
+        if (ascii) {
+            tipo = QStringView(tipoAscii, t.size());
+        } else {
+            tipoUnicode = t.toString().toUpper();
+            tipo = tipoUnicode;
         }
-        if (out.size() == inizio)
-            aggiungi(out, u"TD01");
     }
-    out.append(u'_');
-    aggiungi(out, numero);
+    if (tipo.isEmpty())
+        tipo = u"TD01";
+    char16_t anno[16];
+    int cifre = 0;
+    const int annoData = s.data.date().year();
+    for (qint64 y = std::abs(qint64(annoData)); cifre == 0 || y > 0; y /= 10)
+        anno[15 - cifre++] = char16_t(u'0' + y % 10);
+    if (annoData < 0)
+        anno[15 - cifre++] = u'-';
+    unisci(out, {QStringView(anno + 16 - cifre, cifre), u"_", tipo, u"_", numero});
 }
 
 Posizioni::Posizioni(qsizetype quante)

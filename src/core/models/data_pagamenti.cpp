@@ -35,9 +35,12 @@ int offsetLocalePagamenti(qint64 ms)
     const QTimeZone::OffsetData prossimo = zona.nextTransition(utc);
     const qint64 fine = prossimo.atUtc.isValid() ? prossimo.atUtc.toMSecsSinceEpoch()
                                                  : std::numeric_limits<qint64>::max();
+    // With no change before it, the offset has held since ever: a zone without
+    // changes (UTC) is then one span.
+    const qint64 inizio = zona.previousTransition(utc).atUtc.isValid() ? ms : std::numeric_limits<qint64>::min();
     if (tratti.size() >= 64)
         tratti.clear();
-    tratti.append({ms, fine, offset});
+    tratti.append({inizio, fine, offset});
     return offset;
 }
 

@@ -23,7 +23,7 @@ std::optional<QString> testoScadenza(const Value* v)
 {
     if (!v || v->isNull())
         return std::nullopt;
-    return v->textForm();
+    return v->isString() ? v->toString() : v->textForm();
 }
 
 // A text or nothing; a value of another kind refuses the record.
@@ -297,7 +297,10 @@ const Value* leggiEmessa(ScadenzaFattura& s, const QString& id, const ValueMap& 
     s.hasTotale = !MapRead::isAbsent(totale);
     s.totale = MapRead::real(totale, tabella.nome(eTotale), 0);
     s.imposta = MapRead::real(campi[eImposta], tabella.nome(eImposta), 0);
-    s.tipoDocumento = testoScadenza(campi[eTipoDocumento]).value_or(QStringLiteral("TD01"));
+    // The usual type stays the item's own literal: no count on the record's text to take and drop.
+    const Value* tipo = campi[eTipoDocumento];
+    if (!(tipo && tipo->isString() && tipo->stringView() == u"TD01"))
+        s.tipoDocumento = testoScadenza(tipo).value_or(QStringLiteral("TD01"));
     const Value* payload = campi[ePayload];
     if (payload && payload->isMap())
         s.payload = payload->toMap();
