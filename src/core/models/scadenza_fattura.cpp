@@ -49,18 +49,18 @@ struct RataScadenza
     double importo;
 };
 
+constexpr QStringView kRateScad = u"rate";
+
 // The first instalment the partial payments do not cover (within half a cent);
 // the last one when they cover them all; none without instalments. Stored
 // timestamps are ordered by their instants: only the one chosen becomes a date-time.
 std::optional<QDateTime> scadenzaDaRate(const ValueMap& pagamento, double pagato)
 {
-    static constexpr QStringView kRate = u"rate";
-    const Value* rate = pagamento.find(kRate);
+    const Value* rate = pagamento.find(kRateScad);
     if (MapRead::isAbsent(rate))
         return std::nullopt;
     if (!rate->isList())
-        MapRead::fail(kRate, *rate, "list");
-    anticipaElementi(rate->toList());
+        MapRead::fail(kRateScad, *rate, "list");
     static const CampiRecord<2> kCampiRata({u"scadenza", u"importo"});
     QVarLengthArray<RataScadenza, 8> rateLette;
     bool soloIstanti = true;
@@ -282,13 +282,30 @@ Cliente clienteDi(const ScadenzaFattura& s)
     return c;
 }
 
+// The blocks an issued record is read through, asked for a level at a time, the
+// partial payments beside the payment terms: each level's waits overlap, and the
+// record is then read from memory at hand. Only looks: a value of the wrong kind
+// is left for the reader to refuse.
+void anticipaEmessa(const Value* payload, const Value* acconti)
+{
+    anticipaValore(payload);
+    anticipaValore(acconti);
+    const Value* pagamento = payload && payload->isMap() ? payload->toMap().find(kPagamentoScad) : nullptr;
+    if (acconti && acconti->isList())
+        anticipaElementi(acconti->toList());
+    anticipaValore(pagamento);
+    const Value* rate = pagamento && pagamento->isMap() ? pagamento->toMap().find(kRateScad) : nullptr;
+    anticipaValore(rate);
+    if (rate && rate->isList())
+        anticipaElementi(rate->toList());
+}
+
 // An issued record into a fresh item; the payload's payment terms, null without them.
 const Value* leggiEmessa(ScadenzaFattura& s, const QString& id, const ValueMap& record)
 {
     const CampiRecord<kCampiEmessa>& tabella = campiEmessaScad();
     const CampiRecord<kCampiEmessa>::Valori campi = tabella.leggi(record);
-    anticipaValore(campi[ePayload]);
-    anticipaValore(campi[cAcconti]);
+    anticipaEmessa(campi[ePayload], campi[cAcconti]);
     leggiComuniScadenza(s, id, campi.data());
     s.fonte = FonteScadenza::emessa;
     s.inArchivio = false;
@@ -306,7 +323,6 @@ const Value* leggiEmessa(ScadenzaFattura& s, const QString& id, const ValueMap& 
         s.payload = payload->toMap();
     // Read through the stored value: a look-up on the item's own copy would detach it.
     const Value* pagamento = s.payload ? payload->toMap().find(kPagamentoScad) : nullptr;
-    anticipaValore(pagamento);
     const std::optional<QDateTime> scadenza =
         scadenzaDaRate(pagamento ? pagamento->toMap() : ValueMap(), s.totaleAcconti());
     s.hasScadenza = scadenza.has_value();
