@@ -51,12 +51,12 @@ struct RataScadenza
 
 constexpr QStringView kRateScad = u"rate";
 
-// The first instalment the partial payments do not cover (within half a cent);
-// the last one when they cover them all; none without instalments. Stored
-// timestamps are ordered by their instants: only the one chosen becomes a date-time.
-std::optional<QDateTime> scadenzaDaRate(const ValueMap& pagamento, double pagato)
+// Of the payment terms' `rate` (null when missing), the first instalment the partial
+// payments do not cover (within half a cent); the last one when they cover them all;
+// none without instalments. Stored timestamps are ordered by their instants: only
+// the one chosen becomes a date-time.
+std::optional<QDateTime> scadenzaDaRate(const Value* rate, double pagato)
 {
-    const Value* rate = pagamento.find(kRateScad);
     if (MapRead::isAbsent(rate))
         return std::nullopt;
     if (!rate->isList())
@@ -282,11 +282,19 @@ Cliente clienteDi(const ScadenzaFattura& s)
     return c;
 }
 
+// The payload's payment terms and their instalments, null where missing.
+struct TerminiEmessa
+{
+    const Value* pagamento;
+    const Value* rate;
+};
+
 // The blocks an issued record is read through, asked for a level at a time, the
 // partial payments beside the payment terms: each level's waits overlap, and the
 // record is then read from memory at hand. Only looks: a value of the wrong kind
-// is left for the reader to refuse.
-void anticipaEmessa(const Value* payload, const Value* acconti)
+// is left for the reader to refuse. Looked up in the stored values: on the item's
+// own copy a look-up would detach it.
+TerminiEmessa anticipaEmessa(const Value* payload, const Value* acconti)
 {
     anticipaValore(payload);
     anticipaValore(acconti);
@@ -298,6 +306,7 @@ void anticipaEmessa(const Value* payload, const Value* acconti)
     anticipaValore(rate);
     if (rate && rate->isList())
         anticipaElementi(rate->toList());
+    return {pagamento, rate};
 }
 
 // An issued record into a fresh item; the payload's payment terms, null without them.
@@ -305,7 +314,7 @@ const Value* leggiEmessa(ScadenzaFattura& s, const QString& id, const ValueMap& 
 {
     const CampiRecord<kCampiEmessa>& tabella = campiEmessaScad();
     const CampiRecord<kCampiEmessa>::Valori campi = tabella.leggi(record);
-    anticipaEmessa(campi[ePayload], campi[cAcconti]);
+    const TerminiEmessa termini = anticipaEmessa(campi[ePayload], campi[cAcconti]);
     leggiComuniScadenza(s, id, campi.data());
     s.fonte = FonteScadenza::emessa;
     s.inArchivio = false;
@@ -321,13 +330,10 @@ const Value* leggiEmessa(ScadenzaFattura& s, const QString& id, const ValueMap& 
     const Value* payload = campi[ePayload];
     if (payload && payload->isMap())
         s.payload = payload->toMap();
-    // Read through the stored value: a look-up on the item's own copy would detach it.
-    const Value* pagamento = s.payload ? payload->toMap().find(kPagamentoScad) : nullptr;
-    const std::optional<QDateTime> scadenza =
-        scadenzaDaRate(pagamento ? pagamento->toMap() : ValueMap(), s.totaleAcconti());
+    const std::optional<QDateTime> scadenza = scadenzaDaRate(termini.rate, s.totaleAcconti());
     s.hasScadenza = scadenza.has_value();
     s.scadenza = scadenza.value_or(s.data);
-    return pagamento;
+    return termini.pagamento;
 }
 
 } // namespace
