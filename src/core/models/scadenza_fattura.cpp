@@ -210,7 +210,11 @@ ScadenzaFattura daVoceRegistro(const QString& id, const ValueMap& m, FonteScaden
 {
     const CampiRecord<kCampiRegistro>& tabella = campiRegistroScad();
     const CampiRecord<kCampiRegistro>::Valori campi = tabella.leggi(m);
-    anticipaValore(campi[cAcconti]);
+    // The partial payments asked for before the fields read ahead of them, as for an issued record.
+    const Value* acconti = campi[cAcconti];
+    anticipaValore(acconti);
+    if (acconti && acconti->isList())
+        anticipaElementi(acconti->toList());
     ScadenzaFattura s;
     leggiComuniScadenza(s, id, campi.data());
     s.fonte = fonte;
