@@ -95,14 +95,18 @@ Posizioni::Posizioni(qsizetype quante)
     const std::size_t slot = std::bit_ceil(std::size_t(std::max<qsizetype>(quante, 4)) * 2);
     m_slot.assign(slot, Slot{0, 0});
     m_maschera = slot - 1;
+    m_hash.reserve(size_t(quante));
+    m_inizio.reserve(size_t(quante) + 1);
+    m_inizio.push_back(0);
+    m_testo.reserve(size_t(quante) * 16);
+    m_chiaveIn.resize(size_t(quante) + 1);
 }
 
-std::vector<quint32> Posizioni::hashDi(const QList<ScadenzaFattura>& voci)
+void Posizioni::aggiungi(const QList<ScadenzaFattura>& voci)
 {
     // The item itself is asked for first, its number once the item is in.
     static constexpr qsizetype kAvanti = 8;
-    std::vector<quint32> out;
-    out.reserve(size_t(voci.size()));
+    Testo chiave;
     for (qsizetype i = 0; i < voci.size(); ++i) {
         if (i + 2 * kAvanti < voci.size()) {
             const ScadenzaFattura& dopo = voci.at(i + 2 * kAvanti);
@@ -114,27 +118,30 @@ std::vector<quint32> Posizioni::hashDi(const QList<ScadenzaFattura>& voci)
             if (numero)
                 __builtin_prefetch(numero->constData());
         }
-        scrivi(voci.at(i), m_chiave);
-        out.push_back(hashTesto(m_chiave));
+        scrivi(voci.at(i), chiave);
+        m_hash.push_back(hashTesto(chiave));
+        m_testo.insert(m_testo.end(), chiave.cbegin(), chiave.cend());
+        m_inizio.push_back(quint32(m_testo.size()));
     }
-    return out;
 }
 
-qsizetype Posizioni::trova(const ScadenzaFattura& s, quint32 hash, const QList<ScadenzaFattura>& voci,
-                           qsizetype seNuova)
+QStringView Posizioni::testo(qsizetype chiave) const
 {
+    const quint32 inizio = m_inizio[size_t(chiave)];
+    return QStringView(m_testo.data() + inizio, qsizetype(m_inizio[size_t(chiave) + 1] - inizio));
+}
+
+qsizetype Posizioni::trova(qsizetype chiave, qsizetype seNuova)
+{
+    const quint32 hash = m_hash[size_t(chiave)];
     for (std::size_t i = hash & m_maschera;; i = (i + 1) & m_maschera) {
         Slot& slot = m_slot[i];
         if (slot.posizione == 0) {
             slot = Slot{hash, qint32(seNuova)};
+            m_chiaveIn[size_t(seNuova)] = qint32(chiave);
             return 0;
         }
-        if (slot.hash != hash)
-            continue;
-        scrivi(s, m_chiave);
-        scrivi(voci.at(slot.posizione - 1), m_altra);
-        if (m_altra.size() == m_chiave.size()
-            && std::memcmp(m_altra.data(), m_chiave.data(), size_t(m_chiave.size()) * sizeof(char16_t)) == 0)
+        if (slot.hash == hash && testo(m_chiaveIn[size_t(slot.posizione)]) == testo(chiave))
             return slot.posizione;
     }
 }

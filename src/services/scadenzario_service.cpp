@@ -211,21 +211,22 @@ QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(QList<ScadenzaFattura> r
     // register's own list would copy its items (QList::reserve copies).
     QList<ScadenzaFattura> out;
     out.reserve(registro.size() + emesse.size());
-    // Keyed as chiaveDedup keys them, without a string per item.
+    // Keyed as chiaveDedup keys them, without a string per item: the register's
+    // keys are numbered first, then the issued items'.
     ChiaveScadenza::Posizioni posizioni(registro.size() + emesse.size());
-    const auto metti = [&](ScadenzaFattura& s, quint32 hash) {
-        const qsizetype posizione = posizioni.trova(s, hash, out, out.size() + 1);
+    posizioni.aggiungi(registro);
+    posizioni.aggiungi(emesse);
+    const auto metti = [&](ScadenzaFattura& s, qsizetype chiave) {
+        const qsizetype posizione = posizioni.trova(chiave, out.size() + 1);
         if (posizione == 0)
             out.append(std::move(s));
         else
             out[posizione - 1] = std::move(s);
     };
-    const std::vector<quint32> hashRegistro = posizioni.hashDi(registro);
     for (qsizetype i = 0; i < registro.size(); ++i)
-        metti(registro[i], hashRegistro[size_t(i)]);
-    const std::vector<quint32> hashEmesse = posizioni.hashDi(emesse);
+        metti(registro[i], i);
     for (qsizetype i : ordinePiuRecentiScad(emesse))
-        metti(emesse[i], hashEmesse[size_t(i)]);
+        metti(emesse[i], registro.size() + i);
     return out;
 }
 
