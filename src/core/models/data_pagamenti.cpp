@@ -36,8 +36,9 @@ int offsetLocalePagamenti(qint64 ms)
     const qint64 fine = prossimo.atUtc.isValid() ? prossimo.atUtc.toMSecsSinceEpoch()
                                                  : std::numeric_limits<qint64>::max();
     // With no change before it, the offset has held since ever: a zone without
-    // changes (UTC) is then one span.
-    const qint64 inizio = zona.previousTransition(utc).atUtc.isValid() ? ms : std::numeric_limits<qint64>::min();
+    // changes (UTC) is then one span. Only where the zone's changes are known.
+    const bool sempre = zona.hasTransitions() && !zona.previousTransition(utc).atUtc.isValid();
+    const qint64 inizio = sempre ? std::numeric_limits<qint64>::min() : ms;
     if (tratti.size() >= 64)
         tratti.clear();
     tratti.append({inizio, fine, offset});
