@@ -366,13 +366,24 @@ bool ScadenzaFattura::daIncassare(const ScadenzaFattura& s)
 void ScadenzaFattura::applicaNoteCredito(const QList<ScadenzaFattura*>& fatture,
                                          const QList<const ScadenzaFattura*>& note)
 {
-    if (note.isEmpty())
-        return;
+    // Only the numbers the notes name are looked for: a few against a year of invoices.
     QHash<QString, QList<ScadenzaFattura*>> perNumero;
+    for (const ScadenzaFattura* n : note) {
+        if (n->isNotaCredito() && n->payload) {
+            const QString numero = testoPayloadCollegata(mappaOVuota(*n->payload, u"fatturaCollegata"), u"numero");
+            if (!numero.isEmpty())
+                perNumero.insert(numero, {});
+        }
+    }
+    if (perNumero.isEmpty())
+        return;
     for (ScadenzaFattura* f : fatture) {
         // A register's credit note is a negative amount: never a reversed invoice.
-        if (!f->isNotaCredito() && f->totale > 0 && f->numero && !f->numero->trimmed().isEmpty())
-            perNumero[f->numero->trimmed()].append(f);
+        if (!f->isNotaCredito() && f->totale > 0 && f->numero) {
+            const auto candidate = perNumero.find(f->numero->trimmed());
+            if (candidate != perNumero.end())
+                candidate->append(f);
+        }
     }
     for (const ScadenzaFattura* n : note) {
         if (!n->isNotaCredito() || !n->payload)
