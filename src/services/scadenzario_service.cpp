@@ -44,25 +44,11 @@ QCoro::Task<QList<ValueMap>> vociRegistroScad(bool emessa)
     co_return co_await RestBackend::instance().db().query(path, where);
 }
 
-// Issued records in force read with `leggi`; those it gives nothing for are dropped.
-template <typename F>
-ScadenzarioService::Elenco leggiEmesseScad(const QList<ValueMap>& righe, F leggi)
+// Issued records in force, each read whole; the year is not copied to leave the others out.
+ScadenzarioService::Elenco leggiEmesseScad(const QList<ValueMap>& righe)
 {
-    QList<ValueMap> valide;
-    valide.reserve(righe.size());
-    for (const ValueMap& r : righe) {
-        if (ScadenzarioService::emissioneValida(r))
-            valide.append(r);
-    }
-    auto lette = RegistroAnnuale::leggiRighe<std::optional<ScadenzaFattura>>(valide, leggi, kAreaScad);
-    ScadenzarioService::Elenco out;
-    out.scartati = lette.scartati;
-    out.voci.reserve(lette.voci.size());
-    for (std::optional<ScadenzaFattura>& s : lette.voci) {
-        if (s)
-            out.voci.append(std::move(*s));
-    }
-    return out;
+    return RegistroAnnuale::leggiRighe<ScadenzaFattura>(righe, &ScadenzaFattura::fromEmessaRaw, kAreaScad,
+                                                        &ScadenzarioService::emissioneValida);
 }
 
 // Positions by invoice date, newest first; each date's instant is taken once.
@@ -103,9 +89,7 @@ std::function<QCoro::Task<EmesseLetteScad>()> annoEmessoScad()
         Elenco lettiEmesse;
         {
             const QList<ValueMap> emesse = co_await std::move(inArrivoEmesse);
-            lettiEmesse = leggiEmesseScad(emesse, [](const QString& id, const ValueMap& r) {
-                return std::optional<ScadenzaFattura>(ScadenzaFattura::fromEmessaRaw(id, r));
-            });
+            lettiEmesse = leggiEmesseScad(emesse);
         }
         const QList<ValueMap> registro = co_await std::move(inArrivoRegistro);
         QList<ScadenzaFattura> daIncassare;
@@ -185,9 +169,7 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
         return LiveStream<Elenco>::once(Elenco{});
     return restStream<Elenco>({restUserPath(kEmesseScad)}, [anno]() -> QCoro::Task<Elenco> {
         const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kEmesseScad, anno);
-        co_return leggiEmesseScad(righe, [](const QString& id, const ValueMap& r) {
-            return std::optional<ScadenzaFattura>(ScadenzaFattura::fromEmessaRaw(id, r));
-        });
+        co_return leggiEmesseScad(righe);
     });
 }
 
