@@ -238,6 +238,11 @@ private Q_SLOTS:
         ValueMap registroGuasto = registroSrv("3", quandoSrv(2025, 3, 3), 10);
         registroGuasto.insert("contropartePiva", 123);
         scriviDoc(upScad("fatture/guasta"), registroGuasto);
+        // Not in force: neither read nor counted, whatever it holds.
+        ValueMap annullata = emessaSrv("4", quandoSrv(2025, 3, 4));
+        annullata.insert("stato", "annullata");
+        annullata.insert("totale", "cento");
+        scriviDoc(upScad("fatture_emesse/annullata"), annullata);
         auto stream = scadenzario().watchEmesse();
         const ScadenzarioService::Elenco e = primoValore(*stream);
         QCOMPARE(idsSrv(e.voci), QStringList{"buona"});
