@@ -5,7 +5,8 @@
 // Asks for the block a stored map or list keeps its contents in, before it is
 // read: a year of records is read one after the other, and each is a chain of
 // such blocks cold in memory, whose waits otherwise come one after the other.
-// Only a hint: nothing is read, and any value may be given.
+// Only a hint: nothing stored is changed, and any value may be given. Inline,
+// as the readers call it for every record.
 inline void anticipaValore(const Value* v)
 {
     if (!v)
