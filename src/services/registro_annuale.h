@@ -18,13 +18,16 @@ QString percorso(const QString& rest);
 // `data` from local midnight of 1 January to that of the next year, newest first.
 QCoro::Task<QList<ValueMap>> righeAnno(QString collezione, int anno);
 
-// Each row read with `leggi(id, row)`; a row of the wrong shape is logged by id and counted, never the whole year.
-template <typename T, typename F>
-ElencoAnno<T> leggiRighe(const QList<ValueMap>& righe, F leggi, const char* area)
+// Each row `tiene` keeps read with `leggi(id, row)`; a row of the wrong shape is logged by id and
+// counted, never the whole year. The rows left out are neither read nor counted.
+template <typename T, typename F, typename P>
+ElencoAnno<T> leggiRighe(const QList<ValueMap>& righe, F leggi, const char* area, P tiene)
 {
     ElencoAnno<T> out;
     out.voci.reserve(righe.size());
     for (const ValueMap& r : righe) {
+        if (!tiene(r))
+            continue;
         const QString id = r.value(u"id").toString();
         try {
             out.voci.append(leggi(id, r));
@@ -34,6 +37,12 @@ ElencoAnno<T> leggiRighe(const QList<ValueMap>& righe, F leggi, const char* area
         }
     }
     return out;
+}
+
+template <typename T, typename F>
+ElencoAnno<T> leggiRighe(const QList<ValueMap>& righe, F leggi, const char* area)
+{
+    return leggiRighe<T>(righe, leggi, area, [](const ValueMap&) { return true; });
 }
 
 } // namespace RegistroAnnuale

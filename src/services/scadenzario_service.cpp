@@ -8,14 +8,10 @@
 #include "core/money.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "services/chiave_scadenza.h"
 #include "services/registro_annuale.h"
 
-#include <QHash>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -48,25 +44,11 @@ QCoro::Task<QList<ValueMap>> vociRegistroScad(bool emessa)
     co_return co_await RestBackend::instance().db().query(path, where);
 }
 
-// Issued records in force read with `leggi`; those it gives nothing for are dropped.
-template <typename F>
-ScadenzarioService::Elenco leggiEmesseScad(const QList<ValueMap>& righe, F leggi)
+// Issued records in force, each read whole; the year is not copied to leave the others out.
+ScadenzarioService::Elenco leggiEmesseScad(const QList<ValueMap>& righe)
 {
-    QList<ValueMap> valide;
-    valide.reserve(righe.size());
-    for (const ValueMap& r : righe) {
-        if (ScadenzarioService::emissioneValida(r))
-            valide.append(r);
-    }
-    auto lette = RegistroAnnuale::leggiRighe<std::optional<ScadenzaFattura>>(valide, leggi, kAreaScad);
-    ScadenzarioService::Elenco out;
-    out.scartati = lette.scartati;
-    out.voci.reserve(lette.voci.size());
-    for (std::optional<ScadenzaFattura>& s : lette.voci) {
-        if (s)
-            out.voci.append(std::move(*s));
-    }
-    return out;
+    return RegistroAnnuale::leggiRighe<ScadenzaFattura>(righe, &ScadenzaFattura::fromEmessaRaw, kAreaScad,
+                                                        &ScadenzarioService::emissioneValida);
 }
 
 // Positions by invoice date, newest first; each date's instant is taken once.
@@ -107,9 +89,7 @@ std::function<QCoro::Task<EmesseLetteScad>()> annoEmessoScad()
         Elenco lettiEmesse;
         {
             const QList<ValueMap> emesse = co_await std::move(inArrivoEmesse);
-            lettiEmesse = leggiEmesseScad(emesse, [](const QString& id, const ValueMap& r) {
-                return std::optional<ScadenzaFattura>(ScadenzaFattura::fromEmessaRaw(id, r));
-            });
+            lettiEmesse = leggiEmesseScad(emesse);
         }
         const QList<ValueMap> registro = co_await std::move(inArrivoRegistro);
         QList<ScadenzaFattura> daIncassare;
@@ -189,61 +169,15 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
         return LiveStream<Elenco>::once(Elenco{});
     return restStream<Elenco>({restUserPath(kEmesseScad)}, [anno]() -> QCoro::Task<Elenco> {
         const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kEmesseScad, anno);
-        co_return leggiEmesseScad(righe, [](const QString& id, const ValueMap& r) {
-            return std::optional<ScadenzaFattura>(ScadenzaFattura::fromEmessaRaw(id, r));
-        });
+        co_return leggiEmesseScad(righe);
     });
 }
 
 QString ScadenzarioService::chiaveDedup(const ScadenzaFattura& s)
 {
-    const QStringView numero = s.numero ? QStringView(*s.numero).trimmed() : QStringView();
-    if (numero.isEmpty())
-        return QStringLiteral("id_") + s.id;
-    // The register keeps no document type: its credit notes are its negative amounts.
-    // A plain ASCII type is upper-cased where it is; any other goes the full Unicode way.
-    char16_t tipoAscii[16];
-    QString tipoUnicode;
-    QStringView tipo;
-    if (s.inArchivio && s.totale < 0) {
-        tipo = u"TD04";
-    } else {
-        const QStringView t = QStringView(s.tipoDocumento).trimmed();
-        bool ascii = t.size() <= qsizetype(std::size(tipoAscii));
-        for (qsizetype i = 0; ascii && i < t.size(); ++i) {
-            const char16_t c = t[i].unicode();
-            ascii = c < 0x80;
-            tipoAscii[i] = c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
-        }
-        if (ascii) {
-            tipo = QStringView(tipoAscii, t.size());
-        } else {
-            tipoUnicode = t.toString().toUpper();
-            tipo = tipoUnicode;
-        }
-    }
-    if (tipo.isEmpty())
-        tipo = u"TD01";
-    char16_t anno[16];
-    int cifre = 0;
-    const int annoData = s.data.date().year();
-    for (qint64 y = std::abs(qint64(annoData)); cifre == 0 || y > 0; y /= 10)
-        anno[15 - cifre++] = char16_t(u'0' + y % 10);
-    if (annoData < 0)
-        anno[15 - cifre++] = u'-';
-    // One allocation and plain copies: the key is made for every item on every merge.
-    QString chiave(cifre + 2 + tipo.size() + numero.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(chiave.data());
-    const auto copia = [&out](QStringView parte) {
-        std::memcpy(out, parte.utf16(), size_t(parte.size()) * sizeof(char16_t));
-        out += parte.size();
-    };
-    copia(QStringView(anno + 16 - cifre, cifre));
-    *out++ = u'_';
-    copia(tipo);
-    *out++ = u'_';
-    copia(numero);
-    return chiave;
+    ChiaveScadenza::Testo t;
+    ChiaveScadenza::scrivi(s, t);
+    return QString(reinterpret_cast<const QChar*>(t.constData()), t.size());
 }
 
 bool ScadenzarioService::emissioneValida(const ValueMap& record)
@@ -255,33 +189,26 @@ bool ScadenzarioService::emissioneValida(const ValueMap& record)
 QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(QList<ScadenzaFattura> registro,
                                                         QList<ScadenzaFattura> emesse)
 {
-    // The register list becomes the result: no third copy of a year of items.
-    QList<ScadenzaFattura> out = std::move(registro);
-    out.reserve(out.size() + emesse.size());
-    QHash<QString, qsizetype> posizioni;
-    posizioni.reserve(out.size() + emesse.size());
-    // Positions are kept one past, so 0 is a key not seen yet.
-    qsizetype tenuti = 0;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        qsizetype& posizione = posizioni[chiaveDedup(out.at(i))];
-        if (posizione == 0) {
-            if (tenuti != i)
-                out[tenuti] = std::move(out[i]);
-            posizione = ++tenuti;
-        } else {
-            out[posizione - 1] = std::move(out[i]);
-        }
-    }
-    out.resize(tenuti);
-    for (qsizetype i : ordinePiuRecentiScad(emesse)) {
-        qsizetype& posizione = posizioni[chiaveDedup(emesse.at(i))];
-        if (posizione == 0) {
-            out.append(std::move(emesse[i]));
-            posizione = out.size();
-        } else {
-            out[posizione - 1] = std::move(emesse[i]);
-        }
-    }
+    // Each item is moved once into a list sized for all: reserving on the
+    // register's own list would copy its items (QList::reserve copies).
+    QList<ScadenzaFattura> out;
+    out.reserve(registro.size() + emesse.size());
+    // Keyed as chiaveDedup keys them, without a string per item: the register's
+    // keys are numbered first, then the issued items'.
+    ChiaveScadenza::Posizioni posizioni(registro.size() + emesse.size());
+    posizioni.aggiungi(registro);
+    posizioni.aggiungi(emesse);
+    const auto metti = [&](ScadenzaFattura& s, qsizetype chiave) {
+        const qsizetype posizione = posizioni.trova(chiave, out.size() + 1);
+        if (posizione == 0)
+            out.append(std::move(s));
+        else
+            out[posizione - 1] = std::move(s);
+    };
+    for (qsizetype i = 0; i < registro.size(); ++i)
+        metti(registro[i], i);
+    for (qsizetype i : ordinePiuRecentiScad(emesse))
+        metti(emesse[i], registro.size() + i);
     return out;
 }
 

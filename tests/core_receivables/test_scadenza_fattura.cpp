@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <ctime>
+
 namespace {
 
 const QDate kOggiScad(2026, 3, 10);
@@ -117,7 +119,13 @@ ValueMap recordCompletoScad(bool registro)
 
 // The same record stored another way: "inverso" lists every map's fields backwards,
 // "ripetuti" repeats each field after itself with a value of another kind (the first
-// one counts), "affollato" puts twenty unrelated fields before the others.
+// one counts), "affollato" puts twenty unrelated fields before the others,
+// "condivisi" names the fields with the process's shared texts, as a decoded reply does.
+QString nomeScad(const QString& nome, const QString& come)
+{
+    return come.contains(u"condivisi") ? ValueKeys::intern(nome.toStdString()) : nome;
+}
+
 Value varianteScad(const Value& v, const QString& come)
 {
     if (v.isList()) {
@@ -136,11 +144,12 @@ Value varianteScad(const Value& v, const QString& come)
     }
     for (qsizetype i = 0; i < m.size(); ++i) {
         const ValueMap::Entry& e = m.at(come == u"inverso" ? m.size() - 1 - i : i);
-        out.append(e.first, varianteScad(e.second, come));
+        out.append(nomeScad(e.first, come), varianteScad(e.second, come));
     }
-    if (come == u"ripetuti") {
+    if (come.contains(u"ripetuti")) {
         for (const ValueMap::Entry& e : m)
-            out.append(e.first, e.second.isString() ? Value(ValueList{}) : Value(QStringLiteral("ripetuto")));
+            out.append(nomeScad(e.first, come),
+                       e.second.isString() ? Value(ValueList{}) : Value(QStringLiteral("ripetuto")));
     }
     return out;
 }
@@ -209,6 +218,52 @@ class TestScadenzaFattura : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Read where the users are: local dates move between two offsets in a year.
+        qputenv("TZ", "Europe/Rome");
+        tzset();
+    }
+
+    void datesKeepTheirInstantAndLocalDay_data()
+    {
+        QTest::addColumn<QDateTime>("istante");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QDate>("giorno");
+        QTest::newRow("winter") << QDateTime(QDate(2026, 1, 15), QTime(23, 30), QTimeZone::utc()) << 3600
+                                << QDate(2026, 1, 16);
+        QTest::newRow("summer") << QDateTime(QDate(2026, 7, 15), QTime(22, 30), QTimeZone::utc()) << 7200
+                                << QDate(2026, 7, 16);
+        QTest::newRow("the hour summer time starts") << QDateTime(QDate(2026, 3, 29), QTime(1, 0), QTimeZone::utc())
+                                                     << 7200 << QDate(2026, 3, 29);
+        QTest::newRow("just before it ends") << QDateTime(QDate(2026, 10, 25), QTime(0, 59), QTimeZone::utc())
+                                             << 7200 << QDate(2026, 10, 25);
+        QTest::newRow("the hour it ends") << QDateTime(QDate(2026, 10, 25), QTime(1, 0), QTimeZone::utc()) << 3600
+                                          << QDate(2026, 10, 25);
+        QTest::newRow("a year before") << QDateTime(QDate(2025, 1, 15), QTime(23, 30), QTimeZone::utc()) << 3600
+                                       << QDate(2025, 1, 16);
+    }
+    void datesKeepTheirInstantAndLocalDay()
+    {
+        QFETCH(QDateTime, istante);
+        QFETCH(int, offset);
+        QFETCH(QDate, giorno);
+        // The invoice date, a partial payment's and the instalment's, each read from a stored timestamp.
+        const Value quando = RestTimestamp::fromDateTime(istante);
+        const ValueMap r{{"numero", "1"},
+                         {"data", quando},
+                         {"totale", 100},
+                         {"payload", ValueMap{{"pagamento", ValueMap{{"rate", ValueList{ValueMap{
+                                                                           {"scadenza", quando}, {"importo", 100}}}}}}}},
+                         {"acconti", ValueList{accontoScad(quando, 10)}}};
+        const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("d", r);
+        for (const QDateTime& letta : {s.data, s.scadenza, s.acconti.at(0).data}) {
+            QCOMPARE(letta.toMSecsSinceEpoch(), istante.toMSecsSinceEpoch());
+            QCOMPARE(letta.offsetFromUtc(), offset);
+            QCOMPARE(letta.date(), giorno);
+        }
+    }
+
     void instalmentWalk_data()
     {
         QTest::addColumn<QList<double>>("acconti");
@@ -491,7 +546,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("registro");
         QTest::addColumn<QString>("come");
         for (const bool registro : {false, true}) {
-            for (const char* come : {"inverso", "ripetuti", "affollato"}) {
+            for (const char* come : {"inverso", "ripetuti", "affollato", "condivisi", "condivisi ripetuti"}) {
                 QTest::addRow("%s, %s", registro ? "register" : "issued", come) << registro << QString::fromLatin1(come);
             }
         }

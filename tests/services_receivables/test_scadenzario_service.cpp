@@ -61,6 +61,22 @@ ScadenzaFattura voceSrv(const QString& id, const QString& numero, const QString&
     return s;
 }
 
+// Items written "id numero yyyy-MM-dd", with " r" at the end for a register entry and " nc"
+// for a register credit note; a number "-" is none.
+QList<ScadenzaFattura> vociUnione(const QStringList& righe)
+{
+    QList<ScadenzaFattura> out;
+    for (const QString& riga : righe) {
+        const QStringList p = riga.split(u' ');
+        const bool nota = p.value(3) == u"nc";
+        ScadenzaFattura s = voceSrv(p.at(0), p.at(1) == u"-" ? QString() : p.at(1), QStringLiteral("TD01"),
+                                    p.size() > 3, nota ? -10 : 10);
+        s.data = QDateTime(QDate::fromString(p.at(2), Qt::ISODate), QTime(12, 0));
+        out.append(s);
+    }
+    return out;
+}
+
 } // namespace
 
 class TestScadenzarioService : public QObject
@@ -109,6 +125,59 @@ private Q_SLOTS:
         QCOMPARE(ScadenzarioService::chiaveDedup(voceSrv("x", " 12/A ", "", false, 1)),
                  QStringLiteral("2025_TD01_12/A"));
         QCOMPARE(ScadenzarioService::chiaveDedup(voceSrv("x", "", "", false, 1)), QStringLiteral("id_x"));
+    }
+
+    void mergeKeepsOneItemPerKey_data()
+    {
+        QTest::addColumn<QStringList>("registro");
+        QTest::addColumn<QStringList>("emesse");
+        QTest::addColumn<QStringList>("attesi");
+        QTest::newRow("issued invoice in its register entry's place")
+            << QStringList{"r1 7 2025-02-01 r", "r2 12/A 2025-03-01 r"} << QStringList{"e1 12/A 2025-03-01"}
+            << QStringList{"r1", "e1"};
+        QTest::newRow("register twice: the later entry in the first place")
+            << QStringList{"r1 5 2025-01-01 r", "r2 6 2025-01-02 r", "r3 5 2025-01-03 r"} << QStringList{}
+            << QStringList{"r3", "r2"};
+        QTest::newRow("issued only: newest first")
+            << QStringList{"r1 1 2025-01-01 r"} << QStringList{"e2 2 2025-03-01", "e3 3 2025-05-01", "e4 4 2025-04-01"}
+            << QStringList{"r1", "e3", "e4", "e2"};
+        QTest::newRow("issued twice: the older in the newer's place")
+            << QStringList{} << QStringList{"e5 9 2025-03-01", "e6 9 2025-05-01", "e7 8 2025-04-01"}
+            << QStringList{"e5", "e7"};
+        QTest::newRow("register credit note beside its invoice")
+            << QStringList{"r4 3 2025-01-01 nc"} << QStringList{"e8 3 2025-01-01"} << QStringList{"r4", "e8"};
+        QTest::newRow("no number: each by its id")
+            << QStringList{"r5 - 2025-01-01 r", "r6 - 2025-01-01 r"} << QStringList{"e9 - 2025-01-01"}
+            << QStringList{"r5", "r6", "e9"};
+        QTest::newRow("same number, another year")
+            << QStringList{"r7 1 2024-12-31 r"} << QStringList{"e10 1 2025-01-01"} << QStringList{"r7", "e10"};
+    }
+    void mergeKeepsOneItemPerKey()
+    {
+        QFETCH(QStringList, registro);
+        QFETCH(QStringList, emesse);
+        QFETCH(QStringList, attesi);
+        QCOMPARE(idsSrv(ScadenzarioService::unisciEmesse(vociUnione(registro), vociUnione(emesse))), attesi);
+    }
+
+    void mergeOfAYearKeepsEveryKeyOnce()
+    {
+        // Every issued invoice has its register entry, and half of the register is entered twice.
+        QList<ScadenzaFattura> registro;
+        QList<ScadenzaFattura> emesse;
+        for (int i = 0; i < 30000; ++i) {
+            const QString numero = QString::number(i + 1);
+            registro.append(voceSrv(QStringLiteral("r%1").arg(i), numero, QStringLiteral("TD01"), true, 10));
+            if (i % 2 == 0)
+                registro.append(voceSrv(QStringLiteral("d%1").arg(i), u' ' + numero, QStringLiteral("TD01"), true, 10));
+            emesse.append(voceSrv(QStringLiteral("e%1").arg(i), numero, QStringLiteral("td01"), false, 10));
+        }
+        const QList<ScadenzaFattura> unite = ScadenzarioService::unisciEmesse(registro, emesse);
+        QCOMPARE(unite.size(), 30000);
+        for (int i = 0; i < unite.size(); ++i) {
+            if (unite.at(i).id != QStringLiteral("e%1").arg(i))
+                QFAIL(qPrintable(QStringLiteral("position %1 holds %2").arg(i).arg(unite.at(i).id)));
+        }
     }
 
     void receivablesMergeBothSources()
@@ -169,6 +238,11 @@ private Q_SLOTS:
         ValueMap registroGuasto = registroSrv("3", quandoSrv(2025, 3, 3), 10);
         registroGuasto.insert("contropartePiva", 123);
         scriviDoc(upScad("fatture/guasta"), registroGuasto);
+        // Not in force: neither read nor counted, whatever it holds.
+        ValueMap annullata = emessaSrv("4", quandoSrv(2025, 3, 4));
+        annullata.insert("stato", "annullata");
+        annullata.insert("totale", "cento");
+        scriviDoc(upScad("fatture_emesse/annullata"), annullata);
         auto stream = scadenzario().watchEmesse();
         const ScadenzarioService::Elenco e = primoValore(*stream);
         QCOMPARE(idsSrv(e.voci), QStringList{"buona"});

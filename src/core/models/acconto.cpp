@@ -1,6 +1,7 @@
 #include "core/models/acconto.h"
 
 #include "core/models/acconto_lista.h"
+#include "core/models/anticipa_valore.h"
 #include "core/models/campi_record.h"
 #include "core/models/data_ignota.h"
 #include "core/models/data_pagamenti.h"
@@ -9,20 +10,32 @@
 
 #include <algorithm>
 
-std::optional<Acconto> Acconto::fromMap(const Value& elemento)
+namespace {
+
+// An element of `acconti` into `a`; false for one that is not a map or has no `importo`.
+bool leggiAcconto(const Value& elemento, Acconto& a)
 {
     if (!elemento.isMap())
-        return std::nullopt;
-    static constexpr CampiRecord<3> kCampi({u"importo", u"data", u"nota"});
+        return false;
+    static const CampiRecord<3> kCampi({u"importo", u"data", u"nota"});
     const auto [importo, data, nota] = kCampi.leggi(elemento.toMap());
     if (MapRead::isAbsent(importo))
-        return std::nullopt;
-    Acconto a;
+        return false;
     a.importo = MapRead::real(importo, kCampi.nome(0), 0);
-    const std::optional<QDateTime> letta = DataPagamenti::leggi(data);
-    a.data = letta ? *letta : dataIgnota();
+    std::optional<QDateTime> letta = DataPagamenti::leggi(data);
+    a.data = letta ? std::move(*letta) : dataIgnota();
     if (nota && !nota->isNull())
         a.nota = nota->textForm();
+    return true;
+}
+
+} // namespace
+
+std::optional<Acconto> Acconto::fromMap(const Value& elemento)
+{
+    std::optional<Acconto> a(std::in_place);
+    if (!leggiAcconto(elemento, *a))
+        a.reset();
     return a;
 }
 
@@ -47,10 +60,15 @@ QList<Acconto> AccontoLista::da(const Value* v)
     QList<Acconto> out;
     if (!v || !v->isList())
         return out;
-    out.reserve(v->toList().size());
-    for (const Value& e : v->toList()) {
-        if (std::optional<Acconto> a = Acconto::fromMap(e))
-            out.append(std::move(*a));
+    const ValueList& elementi = v->toList();
+    if (elementi.isEmpty())
+        return out;
+    anticipaElementi(elementi);
+    out.reserve(elementi.size());
+    // Each read where it stays: a year holds tens of thousands of them.
+    for (const Value& e : elementi) {
+        if (!leggiAcconto(e, out.emplaceBack()))
+            out.removeLast();
     }
     Acconto::ordina(out);
     return out;

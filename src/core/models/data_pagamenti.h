@@ -12,6 +12,9 @@
 namespace DataPagamenti {
 
 std::optional<QDateTime> leggi(const Value* v);
+// For a timestamp, the instant leggi gives, as epoch milliseconds, without
+// making the date-time: for dates only compared. None for any other kind.
+std::optional<qint64> istante(const Value* v);
 inline std::optional<QDateTime> leggi(const ValueMap& m, QStringView key)
 {
     return leggi(m.find(key));

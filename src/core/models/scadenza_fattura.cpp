@@ -1,6 +1,7 @@
 #include "core/models/scadenza_fattura.h"
 
 #include "core/models/acconto_lista.h"
+#include "core/models/anticipa_valore.h"
 #include "core/models/campi_record.h"
 #include "core/models/data_ignota.h"
 #include "core/models/data_pagamenti.h"
@@ -22,7 +23,7 @@ std::optional<QString> testoScadenza(const Value* v)
 {
     if (!v || v->isNull())
         return std::nullopt;
-    return v->textForm();
+    return v->isString() ? v->toString() : v->textForm();
 }
 
 // A text or nothing; a value of another kind refuses the record.
@@ -42,42 +43,65 @@ bool veroScadenza(const Value* v)
 
 struct RataScadenza
 {
-    QDateTime data;
+    const Value* scadenza;
+    std::optional<qint64> istante; // for a stored timestamp
+    QDateTime data;                // for any other date, and for all when one of them is another kind
     double importo;
 };
 
-// The first instalment the partial payments do not cover (within half a cent);
-// the last one when they cover them all; none without instalments.
-std::optional<QDateTime> scadenzaDaRate(const ValueMap& pagamento, double pagato)
+constexpr QStringView kRateScad = u"rate";
+
+// Of the payment terms' `rate` (null when missing), the first instalment the partial
+// payments do not cover (within half a cent); the last one when they cover them all;
+// none without instalments. Stored timestamps are ordered by their instants: only
+// the one chosen becomes a date-time.
+std::optional<QDateTime> scadenzaDaRate(const Value* rate, double pagato)
 {
-    static constexpr QStringView kRate = u"rate";
-    const Value* rate = pagamento.find(kRate);
     if (MapRead::isAbsent(rate))
         return std::nullopt;
     if (!rate->isList())
-        MapRead::fail(kRate, *rate, "list");
-    static constexpr CampiRecord<2> kCampiRata({u"scadenza", u"importo"});
+        MapRead::fail(kRateScad, *rate, "list");
+    static const CampiRecord<2> kCampiRata({u"scadenza", u"importo"});
     QVarLengthArray<RataScadenza, 8> rateLette;
+    bool soloIstanti = true;
     for (const Value& v : rate->toList()) {
         if (!v.isMap())
             continue;
         const auto [scadenza, importo] = kCampiRata.leggi(v.toMap());
-        const std::optional<QDateTime> quando = DataPagamenti::leggi(scadenza);
-        if (!quando)
-            continue;
-        rateLette.append({*quando, MapRead::real(importo, kCampiRata.nome(1), 0)});
+        const std::optional<qint64> istante = DataPagamenti::istante(scadenza);
+        QDateTime data;
+        if (!istante) {
+            const std::optional<QDateTime> letta = DataPagamenti::leggi(scadenza);
+            if (!letta)
+                continue;
+            data = *letta;
+            soloIstanti = false;
+        }
+        rateLette.append({scadenza, istante, data, MapRead::real(importo, kCampiRata.nome(1), 0)});
     }
     if (rateLette.isEmpty())
         return std::nullopt;
-    ordinaStabile(rateLette.begin(), rateLette.end(),
-                  [](const RataScadenza& a, const RataScadenza& b) { return a.data < b.data; });
+    if (soloIstanti) {
+        ordinaStabile(rateLette.begin(), rateLette.end(),
+                      [](const RataScadenza& a, const RataScadenza& b) { return *a.istante < *b.istante; });
+    } else {
+        for (RataScadenza& r : rateLette) {
+            if (r.istante)
+                r.data = *DataPagamenti::leggi(r.scadenza);
+        }
+        ordinaStabile(rateLette.begin(), rateLette.end(),
+                      [](const RataScadenza& a, const RataScadenza& b) { return a.data < b.data; });
+    }
+    const RataScadenza* scelta = &rateLette.last();
     double rimanente = pagato;
     for (const RataScadenza& r : rateLette) {
-        if (rimanente < r.importo - Money::kZeroTolerance || !(r.importo > 0))
-            return r.data;
+        if (rimanente < r.importo - Money::kZeroTolerance || !(r.importo > 0)) {
+            scelta = &r;
+            break;
+        }
         rimanente -= r.importo;
     }
-    return rateLette.last().data;
+    return soloIstanti ? DataPagamenti::leggi(scelta->scadenza) : scelta->data;
 }
 
 // "stornato" in any case. Plain ASCII texts are compared where they are; others
@@ -96,6 +120,16 @@ bool stornato(const Value& modalita)
 }
 
 constexpr QStringView kPagamentoScad = u"pagamento";
+
+// daIncassare with the payload's payment terms (null without them) already found.
+bool daIncassareCon(const ScadenzaFattura& s, const Value* termini)
+{
+    if (s.isNotaCredito())
+        return false;
+    static constexpr QStringView kModalita = u"modalita";
+    const Value* modalita = termini ? termini->toMap().find(kModalita) : nullptr;
+    return !(modalita && !modalita->isNull() && stornato(*modalita));
+}
 
 // The fields both sources fill the same way come first in each reader's list,
 // in this order; the rest follow.
@@ -137,12 +171,22 @@ enum CampoEmessa : std::size_t {
     ePayload,
     kCampiEmessa
 };
-constexpr CampiRecord<kCampiEmessa> kCampiEmessaScad(campiScadenza<kCampiEmessa>(
-    {u"clienteNome", u"totale", u"imposta", u"tipoDocumento", u"payload"}));
+// Made on first use: the tables take the process's shared field names, and no
+// reader may run before them.
+const CampiRecord<kCampiEmessa>& campiEmessaScad()
+{
+    static const CampiRecord<kCampiEmessa> campi(campiScadenza<kCampiEmessa>(
+        {u"clienteNome", u"totale", u"imposta", u"tipoDocumento", u"payload"}));
+    return campi;
+}
 
 enum CampoRegistro : std::size_t { rControparteNome = kCampiComuni, rImporto, rIva, rScadenza, kCampiRegistro };
-constexpr CampiRecord<kCampiRegistro> kCampiRegistroScad(campiScadenza<kCampiRegistro>(
-    {u"controparteNome", u"importo", u"iva", u"scadenza"}));
+const CampiRecord<kCampiRegistro>& campiRegistroScad()
+{
+    static const CampiRecord<kCampiRegistro> campi(campiScadenza<kCampiRegistro>(
+        {u"controparteNome", u"importo", u"iva", u"scadenza"}));
+    return campi;
+}
 
 // The fields both sources fill the same way, from values found in one walk.
 void leggiComuniScadenza(ScadenzaFattura& s, const QString& id, const Value* const* campi)
@@ -164,7 +208,13 @@ void leggiComuniScadenza(ScadenzaFattura& s, const QString& id, const Value* con
 
 ScadenzaFattura daVoceRegistro(const QString& id, const ValueMap& m, FonteScadenza fonte)
 {
-    const CampiRecord<kCampiRegistro>::Valori campi = kCampiRegistroScad.leggi(m);
+    const CampiRecord<kCampiRegistro>& tabella = campiRegistroScad();
+    const CampiRecord<kCampiRegistro>::Valori campi = tabella.leggi(m);
+    // The partial payments asked for before the fields read ahead of them, as for an issued record.
+    const Value* acconti = campi[cAcconti];
+    anticipaValore(acconti);
+    if (acconti && acconti->isList())
+        anticipaElementi(acconti->toList());
     ScadenzaFattura s;
     leggiComuniScadenza(s, id, campi.data());
     s.fonte = fonte;
@@ -174,8 +224,8 @@ ScadenzaFattura daVoceRegistro(const QString& id, const ValueMap& m, FonteScaden
                                                                  : QStringLiteral("Fornitore"));
     const Value* importo = campi[rImporto];
     s.hasTotale = !MapRead::isAbsent(importo);
-    s.totale = MapRead::real(importo, kCampiRegistroScad.nome(rImporto), 0);
-    s.imposta = MapRead::real(campi[rIva], kCampiRegistroScad.nome(rIva), 0);
+    s.totale = MapRead::real(importo, tabella.nome(rImporto), 0);
+    s.imposta = MapRead::real(campi[rIva], tabella.nome(rIva), 0);
     const std::optional<QDateTime> scadenza = DataPagamenti::leggi(campi[rScadenza]);
     s.hasScadenza = scadenza.has_value();
     s.scadenza = scadenza.value_or(s.data);
@@ -236,65 +286,104 @@ Cliente clienteDi(const ScadenzaFattura& s)
     return c;
 }
 
-} // namespace
-
-ScadenzaFattura ScadenzaFattura::fromEmessaRaw(const QString& id, const ValueMap& record)
+// The payload's payment terms and their instalments, null where missing.
+struct TerminiEmessa
 {
-    const CampiRecord<kCampiEmessa>::Valori campi = kCampiEmessaScad.leggi(record);
-    ScadenzaFattura s;
+    const Value* pagamento;
+    const Value* rate;
+};
+
+// The blocks an issued record is read through, asked for a level at a time, the
+// partial payments beside the payment terms: each level's waits overlap, and the
+// record is then read from memory at hand. Only looks: a value of the wrong kind
+// is left for the reader to refuse. Looked up in the stored values: on the item's
+// own copy a look-up would detach it.
+TerminiEmessa anticipaEmessa(const Value* payload, const Value* acconti)
+{
+    anticipaValore(payload);
+    anticipaValore(acconti);
+    const Value* pagamento = payload && payload->isMap() ? payload->toMap().find(kPagamentoScad) : nullptr;
+    if (acconti && acconti->isList())
+        anticipaElementi(acconti->toList());
+    anticipaValore(pagamento);
+    const Value* rate = pagamento && pagamento->isMap() ? pagamento->toMap().find(kRateScad) : nullptr;
+    anticipaValore(rate);
+    if (rate && rate->isList())
+        anticipaElementi(rate->toList());
+    return {pagamento, rate};
+}
+
+// An issued record into a fresh item; the payload's payment terms, null without them.
+const Value* leggiEmessa(ScadenzaFattura& s, const QString& id, const ValueMap& record)
+{
+    const CampiRecord<kCampiEmessa>& tabella = campiEmessaScad();
+    const CampiRecord<kCampiEmessa>::Valori campi = tabella.leggi(record);
+    const TerminiEmessa termini = anticipaEmessa(campi[ePayload], campi[cAcconti]);
     leggiComuniScadenza(s, id, campi.data());
     s.fonte = FonteScadenza::emessa;
     s.inArchivio = false;
     s.controparte = testoScadenza(campi[eClienteNome]).value_or(QString());
     const Value* totale = campi[eTotale];
     s.hasTotale = !MapRead::isAbsent(totale);
-    s.totale = MapRead::real(totale, kCampiEmessaScad.nome(eTotale), 0);
-    s.imposta = MapRead::real(campi[eImposta], kCampiEmessaScad.nome(eImposta), 0);
-    s.tipoDocumento = testoScadenza(campi[eTipoDocumento]).value_or(QStringLiteral("TD01"));
+    s.totale = MapRead::real(totale, tabella.nome(eTotale), 0);
+    s.imposta = MapRead::real(campi[eImposta], tabella.nome(eImposta), 0);
+    // The usual type stays the item's own literal: no count on the record's text to take and drop.
+    const Value* tipo = campi[eTipoDocumento];
+    if (!(tipo && tipo->isString() && tipo->stringView() == u"TD01"))
+        s.tipoDocumento = testoScadenza(tipo).value_or(QStringLiteral("TD01"));
     const Value* payload = campi[ePayload];
     if (payload && payload->isMap())
         s.payload = payload->toMap();
-    // Read through the stored value: a look-up on the item's own copy would detach it.
-    const Value* pagamento = s.payload ? payload->toMap().find(kPagamentoScad) : nullptr;
-    const std::optional<QDateTime> scadenza =
-        scadenzaDaRate(pagamento ? pagamento->toMap() : ValueMap(), s.totaleAcconti());
+    const std::optional<QDateTime> scadenza = scadenzaDaRate(termini.rate, s.totaleAcconti());
     s.hasScadenza = scadenza.has_value();
     s.scadenza = scadenza.value_or(s.data);
+    return termini.pagamento;
+}
+
+} // namespace
+
+ScadenzaFattura ScadenzaFattura::fromEmessaRaw(const QString& id, const ValueMap& record)
+{
+    ScadenzaFattura s;
+    leggiEmessa(s, id, record);
     return s;
 }
 
 std::optional<ScadenzaFattura> ScadenzaFattura::fromEmessa(const QString& id, const ValueMap& record)
 {
-    ScadenzaFattura s = fromEmessaRaw(id, record);
-    if (!daIncassare(s))
-        return std::nullopt;
+    // Read where it is returned: the item is large, and a year of them is read on every change.
+    std::optional<ScadenzaFattura> s(std::in_place);
+    if (!daIncassareCon(*s, leggiEmessa(*s, id, record)))
+        s.reset();
     return s;
 }
 
 bool ScadenzaFattura::daIncassare(const ScadenzaFattura& s)
 {
-    if (s.isNotaCredito())
-        return false;
-    if (s.payload) {
-        static constexpr QStringView kModalita = u"modalita";
-        const Value* termini = s.payload->find(kPagamentoScad);
-        const Value* modalita = termini ? termini->toMap().find(kModalita) : nullptr;
-        if (modalita && !modalita->isNull() && stornato(*modalita))
-            return false;
-    }
-    return true;
+    return daIncassareCon(s, s.payload ? s.payload->find(kPagamentoScad) : nullptr);
 }
 
 void ScadenzaFattura::applicaNoteCredito(const QList<ScadenzaFattura*>& fatture,
                                          const QList<const ScadenzaFattura*>& note)
 {
-    if (note.isEmpty())
-        return;
+    // Only the numbers the notes name are looked for: a few against a year of invoices.
     QHash<QString, QList<ScadenzaFattura*>> perNumero;
+    for (const ScadenzaFattura* n : note) {
+        if (n->isNotaCredito() && n->payload) {
+            const QString numero = testoPayloadCollegata(mappaOVuota(*n->payload, u"fatturaCollegata"), u"numero");
+            if (!numero.isEmpty())
+                perNumero.insert(numero, {});
+        }
+    }
+    if (perNumero.isEmpty())
+        return;
     for (ScadenzaFattura* f : fatture) {
         // A register's credit note is a negative amount: never a reversed invoice.
-        if (!f->isNotaCredito() && f->totale > 0 && f->numero && !f->numero->trimmed().isEmpty())
-            perNumero[f->numero->trimmed()].append(f);
+        if (!f->isNotaCredito() && f->totale > 0 && f->numero) {
+            const auto candidate = perNumero.find(f->numero->trimmed());
+            if (candidate != perNumero.end())
+                candidate->append(f);
+        }
     }
     for (const ScadenzaFattura* n : note) {
         if (!n->isNotaCredito() || !n->payload)

@@ -16,28 +16,30 @@
 // stored as such. Everything computed reads the fields; "today" is given.
 struct ScadenzaFattura
 {
+    // What the merge keys an item by comes first, and the flags lie together:
+    // a year of items is moved and keyed on every change.
     QString id;
-    FonteScadenza fonte = FonteScadenza::emessa;
     std::optional<QString> numero;
-    QString controparte;
-    QDateTime data;     // dataIgnota when unreadable
-    QDateTime scadenza; // the instalment or stored due date, else the invoice date
-    double totale = 0;
-    double imponibile = 0;
-    double imposta = 0;
-    bool pagata = false;
-    std::optional<QDateTime> dataPagamento;
     QString tipoDocumento = QStringLiteral("TD01");
-    std::optional<QString> sdiStatus;
-    std::optional<ValueMap> payload;
+    QDateTime data; // dataIgnota when unreadable
+    double totale = 0;
+    FonteScadenza fonte = FonteScadenza::emessa;
     bool inArchivio = false; // the source is the register `fatture`, not `fatture_emesse`
-    QList<Acconto> acconti;  // oldest first
-    std::optional<QString> contropartePiva;
+    bool pagata = false;
+    bool riaperta = false;
     bool hasScadenza = false;
     bool hasTotale = false;
     bool hasData = false;
-    bool riaperta = false;
+    QDateTime scadenza; // the instalment or stored due date, else the invoice date
+    double imponibile = 0;
+    double imposta = 0;
     double stornoNoteCredito = 0; // the credit notes linked to this invoice, summed
+    QString controparte;
+    std::optional<QString> contropartePiva;
+    std::optional<QDateTime> dataPagamento;
+    std::optional<QString> sdiStatus;
+    std::optional<ValueMap> payload;
+    QList<Acconto> acconti; // oldest first
 
     // Every reader throws RecordTypeError for an amount, a VAT number or a
     // cost centre of the wrong kind, or a `rate` that is not a list.
