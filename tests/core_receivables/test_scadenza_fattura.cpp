@@ -221,7 +221,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Read where the users are: local dates move between two offsets in a year.
-        qputenv("TZ", "Europe/Rome");
+        // Italy's rule written out, so no zone file of the machine's is needed.
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
         tzset();
     }
 
