@@ -18,8 +18,10 @@
 class AnswerCache
 {
 public:
-    static constexpr qsizetype budgetBytes = 96 * 1024 * 1024;
-    static constexpr qsizetype largestBytes = 48 * 1024 * 1024;
+    // Room for the year's invoices of a large company (about 140 MB at 50,000)
+    // beside the smaller lists: an answer not kept is encoded again at every read.
+    static constexpr qsizetype budgetBytes = 192 * 1024 * 1024;
+    static constexpr qsizetype largestBytes = 160 * 1024 * 1024;
 
     // The answer to `key` for a read that began at `generation` with no write
     // under way: the one kept, or the one another read of the same generation is
