@@ -3,7 +3,7 @@
 // median and mean of each in ms, and with --payload DIR writes the two payloads
 // as JSON so another builder can lay out the same documents.
 #include "core/json.h"
-#include "services/fattura_pdf_service.h"
+#include "services/fatture/fattura_pdf_service.h"
 
 #include <QCoroTask>
 #include <QDir>

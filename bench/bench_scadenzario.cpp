@@ -6,7 +6,7 @@
 // merge as the screen gets them: decoded from a query reply.
 #include "backend/firestore_codec.h"
 #include "core/models/scadenza_fattura.h"
-#include "services/scadenzario_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

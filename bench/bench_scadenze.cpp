@@ -9,7 +9,7 @@
 #include "core/fiscale/scadenze_builder.h"
 #include "core/fiscale/tax_engine.h"
 #include "core/rules/ricavi_forfettario.h"
-#include "services/quadro_scadenze.h"
+#include "core/fiscale/quadro_scadenze.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -4,7 +4,7 @@
 // fifth of the issued ones the same invoices) and 2,000 registry clients.
 // Prints the median time of one computation; the goal is under 100 ms.
 #include "core/situazione/situazione_calcolo.h"
-#include "services/scadenzario_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

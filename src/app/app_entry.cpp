@@ -12,8 +12,8 @@
 #include "core/fuso_orario.h"
 #include "core/memoria_heap.h"
 #include "screens/brivana_app.h"
-#include "services/aggiornamenti_service.h"
-#include "services/rates_config.h"
+#include "services/home/aggiornamenti_service.h"
+#include "services/profilo/rates_config.h"
 #include "theme/brivana_theme.h"
 #include "widgets/glass_background.h"
 

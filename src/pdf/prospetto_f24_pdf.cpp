@@ -5,11 +5,6 @@
 
 #include <algorithm>
 
-double F24Riga::daPagare() const
-{
-    return std::max(importo - pagato, 0.0);
-}
-
 QByteArray impaginaProspettoF24(int anno, const QString& contribuente, const std::optional<QString>& piva,
                                 const QList<F24Riga>& righe, const QDate& oggi)
 {

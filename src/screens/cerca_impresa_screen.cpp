@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "screens/parts/impresa_delegate.h"
-#include "services/company_service.h"
+#include "services/anagrafica/company_service.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_buttons.h"

@@ -2,7 +2,7 @@
 
 #include "screens/authed_gate.h"
 #include "screens/desktop_rest_login.h"
-#include "services/auth_service.h"
+#include "services/accesso/auth_service.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "screens/desktop_rest_login.h"
 
-#include "services/auth_error.h"
-#include "services/auth_service.h"
+#include "services/accesso/auth_error.h"
+#include "services/accesso/auth_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_colonna_scorrevole.h"

@@ -2,8 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "services/anagrafica_service.h"
-#include "services/messaggio_errore.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/comuni/messaggio_errore.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_buttons.h"

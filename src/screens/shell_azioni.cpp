@@ -1,8 +1,8 @@
 #include "screens/shell_azioni.h"
 
 #include "core/errors.h"
-#include "services/fattura_service.h"
-#include "services/fic_service.h"
+#include "services/fatture/fattura_service.h"
+#include "services/incassi/fic_service.h"
 #include "widgets/bv_snack.h"
 
 using namespace std::chrono_literals;

@@ -7,9 +7,9 @@
 #include "core/errors.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
-#include "services/auth_error.h"
-#include "services/auth_service.h"
-#include "services/notifications_service.h"
+#include "services/accesso/auth_error.h"
+#include "services/accesso/auth_service.h"
+#include "services/notifiche/notifications_service.h"
 
 #include <QTest>
 

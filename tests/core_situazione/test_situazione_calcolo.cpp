@@ -2,7 +2,7 @@
 // quarters, geography, clients, products and open items.
 #include "core/situazione/coordinate_province.h"
 #include "core/situazione/situazione_calcolo.h"
-#include "services/scadenzario_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 
 #include <QTest>
 

@@ -9,19 +9,19 @@
 #include "core/riepilogo_incassi.h"
 #include "core/models/scadenza_fattura.h"
 #include "core/money.h"
-#include "services/anagrafica_service.h"
-#include "services/bilancio_service.h"
-#include "services/f24_service.h"
-#include "services/fattura_service.h"
-#include "services/fatture_service.h"
-#include "services/fondo_tasse_figure.h"
-#include "services/incassi_service.h"
-#include "services/listino_service.h"
-#include "services/profilo_service.h"
-#include "services/quadro_scadenze.h"
-#include "services/rates_config.h"
-#include "services/salvadanaio_service.h"
-#include "services/scadenzario_service.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/bilancio/bilancio_service.h"
+#include "services/scadenze/f24_service.h"
+#include "services/fatture/fattura_service.h"
+#include "services/fatture/fatture_service.h"
+#include "core/fiscale/fondo_tasse_figure.h"
+#include "services/incassi/incassi_service.h"
+#include "services/listino/listino_service.h"
+#include "services/profilo/profilo_service.h"
+#include "core/fiscale/quadro_scadenze.h"
+#include "services/profilo/rates_config.h"
+#include "services/scadenze/salvadanaio_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -268,7 +268,7 @@ private Q_SLOTS:
         }
         const QList<Versamento> fondo = primo(SalvadanaioService::instance().watchAnno(2026));
         QCOMPARE(fondo.size(), 12);
-        QVERIFY(SalvadanaioService::totale(fondo) > 10000);
+        QVERIFY(Versamento::totale(fondo) > 10000);
     }
 
     // The deadlines screen's view of the year: every deadline gone by is paid in full by

@@ -5,10 +5,10 @@
 #include "core/json.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
-#include "services/anagrafica_service.h"
-#include "services/auth_service.h"
-#include "services/email_cortesia_service.h"
-#include "services/fattura_pdf_service.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/accesso/auth_service.h"
+#include "services/fatture/email_cortesia_service.h"
+#include "services/fatture/fattura_pdf_service.h"
 #include "support/wait_for.h"
 
 #include <QDir>

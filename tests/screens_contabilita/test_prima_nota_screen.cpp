@@ -11,7 +11,7 @@
 #include "screens/primanota/dialogo_movimento.h"
 #include "screens/primanota/prima_nota_model.h"
 #include "screens/primanota/prima_nota_screen.h"
-#include "services/prima_nota_service.h"
+#include "services/primanota/prima_nota_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_chip.h"
 #include "widgets/bv_fascia.h"

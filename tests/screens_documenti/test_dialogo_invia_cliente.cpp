@@ -8,7 +8,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "screens/parts/dialogo_invia_cliente.h"
-#include "services/fattura_pdf_service.h"
+#include "services/fatture/fattura_pdf_service.h"
 #include "widgets/bv_riquadro.h"
 
 #include <QDir>

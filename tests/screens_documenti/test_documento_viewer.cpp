@@ -7,7 +7,7 @@
 #include "platform/share.h"
 #include "screens/documenti/documento_viewer_screen.h"
 #include "screens/documenti/vista_immagine.h"
-#include "services/archivio_file_service.h"
+#include "services/documenti/archivio_file_service.h"
 #include "widgets/bv_stato_pagina.h"
 
 #include <QBuffer>

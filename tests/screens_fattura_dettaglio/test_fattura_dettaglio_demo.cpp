@@ -10,7 +10,7 @@
 #include "backend/rest_backend.h"
 #include "platform/clock.h"
 #include "screens/fatture/fattura_dettaglio_screen.h"
-#include "services/scadenzario_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 
 #include <QTest>
 

@@ -15,7 +15,7 @@
 #include "screens/incassi/fonte_fatture_sheet.h"
 #include "screens/incassi/incassi_screen.h"
 #include "screens/incassi/ondara_sync_card.h"
-#include "services/fic_service.h"
+#include "services/incassi/fic_service.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_voce.h"

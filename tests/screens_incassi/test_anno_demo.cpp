@@ -15,8 +15,8 @@
 #include "screens/incassi/riconciliazione_screen.h"
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
 #include "screens/scadenzario/scadenze_model.h"
-#include "services/anagrafica_service.h"
-#include "services/scadenzario_service.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 
 #include <QFile>
 #include <QListView>

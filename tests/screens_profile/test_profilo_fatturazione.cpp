@@ -6,8 +6,8 @@
 #include "screens/dialogo_conto.h"
 #include "screens/parts/logo_aziendale_card.h"
 #include "screens/profilo_fatturazione_screen.h"
-#include "services/logo_service.h"
-#include "services/profilo_service.h"
+#include "services/profilo/logo_service.h"
+#include "services/profilo/profilo_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_stato_pagina.h"
 

@@ -3,7 +3,7 @@
 
 #include "screens/profilo_fatturazione_screen.h"
 #include "screens/profilo_setup_screen.h"
-#include "services/profilo_service.h"
+#include "services/profilo/profilo_service.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/riga_interruttore.h"

@@ -2,7 +2,7 @@
 
 // Realistic clients for the registry screens, written through the service.
 #include "core/models/cliente_anagrafica.h"
-#include "services/anagrafica_service.h"
+#include "services/anagrafica/anagrafica_service.h"
 #include "support/wait_for.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 #include "platform/url_launcher.h"
 #include "screens/intro_slides_screen.h"
 #include "screens/parts/consenso_ai_dialog.h"
-#include "services/ai_consent_service.h"
+#include "services/assistente/ai_consent_service.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_overlay.h"
 #include "widgets/glass_background.h"

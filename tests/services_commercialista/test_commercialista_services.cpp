@@ -3,13 +3,13 @@
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
-#include "services/assistente_service.h"
-#include "services/auth_service.h"
-#include "services/collegamento_commercialista.h"
-#include "services/dm_service.h"
-#include "services/invite_service.h"
-#include "services/notifiche_service.h"
-#include "services/partner_service.h"
+#include "services/assistente/assistente_service.h"
+#include "services/accesso/auth_service.h"
+#include "services/commercialista/collegamento_commercialista.h"
+#include "services/commercialista/dm_service.h"
+#include "services/commercialista/invite_service.h"
+#include "services/notifiche/notifiche_service.h"
+#include "services/partner/partner_service.h"
 
 #include <QTest>
 

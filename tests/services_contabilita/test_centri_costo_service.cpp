@@ -1,7 +1,7 @@
 #include "support/service_test.h"
 
 #include "platform/clock.h"
-#include "services/centri_costo_service.h"
+#include "services/centri_costo/centri_costo_service.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
-#include "services/prima_nota_service.h"
+#include "services/primanota/prima_nota_service.h"
 
 #include <QTest>
 

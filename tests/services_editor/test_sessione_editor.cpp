@@ -9,11 +9,11 @@
 #include "core/fatture/righe_editor.h"
 #include "core/models/incasso.h"
 #include "platform/clock.h"
-#include "services/anagrafica_service.h"
-#include "services/fattura_service.h"
-#include "services/incassi_service.h"
-#include "services/profilo_service.h"
-#include "services/sessione_editor_fattura.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/fatture/fattura_service.h"
+#include "services/incassi/incassi_service.h"
+#include "services/profilo/profilo_service.h"
+#include "services/fatture/sessione_editor_fattura.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,8 +2,8 @@
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
-#include "services/anagrafica_service.h"
-#include "services/messaggio_errore.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/comuni/messaggio_errore.h"
 
 #include <QTest>
 

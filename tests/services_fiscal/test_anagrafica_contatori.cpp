@@ -3,8 +3,8 @@
 
 #include "core/models/record_type_error.h"
 #include "platform/clock.h"
-#include "services/anagrafica_service.h"
-#include "services/documento_versionato.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/documento_versionato.h"
 
 #include <QSet>
 

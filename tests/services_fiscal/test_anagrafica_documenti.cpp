@@ -4,7 +4,7 @@
 #include "backend/rest_exceptions.h"
 #include "core/models/fattura_doc.h"
 #include "platform/clock.h"
-#include "services/anagrafica_service.h"
+#include "services/anagrafica/anagrafica_service.h"
 
 #include <QTest>
 

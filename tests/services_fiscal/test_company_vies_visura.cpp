@@ -6,9 +6,9 @@
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
-#include "services/company_service.h"
-#include "services/vies_service.h"
-#include "services/visura_service.h"
+#include "services/anagrafica/company_service.h"
+#include "services/anagrafica/vies_service.h"
+#include "services/anagrafica/visura_service.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
-#include "services/logo_service.h"
-#include "services/profilo_service.h"
+#include "services/profilo/logo_service.h"
+#include "services/profilo/profilo_service.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "support/service_test.h"
 
 #include "core/euro_format.h"
-#include "services/incassi_import.h"
+#include "services/incassi/incassi_import.h"
 
 #include <QTest>
 

@@ -5,8 +5,8 @@
 #include "backend/rest_exceptions.h"
 #include "core/models/record_type_error.h"
 #include "platform/clock.h"
-#include "services/anagrafica_service.h"
-#include "services/fattura_service.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/fatture/fattura_service.h"
 
 #include <QTest>
 

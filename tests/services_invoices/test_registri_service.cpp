@@ -4,8 +4,8 @@
 
 #include "backend/rest_exceptions.h"
 #include "core/models/record_type_error.h"
-#include "services/fatture_service.h"
-#include "services/incassi_service.h"
+#include "services/fatture/fatture_service.h"
+#include "services/incassi/incassi_service.h"
 
 #include <QTest>
 

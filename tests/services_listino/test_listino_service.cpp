@@ -3,7 +3,7 @@
 
 #include "backend/rest_exceptions.h"
 #include "core/models/record_type_error.h"
-#include "services/listino_service.h"
+#include "services/listino/listino_service.h"
 
 #include <QTest>
 

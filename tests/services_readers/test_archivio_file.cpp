@@ -5,7 +5,7 @@
 #include "backend/backend_settings.h"
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
-#include "services/archivio_file_service.h"
+#include "services/documenti/archivio_file_service.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "platform/platform.h"
-#include "services/estratto_conto_da_file.h"
+#include "services/incassi/estratto_conto_da_file.h"
 #include "support/wait_for.h"
 
 #include <QFile>

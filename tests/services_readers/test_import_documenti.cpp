@@ -8,9 +8,9 @@
 #include "core/json.h"
 #include "core/models/record_type_error.h"
 #include "platform/platform.h"
-#include "services/bilancio_import_service.h"
-#include "services/fattura_import_service.h"
-#include "services/spesa_import_service.h"
+#include "services/bilancio/bilancio_import_service.h"
+#include "services/incassi/fattura_import_service.h"
+#include "services/incassi/spesa_import_service.h"
 
 #include <QBuffer>
 #include <QImage>

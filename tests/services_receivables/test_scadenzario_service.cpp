@@ -5,7 +5,7 @@
 
 #include "backend/rest_exceptions.h"
 #include "platform/clock.h"
-#include "services/scadenzario_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 
 #include "core/models/record_type_error.h"
 #include "platform/clock.h"
-#include "services/bilancio_service.h"
+#include "services/bilancio/bilancio_service.h"
 
 #include <QTest>
 

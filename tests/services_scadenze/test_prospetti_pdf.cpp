@@ -10,11 +10,11 @@
 #include "platform/file_dialogs.h"
 #include "pdf/pdf_stile.h"
 #include "platform/platform.h"
-#include "services/f24_pdf_service.h"
-#include "services/incassi_service.h"
-#include "services/profilo_service.h"
-#include "services/report_pdf_service.h"
-#include "services/salvadanaio_service.h"
+#include "services/scadenze/f24_pdf_service.h"
+#include "services/incassi/incassi_service.h"
+#include "services/profilo/profilo_service.h"
+#include "services/profilo/report_pdf_service.h"
+#include "services/scadenze/salvadanaio_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // tax codes, the PDF rows, the summary's groups, the regime's inputs, and the
 // tax fund card's figures.
 #include "core/dashboard/figure_hero.h"
-#include "services/fondo_tasse_figure.h"
-#include "services/quadro_scadenze.h"
+#include "core/fiscale/fondo_tasse_figure.h"
+#include "core/fiscale/quadro_scadenze.h"
 
 #include <QTest>
 

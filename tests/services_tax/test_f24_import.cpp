@@ -6,7 +6,7 @@
 #include "backend/rest_exceptions.h"
 #include "core/models/record_type_error.h"
 #include "platform/platform.h"
-#include "services/f24_import_service.h"
+#include "services/scadenze/f24_import_service.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -2,8 +2,8 @@
 #include "tax_test_support.h"
 
 #include "backend/rest_exceptions.h"
-#include "services/archivio_file_service.h"
-#include "services/f24_service.h"
+#include "services/documenti/archivio_file_service.h"
+#include "services/scadenze/f24_service.h"
 
 #include <QTest>
 

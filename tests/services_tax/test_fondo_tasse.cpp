@@ -2,8 +2,8 @@
 #include "tax_test_support.h"
 
 #include "platform/clock.h"
-#include "services/fondo_tasse_sync.h"
-#include "services/salvadanaio_service.h"
+#include "services/scadenze/fondo_tasse_sync.h"
+#include "services/scadenze/salvadanaio_service.h"
 
 #include <QTest>
 
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(!elenco[0].nota);
         QCOMPARE(elenco[1].nota, QStringLiteral("marzo"));
         QCOMPARE(elenco[1].destinazione, DestinazioneVersamento::contributi);
-        QCOMPARE(SalvadanaioService::totale(elenco), 350.5);
+        QCOMPARE(Versamento::totale(elenco), 350.5);
         auto corrente = salvadanaio().watchAnno(f.clock->now().date().year());
         QCOMPARE(primoValore(*corrente).size(), 1);
 

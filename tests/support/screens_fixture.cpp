@@ -8,8 +8,8 @@
 #include "platform/platform.h"
 #include "platform/preferences_store.h"
 #include "platform/url_launcher.h"
-#include "services/aggiornamenti_service.h"
-#include "services/onboarding_service.h"
+#include "services/home/aggiornamenti_service.h"
+#include "services/accesso/onboarding_service.h"
 #include "support/wait_for.h"
 #include "support/ui_test.h"
 

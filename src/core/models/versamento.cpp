@@ -62,3 +62,11 @@ ValueMap Versamento::toMap() const
     m.append(QStringLiteral("creatoIl"), RestServerTime{});
     return m;
 }
+
+double Versamento::totale(const QList<Versamento>& versamenti)
+{
+    double somma = 0;
+    for (const Versamento& v : versamenti)
+        somma += v.importo;
+    return somma;
+}

@@ -3,6 +3,7 @@
 #include "core/value.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -36,6 +37,9 @@ struct Versamento
 
     // The destination whose stored text is exactly the text.
     static std::optional<DestinazioneVersamento> destinazioneDa(const std::optional<QString>& testo);
+
+    // What the savings hold together.
+    static double totale(const QList<Versamento>& versamenti);
 
     friend bool operator==(const Versamento&, const Versamento&) = default;
 };

@@ -5,7 +5,7 @@
 #include "screens/commercialista/compositore.h"
 #include "screens/commercialista/segui_fondo.h"
 #include "screens/parts/consenso_ai_dialog.h"
-#include "services/assistente_service.h"
+#include "services/assistente/assistente_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_chip.h"
 #include "widgets/bv_spinner.h"

@@ -4,7 +4,7 @@
 #include "core/italian_format.h"
 #include "core/models/data_ignota.h"
 #include "screens/centri_costo/nome_voce_apribile.h"
-#include "services/centri_costo_service.h"
+#include "services/centri_costo/centri_costo_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"

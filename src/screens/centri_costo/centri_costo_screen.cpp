@@ -11,7 +11,7 @@
 #include "screens/centri_costo/voce_centro_delegate.h"
 #include "screens/centri_costo/voci_centri_model.h"
 #include "screens/primanota/contabilita_ui.h"
-#include "services/centri_costo_service.h"
+#include "services/centri_costo/centri_costo_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_buttons.h"

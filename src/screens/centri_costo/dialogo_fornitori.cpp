@@ -1,6 +1,6 @@
 #include "screens/centri_costo/dialogo_fornitori.h"
 
-#include "services/centri_costo_service.h"
+#include "services/centri_costo/centri_costo_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"

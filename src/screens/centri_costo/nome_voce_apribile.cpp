@@ -2,7 +2,7 @@
 
 #include "core/models/scadenza_fattura.h"
 #include "screens/fatture/fattura_dettaglio_screen.h"
-#include "services/centri_costo_service.h"
+#include "services/centri_costo/centri_costo_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"

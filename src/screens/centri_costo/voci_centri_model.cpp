@@ -3,7 +3,7 @@
 #include "core/euro_format.h"
 #include "core/italian_format.h"
 #include "core/models/data_ignota.h"
-#include "services/centri_costo_service.h"
+#include "services/centri_costo/centri_costo_service.h"
 
 VociCentriModel::VociCentriModel(QObject* parent) : BvModelloLista(parent) {}
 

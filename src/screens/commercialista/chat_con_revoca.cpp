@@ -1,7 +1,7 @@
 #include "screens/commercialista/chat_con_revoca.h"
 
 #include "screens/commercialista/commercialista_chat_screen.h"
-#include "services/invite_service.h"
+#include "services/commercialista/invite_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/live_stream.h"
-#include "services/dm_service.h"
+#include "services/commercialista/dm_service.h"
 
 #include <QWidget>
 

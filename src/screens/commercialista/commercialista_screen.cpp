@@ -3,7 +3,7 @@
 #include "screens/commercialista/chat_con_revoca.h"
 #include "screens/commercialista/elenco_clienti.h"
 #include "screens/commercialista/invita_commercialista.h"
-#include "services/invite_service.h"
+#include "services/commercialista/invite_service.h"
 
 #include <QVBoxLayout>
 

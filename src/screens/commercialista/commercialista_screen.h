@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/live_stream.h"
-#include "services/collegamento_commercialista.h"
+#include "services/commercialista/collegamento_commercialista.h"
 
 #include <QWidget>
 

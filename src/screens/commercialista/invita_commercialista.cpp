@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "platform/share.h"
 #include "screens/commercialista/commercialista_chat_screen.h"
-#include "services/invite_service.h"
+#include "services/commercialista/invite_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/collegamento_commercialista.h"
+#include "services/commercialista/collegamento_commercialista.h"
 
 #include <QWidget>
 

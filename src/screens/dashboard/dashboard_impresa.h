@@ -5,7 +5,7 @@
 #include "core/models/profilo_calcolo.h"
 #include "core/models/rates_config.h"
 #include "core/value.h"
-#include "services/fondo_tasse_figure.h"
+#include "core/fiscale/fondo_tasse_figure.h"
 
 #include <QList>
 #include <QWidget>

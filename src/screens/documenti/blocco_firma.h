@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/firma_service.h"
+#include "services/documenti/firma_service.h"
 
 #include <QWidget>
 

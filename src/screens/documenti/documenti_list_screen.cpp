@@ -5,7 +5,7 @@
 #include "screens/documenti/documenti_model.h"
 #include "screens/documenti/documento_delegate.h"
 #include "screens/fatture/fattura_nuova_screen.h"
-#include "services/anagrafica_service.h"
+#include "services/anagrafica/anagrafica_service.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_label.h"

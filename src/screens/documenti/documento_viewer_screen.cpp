@@ -2,7 +2,7 @@
 
 #include "screens/documenti/vista_immagine.h"
 #include "screens/parts/pdf_stampa.h"
-#include "services/archivio_file_service.h"
+#include "services/documenti/archivio_file_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_buttons.h"

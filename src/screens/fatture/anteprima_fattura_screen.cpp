@@ -4,7 +4,7 @@
 #include "core/euro_format.h"
 #include "core/fatture/dettaglio_fattura.h"
 #include "screens/parts/pdf_stampa.h"
-#include "services/fattura_pdf_service.h"
+#include "services/fatture/fattura_pdf_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_buttons.h"

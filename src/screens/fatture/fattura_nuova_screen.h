@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/fatture/editor_fattura.h"
-#include "services/domande_editor_fattura.h"
+#include "services/fatture/domande_editor_fattura.h"
 #include "widgets/glass_background.h"
 
 #include <QCoroTask>

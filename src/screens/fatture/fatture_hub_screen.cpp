@@ -13,7 +13,7 @@
 #include "screens/fatture/scadenzario_card.h"
 #include "screens/listino/listino_screen.h"
 #include "screens/profilo_fatturazione_screen.h"
-#include "services/anagrafica_service.h"
+#include "services/anagrafica/anagrafica_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_label.h"

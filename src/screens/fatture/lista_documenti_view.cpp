@@ -4,7 +4,7 @@
 #include "screens/fatture/fattura_delegate.h"
 #include "screens/fatture/fattura_dettaglio_screen.h"
 #include "screens/fatture/fatture_model.h"
-#include "services/messaggio_errore.h"
+#include "services/comuni/messaggio_errore.h"
 #include "theme/bv_colors.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_barra_titolo.h"

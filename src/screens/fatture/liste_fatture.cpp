@@ -4,7 +4,7 @@
 #include "screens/fatture/lista_documenti_view.h"
 #include "screens/parts/codice_sdi_card.h"
 #include "screens/shell_azioni.h"
-#include "services/scadenzario_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 #include "widgets/liquid_glass_button.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "screens/fatture/suggerimenti_cliente.h"
 
-#include "services/company_service.h"
+#include "services/anagrafica/company_service.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "screens/incassi/fic_sync_bar.h"
 
 #include "screens/incassi/fonte_fatture_sheet.h"
-#include "services/fic_service.h"
+#include "services/incassi/fic_service.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_fascia.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "screens/incassi/import_incassi.h"
-#include "services/fic_service.h"
+#include "services/incassi/fic_service.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_snack.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/spesa_import_service.h"
+#include "services/incassi/spesa_import_service.h"
 
 #include <QDate>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "core/euro_format.h"
 #include "core/importo_digitato.h"
 #include "core/italian_format.h"
-#include "services/incassi_service.h"
+#include "services/incassi/incassi_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_chip.h"
 #include "widgets/bv_dialog.h"

@@ -1,7 +1,7 @@
 #include "screens/incassi/ondara_sync_card.h"
 
 #include "core/errors.h"
-#include "services/ondara_sync_service.h"
+#include "services/incassi/ondara_sync_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"

@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "core/euro_format.h"
-#include "services/estratto_conto_da_file.h"
-#include "services/scadenzario_service.h"
+#include "services/incassi/estratto_conto_da_file.h"
+#include "services/scadenzario/scadenzario_service.h"
 #include "widgets/attesa_esito.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"

@@ -4,7 +4,7 @@
 #include "core/messaggi_pagamento.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
-#include "services/anagrafica_service.h"
+#include "services/anagrafica/anagrafica_service.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_snack.h"

@@ -1,7 +1,7 @@
 #include "screens/notifiche/notifiche_bell.h"
 
 #include "screens/notifiche/notifiche_screen.h"
-#include "services/notifiche_service.h"
+#include "services/notifiche/notifiche_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"

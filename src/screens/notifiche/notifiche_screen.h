@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/live_stream.h"
-#include "services/notifiche_service.h"
+#include "services/notifiche/notifiche_service.h"
 
 #include <QWidget>
 

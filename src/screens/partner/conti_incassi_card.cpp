@@ -1,7 +1,7 @@
 #include "screens/partner/conti_incassi_card.h"
 
 #include "screens/partner/apri_link_partner.h"
-#include "services/partner_service.h"
+#include "services/partner/partner_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/partner_service.h"
+#include "services/partner/partner_service.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 #include "core/euro_format.h"
 #include "core/money.h"
 #include "screens/parts/dialog_acconto.h"
-#include "services/scadenzario_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_barra.h"
 #include "widgets/bv_buttons.h"

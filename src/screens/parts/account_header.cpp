@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
-#include "services/auth_service.h"
+#include "services/accesso/auth_service.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_snack.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/aggiornamenti_service.h"
+#include "services/home/aggiornamenti_service.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "config/app_links.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
-#include "services/ai_consent_service.h"
+#include "services/assistente/ai_consent_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scorrimento.h"

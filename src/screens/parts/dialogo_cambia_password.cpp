@@ -1,8 +1,8 @@
 #include "screens/parts/dialogo_cambia_password.h"
 
 #include "core/errors.h"
-#include "services/auth_error.h"
-#include "services/auth_service.h"
+#include "services/accesso/auth_error.h"
+#include "services/accesso/auth_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"

@@ -1,6 +1,6 @@
 #include "screens/parts/dialogo_invia_cliente.h"
 
-#include "services/email_cortesia_service.h"
+#include "services/fatture/email_cortesia_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_riquadro.h"

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
-#include "services/logo_service.h"
+#include "services/profilo/logo_service.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"

@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "screens/parts/consenso_ai_dialog.h"
-#include "services/ai_consent_service.h"
-#include "services/biometric_service.h"
+#include "services/assistente/ai_consent_service.h"
+#include "services/accesso/biometric_service.h"
 #include "widgets/glass_card.h"
 #include "widgets/riga_interruttore.h"
 

@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "screens/intro_slides_screen.h"
 #include "screens/parts/dialogo_cambia_password.h"
-#include "services/auth_service.h"
+#include "services/accesso/auth_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"

@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 #include "core/euro_format.h"
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
-#include "services/scadenzario_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"

@@ -8,7 +8,7 @@
 #include "screens/incassi/solleciti.h"
 #include "screens/scadenzario/scadenza_delegate.h"
 #include "screens/scadenzario/scadenze_model.h"
-#include "services/scadenzario_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 #include "utils/foldable.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_barra_titolo.h"

@@ -6,7 +6,7 @@
 #include "screens/scadenze/f24_dialoghi.h"
 #include "screens/scadenze/f24_flussi.h"
 #include "screens/scadenze/scadenze_ui.h"
-#include "services/f24_service.h"
+#include "services/scadenze/f24_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_navigator.h"

@@ -6,9 +6,9 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/scadenze/f24_dialoghi.h"
-#include "services/archivio_file_service.h"
-#include "services/f24_import_service.h"
-#include "services/f24_service.h"
+#include "services/documenti/archivio_file_service.h"
+#include "services/scadenze/f24_import_service.h"
+#include "services/scadenze/f24_service.h"
 #include "widgets/bv_snack.h"
 #include "widgets/import_progress.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/models/f24_pagamento.h"
 #include "core/models/versamento.h"
-#include "services/fondo_tasse_figure.h"
+#include "core/fiscale/fondo_tasse_figure.h"
 #include "widgets/glass_card.h"
 
 #include <QList>

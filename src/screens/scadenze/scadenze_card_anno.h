@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/quadro_scadenze.h"
+#include "core/fiscale/quadro_scadenze.h"
 #include "widgets/glass_card.h"
 
 class BvLabel;

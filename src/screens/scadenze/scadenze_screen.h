@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/parts/sorgenti_live.h"
-#include "services/quadro_scadenze.h"
+#include "core/fiscale/quadro_scadenze.h"
 #include "widgets/glass_background.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/scadenze/f24_dialoghi.h"
-#include "services/salvadanaio_service.h"
+#include "services/scadenze/salvadanaio_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"

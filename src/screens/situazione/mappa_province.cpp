@@ -1,7 +1,7 @@
 #include "screens/situazione/mappa_province.h"
 
 #include "core/errors.h"
-#include "services/tile_mappa_service.h"
+#include "services/situazione/tile_mappa_service.h"
 #include "theme/bv_colors.h"
 
 #include <QMouseEvent>

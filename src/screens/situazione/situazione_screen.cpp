@@ -8,7 +8,7 @@
 #include "screens/situazione/situazione_geografica.h"
 #include "screens/situazione/situazione_previsioni.h"
 #include "screens/situazione/situazione_riepilogo.h"
-#include "services/situazione_service.h"
+#include "services/situazione/situazione_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_header.h"
 #include "widgets/bv_icon_button.h"

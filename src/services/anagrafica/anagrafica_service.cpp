@@ -1,0 +1,216 @@
+#include "services/anagrafica/anagrafica_service.h"
+
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "backend/rest_exceptions.h"
+#include "backend/rest_functions.h"
+#include "backend/rest_stream.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+QString clientiPath(const QString& uid)
+{
+    return QStringLiteral("users/") + uid + QStringLiteral("/clienti_anagrafica");
+}
+
+std::optional<QString> pulito(const std::optional<QString>& t)
+{
+    if (!t || t->trimmed().isEmpty())
+        return std::nullopt;
+    return t->trimmed();
+}
+
+// Built outside the coroutines: g++ 12 miscompiles braced lists there.
+QList<RestWhere> uguale(const QString& campo, const QString& valore)
+{
+    return QList<RestWhere>{RestWhere{campo, QStringLiteral("=="), valore}};
+}
+
+std::optional<QString> campoPulito(const ValueMap& m, QStringView key)
+{
+    const Value v = m.value(key);
+    return v.isNull() ? std::nullopt : pulito(v.textForm());
+}
+
+} // namespace
+
+AnagraficaService& AnagraficaService::instance()
+{
+    static AnagraficaService service;
+    return service;
+}
+
+std::optional<QString> AnagraficaService::uid()
+{
+    return RestBackend::instance().auth().uid();
+}
+
+QString AnagraficaService::utentePath(const QString& uid, const QString& rest)
+{
+    return QStringLiteral("users/") + uid + u'/' + rest;
+}
+
+std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> AnagraficaService::streamClienti()
+{
+    const std::optional<QString> u = uid();
+    if (!u)
+        return LiveStream<QList<ClienteAnagrafica>>::once({});
+    const QString path = clientiPath(*u);
+    return restStream<QList<ClienteAnagrafica>>({path}, [path]() -> QCoro::Task<QList<ClienteAnagrafica>> {
+        const QList<ValueMap> rows =
+            co_await RestBackend::instance().db().query(path, {}, QStringLiteral("denominazione"), false);
+        QList<ClienteAnagrafica> out;
+        out.reserve(rows.size());
+        for (const ValueMap& row : rows)
+            out << ClienteAnagrafica::fromDoc(row.value(u"id").toString(), row);
+        co_return out;
+    });
+}
+
+QCoro::Task<QString> AnagraficaService::salvaCliente(ClienteAnagrafica cliente)
+{
+    const std::optional<QString> u = uid();
+    if (!u)
+        throw RestAuthException(QStringLiteral("NO_SESSION"));
+    if (cliente.id.isEmpty())
+        co_return co_await creaCliente(nuovoIdCliente(), std::move(cliente));
+    ValueMap data = cliente.toMap();
+    data.append(QStringLiteral("updatedAt"), RestServerTime{});
+    co_await RestBackend::instance().db().setDoc(clientiPath(*u) + u'/' + cliente.id, data, true);
+    co_return cliente.id;
+}
+
+QCoro::Task<QString> AnagraficaService::creaCliente(QString id, ClienteAnagrafica cliente)
+{
+    const std::optional<QString> u = uid();
+    if (!u)
+        throw RestAuthException(QStringLiteral("NO_SESSION"));
+    ValueMap data = cliente.toMap();
+    data.append(QStringLiteral("createdAt"), RestServerTime{});
+    co_await RestBackend::instance().db().setDoc(clientiPath(*u) + u'/' + id, data, true);
+    co_return id;
+}
+
+QString AnagraficaService::nuovoIdCliente()
+{
+    // The store's own shape of id: 20 letters and digits.
+    static const QString alfabeto =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QString id(20, Qt::Uninitialized);
+    for (QChar& c : id)
+        c = alfabeto.at(QRandomGenerator::system()->bounded(int(alfabeto.size())));
+    return id;
+}
+
+QCoro::Task<> AnagraficaService::eliminaCliente(QString id)
+{
+    const std::optional<QString> u = uid();
+    if (!u)
+        throw RestAuthException(QStringLiteral("NO_SESSION"));
+    co_await RestBackend::instance().db().deleteDoc(clientiPath(*u) + u'/' + id);
+}
+
+QCoro::Task<std::optional<std::pair<QString, ValueMap>>>
+AnagraficaService::cercaCliente(std::optional<QString> piva, std::optional<QString> codiceFiscale)
+{
+    const std::optional<QString> u = uid();
+    if (!u)
+        co_return std::nullopt;
+    QList<RestWhere> filtro;
+    if (const auto p = pulito(piva))
+        filtro = uguale(QStringLiteral("piva"), *p);
+    else if (const auto cf = pulito(codiceFiscale))
+        filtro = uguale(QStringLiteral("codiceFiscale"), *cf);
+    else
+        co_return std::nullopt;
+    const QList<ValueMap> rows =
+        co_await RestBackend::instance().db().query(clientiPath(*u), filtro, std::nullopt, false, 1);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return std::make_pair(rows.first().value(u"id").toString(), rows.first());
+}
+
+QCoro::Task<std::optional<QString>> AnagraficaService::emailCliente(std::optional<QString> codiceFiscale,
+                                                                    std::optional<QString> piva)
+{
+    const auto trovato = co_await cercaCliente(piva, codiceFiscale);
+    if (!trovato)
+        co_return std::nullopt;
+    if (const auto email = campoPulito(trovato->second, u"email"))
+        co_return email;
+    co_return campoPulito(trovato->second, u"pec");
+}
+
+QCoro::Task<std::optional<QString>> AnagraficaService::pecCliente(std::optional<QString> codiceFiscale,
+                                                                  std::optional<QString> piva)
+{
+    const auto trovato = co_await cercaCliente(piva, codiceFiscale);
+    co_return trovato ? campoPulito(trovato->second, u"pec") : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AnagraficaService::telefonoCliente(std::optional<QString> codiceFiscale,
+                                                                       std::optional<QString> piva)
+{
+    const auto trovato = co_await cercaCliente(piva, codiceFiscale);
+    co_return trovato ? campoPulito(trovato->second, u"telefono") : std::nullopt;
+}
+
+QCoro::Task<std::optional<std::pair<QString, ClienteAnagrafica>>>
+AnagraficaService::preparaUpsertCliente(ClienteFattura c)
+{
+    const std::optional<QString> u = uid();
+    const QString nome = c.denominazione.trimmed();
+    if (!u || nome.isEmpty())
+        co_return std::nullopt;
+    QList<RestWhere> filtro = uguale(QStringLiteral("denominazione"), nome);
+    if (const auto p = pulito(c.piva))
+        filtro = uguale(QStringLiteral("piva"), *p);
+    else if (const auto cf = pulito(c.codiceFiscale))
+        filtro = uguale(QStringLiteral("codiceFiscale"), *cf);
+    const QList<ValueMap> rows =
+        co_await RestBackend::instance().db().query(clientiPath(*u), filtro, std::nullopt, false, 1);
+    const QString id = rows.isEmpty() ? QString() : rows.first().value(u"id").toString();
+    const ValueMap stored = rows.isEmpty() ? ValueMap() : rows.first();
+
+    // The invoice's value when it has one, else what the registry already holds.
+    auto tieni = [&](QStringView key, const std::optional<QString>& nuovo) -> std::optional<QString> {
+        if (const auto v = pulito(nuovo))
+            return v;
+        return campoPulito(stored, key);
+    };
+    ClienteAnagrafica m;
+    m.id = id;
+    m.denominazione = c.denominazione;
+    // A VAT number or tax code left blank on an invoice says nothing about the client: keep the stored one.
+    m.piva = tieni(u"piva", c.piva);
+    m.codiceFiscale = tieni(u"codiceFiscale", c.codiceFiscale);
+    m.nazione = c.nazione;
+    m.codiceDestinatario = c.codiceDestinatario;
+    m.indirizzo = tieni(u"indirizzo", c.indirizzo).value_or(QString());
+    m.cap = tieni(u"cap", c.cap).value_or(QString());
+    m.comune = tieni(u"comune", c.comune).value_or(QString());
+    m.provincia = tieni(u"provincia", c.provincia).value_or(QString());
+    m.pec = tieni(u"pec", c.pec);
+    m.email = tieni(u"email", std::nullopt);
+    m.telefono = tieni(u"telefono", std::nullopt);
+    const Value fonte = stored.value(u"fonte");
+    m.fonte = fonte.isNull() ? QStringLiteral("manuale") : fonte.textForm();
+    co_return std::make_pair(id, m);
+}
+
+QCoro::Task<> AnagraficaService::upsertDaFattura(ClienteFattura cliente)
+{
+    const auto pronto = co_await preparaUpsertCliente(std::move(cliente));
+    if (pronto)
+        co_await salvaCliente(pronto->second);
+}
+
+QCoro::Task<int> AnagraficaService::importaDaFic()
+{
+    const Value answer = co_await callFn(QStringLiteral("ficImportClients"));
+    if (!answer.isMap())
+        throw RestFunctionsException(QStringLiteral("ficImportClients: risposta non riconosciuta"), std::nullopt);
+    co_return int(answer.toMap().value(u"importati").toInt(0));
+}

@@ -1,0 +1,45 @@
+#include "services/bilancio/bilancio_service.h"
+
+#include "backend/rest_backend.h"
+#include "backend/rest_stream.h"
+#include "services/comuni/registro_annuale.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kBilanci = QStringLiteral("bilanci");
+
+} // namespace
+
+BilancioService& BilancioService::instance()
+{
+    static BilancioService service;
+    return service;
+}
+
+std::unique_ptr<LiveStream<QList<Bilancio>>> BilancioService::watchAll()
+{
+    return restStream<QList<Bilancio>>({restUserPath(kBilanci)}, []() -> QCoro::Task<QList<Bilancio>> {
+        const QString path = RegistroAnnuale::percorso(kBilanci);
+        const QList<ValueMap> righe = co_await RestBackend::instance().db().query(path);
+        // One malformed sheet must not empty the others (and the figures built on them).
+        ElencoAnno<Bilancio> letti = RegistroAnnuale::leggiRighe<Bilancio>(
+            righe, [](const QString& id, const ValueMap& r) { return Bilancio::fromDoc(id, r); }, "[bilancio]");
+        QList<Bilancio> out = std::move(letti.voci);
+        std::stable_sort(out.begin(), out.end(), [](const Bilancio& a, const Bilancio& b) { return a.anno > b.anno; });
+        co_return out;
+    });
+}
+
+QCoro::Task<> BilancioService::salva(Bilancio bilancio)
+{
+    const QString path = RegistroAnnuale::percorso(kBilanci + u'/' + bilancio.anno);
+    co_await RestBackend::instance().db().setDoc(path, bilancio.toMap(), true);
+}
+
+QCoro::Task<> BilancioService::remove(QString anno)
+{
+    const QString path = RegistroAnnuale::percorso(kBilanci + u'/' + anno);
+    co_await RestBackend::instance().db().deleteDoc(path);
+}

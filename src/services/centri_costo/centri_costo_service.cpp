@@ -1,0 +1,302 @@
+#include "services/centri_costo/centri_costo_service.h"
+
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "core/models/data_ignota.h"
+#include "core/models/map_read.h"
+#include "core/models/record_type_error.h"
+#include "services/comuni/registro_annuale.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kMetaCentri = QStringLiteral("meta/centri_costo");
+
+bool connessoCentri()
+{
+    return RestBackend::instance().auth().uid().has_value();
+}
+
+QHash<QString, QString> mappaTestiCentri(const ValueMap& doc, QStringView chiave)
+{
+    QHash<QString, QString> out;
+    const std::optional<ValueMap> m = MapRead::map(doc, chiave);
+    if (!m)
+        return out;
+    for (const auto& [k, v] : *m)
+        out.insert(k, v.isNull() ? QString() : v.textForm());
+    return out;
+}
+
+ValueMap comeMappaCentri(const QHash<QString, QString>& h)
+{
+    QStringList chiavi = h.keys();
+    chiavi.sort();
+    ValueMap m;
+    for (const QString& k : chiavi)
+        m.insert(k, h.value(k));
+    return m;
+}
+
+// Built outside the coroutines: g++ 12 mishandles braced lists of literals inside one.
+ValueMap scritturaFornitoriCentri(const QHash<QString, QString>& memoria, const std::optional<QHash<QString, QString>>& nomi)
+{
+    ValueMap m;
+    m.insert(QStringLiteral("fornitori"), comeMappaCentri(memoria));
+    if (nomi)
+        m.insert(QStringLiteral("fornitoriNomi"), comeMappaCentri(*nomi));
+    m.insert(QStringLiteral("updatedAt"), RestServerTime{});
+    return m;
+}
+
+ValueMap scritturaPersonalizzatiCentri(const QList<CentroCosto>& centri)
+{
+    ValueList lista;
+    for (const CentroCosto& c : centri)
+        lista.append(c.toMap());
+    ValueMap m;
+    m.insert(QStringLiteral("personalizzati"), lista);
+    m.insert(QStringLiteral("updatedAt"), RestServerTime{});
+    return m;
+}
+
+ValueMap scritturaCentroVoce(const QString& centroId)
+{
+    ValueMap m;
+    m.insert(QStringLiteral("centroCostoId"), centroId);
+    return m;
+}
+
+ValueMap scritturaVerificaCentri()
+{
+    ValueMap m;
+    m.insert(QStringLiteral("ultimaVerifica"), RestServerTime{});
+    return m;
+}
+
+} // namespace
+
+CentriCostoService& CentriCostoService::instance()
+{
+    static CentriCostoService service;
+    return service;
+}
+
+QCoro::Task<ValueMap> CentriCostoService::leggiMeta()
+{
+    const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(kMetaCentri));
+    co_return doc.value_or(ValueMap{});
+}
+
+QCoro::Task<QList<ValueMap>> CentriCostoService::leggi(QString collezione, bool soloRicevute)
+{
+    QList<RestWhere> where;
+    if (soloRicevute)
+        where.append(RestWhere{QStringLiteral("emessa"), QStringLiteral("=="), false});
+    co_return co_await RestBackend::instance().db().query(RegistroAnnuale::percorso(collezione), where);
+}
+
+QCoro::Task<QList<CentroCosto>> CentriCostoService::personalizzati()
+{
+    if (!connessoCentri())
+        co_return QList<CentroCosto>{};
+    const ValueMap doc = co_await leggiMeta();
+    QList<CentroCosto> out;
+    if (const std::optional<ValueList> lista = MapRead::list(doc, u"personalizzati")) {
+        for (const Value& v : *lista) {
+            if (!v.isMap())
+                continue;
+            CentroCosto c = CentroCosto::fromMap(v.toMap());
+            if (!c.id.isEmpty() && !c.nome.isEmpty())
+                out.append(c);
+        }
+    }
+    m_personalizzati = out;
+    co_return out;
+}
+
+QCoro::Task<QList<CentroCosto>> CentriCostoService::catalogo()
+{
+    QList<CentroCosto> out = CentroCosto::predefiniti();
+    if (connessoCentri())
+        out.append(co_await personalizzati());
+    co_return out;
+}
+
+QCoro::Task<QHash<QString, QString>> CentriCostoService::fornitori()
+{
+    if (!connessoCentri())
+        co_return QHash<QString, QString>{};
+    const ValueMap doc = co_await leggiMeta();
+    m_fornitori = mappaTestiCentri(doc, u"fornitori");
+    co_return QHash<QString, QString>(m_fornitori);
+}
+
+QCoro::Task<QHash<QString, QString>> CentriCostoService::nomiFornitori()
+{
+    if (!connessoCentri())
+        co_return QHash<QString, QString>{};
+    const ValueMap doc = co_await leggiMeta();
+    co_return mappaTestiCentri(doc, u"fornitoriNomi");
+}
+
+QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<int> anno)
+{
+    if (!connessoCentri())
+        co_return QList<VoceDaClassificare>{};
+    co_await fornitori();
+    QCoro::Task<QList<ValueMap>> tFatture = leggi(QStringLiteral("fatture"), true);
+    QCoro::Task<QList<ValueMap>> tIncassi = leggi(QStringLiteral("incassi"), false);
+    QCoro::Task<QList<ValueMap>> tMovimenti = leggi(QStringLiteral("prima_nota"), false);
+    const QList<ValueMap> fatture = co_await tFatture;
+    const QList<ValueMap> incassi = co_await tIncassi;
+    const QList<ValueMap> movimenti = co_await tMovimenti;
+    QList<VoceDaClassificare> out;
+    out.reserve(fatture.size() + incassi.size() + movimenti.size());
+    for (const ValueMap& r : fatture)
+        out.append(VoceDaClassificare::daFatturaPassiva(r));
+    for (const ValueMap& r : incassi) {
+        if (std::optional<VoceDaClassificare> v = VoceDaClassificare::daIncasso(r))
+            out.append(std::move(*v));
+    }
+    for (const ValueMap& r : movimenti)
+        out.append(VoceDaClassificare::daMovimento(r));
+    if (anno) {
+        const int a = *anno;
+        // Dateless items sit in 1970, a year nobody asks for.
+        out.removeIf([a](const VoceDaClassificare& v) { return v.data.date().year() != a; });
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const VoceDaClassificare& a, const VoceDaClassificare& b) { return a.data > b.data; });
+    co_return out;
+}
+
+QCoro::Task<> CentriCostoService::assegna(VoceDaClassificare voce, QString centroId)
+{
+    if (!connessoCentri())
+        co_return;
+    const QString path = RegistroAnnuale::percorso(TipoVoceX::collezione(voce.tipo) + u'/' + voce.id);
+    co_await RestBackend::instance().db().setDoc(path, scritturaCentroVoce(centroId), true);
+}
+
+QCoro::Task<int> CentriCostoService::assegnaEImpara(VoceDaClassificare voce, QString centroId,
+                                                    QList<VoceDaClassificare> voci)
+{
+    co_await assegna(voce, centroId);
+    if (voce.chiaveFornitore.isEmpty())
+        co_return 0;
+    co_await ricordaFornitore(voce.chiaveFornitore, voce.controparte, centroId);
+    if (centroId.isEmpty())
+        co_return 0;
+    int n = 0;
+    for (const VoceDaClassificare& altra : voci) {
+        if (altra.id == voce.id || altra.assegnata() || altra.chiaveFornitore != voce.chiaveFornitore)
+            continue;
+        co_await assegna(altra, centroId);
+        ++n;
+    }
+    co_return n;
+}
+
+QCoro::Task<> CentriCostoService::ricordaFornitore(QString chiave, QString nome, std::optional<QString> centroId)
+{
+    if (!connessoCentri() || chiave.isEmpty())
+        co_return;
+    QHash<QString, QString> memoria = m_fornitori;
+    if (centroId && !centroId->isEmpty())
+        memoria.insert(chiave, *centroId);
+    else
+        memoria.remove(chiave);
+    // The names map is written whole, so it is read first to keep the other suppliers' names.
+    std::optional<QHash<QString, QString>> nomi;
+    if (!nome.isEmpty()) {
+        nomi = mappaTestiCentri(co_await leggiMeta(), u"fornitoriNomi");
+        nomi->insert(chiave, nome);
+    }
+    const ValueMap dati = scritturaFornitoriCentri(memoria, nomi);
+    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMetaCentri), dati, true);
+    m_fornitori = memoria;
+}
+
+QCoro::Task<int> CentriCostoService::riempiAutomaticamente(int anno)
+{
+    const QList<CentroCosto> centri = co_await catalogo();
+    const QList<VoceDaClassificare> elenco = co_await voci(anno);
+    int n = 0;
+    for (const VoceDaClassificare& v : elenco) {
+        if (v.assegnata())
+            continue;
+        const std::optional<PropostaCentro> p = proponiPerVoce(v, centri);
+        if (!p)
+            continue;
+        co_await assegna(v, p->centro.id);
+        if (!v.chiaveFornitore.isEmpty())
+            co_await ricordaFornitore(v.chiaveFornitore, v.controparte, p->centro.id);
+        ++n;
+    }
+    co_return n;
+}
+
+QCoro::Task<CentroCosto> CentriCostoService::creaPersonalizzato(QString nome, QStringList parole)
+{
+    const QList<CentroCosto> centri = co_await catalogo();
+    CentroCosto nuovo;
+    nuovo.id = ProposteCentri::idPersonalizzato(nome, centri);
+    nuovo.nome = nome.trimmed();
+    nuovo.parole = parole;
+    nuovo.personalizzato = true;
+    QList<CentroCosto> lista = m_personalizzati;
+    lista.append(nuovo);
+    co_await salvaPersonalizzati(lista);
+    co_return nuovo;
+}
+
+QCoro::Task<> CentriCostoService::salvaPersonalizzati(QList<CentroCosto> centri)
+{
+    if (!connessoCentri())
+        co_return;
+    const ValueMap dati = scritturaPersonalizzatiCentri(centri);
+    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMetaCentri), dati, true);
+    m_personalizzati = centri;
+}
+
+QCoro::Task<std::optional<QDateTime>> CentriCostoService::ultimaVerifica()
+{
+    if (!connessoCentri())
+        co_return std::nullopt;
+    const ValueMap doc = co_await leggiMeta();
+    const Value v = doc.value(u"ultimaVerifica");
+    if (v.isTimestamp() || v.isDateTime())
+        co_return v.toDateTime().toLocalTime();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CentriCostoService::segnaVerificato()
+{
+    if (!connessoCentri())
+        co_return;
+    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMetaCentri), scritturaVerificaCentri(), true);
+}
+
+QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::nuoveDaSegnalare()
+{
+    const std::optional<QDateTime> ultima = co_await ultimaVerifica();
+    if (!ultima) {
+        co_await segnaVerificato();
+        co_return QList<VoceDaClassificare>{};
+    }
+    QList<VoceDaClassificare> tutte = co_await voci();
+    const QDateTime limite = *ultima;
+    tutte.removeIf([&limite](const VoceDaClassificare& v) {
+        return v.assegnata() || !v.createdAt || !(*v.createdAt > limite);
+    });
+    co_return tutte;
+}
+
+QCoro::Task<std::optional<ValueMap>> CentriCostoService::documentoDiVoce(VoceDaClassificare voce)
+{
+    if (voce.tipo != TipoVoce::fatturaPassiva || !connessoCentri())
+        co_return std::nullopt;
+    co_return co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(QStringLiteral("fatture/") + voce.id));
+}

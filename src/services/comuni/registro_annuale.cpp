@@ -1,0 +1,27 @@
+#include "services/comuni/registro_annuale.h"
+
+#include "backend/rest_auth.h"
+#include "backend/rest_exceptions.h"
+
+namespace RegistroAnnuale {
+
+QString percorso(const QString& rest)
+{
+    const std::optional<QString> uid = RestBackend::instance().auth().uid();
+    if (!uid)
+        throw RestAuthException(QStringLiteral("NO_SESSION"));
+    return QStringLiteral("users/") + *uid + u'/' + rest;
+}
+
+QCoro::Task<QList<ValueMap>> righeAnno(QString collezione, int anno)
+{
+    const QString path = percorso(collezione);
+    const Value da = RestTimestamp::fromDateTime(QDateTime(QDate(anno, 1, 1), QTime(0, 0)));
+    const Value a = RestTimestamp::fromDateTime(QDateTime(QDate(anno + 1, 1, 1), QTime(0, 0)));
+    QList<RestWhere> where;
+    where.append(RestWhere{QStringLiteral("data"), QStringLiteral(">="), da});
+    where.append(RestWhere{QStringLiteral("data"), QStringLiteral("<"), a});
+    co_return co_await RestBackend::instance().db().query(path, where, QStringLiteral("data"), true);
+}
+
+} // namespace RegistroAnnuale

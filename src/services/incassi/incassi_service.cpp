@@ -1,0 +1,56 @@
+#include "services/incassi/incassi_service.h"
+
+#include "backend/rest_backend.h"
+#include "backend/rest_stream.h"
+#include "services/comuni/registro_annuale.h"
+
+namespace {
+
+const QString kIncassi = QStringLiteral("incassi");
+
+} // namespace
+
+IncassiService& IncassiService::instance()
+{
+    static IncassiService service;
+    return service;
+}
+
+std::unique_ptr<LiveStream<ElencoAnno<Incasso>>> IncassiService::watchAnno(int anno)
+{
+    return restStream<ElencoAnno<Incasso>>({restUserPath(kIncassi)}, [anno]() -> QCoro::Task<ElencoAnno<Incasso>> {
+        const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kIncassi, anno);
+        co_return RegistroAnnuale::leggiRighe<Incasso>(righe, &Incasso::fromDoc, "[incassi]");
+    });
+}
+
+QCoro::Task<QString> IncassiService::add(Incasso incasso)
+{
+    const QString path = RegistroAnnuale::percorso(kIncassi);
+    co_return co_await RestBackend::instance().db().addDoc(path, incasso.toMap());
+}
+
+QCoro::Task<> IncassiService::update(QString id, Incasso incasso)
+{
+    const QString path = RegistroAnnuale::percorso(kIncassi + u'/' + id);
+    co_await RestBackend::instance().db().setDoc(path, incasso.toUpdateMap(), true);
+}
+
+QCoro::Task<> IncassiService::remove(QString id)
+{
+    const QString path = RegistroAnnuale::percorso(kIncassi + u'/' + id);
+    co_await RestBackend::instance().db().deleteDoc(path);
+}
+
+QCoro::Task<bool> IncassiService::esisteNumero(int anno, QString numeroFattura)
+{
+    const QString numero = numeroFattura.trimmed();
+    if (numero.isEmpty())
+        co_return false;
+    const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kIncassi, anno);
+    const ElencoAnno<Incasso> letti = RegistroAnnuale::leggiRighe<Incasso>(righe, &Incasso::fromDoc, "[incassi]");
+    for (const Incasso& i : letti.voci)
+        if (i.numeroFattura && i.numeroFattura->trimmed() == numero)
+            co_return true;
+    co_return false;
+}

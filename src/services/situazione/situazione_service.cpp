@@ -1,0 +1,111 @@
+#include "services/situazione/situazione_service.h"
+
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "backend/rest_exceptions.h"
+#include "core/errors.h"
+#include "core/situazione/situazione_calcolo.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "services/comuni/entro_il_tempo.h"
+#include "services/comuni/registro_annuale.h"
+#include "services/scadenzario/scadenzario_service.h"
+
+#include <QDebug>
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kAttesaCalcoloSit = 25s;
+constexpr auto kAttesaAnniSit = 15s;
+constexpr const char* kAreaSit = "[situazione]";
+
+bool connessoSit()
+{
+    return RestBackend::instance().auth().uid().has_value();
+}
+
+QCoro::Task<QList<ValueMap>> tuttaSit(const QString& collezione)
+{
+    return RestBackend::instance().db().query(RegistroAnnuale::percorso(collezione));
+}
+
+// The three reads are out together before the first one is awaited.
+QCoro::Task<SituazioneSorgenti> leggiSorgentiSit()
+{
+    QCoro::Task<QList<ValueMap>> emesse = tuttaSit(QStringLiteral("fatture_emesse"));
+    QCoro::Task<QList<ValueMap>> registro = tuttaSit(QStringLiteral("fatture"));
+    QCoro::Task<QList<ValueMap>> clienti = tuttaSit(QStringLiteral("clienti_anagrafica"));
+    SituazioneSorgenti s;
+    s.emesse = co_await std::move(emesse);
+    s.registro = co_await std::move(registro);
+    s.clienti = co_await std::move(clienti);
+    co_return s;
+}
+
+QCoro::Task<QList<ValueMap>> leggiDateSit()
+{
+    QCoro::Task<QList<ValueMap>> emesse = tuttaSit(QStringLiteral("fatture_emesse"));
+    QCoro::Task<QList<ValueMap>> registro = tuttaSit(QStringLiteral("fatture"));
+    QList<ValueMap> righe = co_await std::move(emesse);
+    righe.append(co_await std::move(registro));
+    co_return righe;
+}
+
+std::optional<int> annoDiSit(const Value& data)
+{
+    if (data.isTimestamp() || data.isDateTime())
+        return data.toDateTime().date().year();
+    if (data.isString()) {
+        const QDateTime d = QDateTime::fromString(data.toString().trimmed(), Qt::ISODateWithMs);
+        if (d.isValid())
+            return d.toLocalTime().date().year();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+SituazioneService& SituazioneService::instance()
+{
+    static SituazioneService service;
+    return service;
+}
+
+QCoro::Task<SituazioneData> SituazioneService::carica(int anno)
+{
+    if (!connessoSit())
+        co_return SituazioneData::vuota();
+    std::optional<SituazioneSorgenti> sorgenti = co_await EntroIlTempo::attendi(leggiSorgentiSit(), kAttesaCalcoloSit);
+    if (!sorgenti) {
+        qWarning().noquote() << kAreaSit << "analisi dell'anno" << anno << "non letta entro 25 s";
+        throw RestTimeoutException(QStringLiteral("Tempo scaduto durante la lettura delle fatture."));
+    }
+    co_return SituazioneCalcolo::calcola(anno, *sorgenti, &ScadenzarioService::chiaveDedup);
+}
+
+QCoro::Task<QList<int>> SituazioneService::anniDisponibili()
+{
+    QSet<int> anni{Platform::clock().now().toLocalTime().date().year()};
+    if (connessoSit()) {
+        try {
+            std::optional<QList<ValueMap>> righe = co_await EntroIlTempo::attendi(leggiDateSit(), kAttesaAnniSit);
+            if (!righe)
+                qWarning().noquote() << kAreaSit << "anni disponibili non letti entro 15 s";
+            for (const ValueMap& r : righe.value_or(QList<ValueMap>{})) {
+                if (const auto a = annoDiSit(r.value(u"data")))
+                    anni.insert(*a);
+            }
+        } catch (const std::exception& e) {
+            qWarning().noquote() << kAreaSit << "anni disponibili non letti:" << errorText(e);
+        }
+    }
+    QList<int> out(anni.begin(), anni.end());
+    std::sort(out.begin(), out.end(), std::greater<int>());
+    co_return out;
+}
