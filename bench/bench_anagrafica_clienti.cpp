@@ -3,8 +3,8 @@
 // scroll it end to end, and to filter it by a town. Medians of a few runs.
 #include "bench_support.h"
 
-#include "screens/anagrafica_clienti_screen.h"
-#include "screens/clienti_model.h"
+#include "screens/anagrafica/anagrafica_clienti_screen.h"
+#include "screens/anagrafica/clienti_model.h"
 #include "support/seme_clienti.h"
 #include "support/ui_test.h"
 

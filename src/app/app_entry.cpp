@@ -11,7 +11,7 @@
 #include "core/errors.h"
 #include "core/fuso_orario.h"
 #include "core/memoria_heap.h"
-#include "screens/brivana_app.h"
+#include "screens/home/brivana_app.h"
 #include "services/home/aggiornamenti_service.h"
 #include "services/profilo/rates_config.h"
 #include "theme/brivana_theme.h"

@@ -17,7 +17,7 @@
 #include "screens/commercialista/invita_commercialista.h"
 #include "screens/notifiche/notifiche_bell.h"
 #include "screens/notifiche/notifiche_screen.h"
-#include "screens/parts/consenso_ai_dialog.h"
+#include "screens/assistente/consenso_ai_dialog.h"
 #include "screens/partner/conti_incassi_card.h"
 #include "screens/partner/dove_mettere_card.h"
 #include "services/assistente/ai_consent_service.h"

@@ -7,7 +7,7 @@
 #include "config/impostazioni_documenti.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
-#include "screens/parts/dialogo_invia_cliente.h"
+#include "screens/fatture/dialogo_invia_cliente.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "widgets/bv_riquadro.h"
 

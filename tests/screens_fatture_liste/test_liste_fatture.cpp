@@ -18,7 +18,7 @@
 #include "screens/fatture/ricevute_section.h"
 #include "screens/fatture/ricostruisci_card.h"
 #include "screens/fatture/scadenzario_card.h"
-#include "screens/parts/codice_sdi_card.h"
+#include "screens/fatture/codice_sdi_card.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_navigator.h"

@@ -7,7 +7,7 @@
 #include "screens/listino/listino_screen.h"
 #include "screens/listino/prodotti_model.h"
 #include "screens/listino/prodotto_delegate.h"
-#include "screens/shell_destinazioni.h"
+#include "screens/home/shell_destinazioni.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_dialog.h"

@@ -2,12 +2,12 @@
 // its billing step, the guided billing-data screen, and the desktop shell.
 #include "profilo_test_support.h"
 
-#include "screens/authed_gate.h"
-#include "screens/desktop_rest_gate.h"
-#include "screens/desktop_rest_login.h"
-#include "screens/home_shell_desktop.h"
-#include "screens/profilo_fatturazione_screen.h"
-#include "screens/profilo_setup_screen.h"
+#include "screens/accesso/authed_gate.h"
+#include "screens/accesso/desktop_rest_gate.h"
+#include "screens/accesso/desktop_rest_login.h"
+#include "screens/home/home_shell_desktop.h"
+#include "screens/profilo/profilo_fatturazione_screen.h"
+#include "screens/profilo/profilo_setup_screen.h"
 #include "services/anagrafica/anagrafica_service.h"
 #include "services/accesso/onboarding_service.h"
 #include "services/profilo/profilo_service.h"

@@ -3,9 +3,9 @@
 
 #include "backend/rest_firestore.h"
 #include "platform/file_dialogs.h"
-#include "screens/dialogo_conto.h"
-#include "screens/parts/logo_aziendale_card.h"
-#include "screens/profilo_fatturazione_screen.h"
+#include "screens/profilo/dialogo_conto.h"
+#include "screens/profilo/logo_aziendale_card.h"
+#include "screens/profilo/profilo_fatturazione_screen.h"
 #include "services/profilo/logo_service.h"
 #include "services/profilo/profilo_service.h"
 #include "widgets/bv_campo.h"

@@ -1,8 +1,8 @@
 // The first-run wizard with real widgets over the local backend.
 #include "profilo_test_support.h"
 
-#include "screens/profilo_fatturazione_screen.h"
-#include "screens/profilo_setup_screen.h"
+#include "screens/profilo/profilo_fatturazione_screen.h"
+#include "screens/profilo/profilo_setup_screen.h"
 #include "services/profilo/profilo_service.h"
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_scelta.h"

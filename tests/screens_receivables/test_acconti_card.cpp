@@ -4,8 +4,8 @@
 #include "screens_profile/profilo_test_support.h"
 
 #include "core/euro_format.h"
-#include "screens/parts/acconti_card.h"
-#include "screens/parts/dialog_acconto.h"
+#include "screens/fatture/acconti_card.h"
+#include "screens/fatture/dialog_acconto.h"
 #include "widgets/bv_barra.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_dialog.h"

@@ -2,8 +2,8 @@
 #include "registry_support.h"
 
 #include "support/backend_fixture.h"
-#include "screens/cerca_impresa_screen.h"
-#include "screens/parts/impresa_delegate.h"
+#include "screens/anagrafica/cerca_impresa_screen.h"
+#include "screens/anagrafica/impresa_delegate.h"
 #include "support/service_test.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_navigator.h"

@@ -5,7 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
-#include "screens/parts/codice_sdi_card.h"
+#include "screens/fatture/codice_sdi_card.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_tappable.h"
 #include "widgets/glass_background.h"

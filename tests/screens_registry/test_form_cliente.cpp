@@ -5,8 +5,8 @@
 
 #include "support/backend_fixture.h"
 #include "backend/rest_backend.h"
-#include "screens/cerca_impresa_screen.h"
-#include "screens/form_cliente.h"
+#include "screens/anagrafica/cerca_impresa_screen.h"
+#include "screens/anagrafica/form_cliente.h"
 #include "screens/incassi/estratto_cliente_screen.h"
 #include "widgets/bv_navigator.h"
 #include "support/service_test.h"

@@ -5,7 +5,7 @@
 #include "support/backend_fixture.h"
 #include "backend/rest_backend.h"
 #include "support/service_test.h"
-#include "screens/numerazione_screen.h"
+#include "screens/anagrafica/numerazione_screen.h"
 #include "utils/foldable.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"

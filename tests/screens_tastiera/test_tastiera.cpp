@@ -5,8 +5,8 @@
 #include "support/backend_fixture.h"
 #include "support/ui_test.h"
 
-#include "screens/desktop_rest_login.h"
-#include "screens/scorciatoie_finestra.h"
+#include "screens/accesso/desktop_rest_login.h"
+#include "screens/home/scorciatoie_finestra.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_navigator.h"

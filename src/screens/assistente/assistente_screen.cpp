@@ -4,7 +4,7 @@
 #include "screens/commercialista/bolla_messaggio.h"
 #include "screens/commercialista/compositore.h"
 #include "screens/commercialista/segui_fondo.h"
-#include "screens/parts/consenso_ai_dialog.h"
+#include "screens/assistente/consenso_ai_dialog.h"
 #include "services/assistente/assistente_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_chip.h"

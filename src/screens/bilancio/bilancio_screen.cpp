@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/bilancio/bilancio_anno_dialog.h"
-#include "screens/parts/consenso_ai_dialog.h"
+#include "screens/assistente/consenso_ai_dialog.h"
 #include "screens/scadenze/f24_dialoghi.h"
 #include "services/bilancio/bilancio_import_service.h"
 #include "services/bilancio/bilancio_service.h"

@@ -1,7 +1,7 @@
 #include "screens/centri_costo/voce_centro_delegate.h"
 
 #include "screens/centri_costo/voci_centri_model.h"
-#include "screens/parts/pittura_riga.h"
+#include "screens/comuni/pittura_riga.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"

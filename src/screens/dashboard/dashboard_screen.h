@@ -3,7 +3,7 @@
 #include "core/dashboard/dati_dashboard.h"
 #include "core/models/profilo_fiscale.h"
 #include "screens/dashboard/carte_dashboard.h"
-#include "screens/parts/sorgenti_live.h"
+#include "screens/comuni/sorgenti_live.h"
 #include "widgets/glass_background.h"
 
 #include <QList>

@@ -7,7 +7,7 @@
 #include "screens/documenti/blocco_firma.h"
 #include "screens/documenti/dialogo_livello_firma.h"
 #include "screens/fatture/fattura_nuova_screen.h"
-#include "screens/parts/dialogo_invia_cliente.h"
+#include "screens/fatture/dialogo_invia_cliente.h"
 #include "services/anagrafica/anagrafica_service.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "services/documenti/firma_service.h"

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/euro_format.h"
 #include "core/fatture/dettaglio_fattura.h"
-#include "screens/parts/pdf_stampa.h"
+#include "screens/comuni/pdf_stampa.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_barra_titolo.h"

@@ -1,7 +1,7 @@
 #include "screens/fatture/fatture_hub_screen.h"
 
 #include "core/errors.h"
-#include "screens/anagrafica_clienti_screen.h"
+#include "screens/anagrafica/anagrafica_clienti_screen.h"
 #include "screens/documenti/documenti_list_screen.h"
 #include "screens/fatture/azione_card.h"
 #include "screens/fatture/desktop_card.h"
@@ -12,7 +12,7 @@
 #include "screens/fatture/ricostruisci_card.h"
 #include "screens/fatture/scadenzario_card.h"
 #include "screens/listino/listino_screen.h"
-#include "screens/profilo_fatturazione_screen.h"
+#include "screens/profilo/profilo_fatturazione_screen.h"
 #include "services/anagrafica/anagrafica_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_colonna_scorrevole.h"

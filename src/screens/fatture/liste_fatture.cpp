@@ -2,8 +2,8 @@
 
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/fatture/lista_documenti_view.h"
-#include "screens/parts/codice_sdi_card.h"
-#include "screens/shell_azioni.h"
+#include "screens/fatture/codice_sdi_card.h"
+#include "screens/home/shell_azioni.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "widgets/liquid_glass_button.h"
 

@@ -4,7 +4,7 @@
 #include "core/euro_format.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "screens/parts/codice_sdi_card.h"
+#include "screens/fatture/codice_sdi_card.h"
 #include "services/fatture/fattura_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/comuni/messaggio_errore.h"

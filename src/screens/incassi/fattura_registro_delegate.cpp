@@ -2,7 +2,7 @@
 
 #include "core/euro_format.h"
 #include "screens/incassi/registro_fatture_model.h"
-#include "screens/parts/pittura_riga.h"
+#include "screens/comuni/pittura_riga.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"

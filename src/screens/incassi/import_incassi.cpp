@@ -5,7 +5,7 @@
 #include "core/italian_format.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "screens/parts/consenso_ai_dialog.h"
+#include "screens/assistente/consenso_ai_dialog.h"
 #include "services/incassi/fattura_import_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_import.h"

@@ -4,7 +4,7 @@
 #include "screens/listino/form_prodotto.h"
 #include "screens/listino/prodotti_model.h"
 #include "screens/listino/prodotto_delegate.h"
-#include "screens/modifiche_non_salvate.h"
+#include "screens/comuni/modifiche_non_salvate.h"
 #include "services/listino/listino_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "widgets/adaptive_two_pane.h"

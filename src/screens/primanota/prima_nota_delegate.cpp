@@ -1,6 +1,6 @@
 #include "screens/primanota/prima_nota_delegate.h"
 
-#include "screens/parts/pittura_riga.h"
+#include "screens/comuni/pittura_riga.h"
 #include "screens/primanota/prima_nota_model.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/rules/cifre.h"
-#include "screens/profilo_ui.h"
+#include "screens/profilo/profilo_ui.h"
 #include "services/anagrafica/company_service.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_buttons.h"

@@ -4,7 +4,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/profilo/campo_tocca.h"
-#include "screens/profilo_ui.h"
+#include "screens/profilo/profilo_ui.h"
 #include "services/profilo/rates_config.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"

@@ -1,7 +1,7 @@
 #include "screens/profilo/interruttori_profilo.h"
 
 #include "core/errors.h"
-#include "screens/parts/consenso_ai_dialog.h"
+#include "screens/assistente/consenso_ai_dialog.h"
 #include "services/assistente/ai_consent_service.h"
 #include "services/accesso/biometric_service.h"
 #include "widgets/glass_card.h"

@@ -2,8 +2,8 @@
 
 #include "config/app_links.h"
 #include "core/errors.h"
-#include "screens/intro_slides_screen.h"
-#include "screens/parts/dialogo_cambia_password.h"
+#include "screens/accesso/intro_slides_screen.h"
+#include "screens/profilo/dialogo_cambia_password.h"
 #include "services/accesso/auth_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"

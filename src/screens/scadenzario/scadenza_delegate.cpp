@@ -3,7 +3,7 @@
 #include "core/euro_format.h"
 #include "screens/scadenzario/scadenze_model.h"
 #include "screens/scadenzario/stato_info.h"
-#include "screens/parts/pittura_riga.h"
+#include "screens/comuni/pittura_riga.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/parts/sorgenti_live.h"
+#include "screens/comuni/sorgenti_live.h"
 #include "core/fiscale/quadro_scadenze.h"
 #include "widgets/glass_background.h"
 

@@ -1,0 +1,110 @@
+#include "screens/anagrafica/cliente_delegate.h"
+
+#include "theme/brivana_theme.h"
+#include "theme/bv_colors.h"
+#include "widgets/bv_icon.h"
+
+#include <QPainter>
+
+namespace {
+constexpr int kAzione = 40;
+constexpr int kMargine = 16;
+} // namespace
+
+ClienteDelegate::ClienteDelegate(bool scegli, QObject* parent)
+    : BvCardLista(kAltezza, kSpazioFinale, parent), m_scegli(scegli)
+{
+}
+
+QString ClienteDelegate::iniziale(const QString& nome)
+{
+    const QString t = nome.trimmed();
+    return t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper();
+}
+
+QRect ClienteDelegate::rectAzione(const QRect& riga, Zona zona) const
+{
+    const QRect card = cardRect(riga);
+    const int y = card.center().y() - kAzione / 2;
+    const int destra = card.right() - 10;
+    if (zona == Zona::Elimina)
+        return QRect(destra - kAzione, y, kAzione, kAzione);
+    if (zona == Zona::CreaFattura)
+        return QRect(destra - 2 * kAzione - 4, y, kAzione, kAzione);
+    return card;
+}
+
+ClienteDelegate::Zona ClienteDelegate::zonaIn(const QRect& riga, const QPoint& punto) const
+{
+    if (!m_scegli) {
+        if (rectAzione(riga, Zona::Elimina).contains(punto))
+            return Zona::Elimina;
+        if (rectAzione(riga, Zona::CreaFattura).contains(punto))
+            return Zona::CreaFattura;
+    }
+    return Zona::Card;
+}
+
+QString ClienteDelegate::suggerimento(const QModelIndex&, int zona) const
+{
+    switch (Zona(zona)) {
+    case Zona::CreaFattura:
+        return QStringLiteral("Crea fattura");
+    case Zona::Elimina:
+        return QStringLiteral("Elimina");
+    case Zona::Card:
+        break;
+    }
+    return {};
+}
+
+void ClienteDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QString nome = index.data(Qt::DisplayRole).toString();
+    const QString sotto = index.data(RuoloSottotitolo).toString();
+
+    // Avatar.
+    const QRectF avatar(card.left() + kMargine, card.center().y() - 20, 40, 40);
+    QLinearGradient g(avatar.topLeft(), avatar.bottomRight());
+    g.setColorAt(0, bvAlpha(BvColors::pink, 0.85));
+    g.setColorAt(1, bvAlpha(BvColors::violet, 0.85));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(avatar);
+    p.setPen(BvColors::white);
+    p.setFont(bvFont(16, 800));
+    p.drawText(avatar, Qt::AlignCenter, iniziale(nome));
+
+    const int testoX = int(avatar.right()) + 14;
+    const int fine = m_scegli ? card.right() - 44 : rectAzione(option.rect, Zona::CreaFattura).left() - 8;
+    const bool fic = index.data(RuoloFic).toBool();
+    const QFont fNome = bvFont(14.5, 700);
+    const QFont fBadge = bvFont(10.5, 800);
+    const int badgeW = fic ? QFontMetrics(fBadge).horizontalAdvance(QStringLiteral("FiC")) + 14 : 0;
+    const int larghezza = std::max(0, fine - testoX - (fic ? badgeW + 8 : 0));
+    const QString nomeVisto = QFontMetrics(fNome).elidedText(nome, Qt::ElideRight, larghezza);
+    QList<BvRigaCard> righe{{nomeVisto, fNome, BvColors::white, 0, larghezza}};
+    if (!sotto.isEmpty())
+        righe.append({sotto, bvFont(12, 400), BvColors::textMut(), 2});
+    const QRect rNome = dipingiRighe(p, card, testoX, fine - testoX, righe).first();
+    if (fic) {
+        const QRectF badge(testoX + QFontMetrics(fNome).horizontalAdvance(nomeVisto) + 8, rNome.center().y() - 9,
+                           badgeW, 18);
+        p.setPen(QPen(bvAlpha(BvColors::indigo, 0.65), 1));
+        p.setBrush(bvAlpha(BvColors::indigo, 0.22));
+        p.drawRoundedRect(badge, 9, 9);
+        p.setFont(fBadge);
+        p.setPen(BvColors::white);
+        p.drawText(badge, Qt::AlignCenter, QStringLiteral("FiC"));
+    }
+
+    if (m_scegli) {
+        BvIcon("chevron_right").paint(p, QRectF(card.right() - 40, card.top(), 28, card.height()), 22,
+                                      BvColors::textMut());
+        return;
+    }
+    BvIcon("receipt_long").paint(p, rectAzione(option.rect, Zona::CreaFattura), 21, BvColors::pink);
+    BvIcon("delete_outline").paint(p, rectAzione(option.rect, Zona::Elimina), 21, bvAlpha(BvColors::red, 0.9));
+}
