@@ -9,7 +9,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/npm_peer.sh"
 bench_bin bench_fatturapa_reader
 
-golden="$here/tests/core_readers/fixtures/fatture"
+golden="$here/tests/core/readers/fixtures/fatture"
 mkdir -p "$tmp/golden"
 for input in "$golden"/*/input.xml; do
   folder="$(dirname "$input")"

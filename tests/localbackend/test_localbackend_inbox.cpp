@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kFixtures = QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core_readers/fixtures/fatture/");
+const QString kFixtures = QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core/readers/fixtures/fatture/");
 
 QByteArray fixture(const QString& name)
 {

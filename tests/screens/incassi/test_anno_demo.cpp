@@ -1,0 +1,172 @@
+// The collections, schedule, statement and reconciliation pages over the demo
+// year, as its user sees them; the pictures land in the build folder.
+#include "support/backend_fixture.h"
+#include "support/local_backend_process.h"
+#include "support/recording_proxy.h"
+#include "support/service_test.h"
+#include "support/ui_test.h"
+#include "screens/scadenze/scadenze_test_support.h"
+
+#include "backend/rest_backend.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform.h"
+#include "screens/incassi/estratto_cliente_screen.h"
+#include "screens/incassi/incassi_screen.h"
+#include "screens/incassi/riconciliazione_screen.h"
+#include "screens/scadenzario/scadenzario_fatture_screen.h"
+#include "screens/scadenzario/scadenze_model.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/scadenzario/scadenzario_service.h"
+
+#include <QFile>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestUi;
+
+namespace {
+
+const QString kEmailDemo = QStringLiteral("forfettario@brivana.local");
+const QString kPasswordDemo = QStringLiteral("demo-forfettario-2026");
+
+} // namespace
+
+class TestAnnoDemo : public QObject
+{
+    Q_OBJECT
+
+    BackendFixture f;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QWidget> m_window;
+
+    template <typename S>
+    S* mostra(S* screen, QSize size = QSize(1280, 800))
+    {
+        m_window.reset();
+        m_window = finestra(screen, size);
+        settle();
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installTheme();
+        QVERIFY2(f.start(LocalBackendProcess::demoSeedFile()), qPrintable(f.error));
+    }
+
+    void init()
+    {
+        f.reset();
+        TestWait::waitFor(RestBackend::instance().auth().signIn(kEmailDemo, kPasswordDemo));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void incassi()
+    {
+        auto* s = mostra(new IncassiScreen);
+        QTRY_VERIFY_WITH_TIMEOUT(s->caricato(), 30000);
+        QVERIFY(!s->incassi().isEmpty());
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_incassi_menu")));
+        s->setFiltro(IncassiScreen::Filtro::elenco);
+        QTRY_VERIFY_WITH_TIMEOUT(s->listaIncassi() && s->listaIncassi()->model()->rowCount() == s->incassi().size(),
+                                 30000);
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_incassi_elenco")));
+        s->setFiltro(IncassiScreen::Filtro::fatture);
+        QVERIFY(f.proxy->waitIdle(30000));
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_incassi_fatture")));
+        for (const auto& [filtro, nome] : {std::pair{IncassiScreen::Filtro::fattureInviate, "demo_incassi_inviate"},
+                                           std::pair{IncassiScreen::Filtro::fattureRicevute, "demo_incassi_ricevute"}}) {
+            s->setFiltro(filtro);
+            QVERIFY(f.proxy->waitIdle(30000));
+            settleLayouts();
+            QVERIFY(screenshot(s, QString::fromLatin1(nome)));
+        }
+    }
+
+    void scadenzario()
+    {
+        auto* s = mostra(new ScadenzarioFattureScreen(0));
+        QTRY_VERIFY_WITH_TIMEOUT(s->caricato() && s->modello()->rowCount() > 0, 30000);
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_scadenzario")));
+        // Further down the year the summary has scrolled away with the first invoices.
+        s->scorrimento()->verticalScrollBar()->setValue(s->scorrimento()->verticalScrollBar()->maximum() / 2);
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_scadenzario_scorso")));
+        s->setTab(1);
+        QTRY_VERIFY_WITH_TIMEOUT(s->caricato(), 30000);
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_scadenzario_da_pagare")));
+    }
+
+    void estrattoCliente()
+    {
+        auto clienti = AnagraficaService::instance().streamClienti();
+        const QList<ClienteAnagrafica> tutti = primoValore(*clienti);
+        auto emesse = ScadenzarioService::instance().watchEmesse();
+        const QList<ScadenzaFattura> fatture = primoValore(*emesse).voci;
+        // The client with the most issued invoices by VAT number makes the fullest page.
+        std::optional<ClienteAnagrafica> scelto;
+        int migliore = 0;
+        for (const ClienteAnagrafica& c : tutti) {
+            const QString piva = c.piva.value_or(QString()).trimmed();
+            if (piva.isEmpty())
+                continue;
+            int n = 0;
+            for (const ScadenzaFattura& s : fatture)
+                n += s.payload && s.payload->value(u"cessionario").toMap().value(u"piva").toString().trimmed() == piva;
+            if (n > migliore) {
+                migliore = n;
+                scelto = c;
+            }
+        }
+        QVERIFY(scelto);
+        auto* s = mostra(new EstrattoClienteScreen(*scelto, false));
+        QTRY_VERIFY_WITH_TIMEOUT(s->caricato(), 30000);
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_estratto_cliente")));
+    }
+
+    void riconciliazione()
+    {
+        // A bank statement that pays a few of the year's open invoices ten days after their date.
+        auto emesse = ScadenzarioService::instance().watchEmesse();
+        QByteArray qif("!Type:Bank\n");
+        int n = 0;
+        for (const ScadenzaFattura& s : primoValore(*emesse).voci) {
+            if (s.saldata() || !s.hasData || n == 4)
+                continue;
+            const QDate d = s.data.date().addDays(10);
+            qif += "D" + d.toString(QStringLiteral("MM/dd/yy")).toLatin1() + "\nT" +
+                   QByteArray::number(s.residuo(), 'f', 2) + "\nPBonifico " + s.controparte.toUtf8() + "\n^\n";
+            ++n;
+        }
+        qif += "D12/01/" + QByteArray::number(QDate::currentDate().year() % 100) + "\nT-42.00\nPCommissioni\n^\n";
+        const QString path = m_dir.filePath(QStringLiteral("estratto.qif"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(qif);
+        file.close();
+        auto* dialogs = new ScriptedFileDialogs;
+        dialogs->openAnswers << path;
+        Platform::install(std::unique_ptr<FileDialogs>(dialogs));
+        auto* s = mostra(new RiconciliazioneScreen);
+        clic(s->bottoneImporta());
+        QVERIFY(ScadenzeTest::finisciProgresso(f, s));
+        QTRY_VERIFY_WITH_TIMEOUT(s->importato() && !s->occupato(), 30000);
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_riconciliazione")));
+    }
+};
+
+QTEST_MAIN(TestAnnoDemo)
+#include "test_anno_demo.moc"
