@@ -3,6 +3,8 @@
 #include "localbackend/api_error.h"
 #include "localbackend/rfc3339.h"
 
+#include "core/valore_tipizzato.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 
 namespace TypedValue {
 namespace {
+
+using ValoreTipizzato::Tipo;
+using ValoreTipizzato::tipoDel;
 
 enum Order { NullOrder = 0, BooleanOrder, NumberOrder, TimestampOrder, StringOrder, BytesOrder, ReferenceOrder,
              GeoPointOrder, ArrayOrder, MapOrder };
@@ -35,16 +40,8 @@ std::optional<qint64> parseInteger(const QString& text)
 
 double number(const Value& inner)
 {
-    if (inner.isString()) {
-        const QString s = inner.toString();
-        if (s == QLatin1StringView("NaN"))
-            return std::numeric_limits<double>::quiet_NaN();
-        if (s == QLatin1StringView("Infinity"))
-            return std::numeric_limits<double>::infinity();
-        if (s == QLatin1StringView("-Infinity"))
-            return -std::numeric_limits<double>::infinity();
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    if (inner.isString())
+        return ValoreTipizzato::realeNonFinito(inner.stringView()).value_or(std::numeric_limits<double>::quiet_NaN());
     return inner.toDouble();
 }
 
@@ -54,7 +51,7 @@ Value normalizeDouble(const Value& v, const QString& where)
         return Value(v.toDouble());
     if (v.isString()) {
         const QString s = v.toString();
-        if (s == QLatin1StringView("NaN") || s == QLatin1StringView("Infinity") || s == QLatin1StringView("-Infinity"))
+        if (ValoreTipizzato::realeNonFinito(s))
             return Value(s);
         bool ok = false;
         const double d = s.toDouble(&ok);
@@ -77,16 +74,7 @@ bool validDocumentPath(const QStringList& segments)
 
 const Value& inner(const Value& typed)
 {
-    static const Value none;
-    const ValueMap& m = typed.toMap();
-    return m.isEmpty() ? none : m.at(0).second;
-}
-
-const QString& kind(const Value& typed)
-{
-    static const QString none;
-    const ValueMap& m = typed.toMap();
-    return m.isEmpty() ? none : m.at(0).first;
+    return ValoreTipizzato::interno(typed);
 }
 
 int compareBytes(const QByteArray& a, const QByteArray& b)
@@ -138,7 +126,7 @@ struct Number
 Number numberOf(const Value& typed)
 {
     Number n;
-    n.isInt = kind(typed) == QLatin1StringView("integerValue");
+    n.isInt = tipoDel(typed) == Tipo::Intero;
     if (n.isInt)
         n.integer = inner(typed).toString().toLongLong();
     else
@@ -255,17 +243,18 @@ Value normalizeInArray(const Value& value, const QString& where, const QString& 
 
 Value normalizeInner(const QString& key, const Value& v, const QString& where, const QString& root, bool inArray)
 {
-    if (key == QLatin1StringView("nullValue")) {
+    switch (ValoreTipizzato::tipoDi(key)) {
+    case Tipo::Null: {
         if (v.isNull() || v.toString() == QLatin1StringView("NULL_VALUE"))
             return Value();
         invalid(where, QStringLiteral("nullValue must be null"));
     }
-    if (key == QLatin1StringView("booleanValue")) {
+    case Tipo::Booleano: {
         if (v.isBool())
             return v;
         invalid(where, QStringLiteral("booleanValue must be true or false"));
     }
-    if (key == QLatin1StringView("integerValue")) {
+    case Tipo::Intero: {
         if (v.isInt())
             return Value(QString::number(v.toInt()));
         if (v.isString()) {
@@ -277,21 +266,21 @@ Value normalizeInner(const QString& key, const Value& v, const QString& where, c
             return Value(QString::number(qint64(v.toDouble())));
         invalid(where, QStringLiteral("integerValue must be a 64-bit integer"));
     }
-    if (key == QLatin1StringView("doubleValue"))
+    case Tipo::Reale:
         return normalizeDouble(v, where);
-    if (key == QLatin1StringView("timestampValue")) {
+    case Tipo::Istante: {
         if (v.isString()) {
             if (const auto micros = Rfc3339::parse(v.toString()))
                 return Value(Rfc3339::format(*micros));
         }
         invalid(where, QStringLiteral("timestampValue must be an RFC 3339 time"));
     }
-    if (key == QLatin1StringView("stringValue")) {
+    case Tipo::Testo: {
         if (v.isString())
             return v;
         invalid(where, QStringLiteral("stringValue must be a string"));
     }
-    if (key == QLatin1StringView("bytesValue")) {
+    case Tipo::Byte: {
         if (v.isString()) {
             const QByteArray text = v.toString().toLatin1();
             auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
@@ -303,7 +292,7 @@ Value normalizeInner(const QString& key, const Value& v, const QString& where, c
         }
         invalid(where, QStringLiteral("bytesValue must be base64"));
     }
-    if (key == QLatin1StringView("referenceValue")) {
+    case Tipo::Riferimento: {
         if (v.isString()) {
             const QString name = v.toString();
             const QString prefix = root + u'/';
@@ -312,7 +301,7 @@ Value normalizeInner(const QString& key, const Value& v, const QString& where, c
         }
         invalid(where, QStringLiteral("referenceValue must name a document of this database"));
     }
-    if (key == QLatin1StringView("geoPointValue")) {
+    case Tipo::PuntoGeografico: {
         const ValueMap& g = v.toMap();
         if (v.isMap()) {
             bool ok = true;
@@ -327,7 +316,7 @@ Value normalizeInner(const QString& key, const Value& v, const QString& where, c
         }
         invalid(where, QStringLiteral("geoPointValue needs a latitude and a longitude in range"));
     }
-    if (key == QLatin1StringView("arrayValue")) {
+    case Tipo::Elenco: {
         if (inArray)
             invalid(where, QStringLiteral("an array cannot hold an array directly"));
         if (!v.isMap())
@@ -349,7 +338,7 @@ Value normalizeInner(const QString& key, const Value& v, const QString& where, c
             result.insert(QStringLiteral("values"), out);
         return result;
     }
-    if (key == QLatin1StringView("mapValue")) {
+    case Tipo::Mappa: {
         if (!v.isMap())
             invalid(where, QStringLiteral("mapValue must be an object"));
         ValueMap result;
@@ -363,6 +352,9 @@ Value normalizeInner(const QString& key, const Value& v, const QString& where, c
                 result.insert(QStringLiteral("fields"), fields);
         }
         return result;
+    }
+    case Tipo::Ignoto:
+        break;
     }
     invalid(where, QStringLiteral("unknown value type \"%1\"").arg(key));
 }
@@ -388,25 +380,30 @@ ValueMap normalizeFields(const Value& fields, const QString& where, const QStrin
 
 int typeOrder(const Value& value)
 {
-    const QString k = kind(value);
-    if (k == QLatin1StringView("nullValue"))
+    switch (tipoDel(value)) {
+    case Tipo::Null:
         return NullOrder;
-    if (k == QLatin1StringView("booleanValue"))
+    case Tipo::Booleano:
         return BooleanOrder;
-    if (k == QLatin1StringView("integerValue") || k == QLatin1StringView("doubleValue"))
+    case Tipo::Intero:
+    case Tipo::Reale:
         return NumberOrder;
-    if (k == QLatin1StringView("timestampValue"))
+    case Tipo::Istante:
         return TimestampOrder;
-    if (k == QLatin1StringView("stringValue"))
+    case Tipo::Testo:
         return StringOrder;
-    if (k == QLatin1StringView("bytesValue"))
+    case Tipo::Byte:
         return BytesOrder;
-    if (k == QLatin1StringView("referenceValue"))
+    case Tipo::Riferimento:
         return ReferenceOrder;
-    if (k == QLatin1StringView("geoPointValue"))
+    case Tipo::PuntoGeografico:
         return GeoPointOrder;
-    if (k == QLatin1StringView("arrayValue"))
+    case Tipo::Elenco:
         return ArrayOrder;
+    case Tipo::Mappa:
+    case Tipo::Ignoto:
+        break;
+    }
     return MapOrder;
 }
 
@@ -563,17 +560,17 @@ QByteArray indexKey(const Value& typed)
 
 bool isNull(const Value& value)
 {
-    return kind(value) == QLatin1StringView("nullValue");
+    return tipoDel(value) == Tipo::Null;
 }
 
 bool isArray(const Value& value)
 {
-    return kind(value) == QLatin1StringView("arrayValue");
+    return tipoDel(value) == Tipo::Elenco;
 }
 
 bool isNaN(const Value& value)
 {
-    return kind(value) == QLatin1StringView("doubleValue") && std::isnan(number(inner(value)));
+    return tipoDel(value) == Tipo::Reale && std::isnan(number(inner(value)));
 }
 
 ValueList arrayElements(const Value& value)
@@ -583,7 +580,7 @@ ValueList arrayElements(const Value& value)
 
 Value reference(const QString& name)
 {
-    return ValueMap{{"referenceValue", name}};
+    return ValueMap{{ValoreTipizzato::chiave(Tipo::Riferimento), name}};
 }
 
 } // namespace TypedValue

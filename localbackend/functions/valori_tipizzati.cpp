@@ -1,41 +1,45 @@
 #include "localbackend/functions/valori_tipizzati.h"
 
 #include "core/errors.h"
+#include "core/valore_tipizzato.h"
 #include "localbackend/rfc3339.h"
 
 #include <QDateTime>
 
 namespace ValoriTipizzati {
 
+using ValoreTipizzato::Tipo;
+using ValoreTipizzato::chiave;
+
 Value tipizzato(const Value& v)
 {
-    switch (v.type()) {
-    case Value::Type::Null:
-        return ValueMap{{"nullValue", Value()}};
-    case Value::Type::Bool:
-        return ValueMap{{"booleanValue", v}};
-    case Value::Type::Int:
-        return ValueMap{{"integerValue", QString::number(v.toInt())}};
-    case Value::Type::Double:
-        return ValueMap{{"doubleValue", v}};
-    case Value::Type::Timestamp:
-    case Value::Type::DateTime:
-        return ValueMap{{"timestampValue", Rfc3339::format(v.toDateTime().toMSecsSinceEpoch() * 1000)}};
-    case Value::Type::List: {
+    const Tipo tipo = ValoreTipizzato::tipoPer(v.type());
+    switch (tipo) {
+    case Tipo::Null:
+        return ValueMap{{chiave(tipo), Value()}};
+    case Tipo::Booleano:
+    case Tipo::Reale:
+        return ValueMap{{chiave(tipo), v}};
+    case Tipo::Intero:
+        return ValueMap{{chiave(tipo), QString::number(v.toInt())}};
+    case Tipo::Istante:
+        return ValueMap{{chiave(tipo), Rfc3339::format(v.toDateTime().toMSecsSinceEpoch() * 1000)}};
+    case Tipo::Elenco: {
         ValueList values;
         for (const Value& e : v.toList()) {
             if (e.isList())
                 throw BrivanaError(QStringLiteral("a list cannot hold a list"));
             values.append(tipizzato(e));
         }
-        return ValueMap{{"arrayValue", values.isEmpty() ? ValueMap() : ValueMap{{"values", values}}}};
+        return ValueMap{{chiave(tipo), values.isEmpty() ? ValueMap() : ValueMap{{"values", values}}}};
     }
-    case Value::Type::Map: {
+    case Tipo::Mappa: {
         const ValueMap fields = campi(v.toMap());
-        return ValueMap{{"mapValue", fields.isEmpty() ? ValueMap() : ValueMap{{"fields", fields}}}};
+        return ValueMap{{chiave(tipo), fields.isEmpty() ? ValueMap() : ValueMap{{"fields", fields}}}};
     }
     default:
-        return ValueMap{{"stringValue", v.toString()}};
+        // Texts, and the server-time marker a function has no clock to put in place of.
+        return ValueMap{{chiave(Tipo::Testo), v.toString()}};
     }
 }
 
@@ -49,32 +53,31 @@ ValueMap campi(const ValueMap& semplice)
 
 Value semplice(const Value& t)
 {
-    const ValueMap m = t.toMap();
-    if (m.isEmpty())
-        return Value();
-    const auto& [tipo, v] = *m.begin();
-    if (tipo == u"booleanValue")
+    const Value& v = ValoreTipizzato::interno(t);
+    switch (ValoreTipizzato::tipoDel(t)) {
+    case Tipo::Booleano:
         return v.toBool();
-    if (tipo == u"integerValue")
+    case Tipo::Intero:
         return v.toString().toLongLong();
-    if (tipo == u"doubleValue")
+    case Tipo::Reale:
         return v.isString() ? Value(v.toString().toDouble()) : Value(v.toDouble());
-    if (tipo == u"timestampValue") {
+    case Tipo::Istante:
         if (const std::optional<qint64> micros = Rfc3339::parse(v.toString()))
             return QDateTime::fromMSecsSinceEpoch(*micros / 1000, Qt::UTC);
         return Value();
-    }
-    if (tipo == u"arrayValue") {
+    case Tipo::Elenco: {
         ValueList out;
         for (const Value& e : v.toMap().value(u"values").toList())
             out.append(semplice(e));
         return out;
     }
-    if (tipo == u"mapValue")
+    case Tipo::Mappa:
         return mappaSemplice(v.toMap().value(u"fields").toMap());
-    if (tipo == u"nullValue")
+    case Tipo::Null:
         return Value();
-    return v.isString() ? v : Value();
+    default:
+        return v.isString() ? v : Value();
+    }
 }
 
 ValueMap mappaSemplice(const ValueMap& campi)

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/valore_tipizzato.h"
 
 #include <simdjson.h>
 
@@ -11,7 +12,6 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
-#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -21,39 +21,33 @@ namespace {
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
+using ValoreTipizzato::Tipo;
 
 // ---- encoding ----
 
-void writeTimestamp(QByteArray& out, const RestTimestamp& t)
+// Each kind's fixed text up to what varies, made once from the shared keys.
+struct Openings
 {
-    out.append("{\"timestampValue\":");
-    Json::writeString(out, t.toIso());
-    out.append('}');
+    QByteArray null, yes, no, integer, real, text, time, list, map;
+};
+
+const Openings& openings()
+{
+    static const Openings all = [] {
+        const auto open = [](Tipo tipo, const char* rest) -> QByteArray {
+            const QLatin1StringView key = ValoreTipizzato::chiave(tipo);
+            return "{\"" + QByteArray(key.data(), key.size()) + "\":" + rest;
+        };
+        return Openings{open(Tipo::Null, "null}"),     open(Tipo::Booleano, "true}"),
+                        open(Tipo::Booleano, "false}"), open(Tipo::Intero, "\""),
+                        open(Tipo::Reale, ""),          open(Tipo::Testo, ""),
+                        open(Tipo::Istante, ""),        open(Tipo::Elenco, "{\"values\":["),
+                        open(Tipo::Mappa, "{\"fields\":")};
+    }();
+    return all;
 }
 
 // ---- decoding ----
-
-enum Kind { Null, Boolean, Integer, Double, String, Timestamp, Array, Map, Reference, Unknown };
-
-Kind kindOf(std::string_view key)
-{
-    switch (key.size()) {
-    case 8:
-        return key == "mapValue" ? Map : Unknown;
-    case 9:
-        return key == "nullValue" ? Null : Unknown;
-    case 10:
-        return key == "arrayValue" ? Array : Unknown;
-    case 11:
-        return key == "stringValue" ? String : key == "doubleValue" ? Double : Unknown;
-    case 12:
-        return key == "integerValue" ? Integer : key == "booleanValue" ? Boolean : Unknown;
-    case 14:
-        return key == "timestampValue" ? Timestamp : key == "referenceValue" ? Reference : Unknown;
-    default:
-        return Unknown;
-    }
-}
 
 QString text(std::string_view s)
 {
@@ -85,14 +79,9 @@ double readDouble(element e)
     case element_type::UINT64:
         return double(e.get_uint64().value_unsafe());
     case element_type::STRING: {
-        // Non-finite reals travel as texts.
         const std::string_view s = e.get_string().value_unsafe();
-        if (s == "NaN")
-            return std::numeric_limits<double>::quiet_NaN();
-        if (s == "Infinity")
-            return std::numeric_limits<double>::infinity();
-        if (s == "-Infinity")
-            return -std::numeric_limits<double>::infinity();
+        if (const std::optional<double> nonFinito = ValoreTipizzato::realeNonFinito(s))
+            return *nonFinito;
         double d = 0;
         const auto res = std::from_chars(s.data(), s.data() + s.size(), d);
         return res.ec == std::errc() && res.ptr == s.data() + s.size() ? d : 0.0;
@@ -387,41 +376,45 @@ Value Decoder::value(element e)
     if (e.get_object().get(obj))
         return Value();
     // The first kind in the table's order decides, wherever its key stands.
-    Kind kind = Unknown;
+    // Bytes and geographic points are not read: they come after every kind
+    // that is, and give null as an unknown kind does.
+    Tipo kind = Tipo::Ignoto;
     element inner;
     for (const auto field : obj) {
-        const Kind k = kindOf(field.key);
+        const Tipo k = ValoreTipizzato::tipoDi(field.key);
         if (k < kind) {
             kind = k;
             inner = field.value;
         }
     }
     switch (kind) {
-    case Null:
-    case Unknown:
+    case Tipo::Null:
+    case Tipo::Byte:
+    case Tipo::PuntoGeografico:
+    case Tipo::Ignoto:
         return Value();
-    case Boolean: {
+    case Tipo::Booleano: {
         bool b = false;
         return inner.get_bool().get(b) ? Value() : Value(b);
     }
-    case Integer: {
+    case Tipo::Intero: {
         std::string_view s;
         if (!inner.get_string().get(s))
             return Value(readInteger(s));
         int64_t i = 0;
         return Value(qint64(inner.get_int64().get(i) ? 0 : i));
     }
-    case Double:
+    case Tipo::Reale:
         return Value(readDouble(inner));
-    case String: {
+    case Tipo::Testo: {
         std::string_view s;
         return inner.get_string().get(s) ? Value() : shortText(s);
     }
-    case Timestamp: {
+    case Tipo::Istante: {
         std::string_view s;
         return inner.get_string().get(s) ? Value() : readTimestamp(s);
     }
-    case Array: {
+    case Tipo::Elenco: {
         ValueList list;
         simdjson::dom::array values;
         if (!inner["values"].get_array().get(values)) {
@@ -431,13 +424,13 @@ Value Decoder::value(element e)
         }
         return Value(std::move(list));
     }
-    case Map: {
+    case Tipo::Mappa: {
         element f;
         if (inner["fields"].get(f))
             return Value(ValueMap());
         return Value(shared(fields(f)));
     }
-    case Reference: {
+    case Tipo::Riferimento: {
         std::string_view s;
         if (inner.get_string().get(s))
             return Value();
@@ -522,46 +515,44 @@ QString documentId(simdjson::dom::object doc)
 
 void encodeValue(QByteArray& out, const Value& v, const QDateTime& now)
 {
-    switch (v.type()) {
-    case Value::Type::Null:
-        out.append("{\"nullValue\":null}");
+    const Openings& o = openings();
+    switch (ValoreTipizzato::tipoPer(v.type())) {
+    case Tipo::Null:
+        out.append(o.null);
         return;
-    case Value::Type::Bool:
-        out.append(v.toBool() ? "{\"booleanValue\":true}" : "{\"booleanValue\":false}");
+    case Tipo::Booleano:
+        out.append(v.toBool() ? o.yes : o.no);
         return;
-    case Value::Type::Int:
-    {
+    case Tipo::Intero: {
         char digits[24];
         const auto res = std::to_chars(digits, digits + sizeof digits, v.toInt());
-        out.append("{\"integerValue\":\"");
+        out.append(o.integer);
         out.append(digits, qsizetype(res.ptr - digits));
         out.append("\"}");
         return;
     }
-    case Value::Type::Double:
-        out.append("{\"doubleValue\":");
+    case Tipo::Reale:
+        out.append(o.real);
         Json::writeTo(out, v);
         out.append('}');
         return;
-    case Value::Type::String:
-        out.append("{\"stringValue\":");
+    case Tipo::Testo:
+        out.append(o.text);
         Json::writeString(out, v.toString());
         out.append('}');
         return;
-    case Value::Type::Timestamp:
-        writeTimestamp(out, *v.toTimestamp());
+    case Tipo::Istante:
+        // A date-time that is no instant goes as null.
+        if (v.isDateTime() && !v.toDateTime().isValid()) {
+            out.append(o.null);
+            return;
+        }
+        out.append(o.time);
+        Json::writeString(out, v.toTimestamp()->toIso());
+        out.append('}');
         return;
-    case Value::Type::ServerTime:
-        writeTimestamp(out, RestTimestamp::fromDateTime(now));
-        return;
-    case Value::Type::DateTime:
-        if (!v.toDateTime().isValid())
-            out.append("{\"nullValue\":null}");
-        else
-            writeTimestamp(out, RestTimestamp::fromDateTime(v.toDateTime()));
-        return;
-    case Value::Type::List: {
-        out.append("{\"arrayValue\":{\"values\":[");
+    case Tipo::Elenco: {
+        out.append(o.list);
         bool first = true;
         for (const Value& item : v.toList()) {
             if (!first)
@@ -572,13 +563,22 @@ void encodeValue(QByteArray& out, const Value& v, const QDateTime& now)
         out.append("]}}");
         return;
     }
-    case Value::Type::Map:
-        out.append("{\"mapValue\":{\"fields\":");
+    case Tipo::Mappa:
+        out.append(o.map);
         encodeFields(out, v.toMap(), now);
         out.append("}}");
         return;
+    default:
+        break;
     }
-    out.append("{\"stringValue\":");
+    // The server-time marker: this client's clock stands in its place.
+    if (v.isServerTime()) {
+        out.append(o.time);
+        Json::writeString(out, RestTimestamp::fromDateTime(now).toIso());
+        out.append('}');
+        return;
+    }
+    out.append(o.text);
     Json::writeString(out, v.textForm());
     out.append('}');
 }
