@@ -3,7 +3,7 @@
 // and read as the reconciliation reads it: the file's bytes, then the movements.
 // Prints MB/s (median of 5 readings) and the peak memory the reading adds, per
 // byte of input (the process's peak resident size, reset before each reading).
-#include "core/readers/estratto_conto_import_service.h"
+#include "core/readers/estratto_conto_reader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
-    const QString path = writeStatement(dir.filePath(QStringLiteral("estratto.csv")), EstrattoContoImportService::kMaxBytes);
+    const QString path = writeStatement(dir.filePath(QStringLiteral("estratto.csv")), EstrattoContoReader::kMaxBytes);
     if (path.isEmpty()) {
         out << "[bench] cannot write the statement\n";
         return 1;
@@ -89,8 +89,8 @@ int main(int argc, char** argv)
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
                 return 1;
-            const QByteArray bytes = f.read(EstrattoContoImportService::kMaxBytes + 1);
-            movimenti = EstrattoContoImportService::instance().parseBytes(bytes).size();
+            const QByteArray bytes = f.read(EstrattoContoReader::kMaxBytes + 1);
+            movimenti = EstrattoContoReader::instance().parseBytes(bytes).size();
         }
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         if (peak)

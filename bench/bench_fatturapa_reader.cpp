@@ -11,7 +11,7 @@
 // DIR writes it out. --cartella DIR also times every .xml file of DIR (the
 // golden folders' plain files, for one). With --file PATH [--volte N] it only
 // reads that one file N times (for callgrind and perf).
-#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/fattura_xml_reader.h"
 #include "localbackend/functions/fatturapa_payload.h"
 #include "localbackend/functions/fatturapa_writer.h"
 
@@ -255,7 +255,7 @@ struct Misura
 // The median of kPassate passes over the files that `tenere` keeps.
 Misura misura(const std::vector<FileCorpus>& files, const std::function<bool(const FileCorpus&)>& tenere)
 {
-    const auto& reader = FatturaXmlImportService::instance();
+    const auto& reader = FatturaXmlReader::instance();
     std::vector<double> passate;
     Misura m;
     for (int p = 0; p <= kPassate; ++p) {
@@ -308,7 +308,7 @@ int unFile(const QString& path, int volte, QTextStream& out)
         return 1;
     }
     const QByteArray bytes = f.readAll();
-    const auto& reader = FatturaXmlImportService::instance();
+    const auto& reader = FatturaXmlReader::instance();
     int letti = 0;
     QElapsedTimer t;
     t.start();

@@ -2,7 +2,7 @@
 // crash or a hang, and every movement it gives has a date and a non-zero amount.
 #include "fuzz_target.h"
 
-#include "core/readers/estratto_conto_import_service.h"
+#include "core/readers/estratto_conto_reader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const MovimentoBancario& m : EstrattoContoImportService::instance().parseBytes(bytes)) {
+    for (const MovimentoBancario& m : EstrattoContoReader::instance().parseBytes(bytes)) {
         if (!m.data.isValid() || m.importo == 0 || !std::isfinite(m.importo))
             std::abort();
     }

@@ -2,7 +2,7 @@
 // never a crash or a hang, and a payload, when there is one, is whole.
 #include "fuzz_target.h"
 
-#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/fattura_xml_reader.h"
 
 #include <QDate>
 
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    const FatturaXmlImportService& reader = FatturaXmlImportService::instance();
+    const FatturaXmlReader& reader = FatturaXmlReader::instance();
     // The text itself, read directly, as a caller holding a text would.
     (void)reader.payloadDaXml(QString::fromUtf8(bytes));
     const std::optional<QString> xml = reader.xmlDaBytes(bytes);

@@ -1,6 +1,6 @@
 #include "localbackend/functions/inbox_sandbox.h"
 
-#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/fattura_xml_reader.h"
 #include "core/readers/xml_tree.h"
 #include "localbackend/crypto.h"
 #include "localbackend/database.h"
@@ -31,7 +31,7 @@ QString tipoContenuto(const QString& nome, const QByteArray& bytes)
 
 void leggi(VoceInbox& voce)
 {
-    const std::optional<QString> xml = FatturaXmlImportService::instance().xmlDaBytes(voce.contenuto);
+    const std::optional<QString> xml = FatturaXmlReader::instance().xmlDaBytes(voce.contenuto);
     if (!xml) {
         voce.errore = QStringLiteral("non contiene una fattura elettronica leggibile.");
         return;
@@ -42,7 +42,7 @@ void leggi(VoceInbox& voce)
         return;
     }
     try {
-        for (const _FatturaXml& body : FatturaXmlImportService::_parseFattura(*albero))
+        for (const FatturaXml& body : FatturaXmlReader::_parseFattura(*albero))
             voce.payload.append(body.payload);
         if (voce.payload.isEmpty())
             voce.errore = QStringLiteral("la fattura non ha nessun documento.");

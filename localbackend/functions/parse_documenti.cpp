@@ -4,7 +4,7 @@
 #include "localbackend/functions/lettura_documenti.h"
 #include "localbackend/functions/ocr_testo.h"
 
-#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/fattura_xml_reader.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -36,7 +36,7 @@ void registerParseDocumenti(FunctionRegistry& registry)
     registry.addPure(QStringLiteral("parseFattura"), [](const Value& data) -> Value {
         const ValueMap args = data.toMap();
         const QByteArray bytes = FileInviato::contenuto(args);
-        const auto& reader = FatturaXmlImportService::instance();
+        const auto& reader = FatturaXmlReader::instance();
         if (const auto xml = reader.xmlDaBytes(bytes)) {
             if (const auto payload = reader.payloadDaXml(*xml)) {
                 qDebug().noquote() << "[parseFattura] FatturaPA letta, righe:" << payload->value(u"righe").toList().size();

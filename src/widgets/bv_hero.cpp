@@ -1,6 +1,6 @@
 #include "widgets/bv_hero.h"
 
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_shadow.h"
@@ -28,7 +28,7 @@ BvHero::BvHero(const QString& kicker, const QString& value, const QString& capti
     col->addWidget(m_value);
     if (progress) {
         col->addSpacing(14);
-        m_bar = new BvBarra(6, 3, bvAlpha(BvColors::white, 0.28), BvColors::white);
+        m_bar = new BvBarraProgresso(6, 3, bvAlpha(BvColors::white, 0.28), BvColors::white);
         m_bar->setValue(*progress);
         col->addWidget(m_bar);
     }

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <optional>
 
-class BvBarra;
+class BvBarraProgresso;
 class BvLabel;
 class BvOcchiello;
 
@@ -18,7 +18,7 @@ public:
     void setCaption(const QString& caption);
     QString value() const;
     // The bar, absent without a progress.
-    BvBarra* bar() const { return m_bar; }
+    BvBarraProgresso* bar() const { return m_bar; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,5 +26,5 @@ protected:
 private:
     BvLabel* m_value;
     BvLabel* m_caption;
-    BvBarra* m_bar = nullptr;
+    BvBarraProgresso* m_bar = nullptr;
 };

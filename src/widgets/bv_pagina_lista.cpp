@@ -6,7 +6,7 @@
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_card_lista.h"
 #include "widgets/bv_label.h"
-#include "widgets/bv_lista_card.h"
+#include "widgets/bv_lista_dipinta.h"
 #include "widgets/bv_modello_lista.h"
 #include "widgets/bv_shadow.h"
 #include "widgets/bv_stato_pagina.h"

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
 #include "widgets/glass_card.h"
@@ -69,7 +69,7 @@ ImportProgressDialog::ImportProgressDialog(QWidget* context, QString title, QStr
     head->addWidget(m_percent);
     col->addLayout(head);
     col->addSpacing(16);
-    m_bar = new BvBarra(8, 8, bvAlpha(BvColors::white, 0.10), BvColors::pink);
+    m_bar = new BvBarraProgresso(8, 8, bvAlpha(BvColors::white, 0.10), BvColors::pink);
     col->addWidget(m_bar);
     col->addSpacing(12);
     auto* foot = new QHBoxLayout;

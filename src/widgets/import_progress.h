@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class BvBarra;
+class BvBarraProgresso;
 class BvLabel;
 class QTimer;
 
@@ -89,7 +89,7 @@ private:
     QStringList m_steps;
     QWidget* m_panel;
     BvLabel* m_percent;
-    BvBarra* m_bar;
+    BvBarraProgresso* m_bar;
     QWidget* m_spinner;
     BvLabel* m_step;
     QTimer* m_tick;

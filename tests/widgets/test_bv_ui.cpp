@@ -2,7 +2,7 @@
 #include "support/ui_test.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_cifra.h"
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/bv_hero.h"
 #include "widgets/bv_interruttore.h"
 #include "widgets/bv_label.h"
@@ -126,7 +126,7 @@ private Q_SLOTS:
         BvHero with(QStringLiteral("K"), QStringLiteral("1\u00A0€"), QStringLiteral("c"), 0.5);
         BvHero without(QStringLiteral("K"), QStringLiteral("1\u00A0€"), QStringLiteral("c"));
         QVERIFY(!without.bar());
-        QVERIFY(without.findChildren<BvBarra*>().isEmpty());
+        QVERIFY(without.findChildren<BvBarraProgresso*>().isEmpty());
         // The bar and its 14 of room above it are all the difference.
         QCOMPARE(with.sizeHint().height() - without.sizeHint().height(), 14 + 6);
     }

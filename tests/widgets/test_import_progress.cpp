@@ -2,7 +2,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "theme/bv_colors.h"
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/import_progress.h"
 
 #include <QEasingCurve>
@@ -225,7 +225,7 @@ private Q_SLOTS:
                       outcome);
         ImportProgressDialog* d = dialog();
         m_fx.clock->advance(3s);
-        auto* bar = d->findChild<BvBarra*>();
+        auto* bar = d->findChild<BvBarraProgresso*>();
         QTRY_VERIFY(qAbs(bar->value() - runningValue(3000)) < 1e-9);
         QVERIFY(d->panel()->x() >= 32);
         QVERIFY(d->panel()->geometry().right() <= m_fx.window->width() - 32);

@@ -19,7 +19,7 @@ struct Voce
     bool apribile = true; // may stand among the open credits
 };
 
-struct _Acc
+struct Accumulo
 {
     int conteggio = 0;
     double somma = 0;
@@ -30,24 +30,24 @@ struct _Acc
 class Gruppi
 {
 public:
-    _Acc& operator[](const QString& nome)
+    Accumulo& operator[](const QString& nome)
     {
         auto it = m_pos.constFind(nome);
         if (it != m_pos.constEnd())
             return m_acc[*it];
         m_pos.insert(nome, m_acc.size());
         m_nomi.append(nome);
-        m_acc.append(_Acc{});
+        m_acc.append(Accumulo{});
         return m_acc.last();
     }
     qsizetype size() const { return m_nomi.size(); }
     const QString& nome(qsizetype i) const { return m_nomi.at(i); }
-    const _Acc& acc(qsizetype i) const { return m_acc.at(i); }
+    const Accumulo& acc(qsizetype i) const { return m_acc.at(i); }
 
 private:
     QHash<QString, qsizetype> m_pos;
     QStringList m_nomi;
-    QList<_Acc> m_acc;
+    QList<Accumulo> m_acc;
 };
 
 QString testo(const ValueMap& m, QStringView chiave)
@@ -92,13 +92,13 @@ QList<Riga> ordinate(const Gruppi& g, Crea crea, double Riga::*chiave)
 QList<GeoRiga> righeGeo(const Gruppi& g)
 {
     return ordinate<GeoRiga>(
-        g, [](const QString& n, const _Acc& a) { return GeoRiga{n, a.conteggio, a.somma}; }, &GeoRiga::fatturato);
+        g, [](const QString& n, const Accumulo& a) { return GeoRiga{n, a.conteggio, a.somma}; }, &GeoRiga::fatturato);
 }
 
 QList<ContoRiga> righeConto(const Gruppi& g)
 {
     return ordinate<ContoRiga>(
-        g, [](const QString& n, const _Acc& a) { return ContoRiga{n, a.conteggio, a.somma}; }, &ContoRiga::importo);
+        g, [](const QString& n, const Accumulo& a) { return ContoRiga{n, a.conteggio, a.somma}; }, &ContoRiga::importo);
 }
 
 QList<ScadenzaFattura> perScadenza(QList<ScadenzaFattura> voci)
@@ -192,7 +192,7 @@ void geografia(const QList<const Voce*>& fatture, const Anagrafe& anagrafe, Situ
             prov = QStringLiteral("N/D");
         if (naz.isEmpty())
             naz = QStringLiteral("IT");
-        for (_Acc* a : {&province[prov], &nazioni[naz]}) {
+        for (Accumulo* a : {&province[prov], &nazioni[naz]}) {
             ++a->conteggio;
             a->somma += v->s.imponibile;
         }
@@ -211,7 +211,7 @@ QList<ContoRiga> conti(const QList<const Voce*>& voci)
 {
     Gruppi g;
     for (const Voce* v : voci) {
-        _Acc& a = g[nomeConto(v->s)];
+        Accumulo& a = g[nomeConto(v->s)];
         ++a.conteggio;
         a.somma += v->s.totale;
     }
@@ -233,13 +233,13 @@ QList<ProdottoRiga> prodotti(const QList<const Voce*>& fatture)
             if (nome.isEmpty())
                 nome = QStringLiteral("Prodotto");
             const double q = numero(riga, u"quantita", 1);
-            _Acc& a = g[nome];
+            Accumulo& a = g[nome];
             a.somma += q;
             a.sommaRicavo += q * numero(riga, u"prezzoUnitario", 0);
         }
     }
     return ordinate<ProdottoRiga>(
-        g, [](const QString& n, const _Acc& a) { return ProdottoRiga{n, a.somma, a.sommaRicavo}; },
+        g, [](const QString& n, const Accumulo& a) { return ProdottoRiga{n, a.somma, a.sommaRicavo}; },
         &ProdottoRiga::ricavo);
 }
 

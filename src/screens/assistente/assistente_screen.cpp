@@ -4,7 +4,7 @@
 #include "screens/commercialista/bolla_messaggio.h"
 #include "screens/commercialista/compositore.h"
 #include "screens/commercialista/segui_fondo.h"
-#include "screens/assistente/consenso_ai_dialog.h"
+#include "screens/assistente/dialogo_consenso_ai.h"
 #include "services/assistente/assistente_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_chip.h"
@@ -139,7 +139,7 @@ void AssistenteScreen::invia(const QString& grezzo)
     if (domanda.isEmpty() || m_occupato)
         return;
     [](QPointer<AssistenteScreen> self, QString domanda) -> QCoro::Task<> {
-        const bool consenso = co_await ConsensoAiDialog::assicura(self.data());
+        const bool consenso = co_await DialogoConsensoAi::assicura(self.data());
         // Another question may have started while the consent was asked.
         if (!consenso || !self || self->m_occupato)
             co_return;

@@ -6,8 +6,8 @@
 #include "core/live_stream.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "screens/bilancio/bilancio_anno_dialog.h"
-#include "screens/assistente/consenso_ai_dialog.h"
+#include "screens/bilancio/dialogo_bilancio_anno.h"
+#include "screens/assistente/dialogo_consenso_ai.h"
 #include "screens/scadenze/f24_dialoghi.h"
 #include "services/bilancio/bilancio_import_service.h"
 #include "services/bilancio/bilancio_service.h"
@@ -233,7 +233,7 @@ QCoro::Task<std::optional<QString>> salvaRiportando(Bilancio b)
 // The steps of the upload; whatever they throw ends in the caller's message.
 QCoro::Task<> passiCaricamento(QPointer<BilancioScreen> schermo)
 {
-    const bool consenso = co_await ConsensoAiDialog::assicura(schermo);
+    const bool consenso = co_await DialogoConsensoAi::assicura(schermo);
     if (!consenso || !schermo)
         co_return;
     const std::optional<PickedDoc> file = co_await BilancioImportService::instance().pick();

@@ -25,7 +25,7 @@
 #include "widgets/bv_interruttore.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_occhiello.h"
-#include "widgets/bv_lista_card.h"
+#include "widgets/bv_lista_dipinta.h"
 #include "widgets/bv_riga.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_snack.h"

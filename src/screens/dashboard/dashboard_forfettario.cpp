@@ -18,7 +18,7 @@
 #include "services/scadenze/fondo_tasse_sync.h"
 #include "services/profilo/rates_config.h"
 #include "services/scadenze/salvadanaio_service.h"
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/bv_cifra.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_hero.h"

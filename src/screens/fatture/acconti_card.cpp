@@ -3,10 +3,10 @@
 #include "core/errors.h"
 #include "core/euro_format.h"
 #include "core/money.h"
-#include "screens/fatture/dialog_acconto.h"
+#include "screens/fatture/dialogo_acconto.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "theme/bv_colors.h"
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_icon.h"
@@ -65,8 +65,8 @@ AccontiCard::AccontiCard(QString idFattura, bool inArchivio, double totale, QLis
     testata->addWidget(m_aggiungi);
     col->addLayout(testata);
 
-    m_barraAperta = new BvBarra(6, 3, bvAlpha(BvColors::white, 0.12), BvColors::pink);
-    m_barraSaldata = new BvBarra(6, 3, bvAlpha(BvColors::white, 0.12), BvColors::green);
+    m_barraAperta = new BvBarraProgresso(6, 3, bvAlpha(BvColors::white, 0.12), BvColors::pink);
+    m_barraSaldata = new BvBarraProgresso(6, 3, bvAlpha(BvColors::white, 0.12), BvColors::green);
     col->addWidget(m_barraAperta);
     col->addWidget(m_barraSaldata);
 
@@ -124,7 +124,7 @@ bool AccontiCard::saldata() const
     return _residuo() == 0 && m_totale > 0;
 }
 
-BvBarra* AccontiCard::barra() const
+BvBarraProgresso* AccontiCard::barra() const
 {
     return saldata() ? m_barraSaldata : m_barraAperta;
 }
@@ -205,7 +205,7 @@ QCoro::Task<> AccontiCard::_nuovoAcconto()
     if (m_occupato)
         co_return;
     QPointer<AccontiCard> self(this);
-    const std::optional<Acconto> nuovo = co_await _DialogAcconto::chiedi(this, _residuo(), m_emessa);
+    const std::optional<Acconto> nuovo = co_await DialogoAcconto::chiedi(this, _residuo(), m_emessa);
     if (!self || !nuovo)
         co_return;
     QList<Acconto> lista = m_acconti;

@@ -7,7 +7,7 @@
 #include <QList>
 #include <functional>
 
-class BvBarra;
+class BvBarraProgresso;
 class BvIconButton;
 class BvLabel;
 class BvSpinner;
@@ -42,7 +42,7 @@ public:
     const QList<Acconto>& acconti() const { return m_acconti; }
     bool occupato() const { return m_occupato; }
     QPushButton* pulsanteAggiungi() const { return m_aggiungi; }
-    BvBarra* barra() const;
+    BvBarraProgresso* barra() const;
     BvLabel* testoVersato() const { return m_versato; }
     BvLabel* testoStato() const { return m_stato; }
     QList<BvIconButton*> pulsantiElimina() const { return m_elimina; }
@@ -64,8 +64,8 @@ private:
 
     QPushButton* m_aggiungi = nullptr;
     BvSpinner* m_anello = nullptr;
-    BvBarra* m_barraAperta = nullptr;
-    BvBarra* m_barraSaldata = nullptr;
+    BvBarraProgresso* m_barraAperta = nullptr;
+    BvBarraProgresso* m_barraSaldata = nullptr;
     BvLabel* m_versato = nullptr;
     BvLabel* m_stato = nullptr;
     QWidget* m_divisore = nullptr;

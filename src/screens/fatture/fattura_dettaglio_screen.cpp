@@ -3,7 +3,7 @@
 #include "config/impostazioni_documenti.h"
 #include "core/errors.h"
 #include "core/models/scadenza_fattura.h"
-#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/fattura_xml_reader.h"
 #include "core/rules/url_sicuro.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -591,7 +591,7 @@ QCoro::Task<> FatturaDettaglioScreen::_vediOriginale()
         m_payloadOriginale = esito->payload;
         apriOriginale();
     } else if (esito && esito->file) {
-        LetturaFattura lettura = FatturaXmlImportService::instance().leggi(esito->file->bytes);
+        LetturaFattura lettura = FatturaXmlReader::instance().leggi(esito->file->bytes);
         m_payloadOriginale = std::move(lettura.payload);
         if (m_payloadOriginale)
             apriOriginale();

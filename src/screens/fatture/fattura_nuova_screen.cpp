@@ -4,7 +4,7 @@
 #include "core/italian_format.h"
 #include "core/rules/iban_check.h"
 #include "screens/anagrafica/anagrafica_clienti_screen.h"
-#include "screens/fatture/card_bollo.h"
+#include "screens/fatture/bollo_card.h"
 #include "screens/fatture/cliente_card.h"
 #include "screens/fatture/dialoghi_editor.h"
 #include "screens/fatture/dialogo_riga.h"
@@ -174,7 +174,7 @@ QWidget* FatturaNuovaScreen::costruisci()
                                 modificato();
                             });
     col->addWidget(m_righe);
-    m_bollo = new CardBollo([this](bool alCliente) {
+    m_bollo = new BolloCard([this](bool alCliente) {
         m_sessione->stato().scegliAddebitoBollo(alCliente);
         modificato();
     });

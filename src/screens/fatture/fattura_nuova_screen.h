@@ -12,7 +12,7 @@ class BvBarraTitolo;
 class BvLabel;
 class BvOcchiello;
 class BvScelta;
-class CardBollo;
+class BolloCard;
 class ClienteCard;
 class DuoActionRail;
 class FasciaEmittente;
@@ -51,7 +51,7 @@ public:
     QPushButton* data() const { return m_data; }
     ClienteCard* cliente() const { return m_cliente; }
     RigheCard* righe() const { return m_righe; }
-    CardBollo* bollo() const { return m_bollo; }
+    BolloCard* bollo() const { return m_bollo; }
     PagamentoCard* pagamento() const { return m_pagamento; }
     SceltaInvioCard* sceltaInvio() const { return m_sceltaInvio; }
     FasciaEmittente* fasciaEmittente() const { return m_fascia; }
@@ -119,7 +119,7 @@ private:
     QLineEdit* m_numeroStornata = nullptr;
     QPushButton* m_dataStornata = nullptr;
     RigheCard* m_righe = nullptr;
-    CardBollo* m_bollo = nullptr;
+    BolloCard* m_bollo = nullptr;
     PagamentoCard* m_pagamento = nullptr;
     SceltaInvioCard* m_sceltaInvio = nullptr;
     QWidget* m_azioni = nullptr;

@@ -15,7 +15,7 @@
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
-#include "widgets/bv_lista_card.h"
+#include "widgets/bv_lista_dipinta.h"
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"

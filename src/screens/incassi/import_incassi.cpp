@@ -5,7 +5,7 @@
 #include "core/italian_format.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "screens/assistente/consenso_ai_dialog.h"
+#include "screens/assistente/dialogo_consenso_ai.h"
 #include "services/incassi/fattura_import_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_import.h"
@@ -107,7 +107,7 @@ QWidget* sezione(QWidget* pagina, std::function<void()> sorgente)
 
 QCoro::Task<> importaFattura(QPointer<QWidget> pagina)
 {
-    if (!co_await ConsensoAiDialog::assicura(pagina) || !mostrata(pagina))
+    if (!co_await DialogoConsensoAi::assicura(pagina) || !mostrata(pagina))
         co_return;
     try {
         const std::optional<PickedDoc> file = co_await FatturaImportService::instance().pick();
@@ -137,7 +137,7 @@ QCoro::Task<> importaFattura(QPointer<QWidget> pagina)
 
 QCoro::Task<> spesaFoto(QPointer<QWidget> pagina)
 {
-    if (!co_await ConsensoAiDialog::assicura(pagina) || !mostrata(pagina))
+    if (!co_await DialogoConsensoAi::assicura(pagina) || !mostrata(pagina))
         co_return;
     const std::optional<SorgenteImmagine> sorgente = co_await chiediSorgente(pagina);
     if (!sorgente || !mostrata(pagina))

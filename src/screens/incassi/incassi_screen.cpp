@@ -26,7 +26,7 @@
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_label.h"
-#include "widgets/bv_lista_card.h"
+#include "widgets/bv_lista_dipinta.h"
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_pillola.h"
 #include "widgets/bv_sezione.h"

@@ -24,7 +24,7 @@
 #include "widgets/bv_icon.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_interruttore.h"
-#include "widgets/bv_lista_card.h"
+#include "widgets/bv_lista_dipinta.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"

@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-_DialogoCambiaPassword::_DialogoCambiaPassword(QWidget* context) : BvDialog(context, QStringLiteral("Cambia password"))
+DialogoCambiaPassword::DialogoCambiaPassword(QWidget* context) : BvDialog(context, QStringLiteral("Cambia password"))
 {
     setObjectName(QStringLiteral("dialogoCambiaPassword"));
     setBarrierDismissible(false);
@@ -50,16 +50,16 @@ _DialogoCambiaPassword::_DialogoCambiaPassword(QWidget* context) : BvDialog(cont
     aggiorna();
 }
 
-QCoro::Task<std::optional<QString>> _DialogoCambiaPassword::chiedi(QWidget* context)
+QCoro::Task<std::optional<QString>> DialogoCambiaPassword::chiedi(QWidget* context)
 {
-    auto* d = new _DialogoCambiaPassword(context);
+    auto* d = new DialogoCambiaPassword(context);
     auto risposta = std::make_shared<std::optional<QString>>();
     connect(d, &BvOverlay::finished, d, [d, risposta](int) { *risposta = d->risposta(); });
     co_await d->exec();
     co_return std::optional<QString>(*risposta);
 }
 
-void _DialogoCambiaPassword::aggiorna()
+void DialogoCambiaPassword::aggiorna()
 {
     m_testoErrore->setVisible(m_errore.has_value());
     m_testoErrore->setText(m_errore.value_or(QString()));
@@ -69,7 +69,7 @@ void _DialogoCambiaPassword::aggiorna()
     m_cambia->setText(m_salvando ? QStringLiteral("…") : QStringLiteral("Cambia"));
 }
 
-QCoro::Task<> _DialogoCambiaPassword::_salva()
+QCoro::Task<> DialogoCambiaPassword::_salva()
 {
     if (m_salvando)
         co_return;
@@ -90,7 +90,7 @@ QCoro::Task<> _DialogoCambiaPassword::_salva()
         aggiorna();
         co_return;
     }
-    QPointer<_DialogoCambiaPassword> self(this);
+    QPointer<DialogoCambiaPassword> self(this);
     m_salvando = true;
     m_errore.reset();
     aggiorna();
@@ -109,7 +109,7 @@ QCoro::Task<> _DialogoCambiaPassword::_salva()
     }
 }
 
-QString _DialogoCambiaPassword::_messaggio(const std::exception& e)
+QString DialogoCambiaPassword::_messaggio(const std::exception& e)
 {
     const QString testo = errorText(e);
     auto ha = [&](std::initializer_list<const char*> marcatori) {
@@ -132,12 +132,12 @@ QString _DialogoCambiaPassword::_messaggio(const std::exception& e)
     return QStringLiteral("Password non cambiata. Riprova.\n(") + testo + u')';
 }
 
-QCoro::Task<> _DialogoCambiaPassword::_linkPerEmail()
+QCoro::Task<> DialogoCambiaPassword::_linkPerEmail()
 {
     const std::optional<QString> email = AuthService::instance().email();
     if (!email)
         co_return;
-    QPointer<_DialogoCambiaPassword> self(this);
+    QPointer<DialogoCambiaPassword> self(this);
     QPointer<QWidget> contesto(parentWidget());
     try {
         co_await AuthService::instance().sendPasswordReset(*email);

@@ -12,11 +12,11 @@ class QPushButton;
 
 // Changes the password with the current one, or sends a reset link by e-mail.
 // `risposta` holds the new password once the change succeeded.
-class _DialogoCambiaPassword : public BvDialog
+class DialogoCambiaPassword : public BvDialog
 {
     Q_OBJECT
 public:
-    explicit _DialogoCambiaPassword(QWidget* context);
+    explicit DialogoCambiaPassword(QWidget* context);
 
     // Shows the dialog and gives the new password, or nothing.
     static QCoro::Task<std::optional<QString>> chiedi(QWidget* context);

@@ -1,7 +1,7 @@
 #include "screens/profilo/interruttori_profilo.h"
 
 #include "core/errors.h"
-#include "screens/assistente/consenso_ai_dialog.h"
+#include "screens/assistente/dialogo_consenso_ai.h"
 #include "services/assistente/ai_consent_service.h"
 #include "services/accesso/biometric_service.h"
 #include "widgets/glass_card.h"
@@ -99,7 +99,7 @@ QCoro::Task<> InterruttoriProfilo::cambiaConsenso(bool on)
     bool nuovo = false;
     try {
         if (on)
-            nuovo = co_await ConsensoAiDialog::assicura(this);
+            nuovo = co_await DialogoConsensoAi::assicura(this);
         else
             co_await AiConsentService::instance().revoca();
     } catch (const std::exception& e) {

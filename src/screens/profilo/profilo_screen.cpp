@@ -8,8 +8,8 @@
 #include "screens/commercialista/commercialista_screen.h"
 #include "screens/profilo/account_header.h"
 #include "screens/profilo/logo_aziendale_card.h"
-#include "screens/profilo/card_attivita.h"
-#include "screens/profilo/card_emittente.h"
+#include "screens/profilo/attivita_card.h"
+#include "screens/profilo/emittente_card.h"
 #include "screens/profilo/form_profilo_fiscale.h"
 #include "screens/profilo/interruttori_profilo.h"
 #include "screens/profilo/sezione_account.h"
@@ -83,18 +83,18 @@ QWidget* ProfiloScreen::costruisci()
 
     m_form = new FormProfiloFiscale(ProfiloInModifica::Modulo::profilo);
     m_colonna->addWidget(new GlassCard(m_form));
-    m_emittente = new CardEmittente;
+    m_emittente = new EmittenteCard;
     m_colonna->addWidget(m_emittente);
-    m_attivita = new CardAttivita;
+    m_attivita = new AttivitaCard;
     m_colonna->addWidget(m_attivita);
     // One name in two places: the company block and the issuer card.
-    connect(m_form, &FormProfiloFiscale::nomeScritto, m_emittente, &CardEmittente::impostaNome);
-    connect(m_emittente, &CardEmittente::nomeScritto, m_form, &FormProfiloFiscale::impostaNome);
+    connect(m_form, &FormProfiloFiscale::nomeScritto, m_emittente, &EmittenteCard::impostaNome);
+    connect(m_emittente, &EmittenteCard::nomeScritto, m_form, &FormProfiloFiscale::impostaNome);
     connect(m_form, &FormProfiloFiscale::partitaIvaCambiata, this, [this](const QString& piva) {
         m_emittente->setPartitaIva(piva);
         m_attivita->setPartitaIva(piva);
     });
-    connect(m_attivita, &CardAttivita::visuraRichiesta, this, [this] { _caricaVisura(); });
+    connect(m_attivita, &AttivitaCard::visuraRichiesta, this, [this] { _caricaVisura(); });
 
     m_colonna->addWidget(new InterruttoriProfilo);
     m_salva = BvButtons::raised(QStringLiteral("SALVA PROFILO"));

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 class BvStatoPagina;
-class CardAttivita;
-class CardEmittente;
+class AttivitaCard;
+class EmittenteCard;
 class FormProfiloFiscale;
 class QLineEdit;
 class QPushButton;
@@ -38,8 +38,8 @@ public:
     // The issuer's address field, which the shell's tests type into.
     QLineEdit* campoIndirizzo() const;
     FormProfiloFiscale* form() const { return m_form; }
-    CardEmittente* cardEmittente() const { return m_emittente; }
-    CardAttivita* cardAttivita() const { return m_attivita; }
+    EmittenteCard* cardEmittente() const { return m_emittente; }
+    AttivitaCard* cardAttivita() const { return m_attivita; }
     bool salvando() const { return m_salvando; }
     bool leggendoVisura() const { return m_leggeVisura; }
     bool preparandoReport() const { return m_report; }
@@ -66,7 +66,7 @@ private:
     QVBoxLayout* m_colonna = nullptr;
     QWidget* m_strumenti = nullptr;
     FormProfiloFiscale* m_form = nullptr;
-    CardEmittente* m_emittente = nullptr;
-    CardAttivita* m_attivita = nullptr;
+    EmittenteCard* m_emittente = nullptr;
+    AttivitaCard* m_attivita = nullptr;
     QPushButton* m_salva = nullptr;
 };

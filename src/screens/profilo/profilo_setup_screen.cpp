@@ -54,7 +54,7 @@ struct AttesaChiusura
 
 } // namespace
 
-_CoefficienteIgnoto::_CoefficienteIgnoto(const QString& chiave)
+CoefficienteIgnoto::CoefficienteIgnoto(const QString& chiave)
     : BrivanaError(QStringLiteral("Coefficiente di redditività sconosciuto per il gruppo \"") + chiave +
                    QStringLiteral("\".")),
       m_chiave(chiave)
@@ -321,7 +321,7 @@ ProfiloFiscale ProfiloSetupScreen::_costruisciProfilo() const
 {
     const std::optional<double> coeff = m_form->stato().coefficiente(RatesService::instance().config());
     if (!coeff)
-        throw _CoefficienteIgnoto(m_form->stato().coeffKey);
+        throw CoefficienteIgnoto(m_form->stato().coeffKey);
     return statoCorrente().costruisci(*coeff);
 }
 
@@ -371,7 +371,7 @@ QCoro::Task<> ProfiloSetupScreen::_salvaEProsegui()
     try {
         co_await salvaUnaVolta();
         salvato = true;
-    } catch (const _CoefficienteIgnoto&) {
+    } catch (const CoefficienteIgnoto&) {
         ignoto = true;
     } catch (const std::exception& e) {
         errore = errorText(e);

@@ -14,12 +14,12 @@ class QLineEdit;
 class QPushButton;
 
 // The activity group has no coefficient in the current rates.
-class _CoefficienteIgnoto : public BrivanaError
+class CoefficienteIgnoto : public BrivanaError
 {
 public:
-    explicit _CoefficienteIgnoto(const QString& chiave);
+    explicit CoefficienteIgnoto(const QString& chiave);
     QString chiave() const { return m_chiave; }
-    QString typeName() const override { return QStringLiteral("_CoefficienteIgnoto"); }
+    QString typeName() const override { return QStringLiteral("CoefficienteIgnoto"); }
     QString toString() const override { return message(); }
 
 private:

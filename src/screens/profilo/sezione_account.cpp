@@ -56,7 +56,7 @@ SezioneAccount::SezioneAccount(QWidget* parent) : QWidget(parent)
 QCoro::Task<> SezioneAccount::_cambiaPassword()
 {
     QPointer<SezioneAccount> self(this);
-    const std::optional<QString> nuova = co_await _DialogoCambiaPassword::chiedi(this);
+    const std::optional<QString> nuova = co_await DialogoCambiaPassword::chiedi(this);
     if (!self || !nuova)
         co_return;
     BvSnack::show(this, QStringLiteral("Password cambiata."));

@@ -11,7 +11,7 @@
 #include "services/scadenze/f24_service.h"
 #include "services/scadenze/salvadanaio_service.h"
 #include "theme/bv_colors.h"
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
@@ -140,7 +140,7 @@ void FondoTasseCard::ricostruisci()
                                      12, 500, BvColors::amber));
         }
     }
-    m_barra = new BvBarra(8, 4, BvPalette::neutro(), f.coperto ? BvColors::green : BvColors::pink);
+    m_barra = new BvBarraProgresso(8, 4, BvPalette::neutro(), f.coperto ? BvColors::green : BvColors::pink);
     m_barra->setValue(f.progresso);
     col->addWidget(m_barra);
     if (!(dovuto > 0)) {

@@ -11,7 +11,7 @@
 
 template <typename T>
 class LiveStream;
-class BvBarra;
+class BvBarraProgresso;
 class BvLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -30,7 +30,7 @@ public:
     const FondoTasseFigure& figure() const { return m_figure; }
     QPushButton* registra() const { return m_registra; }
     BvLabel* stato() const { return m_stato; }
-    BvBarra* barra() const { return m_barra; }
+    BvBarraProgresso* barra() const { return m_barra; }
     // The texts shown now, top to bottom.
     QStringList testi() const;
 
@@ -52,5 +52,5 @@ private:
     QWidget* m_corpo = nullptr;
     QPushButton* m_registra = nullptr;
     BvLabel* m_stato = nullptr;
-    BvBarra* m_barra = nullptr;
+    BvBarraProgresso* m_barra = nullptr;
 };

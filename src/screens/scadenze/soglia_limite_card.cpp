@@ -2,7 +2,7 @@
 
 #include "core/euro_format.h"
 #include "theme/bv_colors.h"
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/bv_label.h"
 
 #include <QHBoxLayout>
@@ -23,7 +23,7 @@ SogliaLimiteCard::SogliaLimiteCard(double ricavi, double limite, QWidget* parent
     col->addLayout(cifra);
     const double quota = limite > 0 ? std::clamp(ricavi / limite, 0.0, 1.0) : 0;
     m_colore = ricavi > limite ? BvColors::red : (ricavi > 0.85 * limite ? BvColors::amber : BvColors::green);
-    m_barra = new BvBarra(8, 4, BvPalette::neutro(), m_colore);
+    m_barra = new BvBarraProgresso(8, 4, BvPalette::neutro(), m_colore);
     m_barra->setValue(quota);
     col->addWidget(m_barra);
     const bool oltre = ricavi > limite;

@@ -2,7 +2,7 @@
 
 #include "widgets/glass_card.h"
 
-class BvBarra;
+class BvBarraProgresso;
 class BvLabel;
 
 // The flat-rate revenue of the year against the regime's revenue limit.
@@ -11,12 +11,12 @@ class SogliaLimiteCard : public GlassCard
     Q_OBJECT
 public:
     SogliaLimiteCard(double ricavi, double limite, QWidget* parent = nullptr);
-    BvBarra* barra() const { return m_barra; }
+    BvBarraProgresso* barra() const { return m_barra; }
     QColor coloreBarra() const { return m_colore; }
     BvLabel* nota() const { return m_nota; }
 
 private:
-    BvBarra* m_barra;
+    BvBarraProgresso* m_barra;
     QColor m_colore;
     BvLabel* m_nota;
 };

@@ -55,14 +55,14 @@ QPainterPath barraArrotondata(const QRectF& r)
 
 } // namespace
 
-_BarsPainter::_BarsPainter(QList<MeseCassa> mesi, double massimo, int altezza, QWidget* parent)
+BarsPainter::BarsPainter(QList<MeseCassa> mesi, double massimo, int altezza, QWidget* parent)
     : QWidget(parent), m_mesi(std::move(mesi)), m_massimo(massimo)
 {
     setObjectName(QStringLiteral("graficoBarre"));
     setFixedHeight(altezza);
 }
 
-QRectF _BarsPainter::barra(int i, double importo, bool sinistra, QSizeF area) const
+QRectF BarsPainter::barra(int i, double importo, bool sinistra, QSizeF area) const
 {
     if (m_mesi.isEmpty())
         return {};
@@ -77,17 +77,17 @@ QRectF _BarsPainter::barra(int i, double importo, bool sinistra, QSizeF area) co
     return QRectF(x, h - alta, larga, alta);
 }
 
-QRectF _BarsPainter::barraEntrate(int i, QSizeF area) const
+QRectF BarsPainter::barraEntrate(int i, QSizeF area) const
 {
     return barra(i, m_mesi.at(i).entrate, true, area);
 }
 
-QRectF _BarsPainter::barraUscite(int i, QSizeF area) const
+QRectF BarsPainter::barraUscite(int i, QSizeF area) const
 {
     return barra(i, m_mesi.at(i).uscite, false, area);
 }
 
-void _BarsPainter::paintEvent(QPaintEvent*)
+void BarsPainter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -106,14 +106,14 @@ void _BarsPainter::paintEvent(QPaintEvent*)
     }
 }
 
-_LinePainter::_LinePainter(QList<MeseCassa> mesi, int altezza, QWidget* parent)
+LinePainter::LinePainter(QList<MeseCassa> mesi, int altezza, QWidget* parent)
     : QWidget(parent), m_mesi(std::move(mesi))
 {
     setObjectName(QStringLiteral("graficoLinea"));
     setFixedHeight(altezza);
 }
 
-std::pair<double, double> _LinePainter::intervallo() const
+std::pair<double, double> LinePainter::intervallo() const
 {
     double basso = 0, alto = 0;
     for (const MeseCassa& m : m_mesi) {
@@ -127,7 +127,7 @@ std::pair<double, double> _LinePainter::intervallo() const
     return {basso, alto};
 }
 
-QList<QPointF> _LinePainter::punti(QSizeF area) const
+QList<QPointF> LinePainter::punti(QSizeF area) const
 {
     QList<QPointF> out;
     const auto [basso, alto] = intervallo();
@@ -141,7 +141,7 @@ QList<QPointF> _LinePainter::punti(QSizeF area) const
     return out;
 }
 
-std::optional<qreal> _LinePainter::lineaZero(QSizeF area) const
+std::optional<qreal> LinePainter::lineaZero(QSizeF area) const
 {
     const auto [basso, alto] = intervallo();
     if (!(basso < 0 && alto > 0))
@@ -150,7 +150,7 @@ std::optional<qreal> _LinePainter::lineaZero(QSizeF area) const
     return h - (0 - basso) / (alto - basso) * h;
 }
 
-void _LinePainter::paintEvent(QPaintEvent*)
+void LinePainter::paintEvent(QPaintEvent*)
 {
     if (m_mesi.isEmpty())
         return;
@@ -187,14 +187,14 @@ void _LinePainter::paintEvent(QPaintEvent*)
     }
 }
 
-_DonutPainter::_DonutPainter(double crediti, double debiti, int altezza, QWidget* parent)
+DonutPainter::DonutPainter(double crediti, double debiti, int altezza, QWidget* parent)
     : QWidget(parent), m_crediti(crediti), m_debiti(debiti)
 {
     setObjectName(QStringLiteral("graficoAnello"));
     setFixedHeight(altezza);
 }
 
-void _DonutPainter::paintEvent(QPaintEvent*)
+void DonutPainter::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

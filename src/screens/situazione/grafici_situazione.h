@@ -8,11 +8,11 @@
 // The forecast's charts, drawn on the area they are given.
 
 // Collections (green) and payments (red) side by side for each month.
-class _BarsPainter : public QWidget
+class BarsPainter : public QWidget
 {
     Q_OBJECT
 public:
-    _BarsPainter(QList<MeseCassa> mesi, double massimo, int altezza, QWidget* parent = nullptr);
+    BarsPainter(QList<MeseCassa> mesi, double massimo, int altezza, QWidget* parent = nullptr);
     const QList<MeseCassa>& mesi() const { return m_mesi; }
     double massimo() const { return m_massimo; }
     // Where month i's two bars stand, for the given size (empty when a bar is not drawn).
@@ -30,11 +30,11 @@ private:
 };
 
 // The running balance as a line over a filled area, with the zero line when it crosses zero.
-class _LinePainter : public QWidget
+class LinePainter : public QWidget
 {
     Q_OBJECT
 public:
-    _LinePainter(QList<MeseCassa> mesi, int altezza, QWidget* parent = nullptr);
+    LinePainter(QList<MeseCassa> mesi, int altezza, QWidget* parent = nullptr);
     const QList<MeseCassa>& mesi() const { return m_mesi; }
     QList<QPointF> punti(QSizeF area) const;
     // The zero line's height, when the range has values on both sides of zero.
@@ -50,11 +50,11 @@ private:
 };
 
 // Open credits against open debts as a ring; a grey ring when both are nothing.
-class _DonutPainter : public QWidget
+class DonutPainter : public QWidget
 {
     Q_OBJECT
 public:
-    _DonutPainter(double crediti, double debiti, int altezza, QWidget* parent = nullptr);
+    DonutPainter(double crediti, double debiti, int altezza, QWidget* parent = nullptr);
     double crediti() const { return m_crediti; }
     double debiti() const { return m_debiti; }
 

@@ -94,20 +94,20 @@ QWidget* divisore()
 }
 
 template <typename Riga, typename Valore, typename Importo>
-QList<_RigaTab> righeDi(const QList<Riga>& elenco, int massimo, Valore valore, Importo importo)
+QList<RigaTab> righeDi(const QList<Riga>& elenco, int massimo, Valore valore, Importo importo)
 {
     QList<double> importi;
     importi.reserve(elenco.size());
     for (const Riga& r : elenco)
         importi.append(importo(r));
     const QList<double> q = quote(importi);
-    QList<_RigaTab> out;
+    QList<RigaTab> out;
     for (qsizetype i = 0; i < elenco.size() && i < massimo; ++i)
-        out.append(_RigaTab{elenco.at(i).nome, valore(elenco.at(i)), euro(importi.at(i)), q.at(i)});
+        out.append(RigaTab{elenco.at(i).nome, valore(elenco.at(i)), euro(importi.at(i)), q.at(i)});
     return out;
 }
 
-QList<_RigaTab> righeConti(const QList<ContoRiga>& elenco)
+QList<RigaTab> righeConti(const QList<ContoRiga>& elenco)
 {
     return righeDi(
         elenco, kMaxConti, [](const ContoRiga& r) { return QString::number(r.documenti); },
@@ -233,7 +233,7 @@ QString percento(double quota)
     return QString::number(quota * 100, 'f', 1) + u'%';
 }
 
-QWidget* _tabella(const QString& titolo, const QStringList& intestazioni, const QList<_RigaTab>& righe)
+QWidget* _tabella(const QString& titolo, const QStringList& intestazioni, const QList<RigaTab>& righe)
 {
     auto* corpo = new QWidget;
     auto* col = new QVBoxLayout(corpo);
@@ -250,7 +250,7 @@ QWidget* _tabella(const QString& titolo, const QStringList& intestazioni, const 
     }
     griglia->addWidget(divisore(), 1, 0, 1, 4);
     int r = 2;
-    for (const _RigaTab& riga : righe) {
+    for (const RigaTab& riga : righe) {
         auto* nome = cella(riga.nome, {13.5, 500, BvColors::white});
         nome->setObjectName(QStringLiteral("nomeRiga"));
         griglia->addWidget(nome, r, 0);
@@ -273,7 +273,7 @@ QWidget* _prodotti(const SituazioneData& d)
     if (d.prodotti.isEmpty())
         return SituazioneUi::_vuoto(QStringLiteral("Nessuna riga prodotto. L'analisi prodotti usa le fatture create in "
                                                    "Brivana (le importate non hanno il dettaglio righe)."));
-    const QList<_RigaTab> righe = righeDi(
+    const QList<RigaTab> righe = righeDi(
         d.prodotti, kMaxProdotti, [](const ProdottoRiga& r) { return quantita(r.quantita); },
         [](const ProdottoRiga& r) { return r.ricavo; });
     return _tabella(QStringLiteral("Prodotti e servizi"),
@@ -303,7 +303,7 @@ QWidget* _creditiDebiti(const SituazioneData& d, const QDate& oggi)
                                          oggi)});
 }
 
-QList<_RigaTab> righeGeo(const QList<GeoRiga>& elenco, int massimo)
+QList<RigaTab> righeGeo(const QList<GeoRiga>& elenco, int massimo)
 {
     return righeDi(
         elenco, massimo, [](const GeoRiga& r) { return QString::number(r.documenti); },

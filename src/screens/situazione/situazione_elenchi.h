@@ -10,7 +10,7 @@
 class QWidget;
 
 // One prepared table row: name, count or quantity, amount, share of the list's total.
-struct _RigaTab
+struct RigaTab
 {
     QString nome;
     QString valore;
@@ -21,7 +21,7 @@ struct _RigaTab
 // The tables and lists of "Prodotti", "Clienti / Fornitori" and "Crediti / Debiti".
 namespace SituazioneElenchi {
 
-QWidget* _tabella(const QString& titolo, const QStringList& intestazioni, const QList<_RigaTab>& righe);
+QWidget* _tabella(const QString& titolo, const QStringList& intestazioni, const QList<RigaTab>& righe);
 // Each amount over the whole list's sum (1 when that sum is 0).
 QList<double> quote(const QList<double>& importi);
 // 3 for 3, 2.50 for 2.5.
@@ -33,6 +33,6 @@ QWidget* _prodotti(const SituazioneData& d);
 QWidget* _clientiFornitori(const SituazioneData& d);
 QWidget* _creditiDebiti(const SituazioneData& d, const QDate& oggi);
 // The first `massimo` rows with shares of the whole list.
-QList<_RigaTab> righeGeo(const QList<GeoRiga>& elenco, int massimo);
+QList<RigaTab> righeGeo(const QList<GeoRiga>& elenco, int massimo);
 
 } // namespace SituazioneElenchi

@@ -41,7 +41,7 @@ SituazionePrevisioni::SituazionePrevisioni(const SituazioneData& d, int modo, do
     colBarre->setSpacing(12);
     colBarre->addWidget(SituazioneUi::_titolo(QStringLiteral("Entrate e uscite previste")));
     colBarre->addWidget(_legend());
-    m_barre = new _BarsPainter(m_mesi, PrevisioneCassa::massimo(m_mesi), 240);
+    m_barre = new BarsPainter(m_mesi, PrevisioneCassa::massimo(m_mesi), 240);
     colBarre->addWidget(m_barre);
     riga->addWidget(new GlassCard(barre, QMargins(20, 18, 20, 18)), 3);
 
@@ -50,7 +50,7 @@ SituazionePrevisioni::SituazionePrevisioni(const SituazioneData& d, int modo, do
     colAnello->setContentsMargins(0, 0, 0, 0);
     colAnello->setSpacing(8);
     colAnello->addWidget(SituazioneUi::_titolo(QStringLiteral("Crediti vs debiti")));
-    m_anello = new _DonutPainter(d.creditiAperti, d.debitiAperti, 200);
+    m_anello = new DonutPainter(d.creditiAperti, d.debitiAperti, 200);
     colAnello->addWidget(m_anello);
     colAnello->addWidget(SituazioneUi::_legendRow(BvColors::green, QStringLiteral("Crediti"), euro(d.creditiAperti)));
     colAnello->addWidget(SituazioneUi::_legendRow(BvColors::red, QStringLiteral("Debiti"), euro(d.debitiAperti)));
@@ -81,7 +81,7 @@ SituazionePrevisioni::SituazionePrevisioni(const SituazioneData& d, int modo, do
         {12, 500, BvColors::textMut()});
     didascalia->setWordWrap(true);
     colCassa->addWidget(didascalia);
-    m_linea = new _LinePainter(m_mesi, 220);
+    m_linea = new LinePainter(m_mesi, 220);
     colCassa->addWidget(m_linea);
     col->addWidget(new GlassCard(cassa, QMargins(20, 18, 20, 18)));
 }

@@ -10,9 +10,9 @@
 
 class BvInterruttore;
 class QLineEdit;
-class _BarsPainter;
-class _LinePainter;
-class _DonutPainter;
+class BarsPainter;
+class LinePainter;
+class DonutPainter;
 
 // The "Previsioni" tab: the three overdue modes, the paired bars, the ring of
 // open credits and debts, and the running balance from the typed start.
@@ -32,9 +32,9 @@ public:
     BvInterruttore* chipModo(int modo) const { return m_chip.value(modo); }
     QLineEdit* campoSaldo() const { return m_saldo; }
     const QList<MeseCassa>& mesi() const { return m_mesi; }
-    _BarsPainter* barre() const { return m_barre; }
-    _LinePainter* linea() const { return m_linea; }
-    _DonutPainter* anello() const { return m_anello; }
+    BarsPainter* barre() const { return m_barre; }
+    LinePainter* linea() const { return m_linea; }
+    DonutPainter* anello() const { return m_anello; }
 
     // The field's text for a stored balance: 1234,50 for 1234.5, nothing for 0.
     static QString testoSaldo(double saldo);
@@ -48,7 +48,7 @@ private:
     QList<MeseCassa> m_mesi;
     QList<BvInterruttore*> m_chip;
     QLineEdit* m_saldo = nullptr;
-    _BarsPainter* m_barre = nullptr;
-    _LinePainter* m_linea = nullptr;
-    _DonutPainter* m_anello = nullptr;
+    BarsPainter* m_barre = nullptr;
+    LinePainter* m_linea = nullptr;
+    DonutPainter* m_anello = nullptr;
 };

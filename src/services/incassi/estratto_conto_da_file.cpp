@@ -1,6 +1,6 @@
 #include "services/incassi/estratto_conto_da_file.h"
 
-#include "core/readers/estratto_conto_import_service.h"
+#include "core/readers/estratto_conto_reader.h"
 #include "services/comuni/documento_letto.h"
 
 #include <QCoroSignal>
@@ -14,7 +14,7 @@
 EstrattoContoTroppoGrande::EstrattoContoTroppoGrande()
     : BrivanaError(QStringLiteral("Il file supera i %1 MB: non sembra un estratto conto. Esporta un periodo più breve "
                                   "dal sito della banca e riprova.")
-                       .arg(EstrattoContoImportService::kMaxBytes / (1024 * 1024)))
+                       .arg(EstrattoContoReader::kMaxBytes / (1024 * 1024)))
 {
 }
 
@@ -28,10 +28,10 @@ QList<MovimentoBancario> leggiQui(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw BrivanaError(QStringLiteral("Non riesco ad aprire il file: ") + file.errorString());
     // One byte past the limit is enough to tell: a file growing meanwhile is refused all the same.
-    const QByteArray bytes = file.read(EstrattoContoImportService::kMaxBytes + 1);
-    if (bytes.size() > EstrattoContoImportService::kMaxBytes)
+    const QByteArray bytes = file.read(EstrattoContoReader::kMaxBytes + 1);
+    if (bytes.size() > EstrattoContoReader::kMaxBytes)
         throw EstrattoContoTroppoGrande();
-    return EstrattoContoImportService::instance().parseBytes(bytes);
+    return EstrattoContoReader::instance().parseBytes(bytes);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ public:
 };
 
 // The bank statement the user picks: the platform's open dialog for one csv,
-// txt, tsv or qif file, read by the core reader (EstrattoContoImportService)
+// txt, tsv or qif file, read by the core reader (EstrattoContoReader)
 // on a thread of its own, so a long file never holds the window.
 namespace EstrattoContoDaFile {
 

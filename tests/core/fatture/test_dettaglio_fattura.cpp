@@ -1,7 +1,7 @@
 // The invoice detail's rules: which actions show, the amounts shown and the paid state from partial payments.
 #include "core/euro_format.h"
 #include "core/fatture/dettaglio_fattura.h"
-#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/fattura_xml_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +128,7 @@ private slots:
         QDir dir(QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core/readers/fixtures/fatture/") + cartella);
         QFile f(dir.filePath(QStringLiteral("input.xml")));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const std::optional<ValueMap> payload = FatturaXmlImportService::instance().leggi(f.readAll()).payload;
+        const std::optional<ValueMap> payload = FatturaXmlReader::instance().leggi(f.readAll()).payload;
         QVERIFY(payload);
         // As the sync stores it: the register entry with the payload whole.
         const DettaglioFattura d(mappa({{QStringLiteral("emessa"), false}, {QStringLiteral("payload"), *payload}}));

@@ -1,5 +1,5 @@
 #include "core/json.h"
-#include "core/readers/estratto_conto_import_service.h"
+#include "core/readers/estratto_conto_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +60,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, read);
         QFETCH(double, value);
-        const auto n = EstrattoContoImportService::_parseNum(text);
+        const auto n = EstrattoContoReader::_parseNum(text);
         QCOMPARE(n.has_value(), read);
         if (read)
             QCOMPARE(*n, value);
@@ -82,7 +82,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QDate, date);
-        QCOMPARE(EstrattoContoImportService::_parseData(text).value_or(QDate()), date);
+        QCOMPARE(EstrattoContoReader::_parseData(text).value_or(QDate()), date);
     }
 
     void rows_data()
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, expected);
-        QCOMPARE(asJson(EstrattoContoImportService::instance().parseText(text)), expected);
+        QCOMPARE(asJson(EstrattoContoReader::instance().parseText(text)), expected);
     }
 
     void separators_data()
@@ -139,12 +139,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, separator);
-        QCOMPARE(EstrattoContoImportService::_rilevaSeparatore(text.split(u'\n')), separator.at(0));
+        QCOMPARE(EstrattoContoReader::_rilevaSeparatore(text.split(u'\n')), separator.at(0));
     }
 
     void quotedFieldKeepsSeparatorAndQuote()
     {
-        const QStringList f = EstrattoContoImportService::_splitCsv(R"(05/03/2024; "Rossi; ""Bar"" srl" ;3)", u';');
+        const QStringList f = EstrattoContoReader::_splitCsv(R"(05/03/2024; "Rossi; ""Bar"" srl" ;3)", u';');
         QCOMPARE(f, QStringList({"05/03/2024", R"(Rossi; "Bar" srl)", "3"}));
     }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, qif);
-        QCOMPARE(EstrattoContoImportService::_isQif(text), qif);
+        QCOMPARE(EstrattoContoReader::_isQif(text), qif);
     }
 
     // A byte-order mark decides the encoding: the same statement gives the same movements in each.
@@ -191,7 +191,7 @@ private Q_SLOTS:
     void byteOrderMarks()
     {
         QFETCH(QByteArray, bytes);
-        QCOMPARE(asJson(EstrattoContoImportService::instance().parseBytes(bytes)),
+        QCOMPARE(asJson(EstrattoContoReader::instance().parseBytes(bytes)),
                  QByteArray(R"([{"data":"2024-03-05","importo":-3.5,"descrizione":"Caffè Società"},)"
                             R"({"data":"2024-03-06","importo":1234.56,"descrizione":"Bonifico da Rossi"}])"));
     }
@@ -214,7 +214,7 @@ private Q_SLOTS:
         text += QStringLiteral("Data;Importo;Descrizione;Note\n");
         for (int i = 0; i < 40; ++i)
             text += QStringLiteral("01/03/2024;-500,00;Affitto;Nota della banca\n");
-        const QList<MovimentoBancario> list = EstrattoContoImportService::instance().parseText(text);
+        const QList<MovimentoBancario> list = EstrattoContoReader::instance().parseText(text);
         QCOMPARE(list.size(), 40);
         QCOMPARE(list.last().descrizione, description);
         QCOMPARE(list.last().importo, -500.0);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QFETCH(QString, input);
         const QString expectedPath = input.left(input.lastIndexOf(u'.')) + QStringLiteral(".expected.json");
         const QByteArray expected = Json::write(Json::parseArray(readAll(expectedPath)));
-        QCOMPARE(asJson(EstrattoContoImportService::instance().parseBytes(readAll(input))), expected);
+        QCOMPARE(asJson(EstrattoContoReader::instance().parseBytes(readAll(input))), expected);
     }
 };
 

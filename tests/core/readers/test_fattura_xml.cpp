@@ -1,6 +1,6 @@
 #include "core/json.h"
 #include "core/readers/envelope_readers.h"
-#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/fattura_xml_reader.h"
 #include "core/readers/xml_tree.h"
 
 #include <QDir>
@@ -34,7 +34,7 @@ QByteArray inputOf(const QString& folder)
 
 QByteArray payloadJson(const QByteArray& bytes)
 {
-    const auto& reader = FatturaXmlImportService::instance();
+    const auto& reader = FatturaXmlReader::instance();
     const auto xml = reader.xmlDaBytes(bytes);
     if (!xml)
         return "null";
@@ -48,7 +48,7 @@ QString parseFailure(const QString& xml)
     if (!doc)
         return QStringLiteral("not XML");
     try {
-        FatturaXmlImportService::_parseFattura(*doc);
+        FatturaXmlReader::_parseFattura(*doc);
     } catch (const FatturaXmlError& e) {
         return e.message();
     }
@@ -74,7 +74,7 @@ QByteArray payloadOf(const std::optional<XmlTree>& tree)
     if (!tree)
         return "none";
     try {
-        const QList<_FatturaXml> bodies = FatturaXmlImportService::_parseFattura(*tree);
+        const QList<FatturaXml> bodies = FatturaXmlReader::_parseFattura(*tree);
         return bodies.isEmpty() ? QByteArray("no body") : Json::write(bodies.first().payload);
     } catch (const FatturaXmlError& e) {
         return "refused: " + e.message().toUtf8();
@@ -126,10 +126,10 @@ private Q_SLOTS:
     void wrappersGiveTheDocumentText()
     {
         QFETCH(QString, folder);
-        const auto plain = FatturaXmlImportService::_ritagliaFattura(
+        const auto plain = FatturaXmlReader::_ritagliaFattura(
             QString::fromUtf8(readAll(fixtures() + QStringLiteral("/sorgenti/base.xml"))));
         QVERIFY(plain);
-        QCOMPARE(FatturaXmlImportService::instance().xmlDaBytes(inputOf(folder)), plain);
+        QCOMPARE(FatturaXmlReader::instance().xmlDaBytes(inputOf(folder)), plain);
     }
 
     void cutFindsTheRootElementOnly_data()
@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, cut);
-        QCOMPARE(FatturaXmlImportService::_ritagliaFattura(text).value_or(QString()), cut);
+        QCOMPARE(FatturaXmlReader::_ritagliaFattura(text).value_or(QString()), cut);
     }
 
     // A file that cannot be shown says why, in one sentence the user reads as it stands.
@@ -194,7 +194,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
-        const LetturaFattura lettura = FatturaXmlImportService::instance().leggi(bytes);
+        const LetturaFattura lettura = FatturaXmlReader::instance().leggi(bytes);
         QVERIFY(!lettura.payload);
         QCOMPARE(lettura.motivo, reason);
     }
@@ -203,7 +203,7 @@ private Q_SLOTS:
     void readingAtOnceAgrees()
     {
         const QByteArray bytes = inputOf(fixtures() + QStringLiteral("/cassa_previdenziale"));
-        const LetturaFattura lettura = FatturaXmlImportService::instance().leggi(bytes);
+        const LetturaFattura lettura = FatturaXmlReader::instance().leggi(bytes);
         QVERIFY(lettura.payload);
         QCOMPARE(Json::write(*lettura.payload), payloadJson(bytes));
         QVERIFY(lettura.motivo.isEmpty());
@@ -276,8 +276,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, folder);
         const QByteArray bytes = inputOf(folder);
-        const QString text = FatturaXmlImportService::instance().xmlDaBytes(bytes).value_or(QString::fromUtf8(bytes));
-        const QString document = FatturaXmlImportService::_ritagliaFattura(text).value_or(text);
+        const QString text = FatturaXmlReader::instance().xmlDaBytes(bytes).value_or(QString::fromUtf8(bytes));
+        const QString document = FatturaXmlReader::_ritagliaFattura(text).value_or(text);
         const QByteArray reference = payloadOf(XmlTree::parseWithStreamReader(document));
         if (const auto direct = XmlTree::parseDirect(document))
             QCOMPARE(payloadOf(direct), reference);
@@ -379,7 +379,7 @@ private Q_SLOTS:
     void amountsMatchFullConversion()
     {
         QFETCH(QString, text);
-        const auto n = FatturaXmlImportService::_toNum(text);
+        const auto n = FatturaXmlReader::_toNum(text);
         QVERIFY(n);
         const double full = QString(text).replace(u',', u'.').toDouble();
         QCOMPARE(std::bit_cast<quint64>(*n), std::bit_cast<quint64>(full));
@@ -431,9 +431,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, number);
         QFETCH(QString, date);
-        const auto n = FatturaXmlImportService::_toNum(text);
+        const auto n = FatturaXmlReader::_toNum(text);
         QCOMPARE(n ? QString::number(*n) : QString(), number);
-        const auto d = FatturaXmlImportService::_parseData(text);
+        const auto d = FatturaXmlReader::_parseData(text);
         QCOMPARE(d ? d->toString(Qt::ISODate) : QString(), date);
     }
 };

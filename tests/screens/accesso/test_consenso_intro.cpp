@@ -4,7 +4,7 @@
 #include "platform/secure_store.h"
 #include "platform/url_launcher.h"
 #include "screens/accesso/intro_slides_screen.h"
-#include "screens/assistente/consenso_ai_dialog.h"
+#include "screens/assistente/dialogo_consenso_ai.h"
 #include "services/assistente/ai_consent_service.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_overlay.h"
@@ -33,14 +33,14 @@ struct Richiesta
 
     static QCoro::Task<> avvia(QPointer<QWidget> screen, std::shared_ptr<std::optional<bool>> out)
     {
-        *out = co_await ConsensoAiDialog::assicura(screen);
+        *out = co_await DialogoConsensoAi::assicura(screen);
     }
 };
 
-ConsensoAiDialog* dialogo(QWidget* screen)
+DialogoConsensoAi* dialogo(QWidget* screen)
 {
     const QList<BvOverlay*> open = BvOverlay::openOver(screen);
-    return open.isEmpty() ? nullptr : qobject_cast<ConsensoAiDialog*>(open.last());
+    return open.isEmpty() ? nullptr : qobject_cast<DialogoConsensoAi*>(open.last());
 }
 
 void salva(QWidget* window, const QString& name)
@@ -82,7 +82,7 @@ private Q_SLOTS:
     {
         Richiesta prima(m_screen.get());
         QTRY_VERIFY(dialogo(m_screen.get()));
-        ConsensoAiDialog* d = dialogo(m_screen.get());
+        DialogoConsensoAi* d = dialogo(m_screen.get());
         QCOMPARE(d->title(), QStringLiteral("Elaborazione con intelligenza artificiale"));
         salva(m_screen.get(), QStringLiteral("consenso_ai"));
         // A tap outside does not close it.
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_screen->size(), finestra);
         Richiesta r(m_screen.get());
         QTRY_VERIFY(dialogo(m_screen.get()));
-        ConsensoAiDialog* d = dialogo(m_screen.get());
+        DialogoConsensoAi* d = dialogo(m_screen.get());
         TestUi::settleLayouts();
         salva(m_screen.get(), QStringLiteral("consenso_ai_") + QString::fromLatin1(QTest::currentDataTag()));
         const QStringList attesi{

@@ -17,7 +17,7 @@
 #include "screens/commercialista/invita_commercialista.h"
 #include "screens/notifiche/notifiche_bell.h"
 #include "screens/notifiche/notifiche_screen.h"
-#include "screens/assistente/consenso_ai_dialog.h"
+#include "screens/assistente/dialogo_consenso_ai.h"
 #include "screens/partner/conti_incassi_card.h"
 #include "screens/partner/dove_mettere_card.h"
 #include "services/assistente/ai_consent_service.h"
@@ -366,18 +366,18 @@ private slots:
         QVERIFY(screen->suggerimenti()->isVisible());
         // Only spaces: nothing at all, not even the consent.
         scriviEInvia(screen->compositore(), QStringLiteral("   "));
-        QVERIFY(TestUi::overlay<ConsensoAiDialog>(w()) == nullptr);
+        QVERIFY(TestUi::overlay<DialogoConsensoAi>(w()) == nullptr);
 
         scriviEInvia(screen->compositore(), QStringLiteral("Posso dedurre il telefono?"));
-        ConsensoAiDialog* consenso = nullptr;
-        QTRY_VERIFY((consenso = TestUi::overlay<ConsensoAiDialog>(w())) != nullptr);
+        DialogoConsensoAi* consenso = nullptr;
+        QTRY_VERIFY((consenso = TestUi::overlay<DialogoConsensoAi>(w())) != nullptr);
         TestUi::clic(consenso->annulla());
-        QTRY_VERIFY(TestUi::overlay<ConsensoAiDialog>(w()) == nullptr);
+        QTRY_VERIFY(TestUi::overlay<DialogoConsensoAi>(w()) == nullptr);
         QCOMPARE(screen->testi().size(), 1);
         QCOMPARE(screen->compositore()->testo(), QStringLiteral("Posso dedurre il telefono?"));
 
         QTest::keyClick(screen->compositore()->campo(), Qt::Key_Return);
-        QTRY_VERIFY((consenso = TestUi::overlay<ConsensoAiDialog>(w())) != nullptr);
+        QTRY_VERIFY((consenso = TestUi::overlay<DialogoConsensoAi>(w())) != nullptr);
         TestUi::clic(consenso->accetta());
         QTRY_COMPARE(screen->testi().size(), 3);
         QVERIFY(!screen->suggerimenti()->isVisible());

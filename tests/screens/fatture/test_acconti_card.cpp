@@ -5,8 +5,8 @@
 
 #include "core/euro_format.h"
 #include "screens/fatture/acconti_card.h"
-#include "screens/fatture/dialog_acconto.h"
-#include "widgets/bv_barra.h"
+#include "screens/fatture/dialogo_acconto.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_icon_button.h"
@@ -90,11 +90,11 @@ class TestAccontiCard : public QObject
         return c;
     }
 
-    _DialogAcconto* apriDialogo(AccontiCard* c)
+    DialogoAcconto* apriDialogo(AccontiCard* c)
     {
         clic(c->pulsanteAggiungi());
-        _DialogAcconto* d = nullptr;
-        [&] { QTRY_VERIFY((d = apertoSu<_DialogAcconto>(c)) != nullptr); }();
+        DialogoAcconto* d = nullptr;
+        [&] { QTRY_VERIFY((d = apertoSu<DialogoAcconto>(c)) != nullptr); }();
         return d;
     }
 
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QFETCH(double, importo);
         QFETCH(QString, errore);
         AccontiCard* c = carta(3000, accontiCard({500}));
-        _DialogAcconto* d = apriDialogo(c);
+        DialogoAcconto* d = apriDialogo(c);
         QCOMPARE(d->findChild<BvLabel*>(QStringLiteral("residuoAttuale"))->text(),
                  QStringLiteral("Residuo attuale: ") + euro2(2500));
         QCOMPARE(QApplication::focusWidget(), d->campoImporto()->edit());
@@ -197,7 +197,7 @@ private Q_SLOTS:
             QVERIFY(!d->isFinished());
             QCOMPARE(d->campoImporto()->text(), testo);
             clic(d->pulsanteAnnulla());
-            QTRY_VERIFY(!apertoSu<_DialogAcconto>(c));
+            QTRY_VERIFY(!apertoSu<DialogoAcconto>(c));
             QCOMPARE(c->acconti().size(), 1);
             QVERIFY(m_cambi.isEmpty());
             return;
@@ -217,7 +217,7 @@ private Q_SLOTS:
     void enterRegisters()
     {
         AccontiCard* c = carta(3000, accontiCard({500}));
-        _DialogAcconto* d = apriDialogo(c);
+        DialogoAcconto* d = apriDialogo(c);
         QCOMPARE(d->title(), QStringLiteral("Acconto incassato"));
         scrivi(d->campoImporto()->edit(), QStringLiteral("100"));
         scrivi(d->campoNota()->edit(), QStringLiteral("bonifico"));
@@ -225,13 +225,13 @@ private Q_SLOTS:
         QTRY_COMPARE(m_cambi.size(), 1);
         QCOMPARE(c->acconti().size(), 2);
         QCOMPARE(c->acconti().last().importo, 100.0);
-        QTRY_VERIFY(!apertoSu<_DialogAcconto>(c));
+        QTRY_VERIFY(!apertoSu<DialogoAcconto>(c));
     }
 
     void addWithDateAndNoteThenDelete()
     {
         AccontiCard* c = carta(100, accontiCard({30}));
-        _DialogAcconto* d = apriDialogo(c);
+        DialogoAcconto* d = apriDialogo(c);
         scrivi(d->campoImporto()->edit(), QStringLiteral("70"));
         scrivi(d->campoNota()->edit(), QStringLiteral("  saldo  "));
         clic(d->pulsanteData());
@@ -277,7 +277,7 @@ private Q_SLOTS:
     void residualRefusalOnTheCard()
     {
         AccontiCard* c = carta(100, accontiCard({30}));
-        _DialogAcconto* d = apriDialogo(c);
+        DialogoAcconto* d = apriDialogo(c);
         scrivi(d->campoImporto()->edit(), QStringLiteral("70,01"));
         QTest::keyClick(d->campoImporto()->edit(), Qt::Key_Return);
         QCOMPARE(d->errore().value_or(QString()), QStringLiteral("L'importo supera il residuo di 70.00 €."));
@@ -293,7 +293,7 @@ private Q_SLOTS:
         const ValueMap prima = *leggiCard(upCard(QStringLiteral("fatture_emesse/f1")));
         f.proxy->script("PATCH", "fatture_emesse/f1",
                         RecordingProxy::Reply{503, "{\"error\":{\"status\":\"UNAVAILABLE\",\"message\":\"giù\"}}"});
-        _DialogAcconto* d = apriDialogo(c);
+        DialogoAcconto* d = apriDialogo(c);
         scrivi(d->campoImporto()->edit(), QStringLiteral("10"));
         clic(d->pulsanteRegistra());
         QTRY_VERIFY(snack(c).startsWith(QStringLiteral("Non salvato: ")));

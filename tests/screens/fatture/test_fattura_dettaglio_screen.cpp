@@ -11,7 +11,7 @@
 #include "config/impostazioni_documenti.h"
 #include "core/euro_format.h"
 #include "core/models/scadenza_fattura.h"
-#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/fattura_xml_reader.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
@@ -21,7 +21,7 @@
 #include "screens/fatture/fattura_dettaglio_screen.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/fatture/acconti_card.h"
-#include "screens/fatture/dialog_acconto.h"
+#include "screens/fatture/dialogo_acconto.h"
 #include "services/anagrafica/anagrafica_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
 #include "services/fatture/fattura_service.h"
@@ -216,8 +216,8 @@ private Q_SLOTS:
         const double totale = m_schermo->stato().totale();
         for (const double importo : {200.0, totale - 200.0}) {
             clic(m_schermo->accontiCard()->pulsanteAggiungi());
-            _DialogAcconto* d = nullptr;
-            QTRY_VERIFY(d = overlay<_DialogAcconto>(m_schermo));
+            DialogoAcconto* d = nullptr;
+            QTRY_VERIFY(d = overlay<DialogoAcconto>(m_schermo));
             scrivi(d->campoImporto()->edit(), QLocale(QLocale::Italian).toString(importo, 'f', 2));
             clic(d->pulsanteRegistra());
             QTRY_VERIFY_WITH_TIMEOUT(m_schermo->stato().acconti().size() == (importo == 200.0 ? 1 : 2), kAttesa);
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(file.subject, QStringLiteral("Fattura elettronica n. 25"));
         QFile f(file.pathOrText);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const FatturaXmlImportService& lettore = FatturaXmlImportService::instance();
+        const FatturaXmlReader& lettore = FatturaXmlReader::instance();
         const std::optional<QString> xml = lettore.xmlDaBytes(f.readAll());
         QVERIFY(xml);
         const std::optional<ValueMap> letto = lettore.payloadDaXml(*xml);
@@ -300,7 +300,7 @@ private Q_SLOTS:
     {
         QFile f(QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core/readers/fixtures/fatture/cassa_previdenziale/input.xml"));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const std::optional<ValueMap> payload = FatturaXmlImportService::instance().leggi(f.readAll()).payload;
+        const std::optional<ValueMap> payload = FatturaXmlReader::instance().leggi(f.readAll()).payload;
         QVERIFY(payload);
         ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("ric_31"), ValueMap{{"numero", "31"}, {"totale", 18300.0}})
                              .toDettaglioMap();

@@ -11,7 +11,7 @@
 #include "core/euro_format.h"
 #include "core/models/profilo_fiscale.h"
 #include "platform/clock.h"
-#include "screens/fatture/card_bollo.h"
+#include "screens/fatture/bollo_card.h"
 #include "screens/fatture/cliente_card.h"
 #include "screens/fatture/dialogo_riga.h"
 #include "screens/fatture/fascia_emittente.h"

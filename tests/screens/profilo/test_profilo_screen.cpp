@@ -7,8 +7,8 @@
 #include "platform/file_dialogs.h"
 #include "platform/secure_store.h"
 #include "screens/profilo/dialogo_cambia_password.h"
-#include "screens/profilo/card_attivita.h"
-#include "screens/profilo/card_emittente.h"
+#include "screens/profilo/attivita_card.h"
+#include "screens/profilo/emittente_card.h"
 #include "screens/profilo/form_profilo_fiscale.h"
 #include "screens/profilo/profilo_screen.h"
 #include "services/assistente/ai_consent_service.h"
@@ -542,7 +542,7 @@ private Q_SLOTS:
         QFETCH(QString, errore);
         apri();
         clic(bottone(screen, QStringLiteral("Cambia password")));
-        auto* d = overlayDi<_DialogoCambiaPassword>(win);
+        auto* d = overlayDi<DialogoCambiaPassword>(win);
         QVERIFY(d);
         QTest::keyClicks(d->campoAttuale()->edit(), attuale);
         QTest::keyClicks(d->campoNuova()->edit(), nuova);
@@ -554,34 +554,34 @@ private Q_SLOTS:
             QCOMPARE(fx.proxy->requests.size(), 0);
         else
             screenshot(screen, QStringLiteral("profilo_cambia_password"));
-        QVERIFY(overlayDi<_DialogoCambiaPassword>(win)); // it stays open
+        QVERIFY(overlayDi<DialogoCambiaPassword>(win)); // it stays open
         clic(d->pulsanteAnnulla());
-        QTRY_VERIFY(!overlayDi<_DialogoCambiaPassword>(win));
+        QTRY_VERIFY(!overlayDi<DialogoCambiaPassword>(win));
     }
 
     void passwordChangedAndSpacesAccepted()
     {
         apri();
         clic(bottone(screen, QStringLiteral("Cambia password")));
-        auto* d = overlayDi<_DialogoCambiaPassword>(win);
+        auto* d = overlayDi<DialogoCambiaPassword>(win);
         QTest::keyClicks(d->campoAttuale()->edit(), password);
         QTest::keyClicks(d->campoNuova()->edit(), QStringLiteral("      "));
         QTest::keyClicks(d->campoRipeti()->edit(), QStringLiteral("      "));
         clic(d->pulsanteCambia());
         QVERIFY(aspettaSnack(screen, QStringLiteral("Password cambiata.")));
-        QVERIFY(!overlayDi<_DialogoCambiaPassword>(win));
+        QVERIFY(!overlayDi<DialogoCambiaPassword>(win));
     }
 
     void resetLinkClosesTheDialog()
     {
         apri();
         clic(bottone(screen, QStringLiteral("Cambia password")));
-        auto* d = overlayDi<_DialogoCambiaPassword>(win);
+        auto* d = overlayDi<DialogoCambiaPassword>(win);
         clic(d->pulsanteLink());
         const QString email = AuthService::instance().email().value_or(QString());
         QVERIFY(aspettaSnack(screen, QStringLiteral("Ti abbiamo mandato un link a ") + email +
                                          QStringLiteral(" per scegliere una nuova password (controlla anche lo spam).")));
-        QVERIFY(!overlayDi<_DialogoCambiaPassword>(win));
+        QVERIFY(!overlayDi<DialogoCambiaPassword>(win));
     }
 
     void deleteAccountAsksFirst()

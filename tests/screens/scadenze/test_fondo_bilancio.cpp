@@ -13,7 +13,7 @@
 #include "screens/scadenze/versamento_sheet.h"
 #include "services/assistente/ai_consent_service.h"
 #include "services/scadenze/salvadanaio_service.h"
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"

@@ -1,4 +1,4 @@
-#include "screens/fatture/dialog_acconto.h"
+#include "screens/fatture/dialogo_acconto.h"
 
 #include "core/euro_format.h"
 #include "core/italian_format.h"
@@ -28,7 +28,7 @@ QString titoloDialogAcconto(bool emessa)
 
 } // namespace
 
-_DialogAcconto::_DialogAcconto(QWidget* context, double residuo, bool emessa)
+DialogoAcconto::DialogoAcconto(QWidget* context, double residuo, bool emessa)
     : BvDialog(context, titoloDialogAcconto(emessa)), m_residuo(residuo), m_data(Platform::clock().now())
 {
     setObjectName(QStringLiteral("dialogAcconto"));
@@ -77,9 +77,9 @@ _DialogAcconto::_DialogAcconto(QWidget* context, double residuo, bool emessa)
     aggiorna();
 }
 
-QCoro::Task<std::optional<Acconto>> _DialogAcconto::chiedi(QWidget* context, double residuo, bool emessa)
+QCoro::Task<std::optional<Acconto>> DialogoAcconto::chiedi(QWidget* context, double residuo, bool emessa)
 {
-    auto* d = new _DialogAcconto(context, residuo, emessa);
+    auto* d = new DialogoAcconto(context, residuo, emessa);
     auto risposta = std::make_shared<std::optional<Acconto>>();
     connect(d, &BvOverlay::finished, d, [d, risposta](int) { *risposta = d->risultato(); });
     d->open();
@@ -88,14 +88,14 @@ QCoro::Task<std::optional<Acconto>> _DialogAcconto::chiedi(QWidget* context, dou
     co_return std::optional<Acconto>(*risposta);
 }
 
-void _DialogAcconto::aggiorna()
+void DialogoAcconto::aggiorna()
 {
     m_pulsanteData->setText(m_data.toString(QStringLiteral("dd/MM/yyyy")));
     m_testoErrore->setVisible(m_errore.has_value());
     m_testoErrore->setText(m_errore.value_or(QString()));
 }
 
-void _DialogAcconto::_conferma()
+void DialogoAcconto::_conferma()
 {
     if (isFinished())
         return;
@@ -117,9 +117,9 @@ void _DialogAcconto::_conferma()
     done(1);
 }
 
-QCoro::Task<> _DialogAcconto::_scegliData()
+QCoro::Task<> DialogoAcconto::_scegliData()
 {
-    QPointer<_DialogAcconto> self(this);
+    QPointer<DialogoAcconto> self(this);
     const QDate ultimo = Platform::clock().now().addDays(365).date();
     const std::optional<QDate> scelta = co_await BvSceltaData::chiedi(this, QStringLiteral("Data"), QString(),
                                                                        QDate(2015, 1, 1), ultimo, m_data.date());

@@ -10,13 +10,13 @@ class BvSegmenti;
 // The stamp-duty card: why the duty is due on this document, and whether the
 // user pays it or charges it to the customer. The choice goes back through
 // `onScelta`; the editor decides the row and redraws the card.
-class CardBollo : public QWidget
+class BolloCard : public QWidget
 {
     Q_OBJECT
 public:
     static const QString kTitolo;
 
-    explicit CardBollo(std::function<void(bool addebita)> onScelta, QWidget* parent = nullptr);
+    explicit BolloCard(std::function<void(bool addebita)> onScelta, QWidget* parent = nullptr);
 
     // The base of the operations without VAT and the current choice.
     void mostra(double base, bool addebita);

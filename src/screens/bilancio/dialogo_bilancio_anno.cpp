@@ -1,4 +1,4 @@
-#include "screens/bilancio/bilancio_anno_dialog.h"
+#include "screens/bilancio/dialogo_bilancio_anno.h"
 
 #include "widgets/bv_campo.h"
 #include "widgets/bv_dialog.h"

@@ -18,10 +18,10 @@ struct Colonne;
 // Reads bank statements (delimited text or QIF) into movements. The format is
 // told from the content; columns are found by Italian and English header words.
 // No state, no input or output of its own.
-class EstrattoContoImportService
+class EstrattoContoReader
 {
 public:
-    static EstrattoContoImportService& instance();
+    static EstrattoContoReader& instance();
 
     // What a byte-order mark (UTF-8, UTF-16LE, UTF-16BE) says, else strict UTF-8, else Latin-1; never fails.
     QList<MovimentoBancario> parseBytes(const QByteArray& bytes) const;
@@ -44,7 +44,7 @@ public:
     static constexpr qint64 kMaxBytes = 20 * 1024 * 1024;
 
 private:
-    EstrattoContoImportService() = default;
+    EstrattoContoReader() = default;
     static QList<MovimentoBancario> parseLines(const TextLines::Reader& lines);
     static bool isQif(TextLines::Reader lines);
     static bool qifDayFirst(TextLines::Reader lines);

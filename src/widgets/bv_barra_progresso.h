@@ -4,11 +4,11 @@
 #include <QWidget>
 
 // A thin progress bar with rounded ends; the value is clamped to 0..1.
-class BvBarra : public QWidget
+class BvBarraProgresso : public QWidget
 {
     Q_OBJECT
 public:
-    BvBarra(qreal height, qreal radius, QColor track, QColor fill, QWidget* parent = nullptr);
+    BvBarraProgresso(qreal height, qreal radius, QColor track, QColor fill, QWidget* parent = nullptr);
     void setValue(qreal value);
     qreal value() const { return m_value; }
     QSize sizeHint() const override;

@@ -1,4 +1,4 @@
-#include "screens/profilo/card_attivita.h"
+#include "screens/profilo/attivita_card.h"
 
 #include "core/errors.h"
 #include "core/rules/cifre.h"
@@ -41,7 +41,7 @@ QString nomeAttivita(const QString& id)
 
 } // namespace
 
-CardAttivita::CardAttivita(QWidget* parent) : QWidget(parent)
+AttivitaCard::AttivitaCard(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cardAttivita"));
     auto* esterno = new QVBoxLayout(this);
@@ -113,13 +113,13 @@ CardAttivita::CardAttivita(QWidget* parent) : QWidget(parent)
     aggiorna();
 }
 
-void CardAttivita::setSegnate(const QStringList& ids)
+void AttivitaCard::setSegnate(const QStringList& ids)
 {
     m_segnate = QSet<QString>(ids.cbegin(), ids.cend());
     aggiorna();
 }
 
-QStringList CardAttivita::oggettoSociale() const
+QStringList AttivitaCard::oggettoSociale() const
 {
     QStringList ids;
     for (const AttivitaFatturabile& a : OggettoSocialeService::catalogoCompleto())
@@ -128,13 +128,13 @@ QStringList CardAttivita::oggettoSociale() const
     return ids;
 }
 
-void CardAttivita::setLeggendoVisura(bool leggendo)
+void AttivitaCard::setLeggendoVisura(bool leggendo)
 {
     m_leggeVisura = leggendo;
     aggiorna();
 }
 
-void CardAttivita::aggiorna()
+void AttivitaCard::aggiorna()
 {
     if (!m_info)
         return;
@@ -151,7 +151,7 @@ void CardAttivita::aggiorna()
                                            : QStringLiteral("Oppure cerca nel registro imprese"));
 }
 
-QCoro::Task<> CardAttivita::_attivitaDaVisura()
+QCoro::Task<> AttivitaCard::_attivitaDaVisura()
 {
     const QString cifre = soloCifre(m_piva);
     if (cifre.size() < 11) {
@@ -160,7 +160,7 @@ QCoro::Task<> CardAttivita::_attivitaDaVisura()
     }
     if (m_cercaRegistro)
         co_return;
-    QPointer<CardAttivita> self(this);
+    QPointer<AttivitaCard> self(this);
     m_cercaRegistro = true;
     aggiorna();
     try {
@@ -191,7 +191,7 @@ QCoro::Task<> CardAttivita::_attivitaDaVisura()
     aggiorna();
 }
 
-QCoro::Task<> CardAttivita::_proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
+QCoro::Task<> AttivitaCard::_proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
                                               std::optional<QString> descrizione)
 {
     if (deduzione.vuota()) {
@@ -207,7 +207,7 @@ QCoro::Task<> CardAttivita::_proponiAttivita(DeduzioneOggettoSociale deduzione, 
         BvSnack::show(this, QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate."));
         co_return;
     }
-    QPointer<CardAttivita> self(this);
+    QPointer<AttivitaCard> self(this);
     auto* d = new BvDialog(this, QStringLiteral("Attività trovate nella visura"));
     d->setObjectName(QStringLiteral("attivitaTrovate"));
     auto* body = new QWidget;
@@ -245,7 +245,7 @@ QCoro::Task<> CardAttivita::_proponiAttivita(DeduzioneOggettoSociale deduzione, 
     BvSnack::show(this, QStringLiteral("Attività aggiunte: controllale e salva il profilo."));
 }
 
-QCoro::Task<> CardAttivita::_dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
+QCoro::Task<> AttivitaCard::_dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
                                                     std::optional<QString> descrizione)
 {
     const QString desc = descrizione.value_or(QString()).trimmed();

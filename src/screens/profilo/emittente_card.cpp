@@ -1,4 +1,4 @@
-#include "screens/profilo/card_emittente.h"
+#include "screens/profilo/emittente_card.h"
 
 #include "core/errors.h"
 #include "core/rules/cifre.h"
@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CardEmittente::CardEmittente(QWidget* parent) : QWidget(parent)
+EmittenteCard::EmittenteCard(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cardEmittente"));
     auto* esterno = new QVBoxLayout(this);
@@ -68,7 +68,7 @@ CardEmittente::CardEmittente(QWidget* parent) : QWidget(parent)
     aggiorna();
 }
 
-void CardEmittente::riempi(const ProfiloInModifica& stato)
+void EmittenteCard::riempi(const ProfiloInModifica& stato)
 {
     const QSignalBlocker b1(m_nome), b2(m_cf), b3(m_indirizzo), b4(m_cap), b5(m_comune), b6(m_provincia);
     m_nome->setText(stato.ragioneSociale);
@@ -81,7 +81,7 @@ void CardEmittente::riempi(const ProfiloInModifica& stato)
     aggiorna();
 }
 
-void CardEmittente::applica(ProfiloInModifica& stato) const
+void EmittenteCard::applica(ProfiloInModifica& stato) const
 {
     stato.ragioneSociale = m_nome->text();
     stato.codiceFiscale = m_cf->text();
@@ -91,7 +91,7 @@ void CardEmittente::applica(ProfiloInModifica& stato) const
     stato.provincia = m_provincia->text();
 }
 
-ProfiloInModifica CardEmittente::corrente() const
+ProfiloInModifica EmittenteCard::corrente() const
 {
     ProfiloInModifica s;
     applica(s);
@@ -99,13 +99,13 @@ ProfiloInModifica CardEmittente::corrente() const
     return s;
 }
 
-void CardEmittente::setPartitaIva(const QString& piva)
+void EmittenteCard::setPartitaIva(const QString& piva)
 {
     m_piva = piva;
     aggiorna();
 }
 
-void CardEmittente::impostaNome(const QString& nome)
+void EmittenteCard::impostaNome(const QString& nome)
 {
     if (m_nome->text() == nome)
         return;
@@ -114,17 +114,17 @@ void CardEmittente::impostaNome(const QString& nome)
     aggiorna();
 }
 
-QStringList CardEmittente::mancanti() const
+QStringList EmittenteCard::mancanti() const
 {
     return corrente().mancanti();
 }
 
-QString CardEmittente::erroreIdentificativi() const
+QString EmittenteCard::erroreIdentificativi() const
 {
     return corrente().erroreIdentificativi().value_or(QString());
 }
 
-void CardEmittente::aggiorna()
+void EmittenteCard::aggiorna()
 {
     const QStringList manca = mancanti();
     // A malformed identifier is not "ready to invoice", whatever else is there.
@@ -139,7 +139,7 @@ void CardEmittente::aggiorna()
     m_compila->setText(m_cerca ? QStringLiteral("Cerco…") : QStringLiteral("Compila dalla partita IVA"));
 }
 
-QCoro::Task<> CardEmittente::_compilaDaPiva()
+QCoro::Task<> EmittenteCard::_compilaDaPiva()
 {
     const QString cifre = soloCifre(m_piva);
     if (cifre.size() < 11) {
@@ -148,7 +148,7 @@ QCoro::Task<> CardEmittente::_compilaDaPiva()
     }
     if (m_cerca)
         co_return;
-    QPointer<CardEmittente> self(this);
+    QPointer<EmittenteCard> self(this);
     m_cerca = true;
     aggiorna();
     try {

@@ -12,11 +12,11 @@ class QPushButton;
 
 // The activity card of the profile: the activities of the company purpose,
 // marked by hand or proposed from a registry extract or the business register.
-class CardAttivita : public QWidget
+class AttivitaCard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CardAttivita(QWidget* parent = nullptr);
+    explicit AttivitaCard(QWidget* parent = nullptr);
 
     const QSet<QString>& segnate() const { return m_segnate; }
     void setSegnate(const QStringList& ids);

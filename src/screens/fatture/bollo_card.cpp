@@ -1,4 +1,4 @@
-#include "screens/fatture/card_bollo.h"
+#include "screens/fatture/bollo_card.h"
 
 #include "core/euro_format.h"
 #include "screens/fatture/editor_ui.h"
@@ -10,9 +10,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-const QString CardBollo::kTitolo = QStringLiteral("Imposta di bollo 2,00 euro");
+const QString BolloCard::kTitolo = QStringLiteral("Imposta di bollo 2,00 euro");
 
-CardBollo::CardBollo(std::function<void(bool)> onScelta, QWidget* parent)
+BolloCard::BolloCard(std::function<void(bool)> onScelta, QWidget* parent)
     : QWidget(parent), m_onScelta(std::move(onScelta))
 {
     setObjectName(QStringLiteral("cardBollo"));
@@ -45,7 +45,7 @@ CardBollo::CardBollo(std::function<void(bool)> onScelta, QWidget* parent)
     mostra(0, false);
 }
 
-void CardBollo::mostra(double base, bool addebita)
+void BolloCard::mostra(double base, bool addebita)
 {
     m_testo->setText(QStringLiteral("Su questo documento le operazioni senza IVA valgono ") + euro2(base)
                      + QStringLiteral(": oltre 77,47 euro l'imposta di bollo da 2,00 euro è dovuta (DPR 642/1972, "
@@ -61,12 +61,12 @@ void CardBollo::mostra(double base, bool addebita)
     m_avviso->setVisible(addebita);
 }
 
-QString CardBollo::testo() const
+QString BolloCard::testo() const
 {
     return m_testo->text();
 }
 
-QString CardBollo::spiegazione() const
+QString BolloCard::spiegazione() const
 {
     return m_spiega->text();
 }

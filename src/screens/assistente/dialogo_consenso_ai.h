@@ -10,11 +10,11 @@ class QPushButton;
 
 // What goes to the AI service, to whom and why, asked once before the first
 // AI use. Only its buttons close it; a tap outside does nothing.
-class ConsensoAiDialog : public BvDialog
+class DialogoConsensoAi : public BvDialog
 {
     Q_OBJECT
 public:
-    explicit ConsensoAiDialog(QWidget* context);
+    explicit DialogoConsensoAi(QWidget* context);
 
     QPushButton* annulla() const { return m_annulla; }
     QPushButton* accetta() const { return m_accetta; }

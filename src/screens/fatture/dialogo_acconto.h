@@ -13,11 +13,11 @@ class QPushButton;
 
 // Asks for one partial payment: amount (at most the residual), date and an
 // optional note. Its result is the new payment, or nothing when cancelled.
-class _DialogAcconto : public BvDialog
+class DialogoAcconto : public BvDialog
 {
     Q_OBJECT
 public:
-    _DialogAcconto(QWidget* context, double residuo, bool emessa);
+    DialogoAcconto(QWidget* context, double residuo, bool emessa);
 
     static QCoro::Task<std::optional<Acconto>> chiedi(QWidget* context, double residuo, bool emessa);
 

@@ -1,4 +1,4 @@
-#include "core/readers/fattura_xml_import_service.h"
+#include "core/readers/fattura_xml_reader.h"
 
 #include "core/readers/envelope_readers.h"
 #include "core/readers/xml_tree.h"
@@ -475,18 +475,18 @@ ValueMap totaliDaBody(const XmlTree& doc, int body, int generali, const ValueLis
 } // namespace
 } // namespace fatturaxml
 
-FatturaXmlImportService& FatturaXmlImportService::instance()
+FatturaXmlReader& FatturaXmlReader::instance()
 {
-    static FatturaXmlImportService service;
+    static FatturaXmlReader service;
     return service;
 }
 
-std::optional<QString> FatturaXmlImportService::xmlDaBytes(const QByteArray& bytes) const
+std::optional<QString> FatturaXmlReader::xmlDaBytes(const QByteArray& bytes) const
 {
     return _estraiXml(bytes);
 }
 
-std::optional<QString> FatturaXmlImportService::_estraiXml(const QByteArray& bytes)
+std::optional<QString> FatturaXmlReader::_estraiXml(const QByteArray& bytes)
 {
     if (auto xml = fatturaxml::fromContent(bytes))
         return xml;
@@ -510,7 +510,7 @@ std::optional<QString> FatturaXmlImportService::_estraiXml(const QByteArray& byt
     return std::nullopt;
 }
 
-QString FatturaXmlImportService::_motivoIlleggibile(const QByteArray& bytes)
+QString FatturaXmlReader::_motivoIlleggibile(const QByteArray& bytes)
 {
     if (bytes.trimmed().isEmpty())
         return QStringLiteral("Il file è vuoto.");
@@ -547,7 +547,7 @@ QString FatturaXmlImportService::_motivoIlleggibile(const QByteArray& bytes)
     return QStringLiteral("Il file non contiene una fattura elettronica.");
 }
 
-LetturaFattura FatturaXmlImportService::leggi(const QByteArray& bytes) const
+LetturaFattura FatturaXmlReader::leggi(const QByteArray& bytes) const
 {
     LetturaFattura out;
     out.xml = _estraiXml(bytes);
@@ -561,7 +561,7 @@ LetturaFattura FatturaXmlImportService::leggi(const QByteArray& bytes) const
         return out;
     }
     try {
-        QList<_FatturaXml> bodies = _parseFattura(*doc);
+        QList<FatturaXml> bodies = _parseFattura(*doc);
         if (bodies.isEmpty())
             out.motivo = QStringLiteral("La fattura non contiene nessun documento.");
         else
@@ -575,7 +575,7 @@ LetturaFattura FatturaXmlImportService::leggi(const QByteArray& bytes) const
     return out;
 }
 
-std::optional<QString> FatturaXmlImportService::_ritagliaFattura(const QString& text)
+std::optional<QString> FatturaXmlReader::_ritagliaFattura(const QString& text)
 {
     const auto range = fatturaxml::cutRange(QStringView(text));
     if (!range)
@@ -583,14 +583,14 @@ std::optional<QString> FatturaXmlImportService::_ritagliaFattura(const QString& 
     return text.mid(range->begin, range->size);
 }
 
-std::optional<ValueMap> FatturaXmlImportService::payloadDaXml(const QString& xml) const
+std::optional<ValueMap> FatturaXmlReader::payloadDaXml(const QString& xml) const
 {
     const auto cut = _ritagliaFattura(xml);
     const auto doc = XmlTree::parse(cut.value_or(xml));
     if (!doc)
         return std::nullopt;
     try {
-        QList<_FatturaXml> bodies = _parseFattura(*doc);
+        QList<FatturaXml> bodies = _parseFattura(*doc);
         if (bodies.isEmpty())
             return std::nullopt;
         return std::move(bodies.first().payload);
@@ -599,7 +599,7 @@ std::optional<ValueMap> FatturaXmlImportService::payloadDaXml(const QString& xml
     }
 }
 
-QList<_FatturaXml> FatturaXmlImportService::_parseFattura(const XmlTree& doc)
+QList<FatturaXml> FatturaXmlReader::_parseFattura(const XmlTree& doc)
 {
     const int root = doc.root();
     if (root == XmlTree::kNone)
@@ -610,7 +610,7 @@ QList<_FatturaXml> FatturaXmlImportService::_parseFattura(const XmlTree& doc)
     const ValueMap cessionario = fatturaxml::soggettoMap(doc, doc.first(header, u"CessionarioCommittente"),
                                              doc.text(trasmissione, u"CodiceDestinatario"),
                                              doc.text(trasmissione, u"PECDestinatario"));
-    QList<_FatturaXml> out;
+    QList<FatturaXml> out;
     for (int body : doc.all(root, u"FatturaElettronicaBody")) {
         const int generali = doc.firstAnywhere(body, u"DatiGeneraliDocumento");
         const auto numero = doc.text(generali, u"Numero");
@@ -651,12 +651,12 @@ QList<_FatturaXml> FatturaXmlImportService::_parseFattura(const XmlTree& doc)
     return out;
 }
 
-std::optional<double> FatturaXmlImportService::_toNum(const std::optional<QString>& text)
+std::optional<double> FatturaXmlReader::_toNum(const std::optional<QString>& text)
 {
     return text ? fatturaxml::toNum(*text) : std::nullopt;
 }
 
-std::optional<QDate> FatturaXmlImportService::_parseData(const std::optional<QString>& text)
+std::optional<QDate> FatturaXmlReader::_parseData(const std::optional<QString>& text)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
     if (!text)

@@ -1,4 +1,4 @@
-#include "core/readers/estratto_conto_import_service.h"
+#include "core/readers/estratto_conto_reader.h"
 
 #include "core/readers/text_lines.h"
 
@@ -74,13 +74,13 @@ bool plainDecimal(const QString& s)
 
 } // namespace estratto
 
-EstrattoContoImportService& EstrattoContoImportService::instance()
+EstrattoContoReader& EstrattoContoReader::instance()
 {
-    static EstrattoContoImportService service;
+    static EstrattoContoReader service;
     return service;
 }
 
-QList<MovimentoBancario> EstrattoContoImportService::parseBytes(const QByteArray& bytes) const
+QList<MovimentoBancario> EstrattoContoReader::parseBytes(const QByteArray& bytes) const
 {
     using TextLines::Reader;
     const QByteArrayView all(bytes);
@@ -96,23 +96,23 @@ QList<MovimentoBancario> EstrattoContoImportService::parseBytes(const QByteArray
     return parseLines(Reader(all, all.isValidUtf8() ? Reader::Bytes::Utf8 : Reader::Bytes::Latin1));
 }
 
-QList<MovimentoBancario> EstrattoContoImportService::parseText(const QString& text) const
+QList<MovimentoBancario> EstrattoContoReader::parseText(const QString& text) const
 {
     return parseLines(TextLines::Reader(text));
 }
 
-QList<MovimentoBancario> EstrattoContoImportService::parseLines(const TextLines::Reader& lines)
+QList<MovimentoBancario> EstrattoContoReader::parseLines(const TextLines::Reader& lines)
 {
     return isQif(lines) ? parseQif(lines) : parseDelimited(lines);
 }
 
-bool EstrattoContoImportService::_isQif(const QString& text)
+bool EstrattoContoReader::_isQif(const QString& text)
 {
     return isQif(TextLines::Reader(text));
 }
 
 // As if on the trimmed text: its first 30 lines, and a line feed next to a "^" anywhere.
-bool EstrattoContoImportService::isQif(TextLines::Reader lines)
+bool EstrattoContoReader::isQif(TextLines::Reader lines)
 {
     QString line;
     // Leading blank lines belong to the whitespace trimmed away.
@@ -155,12 +155,12 @@ bool EstrattoContoImportService::isQif(TextLines::Reader lines)
     return hasDate && hasAmount && caret;
 }
 
-QList<MovimentoBancario> EstrattoContoImportService::_parseQif(const QString& text)
+QList<MovimentoBancario> EstrattoContoReader::_parseQif(const QString& text)
 {
     return parseQif(TextLines::Reader(text));
 }
 
-QList<MovimentoBancario> EstrattoContoImportService::parseQif(const TextLines::Reader& start)
+QList<MovimentoBancario> EstrattoContoReader::parseQif(const TextLines::Reader& start)
 {
     const bool dayFirst = qifDayFirst(start);
     QList<MovimentoBancario> out;
@@ -205,12 +205,12 @@ QList<MovimentoBancario> EstrattoContoImportService::parseQif(const TextLines::R
     return out;
 }
 
-bool EstrattoContoImportService::_qifDayFirst(const QStringList& lines)
+bool EstrattoContoReader::_qifDayFirst(const QStringList& lines)
 {
     return qifDayFirst(TextLines::Reader(lines.join(u'\n')));
 }
 
-bool EstrattoContoImportService::qifDayFirst(TextLines::Reader lines)
+bool EstrattoContoReader::qifDayFirst(TextLines::Reader lines)
 {
     static const QRegularExpression re(QStringLiteral("^([0-9]{1,2})[/\\-. ]([0-9]{1,2})"));
     bool firstAbove12 = false;
@@ -229,7 +229,7 @@ bool EstrattoContoImportService::qifDayFirst(TextLines::Reader lines)
     return firstAbove12 || !secondAbove12;
 }
 
-std::optional<QDate> EstrattoContoImportService::_parseDataQif(const QString& value, bool dayFirst)
+std::optional<QDate> EstrattoContoReader::_parseDataQif(const QString& value, bool dayFirst)
 {
     static const QRegularExpression re(QStringLiteral("^([0-9]{1,2})[/\\-. ]([0-9]{1,2})[/\\-. ]([0-9]{2,4})"));
     QString v = estratto::trim(value);
@@ -249,7 +249,7 @@ std::optional<QDate> EstrattoContoImportService::_parseDataQif(const QString& va
     return TextLines::dateRolled(year, month, day);
 }
 
-QChar EstrattoContoImportService::_rilevaSeparatore(const QStringList& lines)
+QChar EstrattoContoReader::_rilevaSeparatore(const QStringList& lines)
 {
     const QString head = lines.mid(0, 5).join(QString());
     const qsizetype semicolons = head.count(u';');
@@ -260,7 +260,7 @@ QChar EstrattoContoImportService::_rilevaSeparatore(const QStringList& lines)
     return commas > semicolons ? u',' : u';';
 }
 
-QStringList EstrattoContoImportService::_splitCsv(const QString& line, QChar separator)
+QStringList EstrattoContoReader::_splitCsv(const QString& line, QChar separator)
 {
     QStringList fields;
     QString current;
@@ -288,7 +288,7 @@ QStringList EstrattoContoImportService::_splitCsv(const QString& line, QChar sep
     return fields;
 }
 
-int EstrattoContoImportService::_trovaHeader(const QList<QStringList>& rows)
+int EstrattoContoReader::_trovaHeader(const QList<QStringList>& rows)
 {
     for (int i = 0; i < rows.size() && i < 15; ++i) {
         QStringList cells;
@@ -305,7 +305,7 @@ int EstrattoContoImportService::_trovaHeader(const QList<QStringList>& rows)
     return -1;
 }
 
-int EstrattoContoImportService::_indexWhereAny(const QStringList& names, const QStringList& synonyms)
+int EstrattoContoReader::_indexWhereAny(const QStringList& names, const QStringList& synonyms)
 {
     for (const QString& synonym : synonyms) {
         for (int i = 0; i < names.size(); ++i) {
@@ -316,7 +316,7 @@ int EstrattoContoImportService::_indexWhereAny(const QStringList& names, const Q
     return -1;
 }
 
-std::optional<QDate> EstrattoContoImportService::_parseData(const QString& text)
+std::optional<QDate> EstrattoContoReader::_parseData(const QString& text)
 {
     // By hand rather than by regular expression: every field of every row may come here.
     const QString t = estratto::trim(text);
@@ -355,7 +355,7 @@ std::optional<QDate> EstrattoContoImportService::_parseData(const QString& text)
     return std::nullopt;
 }
 
-std::optional<double> EstrattoContoImportService::_parseNum(const QString& text)
+std::optional<double> EstrattoContoReader::_parseNum(const QString& text)
 {
     QString t = estratto::trim(text);
     if (t.isEmpty())
@@ -399,7 +399,7 @@ std::optional<double> EstrattoContoImportService::_parseNum(const QString& text)
     return negative ? -v : v;
 }
 
-QString EstrattoContoImportService::_descrizioneFallback(const QStringList& row, const QList<int>& excluded)
+QString EstrattoContoReader::_descrizioneFallback(const QStringList& row, const QList<int>& excluded)
 {
     QString best;
     bool found = false;
@@ -419,7 +419,7 @@ QString EstrattoContoImportService::_descrizioneFallback(const QStringList& row,
     return best;
 }
 
-QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const TextLines::Reader& start)
+QList<MovimentoBancario> EstrattoContoReader::parseDelimited(const TextLines::Reader& start)
 {
     // The header is looked for in the first rows alone: only those are held
     // together, every later row is split, read and dropped in turn.
@@ -472,7 +472,7 @@ QList<MovimentoBancario> EstrattoContoImportService::parseDelimited(const TextLi
     return out;
 }
 
-void EstrattoContoImportService::movimento(const QStringList& row, const estratto::Colonne& c,
+void EstrattoContoReader::movimento(const QStringList& row, const estratto::Colonne& c,
                                            QList<MovimentoBancario>& out)
 {
     bool blank = true;

@@ -1,4 +1,4 @@
-#include "widgets/bv_lista_card.h"
+#include "widgets/bv_lista_dipinta.h"
 
 #include <QListView>
 #include <QScrollBar>

@@ -1,17 +1,17 @@
-#include "widgets/bv_barra.h"
+#include "widgets/bv_barra_progresso.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
-BvBarra::BvBarra(qreal height, qreal radius, QColor track, QColor fill, QWidget* parent)
+BvBarraProgresso::BvBarraProgresso(qreal height, qreal radius, QColor track, QColor fill, QWidget* parent)
     : QWidget(parent), m_height(height), m_radius(radius), m_track(std::move(track)), m_fill(std::move(fill))
 {
     setFixedHeight(int(std::lround(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void BvBarra::setValue(qreal value)
+void BvBarraProgresso::setValue(qreal value)
 {
     const qreal v = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
     if (v == m_value)
@@ -20,12 +20,12 @@ void BvBarra::setValue(qreal value)
     update();
 }
 
-QSize BvBarra::sizeHint() const
+QSize BvBarraProgresso::sizeHint() const
 {
     return QSize(120, int(std::lround(m_height)));
 }
 
-void BvBarra::paintEvent(QPaintEvent*)
+void BvBarraProgresso::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -1,4 +1,4 @@
-#include "screens/assistente/consenso_ai_dialog.h"
+#include "screens/assistente/dialogo_consenso_ai.h"
 
 #include "config/app_links.h"
 #include "platform/platform.h"
@@ -66,7 +66,7 @@ QWidget* riga(const QString& etichetta, const QString& testo)
 
 } // namespace
 
-ConsensoAiDialog::ConsensoAiDialog(QWidget* context)
+DialogoConsensoAi::DialogoConsensoAi(QWidget* context)
     : BvDialog(context, QStringLiteral("Elaborazione con intelligenza artificiale"))
 {
     setObjectName(QStringLiteral("consensoAiDialog"));
@@ -106,22 +106,22 @@ ConsensoAiDialog::ConsensoAiDialog(QWidget* context)
     m_accetta->style()->polish(m_accetta);
 }
 
-QCoro::Task<std::optional<bool>> ConsensoAiDialog::chiedi(QWidget* contesto)
+QCoro::Task<std::optional<bool>> DialogoConsensoAi::chiedi(QWidget* contesto)
 {
-    auto* dialog = new ConsensoAiDialog(contesto);
+    auto* dialog = new DialogoConsensoAi(contesto);
     const int r = co_await dialog->exec();
     if (r == kDismissed)
         co_return std::nullopt;
     co_return r == 1;
 }
 
-QCoro::Task<bool> ConsensoAiDialog::assicura(QWidget* contesto)
+QCoro::Task<bool> DialogoConsensoAi::assicura(QWidget* contesto)
 {
     const QPointer<QWidget> schermo(contesto);
     return AiConsentService::instance().assicuraConsenso([schermo] { return chiediSeMostrato(schermo); });
 }
 
-QCoro::Task<std::optional<bool>> ConsensoAiDialog::chiediSeMostrato(QPointer<QWidget> contesto)
+QCoro::Task<std::optional<bool>> DialogoConsensoAi::chiediSeMostrato(QPointer<QWidget> contesto)
 {
     if (!contesto || !contesto->isVisible())
         co_return std::nullopt;

@@ -12,11 +12,11 @@ class QPushButton;
 // The issuer card of the profile: the data every invoice carries as its
 // issuer, filled by hand or from the business register through the VAT
 // number typed in the profile card, and what is still missing to invoice.
-class CardEmittente : public QWidget
+class EmittenteCard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CardEmittente(QWidget* parent = nullptr);
+    explicit EmittenteCard(QWidget* parent = nullptr);
 
     // The issuer fields from `stato`, and back into it.
     void riempi(const ProfiloInModifica& stato);

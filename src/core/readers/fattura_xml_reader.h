@@ -20,7 +20,7 @@ public:
 };
 
 // One FatturaElettronicaBody read into the invoice payload's keys.
-struct _FatturaXml
+struct FatturaXml
 {
     ValueMap payload;
 };
@@ -37,10 +37,10 @@ struct LetturaFattura
     QString motivo; // set when payload is empty
 };
 
-class FatturaXmlImportService
+class FatturaXmlReader
 {
 public:
-    static FatturaXmlImportService& instance();
+    static FatturaXmlReader& instance();
 
     // The first FatturaPA document found in the bytes.
     std::optional<QString> xmlDaBytes(const QByteArray& bytes) const;
@@ -54,10 +54,10 @@ public:
     static QString _motivoIlleggibile(const QByteArray& bytes);
     static std::optional<QString> _ritagliaFattura(const QString& text);
     // Throws FatturaXmlError on a body it rejects.
-    static QList<_FatturaXml> _parseFattura(const XmlTree& doc);
+    static QList<FatturaXml> _parseFattura(const XmlTree& doc);
     static std::optional<double> _toNum(const std::optional<QString>& text);
     static std::optional<QDate> _parseData(const std::optional<QString>& text);
 
 private:
-    FatturaXmlImportService() = default;
+    FatturaXmlReader() = default;
 };
