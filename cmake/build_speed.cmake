@@ -86,6 +86,8 @@ if(BRIVANA_PCH)
     set_target_properties(brivana_pch_${profile} PROPERTIES AUTOMOC OFF)
     target_link_libraries(brivana_pch_${profile} PRIVATE QCoro6::Core Qt6::Core)
     target_precompile_headers(brivana_pch_${profile} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_${profile}.h)
+    # The compiled header holds core headers too, which every user links.
+    brivana_include_root(brivana_pch_${profile} core ${CMAKE_SOURCE_DIR}/src/core)
   endforeach()
   target_include_directories(brivana_pch_gui PRIVATE
     $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
