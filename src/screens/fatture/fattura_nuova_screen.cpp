@@ -152,10 +152,7 @@ QWidget* FatturaNuovaScreen::costruisci()
     col->addWidget(cardNumeroData());
 
     ClienteCard::Azioni ac;
-    ac.onCliente = [this](const ClienteFattura& c) {
-        m_sessione->stato().cliente = c;
-        modificato();
-    };
+    ac.onCliente = [this](const ClienteFattura& c) { modifica().imposta(&EditorFattura::cliente, c); };
     ac.onDenominazione = [this](const QString& t) { m_suggerimenti->cerca(t, stato().clientiRegistro); };
     ac.onDaAnagrafica = [this] { scegliCliente(); };
     ac.onSuggerimento = [this](const ClienteAnagrafica& c) {
@@ -168,44 +165,32 @@ QWidget* FatturaNuovaScreen::costruisci()
     col->addWidget(m_cliente);
     col->addWidget(cardStornata());
 
-    m_righe = new RigheCard([this] { aggiungiRiga(); },
-                            [this](int i) {
-                                m_sessione->stato().rimuoviRiga(i);
-                                modificato();
-                            });
+    m_righe = new RigheCard([this] { aggiungiRiga(); }, [this](int i) {
+        modifica().applica([i](EditorFattura& s) { s.rimuoviRiga(i); });
+    });
     col->addWidget(m_righe);
     m_bollo = new BolloCard([this](bool alCliente) {
-        m_sessione->stato().scegliAddebitoBollo(alCliente);
-        modificato();
+        modifica().applica([alCliente](EditorFattura& s) { s.scegliAddebitoBollo(alCliente); });
     });
     col->addWidget(m_bollo);
 
     PagamentoCard::Azioni ap;
-    auto edita = [this](auto applica) {
-        return [this, applica](const auto& v) {
-            applica(m_sessione->stato(), v);
-            modificato();
-        };
-    };
-    ap.onMetodo = edita([](EditorFattura& s, const QString& v) { s.metodo = v.isEmpty() ? QStringLiteral("MP05") : v; });
-    ap.onConto = edita([](EditorFattura& s, const QString& v) { s.scegliConto(v); });
-    ap.onBeneficiario = edita([](EditorFattura& s, const QString& v) { s.beneficiario = v; });
-    ap.onIban = edita([](EditorFattura& s, const QString& v) { s.iban = v; });
-    ap.onTermine = edita([](EditorFattura& s, const QString& v) {
-        s.termine = v.isEmpty() ? QStringLiteral("immediata") : v;
-    });
-    ap.onNumeroRate = edita([](EditorFattura& s, const QString& v) { s.numeroRate = v; });
-    ap.onOgniGiorni = edita([](EditorFattura& s, const QString& v) { s.ogniGiorni = v; });
-    ap.onFineMese = edita([](EditorFattura& s, bool v) { s.fineMeseRate = v; });
-    ap.onGiaPagata = edita([](EditorFattura& s, bool v) { s.giaPagata = v; });
-    ap.onNote = edita([](EditorFattura& s, const QString& v) { s.note = v; });
+    auto campo = [this](auto c) { return [this, c](const auto& v) { modifica().imposta(c, v); }; };
+    ap.onMetodo = [this](const QString& v) { modifica().setMetodo(v); };
+    ap.onConto = [this](const QString& v) { modifica().applica([&v](EditorFattura& s) { s.scegliConto(v); }); };
+    ap.onBeneficiario = campo(&EditorFattura::beneficiario);
+    ap.onIban = campo(&EditorFattura::iban);
+    ap.onTermine = [this](const QString& v) { modifica().setTermine(v); };
+    ap.onNumeroRate = campo(&EditorFattura::numeroRate);
+    ap.onOgniGiorni = campo(&EditorFattura::ogniGiorni);
+    ap.onFineMese = campo(&EditorFattura::fineMeseRate);
+    ap.onGiaPagata = campo(&EditorFattura::giaPagata);
+    ap.onNote = campo(&EditorFattura::note);
     m_pagamento = new PagamentoCard(std::move(ap));
     col->addWidget(m_pagamento);
 
-    m_sceltaInvio = new SceltaInvioCard([this](bool trasmetti) {
-        m_sessione->stato().trasmetti = trasmetti;
-        modificato();
-    });
+    m_sceltaInvio =
+        new SceltaInvioCard([this](bool trasmetti) { modifica().imposta(&EditorFattura::trasmetti, trasmetti); });
     m_sceltaInvio->setVisible(m_tipo == QLatin1String("fattura"));
     col->addWidget(m_sceltaInvio);
 
@@ -239,10 +224,8 @@ QWidget* FatturaNuovaScreen::cardNumeroData()
     m_numero->setInputMethodHints(Qt::ImhDigitsOnly);
     static const QRegularExpression cifre(QStringLiteral("\\d*"));
     m_numero->setValidator(new QRegularExpressionValidator(cifre, m_numero));
-    connect(m_numero, &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_sessione->stato().numero = t;
-        modificato();
-    });
+    connect(m_numero, &QLineEdit::textEdited, this,
+            [this](const QString& t) { modifica().imposta(&EditorFattura::numero, t); });
     m_data = campoData(QStringLiteral("dataDocumento"));
     m_data->setFixedHeight(m_numero->sizeHint().height());
     connect(m_data, &QPushButton::clicked, this, [this] { scegliData(); });
@@ -257,10 +240,8 @@ QWidget* FatturaNuovaScreen::cardStornata()
     c->setObjectName(QStringLiteral("cardStorno"));
     BvCampo* numero = EditorUi::campo(QStringLiteral("Numero fattura"), QStringLiteral("numeroStornata"));
     m_numeroStornata = numero->edit();
-    connect(m_numeroStornata, &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_sessione->stato().numeroStornata = t;
-        modificato();
-    });
+    connect(m_numeroStornata, &QLineEdit::textEdited, this,
+            [this](const QString& t) { modifica().imposta(&EditorFattura::numeroStornata, t); });
     m_dataStornata = campoData(QStringLiteral("dataStornata"));
     m_dataStornata->setFixedHeight(m_numeroStornata->sizeHint().height());
     connect(m_dataStornata, &QPushButton::clicked, this, [this] { scegliDataStornata(); });
@@ -320,10 +301,10 @@ QWidget* FatturaNuovaScreen::barraAzioni()
     return m_azioni;
 }
 
-void FatturaNuovaScreen::modificato()
+SessioneEditorFattura& FatturaNuovaScreen::modifica()
 {
     m_toccato = true;
-    m_sessione->segnalaModifica();
+    return *m_sessione;
 }
 
 bool FatturaNuovaScreen::modificheNonSalvate() const
@@ -352,11 +333,8 @@ void FatturaNuovaScreen::ridisegna()
             for (const AttivitaFatturabile& a : voci)
                 scelte << BvSceltaVoce{a.id, a.nome};
             delete m_attivita;
-            m_attivita = new BvScelta(QVariant(), scelte, [this](const QVariant& v) {
-                const QString id = v.toString();
-                m_sessione->stato().attivitaId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-                modificato();
-            });
+            m_attivita = new BvScelta(QVariant(), scelte,
+                                      [this](const QVariant& v) { modifica().setAttivitaId(v.toString()); });
             m_attivita->setObjectName(QStringLiteral("sceltaAttivita"));
             m_attivita->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             m_attivita->combo()->setPlaceholderText(QStringLiteral("Scegli attività"));
@@ -571,7 +549,7 @@ QCoro::Task<> FatturaNuovaScreen::scegliData()
     if (!self || !d)
         co_return;
     m_sessione->cambiaData(QDateTime(*d, stato().data.time()));
-    modificato();
+    modifica().segnalaModifica();
 }
 
 QCoro::Task<> FatturaNuovaScreen::scegliDataStornata()
@@ -583,14 +561,12 @@ QCoro::Task<> FatturaNuovaScreen::scegliDataStornata()
                                       QDate(anno - 3, 1, 1), QDate(anno + 1, 12, 31), stato().dataStornata);
     if (!self || !d)
         co_return;
-    m_sessione->stato().dataStornata = *d;
-    modificato();
+    modifica().imposta(&EditorFattura::dataStornata, *d);
 }
 
 void FatturaNuovaScreen::applicaCliente(const ClienteAnagrafica& c)
 {
-    m_sessione->stato().applicaCliente(c);
-    modificato();
+    modifica().applica([&c](EditorFattura& s) { s.applicaCliente(c); });
 }
 
 QCoro::Task<> FatturaNuovaScreen::scegliCliente()
@@ -618,8 +594,7 @@ QCoro::Task<> FatturaNuovaScreen::aggiungiRiga()
     const std::optional<RigaFattura> r = co_await DialogoRiga::chiedi(this, stato().forfettario());
     if (!self || !r)
         co_return;
-    m_sessione->stato().aggiungiRiga(*r);
-    modificato();
+    modifica().applica([&r](EditorFattura& s) { s.aggiungiRiga(*r); });
     co_await forseSalvaProdotto(*r);
 }
 

@@ -92,7 +92,9 @@ private:
     void ridisegna();
     void aggiornaAzioni();
     void aggiornaRail();
-    void modificato();
+    // The session for an edit by the user: marked as touched first, so the
+    // redraw its setter triggers no longer takes the document as opened.
+    SessioneEditorFattura& modifica();
     QCoro::Task<> scegliData();
     QCoro::Task<> scegliDataStornata();
     QCoro::Task<> scegliCliente();

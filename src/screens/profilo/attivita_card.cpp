@@ -1,9 +1,7 @@
 #include "screens/profilo/attivita_card.h"
 
-#include "core/errors.h"
-#include "core/rules/cifre.h"
 #include "screens/profilo/profilo_ui.h"
-#include "services/anagrafica/company_service.h"
+#include "screens/profilo/ricerca_per_piva.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"
@@ -44,6 +42,10 @@ QString nomeAttivita(const QString& id)
 AttivitaCard::AttivitaCard(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cardAttivita"));
+    m_ricerca = new RicercaPerPiva(this, DettaglioImpresa::attivita,
+                                   QStringLiteral("Il registro imprese non risponde per questa partita IVA: usa "
+                                                  "\"Leggi dalla visura\"."));
+    connect(m_ricerca, &RicercaPerPiva::occupataCambiata, this, &AttivitaCard::aggiorna);
     auto* esterno = new QVBoxLayout(this);
     esterno->setContentsMargins(0, 0, 0, 0);
     auto* w = new QWidget;
@@ -128,6 +130,11 @@ QStringList AttivitaCard::oggettoSociale() const
     return ids;
 }
 
+bool AttivitaCard::cercandoRegistro() const
+{
+    return m_ricerca->occupata();
+}
+
 void AttivitaCard::setLeggendoVisura(bool leggendo)
 {
     m_leggeVisura = leggendo;
@@ -146,49 +153,16 @@ void AttivitaCard::aggiorna()
                                       QStringLiteral(" attività segnate: in fattura potrai scegliere solo queste."));
     m_visura->findChild<BvAttesaBottone*>()->setOccupato(m_leggeVisura);
     m_visura->setText(m_leggeVisura ? QStringLiteral("Sto leggendo…") : QStringLiteral("Leggi dalla visura"));
-    m_registro->setEnabled(!m_cercaRegistro);
-    m_registro->setText(m_cercaRegistro ? QStringLiteral("Cerco nel registro imprese…")
+    m_registro->setEnabled(!cercandoRegistro());
+    m_registro->setText(cercandoRegistro() ? QStringLiteral("Cerco nel registro imprese…")
                                            : QStringLiteral("Oppure cerca nel registro imprese"));
 }
 
 QCoro::Task<> AttivitaCard::_attivitaDaVisura()
 {
-    const QString cifre = soloCifre(m_piva);
-    if (cifre.size() < 11) {
-        BvSnack::show(this, QStringLiteral("Scrivi prima la partita IVA (11 cifre) nei dati per la fattura."));
-        co_return;
-    }
-    if (m_cercaRegistro)
-        co_return;
-    QPointer<AttivitaCard> self(this);
-    m_cercaRegistro = true;
-    aggiorna();
-    try {
-        std::optional<ValueMap> dati = co_await CompanyService::instance().datiAttivita(cifre);
-        if (!self)
-            co_return;
-        if (!dati) {
-            const std::optional<CompanyResult> r = co_await CompanyService::instance().perPiva(cifre);
-            if (!self)
-                co_return;
-            if (r)
-                dati = r->raw;
-        }
-        if (!dati) {
-            BvSnack::show(this, QStringLiteral("Il registro imprese non risponde per questa partita IVA: usa \"Leggi "
-                                               "dalla visura\"."));
-        } else {
-            co_await _proponiAttivita(OggettoSocialeService::deduciDaVisura(*dati), QStringLiteral("registro imprese"));
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        BvSnack::show(this, QStringLiteral("Ricerca non riuscita: ") + errorText(e));
-    }
-    if (!self)
-        co_return;
-    m_cercaRegistro = false;
-    aggiorna();
+    return m_ricerca->cerca(m_piva, [this](CompanyResult impresa) {
+        return _proponiAttivita(OggettoSocialeService::deduciDaVisura(impresa.raw), QStringLiteral("registro imprese"));
+    });
 }
 
 QCoro::Task<> AttivitaCard::_proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,

@@ -9,6 +9,7 @@
 class BvInterruttore;
 class BvLabel;
 class QPushButton;
+class RicercaPerPiva;
 
 // The activity card of the profile: the activities of the company purpose,
 // marked by hand or proposed from a registry extract or the business register.
@@ -26,7 +27,7 @@ public:
     void setPartitaIva(const QString& piva) { m_piva = piva; }
     // An extract is being read (by the screen, from here or from its tools).
     void setLeggendoVisura(bool leggendo);
-    bool cercandoRegistro() const { return m_cercaRegistro; }
+    bool cercandoRegistro() const;
 
     QCoro::Task<> _attivitaDaVisura();
     QCoro::Task<> _proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento = false,
@@ -44,7 +45,7 @@ private:
     QSet<QString> m_segnate;
     QString m_piva;
     bool m_leggeVisura = false;
-    bool m_cercaRegistro = false;
+    RicercaPerPiva* m_ricerca;
     QList<BvInterruttore*> m_chips;
     QPushButton* m_visura;
     QPushButton* m_registro;

@@ -1,9 +1,7 @@
 #include "screens/profilo/emittente_card.h"
 
-#include "core/errors.h"
-#include "core/rules/cifre.h"
 #include "screens/profilo/profilo_ui.h"
-#include "services/anagrafica/company_service.h"
+#include "screens/profilo/ricerca_per_piva.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_icon.h"
@@ -11,15 +9,16 @@
 #include "widgets/bv_snack.h"
 #include "widgets/glass_card.h"
 
-#include <QDebug>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 EmittenteCard::EmittenteCard(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cardEmittente"));
+    m_ricerca = new RicercaPerPiva(this, DettaglioImpresa::anagrafica,
+                                   QStringLiteral("Non ho trovato questa partita IVA. Compila i campi a mano."));
+    connect(m_ricerca, &RicercaPerPiva::occupataCambiata, this, &EmittenteCard::aggiorna);
     auto* esterno = new QVBoxLayout(this);
     esterno->setContentsMargins(0, 0, 0, 0);
     auto* w = new QWidget;
@@ -114,6 +113,11 @@ void EmittenteCard::impostaNome(const QString& nome)
     aggiorna();
 }
 
+bool EmittenteCard::cercando() const
+{
+    return m_ricerca->occupata();
+}
+
 QStringList EmittenteCard::mancanti() const
 {
     return corrente().mancanti();
@@ -135,50 +139,30 @@ void EmittenteCard::aggiorna()
     m_pronto->setVisible(manca.isEmpty() && errore.isEmpty());
     if (!manca.isEmpty())
         m_testoMancano->setText(QStringLiteral("Per emettere fatture manca: ") + manca.join(QStringLiteral(", ")) + u'.');
-    m_compila->findChild<BvAttesaBottone*>()->setOccupato(m_cerca);
-    m_compila->setText(m_cerca ? QStringLiteral("Cerco…") : QStringLiteral("Compila dalla partita IVA"));
+    m_compila->findChild<BvAttesaBottone*>()->setOccupato(cercando());
+    m_compila->setText(cercando() ? QStringLiteral("Cerco…") : QStringLiteral("Compila dalla partita IVA"));
 }
 
 QCoro::Task<> EmittenteCard::_compilaDaPiva()
 {
-    const QString cifre = soloCifre(m_piva);
-    if (cifre.size() < 11) {
-        BvSnack::show(this, QStringLiteral("Inserisci prima la partita IVA (11 cifre)."));
-        co_return;
+    return m_ricerca->cerca(m_piva, [this](CompanyResult impresa) { return compilaDa(std::move(impresa)); });
+}
+
+QCoro::Task<> EmittenteCard::compilaDa(CompanyResult impresa)
+{
+    if (!impresa.denominazione.isEmpty()) {
+        impostaNome(impresa.denominazione);
+        Q_EMIT nomeScritto(impresa.denominazione);
     }
-    if (m_cerca)
-        co_return;
-    QPointer<EmittenteCard> self(this);
-    m_cerca = true;
-    aggiorna();
-    try {
-        const std::optional<CompanyResult> r = co_await CompanyService::instance().perPiva(cifre);
-        if (!self)
-            co_return;
-        if (!r) {
-            BvSnack::show(this, QStringLiteral("Non ho trovato questa partita IVA. Compila i campi a mano."));
-        } else {
-            if (!r->denominazione.isEmpty()) {
-                impostaNome(r->denominazione);
-                Q_EMIT nomeScritto(r->denominazione);
-            }
-            auto copia = [](QLineEdit* e, const std::optional<QString>& v) {
-                if (v && !v->isEmpty())
-                    e->setText(*v);
-            };
-            copia(m_indirizzo, r->indirizzo);
-            copia(m_cap, r->cap);
-            copia(m_comune, r->comune);
-            copia(m_provincia, r->provincia);
-            copia(m_cf, r->codiceFiscale);
-            BvSnack::show(this, QStringLiteral("Dati compilati: controllali e salva."));
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        qInfo().noquote() << "[profilo] lookup from the VAT number failed:" << errorText(e);
-        BvSnack::show(this, QStringLiteral("Ricerca non riuscita: ") + errorText(e));
-    }
-    m_cerca = false;
-    aggiorna();
+    auto copia = [](QLineEdit* e, const std::optional<QString>& v) {
+        if (v && !v->isEmpty())
+            e->setText(*v);
+    };
+    copia(m_indirizzo, impresa.indirizzo);
+    copia(m_cap, impresa.cap);
+    copia(m_comune, impresa.comune);
+    copia(m_provincia, impresa.provincia);
+    copia(m_cf, impresa.codiceFiscale);
+    BvSnack::show(this, QStringLiteral("Dati compilati: controllali e salva."));
+    co_return;
 }

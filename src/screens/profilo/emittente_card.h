@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/company_result.h"
 #include "core/models/profilo_in_modifica.h"
 
 #include <QCoroTask>
@@ -8,6 +9,7 @@
 class BvLabel;
 class QLineEdit;
 class QPushButton;
+class RicercaPerPiva;
 
 // The issuer card of the profile: the data every invoice carries as its
 // issuer, filled by hand or from the business register through the VAT
@@ -29,7 +31,7 @@ public:
     QStringList mancanti() const;
     // The refusal of a malformed VAT number or tax code, empty when none.
     QString erroreIdentificativi() const;
-    bool cercando() const { return m_cerca; }
+    bool cercando() const;
 
     QCoro::Task<> _compilaDaPiva();
 
@@ -40,9 +42,10 @@ Q_SIGNALS:
 private:
     void aggiorna();
     ProfiloInModifica corrente() const;
+    QCoro::Task<> compilaDa(CompanyResult impresa);
 
     QString m_piva;
-    bool m_cerca = false;
+    RicercaPerPiva* m_ricerca;
     QPushButton* m_compila;
     QLineEdit* m_nome;
     QLineEdit* m_cf;

@@ -2,6 +2,7 @@
 
 #include "backend/rest_exceptions.h"
 #include "backend/rest_functions.h"
+#include "core/rules/cifre.h"
 #include "services/comuni/entro_il_tempo.h"
 
 #include <QDebug>
@@ -148,6 +149,15 @@ bool vuoto(const Value& v)
     return v.isNull() || v.textForm().isEmpty();
 }
 
+// Built outside the coroutine, as the argument maps are.
+EsitoPerPiva esito(std::optional<CompanyResult> impresa, QString errore = QString())
+{
+    EsitoPerPiva e;
+    e.impresa = std::move(impresa);
+    e.errore = std::move(errore);
+    return e;
+}
+
 } // namespace
 
 CompanyService& CompanyService::instance()
@@ -193,6 +203,31 @@ QCoro::Task<std::optional<CompanyResult>> CompanyService::perPiva(QString piva)
     if (sdi && vuoto(dati->value(u"sdiCode")))
         dati->insert(QStringLiteral("sdiCode"), *sdi);
     co_return CompanyResult::fromMap(*dati);
+}
+
+std::optional<QString> CompanyService::richiestaPiva(const QString& scritta)
+{
+    if (soloCifre(scritta).size() < 11)
+        return QStringLiteral("Scrivi prima la partita IVA (11 cifre).");
+    return std::nullopt;
+}
+
+QCoro::Task<EsitoPerPiva> CompanyService::cercaPiva(QString scritta, DettaglioImpresa dettaglio)
+{
+    if (const std::optional<QString> richiesta = richiestaPiva(scritta))
+        co_return esito(std::nullopt, *richiesta);
+    const QString cifre = soloCifre(scritta);
+    try {
+        // The activity paths answer with the register data too; the plain look-up is their fallback.
+        if (dettaglio == DettaglioImpresa::attivita) {
+            if (const std::optional<ValueMap> dati = co_await datiAttivita(cifre))
+                co_return esito(CompanyResult::fromMap(*dati));
+        }
+        co_return esito(co_await perPiva(cifre));
+    } catch (const std::exception& e) {
+        qInfo().noquote() << "[company] lookup from the VAT number failed:" << errorText(e);
+        co_return esito(std::nullopt, QStringLiteral("Ricerca non riuscita: ") + errorText(e));
+    }
 }
 
 QCoro::Task<QList<CompanyResult>> CompanyService::cerca(QString testo)

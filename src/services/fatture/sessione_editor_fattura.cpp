@@ -303,6 +303,27 @@ void SessioneEditorFattura::cambiaData(const QDateTime& data)
         caricaProssimoNumero();
 }
 
+void SessioneEditorFattura::applica(const std::function<void(EditorFattura&)>& operazione)
+{
+    operazione(m_stato);
+    Q_EMIT cambiato();
+}
+
+void SessioneEditorFattura::setMetodo(const QString& metodo)
+{
+    imposta(&EditorFattura::metodo, metodo.isEmpty() ? QStringLiteral("MP05") : metodo);
+}
+
+void SessioneEditorFattura::setTermine(const QString& termine)
+{
+    imposta(&EditorFattura::termine, termine.isEmpty() ? QStringLiteral("immediata") : termine);
+}
+
+void SessioneEditorFattura::setAttivitaId(const QString& id)
+{
+    imposta(&EditorFattura::attivitaId, id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+}
+
 QCoro::Task<> SessioneEditorFattura::valida()
 {
     if (!avvia())

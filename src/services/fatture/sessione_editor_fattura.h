@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <type_traits>
 
 // The invoice editor's brain: the editing state, the loaders that fill it and
 // the actions (validate, issue, save) with their dialogs asked through
@@ -44,6 +45,18 @@ public:
     QCoro::Task<> caricaAttivitaDefault();
     // A new document date: the number of that year is proposed (not in edit mode).
     void cambiaData(const QDateTime& data);
+
+    // The user's edits: each changes the state and announces it through
+    // `cambiato`, once a call, whether or not the value differs.
+    // A plain field, as `imposta(&EditorFattura::iban, testo)`.
+    template <typename T>
+    void imposta(T EditorFattura::*campo, std::type_identity_t<T> valore);
+    // One of the state's own operations, as `applica([i](EditorFattura& s) { s.rimuoviRiga(i); })`.
+    void applica(const std::function<void(EditorFattura&)>& operazione);
+    // An empty method is MP05, an empty term "immediata", an empty activity id none.
+    void setMetodo(const QString& metodo);
+    void setTermine(const QString& termine);
+    void setAttivitaId(const QString& id);
 
     // Actions.
     QCoro::Task<> valida();
@@ -100,3 +113,10 @@ private:
     QString m_idNuovo;
     std::optional<qint64> m_riservatoPerId;
 };
+
+template <typename T>
+void SessioneEditorFattura::imposta(T EditorFattura::*campo, std::type_identity_t<T> valore)
+{
+    m_stato.*campo = std::move(valore);
+    Q_EMIT cambiato();
+}

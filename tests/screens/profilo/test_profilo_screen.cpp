@@ -351,7 +351,7 @@ private Q_SLOTS:
 
         scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("0202020202"));
         clic(parte<QPushButton>(screen, QStringLiteral("compilaDaPiva")));
-        QCOMPARE(snack(screen), QStringLiteral("Inserisci prima la partita IVA (11 cifre)."));
+        QCOMPARE(snack(screen), QStringLiteral("Scrivi prima la partita IVA (11 cifre)."));
         QCOMPARE(fx.proxy->count("companyLookup"), 0);
 
         scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("IT 020 202 020 20"));
@@ -384,7 +384,7 @@ private Q_SLOTS:
         QVERIFY(screen->cardAttivita()->segnate().isEmpty());
 
         clic(parte<QPushButton>(screen, QStringLiteral("cercaRegistro")));
-        QCOMPARE(snack(screen), QStringLiteral("Scrivi prima la partita IVA (11 cifre) nei dati per la fattura."));
+        QCOMPARE(snack(screen), QStringLiteral("Scrivi prima la partita IVA (11 cifre)."));
 
         scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("09876543217"));
         clic(parte<QPushButton>(screen, QStringLiteral("cercaRegistro")));
@@ -416,6 +416,51 @@ private Q_SLOTS:
         QVERIFY(aspettaSnack(screen, QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate.")));
         salva();
         QVERIFY(!salvato()->oggettoSociale.isEmpty());
+    }
+
+    // The issuer card and the activity card look the number up alike: the
+    // same prompt, the same failure, and both reach the company when found.
+    void bothCardsAnswerAlike_data()
+    {
+        QTest::addColumn<QString>("piva");
+        QTest::addColumn<QString>("risposta"); // empty: the company is found
+        const QString prompt = QStringLiteral("Scrivi prima la partita IVA (11 cifre).");
+        QTest::newRow("empty") << QString() << prompt;
+        QTest::newRow("too few digits") << QStringLiteral("0987654321") << prompt;
+        QTest::newRow("found") << QStringLiteral("IT 098 765 432 17") << QString();
+        QTest::newRow("not found") << QStringLiteral("11111111111")
+                                   << QStringLiteral("Ricerca non riuscita: Nessuna impresa trovata con questi dati. "
+                                                     "Controlla la P.IVA, o compila i campi a mano.");
+    }
+
+    void bothCardsAnswerAlike()
+    {
+        QFETCH(QString, piva);
+        QFETCH(QString, risposta);
+        apri();
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), piva);
+        for (const QString& bottone : {QStringLiteral("compilaDaPiva"), QStringLiteral("cercaRegistro")}) {
+            BvSnack::hideCurrent(screen);
+            QVERIFY(snack(screen).isEmpty());
+            clic(parte<QPushButton>(screen, bottone));
+            if (!risposta.isEmpty()) {
+                QVERIFY2(aspettaSnack(screen, risposta), qPrintable(bottone + QStringLiteral(": ") + snack(screen)));
+                continue;
+            }
+            if (bottone == u"compilaDaPiva") {
+                QVERIFY(aspettaSnack(screen, QStringLiteral("Dati compilati: controllali e salva.")));
+                QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(),
+                         QStringLiteral("Lumen Prova Software S.r.l."));
+            } else {
+                BvDialog* d = nullptr;
+                QVERIFY(QTest::qWaitFor([&] { return (d = overlayDi<BvDialog>(win)) != nullptr; }, 15000));
+                QCOMPARE(d->title(), QStringLiteral("Attività trovate nella visura"));
+                clic(azione(d, QStringLiteral("Annulla")));
+            }
+        }
+        QTRY_VERIFY(!screen->cardEmittente()->cercando() && !screen->cardAttivita()->cercandoRegistro());
+        if (risposta == QStringLiteral("Scrivi prima la partita IVA (11 cifre)."))
+            QCOMPARE(fx.proxy->count("companyLookup"), 0);
     }
 
     void extractOfSoleTraderSetsFlatRate()

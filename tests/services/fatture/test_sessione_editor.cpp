@@ -98,6 +98,12 @@ QList<ValueMap> documenti()
 
 } // namespace
 
+// One row of the edits table: the edit, and what the state holds after it.
+using ModificaEditor = std::function<void(SessioneEditorFattura&)>;
+using VerificaEditor = std::function<bool(const EditorFattura&)>;
+Q_DECLARE_METATYPE(ModificaEditor)
+Q_DECLARE_METATYPE(VerificaEditor)
+
 class TestSessioneEditor : public QObject
 {
     Q_OBJECT
@@ -638,6 +644,52 @@ private Q_SLOTS:
         QCOMPARE(pronto.last().first().toBool(), true);
         TestWait::waitFor(s->emetti());
         QVERIFY(leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_1"))));
+    }
+
+    // An edit of the user is announced once a call, a repeated value too (the
+    // screen redrew on every keystroke before), and an empty choice falls back.
+    void editsAnnounceOnce_data()
+    {
+        QTest::addColumn<ModificaEditor>("modifica");
+        QTest::addColumn<VerificaEditor>("verifica");
+        using S = SessioneEditorFattura;
+        using E = const EditorFattura&;
+        auto row = [](const char* nome, ModificaEditor m, VerificaEditor v) { QTest::newRow(nome) << m << v; };
+        row("field", [](S& s) { s.imposta(&EditorFattura::iban, QStringLiteral("IT60X")); },
+            [](E e) { return e.iban == u"IT60X"; });
+        const RigaFattura logo = riga(QStringLiteral("Logo"), 1, 90, 22);
+        row("operation", [=](S& s) { s.applica([&](EditorFattura& e) { e.aggiungiRiga(logo); }); },
+            [](E e) { return !e.righe.isEmpty(); });
+        row("method", [](S& s) { s.setMetodo(QStringLiteral("MP08")); }, [](E e) { return e.metodo == u"MP08"; });
+        row("no method", [](S& s) {
+            s.stato().metodo = QStringLiteral("MP08");
+            s.setMetodo(QString());
+        }, [](E e) { return e.metodo == u"MP05"; });
+        row("term", [](S& s) { s.setTermine(QStringLiteral("rate")); }, [](E e) { return e.termine == u"rate"; });
+        row("no term", [](S& s) {
+            s.stato().termine = QStringLiteral("rate");
+            s.setTermine(QString());
+        }, [](E e) { return e.termine == u"immediata"; });
+        row("activity", [](S& s) { s.setAttivitaId(QStringLiteral("consulenza")); },
+            [](E e) { return e.attivitaId == QStringLiteral("consulenza"); });
+        row("no activity", [](S& s) {
+            s.stato().attivitaId = QStringLiteral("consulenza");
+            s.setAttivitaId(QString());
+        }, [](E e) { return !e.attivitaId; });
+    }
+
+    void editsAnnounceOnce()
+    {
+        QFETCH(ModificaEditor, modifica);
+        QFETCH(VerificaEditor, verifica);
+        SessioneEditorFattura s(QStringLiteral("fattura"), {}, d);
+        QSignalSpy cambiato(&s, &SessioneEditorFattura::cambiato);
+        modifica(s);
+        QVERIFY(verifica(s.stato()));
+        QCOMPARE(cambiato.count(), 1);
+        modifica(s);
+        QVERIFY(verifica(s.stato()));
+        QCOMPARE(cambiato.count(), 2);
     }
 };
 
