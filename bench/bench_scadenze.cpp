@@ -6,10 +6,10 @@
 #include "core/fiscale/copertura_scadenze.h"
 #include "core/fiscale/iva_engine.h"
 #include "core/fiscale/ordinario_engine.h"
+#include "core/fiscale/quadro_scadenze.h"
 #include "core/fiscale/scadenze_builder.h"
 #include "core/fiscale/tax_engine.h"
 #include "core/rules/ricavi_forfettario.h"
-#include "core/fiscale/quadro_scadenze.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/f24_pagamento.h"
 #include "core/fiscale/quadro_scadenze.h"
+#include "core/models/f24_pagamento.h"
 
 #include <QDate>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "screens/assistente/assistente_screen.h"
 
 #include "core/errors.h"
+#include "screens/assistente/dialogo_consenso_ai.h"
 #include "screens/commercialista/bolla_messaggio.h"
 #include "screens/commercialista/compositore.h"
 #include "screens/commercialista/segui_fondo.h"
-#include "screens/assistente/dialogo_consenso_ai.h"
 #include "services/assistente/assistente_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_chip.h"

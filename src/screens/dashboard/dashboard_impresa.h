@@ -2,10 +2,10 @@
 
 #include "core/dashboard/campo_precompilato.h"
 #include "core/dashboard/figure_ordinario.h"
+#include "core/fiscale/fondo_tasse_figure.h"
 #include "core/models/profilo_calcolo.h"
 #include "core/models/rates_config.h"
 #include "core/value.h"
-#include "core/fiscale/fondo_tasse_figure.h"
 
 #include <QList>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "core/dashboard/dati_dashboard.h"
 #include "core/models/profilo_fiscale.h"
-#include "screens/dashboard/carte_dashboard.h"
 #include "screens/comuni/sorgenti_live.h"
+#include "screens/dashboard/carte_dashboard.h"
 #include "widgets/glass_background.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "screens/documenti/documento_viewer_screen.h"
 
-#include "screens/documenti/vista_immagine.h"
 #include "screens/comuni/pdf_stampa.h"
+#include "screens/documenti/vista_immagine.h"
 #include "services/documenti/archivio_file_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_barra_titolo.h"

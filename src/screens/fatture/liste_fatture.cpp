@@ -1,8 +1,8 @@
 #include "screens/fatture/liste_fatture.h"
 
+#include "screens/fatture/codice_sdi_card.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/fatture/lista_documenti_view.h"
-#include "screens/fatture/codice_sdi_card.h"
 #include "screens/home/shell_azioni.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "widgets/liquid_glass_button.h"

@@ -1,7 +1,7 @@
 #include "screens/incassi/estratto_fattura_delegate.h"
 
-#include "screens/incassi/estratto_fatture_model.h"
 #include "screens/comuni/pittura_riga.h"
+#include "screens/incassi/estratto_fatture_model.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"

@@ -1,8 +1,8 @@
 #include "screens/incassi/incasso_delegate.h"
 
 #include "core/euro_format.h"
-#include "screens/incassi/incassi_model.h"
 #include "screens/comuni/pittura_riga.h"
+#include "screens/incassi/incassi_model.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_icon.h"

@@ -2,8 +2,8 @@
 
 #include "core/importo_digitato.h"
 
-#include "services/listino/listino_service.h"
 #include "services/comuni/messaggio_errore.h"
+#include "services/listino/listino_service.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"

@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "screens/assistente/dialogo_consenso_ai.h"
-#include "services/assistente/ai_consent_service.h"
 #include "services/accesso/biometric_service.h"
+#include "services/assistente/ai_consent_service.h"
 #include "widgets/glass_card.h"
 #include "widgets/riga_interruttore.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/fiscale/fondo_tasse_figure.h"
 #include "core/models/f24_pagamento.h"
 #include "core/models/versamento.h"
-#include "core/fiscale/fondo_tasse_figure.h"
 #include "widgets/glass_card.h"
 
 #include <QList>

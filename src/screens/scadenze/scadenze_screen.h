@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screens/comuni/sorgenti_live.h"
 #include "core/fiscale/quadro_scadenze.h"
+#include "screens/comuni/sorgenti_live.h"
 #include "widgets/glass_background.h"
 
 #include <QList>

@@ -4,10 +4,10 @@
 #include "config/impostazioni_documenti.h"
 #include "core/errors.h"
 #include "core/rules/indirizzo_email.h"
-#include "services/anagrafica/anagrafica_service.h"
 #include "services/accesso/auth_service.h"
-#include "services/fatture/fattura_pdf_service.h"
+#include "services/anagrafica/anagrafica_service.h"
 #include "services/comuni/messaggio_errore.h"
+#include "services/fatture/fattura_pdf_service.h"
 
 #include <QDebug>
 

@@ -7,17 +7,17 @@
 #include "core/fatture/testi_editor.h"
 #include "core/money.h"
 #include "platform/platform.h"
-#include "services/anagrafica/anagrafica_service.h"
 #include "services/accesso/auth_service.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/vies_service.h"
+#include "services/comuni/messaggio_errore.h"
+#include "services/comuni/primo_valore.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "services/fatture/fattura_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_service.h"
-#include "services/comuni/messaggio_errore.h"
-#include "services/comuni/primo_valore.h"
 #include "services/profilo/profilo_service.h"
 #include "services/profilo/rates_config.h"
-#include "services/anagrafica/vies_service.h"
 
 #include <QDebug>
 

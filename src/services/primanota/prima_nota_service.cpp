@@ -2,11 +2,11 @@
 
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
-#include "services/scadenze/f24_service.h"
-#include "services/incassi/incassi_service.h"
 #include "services/comuni/primo_valore.h"
 #include "services/comuni/registro_annuale.h"
+#include "services/incassi/incassi_service.h"
 #include "services/scadenzario/scadenzario_service.h"
+#include "services/scadenze/f24_service.h"
 
 #include <QThreadPool>
 

@@ -8,8 +8,8 @@
 #include "core/money.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "services/scadenzario/chiave_scadenza.h"
 #include "services/comuni/registro_annuale.h"
+#include "services/scadenzario/chiave_scadenza.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "localbackend/backend_http.h"
 #include "core/json.h"
+#include "localbackend/backend_http.h"
 #include "localbackend/database.h"
 #include "support/local_backend_process.h"
 

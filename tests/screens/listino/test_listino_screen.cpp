@@ -3,11 +3,11 @@
 #include "support/service_test.h"
 #include "support/ui_test.h"
 
+#include "screens/home/shell_destinazioni.h"
 #include "screens/listino/form_prodotto.h"
 #include "screens/listino/listino_screen.h"
 #include "screens/listino/prodotti_model.h"
 #include "screens/listino/prodotto_delegate.h"
-#include "screens/home/shell_destinazioni.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_dialog.h"

@@ -7,9 +7,9 @@
 #include "support/wait_for.h"
 
 #include "platform/clock.h"
-#include "services/scadenze/f24_service.h"
 #include "services/incassi/incassi_service.h"
 #include "services/profilo/profilo_service.h"
+#include "services/scadenze/f24_service.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/import_progress.h"
 

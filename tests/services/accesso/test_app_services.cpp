@@ -5,10 +5,10 @@
 #include "platform/platform.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
-#include "services/home/aggiornamenti_service.h"
-#include "services/assistente/ai_consent_service.h"
 #include "services/accesso/biometric_service.h"
 #include "services/accesso/onboarding_service.h"
+#include "services/assistente/ai_consent_service.h"
+#include "services/home/aggiornamenti_service.h"
 #include "support/wait_for.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
-#include "services/assistente/assistente_service.h"
 #include "services/accesso/auth_service.h"
+#include "services/assistente/assistente_service.h"
 #include "services/commercialista/collegamento_commercialista.h"
 #include "services/commercialista/dm_service.h"
 #include "services/commercialista/invite_service.h"

@@ -5,17 +5,17 @@
 #include "services/anagrafica/anagrafica_service.h"
 #include "services/bilancio/bilancio_service.h"
 #include "services/commercialista/dm_service.h"
-#include "services/scadenze/f24_service.h"
+#include "services/commercialista/invite_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/fic_service.h"
 #include "services/incassi/incassi_service.h"
-#include "services/commercialista/invite_service.h"
+#include "services/incassi/ondara_sync_service.h"
 #include "services/listino/listino_service.h"
 #include "services/notifiche/notifiche_service.h"
-#include "services/incassi/ondara_sync_service.h"
 #include "services/profilo/profilo_service.h"
-#include "services/scadenze/salvadanaio_service.h"
 #include "services/scadenzario/scadenzario_service.h"
+#include "services/scadenze/f24_service.h"
+#include "services/scadenze/salvadanaio_service.h"
 
 #include <QTest>
 

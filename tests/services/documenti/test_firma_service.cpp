@@ -3,8 +3,8 @@
 #include "services/fatture/invoices_test_support.h"
 
 #include "backend/rest_exceptions.h"
-#include "services/fatture/fattura_pdf_service.h"
 #include "services/documenti/firma_service.h"
+#include "services/fatture/fattura_pdf_service.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
