@@ -6,6 +6,7 @@
 #include "screens/commercialista/segui_fondo.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_scorrimento.h"
 #include "widgets/bv_snack.h"
 
 #include <QDebug>
@@ -68,12 +69,7 @@ CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partner
     m_righe->setContentsMargins(16, 8, 16, 8);
     m_righe->setSpacing(8);
     m_righe->addStretch(1);
-    m_scorrimento = new QScrollArea;
-    m_scorrimento->setWidgetResizable(true);
-    m_scorrimento->setFrameShape(QFrame::NoFrame);
-    m_scorrimento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scorrimento->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_scorrimento->setWidget(m_elenco);
+    m_scorrimento = bvScorrimento(m_elenco);
     m_scorrimento->hide();
     m_fondo = new SeguiFondo(m_scorrimento);
     v->addWidget(m_scorrimento, 1);
