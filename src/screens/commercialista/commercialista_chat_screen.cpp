@@ -27,8 +27,10 @@ QWidget* iniziale(const QString& nome, int lato, QWidget* parent)
     auto* l = new BvLabel(t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper(), BvTextStyle{lato * 0.42, 700}, parent);
     l->setAlignment(Qt::AlignCenter);
     l->setFixedSize(lato, lato);
-    l->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #b259f0, stop:1 #ff5e9c);"
-                                    " border-radius: %1px;").arg(lato / 2));
+    l->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);"
+                                    " border-radius: %3px;")
+                         .arg(BvColors::violet.name(), BvColors::pink.name())
+                         .arg(lato / 2));
     return l;
 }
 

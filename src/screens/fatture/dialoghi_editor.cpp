@@ -50,7 +50,7 @@ QCoro::Task<bool> domanda(QWidget* context, QString titolo, QString testo, QStri
     d->addAction(no, 0);
     QPushButton* b = d->addAction(si, 1);
     if (siAvviso)
-        b->setStyleSheet(QStringLiteral("color: #ffb450;"));
+        b->setStyleSheet(QStringLiteral("color: %1;").arg(BvColors::amber.name()));
     const int esito = co_await d->exec();
     co_return esito == 1;
 }
