@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 
 // The palette of the only theme. The constant colours are usable wherever a
 // constant is needed; the translucent whites are computed.
@@ -17,6 +18,9 @@ struct BvColors
     static constexpr QColor surface{0x2a, 0x1a, 0x55};
     static constexpr QColor surfaceHigh{0x3d, 0x28, 0x70};
     static constexpr QColor lavender{0xb9, 0xae, 0xe0};
+    static constexpr QColor orchid{0xb5, 0x4d, 0xe0};    // the lower tint of the glass button
+    static constexpr QColor bgMap{0x17, 0x10, 0x36};     // under the map's tiles
+    static constexpr QColor bgPreview{0x1a, 0x12, 0x30}; // the dark head of the logo's preview
     static constexpr QColor white{0xff, 0xff, 0xff};
     static constexpr QColor black{0x00, 0x00, 0x00};
 
@@ -30,6 +34,8 @@ struct BvPalette
 {
     // The neutral segment of a composition bar: all remaining items.
     static QColor neutro(); // white at 0.22
+    // The other segments, by rank; past the last the list starts over.
+    static const QList<QColor>& segmenti();
 };
 
 // `color` at `opacity` (0..1): "pink at 0.13" is bvAlpha(BvColors::pink, 0.13).

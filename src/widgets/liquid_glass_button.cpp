@@ -53,7 +53,7 @@ void LiquidGlassButton::paintBackground(QPainter& p, const QRectF& box)
     }
     QLinearGradient fill(box.topLeft(), box.bottomRight());
     fill.setColorAt(0, bvAlpha(BvColors::pink, 0.60));
-    fill.setColorAt(1, bvAlpha(QColor(0xb5, 0x4d, 0xe0), 0.48));
+    fill.setColorAt(1, bvAlpha(BvColors::orchid, 0.48));
     p.fillPath(shape, fill);
     // The sheen: the top 18 px, white fading out.
     QLinearGradient sheen(box.topLeft(), QPointF(box.left(), box.top() + kSheen));

@@ -1,12 +1,15 @@
 // The kit's list page on a small model of its own: which signal a tap gives
 // at each width, the zones of a card, the empty view rebuilt only when its
-// key changes, and the detail keyed by the row's id.
+// key changes, and the detail keyed by the row's id. Then the picker page
+// built on it, keeping the records or picking one.
 #include "support/ui_test.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_card_lista.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_modello_lista.h"
+#include "widgets/bv_navigator.h"
 #include "widgets/bv_pagina_lista.h"
+#include "widgets/bv_pagina_scelta.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -80,6 +83,27 @@ struct Banco
     {
         const QRect r = pagina->lista()->visualRect(modello->index(riga));
         return daDestra < 0 ? QPoint(r.left() + 30, r.top() + 20) : QPoint(r.right() - daDestra, r.top() + 20);
+    }
+};
+
+// A screen on the picker page, as the client registry and the price list are.
+class Elenco : public BvPaginaScelta
+{
+public:
+    explicit Elenco(bool scegli) : Elenco(new Nomi, scegli) {}
+
+    Nomi* modello;
+
+private:
+    Elenco(Nomi* nomi, bool scegli)
+        : BvPaginaScelta(nomi, new Card, scegli,
+                         {QStringLiteral("Voci"), QStringLiteral("Scegli voce"), QStringLiteral("Scegli una voce."),
+                          QStringLiteral("Cerca")}),
+          modello(nomi)
+    {
+        monta();
+        modello->setNomi({QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Gamma")});
+        mostraCaricato();
     }
 };
 
@@ -192,6 +216,64 @@ private Q_SLOTS:
         b.pagina->mostraContenuto();
         QVERIFY(b.pagina->vuoto() && b.pagina->vuoto() != primo);
         QCOMPARE(costruiti, 2);
+    }
+
+    void thePickerGivesTheRowAndGoesBack_data()
+    {
+        QTest::addColumn<bool>("scegli");
+        QTest::addColumn<int>("larghezza");
+        QTest::addColumn<QString>("titolo");
+        QTest::addColumn<QString>("segnale");
+        QTest::newRow("keeping") << false << 700 << QStringLiteral("Voci") << QStringLiteral("aperto");
+        QTest::newRow("picking, wide") << true << 1000 << QStringLiteral("Scegli voce") << QStringLiteral("scelto");
+    }
+    void thePickerGivesTheRowAndGoesBack()
+    {
+        QFETCH(bool, scegli);
+        QFETCH(int, larghezza);
+        QFETCH(QString, titolo);
+        QFETCH(QString, segnale);
+        auto* sotto = new BvLabel(QStringLiteral("Sotto"));
+        auto finestra = TestUi::finestra(sotto, QSize(larghezza, 700));
+        QPointer<Elenco> elenco = new Elenco(scegli);
+        BvNavigator::push(sotto, elenco);
+        TestUi::settleLayouts();
+        QCOMPARE(elenco->titolo(), titolo);
+        QVERIFY(elenco->caricato());
+        QVERIFY(!elenco->pagina()->duePannelli());
+        QSignalSpy scelto(elenco.data(), &BvPaginaScelta::scelto);
+        QSignalSpy aperto(elenco.data(), &BvPaginaScelta::aperto);
+        const QRect r = elenco->lista()->visualRect(elenco->modello->index(1));
+        TestUi::clic(elenco->lista()->viewport(), QPoint(r.left() + 30, r.top() + 20));
+        QSignalSpy& dato = segnale == QLatin1String("scelto") ? scelto : aperto;
+        QCOMPARE(scelto.count() + aperto.count(), 1);
+        QCOMPARE(dato.count(), 1);
+        QCOMPARE(dato.first().first().toString(), QStringLiteral("id-Beta"));
+        if (scegli)
+            QTRY_VERIFY(BvNavigator::pages(sotto).isEmpty());
+        else
+            QCOMPARE(BvNavigator::pages(sotto), QList<QWidget*>{elenco.data()});
+    }
+
+    void theEmptyViewKnowsWhetherASearchIsTyped()
+    {
+        Elenco* elenco = new Elenco(false);
+        auto finestra = TestUi::finestra(elenco, QSize(700, 700));
+        QList<bool> chiesti;
+        elenco->setVuoto([&chiesti](bool cercando) {
+            chiesti << cercando;
+            return new BvLabel(cercando ? QStringLiteral("Nessuna voce trovata") : QStringLiteral("Nessuna voce"));
+        });
+        TestUi::scrivi(elenco->campoRicerca(), QStringLiteral("zz"));
+        QVERIFY(elenco->cercando());
+        QCOMPARE(chiesti, QList<bool>{true});
+        TestUi::scrivi(elenco->campoRicerca(), QStringLiteral("  "));
+        QVERIFY(!elenco->cercando());
+        QVERIFY(!elenco->vuoto());
+        elenco->modello->setNomi({});
+        elenco->mostraCaricato();
+        QCOMPARE(chiesti, (QList<bool>{true, false}));
+        QCOMPARE(qobject_cast<BvLabel*>(elenco->vuoto())->text(), QStringLiteral("Nessuna voce"));
     }
 };
 

@@ -38,26 +38,32 @@
 using namespace std::chrono_literals;
 
 AnagraficaClientiScreen::AnagraficaClientiScreen(bool scegli, QWidget* parent)
-    : GlassBackground(nullptr, parent), m_scegli(scegli), m_modello(new ClientiModel(this)),
-      m_delegate(new ClienteDelegate(scegli, this)),
-      m_pagina(new BvPaginaLista(m_modello, m_delegate,
-                                 QStringLiteral("Scegli un cliente per vedere qui il suo estratto conto."), !scegli))
+    : AnagraficaClientiScreen(new ClientiModel, new ClienteDelegate(scegli), scegli, parent)
+{
+}
+
+AnagraficaClientiScreen::AnagraficaClientiScreen(ClientiModel* modello, ClienteDelegate* delegate, bool scegli,
+                                                 QWidget* parent)
+    : BvPaginaScelta(modello, delegate, scegli,
+                     {QStringLiteral("Anagrafica clienti"), QStringLiteral("Scegli cliente"),
+                      QStringLiteral("Scegli un cliente per vedere qui il suo estratto conto."),
+                      QStringLiteral("Cerca per nome, P.IVA o comune")},
+                     parent),
+      m_modello(modello), m_delegate(delegate)
 {
     setObjectName(QStringLiteral("anagraficaClientiScreen"));
-    auto* barra = new BvBarraTitolo(scegli ? QStringLiteral("Scegli cliente") : QStringLiteral("Anagrafica clienti"));
-    barra->setObjectName(QStringLiteral("barraTitolo"));
     if (!scegli) {
         m_completa = new BvAzioneAttesa("auto_fix_high", QStringLiteral("Completa PEC e dati mancanti dai registri"),
                                         [this] { completaMancanti(); });
-        barra->addAzione(m_completa);
+        barra()->addAzione(m_completa);
     }
     m_importa = new BvAzioneAttesa("cloud_download", QStringLiteral("Importa da Fatture in Cloud"),
                                    [this] { importaDaFic(); });
-    barra->addAzione(m_importa);
+    barra()->addAzione(m_importa);
     componiElenco();
-    setChild(bvPaginaConBarra(barra, m_pagina));
+    monta();
 
-    QPushButton* nuovo = m_pagina->aggiungiNuovo("person_add", QStringLiteral("Nuovo cliente"),
+    QPushButton* nuovo = pagina()->aggiungiNuovo("person_add", QStringLiteral("Nuovo cliente"),
                                                  [this] { modifica(std::nullopt); }, 132);
     nuovo->setObjectName(QStringLiteral("nuovoCliente"));
 
@@ -77,40 +83,33 @@ QCoro::Task<std::optional<ClienteAnagrafica>> AnagraficaClientiScreen::scegliCli
     co_return co_await esito;
 }
 
-QString AnagraficaClientiScreen::titolo() const
-{
-    return findChild<BvBarraTitolo*>(QStringLiteral("barraTitolo"))->titolo();
-}
-
 void AnagraficaClientiScreen::componiElenco()
 {
-    QLineEdit* ricerca = m_pagina->aggiungiRicerca(QStringLiteral("Cerca per nome, P.IVA o comune"));
-    ricerca->setObjectName(QStringLiteral("ricercaClienti"));
-    connect(ricerca, &QLineEdit::textChanged, this, [this] {
-        if (m_caricato && m_modello->rowCount() > 0)
+    campoRicerca()->setObjectName(QStringLiteral("ricercaClienti"));
+    connect(campoRicerca(), &QLineEdit::textChanged, this, [this] {
+        if (caricato() && m_modello->rowCount() > 0)
             selezionaPrimoSeServe();
     });
-    if (!m_scegli) {
+    if (!scegli()) {
         m_registro = BvButtons::outlined(QStringLiteral("Aggiungi da P.IVA o nome"));
         m_registro->setObjectName(QStringLiteral("aggiungiDaRegistro"));
         m_registro->setIcon(BvIcon("travel_explore").toQIcon(18, BvColors::pink));
         m_registro->setIconSize(QSize(18, 18));
         connect(m_registro, &QPushButton::clicked, this, [this] { daRegistro(); });
-        m_pagina->aggiungi(m_registro, 10);
+        pagina()->aggiungi(m_registro, 10);
     }
-    m_pagina->lista()->setObjectName(QStringLiteral("listaClienti"));
-    m_pagina->setVuoto(
-        [this] {
-            return m_pagina->ricerca()->text().trimmed().isEmpty() ? QStringLiteral("vuoto") : QStringLiteral("cerca");
-        },
-        [this] { return creaVuoto(); });
-    connect(m_pagina, &BvPaginaLista::azione, this, &AnagraficaClientiScreen::azione);
-    connect(m_pagina, &BvPaginaLista::aperto, this, &AnagraficaClientiScreen::aperto);
-    connect(m_pagina, &BvPaginaLista::selezionato, this,
+    lista()->setObjectName(QStringLiteral("listaClienti"));
+    setVuoto([this](bool cerca) { return creaVuoto(cerca); });
+    connect(pagina(), &BvPaginaLista::azione, this, &AnagraficaClientiScreen::azione);
+    connect(this, &BvPaginaScelta::scelto, this,
+            [this](const QString& id) { m_esito.consegna(m_modello->cliente(m_modello->rigaDi(id))); });
+    connect(this, &BvPaginaScelta::aperto, this,
+            [this](const QString& id) { modifica(m_modello->cliente(m_modello->rigaDi(id))); });
+    connect(pagina(), &BvPaginaLista::selezionato, this,
             [this](const QString& id) { seleziona(m_modello->cliente(m_modello->rigaDi(id))); });
     // Wide again: the first client shows in the detail if none was chosen.
-    connect(m_pagina, &BvPaginaLista::pannelliCambiati, this, [this](bool due) {
-        if (due && m_caricato)
+    connect(pagina(), &BvPaginaLista::pannelliCambiati, this, [this](bool due) {
+        if (due && caricato())
             selezionaPrimoSeServe();
     });
 }
@@ -119,7 +118,6 @@ void AnagraficaClientiScreen::ascolta()
 {
     m_stream = AnagraficaService::instance().streamClienti();
     m_stream->onValue(this, [this](const QList<ClienteAnagrafica>& clienti) {
-        m_caricato = true;
         m_modello->setClienti(clienti);
         if (m_selezionato) {
             // The detail follows the stored version of the selected client, and goes with it.
@@ -129,7 +127,7 @@ void AnagraficaClientiScreen::ascolta()
                 if (c.id == prima.id)
                     m_selezionato = c;
             if (!m_selezionato)
-                m_pagina->chiudiDettaglio();
+                pagina()->chiudiDettaglio();
             else if (!(*m_selezionato == prima))
                 mostraDettaglio();
             m_modello->setSelezionato(m_selezionato ? prima.id : QString());
@@ -139,7 +137,6 @@ void AnagraficaClientiScreen::ascolta()
     m_stream->onError(this, [this](std::exception_ptr e) {
         // An unreadable registry shows as an empty one: the page has no error state of its own.
         qWarning().noquote() << "[anagrafica] elenco clienti non caricato:" << errorText(e);
-        m_caricato = true;
         m_modello->setClienti({});
         mostraStato();
     });
@@ -147,26 +144,21 @@ void AnagraficaClientiScreen::ascolta()
 
 void AnagraficaClientiScreen::mostraStato()
 {
-    if (!m_caricato) {
-        m_pagina->mostraAttesa();
-        return;
-    }
-    m_pagina->mostraContenuto();
+    mostraCaricato();
     if (m_modello->rowCount() > 0)
         selezionaPrimoSeServe();
 }
 
-QWidget* AnagraficaClientiScreen::creaVuoto()
+QWidget* AnagraficaClientiScreen::creaVuoto(bool cerca)
 {
-    const bool cerca = !m_pagina->ricerca()->text().trimmed().isEmpty();
     m_importaVuoto = nullptr;
     QWidget* azioni = nullptr;
-    if (!m_scegli || !cerca) {
+    if (!scegli() || !cerca) {
         azioni = new QWidget;
         auto* col = new QVBoxLayout(azioni);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(10);
-        if (!m_scegli) {
+        if (!scegli()) {
             auto* registro = BvButtons::filled(QStringLiteral("Cerca nel registro imprese"));
             registro->setObjectName(QStringLiteral("vuotoRegistro"));
             connect(registro, &QPushButton::clicked, this, [this] { daRegistro(); });
@@ -201,17 +193,6 @@ void AnagraficaClientiScreen::azione(const QString& id, int zona)
         elimina(c);
 }
 
-void AnagraficaClientiScreen::aperto(const QString& id)
-{
-    const ClienteAnagrafica c = m_modello->cliente(m_modello->rigaDi(id));
-    if (m_scegli) {
-        m_esito.consegna(c);
-        BvNavigator::pop(this);
-    } else {
-        modifica(c);
-    }
-}
-
 void AnagraficaClientiScreen::seleziona(const ClienteAnagrafica& c)
 {
     const bool stesso = m_selezionato && *m_selezionato == c;
@@ -227,16 +208,16 @@ void AnagraficaClientiScreen::mostraDettaglio()
         if (m_selezionato)
             modifica(*m_selezionato);
     });
-    m_pagina->mostraDettaglio(m_selezionato->id, estratto);
+    pagina()->mostraDettaglio(m_selezionato->id, estratto);
 }
 
 void AnagraficaClientiScreen::selezionaPrimoSeServe()
 {
-    if (m_scegli || m_selezionato)
+    if (scegli() || m_selezionato)
         return;
     // Right after the list is drawn, and only if nothing was chosen meanwhile.
     QTimer::singleShot(0, this, [this] {
-        if (!m_selezionato && m_pagina->duePannelli() && !m_pagina->vuoto() && m_modello->rowCount() > 0)
+        if (!m_selezionato && pagina()->duePannelli() && !vuoto() && m_modello->rowCount() > 0)
             seleziona(m_modello->cliente(0));
     });
 }
@@ -288,7 +269,7 @@ QCoro::Task<> AnagraficaClientiScreen::elimina(ClienteAnagrafica cliente)
     // The detail goes at once, before the list reloads.
     if (m_selezionato && m_selezionato->id == cliente.id) {
         m_selezionato.reset();
-        m_pagina->chiudiDettaglio();
+        pagina()->chiudiDettaglio();
     }
     BvSnack::show(self, QStringLiteral("Cliente eliminato."));
 }

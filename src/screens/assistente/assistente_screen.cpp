@@ -8,6 +8,7 @@
 #include "services/assistente/assistente_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_chip.h"
+#include "widgets/bv_scorrimento.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/flusso_layout.h"
 
@@ -55,12 +56,7 @@ AssistenteScreen::AssistenteScreen(ValueMap contesto, QWidget* parent)
     m_righe->setContentsMargins(16, 8, 16, 8);
     m_righe->setSpacing(8);
     m_righe->addStretch(1);
-    m_scorrimento = new QScrollArea;
-    m_scorrimento->setWidgetResizable(true);
-    m_scorrimento->setFrameShape(QFrame::NoFrame);
-    m_scorrimento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scorrimento->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_scorrimento->setWidget(elenco);
+    m_scorrimento = bvScorrimento(elenco);
     m_fondo = new SeguiFondo(m_scorrimento);
     v->addWidget(m_scorrimento, 1);
 

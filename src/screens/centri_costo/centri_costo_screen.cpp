@@ -48,8 +48,7 @@ namespace {
 
 QColor coloreDelCentro(const QString& id, int rango)
 {
-    static const QList<QColor> tavolozza{QColor(0xFF5E9C), QColor(0xB259F0), QColor(0x635BFF), QColor(0x2FD4C8),
-                                         QColor(0x45D483), QColor(0xFFB450), QColor(0xFF8A5B), QColor(0x7C9CFF)};
+    const QList<QColor>& tavolozza = BvPalette::segmenti();
     if (id == u"altro")
         return BvPalette::neutro();
     return tavolozza.at(rango % tavolozza.size());

@@ -6,6 +6,7 @@
 #include "screens/commercialista/segui_fondo.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_scorrimento.h"
 #include "widgets/bv_snack.h"
 
 #include <QDebug>
@@ -26,8 +27,10 @@ QWidget* iniziale(const QString& nome, int lato, QWidget* parent)
     auto* l = new BvLabel(t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper(), BvTextStyle{lato * 0.42, 700}, parent);
     l->setAlignment(Qt::AlignCenter);
     l->setFixedSize(lato, lato);
-    l->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #b259f0, stop:1 #ff5e9c);"
-                                    " border-radius: %1px;").arg(lato / 2));
+    l->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);"
+                                    " border-radius: %3px;")
+                         .arg(BvColors::violet.name(), BvColors::pink.name())
+                         .arg(lato / 2));
     return l;
 }
 
@@ -68,12 +71,7 @@ CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partner
     m_righe->setContentsMargins(16, 8, 16, 8);
     m_righe->setSpacing(8);
     m_righe->addStretch(1);
-    m_scorrimento = new QScrollArea;
-    m_scorrimento->setWidgetResizable(true);
-    m_scorrimento->setFrameShape(QFrame::NoFrame);
-    m_scorrimento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scorrimento->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_scorrimento->setWidget(m_elenco);
+    m_scorrimento = bvScorrimento(m_elenco);
     m_scorrimento->hide();
     m_fondo = new SeguiFondo(m_scorrimento);
     v->addWidget(m_scorrimento, 1);

@@ -35,8 +35,9 @@ Compositore::Compositore(const QString& suggerimento, QWidget* parent) : QWidget
     m_pulsante->setIconSize(QSize(22, 22));
     m_pulsante->setToolTip(QStringLiteral("Invia"));
     m_pulsante->setCursor(Qt::PointingHandCursor);
-    m_pulsante->setStyleSheet(QStringLiteral("QPushButton { background: #ff5e9c; border: none; border-radius: 22px; }"
-                                             "QPushButton:disabled { background: rgba(255,94,156,0.4); }"));
+    m_pulsante->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 22px; }"
+                                             "QPushButton:disabled { background: rgba(255,94,156,0.4); }")
+                                  .arg(BvColors::pink.name()));
     connect(m_pulsante, &QPushButton::clicked, this, &Compositore::invia);
     m_lato->addWidget(m_pulsante);
     m_spinner = new BvSpinner(22, 2.5, BvColors::white);

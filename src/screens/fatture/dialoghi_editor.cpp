@@ -3,6 +3,7 @@
 #include "theme/bv_colors.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_scorrimento.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -16,12 +17,7 @@ QWidget* corpoScorrevole(const QString& testo)
     auto* l = new BvLabel(testo, {14, 400, BvColors::textDim(), 1.45});
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* s = new QScrollArea;
-    s->setWidget(l);
-    s->setWidgetResizable(true);
-    s->setFrameShape(QFrame::NoFrame);
-    s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    s->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    QScrollArea* s = bvScorrimento(l);
     s->setMinimumWidth(380);
     s->setMaximumHeight(380);
     const int alto = l->heightForWidth(380);
@@ -54,7 +50,7 @@ QCoro::Task<bool> domanda(QWidget* context, QString titolo, QString testo, QStri
     d->addAction(no, 0);
     QPushButton* b = d->addAction(si, 1);
     if (siAvviso)
-        b->setStyleSheet(QStringLiteral("color: #ffb450;"));
+        b->setStyleSheet(QStringLiteral("color: %1;").arg(BvColors::amber.name()));
     const int esito = co_await d->exec();
     co_return esito == 1;
 }

@@ -26,23 +26,27 @@
 #include <QVBoxLayout>
 
 ListinoScreen::ListinoScreen(bool modoScelta, QWidget* parent)
-    : GlassBackground(nullptr, parent), m_modoScelta(modoScelta), m_modello(new ProdottiModel(this)),
-      m_delegate(new ProdottoDelegate(modoScelta, this)),
-      m_pagina(new BvPaginaLista(m_modello, m_delegate, QStringLiteral("Scegli un prodotto per modificarlo qui."),
-                                 !modoScelta))
+    : ListinoScreen(new ProdottiModel, new ProdottoDelegate(modoScelta), modoScelta, parent)
+{
+}
+
+ListinoScreen::ListinoScreen(ProdottiModel* modello, ProdottoDelegate* delegate, bool modoScelta, QWidget* parent)
+    : BvPaginaScelta(modello, delegate, modoScelta,
+                     {QStringLiteral("Listino prodotti"), QStringLiteral("Scegli prodotto"),
+                      QStringLiteral("Scegli un prodotto per modificarlo qui."), QStringLiteral("Cerca prodotto o codice")},
+                     parent),
+      m_modello(modello), m_delegate(delegate)
 {
     setObjectName(QStringLiteral("listinoScreen"));
-    auto* barra = new BvBarraTitolo(modoScelta ? QStringLiteral("Scegli prodotto") : QStringLiteral("Listino prodotti"));
-    barra->setObjectName(QStringLiteral("barraTitolo"));
     if (!modoScelta) {
         m_importa = new BvAzioneAttesa("cloud_download", QStringLiteral("Importa da Fatture in Cloud"),
                                        [this] { importaDaFic(); });
-        barra->addAzione(m_importa);
+        barra()->addAzione(m_importa);
     }
     componiElenco();
-    setChild(bvPaginaConBarra(barra, m_pagina));
+    monta();
 
-    QPushButton* nuovo = m_pagina->aggiungiNuovo("add", QStringLiteral("Nuova voce di listino"),
+    QPushButton* nuovo = pagina()->aggiungiNuovo("add", QStringLiteral("Nuova voce di listino"),
                                                  [this] { modifica(std::nullopt); });
     nuovo->setObjectName(QStringLiteral("nuovoProdotto"));
 
@@ -62,28 +66,21 @@ QCoro::Task<std::optional<ProdottoListino>> ListinoScreen::scegliProdotto(QWidge
     co_return co_await esito;
 }
 
-QString ListinoScreen::titolo() const
-{
-    return findChild<BvBarraTitolo*>(QStringLiteral("barraTitolo"))->titolo();
-}
-
 void ListinoScreen::componiElenco()
 {
-    m_pagina->segnaposto()->setObjectName(QStringLiteral("segnapostoListino"));
-    m_pagina->aggiungiRicerca(QStringLiteral("Cerca prodotto o codice"))
-        ->setObjectName(QStringLiteral("ricercaProdotti"));
-    m_pagina->lista()->setObjectName(QStringLiteral("listaProdotti"));
-    m_pagina->setVuoto(
-        [this] {
-            return m_pagina->ricerca()->text().trimmed().isEmpty() ? QStringLiteral("vuoto") : QStringLiteral("cerca");
-        },
-        [this] { return creaVuoto(); });
-    connect(m_pagina, &BvPaginaLista::azione, this, [this](const QString& id, int zona) {
+    pagina()->segnaposto()->setObjectName(QStringLiteral("segnapostoListino"));
+    campoRicerca()->setObjectName(QStringLiteral("ricercaProdotti"));
+    lista()->setObjectName(QStringLiteral("listaProdotti"));
+    setVuoto([this](bool cerca) { return creaVuoto(cerca); });
+    connect(pagina(), &BvPaginaLista::azione, this, [this](const QString& id, int zona) {
         if (ProdottoDelegate::Zona(zona) == ProdottoDelegate::Zona::Elimina)
             elimina(m_modello->prodotto(m_modello->rigaDi(id)));
     });
-    connect(m_pagina, &BvPaginaLista::aperto, this, &ListinoScreen::aperto);
-    connect(m_pagina, &BvPaginaLista::selezionato, this,
+    connect(this, &BvPaginaScelta::scelto, this,
+            [this](const QString& id) { m_esito.consegna(m_modello->prodotto(m_modello->rigaDi(id))); });
+    connect(this, &BvPaginaScelta::aperto, this,
+            [this](const QString& id) { modifica(m_modello->prodotto(m_modello->rigaDi(id))); });
+    connect(pagina(), &BvPaginaLista::selezionato, this,
             [this](const QString& id) { scegliDallaLista(id); });
 }
 
@@ -91,7 +88,6 @@ void ListinoScreen::ascolta()
 {
     m_stream = ListinoService::instance().streamProdotti();
     m_stream->onValue(this, [this](const QList<ProdottoListino>& prodotti) {
-        m_caricato = true;
         m_modello->setProdotti(prodotti);
         // A product gone from the list (deleted here or elsewhere) leaves the pane:
         // its form would otherwise write it back.
@@ -102,28 +98,18 @@ void ListinoScreen::ascolta()
             if (!resta)
                 deseleziona();
         }
-        mostraStato();
+        mostraCaricato();
     });
     m_stream->onError(this, [this](std::exception_ptr e) {
         // An unreadable list shows as an empty one.
         qWarning().noquote() << "[listino] elenco prodotti non caricato:" << errorText(e);
-        m_caricato = true;
         m_modello->setProdotti({});
-        mostraStato();
+        mostraCaricato();
     });
 }
 
-void ListinoScreen::mostraStato()
+QWidget* ListinoScreen::creaVuoto(bool cerca)
 {
-    if (m_caricato)
-        m_pagina->mostraContenuto();
-    else
-        m_pagina->mostraAttesa();
-}
-
-QWidget* ListinoScreen::creaVuoto()
-{
-    const bool cerca = !m_pagina->ricerca()->text().trimmed().isEmpty();
     QWidget* vuoto = cerca ? new BvVuoto("search_off", QStringLiteral("Nessun prodotto trovato"),
                                          QStringLiteral("Prova con una parte del nome o col codice."))
                            : new BvVuoto("inventory_2", QStringLiteral("Listino vuoto"),
@@ -131,17 +117,6 @@ QWidget* ListinoScreen::creaVuoto()
                                                         "solo: quando emetti una fattura puoi salvare le righe qui."));
     vuoto->setObjectName(QStringLiteral("vuotoListino"));
     return vuoto;
-}
-
-void ListinoScreen::aperto(const QString& id)
-{
-    const ProdottoListino p = m_modello->prodotto(m_modello->rigaDi(id));
-    if (m_modoScelta) {
-        m_esito.consegna(p);
-        BvNavigator::pop(this);
-    } else {
-        modifica(p);
-    }
 }
 
 QCoro::Task<> ListinoScreen::scegliDallaLista(QString id)
@@ -177,14 +152,14 @@ void ListinoScreen::seleziona(const ProdottoListino& p)
     col->setContentsMargins(8, 8, 20, 20);
     col->addWidget(new GlassCard(form, QMargins(4, 8, 4, 8)));
     col->addStretch(1);
-    m_pagina->mostraDettaglio(p.id, pannello);
+    pagina()->mostraDettaglio(p.id, pannello);
 }
 
 void ListinoScreen::deseleziona()
 {
     m_selezionato.reset();
     m_formPannello = nullptr;
-    m_pagina->chiudiDettaglio();
+    pagina()->chiudiDettaglio();
 }
 
 QCoro::Task<> ListinoScreen::modifica(std::optional<ProdottoListino> prodotto)

@@ -23,7 +23,7 @@ NotificheBell::NotificheBell(QWidget* parent) : QWidget(parent)
     m_pulsante->setGeometry(0, 4, 40, 40);
     m_badge = new BvLabel(QString(), BvTextStyle{10, 700}, this);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(QStringLiteral("background: #ff5e9c; border-radius: 8px; padding: 0 4px;"));
+    m_badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 0 4px;").arg(BvColors::pink.name()));
     m_badge->hide();
     mostra(0);
     m_stream = NotificheService::instance().countNonLette();

@@ -56,7 +56,7 @@ QWidget* card(const NotificaItem& n)
         auto* punto = new QWidget;
         punto->setObjectName(QStringLiteral("puntoNonLetta"));
         punto->setFixedSize(8, 8);
-        punto->setStyleSheet(QStringLiteral("background: #ff5e9c; border-radius: 4px;"));
+        punto->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(BvColors::pink.name()));
         riga->addWidget(punto, 0, Qt::AlignVCenter);
     }
     riga->addStretch(1);

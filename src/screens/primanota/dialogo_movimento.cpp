@@ -113,7 +113,7 @@ DialogoMovimento::DialogoMovimento(QWidget* context, std::optional<MovimentoPrim
 
     if (m_originale) {
         m_elimina = addAction(QStringLiteral("Elimina"), kDismissed);
-        m_elimina->setStyleSheet(QStringLiteral("color: #ff6e6e;"));
+        m_elimina->setStyleSheet(QStringLiteral("color: %1;").arg(BvColors::red.name()));
         disconnect(m_elimina, &QPushButton::clicked, this, nullptr);
         connect(m_elimina, &QPushButton::clicked, this, [this] { elimina(); });
     }

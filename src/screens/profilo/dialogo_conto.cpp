@@ -85,7 +85,7 @@ DialogoConto::DialogoConto(QWidget* context, const std::optional<ContoPagamento>
 
     if (conto) {
         m_elimina = addAction(QStringLiteral("Elimina"), kElimina);
-        m_elimina->setStyleSheet(QStringLiteral("color: #ff6e6e;"));
+        m_elimina->setStyleSheet(QStringLiteral("color: %1;").arg(BvColors::red.name()));
     }
     addAction(QStringLiteral("Annulla"), kDismissed);
     m_salva = addAction(QStringLiteral("Salva"), kSalva);

@@ -59,7 +59,7 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), 12, 12);
         p.setClipPath(clip);
-        p.fillRect(testata, QColor(0x1a, 0x12, 0x30));
+        p.fillRect(testata, BvColors::bgPreview);
         QLinearGradient g(0, 0, width(), 0);
         g.setColorAt(0, BvColors::pink);
         g.setColorAt(0.5, BvColors::violet);

@@ -40,7 +40,7 @@ SezioneAccount::SezioneAccount(QWidget* parent) : QWidget(parent)
     col->addWidget(cambiaPwd, 0, Qt::AlignHCenter);
     auto* esci = BvButtons::text(QStringLiteral("Esci"));
     esci->setIcon(BvIcon("logout").toQIcon(18, BvColors::red));
-    esci->setStyleSheet(QStringLiteral("color: #ff6e6e;"));
+    esci->setStyleSheet(QStringLiteral("color: %1;").arg(BvColors::red.name()));
     connect(esci, &QPushButton::clicked, this, [] { AuthService::instance().signOut(); });
     col->addWidget(esci, 0, Qt::AlignHCenter);
     auto* elimina = BvButtons::text(QStringLiteral("Elimina account"));
@@ -70,7 +70,7 @@ QCoro::Task<> SezioneAccount::_eliminaAccount()
                                           "incassi, le fatture e gli F24 importati, e il tuo account. Vuoi procedere?"));
     d->setObjectName(QStringLiteral("eliminaAccount"));
     d->addAction(QStringLiteral("Annulla"), 0);
-    d->addAction(QStringLiteral("Elimina"), 1)->setStyleSheet(QStringLiteral("color: #ff6e6e; font-weight: 800;"));
+    d->addAction(QStringLiteral("Elimina"), 1)->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(BvColors::red.name()));
     const int r = co_await d->exec();
     if (!self || r != 1)
         co_return;

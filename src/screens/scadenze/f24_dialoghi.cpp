@@ -159,7 +159,7 @@ QCoro::Task<std::optional<QDateTime>> confermaScadenza(QWidget* contesto, std::o
         } else {
             campo->setText(QStringLiteral("Scegli la data"));
             campo->setIcon(BvIcon("event").toQIcon(18, BvColors::red));
-            campo->setStyleSheet(QStringLiteral("color: #ff6e6e; border-color: #ff6e6e;"));
+            campo->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(BvColors::red.name()));
         }
         conferma->setEnabled(scelta->has_value());
     };
@@ -288,7 +288,7 @@ QCoro::Task<bool> confermaElimina(QWidget* contesto, QString titolo, QString tes
     d->addAction(QStringLiteral("Annulla"), 0);
     QPushButton* elimina = d->addAction(QStringLiteral("Elimina"), 1);
     elimina->setObjectName(QStringLiteral("confermaEliminaSi"));
-    elimina->setStyleSheet(QStringLiteral("color: #ff6e6e;"));
+    elimina->setStyleSheet(QStringLiteral("color: %1;").arg(BvColors::red.name()));
     co_return co_await d->exec() == 1;
 }
 

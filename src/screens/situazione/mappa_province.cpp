@@ -142,7 +142,7 @@ void MappaProvince::paintEvent(QPaintEvent*)
     QPainterPath forma;
     forma.addRoundedRect(QRectF(rect()), kRaggio, kRaggio);
     p.setClipPath(forma);
-    p.fillRect(rect(), QColor(0x17, 0x10, 0x36));
+    p.fillRect(rect(), BvColors::bgMap);
     disegnaTile(p);
     disegnaBolle(p);
     disegnaCornice(p);
@@ -215,7 +215,7 @@ void MappaProvince::disegnaBolle(QPainter& p)
             continue;
         const QPointF c = aSchermo(b.posizione);
         const QRectF box(c.x() - 24, c.y() - 8, 48, 16);
-        p.setPen(QColor(0, 0, 0, 150));
+        p.setPen(bvAlpha(BvColors::black, 0.59));
         p.drawText(box.translated(0, 1), Qt::AlignCenter, b.nome);
         p.setPen(BvColors::white);
         p.drawText(box, Qt::AlignCenter, b.nome);
@@ -232,7 +232,7 @@ void MappaProvince::disegnaCornice(QPainter& p)
     const QFontMetricsF fm(f);
     const QRectF box(width() - fm.horizontalAdvance(testo) - 16, height() - 20, fm.horizontalAdvance(testo) + 12, 16);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 120));
+    p.setBrush(bvAlpha(BvColors::black, 0.47));
     p.drawRoundedRect(box, 4, 4);
     p.setPen(BvColors::textDim());
     p.drawText(box, Qt::AlignCenter, testo);
@@ -241,7 +241,7 @@ void MappaProvince::disegnaCornice(QPainter& p)
         p.setFont(f);
         const QRectF nota(12, 12, std::min<qreal>(width() - 24, 520), 22);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 110));
+        p.setBrush(bvAlpha(BvColors::black, 0.43));
         p.drawRoundedRect(nota, 6, 6);
         p.setPen(BvColors::textDim());
         p.drawText(nota.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,

@@ -260,7 +260,7 @@ private Q_SLOTS:
         // The price list opens over the window as the picker.
         auto picker = [&app]() -> ListinoScreen* {
             for (ListinoScreen* s : app.findChildren<ListinoScreen*>())
-                if (s->modoScelta())
+                if (s->scegli())
                     return s;
             return nullptr;
         };

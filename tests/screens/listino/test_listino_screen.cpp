@@ -188,7 +188,7 @@ private Q_SLOTS:
             m_screen = qobject_cast<ListinoScreen*>(d.builder(nullptr));
             QVERIFY(m_screen);
             m_window = finestra(m_screen);
-            QVERIFY(!m_screen->modoScelta());
+            QVERIFY(!m_screen->scegli());
             QTRY_VERIFY_WITH_TIMEOUT(m_screen->caricato(), 20000);
             return;
         }
