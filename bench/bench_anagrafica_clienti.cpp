@@ -1,6 +1,7 @@
 // The client registry with 3,000 clients against the real local backend on
 // loopback, offscreen: the time to open the screen with the whole list, to
 // scroll it end to end, and to filter it by a town. Medians of a few runs.
+#include "metro.h"
 #include "bench_support.h"
 
 #include "screens/anagrafica/anagrafica_clienti_screen.h"
@@ -26,6 +27,7 @@ constexpr int kGiri = 5;
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     BancoProva banco(argc, argv);
     QTextStream& out = banco.out();
     QTemporaryDir cartella;

@@ -10,6 +10,7 @@
 //                      [--schermo lista,dashboard,scadenzario,primanota]
 //   bench_anno_azienda --una <invoices> [--seme FILE] ...   one size in this process
 //                                                          (what the profilers run)
+#include "metro.h"
 #include "bench_support.h"
 
 #include "localbackend/seed/anno_azienda.h"
@@ -317,6 +318,7 @@ void tabella(QTextStream& out, const QList<int>& dimensioni, const QMap<int, Cif
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     BancoProva banco(argc, argv);
     QTextStream& out = banco.out();
     Opzioni o;

@@ -5,6 +5,7 @@
 //
 //   bench_backend_carico [--secondi 60] [--client 50] [--fatture 10000]
 //                        [--taglie 1000,10000,50000] [--backend EXE]
+#include "metro.h"
 #include "core/json.h"
 #include "core/value.h"
 #include "localbackend/seed/anno_azienda.h"
@@ -358,6 +359,7 @@ std::pair<double, double> newest50Ms(quint16 port, const QByteArray& token, int*
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const auto arg = [&](const char* name, const QString& fallback) {

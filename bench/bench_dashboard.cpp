@@ -3,6 +3,7 @@
 // directly: the time from opening the page to its first paint with every
 // list and card arrived and the dashboard built. Medians of a few runs; the
 // goal is under 150 ms.
+#include "metro.h"
 #include "bench_support.h"
 
 #include "platform/clock.h"
@@ -25,6 +26,7 @@ constexpr int kGiri = 9;
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     BancoProva banco(argc, argv);
     QTextStream& out = banco.out();
     if (!banco.avvia(LocalBackendProcess::demoSeedFile()))

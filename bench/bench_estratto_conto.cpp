@@ -3,6 +3,7 @@
 // and read as the reconciliation reads it: the file's bytes, then the movements.
 // Prints MB/s (median of 5 readings) and the peak memory the reading adds, per
 // byte of input (the process's peak resident size, reset before each reading).
+#include "metro.h"
 #include "core/readers/estratto_conto_reader.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,7 @@ QString writeStatement(const QString& path, qint64 size)
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 // 300-row invoice over several pages, 50 runs each after a warm-up. Prints the
 // median and mean of each in ms, and with --payload DIR writes the two payloads
 // as JSON so another builder can lay out the same documents.
+#include "metro.h"
 #include "core/json.h"
 #include "services/fatture/fattura_pdf_service.h"
 
@@ -74,6 +75,7 @@ Tempi misura(const PayloadFattura& payload)
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QString cartellaPayload;

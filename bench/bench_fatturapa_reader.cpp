@@ -11,6 +11,7 @@
 // DIR writes it out. --cartella DIR also times every .xml file of DIR (the
 // golden folders' plain files, for one). With --file PATH [--volte N] it only
 // reads that one file N times (for callgrind and perf).
+#include "metro.h"
 #include "core/readers/fattura_xml_reader.h"
 #include "localbackend/functions/fatturapa_payload.h"
 #include "localbackend/functions/fatturapa_writer.h"
@@ -331,6 +332,7 @@ int unFile(const QString& path, int volte, QTextStream& out)
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const QStringList args = app.arguments();

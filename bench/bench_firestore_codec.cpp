@@ -1,6 +1,7 @@
 // Decodes a :runQuery reply of a year's issued invoices (10,000 unless given)
 // into rows and encodes them back, and prints the throughput of both and the
 // heap the decoded rows hold. Run it on one core: taskset -c N.
+#include "metro.h"
 #include "backend/firestore_codec.h"
 
 #include <QDateTime>
@@ -130,6 +131,7 @@ QByteArray freshReply(const QByteArray& reply)
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     QTextStream out(stdout);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     QByteArray reply;

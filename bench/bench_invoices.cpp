@@ -1,6 +1,7 @@
 // Builds 10,000 invoice payloads of 1 to 50 rows with their totals and encodes
 // each as the stored document JSON, then reads a year of 5,000 register entries;
 // prints the time per invoice of both (goal: under 20 µs each).
+#include "metro.h"
 #include "backend/firestore_codec.h"
 #include "core/models/fattura_doc.h"
 #include "core/models/payload_fattura.h"
@@ -84,6 +85,7 @@ ValueMap voce(int n)
 
 int main()
 {
+    BancoMetro::stampa();
     QTextStream out(stdout);
     const ValueMap ced = cedente();
     QList<DatiPayloadFattura> ingressi;

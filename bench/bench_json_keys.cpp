@@ -1,5 +1,6 @@
 // Parses JSON objects of growing numbers of keys and prints the time per key:
 // with the map's index it stays flat as the object grows.
+#include "metro.h"
 #include "core/json.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 
 int main()
 {
+    BancoMetro::stampa();
     QTextStream out(stdout);
     for (const int keys : {1000, 10000, 50000, 120000, 200000}) {
         QByteArray text = "{";

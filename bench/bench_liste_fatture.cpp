@@ -2,6 +2,7 @@
 // year of 10,000, against the real local backend on loopback, offscreen: the
 // time from opening the list to its first painted cards, and from a typed
 // search to the filtered cards painted. Medians of a few runs.
+#include "metro.h"
 #include "bench_support.h"
 #include "support/backend_fixture.h"
 #include "support/local_backend_process.h"
@@ -100,6 +101,7 @@ void stampa(QTextStream& out, const QString& titolo, const Misure& m, const QStr
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     BancoProva banco(argc, argv);
     QTextStream& out = banco.out();
     if (!banco.avvia(LocalBackendProcess::demoSeedFile()))

@@ -1,5 +1,6 @@
 // A year's cash book derived, totalled and written as CSV, and cost-centre
 // proposals for a batch of new items: median times over a few runs.
+#include "metro.h"
 #include "core/contabilita/proposte_centri.h"
 #include "core/contabilita/registro_prima_nota.h"
 #include "core/models/f24_pagamento.h"
@@ -37,6 +38,7 @@ double mediana(const std::function<void()>& f, int volte = 15)
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     QCoreApplication app(argc, argv);
     QList<Incasso> incassi;
     for (int i = 0; i < 5000; ++i) {

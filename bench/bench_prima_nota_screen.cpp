@@ -8,6 +8,7 @@
 //   bench_prima_nota_screen demo | <n> | azienda:<invoices> ...
 //                                           only those (one process each gives clean memory figures);
 //                                           azienda: the generated company year of that many invoices
+#include "metro.h"
 #include "bench_support.h"
 #include "support/backend_fixture.h"
 #include "support/local_backend_process.h"
@@ -140,6 +141,7 @@ void stampa(QTextStream& out, const QString& titolo, int giri, const Misure& m)
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     BancoProva banco(argc, argv);
     QTextStream& out = banco.out();
     QStringList casi = QCoreApplication::arguments().mid(1);

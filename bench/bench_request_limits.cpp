@@ -2,6 +2,7 @@
 // document read and write, a body of 200,000 keys refused by the key cap with
 // the time a second client waits meanwhile, and the refusal of an endless header
 // and of an oversized Content-Length.
+#include "metro.h"
 #include "support/local_backend_process.h"
 
 #include "core/json.h"
@@ -82,6 +83,7 @@ double refusal(quint16 port, const QByteArray& head, int* status)
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     QCoreApplication app(argc, argv);
     LocalBackendProcess backend;
     const QUrl base = backend.start();

@@ -1,6 +1,7 @@
 // The reconciliation's matching pass: 2,000 bank movements against 1,000 open
 // invoices a side, with the default tolerance and window. Prints the median of
 // several runs; the goal is under 50 ms.
+#include "metro.h"
 #include "core/riconciliazione.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    BancoMetro::stampa();
     QCoreApplication app(argc, argv);
     QRandomGenerator rng(20261216);
     const QDate inizio(2026, 1, 1);

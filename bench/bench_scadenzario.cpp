@@ -4,6 +4,7 @@
 // items, merged and deduplicated, at 5,000 and 10,000 records. Prints the
 // median time of one merge; the goal is under 15 ms. The records reach the
 // merge as the screen gets them: decoded from a query reply.
+#include "metro.h"
 #include "backend/firestore_codec.h"
 #include "core/models/scadenza_fattura.h"
 #include "services/scadenzario/scadenzario_service.h"
@@ -147,6 +148,7 @@ void misuraBenchScad(QTextStream& out, int quante)
 
 int main()
 {
+    BancoMetro::stampa();
     QTextStream out(stdout);
     misuraBenchScad(out, 5000);
     misuraBenchScad(out, 10000);

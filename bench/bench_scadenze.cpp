@@ -3,6 +3,7 @@
 // forms. Prints the median time of one rebuild; the goal is under 5 ms. The
 // second figure is the same year through the screen's own computation (an
 // ordinary user with monthly VAT: estimate, calendar, settlements, coverage, recap).
+#include "metro.h"
 #include "core/fiscale/copertura_scadenze.h"
 #include "core/fiscale/iva_engine.h"
 #include "core/fiscale/ordinario_engine.h"
@@ -150,6 +151,7 @@ std::vector<double> tempiDi(F&& f, double& controllo)
 
 int main()
 {
+    BancoMetro::stampa();
     const QList<FatturaDoc> fatture = registro();
     const QList<Incasso> collezioni = incassi();
     const QList<F24Pagamento> f24 = moduli();

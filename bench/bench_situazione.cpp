@@ -3,6 +3,7 @@
 // credit notes and rejected ones), 5,000 register entries (half received, a
 // fifth of the issued ones the same invoices) and 2,000 registry clients.
 // Prints the median time of one computation; the goal is under 100 ms.
+#include "metro.h"
 #include "core/situazione/situazione_calcolo.h"
 #include "services/scadenzario/scadenzario_service.h"
 
@@ -106,6 +107,7 @@ QList<ValueMap> clientiBenchSit()
 
 int main()
 {
+    BancoMetro::stampa();
     SituazioneSorgenti s;
     s.emesse = emesseBenchSit();
     s.registro = registroBenchSit();

@@ -79,6 +79,7 @@ t2=$EPOCHREALTIME
 c2=$(cpu)
 setup_s=$(seconds "$t0" "$t1")
 build_s=$(seconds "$t1" "$t2")
+"${pin[@]}" "$build/bench/bench_metro" || true
 echo "set-up: $(minutes "$setup_s")"
 echo "clean build on $ncores cores ($cores), compiler cache off: $(minutes "$build_s")" \
      "(processor time $(minutes $((c2 - c1))))"

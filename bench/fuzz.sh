@@ -14,6 +14,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "[fuzz] no targets in $build/fuzz: build first" >&2; exit 1; }
+[ -x "$build/bench/bench_metro" ] && "$build/bench/bench_metro"
 status=0
 for t in "${targets[@]}"; do
   found="$build/fuzz/found_$t"

@@ -16,6 +16,12 @@ bench_bin() {
     echo "[bench] $bin missing: cmake --build $build --target $1"
     exit 1
   fi
+  metro
+}
+
+# The machine yardstick beside the figures, when it is built.
+metro() {
+  if [ -x "$build/bench/bench_metro" ]; then "$build/bench/bench_metro"; else echo "[bench] bench_metro not built: no yardstick"; fi
 }
 
 run_peer() {

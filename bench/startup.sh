@@ -48,6 +48,7 @@ else
   export QT_QPA_PLATFORM=offscreen
   where="offscreen"
 fi
+[ -x "$build/bench/bench_metro" ] && "$build/bench/bench_metro"
 marker="[host] finestra mostrata al primo fotogramma"
 
 # One run: milliseconds from the start of the process to its first-frame line.
