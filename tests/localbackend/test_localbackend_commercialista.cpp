@@ -360,16 +360,18 @@ private Q_SLOTS:
                                   {{"numero", Typed::str(QStringLiteral("1"))}}, eliminato.idToken)
                      .status,
                  200);
-        QCOMPARE(m_http->call(QStringLiteral("richiediFirmaDocumento"),
-                              ValueMap{{"documentoId", "p1"},
-                                       {"livello", "semplice"},
-                                       {"titolo", "PREVENTIVO"},
-                                       {"pdfBase64", QString::fromLatin1(QByteArray("%PDF-1.4 firma").toBase64())},
-                                       {"email", "firmatario@example.com"},
-                                       {"nome", "Mario Bianchi"}},
-                              eliminato.idToken)
-                     .status,
-                 200);
+        const HttpResult firma = m_http->call(QStringLiteral("richiediFirmaDocumento"),
+                                              ValueMap{{"documentoId", "p1"},
+                                                       {"livello", "semplice"},
+                                                       {"titolo", "PREVENTIVO"},
+                                                       {"pdfBase64", QString::fromLatin1(QByteArray("%PDF-1.4 firma").toBase64())},
+                                                       {"email", "firmatario@example.com"},
+                                                       {"nome", "Mario Bianchi"}},
+                                              eliminato.idToken);
+        QCOMPARE(firma.status, 200);
+        const QUrl pagina(firma.json().value(u"result").toMap().value(u"link").toString());
+        BackendHttp pagine(m_backend.sandboxUrl());
+        QCOMPARE(pagine.send("GET", pagina.path()).status, 200);
         const QString dati = QDir(m_backend.dataDir()).filePath(QStringLiteral("backend.sqlite"));
         {
             Database db(dati);
@@ -414,7 +416,8 @@ private Q_SLOTS:
             QVERIFY(st.step());
             QCOMPARE(st.integer(0), 0);
         }
-        // The files are gone.
+        // The files are gone, and the signing page with them.
+        QCOMPARE(pagine.send("GET", pagina.path()).status, 404);
         QCOMPARE(righe("firma_richieste", eliminato.uid), 0);
         QCOMPARE(righe("sdi_sandbox_invoices", eliminato.uid), 0);
         {
