@@ -52,6 +52,40 @@ AccountStore::AccountStore(Database& db) : m_db(db)
               " created_at INTEGER NOT NULL,"
               " revoked INTEGER NOT NULL DEFAULT 0)");
     m_db.exec("CREATE INDEX IF NOT EXISTS refresh_tokens_uid ON refresh_tokens (uid)");
+    normaliseStoredEmails();
+}
+
+QString AccountStore::normalEmail(const QString& email)
+{
+    return email.normalized(QString::NormalizationForm_KC).toLower();
+}
+
+// Accounts made before addresses were normalised take their normal form, unless
+// another account holds it already: that one keeps its address as it was typed,
+// and signs in with exactly that spelling.
+void AccountStore::normaliseStoredEmails()
+{
+    QList<QPair<QString, QString>> changes;
+    {
+        Statement st = m_db.prepare("SELECT uid, email FROM accounts");
+        while (st.step()) {
+            const QString email = st.text(1);
+            const QString normal = normalEmail(email);
+            if (normal != email)
+                changes.append({st.text(0), normal});
+        }
+    }
+    if (changes.isEmpty())
+        return;
+    Transaction tx(m_db);
+    for (const auto& [uid, normal] : changes) {
+        Statement taken = m_db.prepare("SELECT 1 FROM accounts WHERE email = ?");
+        taken.bind(1, normal);
+        if (taken.step())
+            continue;
+        m_db.prepare("UPDATE accounts SET email = ? WHERE uid = ?").bind(1, normal).bind(2, uid).run();
+    }
+    tx.commit();
 }
 
 std::optional<Account> AccountStore::byUid(const QString& uid) const
@@ -65,8 +99,17 @@ std::optional<Account> AccountStore::byUid(const QString& uid) const
 
 std::optional<Account> AccountStore::byEmail(const QString& email) const
 {
+    const QString normal = normalEmail(email);
+    // An older account whose normal form another one held answers to its own spelling first.
+    const QString typed = email.toLower();
+    if (typed != normal) {
+        Statement st = m_db.prepare(QByteArray(QByteArray(accountColumns) + "WHERE email = ?").constData());
+        st.bind(1, typed);
+        if (st.step())
+            return rowToAccount(st);
+    }
     Statement st = m_db.prepare(QByteArray(QByteArray(accountColumns) + "WHERE email = ?").constData());
-    st.bind(1, email.toLower());
+    st.bind(1, normal);
     if (!st.step())
         return std::nullopt;
     return rowToAccount(st);
@@ -77,7 +120,7 @@ Account AccountStore::create(const QString& email, const QString& password, cons
 {
     Account a;
     a.uid = uid.isEmpty() ? Crypto::randomId(28) : uid;
-    a.email = email.toLower();
+    a.email = normalEmail(email);
     a.passwordHash = passwordHash.isEmpty() ? PasswordHash::make(password) : passwordHash;
     a.createdAtMs = QDateTime::currentMSecsSinceEpoch();
     a.passwordUpdatedAtMs = a.createdAtMs;

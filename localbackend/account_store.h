@@ -9,7 +9,7 @@ class Database;
 struct Account
 {
     QString uid;
-    QString email; // lower case
+    QString email; // normalEmail() of the address
     QString displayName;
     QString passwordHash;
     bool emailVerified = false;
@@ -17,6 +17,9 @@ struct Account
     qint64 lastLoginAtMs = 0;
     qint64 passwordUpdatedAtMs = 0;
     qint64 validSinceSecs = 0;
+
+    // An id token issued (seconds since the epoch) before the account's sessions were last revoked.
+    bool issuedBeforeValidSince(qint64 issuedAtSecs) const { return issuedAtSecs < validSinceSecs; }
 };
 
 // E-mail and password accounts and their refresh tokens. Refresh tokens are
@@ -28,6 +31,11 @@ public:
     enum class RefreshCheck { Valid, Unknown, Revoked };
 
     explicit AccountStore(Database& db);
+
+    // The one spelling of an address that accounts are kept and looked up by:
+    // NFKC (full-width letters and composed accents fold in) and lower case, so
+    // two addresses that read alike are one account.
+    static QString normalEmail(const QString& email);
 
     std::optional<Account> byUid(const QString& uid) const;
     std::optional<Account> byEmail(const QString& email) const;
@@ -49,5 +57,7 @@ public:
     Database& database() const { return m_db; }
 
 private:
+    void normaliseStoredEmails();
+
     Database& m_db;
 };

@@ -18,6 +18,8 @@ struct ApiRequest
     QUrlQuery query;
     QByteArray contentType;
     QByteArray authorization;
+    QByteArray host;   // the Host header, as sent
+    QByteArray origin; // the Origin header browsers add; empty for other clients
     QByteArray body;
 
     // Decoded values of a query parameter, in order (repeated parameters included).

@@ -61,10 +61,10 @@ const FunctionRegistry::Handler* FunctionsApi::handlerOf(const ApiRequest& reque
     return nullptr;
 }
 
-Caller FunctionsApi::callerOf(const ApiRequest& request) const
+Caller FunctionsApi::callerOf(const ApiRequest& request, qint64* issuedAt) const
 {
     try {
-        return m_auth.caller(request.authorization);
+        return m_auth.caller(request.authorization, false, issuedAt);
     } catch (const ApiError&) {
         return std::nullopt;
     }
@@ -99,7 +99,8 @@ ApiReply FunctionsApi::handle(const ApiRequest& request)
     if (request.method != "POST")
         return errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
 
-    const Caller caller = callerOf(request);
+    qint64 issuedAt = 0;
+    const Caller caller = callerOf(request, &issuedAt);
     if (!caller)
         return errorReply(QStringLiteral("UNAUTHENTICATED"),
                           QStringLiteral("The function must be called while authenticated."));
@@ -115,6 +116,7 @@ ApiReply FunctionsApi::handle(const ApiRequest& request)
 
     const std::optional<Account> account = m_stores.accounts.byUid(*caller);
     FunctionContext context = contextFor(*caller, account ? account->email : QString());
+    context.tokenIssuedAt = issuedAt;
     return answer(name, [&] {
         Transaction tx(m_stores.documents.database());
         const Value result = (*handler)(context, body.value(u"data"));

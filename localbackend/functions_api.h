@@ -51,7 +51,7 @@ public:
 
 private:
     const FunctionRegistry::Handler* handlerOf(const ApiRequest& request, QString* name) const;
-    Caller callerOf(const ApiRequest& request) const;
+    Caller callerOf(const ApiRequest& request, qint64* issuedAt = nullptr) const;
     FunctionContext contextFor(const QString& uid, const QString& email) const;
     static ApiReply answer(const QString& name, const std::function<Value()>& call);
 

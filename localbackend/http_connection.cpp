@@ -3,6 +3,7 @@
 #include "localbackend/api_error.h"
 #include "localbackend/backend.h"
 #include "localbackend/reply_sender.h"
+#include "localbackend/request_origin.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -232,6 +233,11 @@ void HttpConnection::onReadyRead()
             const bool keep = m_reader.keepAlive();
             m_headBegun = false;
             m_answeredOnce = true;
+            if (const std::optional<ApiReply> refused = RequestOrigin::refusal(request, m_socket->localPort())) {
+                if (!answer(*refused, head, keep) || !keep)
+                    return;
+                break;
+            }
             if (m_offload.slow) {
                 m_waiting = true;
                 // The connection outlives the wait: only the front end's end takes it, after the workers.

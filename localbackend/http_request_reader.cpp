@@ -150,6 +150,10 @@ HttpRequestReader::State HttpRequestReader::parseHead(qsizetype headEnd)
             m_request.contentType = value;
         } else if (name == "authorization") {
             m_request.authorization = value;
+        } else if (name == "host") {
+            m_request.host = value;
+        } else if (name == "origin") {
+            m_request.origin = value;
         }
     }
 

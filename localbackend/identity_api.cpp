@@ -112,7 +112,8 @@ QString IdentityApi::slowUser(const QString& method, const ApiRequest& request) 
         return {};
     if (method == QLatin1StringView("signUp") || method == QLatin1StringView("signInWithPassword")) {
         const Value email = body.value(u"email");
-        return email.isString() && !email.toString().isEmpty() ? QStringLiteral("email:") + email.toString().toLower()
+        return email.isString() && !email.toString().isEmpty()
+                   ? QStringLiteral("email:") + AccountStore::normalEmail(email.toString())
                                                                : QString();
     }
     if (method == QLatin1StringView("update")) {
@@ -145,6 +146,9 @@ IdentityApi::Prepared IdentityApi::prepare(const QString& method, const ApiReque
         if (account) {
             p.checkedHash = account->passwordHash;
             p.matches = PasswordHash::matches(password, p.checkedHash);
+        } else {
+            PasswordHash::matchesNothing(password);
+            p.checkedUnknown = true;
         }
     } else {
         p.madeHash = PasswordHash::make(password);
@@ -202,7 +206,8 @@ void IdentityApi::addTokens(ValueMap& reply, const Account& account)
 
 ValueMap IdentityApi::signUp(const ValueMap& body)
 {
-    const QString email = text(body, u"email");
+    const QString typed = text(body, u"email");
+    const QString email = AccountStore::normalEmail(typed);
     const QString password = text(body, u"password");
     if (email.isEmpty())
         fail(QStringLiteral("MISSING_EMAIL"));
@@ -212,7 +217,7 @@ ValueMap IdentityApi::signUp(const ValueMap& body)
         fail(QStringLiteral("MISSING_PASSWORD"));
     if (password.size() < 6)
         fail(weakPassword);
-    if (m_accounts.byEmail(email))
+    if (m_accounts.byEmail(typed))
         fail(QStringLiteral("EMAIL_EXISTS"));
     const Account account = m_accounts.create(email, password, QString(), m_prepared ? m_prepared->madeHash : QString());
     m_accounts.recordLogin(account.uid);
@@ -225,7 +230,8 @@ ValueMap IdentityApi::signUp(const ValueMap& body)
 
 ValueMap IdentityApi::signIn(const ValueMap& body)
 {
-    const QString email = text(body, u"email");
+    const QString typed = text(body, u"email");
+    const QString email = AccountStore::normalEmail(typed);
     const QString password = text(body, u"password");
     if (!validEmail(email))
         fail(QStringLiteral("INVALID_EMAIL"));
@@ -233,12 +239,15 @@ ValueMap IdentityApi::signIn(const ValueMap& body)
         fail(QStringLiteral("MISSING_PASSWORD"));
     if (m_throttle.isLocked(email))
         fail(tooManyAttempts);
-    const std::optional<Account> account = m_accounts.byEmail(email);
+    const std::optional<Account> account = m_accounts.byEmail(typed);
     // The check made beforehand counts if it was made against the hash stored now.
     const bool matches = account && (m_prepared && !m_prepared->checkedHash.isEmpty()
                                              && m_prepared->checkedHash == account->passwordHash
                                          ? m_prepared->matches
                                          : PasswordHash::matches(password, account->passwordHash));
+    // An unknown address costs the same hash as a known one, so the time taken tells nothing.
+    if (!account && !(m_prepared && m_prepared->checkedUnknown))
+        PasswordHash::matchesNothing(password);
     if (!matches) {
         m_throttle.recordFailure(email);
         fail(QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
@@ -270,6 +279,9 @@ Account IdentityApi::accountOfIdToken(const Value& idToken) const
     const std::optional<Account> account = m_accounts.byUid(claims.uid);
     if (!account)
         fail(QStringLiteral("USER_NOT_FOUND"));
+    // A token from before the last password change no longer speaks for the account.
+    if (account->issuedBeforeValidSince(claims.issuedAt))
+        fail(QStringLiteral("TOKEN_EXPIRED"));
     return *account;
 }
 

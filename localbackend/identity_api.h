@@ -26,6 +26,7 @@ public:
         QString madeHash;    // PasswordHash::make of the body's password
         QString checkedHash; // the stored hash the password was checked against
         bool matches = false;
+        bool checkedUnknown = false; // no account has the address: a hash of nothing was made
     };
     // Who a request with a password to hash is for (its own key, for the limit
     // per user), or empty for the other requests.

@@ -1,5 +1,6 @@
 #include "localbackend/backend.h"
 #include "localbackend/http_front_end.h"
+#include "localbackend/request_origin.h"
 #include "localbackend/sandbox_pages.h"
 
 #include "core/errors.h"
@@ -114,6 +115,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "[localbackend] cannot listen on 127.0.0.1:%u\n", portNumber);
             return 1;
         }
+        RequestOrigin::addOwnPort(pagesBound);
+        RequestOrigin::addOwnPort(bound);
         installStopSignals(app);
         // Before the API line: whoever waits for "listening on" has read this one already.
         std::printf("sandbox pages on http://127.0.0.1:%u\n", unsigned(pagesBound));

@@ -37,4 +37,11 @@ bool matches(const QString& password, const QString& stored)
                                      expected);
 }
 
+void matchesNothing(const QString& password)
+{
+    static const QByteArray salt(16, '\0');
+    const QByteArray hash = Crypto::pbkdf2Sha256(password.toUtf8(), salt, iterations, hashLength);
+    Q_UNUSED(hash);
+}
+
 } // namespace PasswordHash

@@ -8,5 +8,8 @@ namespace PasswordHash {
 
 QString make(const QString& password);
 bool matches(const QString& password, const QString& stored);
+// The work of matches() against a hash no account has, for an address without
+// an account: a failed sign-in takes as long either way.
+void matchesNothing(const QString& password);
 
 } // namespace PasswordHash

@@ -9,7 +9,7 @@ RequestAuth::RequestAuth(const IdTokenSigner& signer, const AccountStore& accoun
 {
 }
 
-Caller RequestAuth::caller(const QByteArray& authorization, bool firebaseScheme) const
+Caller RequestAuth::caller(const QByteArray& authorization, bool firebaseScheme, qint64* issuedAt) const
 {
     const QByteArray header = authorization.trimmed();
     if (header.isEmpty())
@@ -26,5 +26,7 @@ Caller RequestAuth::caller(const QByteArray& authorization, bool firebaseScheme)
         throw ApiError::unauthenticated();
     if (!m_accounts.byUid(claims.uid))
         throw ApiError::unauthenticated();
+    if (issuedAt)
+        *issuedAt = claims.issuedAt;
     return claims.uid;
 }

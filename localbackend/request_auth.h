@@ -16,7 +16,8 @@ public:
 
     // Nobody without the header. Throws ApiError(UNAUTHENTICATED) for a token
     // that does not verify, has expired, or whose account is gone.
-    Caller caller(const QByteArray& authorization, bool firebaseScheme = false) const;
+    // `issuedAt`, when given, receives the token's issue time (seconds since the epoch).
+    Caller caller(const QByteArray& authorization, bool firebaseScheme = false, qint64* issuedAt = nullptr) const;
 
 private:
     const IdTokenSigner& m_signer;

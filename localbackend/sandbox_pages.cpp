@@ -180,10 +180,13 @@ ApiReply SandboxPages::rispondi(const ApiRequest& request)
 
 ApiReply SandboxPages::pagina(const SandboxPagina& p, int status)
 {
+    // Referrer "same-origin": the token in the address reaches no other site,
+    // while the page's own form still says where it comes from (a POST with no
+    // referrer would carry the Origin "null", which the listener refuses).
     QString out = QStringLiteral(
                       "<!DOCTYPE html>\n<html lang=\"it\"><head><meta charset=\"utf-8\">"
                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                      "<meta name=\"referrer\" content=\"no-referrer\"><title>%1</title>"
+                      "<meta name=\"referrer\" content=\"same-origin\"><title>%1</title>"
                       "<style>body{font-family:sans-serif;max-width:34em;margin:2em auto;padding:0 1em;color:#222}"
                       ".sandbox{background:#fff4d6;border:1px solid #e0b84c;padding:.6em .8em;border-radius:6px}"
                       "button{font-size:1em;padding:.5em 1.2em;margin-right:.6em}"

@@ -203,6 +203,9 @@ Value claim(FunctionContext& ctx, const ValueMap& data)
     const QString nomeInvitato = st.text(1);
     const qint64 scade = st.integer(2);
     const QString usatoDa = st.text(3);
+    // Left by an account deleted before invitations went with it: claiming it would bring its user document back.
+    if (!ctx.accounts.byUid(cliente))
+        errore("NOT_FOUND", QStringLiteral("Codice invito inesistente."));
     if (cliente == ctx.uid)
         errore("FAILED_PRECONDITION", QStringLiteral("L'invito è stato generato da te."));
     if (!usatoDa.isEmpty())
@@ -308,6 +311,51 @@ Value rimuovi(FunctionContext& ctx, const ValueMap& data)
 }
 
 } // namespace
+
+void chiudiCollegamentiDiAccountEliminato(FunctionContext& ctx, const QString& uid)
+{
+    tabellaCollegamenti(ctx);
+    Database& db = ctx.documents.database();
+    QList<Collegamento> collegamenti;
+    {
+        Statement st = db.prepare("SELECT dm_id, cliente, commercialista FROM brivana_links "
+                                  "WHERE cliente = ? OR commercialista = ?");
+        st.bind(1, uid).bind(2, uid);
+        while (st.step())
+            collegamenti.append(Collegamento{st.text(0), st.text(1), st.text(2)});
+    }
+    for (const Collegamento& c : collegamenti) {
+        ctx.documents.removeTree(QStringLiteral("brivana_dm/") + c.dmId);
+        if (c.cliente == uid) {
+            ValueMap clienti = utente(ctx, c.commercialista).value(u"clienti").toMap();
+            if (clienti.contains(c.cliente)) {
+                clienti.remove(c.cliente);
+                aggiornaUtente(ctx, c.commercialista, ValueMap{{"clienti", clienti}}, false);
+            }
+        } else {
+            // The client's screens point at the chat no more, live or past.
+            const ValueMap cliente = utente(ctx, c.cliente);
+            ValueMap campi;
+            if (cliente.value(u"dmIdCommercialista").toString() == c.dmId)
+                campi = ValueMap{{"dmIdCommercialista", Value()}, {"commercialistaUid", Value()},
+                                 {"commercialistaName", Value()}};
+            const ValueList passati = cliente.value(u"commercialistiPassati").toList();
+            ValueList restano;
+            for (const Value& p : passati) {
+                if (p.toMap().value(u"dmId").toString() != c.dmId)
+                    restano.append(p);
+            }
+            if (restano.size() != passati.size())
+                campi.insert(QStringLiteral("commercialistiPassati"), restano);
+            if (!campi.isEmpty())
+                aggiornaUtente(ctx, c.cliente, campi, false);
+        }
+    }
+    db.prepare("DELETE FROM brivana_links WHERE cliente = ? OR commercialista = ?").bind(1, uid).bind(2, uid).run();
+    tabellaInviti(db);
+    db.prepare("DELETE FROM brivana_invite_digests WHERE inviter = ?").bind(1, uid).run();
+    qInfo().noquote() << "[functions] links of deleted account" << uid << "closed:" << collegamenti.size();
+}
 
 void registerCommercialista(FunctionRegistry& registry)
 {

@@ -25,6 +25,14 @@ namespace {
 const QString firmaTipoPagina = QStringLiteral("firma");
 const QString firmaCampoCodice = QStringLiteral("codice");
 constexpr qint64 firmaTentativiMassimi = 5;
+// A new request gives the signer a fresh count, so a document has a count of
+// its own too: the wrong codes over its requests of the last day. And a
+// document is sent for signing a few times an hour at most, which also keeps
+// the signer's inbox from filling.
+constexpr qint64 firmaErroriPerDocumento = 8;
+constexpr qint64 firmaRichiesteOrarie = 3;
+constexpr qint64 firmaOraMicros = 3600LL * 1000000;
+constexpr qint64 firmaGiornoMicros = 24 * firmaOraMicros;
 
 void firmaCreaTabella(Database& db)
 {
@@ -62,6 +70,48 @@ std::optional<FirmaRichiesta> firmaRichiesta(Database& db, const QString& id, co
         return std::nullopt;
     return FirmaRichiesta{st.text(0), st.isNull(1) ? std::nullopt : std::optional<qint64>(st.integer(1)),
                           st.isNull(2) ? QByteArray() : st.blob(2), st.integer(3)};
+}
+
+struct FirmaConteggio
+{
+    qint64 quanti = 0;
+    qint64 liberoDalMicros = 0; // when the count falls below its bound again
+};
+
+// Minutes (at least one) from now until `micros`.
+qint64 firmaMinutiFinoA(qint64 micros, qint64 ora)
+{
+    return qMax<qint64>(1, (micros - ora + 60LL * 1000000 - 1) / (60LL * 1000000));
+}
+
+// The document's requests of the last `finestra` microseconds, each worth one
+// (requests) or its wrong codes (errors), and when their sum drops below `limite`.
+FirmaConteggio firmaConta(Database& db, const QString& uid, const QString& documento, qint64 ora, qint64 finestra,
+                          bool errori, qint64 limite)
+{
+    firmaCreaTabella(db);
+    Statement st = db.prepare("SELECT richiesta, tentativi FROM firma_richieste WHERE uid = ? AND documento = ? "
+                              "AND richiesta > ? ORDER BY richiesta");
+    st.bind(1, uid).bind(2, documento).bind(3, ora - finestra);
+    QList<QPair<qint64, qint64>> righe;
+    FirmaConteggio c;
+    while (st.step()) {
+        righe.append({st.integer(0), errori ? st.integer(1) : 1});
+        c.quanti += righe.last().second;
+    }
+    qint64 resta = c.quanti;
+    for (const auto& [richiesta, peso] : righe) {
+        if (resta < limite)
+            break;
+        resta -= peso;
+        c.liberoDalMicros = richiesta + finestra;
+    }
+    return c;
+}
+
+FirmaConteggio firmaErroriDocumento(Database& db, const QString& uid, const QString& documento, qint64 ora)
+{
+    return firmaConta(db, uid, documento, ora, firmaGiornoMicros, true, firmaErroriPerDocumento);
 }
 
 // Six digits, as a code by SMS or e-mail reads; drawing again above the last
@@ -166,6 +216,30 @@ Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
         throw FunctionError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("Questo documento è già firmato."));
     if (!ctx.sandbox || !ctx.outbox)
         throw FunctionError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Le pagine di firma di prova non sono attive."));
+    {
+        Database& db = ctx.documents.database();
+        const qint64 adesso = ctx.clock.nowMicros();
+        const FirmaConteggio errori = firmaErroriDocumento(db, ctx.uid, documentoId, adesso);
+        if (errori.quanti >= firmaErroriPerDocumento) {
+            const qint64 ore = (firmaMinutiFinoA(errori.liberoDalMicros, adesso) + 59) / 60;
+            throw FunctionError(QStringLiteral("RESOURCE_EXHAUSTED"),
+                                QStringLiteral("Per questo documento sono stati scritti troppi codici di firma errati: "
+                                               "per sicurezza potrai chiedere di nuovo la firma tra %1 %2.")
+                                    .arg(ore)
+                                    .arg(ore == 1 ? QStringLiteral("ora") : QStringLiteral("ore")));
+        }
+        const FirmaConteggio richieste =
+            firmaConta(db, ctx.uid, documentoId, adesso, firmaOraMicros, false, firmaRichiesteOrarie);
+        if (richieste.quanti >= firmaRichiesteOrarie) {
+            const qint64 minuti = firmaMinutiFinoA(richieste.liberoDalMicros, adesso);
+            throw FunctionError(QStringLiteral("RESOURCE_EXHAUSTED"),
+                                QStringLiteral("Hai già chiesto la firma di questo documento %1 volte nell'ultima ora: "
+                                               "potrai chiederla di nuovo tra %2 %3.")
+                                    .arg(firmaRichiesteOrarie)
+                                    .arg(minuti)
+                                    .arg(minuti == 1 ? QStringLiteral("minuto") : QStringLiteral("minuti")));
+        }
+    }
 
     const ValueMap campi = ValoriTipizzati::mappaSemplice(doc.fields);
     const QString titolo = a.value(u"titolo").toString().trimmed();
@@ -272,6 +346,12 @@ SandboxPagina firmaMostra(SandboxContesto& ctx)
         p.corpoHtml += QStringLiteral("<p>Hai già risposto a questa richiesta.</p>");
     } else if (r->tentativi >= firmaTentativiMassimi) {
         p.corpoHtml += QStringLiteral("<p>Troppi tentativi: chiedi un nuovo link.</p>");
+    } else if (firmaErroriDocumento(ctx.documents.database(), d.value(u"uid").toString(),
+                                    d.value(u"documentoId").toString(), ctx.clock.nowMicros())
+                   .quanti
+               >= firmaErroriPerDocumento) {
+        p.corpoHtml += QStringLiteral("<p>Troppi codici errati per questo documento: per sicurezza la firma è "
+                                      "bloccata per un giorno.</p>");
     } else {
         p.corpoHtml += QStringLiteral(
             "<p>Per firmare o rifiutare scrivi il codice che hai ricevuto con la richiesta di firma.</p>");

@@ -42,6 +42,8 @@ struct FunctionContext
     // The pages on the sandbox listener (links to hand out) and the outbox/ of the data folder.
     SandboxPages* sandbox = nullptr;
     Outbox* outbox = nullptr;
+    // When the caller's id token was issued (seconds since the epoch); 0 when not known.
+    qint64 tokenIssuedAt = 0;
 };
 
 // The callable functions by name. Each function lives in a file of its own

@@ -2,10 +2,13 @@
 #include "support/local_backend_process.h"
 
 #include "core/json.h"
+#include "localbackend/database.h"
+#include "localbackend/functions/archivio_fatture_sandbox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -320,6 +323,110 @@ private Q_SLOTS:
         QVERIFY(!token.isEmpty());
         QCOMPARE(http.call(QStringLiteral("claimBrivanaInvite"), ValueMap{{"token", token}}, b.idToken).errorStatus(),
                  QStringLiteral("DEADLINE_EXCEEDED"));
+    }
+
+    // A deleted account takes its link with it: the chat is emptied and closed
+    // to the other side, its invitations are void, and its files go.
+    void aDeletedAccountLeavesNothingInUse_data()
+    {
+        QTest::addColumn<bool>("clienteEliminato");
+        QTest::newRow("the client deletes the account") << true;
+        QTest::newRow("the accountant deletes the account") << false;
+    }
+    void aDeletedAccountLeavesNothingInUse()
+    {
+        QFETCH(bool, clienteEliminato);
+        const TestUser cliente = m_http->newUser();
+        const TestUser commercialista = m_http->newUser();
+        const TestUser altro = m_http->newUser();
+        const QString avanzo = mint(cliente);
+        const HttpResult link = claim(mint(cliente), commercialista);
+        QCOMPARE(link.status, 200);
+        m_dmId = link.json().value(u"result").toMap().value(u"dmId").toString();
+        QCOMPARE(aggiungi(cliente, cliente.uid, {Typed::str(cliente.uid)}).status, 200);
+        QCOMPARE(aggiungi(commercialista, commercialista.uid, {Typed::str(commercialista.uid)}).status, 200);
+        const TestUser& eliminato = clienteEliminato ? cliente : commercialista;
+        const TestUser& resta = clienteEliminato ? commercialista : cliente;
+
+        // The files of the one who goes: an upload, a PDF sent for signing, an invoice file of the exchange.
+        const QString oggetto = QStringLiteral("users/%1/documenti/contratto.pdf").arg(eliminato.uid);
+        const QString bucket = QStringLiteral("/v0/b/demo-brivana.appspot.com/o");
+        BackendHttp::Headers h = BackendHttp::bearer(eliminato.idToken, "application/pdf");
+        QCOMPARE(m_http->send("POST", bucket + QStringLiteral("?uploadType=media&name=") + QUrl::toPercentEncoding(oggetto),
+                              "%PDF-1.4 contratto", h)
+                     .status,
+                 200);
+        QCOMPARE(m_http->patchDoc(QStringLiteral("users/%1/documenti/p1").arg(eliminato.uid),
+                                  {{"numero", Typed::str(QStringLiteral("1"))}}, eliminato.idToken)
+                     .status,
+                 200);
+        const HttpResult firma = m_http->call(QStringLiteral("richiediFirmaDocumento"),
+                                              ValueMap{{"documentoId", "p1"},
+                                                       {"livello", "semplice"},
+                                                       {"titolo", "PREVENTIVO"},
+                                                       {"pdfBase64", QString::fromLatin1(QByteArray("%PDF-1.4 firma").toBase64())},
+                                                       {"email", "firmatario@example.com"},
+                                                       {"nome", "Mario Bianchi"}},
+                                              eliminato.idToken);
+        QCOMPARE(firma.status, 200);
+        const QUrl pagina(firma.json().value(u"result").toMap().value(u"link").toString());
+        BackendHttp pagine(m_backend.sandboxUrl());
+        QCOMPARE(pagine.send("GET", pagina.path()).status, 200);
+        const QString dati = QDir(m_backend.dataDir()).filePath(QStringLiteral("backend.sqlite"));
+        {
+            Database db(dati);
+            ArchivioFattureSandbox(db).salva(eliminato.uid,
+                                             OriginaleSandbox{QStringLiteral("sdi-") + eliminato.uid, QStringLiteral("IT1_00001.xml"),
+                                                              QStringLiteral("application/xml"), "<FatturaElettronica/>"},
+                                             1);
+        }
+        const auto righe = [&dati](const char* tabella, const QString& uid) {
+            Database db(dati);
+            const QByteArray sql = QByteArray("SELECT COUNT(*) FROM ") + tabella + " WHERE uid = ?";
+            Statement st = db.prepare(sql.constData());
+            st.bind(1, uid);
+            return st.step() ? st.integer(0) : -1;
+        };
+        QCOMPARE(righe("firma_richieste", eliminato.uid), 1);
+        QCOMPARE(righe("sdi_sandbox_invoices", eliminato.uid), 1);
+
+        QCOMPARE(m_http->call(QStringLiteral("deleteMyAccount"), ValueMap(), eliminato.idToken).status, 200);
+
+        // The one who stays neither reads nor writes the chat, and their own document points at it no more.
+        QCOMPARE(leggiMessaggi(resta).status, 403);
+        QCOMPARE(m_http->getDoc(QStringLiteral("brivana_dm/") + m_dmId, resta.idToken).status, 403);
+        QCOMPARE(aggiungi(resta, resta.uid, {Typed::str(resta.uid)}).status, 403);
+        const QByteArray restante = Json::write(campi(QStringLiteral("users/") + resta.uid, resta));
+        QVERIFY2(!restante.contains(m_dmId.toUtf8()), restante.constData());
+        QVERIFY(!restante.contains(eliminato.uid.toUtf8()));
+        {
+            Database db(dati);
+            Statement st = db.prepare("SELECT COUNT(*) FROM documents WHERE path >= ? AND path < ?");
+            st.bind(1, QStringLiteral("brivana_dm/") + m_dmId).bind(2, QStringLiteral("brivana_dm/") + m_dmId + u'0');
+            QVERIFY(st.step());
+            QCOMPARE(st.integer(0), 0);
+        }
+        // The leftover invitation is void, and claiming it makes no user document again.
+        if (clienteEliminato) {
+            const HttpResult r = claim(avanzo, altro);
+            QCOMPARE(r.errorStatus(), QStringLiteral("NOT_FOUND"));
+            Database db(dati);
+            Statement st = db.prepare("SELECT COUNT(*) FROM documents WHERE path = ?");
+            st.bind(1, QStringLiteral("users/") + cliente.uid);
+            QVERIFY(st.step());
+            QCOMPARE(st.integer(0), 0);
+        }
+        // The files are gone, and the signing page with them.
+        QCOMPARE(pagine.send("GET", pagina.path()).status, 404);
+        QCOMPARE(righe("firma_richieste", eliminato.uid), 0);
+        QCOMPARE(righe("sdi_sandbox_invoices", eliminato.uid), 0);
+        {
+            Database db(dati);
+            Statement st = db.prepare("SELECT COUNT(*) FROM objects WHERE name LIKE ?");
+            st.bind(1, QStringLiteral("users/") + eliminato.uid + QStringLiteral("/%"));
+            QVERIFY(st.step());
+            QCOMPARE(st.integer(0), 0);
+        }
     }
 
     void askFiscoSaysItIsTheSandbox()

@@ -5,8 +5,11 @@
 #include "localbackend/crypto.h"
 #include "localbackend/database.h"
 #include "localbackend/id_token.h"
+#include "localbackend/login_throttle.h"
+#include "localbackend/password_hash.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
@@ -14,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 class TestLocalBackendIdentity : public QObject
@@ -61,7 +65,7 @@ private Q_SLOTS:
                 const QByteArray body = Json::write(ValueMap{{"email", QStringLiteral("folla.%1.%2@example.com").arg(c).arg(i)},
                                                              {"password", "segreta-1"},
                                                              {"returnSecureToken", true}});
-                batch += "POST /identitytoolkit.googleapis.com/v1/accounts:signUp?key=k HTTP/1.1\r\nHost: x\r\n"
+                batch += "POST /identitytoolkit.googleapis.com/v1/accounts:signUp?key=k HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                          "Content-Type: application/json\r\nContent-Length: "
                          + QByteArray::number(body.size()) + "\r\n\r\n" + body;
             }
@@ -351,6 +355,161 @@ private Q_SLOTS:
         QVERIFY(!log.contains(u.idToken));
         QVERIFY(!log.contains(u.refreshToken));
         QVERIFY(!log.contains(QStringLiteral("test-key")));
+    }
+
+    // A token from before a password change changes the account no more, as Google's Auth answers it.
+    void aTokenFromBeforeAPasswordChangeIsExpired_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("change the password again") << "password";
+        QTest::newRow("change the name") << "displayName";
+        QTest::newRow("look the account up") << "lookup";
+        QTest::newRow("delete the account") << "deleteMyAccount";
+    }
+    void aTokenFromBeforeAPasswordChangeIsExpired()
+    {
+        QFETCH(QString, call);
+        const TestUser u = m_http->newUser();
+        // A session of a minute ago, signed with the data folder's own secret.
+        const QString stale = [&] {
+            Database db(QDir(m_backend.dataDir()).filePath(QStringLiteral("backend.sqlite")));
+            const IdTokenSigner signer(db, QStringLiteral("demo-brivana"));
+            const qint64 then = QDateTime::currentSecsSinceEpoch() - 60;
+            return signer.mint(u.uid, u.email, QString(), then, then);
+        }();
+        const HttpResult changed = m_http->identity(
+            QStringLiteral("update"), ValueMap{{"idToken", u.idToken}, {"password", "nuova-segreta"}, {"returnSecureToken", true}});
+        QCOMPARE(changed.status, 200);
+        const QString fresh = changed.json().value(u"idToken").toString();
+
+        if (call == u"deleteMyAccount") {
+            const HttpResult r = m_http->call(call, ValueMap(), stale);
+            QCOMPARE(r.status, 401);
+            QCOMPARE(r.errorStatus(), QStringLiteral("UNAUTHENTICATED"));
+            QCOMPARE(r.errorMessage(), QStringLiteral("TOKEN_EXPIRED"));
+        } else {
+            ValueMap body{{"idToken", stale}};
+            if (call == u"password")
+                body.insert(QStringLiteral("password"), QStringLiteral("dell-intruso"));
+            else if (call == u"displayName")
+                body.insert(QStringLiteral("displayName"), QStringLiteral("Intruso"));
+            const HttpResult r = m_http->identity(call == u"lookup" ? call : QStringLiteral("update"), body);
+            QCOMPARE(r.status, 400);
+            // Identity Toolkit's own shape: the code as the message, no status.
+            const ValueMap expected{{"error", ValueMap{{"code", 400},
+                                                       {"message", "TOKEN_EXPIRED"},
+                                                       {"errors", ValueList{ValueMap{{"message", "TOKEN_EXPIRED"},
+                                                                                     {"domain", "global"},
+                                                                                     {"reason", "invalid"}}}}}}};
+            QCOMPARE(Json::write(r.json()), Json::write(expected));
+        }
+        // The owner keeps the account, the password and the name, and the new session works.
+        QCOMPARE(signIn(u.email, QStringLiteral("nuova-segreta")).status, 200);
+        QCOMPARE(errorMessage(signIn(u.email, QStringLiteral("dell-intruso"))), QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+        const HttpResult mine = m_http->identity(QStringLiteral("lookup"), ValueMap{{"idToken", fresh}});
+        QCOMPARE(mine.status, 200);
+        QVERIFY(!mine.json().value(u"users").toList().first().toMap().contains(u"displayName"));
+    }
+
+    // Addresses that read alike are one account: NFKC and lower case before any comparison.
+    void lookAlikeAddressesAreOneAccount_data()
+    {
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("lookAlike");
+        QTest::newRow("full-width letters") << "sosia.uno@example.com"
+                                            << QStringLiteral("ｓｏｓｉａ.uno@example.com");
+        QTest::newRow("full-width at sign and domain") << "sosia.due@example.com"
+                                                       << QStringLiteral("sosia.due＠ＥＸＡＭＰＬＥ.com");
+        QTest::newRow("capital domain") << "sosia.tre@example.com" << "sosia.tre@Example.COM";
+        QTest::newRow("accent composed and not") << QStringLiteral("jos\u00e9@example.com")
+                                                 << QStringLiteral("jose\u0301@example.com");
+        QTest::newRow("ligature") << "ufficio@example.com" << QStringLiteral("u\ufb03cio@example.com");
+    }
+    void lookAlikeAddressesAreOneAccount()
+    {
+        QFETCH(QString, registered);
+        QFETCH(QString, lookAlike);
+        const TestUser u = m_http->signUp(registered, QStringLiteral("segreta-sosia"));
+        const HttpResult twin = m_http->identity(
+            QStringLiteral("signUp"), ValueMap{{"email", lookAlike}, {"password", "altra-segreta"}, {"returnSecureToken", true}});
+        QCOMPARE(errorMessage(twin), QStringLiteral("EMAIL_EXISTS"));
+        const HttpResult in = signIn(lookAlike, QStringLiteral("segreta-sosia"));
+        QCOMPARE(in.status, 200);
+        QCOMPARE(in.json().value(u"localId").toString(), u.uid);
+        // Failures under the look-alike count against the same address.
+        for (int i = 0; i < LoginThrottle::maxFailures; ++i)
+            QCOMPARE(errorMessage(signIn(lookAlike, QStringLiteral("sbagliata"))), QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+        QVERIFY(errorMessage(signIn(registered, QStringLiteral("segreta-sosia"))).startsWith(u"TOO_MANY_ATTEMPTS_TRY_LATER"));
+    }
+
+    // Accounts stored before addresses were normalised: each takes its normal
+    // form, unless that is held already; then it keeps its own spelling.
+    void storedAddressesAreNormalisedOnStart()
+    {
+        LocalBackendProcess old;
+        QVERIFY2(!old.start().isEmpty(), qPrintable(old.errorText()));
+        BackendHttp http(old.baseUrl());
+        const TestUser normal = http.signUp(QStringLiteral("gemello@example.com"), QStringLiteral("segreta-normale"));
+        old.stop();
+        {
+            Database db(QDir(old.dataDir()).filePath(QStringLiteral("backend.sqlite")));
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const auto insert = [&](const QString& uid, const QString& email, const QString& password) {
+                db.prepare("INSERT INTO accounts (uid, email, password_hash, created_at, password_updated_at, "
+                           "valid_since) VALUES (?, ?, ?, ?, ?, ?)")
+                    .bind(1, uid)
+                    .bind(2, email)
+                    .bind(3, PasswordHash::make(password))
+                    .bind(4, now)
+                    .bind(5, now)
+                    .bind(6, now / 1000)
+                    .run();
+            };
+            insert(QStringLiteral("vecchio-largo"), QStringLiteral("ｖecchio@example.com"), QStringLiteral("segreta-vecchia"));
+            insert(QStringLiteral("vecchio-gemello"), QStringLiteral("ｇemello@example.com"), QStringLiteral("segreta-gemella"));
+        }
+        QVERIFY2(!old.start().isEmpty(), qPrintable(old.errorText()));
+        BackendHttp again(old.baseUrl());
+        const auto signInThere = [&](const QString& email, const QString& password) {
+            return again.identity(QStringLiteral("signInWithPassword"),
+                                  ValueMap{{"email", email}, {"password", password}, {"returnSecureToken", true}});
+        };
+        const HttpResult wide = signInThere(QStringLiteral("vecchio@example.com"), QStringLiteral("segreta-vecchia"));
+        QCOMPARE(wide.status, 200);
+        QCOMPARE(wide.json().value(u"localId").toString(), QStringLiteral("vecchio-largo"));
+        QCOMPARE(wide.json().value(u"email").toString(), QStringLiteral("vecchio@example.com"));
+        const HttpResult mine = signInThere(QStringLiteral("gemello@example.com"), QStringLiteral("segreta-normale"));
+        QCOMPARE(mine.json().value(u"localId").toString(), normal.uid);
+        const HttpResult twin = signInThere(QStringLiteral("ｇemello@example.com"), QStringLiteral("segreta-gemella"));
+        QCOMPARE(twin.json().value(u"localId").toString(), QStringLiteral("vecchio-gemello"));
+        old.stop();
+    }
+
+    // A failed sign-in costs a password hash whether or not the address has an account.
+    void aFailedSignInTakesAsLongForAnUnknownAddress()
+    {
+        QList<qint64> known;
+        QList<qint64> unknown;
+        for (int round = 0; round < 3; ++round) {
+            const TestUser u = m_http->newUser();
+            for (int i = 0; i < 3; ++i) {
+                QElapsedTimer t;
+                t.start();
+                QCOMPARE(errorMessage(signIn(u.email, QStringLiteral("sbagliata"))), QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+                known << t.nsecsElapsed();
+                t.restart();
+                const QString nobody = QStringLiteral("nessuno.%1.%2@example.com").arg(round).arg(i);
+                QCOMPARE(errorMessage(signIn(nobody, QStringLiteral("sbagliata"))), QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+                unknown << t.nsecsElapsed();
+            }
+        }
+        std::sort(known.begin(), known.end());
+        std::sort(unknown.begin(), unknown.end());
+        const qint64 knownMedian = known[known.size() / 2];
+        const qint64 unknownMedian = unknown[unknown.size() / 2];
+        // Before, an unknown address answered about forty times sooner.
+        QVERIFY2(unknownMedian * 2 > knownMedian,
+                 qPrintable(QStringLiteral("known %1 µs, unknown %2 µs").arg(knownMedian / 1000).arg(unknownMedian / 1000)));
     }
 
     void cleanupTestCase() { m_backend.stop(); }

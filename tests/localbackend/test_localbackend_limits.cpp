@@ -208,7 +208,7 @@ private Q_SLOTS:
             QTcpSocket& s = *held.back();
             s.connectToHost(QHostAddress::LocalHost, m_backend.port());
             QVERIFY(s.waitForConnected(5000));
-            s.write("GET /nessuno HTTP/1.1\r\nHost: x\r\n\r\n");
+            s.write("GET /nessuno HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
             QByteArray answer;
             while (!answer.contains("\r\n\r\n") && s.waitForReadyRead(5000))
                 answer += s.readAll();
@@ -289,7 +289,7 @@ private Q_SLOTS:
             connect(&lines, &QTimer::timeout, this, [&] { socket.write("X-Ancora: 1\r\n"); });
             lines.start(50);
         } else if (client == u"idle") {
-            socket.write("GET /nessuno HTTP/1.1\r\nHost: x\r\n\r\n");
+            socket.write("GET /nessuno HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         }
         QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 20000);
         lines.stop();

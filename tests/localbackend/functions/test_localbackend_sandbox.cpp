@@ -441,6 +441,72 @@ private Q_SLOTS:
         QCOMPARE(aggiorna(u, QStringLiteral("prev9")).value(u"stato").toString(), QStringLiteral("firmato"));
     }
 
+    // Wrong codes count for the document across its requests: a fresh request
+    // gives the signer a fresh count, but not the document.
+    void codiciErratiContatiPerDocumento()
+    {
+        const TestUser u = m_http->newUser();
+        const QString primo = preventivoInFirma(u, QStringLiteral("prev11"));
+        const QString primoCodice = m_backend.codiceFirma(primo);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(apri(primo, QStringLiteral("firma"), altroCodice(primoCodice)).status, 400);
+        QCOMPARE(m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev11"), u.email),
+                              u.idToken)
+                     .status,
+                 200);
+        const QString secondo = testo(firma(u, QStringLiteral("prev11")), u"link");
+        const QString codice = m_backend.codiceFirma(secondo);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(apri(secondo, QStringLiteral("firma"), altroCodice(codice)).status, 400);
+        const Pagina bloccata = apri(secondo);
+        QVERIFY2(bloccata.html.contains(QStringLiteral("Troppi codici errati per questo documento")),
+                 qPrintable(bloccata.html));
+        QVERIFY(!bloccata.html.contains(QStringLiteral("<form")));
+        // The right code no longer signs, and no new request opens the door again.
+        QCOMPARE(apri(secondo, QStringLiteral("firma"), codice).status, 400);
+        QCOMPARE(aggiorna(u, QStringLiteral("prev11")).value(u"stato").toString(), QStringLiteral("in_attesa"));
+        const HttpResult terza = m_http->call(QStringLiteral("richiediFirmaDocumento"),
+                                              richiesta(QStringLiteral("prev11"), u.email), u.idToken);
+        QCOMPARE(terza.status, 429);
+        QCOMPARE(terza.errorStatus(), QStringLiteral("RESOURCE_EXHAUSTED"));
+        QCOMPARE(terza.errorMessage(),
+                 QStringLiteral("Per questo documento sono stati scritti troppi codici di firma errati: per sicurezza "
+                                "potrai chiedere di nuovo la firma tra 24 ore."));
+        // Another document of the same user is not touched.
+        QVERIFY(!preventivoInFirma(u, QStringLiteral("prev12")).isEmpty());
+    }
+
+    // A document goes out for signing a few times an hour: the signer's inbox does not fill.
+    void richiesteLimitatePerDocumento()
+    {
+        const TestUser u = m_http->newUser();
+        const QString destinatario = QStringLiteral("firmatario.limitato@example.com");
+        scriviDocumento(u, QStringLiteral("documenti/prev13"), QStringLiteral("Rossi Srl"), 122);
+        const auto chiedi = [&] {
+            return m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev13"), destinatario),
+                                u.idToken);
+        };
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(chiedi().status, 200);
+        for (int i = 0; i < 5; ++i) {
+            const HttpResult r = chiedi();
+            QCOMPARE(r.status, 429);
+            QCOMPARE(r.errorStatus(), QStringLiteral("RESOURCE_EXHAUSTED"));
+            QCOMPARE(r.errorMessage(), QStringLiteral("Hai già chiesto la firma di questo documento 3 volte nell'ultima "
+                                                      "ora: potrai chiederla di nuovo tra 60 minuti."));
+        }
+        int messaggi = 0;
+        const QDir outbox(m_backend.outboxDir());
+        for (const QString& nome : outbox.entryList({QStringLiteral("*FIRMA_DOCUMENTO*.json")}, QDir::Files)) {
+            QFile f(outbox.filePath(nome));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            messaggi += Json::parseObject(f.readAll()).value(u"to").toString() == destinatario ? 1 : 0;
+        }
+        QCOMPARE(messaggi, 3);
+        // The latest request still signs.
+        QCOMPARE(rispondi(testo(firma(u, QStringLiteral("prev13")), u"link"), QStringLiteral("firma")).status, 200);
+    }
+
     // A signer reached by phone gets the message, code included, at the number.
     void firmatarioAlCellulare()
     {
