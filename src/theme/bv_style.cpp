@@ -88,8 +88,9 @@ bool BvRotellaAllaPagina::eventFilter(QObject* watched, QEvent* event)
                 break;
         }
     }
+    // With no page to scroll the wheel passing over changes nothing: only a focused control takes it.
     if (!pagina)
-        return false;
+        return true;
     // Handed to the page as its own: a synthetic event would not travel up by itself.
     const auto* wheel = static_cast<QWheelEvent*>(event);
     QWidget* viewport = pagina->viewport();

@@ -1,6 +1,7 @@
 #include "widgets/bv_chip.h"
 
 #include "theme/brivana_theme.h"
+#include "widgets/suggerimento_taglio.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -104,6 +105,7 @@ void BvChip::paintEvent(QPaintEvent*)
 
     const QRectF box = contentBox();
     const QString shown = shownText();
+    bvSuggerimentoSeTagliato(this, shown != m_text, m_text, m_suggerimentoNostro);
     const QFontMetricsF fm(font());
     qreal w = shown.isEmpty() ? 0 : fm.horizontalAdvance(shown);
     if (!m_icon.isNull())

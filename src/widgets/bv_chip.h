@@ -54,4 +54,5 @@ private:
     BvIcon m_icon;
     QString m_text;
     Look m_look;
+    bool m_suggerimentoNostro = false;
 };

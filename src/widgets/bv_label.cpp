@@ -1,6 +1,7 @@
 #include "widgets/bv_label.h"
 
 #include "theme/brivana_theme.h"
+#include "widgets/suggerimento_taglio.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -139,6 +140,7 @@ QString BvLabel::shownText() const
 
 void BvLabel::paintEvent(QPaintEvent*)
 {
+    bvSuggerimentoSeTagliato(this, m_elided && shownText() != text(), text(), m_suggerimentoNostro);
     if (text().isEmpty())
         return;
     QPainter p(this);

@@ -56,4 +56,5 @@ private:
 
     BvTextStyle m_style;
     bool m_elided = false;
+    bool m_suggerimentoNostro = false;
 };

@@ -190,7 +190,6 @@ FormCliente::FormCliente(std::optional<ClienteAnagrafica> cliente, QWidget* pare
     m_pec = campo(QStringLiteral("PEC (opz.)"), c.pec.value_or(QString()));
     col->addLayout(riga({{m_codDest, 1}, {m_pec, 1}}));
     connect(m_codDest->edit(), &QLineEdit::editingFinished, this, [this] { controllaIdentificativi(); });
-    connect(m_codDest->edit(), &QLineEdit::textEdited, m_erroreId, &QWidget::hide);
     m_email = campo(QStringLiteral("Email (opz.)"), c.email.value_or(QString()));
     m_email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_tel = campo(QStringLiteral("Telefono (opz.)"), c.telefono.value_or(QString()));
@@ -273,22 +272,30 @@ QString FormCliente::erroreSalvataggio() const
 bool FormCliente::controllaIdentificativi()
 {
     std::optional<QString> errore;
+    std::optional<QString> erroreCodice;
     QLineEdit* campo = nullptr;
     if (!estero()) {
         if ((errore = IdentificativiFiscali::errorePartitaIva(m_piva->edit()->text())))
             campo = m_piva->edit();
         else if ((errore = IdentificativiFiscali::erroreCodiceFiscale(m_cf->edit()->text())))
             campo = m_cf->edit();
-        else if ((errore = CodiceDestinatario::errore(m_codDest->edit()->text())))
+        // The code has a row of its own: its refusal stands under it, not under the VAT number.
+        if ((erroreCodice = CodiceDestinatario::errore(m_codDest->edit()->text())) && !campo)
             campo = m_codDest->edit();
     }
     m_erroreId->setText(errore.value_or(QString()));
     m_erroreId->setVisible(errore.has_value());
+    m_codDest->setErrore(erroreCodice.value_or(QString()));
     if (campo && !campo->hasFocus() && !m_piva->edit()->hasFocus() && !m_cf->edit()->hasFocus()
         && !m_codDest->edit()->hasFocus())
         m_scroll->ensureWidgetVisible(campo);
     m_campoErrato = campo;
-    return !errore;
+    return !errore && !erroreCodice;
+}
+
+QString FormCliente::erroreCodiceDestinatario() const
+{
+    return m_codDest->errore();
 }
 
 void FormCliente::keyPressEvent(QKeyEvent* event)
@@ -642,7 +649,9 @@ QCoro::Task<> FormCliente::salva()
     }
     if (!controllaIdentificativi()) {
         // The field the refusal is about, with the refusal under it in view.
-        if (m_campoErrato)
+        if (m_campoErrato == m_codDest->edit())
+            m_codDest->rifiuta(m_codDest->errore());
+        else if (m_campoErrato)
             bvPortaInVista(m_campoErrato, m_erroreId);
         co_return;
     }

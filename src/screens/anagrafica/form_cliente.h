@@ -63,6 +63,8 @@ public:
     QWidget* bottoneChiudi() const { return m_chiudi; }
     // The refusal under the VAT number and tax code, and the outcome of a failed save above the buttons.
     QString erroreIdentificativi() const;
+    // The recipient code's refusal, under its own field.
+    QString erroreCodiceDestinatario() const;
     QString erroreSalvataggio() const;
     // Something typed differs from what the form opened with.
     bool modificato() const;

@@ -83,7 +83,8 @@ ChatConRevoca::ChatConRevoca(QString dmId, QString partnerUid, QString partnerNo
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    m_chat = new CommercialistaChatScreen(std::move(dmId), std::move(partnerUid), std::move(partnerNome));
+    m_chat = new CommercialistaChatScreen(std::move(dmId), std::move(partnerUid), std::move(partnerNome),
+                                          latoCliente ? LatoChat::cliente : LatoChat::commercialista);
     v->addWidget(m_chat, 1);
 
     auto* barra = new BarraRevoca;

@@ -34,8 +34,8 @@ QWidget* iniziale(const QString& nome, int lato, QWidget* parent)
     return l;
 }
 
-CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, bool chiusa,
-                                                   QWidget* parent)
+CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome,
+                                                   LatoChat lato, bool chiusa, QWidget* parent)
     : QWidget(parent)
     , m_dmId(std::move(dmId))
     , m_partnerUid(std::move(partnerUid))
@@ -56,7 +56,12 @@ CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partner
     auto* nomi = new QVBoxLayout;
     nomi->setSpacing(2);
     nomi->addWidget(new BvLabel(m_partnerNome, BvTextStyle{16, 700}));
-    nomi->addWidget(new BvLabel(QStringLiteral("il tuo commercialista"), BvTextStyle{12, 400, BvColors::textMut()}));
+    // The line under the partner's name says who the partner is to the one reading.
+    auto* ruolo = new BvLabel(lato == LatoChat::cliente ? QStringLiteral("il tuo commercialista")
+                                                        : QStringLiteral("il tuo cliente"),
+                              BvTextStyle{12, 400, BvColors::textMut()});
+    ruolo->setObjectName(QStringLiteral("ruoloPartner"));
+    nomi->addWidget(ruolo);
     th->addLayout(nomi, 1);
     v->addWidget(testata);
 

@@ -13,14 +13,17 @@ class SeguiFondo;
 class QScrollArea;
 class QVBoxLayout;
 
+// Whose side of the link the chat is seen from.
+enum class LatoChat { cliente, commercialista };
+
 // The private chat of a client and their accountant. A closed one (a link
 // that ended) is only read: it has no composer and writes no read marks.
 class CommercialistaChatScreen : public QWidget
 {
     Q_OBJECT
 public:
-    CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, bool chiusa = false,
-                             QWidget* parent = nullptr);
+    CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, LatoChat lato,
+                             bool chiusa = false, QWidget* parent = nullptr);
     ~CommercialistaChatScreen() override;
 
     // Null in a closed chat.

@@ -85,7 +85,7 @@ void ElencoClienti::apri(const ClienteAbbinato& c)
         aggiornaSelezione();
         return;
     }
-    openBvPage(this, c.nome, new CommercialistaChatScreen(c.dmId, c.uid, c.nome));
+    openBvPage(this, c.nome, new CommercialistaChatScreen(c.dmId, c.uid, c.nome, LatoChat::commercialista));
 }
 
 void ElencoClienti::aggiornaSelezione()

@@ -284,7 +284,8 @@ void InvitaCommercialista::accettaInvito()
         }
         self->m_codice->edit()->clear();
         openBvPage(self, esito->partnerName,
-                   new CommercialistaChatScreen(esito->dmId, esito->partnerUid, esito->partnerName));
+                   new CommercialistaChatScreen(esito->dmId, esito->partnerUid, esito->partnerName,
+                                                LatoChat::commercialista));
     }(this, m_codice->text());
 }
 
@@ -308,8 +309,9 @@ QWidget* InvitaCommercialista::archivio(const QList<ChatArchiviata>& chat)
         testi->addWidget(new BvLabel(QStringLiteral("collaborazione chiusa"), BvTextStyle{12, 400, BvColors::textMut()}));
         h->addLayout(testi, 1);
         h->addWidget(new BvIconView(BvIcon("chevron_right"), 22, BvColors::textMut()));
-        voce->setOnTap(
-            [this, c] { openBvPage(this, c.nome, new CommercialistaChatScreen(c.dmId, c.uid, c.nome, true)); });
+        voce->setOnTap([this, c] {
+            openBvPage(this, c.nome, new CommercialistaChatScreen(c.dmId, c.uid, c.nome, LatoChat::cliente, true));
+        });
         v->addWidget(new GlassCard(voce, QMargins(0, 0, 0, 0)));
     }
     return w;

@@ -77,6 +77,9 @@ DocumentoDettaglioScreen::DocumentoDettaglioScreen(ValueMap documento, bool inPa
       m_onEliminato(std::move(onEliminato))
 {
     setObjectName(QStringLiteral("documentoDettaglioScreen"));
+    // In the list's pane it paints no background of its own: left opaque, the areas its
+    // children leave bare would keep whatever was drawn there before.
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_inPannello);
     costruisci();
 }
 

@@ -138,6 +138,8 @@ ClienteCard::ClienteCard(Azioni azioni, QWidget* parent) : QWidget(parent), m_az
     for (QLineEdit* e : {m_denominazione, m_piva, m_cf, m_indirizzo, m_cap, m_comune, m_provincia,
                          m_codiceDestinatario, m_pec})
         connect(e, &QLineEdit::textEdited, this, [this] { letto(); });
+    // Checked where it is typed: a wrong code is said when the field is left, not at issuing.
+    connect(m_codiceDestinatario, &QLineEdit::editingFinished, this, [this] { controllaCodice(); });
     connect(m_denominazione, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (m_azioni.onDenominazione)
             m_azioni.onDenominazione(t);
@@ -162,7 +164,11 @@ void ClienteCard::setCliente(const ClienteFattura& c)
     metti(m_cap, c.cap);
     metti(m_comune, c.comune);
     metti(m_provincia, c.provincia);
-    metti(m_codiceDestinatario, c.codiceDestinatario);
+    if (m_codiceDestinatario->text() != c.codiceDestinatario) {
+        // A code set from elsewhere (a client chosen) is not the one the refusal was about.
+        m_codiceDestinatario->setText(c.codiceDestinatario);
+        setErroreCodice(QString());
+    }
     metti(m_pec, c.pec.value_or(QString()));
     m_nazione = c.nazione;
 }
@@ -181,6 +187,18 @@ ClienteFattura ClienteCard::cliente() const
     c.pec = facoltativo(m_pec->text());
     c.nazione = m_nazione;
     return c;
+}
+
+void ClienteCard::setErroreCodice(const QString& testo)
+{
+    if (auto* c = qobject_cast<BvCampo*>(m_codiceDestinatario->parentWidget()))
+        c->setErrore(testo);
+}
+
+void ClienteCard::controllaCodice()
+{
+    if (m_azioni.erroreCodice)
+        setErroreCodice(m_azioni.erroreCodice(cliente()).value_or(QString()));
 }
 
 void ClienteCard::letto()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class BvBottoneTenue;
 class QLineEdit;
@@ -26,6 +27,8 @@ public:
         std::function<void(const QString&)> onDenominazione;  // the name field typed
         std::function<void()> onDaAnagrafica;
         std::function<void(const ClienteAnagrafica&)> onSuggerimento;
+        // What is wrong with the recipient code as it stands, checked when its field is left.
+        std::function<std::optional<QString>(const ClienteFattura&)> erroreCodice;
     };
 
     explicit ClienteCard(Azioni azioni, QWidget* parent = nullptr);
@@ -36,6 +39,8 @@ public:
     void mostraSuggerimenti(const QList<ClienteAnagrafica>& salvati, const QList<CompanyResult>& registro,
                             bool cercando);
     void setAbilitato(bool on);
+    // The refusal under the recipient code's field; empty clears it.
+    void setErroreCodice(const QString& testo);
 
     QLineEdit* denominazione() const { return m_denominazione; }
     QLineEdit* campo(const QString& nome) const;
@@ -49,6 +54,7 @@ private:
     QWidget* rigaSugg(const QString& titolo, const QString& sottotitolo, const QString& tag, const QColor& accento,
                       ClienteAnagrafica cliente);
     void letto();
+    void controllaCodice();
 
     Azioni m_azioni;
     QString m_nazione = QStringLiteral("IT");

@@ -2,6 +2,7 @@
 
 #include "core/catalogs/oggetto_sociale.h"
 #include "core/italian_format.h"
+#include "core/rules/codice_destinatario.h"
 #include "core/rules/iban_check.h"
 #include "screens/anagrafica/anagrafica_clienti_screen.h"
 #include "screens/fatture/bollo_card.h"
@@ -103,6 +104,11 @@ FatturaNuovaScreen::FatturaNuovaScreen(const QString& tipo, const PrefillFattura
     connect(m_sessione, &SessioneEditorFattura::prontoCambiato, this, &FatturaNuovaScreen::aggiornaAzioni);
     connect(m_sessione, &SessioneEditorFattura::nuovoDocumentoIniziato, this, [this] {
         m_suggerimenti->chiudi();
+        // The refusals were about the document just issued.
+        for (BvCampo* c : findChildren<BvCampo*>())
+            c->setErrore(QString());
+        if (m_erroreAttivita)
+            m_erroreAttivita->hide();
         m_toccato = false;
         m_base = stato().payload();
     });
@@ -155,6 +161,7 @@ QWidget* FatturaNuovaScreen::costruisci()
     ac.onCliente = [this](const ClienteFattura& c) { modifica().imposta(&EditorFattura::cliente, c); };
     ac.onDenominazione = [this](const QString& t) { m_suggerimenti->cerca(t, stato().clientiRegistro); };
     ac.onDaAnagrafica = [this] { scegliCliente(); };
+    ac.erroreCodice = [this](const ClienteFattura& c) { return erroreCodice(c); };
     ac.onSuggerimento = [this](const ClienteAnagrafica& c) {
         applicaCliente(c);
         m_suggerimenti->chiudi();
@@ -642,6 +649,15 @@ void FatturaNuovaScreen::snack(const QString& testo)
         portaAlCampo(stato().campoNonValido(), testo);
 }
 
+std::optional<QString> FatturaNuovaScreen::erroreCodice(const ClienteFattura& c) const
+{
+    // Only what goes to SdI for an Italian customer has to carry a valid code.
+    const QString paese = c.nazione.trimmed().toUpper();
+    if (!stato().fiscale() || !(paese.isEmpty() || paese == u"IT"))
+        return std::nullopt;
+    return CodiceDestinatario::errore(c.codiceDestinatario);
+}
+
 void FatturaNuovaScreen::portaAlCampo(EditorFattura::Campo campo, const QString& testo)
 {
     auto rifiutaIn = [&testo](QLineEdit* edit) {
@@ -668,8 +684,11 @@ void FatturaNuovaScreen::portaAlCampo(EditorFattura::Campo campo, const QString&
         return;
     }
     case EditorFattura::Campo::cliente:
-        rifiutaIn(stato().cliente.denominazione.trimmed().isEmpty() ? m_cliente->denominazione()
-                                                                    : m_cliente->campo(QStringLiteral("piva")));
+        if (erroreCodice(stato().cliente) == std::optional<QString>(testo))
+            rifiutaIn(m_cliente->campo(QStringLiteral("codiceDestinatario")));
+        else
+            rifiutaIn(stato().cliente.denominazione.trimmed().isEmpty() ? m_cliente->denominazione()
+                                                                        : m_cliente->campo(QStringLiteral("piva")));
         return;
     case EditorFattura::Campo::numero:
         rifiutaIn(m_numero);

@@ -102,6 +102,8 @@ private:
     QCoro::Task<> forseSalvaProdotto(RigaFattura riga);
     void applicaCliente(const ClienteAnagrafica& c);
     void portaAlCampo(EditorFattura::Campo campo, const QString& testo);
+    // The recipient code's refusal for `cliente` in this document, if any.
+    std::optional<QString> erroreCodice(const ClienteFattura& cliente) const;
     void esegui(int azione);
 
     QString m_tipo;

@@ -10,13 +10,13 @@
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_occhiello.h"
+#include "widgets/bv_scelta.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_vuoto.h"
 #include "widgets/glass_card.h"
 #include "widgets/import_progress.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -149,37 +149,36 @@ QWidget* RiconciliazioneScreen::barraRegole()
     h->addWidget(new BvOcchiello(QStringLiteral("Regole")));
     h->addSpacing(16);
     h->addWidget(new BvOcchiello(QStringLiteral("Tolleranza")));
-    m_tolleranzaScelta = new QComboBox;
-    m_tolleranzaScelta->setObjectName(QStringLiteral("sceltaTolleranza"));
-    const QList<QPair<QString, double>> tolleranze = {{QStringLiteral("Esatta"), 0},
-                                                     {QStringLiteral("± 0,02 €"), 0.02},
-                                                     {QStringLiteral("± 0,50 €"), 0.5},
-                                                     {QStringLiteral("± 1,00 €"), 1},
-                                                     {QStringLiteral("± 5,00 €"), 5}};
-    for (const auto& [t, v] : tolleranze)
-        m_tolleranzaScelta->addItem(t, v);
-    m_tolleranzaScelta->setCurrentIndex(1);
-    connect(m_tolleranzaScelta, &QComboBox::activated, this, [this](int i) {
-        m_tolleranza = m_tolleranzaScelta->itemData(i).toDouble();
+    // The kit's drop-downs: the wheel passing over them scrolls the page, and each entry shows whole.
+    QList<BvSceltaVoce> tolleranze;
+    for (const auto& [t, v] : QList<QPair<QString, double>>{{QStringLiteral("Esatta"), 0},
+                                                            {QStringLiteral("± 0,02 €"), 0.02},
+                                                            {QStringLiteral("± 0,50 €"), 0.5},
+                                                            {QStringLiteral("± 1,00 €"), 1},
+                                                            {QStringLiteral("± 5,00 €"), 5}})
+        tolleranze.append({v, t});
+    m_tolleranzaScelta = new BvScelta(m_tolleranza, tolleranze, [this](const QVariant& v) {
+        m_tolleranza = v.toDouble();
+        m_tolleranzaScelta->setValue(v);
         ricalcola();
     });
+    m_tolleranzaScelta->setObjectName(QStringLiteral("sceltaTolleranza"));
     h->addWidget(m_tolleranzaScelta);
     h->addSpacing(12);
     h->addWidget(new BvOcchiello(QStringLiteral("Finestra")));
-    m_finestraScelta = new QComboBox;
-    m_finestraScelta->setObjectName(QStringLiteral("sceltaFinestra"));
-    const QList<QPair<QString, int>> finestre = {{QStringLiteral("30 giorni"), 30},
-                                                {QStringLiteral("60 giorni"), 60},
-                                                {QStringLiteral("90 giorni"), 90},
-                                                {QStringLiteral("180 giorni"), 180},
-                                                {QStringLiteral("Qualsiasi"), 3650}};
-    for (const auto& [t, v] : finestre)
-        m_finestraScelta->addItem(t, v);
-    m_finestraScelta->setCurrentIndex(2);
-    connect(m_finestraScelta, &QComboBox::activated, this, [this](int i) {
-        m_finestra = m_finestraScelta->itemData(i).toInt();
+    QList<BvSceltaVoce> finestre;
+    for (const auto& [t, v] : QList<QPair<QString, int>>{{QStringLiteral("30 giorni"), 30},
+                                                         {QStringLiteral("60 giorni"), 60},
+                                                         {QStringLiteral("90 giorni"), 90},
+                                                         {QStringLiteral("180 giorni"), 180},
+                                                         {QStringLiteral("Qualsiasi"), 3650}})
+        finestre.append({v, t});
+    m_finestraScelta = new BvScelta(m_finestra, finestre, [this](const QVariant& v) {
+        m_finestra = v.toInt();
+        m_finestraScelta->setValue(v);
         ricalcola();
     });
+    m_finestraScelta->setObjectName(QStringLiteral("sceltaFinestra"));
     h->addWidget(m_finestraScelta);
     h->addStretch(1);
     auto* ricalcolaB = BvButtons::outlined(QStringLiteral("Ricalcola"));

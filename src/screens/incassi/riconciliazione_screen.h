@@ -7,7 +7,7 @@
 #include <QCoroTask>
 
 class BvLabel;
-class QComboBox;
+class BvScelta;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -24,8 +24,8 @@ public:
     bool importato() const { return m_importato; }
     const QList<RigaRiconciliazione>& righe() const { return m_righe; }
     QTableWidget* tabella() const { return m_tabella; }
-    QComboBox* sceltaTolleranza() const { return m_tolleranzaScelta; }
-    QComboBox* sceltaFinestra() const { return m_finestraScelta; }
+    BvScelta* sceltaTolleranza() const { return m_tolleranzaScelta; }
+    BvScelta* sceltaFinestra() const { return m_finestraScelta; }
     QPushButton* bottoneConferma() const { return m_conferma; }
     QPushButton* bottoneImporta() const { return m_importa; }
     QString riepilogo() const;
@@ -57,6 +57,6 @@ private:
     QPushButton* m_conferma;
     QPushButton* m_importa;
     QPushButton* m_cambia;
-    QComboBox* m_tolleranzaScelta;
-    QComboBox* m_finestraScelta;
+    BvScelta* m_tolleranzaScelta;
+    BvScelta* m_finestraScelta;
 };

@@ -29,6 +29,7 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
+#include "widgets/flusso_layout.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -229,11 +230,15 @@ QWidget* PrimaNotaScreen::filtri()
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
+    // The filters wrap onto a second row when the page is narrow, whole, instead of shrinking to "T…".
+    auto* scelte = new QWidget;
+    auto* flusso = new FlussoLayout(scelte, 8);
+    flusso->setContentsMargins(0, 0, 0, 0);
     auto* anno = ContabilitaUi::sceltaAnno(m_anno, [this](int a) {
         m_anno = a;
         carica();
     });
-    h->addWidget(anno);
+    flusso->addWidget(anno);
     QList<BvSceltaVoce> vociConto{{QString(), QStringLiteral("Tutti i conti")}, {QStringLiteral("cassa"), QStringLiteral("Cassa")}};
     for (const ContoPagamento& c : m_conti)
         vociConto.append(BvSceltaVoce{c.id, c.etichetta});
@@ -242,7 +247,7 @@ QWidget* PrimaNotaScreen::filtri()
         ricostruisci();
     });
     conto->setObjectName(QStringLiteral("sceltaConto"));
-    h->addWidget(conto);
+    flusso->addWidget(conto);
     const QList<std::pair<QString, QString>> tipi{{QStringLiteral("tutti"), QStringLiteral("Tutti")},
                                                   {QStringLiteral("entrate"), QStringLiteral("Entrate")},
                                                   {QStringLiteral("uscite"), QStringLiteral("Uscite")},
@@ -253,20 +258,21 @@ QWidget* PrimaNotaScreen::filtri()
             ricostruisci();
         });
         chip->setObjectName(QStringLiteral("filtro:") + chiave);
-        h->addWidget(chip);
+        flusso->addWidget(chip);
     }
-    h->addStretch(1);
+    h->addWidget(scelte, 1);
     auto* nuovo = BvButtons::filled(QStringLiteral("Nuovo movimento"));
     nuovo->setObjectName(QStringLiteral("nuovoMovimento"));
     nuovo->setIcon(BvIcon("add").toQIcon(18, BvColors::white));
     connect(nuovo, &QPushButton::clicked, this, [this] { modifica(std::nullopt); });
-    h->addWidget(nuovo);
+    h->addWidget(nuovo, 0, Qt::AlignTop);
     m_esporta = new BvBottoneTenue("download", QStringLiteral("Esporta CSV"), [this] { esporta(); });
     m_esporta->setObjectName(QStringLiteral("esportaCsv"));
-    h->addWidget(m_esporta);
+    m_esporta->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    h->addWidget(m_esporta, 0, Qt::AlignTop);
     m_ricarica = new BvIconButton("refresh", 20, BvColors::white, QStringLiteral("Ricarica"), [this] { carica(); });
     m_ricarica->setObjectName(QStringLiteral("ricarica"));
-    h->addWidget(m_ricarica);
+    h->addWidget(m_ricarica, 0, Qt::AlignTop);
     return w;
 }
 

@@ -25,6 +25,17 @@ int larghezzaPillola(const QString& testo)
     return PitturaRiga::larghezzaPillola(testo, kBottone + 6);
 }
 
+// Where the status text goes on `card` beside a pill of `etichetta`, and the bell when the row has one.
+QRect rigaStato(const QRect& card, const ScadenzaFattura& s, const QString& etichetta)
+{
+    int fine = card.right() - 12 - larghezzaPillola(etichetta);
+    if (s.fonte == FonteScadenza::emessa && !s.saldata())
+        fine -= 6 + kBottone + 4;
+    fine -= 8;
+    const int sinistra = card.left() + 12 + 24;
+    return QRect(sinistra, card.top() + 60, std::max(0, fine - sinistra), kBottone);
+}
+
 } // namespace
 
 ScadenzaDelegate::ScadenzaDelegate(QObject* parent) : BvCardLista(kAltezza, 20, parent) {}
@@ -42,6 +53,37 @@ QString ScadenzaDelegate::etichettaPagata(const QModelIndex& index) const
     if (s.saldata())
         return emessa ? QStringLiteral("Incassata") : QStringLiteral("Pagata");
     return emessa ? QStringLiteral("Segna incassata") : QStringLiteral("Segna pagata");
+}
+
+QRect ScadenzaDelegate::rectStato(const QRect& riga, const QModelIndex& index) const
+{
+    const ScadenzeModel* m = modello(index);
+    if (!m || m->riga(index.row()).tipo != ScadenzeModel::Tipo::Scadenza)
+        return {};
+    const QRect card = cardRect(riga);
+    return rigaStato(card, m->riga(index.row()).s, etichettaMostrata(card, index));
+}
+
+QString ScadenzaDelegate::testoStato(const QModelIndex& index)
+{
+    const ScadenzeModel* m = modello(index);
+    return m ? StatoInfo::di(m->riga(index.row()).s, m->oggi()).testo : QString();
+}
+
+QFont ScadenzaDelegate::fontStato()
+{
+    return bvFont(12.5, 600);
+}
+
+QString ScadenzaDelegate::etichettaMostrata(const QRect& card, const QModelIndex& index) const
+{
+    const ScadenzeModel* m = modello(index);
+    if (m->soloIcone())
+        return {};
+    // The status says how late the money is: it keeps its words, the pill keeps its icon and tooltip.
+    const QString etichetta = etichettaPagata(index);
+    const int serve = PitturaRiga::larghezza(fontStato(), testoStato(index));
+    return serve <= rigaStato(card, m->riga(index.row()).s, etichetta).width() ? etichetta : QString();
 }
 
 QSize ScadenzaDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -69,7 +111,7 @@ QRect ScadenzaDelegate::rectZona(const QRect& riga, const QModelIndex& index, Zo
         return {};
     const QRect card = cardRect(riga);
     const int y = card.top() + 60;
-    const QString etichetta = m->soloIcone() ? QString() : etichettaPagata(index);
+    const QString etichetta = etichettaMostrata(card, index);
     const QRect pagata(card.right() - 12 - larghezzaPillola(etichetta), y, larghezzaPillola(etichetta), kBottone);
     switch (zona) {
     case Zona::Pagata:
@@ -152,15 +194,13 @@ void ScadenzaDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
     const QRect sollecita = rectZona(option.rect, index, Zona::Sollecita);
     const bool saldata = s.saldata();
     PitturaRiga::pillola(p, pagata, BvIcon(saldata ? "check_circle" : "radio_button_unchecked"),
-                         m->soloIcone() ? QString() : etichettaPagata(index),
-                         saldata ? BvColors::green : BvColors::pink);
+                         etichettaMostrata(card, index), saldata ? BvColors::green : BvColors::pink);
     if (!sollecita.isEmpty())
         BvIcon("notifications_active").paint(p, sollecita, 20, BvColors::pink);
 
-    const int fineStato = (sollecita.isEmpty() ? pagata.left() : sollecita.left()) - 8;
-    const QRect riga(card.left() + 12, pagata.top(), std::max(0, fineStato - card.left() - 12), pagata.height());
-    BvIcon(info.icona).paint(p, QRectF(riga.left(), riga.top(), 18, riga.height()), 16, info.colore);
-    PitturaRiga::linea(p, riga.adjusted(24, 0, 0, 0), bvFont(12.5, 600), info.colore, info.testo);
+    const QRect stato = rectStato(option.rect, index);
+    BvIcon(info.icona).paint(p, QRectF(stato.left() - 24, stato.top(), 18, stato.height()), 16, info.colore);
+    PitturaRiga::linea(p, stato, fontStato(), info.colore, info.testo);
 }
 
 int ScadenzaDelegate::zonaTocco(const QRect& riga, const QModelIndex& index, const QPoint& punto) const

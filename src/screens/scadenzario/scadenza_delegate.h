@@ -21,6 +21,10 @@ public:
     Zona zonaIn(const QRect& riga, const QModelIndex& index, const QPoint& punto) const;
     // Where a zone of a row lies (empty when the row has no such zone).
     QRect rectZona(const QRect& riga, const QModelIndex& index, Zona zona) const;
+    // Where a row's status line ("Scaduta da …") is drawn, its text and its font.
+    QRect rectStato(const QRect& riga, const QModelIndex& index) const;
+    static QString testoStato(const QModelIndex& index);
+    static QFont fontStato();
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -35,4 +39,6 @@ protected:
 private:
     static const ScadenzeModel* modello(const QModelIndex& index);
     QString etichettaPagata(const QModelIndex& index) const;
+    // The pill's label as drawn on `card`: none when it would leave the status line no room.
+    QString etichettaMostrata(const QRect& card, const QModelIndex& index) const;
 };

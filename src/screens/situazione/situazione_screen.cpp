@@ -162,6 +162,8 @@ QWidget* SituazioneScreen::_tabBar()
             ricostruisci();
         }, BvIcon(kTabSit[i].icona));
         chip->setObjectName(QStringLiteral("tab%1").arg(i));
+        // Whole labels: when the tabs do not fit the bar scrolls sideways instead of cutting them.
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_chip.append(chip);
         layout->addWidget(chip);
     }

@@ -115,6 +115,8 @@ QCoro::Task<ClaimResult> InviteService::claimInvite(QString testo)
         out.partnerUid = testoRichiesto(m, u"partnerUid", "claimBrivanaInvite");
         out.dmId = testoRichiesto(m, u"dmId", "claimBrivanaInvite");
         out.partnerName = m.value(u"partnerName").toString(QStringLiteral("Commercialista"));
+        // The function links both accounts' documents: the views that read them read again.
+        RestBackend::instance().notifyChanged();
         co_return out;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[commercialista] claim failed:" << errorText(e);

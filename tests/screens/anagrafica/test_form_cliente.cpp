@@ -355,21 +355,28 @@ private Q_SLOTS:
         scrivi(m_form->codiceFiscale(), cf);
         if (!codice.isEmpty())
             scrivi(m_form->codiceDestinatario(), codice);
-        // Leaving the field shows the refusal at once, under the two fields.
+        // Leaving the field shows the refusal at once: under the two fields, or under the code's own.
         m_form->indirizzo()->setFocus();
         settle();
-        QCOMPARE(m_form->erroreIdentificativi(), errore);
+        const bool suCodice = campo == u"codice";
+        auto rifiuto = [&] { return suCodice ? m_form->erroreCodiceDestinatario() : m_form->erroreIdentificativi(); };
+        QCOMPARE(rifiuto(), errore);
+        QCOMPARE(suCodice ? m_form->erroreIdentificativi() : m_form->erroreCodiceDestinatario(), QString());
         clic(m_form->bottoneSalva());
         if (!errore.isEmpty()) {
-            QCOMPARE(m_form->erroreIdentificativi(), errore);
+            QCOMPARE(rifiuto(), errore);
             QLineEdit* errato = campo == u"piva" ? m_form->piva() : campo == u"cf" ? m_form->codiceFiscale() : m_form->codiceDestinatario();
             QVERIFY(errato->hasFocus());
-            QVERIFY(!m_form->findChild<QWidget*>(QStringLiteral("erroreIdentificativi"))->visibleRegion().isEmpty());
+            const QWidget* sotto = suCodice ? errato->parentWidget()->findChild<QWidget*>(QStringLiteral("erroreCampo"))
+                                            : m_form->findChild<QWidget*>(QStringLiteral("erroreIdentificativi"));
+            QVERIFY(sotto && !sotto->visibleRegion().isEmpty());
+            if (suCodice)
+                QVERIFY(sotto->geometry().top() > errato->geometry().bottom());
             QVERIFY(!m_chiuso);
             QCOMPARE(f.proxy->count("clienti_anagrafica/"), 0);
             // Typing again clears the refusal.
             QTest::keyClick(errato ? errato : m_form->piva(), Qt::Key_0);
-            QVERIFY(m_form->erroreIdentificativi().isEmpty());
+            QVERIFY(rifiuto().isEmpty());
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(m_chiuso, 15000);
             QCOMPARE(clientiSalvati().size(), 1);

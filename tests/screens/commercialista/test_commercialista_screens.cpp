@@ -159,6 +159,11 @@ private slots:
         CommercialistaChatScreen* chat = nullptr;
         QTRY_VERIFY((chat = trova<CommercialistaChatScreen>(w())) != nullptr);
         QVERIFY(TestUi::testo(w(), QStringLiteral("Inizia la conversazione con Marta Bianchi")));
+        // The header names the client as the accountant's client.
+        QCOMPARE(chat->findChild<BvLabel*>(QStringLiteral("ruoloPartner"))->text(), QStringLiteral("il tuo cliente"));
+        // Under the chat's page the area drops the invitation form and holds the new client at once.
+        QTRY_VERIFY(!area->findChild<InvitaCommercialista*>() && area->findChild<ChatConRevoca*>());
+        QCOMPARE(area->findChild<ChatConRevoca*>()->rimuovi()->text(), QStringLiteral("Rimuovi il cliente"));
         scriviEInvia(chat->compositore(), QStringLiteral("Buongiorno Marta"));
         QTRY_COMPARE(chat->testiMostrati(), QStringList{QStringLiteral("Buongiorno Marta")});
         BvNavigator::pop(chat);
@@ -170,6 +175,8 @@ private slots:
         ChatConRevoca* revoca = nullptr;
         QTRY_VERIFY((revoca = areaCommercialista->findChild<ChatConRevoca*>()) != nullptr);
         QCOMPARE(revoca->rimuovi()->text(), QStringLiteral("Rimuovi il cliente"));
+        QCOMPARE(revoca->chat()->findChild<BvLabel*>(QStringLiteral("ruoloPartner"))->text(),
+                 QStringLiteral("il tuo cliente"));
         QTRY_COMPARE(revoca->chat()->testiMostrati(), QStringList{QStringLiteral("Buongiorno Marta")});
         fx.screenshot(QStringLiteral("commercialista_lato_commercialista"));
 
@@ -179,6 +186,8 @@ private slots:
         fx.mostra(areaCliente);
         QTRY_VERIFY((revoca = areaCliente->findChild<ChatConRevoca*>()) != nullptr);
         QCOMPARE(revoca->rimuovi()->text(), QStringLiteral("Rimuovi il commercialista"));
+        QCOMPARE(revoca->chat()->findChild<BvLabel*>(QStringLiteral("ruoloPartner"))->text(),
+                 QStringLiteral("il tuo commercialista"));
         QTRY_COMPARE(revoca->chat()->testiMostrati(), QStringList{QStringLiteral("Buongiorno Marta")});
         QVERIFY(w()->findChild<QWidget*>(QStringLiteral("bollaPartner")));
         scriviEInvia(revoca->chat()->compositore(), QStringLiteral("Ciao Luca"));
@@ -324,7 +333,7 @@ private slots:
         const QString token = generaInvito();
         registra(email("commercialista"), QStringLiteral("Studio"));
         const ClaimResult r = TestWait::waitFor(InviteService::instance().claimInvite(token));
-        auto* chat = new CommercialistaChatScreen(r.dmId, r.partnerUid, r.partnerName);
+        auto* chat = new CommercialistaChatScreen(r.dmId, r.partnerUid, r.partnerName, LatoChat::commercialista);
         fx.mostra(chat);
         QVERIFY(fx.backend.proxy->waitIdle());
 

@@ -2,6 +2,7 @@
 // document detail: real clicks offscreen against the local backend with the
 // demo year, the signature through the sandbox page, the conversion into an
 // e-invoice, deletion, the PDF through the save dialog, failures shown.
+#include "screens/documenti/documenti_test_support.h"
 #include "support/backend_fixture.h"
 #include "support/local_backend_process.h"
 #include "support/recording_proxy.h"
@@ -41,31 +42,15 @@
 #include <QTest>
 
 using namespace TestUi;
+using namespace DocumentiTest;
 
 namespace {
 
 const QString kEmailDemo = QStringLiteral("forfettario@brivana.local");
 const QString kPasswordDemo = QStringLiteral("demo-forfettario-2026");
 const QString kDemoUid = QStringLiteral("demo-forfettario-0001");
-constexpr int kAttesa = 30000;
 const QStringList kProformaPreventivi{QStringLiteral("proforma"), QStringLiteral("preventivo")};
 const QStringList kNonTrasmesse{QStringLiteral("fattura_non_trasmessa")};
-
-BvDialog* dialogo(const QWidget* w, const QString& titolo)
-{
-    for (BvOverlay* o : overlays(w))
-        if (auto* d = qobject_cast<BvDialog*>(o); d && !d->isFinished() && d->title() == titolo)
-            return d;
-    return nullptr;
-}
-
-QPushButton* azioneDialogo(BvDialog* d, const QString& testo)
-{
-    for (QPushButton* a : d->actions())
-        if (a->text() == testo)
-            return a;
-    return nullptr;
-}
 
 ValueMap documento(const QString& tipo, const QString& numero, const QString& cliente, const QDateTime& quando)
 {
@@ -125,70 +110,6 @@ class TestDocumentiLista : public QObject
             if (s->modello()->index(i).data(DocumentiModel::RuoloId).toString() == id)
                 return i;
         return -1;
-    }
-
-    // A browser's visit to a sandbox page: GET it, or POST its form with the button's value and the code typed.
-    int visita(const QString& url, const QString& azione = {}, const QString& codice = {})
-    {
-        QNetworkRequest request{QUrl(url)};
-        request.setTransferTimeout(kAttesa);
-        QNetworkReply* reply = nullptr;
-        if (azione.isEmpty()) {
-            reply = m_nam.get(request);
-        } else {
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-            reply = m_nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione) + "&codice=" +
-                                            QUrl::toPercentEncoding(codice));
-        }
-        QEventLoop loop;
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        reply->deleteLater();
-        return status;
-    }
-
-    // The link of the newest signature message in the outbox.
-    QString linkDallOutbox() const
-    {
-        QDir dir(f.backend.outboxDir());
-        const QStringList nomi = dir.entryList({QStringLiteral("*FIRMA_DOCUMENTO*.json")}, QDir::Files, QDir::Time);
-        if (nomi.isEmpty())
-            return {};
-        QFile file(dir.filePath(nomi.first()));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return Json::parse(file.readAll()).toMap().value(u"link").toString();
-    }
-
-    // Answers the dialogs an issue asks, until the e-invoice is out.
-    void emettiNellEditor(FatturaNuovaScreen* editor)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sessione()->pronto(), kAttesa);
-        settle();
-        if (!editor->stato().attivitaId) {
-            QComboBox* attivita = editor->attivita()->combo();
-            attivita->setFocus();
-            QTest::keyClick(attivita, Qt::Key_Down);
-        }
-        QVERIFY(editor->stato().attivitaId.has_value());
-        clic(editor->pulsante(QStringLiteral("Emetti")));
-        const QList<QPair<QString, QString>> risposte{
-            {QStringLiteral("Attenzione: soglia forfettario"), QStringLiteral("Emetti comunque")},
-            {QStringLiteral("Emettere la fattura?"), QStringLiteral("Emetti")},
-            {QStringLiteral("Inviata ✓"), QStringLiteral("No, grazie")}};
-        bool inviata = false;
-        QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                     for (const auto& [titolo, risposta] : risposte) {
-                                         if (BvDialog* d = dialogo(m_window.get(), titolo)) {
-                                             clic(azioneDialogo(d, risposta));
-                                             settle();
-                                             inviata = inviata || titolo == u"Inviata ✓";
-                                         }
-                                     }
-                                     return inviata;
-                                 }()),
-                                 kAttesa);
     }
 
 private slots:
@@ -582,10 +503,10 @@ private slots:
         QVERIFY(aspettaSnack(d, QStringLiteral("Il cliente non ha ancora firmato.")));
 
         // The signer opens the link from the message and signs with the message's code.
-        const QString link = linkDallOutbox();
+        const QString link = linkDallOutbox(f.backend.outboxDir());
         QCOMPARE(link, d->bloccoFirma()->link());
-        QCOMPARE(visita(link), 200);
-        QCOMPARE(visita(link, QStringLiteral("firma"), f.backend.codiceFirma(link)), 200);
+        QCOMPARE(visita(m_nam, link), 200);
+        QCOMPARE(visita(m_nam, link, QStringLiteral("firma"), f.backend.codiceFirma(link)), 200);
         QTRY_VERIFY(!d->inControllo());
         clic(d->bloccoFirma()->haGiaFirmato());
         QTRY_VERIFY_WITH_TIMEOUT(d->bloccoFirma() && d->bloccoFirma()->testo().startsWith(
@@ -603,7 +524,7 @@ private slots:
         QCOMPARE(editor->stato().genere.tipo, QStringLiteral("fattura"));
         QCOMPARE(editor->stato().origineId, std::optional<QString>(id));
         QCOMPARE(editor->stato().cliente.denominazione, QStringLiteral("Sara Bianchi"));
-        emettiNellEditor(editor);
+        emettiNellEditor(m_window.get(), editor);
         const QString numero = leggiDoc(QStringLiteral("users/") + kDemoUid + QStringLiteral("/documenti/") + id)
                                    ->value(u"fatturaNumero")
                                    .toString();

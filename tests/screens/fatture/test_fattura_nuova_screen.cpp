@@ -28,6 +28,7 @@
 #include "support/wait_for.h"
 #include "utils/foldable.h"
 #include "widgets/bv_bottone_tenue.h"
+#include "widgets/bv_campo.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_label.h"
@@ -617,6 +618,54 @@ private Q_SLOTS:
         QVERIFY(!motivo->visibleRegion().isEmpty());
         scegliPrimaAttivita(s);
         QVERIFY(motivo->isHidden());
+    }
+
+    // The recipient code is refused where it is typed, under its own field; corrected, the refusal
+    // goes; refused at "Emetti" it takes the user back there; the next blank invoice starts clean.
+    void theRecipientCodeIsCheckedWhereTyped()
+    {
+        utente(TipoSoggetto::forfettario);
+        FatturaNuovaScreen* s = pronta(clienteForno(), senzaIva(QStringLiteral("Consulenza"), 50));
+        QApplication::setActiveWindow(s->window());
+        QLineEdit* codice = s->cliente()->campo(QStringLiteral("codiceDestinatario"));
+        auto* campoCodice = qobject_cast<BvCampo*>(codice->parentWidget());
+        auto* campoPiva = qobject_cast<BvCampo*>(s->cliente()->campo(QStringLiteral("piva"))->parentWidget());
+        QVERIFY(campoCodice && campoPiva);
+        const QString errato = QStringLiteral(
+            "Il codice destinatario AB1 non è valido: deve avere 7 lettere o cifre (6 per una pubblica "
+            "amministrazione). Se il cliente non ne ha uno, scrivi 0000000.");
+
+        TestUi::scrivi(codice, QStringLiteral("AB1"));
+        QVERIFY(campoCodice->errore().isEmpty());
+        QTest::keyClick(codice, Qt::Key_Tab);
+        QCOMPARE(campoCodice->errore(), errato);
+        QVERIFY(campoPiva->errore().isEmpty());
+        auto* sotto = campoCodice->findChild<QWidget*>(QStringLiteral("erroreCampo"));
+        QVERIFY(sotto && sotto->isVisible());
+        QVERIFY(sotto->geometry().top() > codice->geometry().bottom());
+
+        // "Emetti" refuses it and takes the user to the code, the refusal under it.
+        mostraSotto(s, s->pulsante(QStringLiteral("Emetti")));
+        TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
+        QVERIFY(TestUi::aspettaSnack(s, errato));
+        QTRY_VERIFY(codice->hasFocus());
+        QCOMPARE(campoCodice->errore(), errato);
+        QVERIFY(campoPiva->errore().isEmpty());
+        QVERIFY(!sotto->visibleRegion().isEmpty());
+
+        // Corrected, the refusal goes and stays gone when the field is left.
+        TestUi::scrivi(codice, QStringLiteral("M5UXCR1"));
+        QVERIFY(campoCodice->errore().isEmpty());
+        QTest::keyClick(codice, Qt::Key_Tab);
+        QVERIFY(campoCodice->errore().isEmpty());
+
+        // Issued: the next blank invoice has no refusal left under any field.
+        TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
+        rispondi(s, QStringLiteral("Emettere la fattura?"), QStringLiteral("Emetti"));
+        rispondi(s, QStringLiteral("Inviata ✓"), QStringLiteral("No, grazie"));
+        QTRY_COMPARE(s->numero()->text(), QStringLiteral("2"));
+        for (const BvCampo* c : s->findChildren<BvCampo*>())
+            QVERIFY2(c->errore().isEmpty(), qPrintable(c->label()));
     }
 
     // Going back from an edited document asks; "Annulla" keeps it; a draft left behind leaves no

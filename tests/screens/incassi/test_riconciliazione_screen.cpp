@@ -10,13 +10,16 @@
 #include "screens/incassi/riconciliazione_screen.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_label.h"
+#include "widgets/bv_scelta.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace TestUi;
 
@@ -132,12 +135,47 @@ private slots:
         QCOMPARE(m_screen->righe().at(0).fattura->id, QStringLiteral("em_1"));
         QCOMPARE(m_screen->righe().at(1).fattura->id, QStringLiteral("ric_1"));
 
-        // "Esatta" drops the match that is two cents off.
-        m_screen->sceltaTolleranza()->setCurrentIndex(0);
-        emit m_screen->sceltaTolleranza()->activated(0);
+        // The wheel passing over the rules changes neither them nor the matches; each entry shows whole.
+        for (BvScelta* regola : {m_screen->sceltaTolleranza(), m_screen->sceltaFinestra()}) {
+            QComboBox* combo = regola->combo();
+            const QVariant prima = regola->value();
+            const QPoint at = combo->rect().center();
+            for (const int verso : {-120, 120}) {
+                QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, verso), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(combo, &wheel);
+                settle();
+            }
+            QCOMPARE(regola->value(), prima);
+            QCOMPARE(m_screen->riepilogo(), QStringLiteral("2 abbinati · 3 movimenti"));
+            QVERIFY(!combo->hasFocus());
+            QVERIFY2(combo->width() >= combo->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(combo->width()).arg(combo->sizeHint().width())));
+            const QFontMetrics lista(combo->view()->font());
+            for (int i = 0; i < combo->count(); ++i)
+                QVERIFY2(combo->view()->minimumWidth() >= lista.horizontalAdvance(combo->itemText(i)) + 24,
+                         qPrintable(combo->itemText(i)));
+        }
+
+        // "Esatta" drops the match that is two cents off: chosen with the keys, as a user does.
+        QComboBox* tolleranza = m_screen->sceltaTolleranza()->combo();
+        tolleranza->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tolleranza, Qt::Key_Up);
+        QCOMPARE(m_screen->sceltaTolleranza()->value(), QVariant(0.0));
         QCOMPARE(m_screen->riepilogo(), QStringLiteral("1 abbinati · 3 movimenti"));
-        m_screen->sceltaTolleranza()->setCurrentIndex(1);
-        emit m_screen->sceltaTolleranza()->activated(1);
+        QTest::keyClick(tolleranza, Qt::Key_Down);
+        QCOMPARE(m_screen->sceltaTolleranza()->value(), QVariant(0.02));
+        QCOMPARE(m_screen->riepilogo(), QStringLiteral("2 abbinati · 3 movimenti"));
+        // The window moves with the keys too; both payments came within 30 days of their invoices.
+        QComboBox* finestra = m_screen->sceltaFinestra()->combo();
+        finestra->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(finestra, Qt::Key_Up);
+        QTest::keyClick(finestra, Qt::Key_Up);
+        QCOMPARE(m_screen->sceltaFinestra()->value(), QVariant(30));
+        QTest::keyClick(finestra, Qt::Key_Down);
+        QTest::keyClick(finestra, Qt::Key_Down);
+        QCOMPARE(m_screen->sceltaFinestra()->value(), QVariant(90));
+        QCOMPARE(m_screen->riepilogo(), QStringLiteral("2 abbinati · 3 movimenti"));
 
         // The 50.00 credit is matched by hand to the only open issued invoice left.
         auto* abbina = m_screen->tabella()->cellWidget(2, 4)->findChild<QPushButton*>(QStringLiteral("abbina"));
