@@ -39,6 +39,8 @@ QString ScadenzaDelegate::etichettaPagata(const QModelIndex& index) const
     const ScadenzeModel* m = modello(index);
     const ScadenzaFattura& s = m->riga(index.row()).s;
     const bool emessa = s.fonte == FonteScadenza::emessa;
+    if (s.stornata())
+        return s.testoStornata(false);
     if (s.saldata())
         return emessa ? QStringLiteral("Incassata") : QStringLiteral("Pagata");
     return emessa ? QStringLiteral("Segna incassata") : QStringLiteral("Segna pagata");
