@@ -153,9 +153,10 @@ void ScadenzaDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
     const QRect pagata = rectZona(option.rect, index, Zona::Pagata);
     const QRect sollecita = rectZona(option.rect, index, Zona::Sollecita);
     const bool saldata = s.saldata();
-    PitturaRiga::pillola(p, pagata, BvIcon(saldata ? "check_circle" : "radio_button_unchecked"),
+    const bool stornata = s.stornata();
+    PitturaRiga::pillola(p, pagata, BvIcon(stornata ? "undo" : saldata ? "check_circle" : "radio_button_unchecked"),
                          m->soloIcone() ? QString() : etichettaPagata(index),
-                         saldata ? BvColors::green : BvColors::pink);
+                         stornata ? BvColors::lavender : saldata ? BvColors::green : BvColors::pink);
     if (!sollecita.isEmpty())
         BvIcon("notifications_active").paint(p, sollecita, 20, BvColors::pink);
 
