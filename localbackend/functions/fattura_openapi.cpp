@@ -89,8 +89,12 @@ Value crea(FunctionContext& ctx, const ValueMap& payload)
                                      scriviFatturaPa(fattura, id)};
     const qint64 ora = ctx.clock.nowMicros();
     ArchivioFattureSandbox(ctx.documents.database()).salva(ctx.uid, originale, ora);
-    Notifiche::scriviNotifica(ctx.documents, ctx.clock, ctx.uid, QStringLiteral("Fattura emessa"),
-                              QStringLiteral("La fattura %1 è stata inviata allo SdI (sandbox locale).")
+    // A credit note names itself in the notice, as it does on its PDF.
+    const bool nota = fattura.tipoDocumento.startsWith(u"TD04");
+    Notifiche::scriviNotifica(ctx.documents, ctx.clock, ctx.uid,
+                              nota ? QStringLiteral("Nota di credito emessa") : QStringLiteral("Fattura emessa"),
+                              (nota ? QStringLiteral("La nota di credito %1 è stata inviata allo SdI (sandbox locale).")
+                                    : QStringLiteral("La fattura %1 è stata inviata allo SdI (sandbox locale)."))
                                   .arg(fattura.numero),
                               QStringLiteral("fattura_emessa"));
     qInfo().noquote() << QStringLiteral("[functions] fatturaOpenapi: invoice %1 of %2 kept as %3")

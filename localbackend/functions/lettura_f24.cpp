@@ -6,7 +6,8 @@
 
 namespace {
 
-const QString kImportoF24 = QStringLiteral("(\\d{1,3}(?:\\.\\d{3})*,\\d{2}|\\d+,\\d{2})");
+// Thousands grouped by a dot, a space, a no-break or a narrow no-break space: "1.234,56", "1 234,56".
+const QString kImportoF24 = QStringLiteral("(\\d{1,3}(?:[. \\x{00A0}\\x{202F}]\\d{3})*,\\d{2}|\\d+,\\d{2})");
 
 // The section a heading opens, in the words the form prints.
 std::optional<QString> sezioneF24DellaRiga(const QString& riga)
@@ -66,11 +67,12 @@ ValueMap tributoF24(const QString& codice, const QString& sezione, const QString
                     {"importo", importo}};
 }
 
-// An Italian amount the patterns above matched: "1.234,56".
+// An Italian amount the patterns above matched: "1.234,56", "1 234,56".
 std::optional<double> importoDaRigaF24(const QString& testo)
 {
     QString t = testo.trimmed();
-    t.remove(u'.');
+    for (const QChar separatore : {QChar(u'.'), QChar(u' '), QChar(0x00A0), QChar(0x202F)})
+        t.remove(separatore);
     t.replace(u',', u'.');
     bool ok = false;
     const double v = t.toDouble(&ok);

@@ -565,10 +565,11 @@ void AnnoDemo::scriviEmessa(SeedScrittura& seed, const Emessa& e)
     seed.documento(path(QStringLiteral("fatture_emesse/") + FatturaEmessa::idEmessa(e.serie, anno, ed.numero)), m,
                    ed.data.addSecs(60));
 
-    if (const auto voce = ed.voceRegistro(m_profilo)) {
-        m_registro << voce->second;
-        ValueMap v = voce->second.toMap();
-        seed.documento(path(QStringLiteral("fatture/") + voce->first), v, ed.data.addSecs(60));
+    // The flat-rate year keeps its revenue in the collections alone, as it was recorded.
+    if (m_profilo.tipo != TipoSoggetto::forfettario) {
+        const auto voce = ed.voceRegistro();
+        m_registro << voce.second;
+        seed.documento(path(QStringLiteral("fatture/") + voce.first), voce.second.toMap(), ed.data.addSecs(60));
     }
 
     // What came in for it: the whole amount on the payment date, or each partial payment.

@@ -37,6 +37,8 @@ PdfBloccoPtr ecCella(const QString& t, bool bold = false, Qt::Alignment a = Qt::
 
 QString statoLabelEstratto(const ScadenzaFattura& f, const QDate& oggi)
 {
+    if (f.stornata())
+        return f.testoStornata(false);
     if (f.saldata())
         return QStringLiteral("Incassata");
     if (f.giorni(oggi) < 0)

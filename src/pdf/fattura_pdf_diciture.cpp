@@ -1,6 +1,7 @@
 #include "pdf/fattura_pdf_diciture.h"
 
 #include "core/euro_format.h"
+#include "core/italian_format.h"
 #include "core/models/map_read.h"
 
 #include <QDateTime>
@@ -216,7 +217,7 @@ QString quantita(double q)
 {
     if (q == std::floor(q))
         return QString::number(q, 'f', 0);
-    return QString::number(q, 'f', 2);
+    return ItalianFormat::numero(q, 2);
 }
 
 QString eur(double importo, bool notaCredito)

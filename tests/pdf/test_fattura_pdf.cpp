@@ -146,7 +146,7 @@ void TestFatturaPdf::wordings_data()
     unica.insert("pagamento", ValueMap{{"modalita", "MP02"},
                                        {"rate", ValueList{ValueMap{{"scadenza", "2025-04-30"}, {"importo", 18.3}}}}});
     QTest::newRow("one instalment") << unica << "FATTURA" << true << true << ""
-                                    << QStringList{"Scadenza 30/04/2025", "MP02", "1.50", "10,00 €", "15,00 €", "22%"}
+                                    << QStringList{"Scadenza 30/04/2025", "MP02", "1,50", "10,00 €", "15,00 €", "22%"}
                                     << QStringList{"Pagamento in", "Rata 1"};
 
     PayloadFattura piano = fpTestPayload("RF01", {fpTestRiga("Progetto", 1, 5000, 22)});
@@ -347,6 +347,13 @@ void TestFatturaPdf::statementStates()
     QCOMPARE(statoLabelEstratto(ecTestFattura("2", QDate(2026, 1, 5), QDate(2026, 2, 5), 100), oggi),
              QStringLiteral("Scaduta"));
     QCOMPARE(statoLabelEstratto(ecTestFattura("3", QDate(2026, 3, 1), oggi, 100), oggi), QStringLiteral("Da incassare"));
+    // Reversed in full by a credit note, paid flag or not: never "Incassata".
+    for (const bool pagata : {false, true}) {
+        ScadenzaFattura stornata = ecTestFattura("4", QDate(2026, 1, 5), QDate(2026, 2, 5), 100, pagata);
+        stornata.stornoNoteCredito = 100;
+        stornata.notaStorno = QStringLiteral("2");
+        QCOMPARE(statoLabelEstratto(stornata, oggi), QStringLiteral("Stornata"));
+    }
 }
 
 void TestFatturaPdf::statementFlowsOverPages()

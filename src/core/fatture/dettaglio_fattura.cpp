@@ -1,9 +1,12 @@
 #include "core/fatture/dettaglio_fattura.h"
 
 #include "core/euro_format.h"
+#include "core/italian_format.h"
 #include "core/models/record_type_error.h"
+#include "core/models/scadenza_fattura.h"
 #include "core/money.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +25,17 @@ bool vero(const ValueMap& m, QStringView chiave)
 QString quantitaTonda(double v)
 {
     return QString::number(std::llround(v));
+}
+
+// A quantity as stored, with the decimals it has, Italian style: "1,5", "2".
+QString quantitaMostrata(double v)
+{
+    QString s = ItalianFormat::numero(v, 6);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u','))
+        s.chop(1);
+    return s;
 }
 
 } // namespace
@@ -69,7 +83,7 @@ void DettaglioFattura::scriviPagata()
 void DettaglioFattura::applicaAcconti(const QList<Acconto>& acconti)
 {
     m_acconti = acconti;
-    const double t = totale();
+    const double t = totaleDaIncassare();
     m_pagata = t > 0 && Acconto::somma(m_acconti) >= t - Money::kZeroTolerance;
     ValueList lista;
     lista.reserve(m_acconti.size());
@@ -84,6 +98,21 @@ double DettaglioFattura::totale() const
     return m_mappa.value(u"totale").toDouble(0);
 }
 
+double DettaglioFattura::storno() const
+{
+    return std::max(m_mappa.value(u"stornoNoteCredito").toDouble(0), 0.0);
+}
+
+double DettaglioFattura::totaleDaIncassare() const
+{
+    return std::max(totale() - storno(), 0.0);
+}
+
+bool DettaglioFattura::stornata() const
+{
+    return !notaCredito() && storno() > 0 && totale() - storno() < Money::kZeroTolerance;
+}
+
 double DettaglioFattura::versato() const
 {
     return Acconto::somma(m_acconti);
@@ -91,7 +120,8 @@ double DettaglioFattura::versato() const
 
 double DettaglioFattura::residuo() const
 {
-    const double r = totale() - (m_pagata ? totale() : versato());
+    const double dovuto = totaleDaIncassare();
+    const double r = dovuto - (m_pagata ? dovuto : versato());
     return r < Money::kZeroTolerance ? 0.0 : r;
 }
 
@@ -203,9 +233,10 @@ AzioniDettaglio DettaglioFattura::azioni(bool conPayload, bool originaleDisponib
     AzioniDettaglio a;
     const bool nc = notaCredito();
     const bool ricevuta = daPagare();
-    a.sollecito = !nc && !ricevuta && !m_pagata;
+    const bool stornata = this->stornata();
+    a.sollecito = !nc && !ricevuta && !m_pagata && !stornata;
     a.linkCarta = a.sollecito && haId() && contoAbilitato;
-    a.ricevuta = !nc && !ricevuta && m_pagata;
+    a.ricevuta = !nc && !ricevuta && m_pagata && !stornata;
     a.duplica = !nc && !ricevuta;
     a.modoOriginale = !conPayload && originaleDisponibile;
     a.xml = !ricevuta && originaleDisponibile;
@@ -222,6 +253,8 @@ QString DettaglioFattura::titoloBarra() const
 QString DettaglioFattura::testoStato() const
 {
     const bool ricevuta = daPagare();
+    if (stornata())
+        return ScadenzaFattura::testoStornata(testo(m_mappa, u"notaStorno"));
     if (m_pagata)
         return ricevuta ? QStringLiteral("Pagata") : QStringLiteral("Incassata");
     if (versato() > 0)
@@ -302,7 +335,7 @@ QList<DettaglioFattura::RigaMostrata> DettaglioFattura::righeMostrate(const Valu
         const double p = r.value(u"prezzoUnitario").toDouble(0);
         const double al = r.value(u"aliquota").toDouble(22);
         out.append({testo(r, u"descrizione"),
-                    quantitaTonda(quantita) + QStringLiteral(" × ") + euro2(p) + QStringLiteral(" · IVA ")
+                    quantitaMostrata(quantita) + QStringLiteral(" × ") + euro2(p) + QStringLiteral(" · IVA ")
                         + quantitaTonda(al) + u'%',
                     euro2(quantita * p)});
     }

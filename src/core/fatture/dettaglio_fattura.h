@@ -52,7 +52,14 @@ public:
     void applicaAcconti(const QList<Acconto>& acconti);
 
     double totale() const;
+    // What the linked credit notes took off the total, as the lists found it.
+    double storno() const;
+    // The total less the linked credit notes: what the payments are measured against.
+    double totaleDaIncassare() const;
+    // Reversed in full by credit notes: neither collected nor open.
+    bool stornata() const;
     double versato() const;
+    // Less the payments and the linked credit notes.
     double residuo() const;
     bool daPagare() const;
     bool notaCredito() const;

@@ -457,11 +457,8 @@ PayloadFattura EditorFattura::payload() const
     return buildFatturaPayload(d);
 }
 
-std::optional<std::pair<QString, FatturaDoc>>
-EditorFattura::voceRegistro(const std::optional<ProfiloFiscale>& conProfilo) const
+std::pair<QString, FatturaDoc> EditorFattura::voceRegistro() const
 {
-    if (!conProfilo || conProfilo->tipo == TipoSoggetto::forfettario)
-        return std::nullopt;
     const TotaliFattura t = totali();
     const double segno = notaCredito() ? -1 : 1;
     FatturaDoc voce;

@@ -153,9 +153,9 @@ struct EditorFattura
     std::optional<ValueMap> cedente() const;
     qint64 progressivo() const;
     PayloadFattura payload() const;
-    // The entry of the register for an issue under `conProfilo` (none for a flat-rate
-    // profile or without one): its id and the entry.
-    std::optional<std::pair<QString, FatturaDoc>> voceRegistro(const std::optional<ProfiloFiscale>& conProfilo) const;
+    // The entry of the register for an issue, whatever the regime (the flat-rate
+    // revenue counts the issued entries): its id and the entry.
+    std::pair<QString, FatturaDoc> voceRegistro() const;
 
     // After an issue: an empty document of the same kind.
     void nuovoDocumento(const QDateTime& adesso);

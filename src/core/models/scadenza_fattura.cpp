@@ -409,8 +409,11 @@ void ScadenzaFattura::applicaNoteCredito(const QList<ScadenzaFattura*>& fatture,
                 scelta = f;
             }
         }
-        if (scelta)
+        if (scelta) {
             scelta->stornoNoteCredito += std::abs(n->totale);
+            if (!scelta->notaStorno && n->numero && !n->numero->trimmed().isEmpty())
+                scelta->notaStorno = n->numero->trimmed();
+        }
     }
 }
 
@@ -453,10 +456,27 @@ double ScadenzaFattura::residuo() const
     return r < Money::kZeroTolerance ? 0.0 : r;
 }
 
+bool ScadenzaFattura::stornata() const
+{
+    return hasTotale && stornoNoteCredito > 0 && totale - stornoNoteCredito < Money::kZeroTolerance;
+}
+
+QString ScadenzaFattura::testoStornata(bool conNota) const
+{
+    return testoStornata(conNota ? notaStorno.value_or(QString()) : QString());
+}
+
+QString ScadenzaFattura::testoStornata(const QString& nota)
+{
+    if (nota.trimmed().isEmpty())
+        return QStringLiteral("Stornata");
+    return QStringLiteral("Stornata (nota di credito n. ") + nota.trimmed() + u')';
+}
+
 bool ScadenzaFattura::saldata() const
 {
     // Reversed in full: nothing is owed, whatever the payment flags say.
-    if (hasTotale && stornoNoteCredito > 0 && totale - stornoNoteCredito < Money::kZeroTolerance)
+    if (stornata())
         return true;
     if (riaperta)
         return false;
@@ -481,6 +501,8 @@ int ScadenzaFattura::giorni(const QDate& oggi) const
 
 StatoScadenza ScadenzaFattura::stato(const QDate& oggi) const
 {
+    if (stornata())
+        return StatoScadenza::stornata;
     if (saldata())
         return StatoScadenza::pagata;
     if (!hasScadenza || !hasTotale || !hasData)
@@ -525,7 +547,7 @@ ValueMap ScadenzaFattura::toDettaglioMap() const
     for (const Acconto& a : acconti)
         accontiSalvati.append(a.toMap());
     ValueMap m;
-    m.reserve(14);
+    m.reserve(16);
     m.append(QStringLiteral("id"), id);
     m.append(QStringLiteral("inArchivio"), inArchivio);
     m.append(QStringLiteral("numero"), MapRead::orNull(numero));
@@ -540,5 +562,10 @@ ValueMap ScadenzaFattura::toDettaglioMap() const
     m.append(QStringLiteral("tipoDocumento"), tipoDocumento);
     m.append(QStringLiteral("payload"), payload ? Value(*payload) : Value());
     m.append(QStringLiteral("acconti"), accontiSalvati);
+    // The detail nets the linked credit notes as the lists do.
+    if (stornoNoteCredito > 0)
+        m.append(QStringLiteral("stornoNoteCredito"), stornoNoteCredito);
+    if (notaStorno)
+        m.append(QStringLiteral("notaStorno"), *notaStorno);
     return m;
 }

@@ -34,6 +34,7 @@ struct ScadenzaFattura
     double imponibile = 0;
     double imposta = 0;
     double stornoNoteCredito = 0; // the credit notes linked to this invoice, summed
+    std::optional<QString> notaStorno; // the number of the first credit note linked to it
     QString controparte;
     std::optional<QString> contropartePiva;
     std::optional<QDateTime> dataPagamento;
@@ -63,6 +64,11 @@ struct ScadenzaFattura
     double residuo() const;
     bool isNotaCredito() const { return tipoDocumento.startsWith(u"TD04"); }
     bool saldata() const;
+    // Reversed in full by its credit notes: nothing owed and nothing collected.
+    bool stornata() const;
+    // "Stornata", with the credit note's number when asked for and known.
+    QString testoStornata(bool conNota) const;
+    static QString testoStornata(const QString& nota);
     bool parziale() const;
     // Calendar days from `oggi` to the due date; 9999 without a due date, total or invoice date.
     int giorni(const QDate& oggi) const;

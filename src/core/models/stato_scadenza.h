@@ -1,7 +1,8 @@
 #pragma once
 
 // Where an invoice stands on payment. The order is relied on by the schedule
-// screens, which pick label and colour by it: keep it.
+// screens, which pick label and colour by it: keep it. `stornata` comes last:
+// an invoice wholly reversed by credit notes, neither collected nor open.
 enum class StatoScadenza {
     pagata,
     parziale,
@@ -9,4 +10,5 @@ enum class StatoScadenza {
     oggi,
     inArrivo,
     futura,
+    stornata,
 };

@@ -410,6 +410,20 @@ std::optional<double> somma(const XmlTree& doc, int body, QStringView elemento, 
     return totale;
 }
 
+// What the document asks to be paid: its payment amounts when it states them;
+// else its total less the withholding, taken once: a declared total that is
+// already the gross less the withholding is the net itself.
+double nettoAPagare(const std::optional<double>& daPagare, double totale, double lordo,
+                    const std::optional<double>& arrotondamento, double ritenuta)
+{
+    if (daPagare)
+        return Money::roundCents(*daPagare);
+    const double giaNetto = Money::roundCents(lordo + arrotondamento.value_or(0) - ritenuta);
+    if (std::fabs(totale - giaNetto) < 0.005)
+        return giaNetto;
+    return Money::roundCents(totale - ritenuta);
+}
+
 // The document's own totals: what it declares where it declares it, else what
 // its rows, fund contributions and rounding make; beside them the rows' own
 // total, so a difference between the two is told rather than lost.
@@ -433,6 +447,7 @@ ValueMap totaliDaBody(const XmlTree& doc, int body, int generali, const ValueLis
     const auto bollo = numberOf(doc, doc.first(generali, u"DatiBollo"), u"ImportoBollo");
     const auto arrotondamento = numberOf(doc, doc.first(generali, u"Arrotondamento"));
     const auto dichiarato = numberOf(doc, doc.first(generali, u"ImportoTotaleDocumento"));
+    const auto daPagare = somma(doc, body, u"DettaglioPagamento", u"ImportoPagamento");
 
     double imponibile = daRighe.imponibile;
     double iva = daRighe.iva;
@@ -446,6 +461,12 @@ ValueMap totaliDaBody(const XmlTree& doc, int body, int generali, const ValueLis
             imponibile += importo;
             iva += Money::roundCents(importo * numberOf(doc, c, u"AliquotaIVA").value_or(0) / 100.0);
         }
+    }
+    // Each contribution with the VAT of its own rate: what it adds to the rows' total.
+    double cassaConIva = 0;
+    for (int c : doc.all(body, u"DatiCassaPrevidenziale")) {
+        const double importo = numberOf(doc, c, u"ImportoContributoCassa").value_or(0);
+        cassaConIva += importo + Money::roundCents(importo * numberOf(doc, c, u"AliquotaIVA").value_or(0) / 100.0);
     }
     imponibile = Money::roundCents(imponibile);
     iva = Money::roundCents(iva);
@@ -464,10 +485,14 @@ ValueMap totaliDaBody(const XmlTree& doc, int body, int generali, const ValueLis
     m.append(QStringLiteral("totaleDichiarato"), dichiarato.has_value());
     if (ritenuta) {
         m.append(QStringLiteral("ritenuta"), Money::roundCents(*ritenuta));
-        m.append(QStringLiteral("nettoAPagare"), Money::roundCents(totale - *ritenuta));
+        m.append(QStringLiteral("nettoAPagare"), nettoAPagare(daPagare, totale, imponibile + iva, arrotondamento,
+                                                              *ritenuta));
     }
     m.append(QStringLiteral("totaleRighe"), daRighe.totale());
-    if (const double d = Money::roundCents(totale - daRighe.totale()); std::fabs(d) >= 0.005)
+    // A gap that is exactly the fund contributions and their VAT is what they are, not a difference.
+    const double d = Money::roundCents(totale - daRighe.totale());
+    const bool soloCassa = cassa && std::fabs(d - Money::roundCents(cassaConIva)) < 0.005;
+    if (std::fabs(d) >= 0.005 && !soloCassa)
         m.append(QStringLiteral("differenza"), d);
     return m;
 }

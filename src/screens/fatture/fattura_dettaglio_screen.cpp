@@ -107,8 +107,8 @@ FatturaDettaglioScreen::FatturaDettaglioScreen(const ValueMap& fattura, bool inP
     m_sopra->setContentsMargins(0, 0, 0, 0);
     m_sopra->setSpacing(12);
     col->addWidget(sopra);
-    if (m_stato.haId() && !m_stato.notaCredito()) {
-        m_acconti = new AccontiCard(m_stato.id(), m_stato.inArchivio(), m_stato.totale(), m_stato.acconti(),
+    if (m_stato.haId() && !m_stato.notaCredito() && !m_stato.stornata()) {
+        m_acconti = new AccontiCard(m_stato.id(), m_stato.inArchivio(), m_stato.totaleDaIncassare(), m_stato.acconti(),
                                     !m_stato.daPagare(), m_stato.pagata(), [this](const QList<Acconto>& nuovi) {
                                         m_stato.applicaAcconti(nuovi);
                                         ridisegna();
@@ -178,7 +178,7 @@ void FatturaDettaglioScreen::ridisegna()
     if (payload && !payload->value(u"righe").toList().isEmpty())
         m_sopra->addWidget(cardRighe(*payload));
     if (m_acconti)
-        m_acconti->setParametri(m_stato.totale(), !m_stato.daPagare(), m_stato.pagata());
+        m_acconti->setParametri(m_stato.totaleDaIncassare(), !m_stato.daPagare(), m_stato.pagata());
     if (!m_duo) {
         aggiungiAzioni(m_sotto, a, payload.has_value());
     } else {
@@ -244,19 +244,23 @@ QWidget* FatturaDettaglioScreen::cardTestata()
     if (m_stato.haId() && !m_stato.notaCredito()) {
         v->addWidget(divisore());
         auto* riga = new QHBoxLayout;
-        const QColor colore = m_stato.pagata() ? BvColors::green : BvColors::amber;
-        riga->addWidget(new BvIconView(m_stato.pagata() ? "check_circle" : "schedule", 20, colore));
+        const bool stornata = m_stato.stornata();
+        const QColor colore = stornata ? BvColors::lavender : m_stato.pagata() ? BvColors::green : BvColors::amber;
+        riga->addWidget(new BvIconView(stornata ? "undo" : m_stato.pagata() ? "check_circle" : "schedule", 20, colore));
         auto* stato = new BvLabel(m_stato.testoStato(), {14, 700, colore});
         stato->setObjectName(QStringLiteral("statoPagamento"));
         stato->setWordWrap(true);
         stato->setMaximumHeight(44);
         riga->addWidget(stato, 1);
-        m_pulsantePagata = BvButtons::text(m_stato.testoPulsantePagata());
-        m_pulsantePagata->setObjectName(QStringLiteral("pulsantePagata"));
-        // One save at a time: a second press before the first answers would race it.
-        m_pulsantePagata->setEnabled(!m_salvaPagata);
-        connect(m_pulsantePagata, &QPushButton::clicked, this, [this] { _togglePagata(); });
-        riga->addWidget(m_pulsantePagata);
+        // A reversed invoice has nothing left to collect: no paid switch.
+        if (!stornata) {
+            m_pulsantePagata = BvButtons::text(m_stato.testoPulsantePagata());
+            m_pulsantePagata->setObjectName(QStringLiteral("pulsantePagata"));
+            // One save at a time: a second press before the first answers would race it.
+            m_pulsantePagata->setEnabled(!m_salvaPagata);
+            connect(m_pulsantePagata, &QPushButton::clicked, this, [this] { _togglePagata(); });
+            riga->addWidget(m_pulsantePagata);
+        }
         v->addLayout(riga);
     }
     auto* card = new GlassCard(w);

@@ -58,6 +58,8 @@ QVariant FattureModel::dato(int sorgente, int role) const
     case RuoloPillola:
         if (!f.saldata())
             return QString();
+        if (f.stornata())
+            return f.testoStornata(false);
         return f.fonte == FonteScadenza::passiva ? QStringLiteral("Pagata") : QStringLiteral("Incassata");
     default:
         return {};

@@ -25,6 +25,8 @@ QPair<QString, QColor> statoEstratto(const ScadenzaFattura& f, const QDate& oggi
         return {QStringLiteral("Scade oggi"), BvColors::amber};
     case StatoScadenza::inArrivo:
         return {QStringLiteral("Scade il ") + dataEstratto(f.scadenza), BvColors::amber};
+    case StatoScadenza::stornata:
+        return {f.testoStornata(true), BvColors::lavender};
     case StatoScadenza::futura:
         break;
     }

@@ -50,6 +50,8 @@ QString ScadenzaDelegate::etichettaPagata(const QModelIndex& index) const
     const ScadenzeModel* m = modello(index);
     const ScadenzaFattura& s = m->riga(index.row()).s;
     const bool emessa = s.fonte == FonteScadenza::emessa;
+    if (s.stornata())
+        return s.testoStornata(false);
     if (s.saldata())
         return emessa ? QStringLiteral("Incassata") : QStringLiteral("Pagata");
     return emessa ? QStringLiteral("Segna incassata") : QStringLiteral("Segna pagata");
@@ -193,8 +195,10 @@ void ScadenzaDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
     const QRect pagata = rectZona(option.rect, index, Zona::Pagata);
     const QRect sollecita = rectZona(option.rect, index, Zona::Sollecita);
     const bool saldata = s.saldata();
-    PitturaRiga::pillola(p, pagata, BvIcon(saldata ? "check_circle" : "radio_button_unchecked"),
-                         etichettaMostrata(card, index), saldata ? BvColors::green : BvColors::pink);
+    const bool stornata = s.stornata();
+    PitturaRiga::pillola(p, pagata, BvIcon(stornata ? "undo" : saldata ? "check_circle" : "radio_button_unchecked"),
+                         etichettaMostrata(card, index),
+                         stornata ? BvColors::lavender : saldata ? BvColors::green : BvColors::pink);
     if (!sollecita.isEmpty())
         BvIcon("notifications_active").paint(p, sollecita, 20, BvColors::pink);
 

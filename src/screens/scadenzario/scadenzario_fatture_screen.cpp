@@ -385,6 +385,9 @@ void ScadenzarioFattureScreen::resizeEvent(QResizeEvent* event)
 
 QCoro::Task<> ScadenzarioFattureScreen::segnaPagata(ScadenzaFattura s)
 {
+    // A reversed invoice has no paid mark to move.
+    if (s.stornata())
+        co_return;
     QPointer<ScadenzarioFattureScreen> self(this);
     try {
         co_await ScadenzarioService::instance().segnaPagata(s, !s.saldata());

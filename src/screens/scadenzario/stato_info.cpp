@@ -51,6 +51,8 @@ StatoInfo StatoInfo::di(const ScadenzaFattura& s, const QDate& oggi)
     case StatoScadenza::inArrivo:
         return {QStringLiteral("Scade tra ") + giorni(s.giorni(oggi)) + QStringLiteral(" (") + data(s.scadenza) + u')',
                 BvColors::amber, QStringLiteral("schedule")};
+    case StatoScadenza::stornata:
+        return {s.testoStornata(true), BvColors::lavender, QStringLiteral("undo")};
     case StatoScadenza::futura:
         break;
     }

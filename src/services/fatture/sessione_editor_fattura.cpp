@@ -63,14 +63,13 @@ QString testoOpz(const std::optional<QString>& v)
 
 // What the issue hands to the register once the intermediary accepted the invoice.
 DatiEmissione datiEmissione(const EditorFattura& e, const PayloadFattura& payload, const ValueMap& risposta,
-                            const QString& sdiStatus, const std::optional<ProfiloFiscale>& profilo)
+                            const QString& sdiStatus)
 {
     const TotaliFattura t = e.totali();
     DatiEmissione d;
-    if (const auto voce = e.voceRegistro(profilo)) {
-        d.registroId = voce->first;
-        d.registro = voce->second.toMap();
-    }
+    const auto voce = e.voceRegistro();
+    d.registroId = voce.first;
+    d.registro = voce.second.toMap();
     d.attivitaId = e.attivitaId;
     d.cliente = e.clienteFattura();
     d.clienteNome = e.cliente.denominazione.trimmed();
@@ -100,18 +99,7 @@ DatiEmissione datiEmissione(const EditorFattura& e, const PayloadFattura& payloa
 // Recorded whether or not the editor is still open: the invoice has gone out.
 QCoro::Task<> registra(EditorFattura emessa, PayloadFattura payload, ValueMap risposta, QString sdiStatus)
 {
-    // The register entry follows the regime of the profile read now; when that
-    // read fails, the profile the invoice was issued with still decides, so a
-    // VAT settlement never misses the invoice.
-    std::optional<ProfiloFiscale> profilo = emessa.profilo;
-    try {
-        if (auto letto = co_await ProfiloService::instance().loadOrThrow())
-            profilo = letto;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[fattura] profilo non riletto dopo l'emissione, uso quello dell'emissione:"
-                             << errorText(e);
-    }
-    co_await AnagraficaService::instance().registraEmissione(datiEmissione(emessa, payload, risposta, sdiStatus, profilo));
+    co_await AnagraficaService::instance().registraEmissione(datiEmissione(emessa, payload, risposta, sdiStatus));
 }
 
 } // namespace
@@ -397,11 +385,8 @@ QCoro::Task<bool> SessioneEditorFattura::avvisoSoglia85k()
         limite = RatesService::instance().config().limiteRicavi;
         const ElencoAnno<Incasso> incassi = co_await PrimoValore::di(IncassiService::instance().watchAnno(anno));
         const ElencoAnno<FatturaDoc> registro = co_await PrimoValore::di(FattureService::instance().watchAnno(anno));
-        somma = IncassiService::totale(incassi.voci) + questa;
-        for (const FatturaDoc& f : registro.voci) {
-            if (f.emessa)
-                somma += f.importo;
-        }
+        // The year's flat-rate revenue, where a collection naming an issued invoice counts once.
+        somma = FattureService::ricaviForfettario(incassi.voci, registro.voci, anno) + questa;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[fattura] ricavi dell'anno non letti, nessun avviso di soglia:" << errorText(e);
         co_return true;

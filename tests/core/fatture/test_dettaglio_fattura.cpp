@@ -108,12 +108,21 @@ private slots:
         QTest::addColumn<QString>("totale");
         QTest::addColumn<QStringList>("voci");
         QTest::addColumn<QString>("nota");
-        QTest::newRow("cassa e ritenuta")
-            << "cassa_previdenziale" << euro2(19032)
-            << QStringList{"di cui contributo cassa previdenziale " + euro2(600), "Ritenuta d'acconto " + euro2(-3000),
-                           "Netto a pagare " + euro2(16032)}
-            << "Le righe sommano " + euro2(18300) + " con l'IVA, il totale del documento è " + euro2(19032) + ": " +
-                   euro2(732) + " di differenza.";
+        // The gap from the rows is the fund contribution and its VAT: nothing to tell.
+        const QStringList cassa{"di cui contributo cassa previdenziale " + euro2(600), "Ritenuta d'acconto " + euro2(-3000),
+                                "Netto a pagare " + euro2(16032)};
+        QTest::newRow("cassa e ritenuta") << "cassa_previdenziale" << euro2(19032) << cassa << QString();
+        QTest::newRow("cassa e ritenuta, senza pagamento") << "cassa_senza_pagamento" << euro2(19032) << cassa
+                                                           << QString();
+        // The file's total is already net and its payment amount says so: the withholding is not taken again.
+        QTest::newRow("ritenuta, netto dichiarato")
+            << "ritenuta_netto_dichiarato" << euro2(10.20)
+            << QStringList{"Ritenuta d'acconto " + euro2(-2), "Netto a pagare " + euro2(10.20)}
+            << "Le righe sommano " + euro2(12.20) + " con l'IVA, il totale del documento è " + euro2(10.20) + ": " +
+                   euro2(-2) + " di differenza.";
+        QTest::newRow("ritenuta, senza pagamento")
+            << "ritenuta_lordo_senza_pagamento" << euro2(12.20)
+            << QStringList{"Ritenuta d'acconto " + euro2(-2), "Netto a pagare " + euro2(10.20)} << QString();
         QTest::newRow("arrotondamento") << "arrotondamento" << euro2(34.32) << QStringList{"Arrotondamento " + euro2(-0.35)}
                                         << "Le righe sommano " + euro2(34.67) + " con l'IVA, il totale del documento è " +
                                                euro2(34.32) + ": " + euro2(-0.35) + " di differenza.";
@@ -226,12 +235,20 @@ private slots:
                                                    {QStringLiteral("quantita"), 2.4},
                                                    {QStringLiteral("prezzoUnitario"), 50.0}},
                                           QStringLiteral("non una riga"),
-                                          ValueMap{{QStringLiteral("aliquota"), qint64(0)}}}}};
+                                          ValueMap{{QStringLiteral("aliquota"), qint64(0)}},
+                                          ValueMap{{QStringLiteral("quantita"), 1.5},
+                                                   {QStringLiteral("prezzoUnitario"), 40.0}},
+                                          ValueMap{{QStringLiteral("quantita"), 1250.125},
+                                                   {QStringLiteral("prezzoUnitario"), 2.0}}}}};
         const QList<DettaglioFattura::RigaMostrata> r = DettaglioFattura::righeMostrate(payload);
-        QCOMPARE(r.size(), 2);
-        QCOMPARE(r[0].dettaglio, QStringLiteral("2 × ") + euro2(50) + QStringLiteral(" · IVA 22%"));
+        QCOMPARE(r.size(), 4);
+        // Quantities as stored, with their decimals, Italian style.
+        QCOMPARE(r[0].dettaglio, QStringLiteral("2,4 × ") + euro2(50) + QStringLiteral(" · IVA 22%"));
         QCOMPARE(r[0].importo, euro2(120));
         QCOMPARE(r[1].dettaglio, QStringLiteral("1 × ") + euro2(0) + QStringLiteral(" · IVA 0%"));
+        QCOMPARE(r[2].dettaglio, QStringLiteral("1,5 × ") + euro2(40) + QStringLiteral(" · IVA 22%"));
+        QCOMPARE(r[2].importo, euro2(60));
+        QCOMPARE(r[3].dettaglio, QStringLiteral("1.250,125 × ") + euro2(2) + QStringLiteral(" · IVA 22%"));
     }
 
     void duplicato()

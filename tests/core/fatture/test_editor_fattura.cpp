@@ -566,15 +566,23 @@ private Q_SLOTS:
         EditorFattura nota = pronta(QStringLiteral("nota_credito"));
         nota.numero = QStringLiteral("3");
         nota.righe = {riga(100)};
-        const auto voce = nota.voceRegistro(profilo(TipoSoggetto::ordinario));
-        QVERIFY(voce);
-        QCOMPARE(voce->first, QStringLiteral("em_2026_TD04_3"));
-        QCOMPARE(voce->second.imponibile, -100.0);
-        QCOMPARE(voce->second.iva, -22.0);
-        QCOMPARE(voce->second.importo, -122.0);
-        QCOMPARE(voce->second.contropartePiva.value_or(QString()), QStringLiteral("01231231232"));
-        QVERIFY(!nota.voceRegistro(profilo(TipoSoggetto::forfettario)));
-        QVERIFY(!nota.voceRegistro(std::nullopt));
+        const auto voce = nota.voceRegistro();
+        QCOMPARE(voce.first, QStringLiteral("em_2026_TD04_3"));
+        QCOMPARE(voce.second.imponibile, -100.0);
+        QCOMPARE(voce.second.iva, -22.0);
+        QCOMPARE(voce.second.importo, -122.0);
+        QVERIFY(voce.second.emessa);
+        QCOMPARE(voce.second.contropartePiva.value_or(QString()), QStringLiteral("01231231232"));
+        // Under the flat-rate regime too: its revenue counts the issued entries.
+        EditorFattura fattura = pronta(QStringLiteral("fattura"));
+        fattura.profilo = profilo(TipoSoggetto::forfettario);
+        fattura.numero = QStringLiteral("1");
+        fattura.righe = {riga(1562.5, 0, QStringLiteral("N2.2"))};
+        const auto forfettaria = fattura.voceRegistro();
+        QCOMPARE(forfettaria.first, QStringLiteral("em_2026_1"));
+        QCOMPARE(forfettaria.second.imponibile, 1562.5);
+        QCOMPARE(forfettaria.second.importo, 1562.5);
+        QVERIFY(forfettaria.second.emessa);
     }
 
     void nuovoDocumento()

@@ -3,6 +3,7 @@
 // partial-payment records and the detail map.
 #include "core/estratto_cliente.h"
 #include "core/euro_format.h"
+#include "core/fatture/dettaglio_fattura.h"
 #include "core/messaggi_pagamento.h"
 #include "core/models/acconto.h"
 #include "core/models/data_ignota.h"
@@ -369,8 +370,9 @@ private Q_SLOTS:
 
     void stateOrderIsKept()
     {
-        const QList<StatoScadenza> ordine{StatoScadenza::pagata, StatoScadenza::parziale, StatoScadenza::scaduta,
-                                          StatoScadenza::oggi, StatoScadenza::inArrivo, StatoScadenza::futura};
+        const QList<StatoScadenza> ordine{StatoScadenza::pagata,   StatoScadenza::parziale, StatoScadenza::scaduta,
+                                          StatoScadenza::oggi,     StatoScadenza::inArrivo, StatoScadenza::futura,
+                                          StatoScadenza::stornata};
         for (int i = 0; i < ordine.size(); ++i)
             QCOMPARE(int(ordine.at(i)), i);
     }
@@ -502,10 +504,57 @@ private Q_SLOTS:
         QTEST(e.scadute, "scadute");
         const ScadenzaFattura& f = fatture.first();
         QTEST(f.saldata(), "saldata");
-        QCOMPARE(f.stato(kOggiScad) == StatoScadenza::pagata, f.saldata());
+        // Settled here only by the credit note: reversed, never collected.
+        QCOMPARE(f.stato(kOggiScad) == StatoScadenza::stornata, f.saldata());
+        QCOMPARE(f.stornata(), f.saldata());
+        // The detail's residual is the statement's.
+        QVERIFY2(qAbs(DettaglioFattura(f.toDettaglioMap()).residuo() - daIncassare) < 0.005,
+                 qPrintable(QString::number(DettaglioFattura(f.toDettaglioMap()).residuo(), 'f', 2)));
         // The reminder asks for what is owed, not for what the credit note took off.
         if (!f.saldata())
             QVERIFY(MessaggiPagamento::sollecitoFormale(f, QString()).contains(euro2(daIncassare)));
+    }
+
+    // An invoice reversed in full reads "Stornata" with its note's number, in the lists and in the detail,
+    // whatever its paid flag says; it is neither collected nor open, and nothing is asked of the client.
+    void reversedInvoiceReadsStornata_data()
+    {
+        QTest::addColumn<bool>("pagata");
+        QTest::newRow("never paid") << false;
+        QTest::newRow("marked paid before the note") << true;
+    }
+    void reversedInvoiceReadsStornata()
+    {
+        QFETCH(bool, pagata);
+        ValueMap r = documentoGamma("TD01", "12", QDate(2026, 1, 20), 1220);
+        r.append(QStringLiteral("pagata"), pagata);
+        QList<ScadenzaFattura> fatture{*ScadenzaFattura::fromEmessa("f12", r),
+                                       *ScadenzaFattura::fromEmessa("f13", documentoGamma("TD01", "13",
+                                                                                          QDate(2026, 1, 22), 500))};
+        const QList<ScadenzaFattura> note{ScadenzaFattura::fromEmessaRaw(
+            "n3", documentoGamma("TD04", "3", QDate(2026, 2, 2), 1220, "12", QDate(2026, 1, 20)))};
+        ScadenzaFattura::applicaNoteCredito(fatture, note);
+        const ScadenzaFattura& f = fatture.first();
+        QVERIFY(f.stornata());
+        QCOMPARE(f.stato(kOggiScad), StatoScadenza::stornata);
+        QCOMPARE(f.testoStornata(true), QStringLiteral("Stornata (nota di credito n. 3)"));
+        QCOMPARE(f.testoStornata(false), QStringLiteral("Stornata"));
+        QCOMPARE(f.importoPagato(), 0.0);
+        QCOMPARE(f.residuo(), 0.0);
+        QVERIFY(!fatture.at(1).stornata());
+
+        const EstrattoCliente e = EstrattoCliente::calcola(fatture, QStringLiteral("01234567890"), std::nullopt, kOggiScad);
+        QCOMPARE(e.incassato, 0.0);
+        QCOMPARE(e.daIncassare, 500.0);
+
+        const DettaglioFattura d(f.toDettaglioMap());
+        QVERIFY(d.stornata());
+        QCOMPARE(d.testoStato(), QStringLiteral("Stornata (nota di credito n. 3)"));
+        QCOMPARE(d.residuo(), 0.0);
+        const AzioniDettaglio a = d.azioni(true, false, true);
+        QVERIFY(!a.sollecito);
+        QVERIFY(!a.ricevuta);
+        QVERIFY(!DettaglioFattura(fatture.at(1).toDettaglioMap()).stornata());
     }
 
     // With two invoices of one number in two years, a note without a date reverses the latest before it.

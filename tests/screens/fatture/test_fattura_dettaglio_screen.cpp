@@ -168,6 +168,39 @@ private Q_SLOTS:
         abilitaCarta(false);
     }
 
+    // Reversed in full by a credit note: the badge says so with the note's number, and nothing is
+    // left to mark, collect or ask for; a partial note leaves the statement's residual to collect.
+    void stornataDallaNotaDiCredito_data()
+    {
+        QTest::addColumn<bool>("intera");
+        QTest::newRow("in full") << true;
+        QTest::newRow("in part") << false;
+    }
+    void stornataDallaNotaDiCredito()
+    {
+        QFETCH(bool, intera);
+        const QString id = emetti(QStringLiteral("22"));
+        QList<ScadenzaFattura> fatture{ScadenzaFattura::fromEmessaRaw(id, *leggiDoc(percorsoEmessa(id)))};
+        const double totale = fatture.first().totale;
+        QVERIFY(totale > 60);
+        const ValueMap n{{"numero", "3"},
+                         {"tipoDocumento", "TD04"},
+                         {"totale", intera ? totale : 60.0},
+                         {"data", QDateTime(QDate(2026, 2, 2), QTime(10, 0))},
+                         {"payload", ValueMap{{"fatturaCollegata", ValueMap{{"numero", "22"}}},
+                                              {"cessionario", fatture.first().payload->value(u"cessionario")}}}};
+        ScadenzaFattura::applicaNoteCredito(fatture, {ScadenzaFattura::fromEmessaRaw(QStringLiteral("n3"), n)});
+        apri(fatture.first().toDettaglioMap());
+        const QString stato = testoDi(m_schermo, QStringLiteral("statoPagamento"));
+        QCOMPARE(stato, intera ? QStringLiteral("Stornata (nota di credito n. 3)") : QStringLiteral("Da incassare"));
+        QCOMPARE(m_schermo->pulsantePagata() == nullptr, intera);
+        QCOMPARE(m_schermo->accontiCard() == nullptr, intera);
+        QCOMPARE(chip(m_schermo, QStringLiteral("sollecita")) == nullptr, intera);
+        // What is left is the statement's residual: the total less the note.
+        if (!intera)
+            QCOMPARE(m_schermo->accontiCard()->testoStato()->text(), QStringLiteral("Residuo ") + euro2(totale - 60));
+    }
+
     void segnaIncassata_data()
     {
         QTest::addColumn<bool>("rifiutata");
@@ -295,7 +328,8 @@ private Q_SLOTS:
     }
 
     // A received invoice read from its file: the detail and the preview give the
-    // document's total (its fund contribution included) and tell the rows' difference.
+    // document's total (its fund contribution included) and the net it asks; the gap from
+    // the rows is the contribution with its VAT, so no difference is told.
     void ricevutaConITotaliDelDocumento()
     {
         QFile f(QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core/readers/fixtures/fatture/cassa_previdenziale/input.xml"));
@@ -311,9 +345,7 @@ private Q_SLOTS:
         QCOMPARE(testoDi(m_schermo, QStringLiteral("iva")), euro2(3432));
         QCOMPARE(testoDi(m_schermo, QStringLiteral("totale")), euro2(19032));
         QCOMPARE(testoDi(m_schermo, QStringLiteral("totaleDocumento2")), euro2(16032));
-        const QString nota = QStringLiteral("Le righe sommano ") + euro2(18300) + QStringLiteral(" con l'IVA, il totale del documento è ") +
-                             euro2(19032) + QStringLiteral(": ") + euro2(732) + QStringLiteral(" di differenza.");
-        QCOMPARE(testoDi(m_schermo, QStringLiteral("differenzaTotale")), nota);
+        QVERIFY(!m_schermo->findChild<BvLabel*>(QStringLiteral("differenzaTotale")));
 
         clic(m_schermo->pulsantePrincipale());
         AnteprimaFatturaScreen* pagina = nullptr;
@@ -321,7 +353,8 @@ private Q_SLOTS:
                                  kAttesa);
         QVERIFY(pagina->totaliDocumento());
         QVERIFY(pagina->totaliDocumento()->text().startsWith(QStringLiteral("Totale del documento: ") + euro2(19032)));
-        QVERIFY(pagina->totaliDocumento()->text().endsWith(nota));
+        QVERIFY(pagina->totaliDocumento()->text().contains(QStringLiteral("Netto a pagare: ") + euro2(16032)));
+        QVERIFY(!pagina->totaliDocumento()->text().contains(u"differenza"));
         BvNavigator::pop(pagina);
         settle();
     }

@@ -10,7 +10,9 @@
 #include "backend/rest_backend.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
+#include "core/fatture/dettaglio_fattura.h"
 #include "screens/incassi/estratto_cliente_screen.h"
+#include "screens/incassi/estratto_fatture_model.h"
 #include "screens/incassi/incassi_screen.h"
 #include "screens/incassi/riconciliazione_screen.h"
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
@@ -32,6 +34,59 @@ namespace {
 
 const QString kEmailDemo = QStringLiteral("forfettario@brivana.local");
 const QString kPasswordDemo = QStringLiteral("demo-forfettario-2026");
+
+QString testoDi(const ValueMap& m, QStringView chiave)
+{
+    const Value v = m.value(chiave);
+    return v.isNull() ? QString() : v.textForm().trimmed();
+}
+
+// One issued invoice of the demo as its stored records tell it, worked out by hand:
+// the credit notes naming it (number and date) come off its total; it is reversed
+// when they take the whole of it.
+struct FatturaAttesa
+{
+    QString numero;
+    QString piva;
+    double totale = 0;
+    double note = 0;
+    QString nota;
+    double incassato = 0;
+    bool pagata = false;
+    bool stornata() const { return note > 0 && totale - note < 0.005; }
+};
+
+QList<FatturaAttesa> attese(const QList<ValueMap>& emesse)
+{
+    QList<FatturaAttesa> out;
+    for (const ValueMap& r : emesse) {
+        if (testoDi(r, u"tipoDocumento").startsWith(u"TD04"))
+            continue;
+        FatturaAttesa a;
+        a.numero = testoDi(r, u"numero");
+        a.piva = testoDi(r.value(u"payload").toMap().value(u"cessionario").toMap(), u"piva");
+        a.totale = r.value(u"totale").toDouble(0);
+        a.pagata = r.value(u"pagata").isBool() && r.value(u"pagata").toBool();
+        double acconti = 0;
+        for (const Value& v : r.value(u"acconti").toList())
+            acconti += v.toMap().value(u"importo").toDouble(0);
+        const QDate giorno = r.value(u"data").toDateTime().toLocalTime().date();
+        for (const ValueMap& n : emesse) {
+            const ValueMap collegata = n.value(u"payload").toMap().value(u"fatturaCollegata").toMap();
+            if (!testoDi(n, u"tipoDocumento").startsWith(u"TD04") || testoDi(collegata, u"numero") != a.numero)
+                continue;
+            const QDate data = QDate::fromString(testoDi(collegata, u"data").left(10), Qt::ISODate);
+            if (data.isValid() && data != giorno)
+                continue;
+            a.note += std::abs(n.value(u"totale").toDouble(0));
+            if (a.nota.isEmpty())
+                a.nota = testoDi(n, u"numero");
+        }
+        a.incassato = a.pagata ? std::max(a.totale - a.note, 0.0) : acconti;
+        out << a;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -134,6 +189,69 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s->caricato(), 30000);
         settleLayouts();
         QVERIFY(screenshot(s, QStringLiteral("demo_estratto_cliente")));
+    }
+
+    // The statement of a client with a reversed invoice, against the seed's own records: the reversed
+    // invoice reads "Stornata" with its note's number, is neither collected nor owed, and the detail's
+    // residual of every invoice is the statement's.
+    void statementOfAClientWithAReversedInvoice()
+    {
+        auto registro = AnagraficaService::instance().streamEmesse();
+        const QList<FatturaAttesa> tutte = attese(primoValore(*registro));
+        QString piva;
+        for (const FatturaAttesa& a : tutte) {
+            if (a.stornata() && !a.piva.isEmpty()) {
+                piva = a.piva;
+                break;
+            }
+        }
+        QVERIFY2(!piva.isEmpty(), "the demo year has no reversed invoice of a client with a VAT number");
+        double dovuto = 0;
+        double incassato = 0;
+        QHash<QString, QString> stornate;
+        for (const FatturaAttesa& a : tutte) {
+            if (a.piva != piva)
+                continue;
+            incassato += a.incassato;
+            if (a.stornata())
+                stornate.insert(a.numero, a.nota);
+            else if (!a.pagata)
+                dovuto += std::max(a.totale - a.incassato - a.note, 0.0);
+        }
+
+        auto clienti = AnagraficaService::instance().streamClienti();
+        std::optional<ClienteAnagrafica> cliente;
+        for (const ClienteAnagrafica& c : primoValore(*clienti))
+            if (c.piva.value_or(QString()).trimmed() == piva)
+                cliente = c;
+        QVERIFY(cliente);
+        auto* s = mostra(new EstrattoClienteScreen(*cliente, false));
+        QTRY_VERIFY_WITH_TIMEOUT(s->caricato(), 30000);
+        const EstrattoCliente& e = *s->estratto();
+        QVERIFY2(qAbs(e.daIncassare - dovuto) < 0.005, qPrintable(QString::number(e.daIncassare, 'f', 2)));
+        QVERIFY2(qAbs(e.incassato - incassato) < 0.005, qPrintable(QString::number(e.incassato, 'f', 2)));
+
+        auto* elenco = s->findChild<QListView*>();
+        QVERIFY(elenco);
+        int lette = 0;
+        for (int i = 0; i < elenco->model()->rowCount(); ++i) {
+            const QModelIndex ix = elenco->model()->index(i, 0);
+            const QString numero = ix.data(EstrattoFattureModel::RuoloTitolo).toString().mid(QStringLiteral("Fattura n. ").size());
+            const QString stato = ix.data(EstrattoFattureModel::RuoloStato).toString();
+            if (stornate.contains(numero)) {
+                QVERIFY2(stato.endsWith(QStringLiteral(" · Stornata (nota di credito n. ") + stornate.value(numero) + u')'),
+                         qPrintable(stato));
+                QVERIFY(!ix.data(EstrattoFattureModel::RuoloSollecita).toBool());
+                ++lette;
+            }
+            QVERIFY2(!stato.contains(u"Incassata") || !stornate.contains(numero), qPrintable(stato));
+        }
+        QCOMPARE(lette, stornate.size());
+        for (const ScadenzaFattura& f : e.fatture)
+            QVERIFY2(qAbs(DettaglioFattura(f.toDettaglioMap()).residuo() - f.residuo()) < 0.005,
+                     qPrintable(f.numero.value_or(QString())));
+        settleLayouts();
+        QVERIFY(screenshot(s, QStringLiteral("demo_estratto_stornata")));
     }
 
     void riconciliazione()

@@ -229,6 +229,18 @@ private slots:
         QCOMPARE(StatoInfo::di(senza, oggi()).testo, QStringLiteral("Scadenza 01/02/2026"));
     }
 
+    // Reversed in full by a credit note, paid flag or not: never "Incassata".
+    void stornataNonIncassata()
+    {
+        ScadenzaFattura s = fattura(-5);
+        s.pagata = true;
+        s.dataPagamento = QDate(2026, 3, 4).startOfDay();
+        s.stornoNoteCredito = s.totale;
+        s.notaStorno = QStringLiteral("2");
+        QCOMPARE(StatoInfo::di(s, oggi()).testo, QStringLiteral("Stornata (nota di credito n. 2)"));
+        QVERIFY(StatoInfo::di(s, oggi()).colore != BvColors::green);
+    }
+
     void elencoERiepilogo()
     {
         annoStudio();

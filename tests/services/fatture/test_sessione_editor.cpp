@@ -10,10 +10,14 @@
 #include "core/models/incasso.h"
 #include "platform/clock.h"
 #include "services/anagrafica/anagrafica_service.h"
+#include "backend/rest_backend.h"
 #include "services/fatture/fattura_service.h"
+#include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_service.h"
+#include "services/notifiche/notifiche_service.h"
 #include "services/profilo/profilo_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
+#include "services/scadenzario/scadenzario_service.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -185,8 +189,11 @@ private Q_SLOTS:
         const ValueList righe = record->value(u"payload").toMap().value(u"righe").toList();
         QCOMPARE(righe.size(), 2);
         QCOMPARE(righe.first().toMap().value(u"quantita").toDouble(), 2.5);
-        // No register entry under the flat-rate regime; the counter moved on.
-        QVERIFY(!leggiDoc(percorso(QStringLiteral("fatture/em_2026_42"))));
+        // The register holds the issue under the flat-rate regime too, for its revenue; the counter moved on.
+        const std::optional<ValueMap> voce = leggiDoc(percorso(QStringLiteral("fatture/em_2026_42")));
+        QVERIFY(voce);
+        QCOMPARE(voce->value(u"imponibile").toDouble(), 560.0);
+        QCOMPARE(voce->value(u"emessa").toBool(), true);
         QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(43));
 
         // The editor is on a new, empty document with the next number.
@@ -217,6 +224,59 @@ private Q_SLOTS:
         QVERIFY(voce);
         QCOMPARE(voce->value(u"imponibile").toDouble(), -100.0);
         QCOMPARE(voce->value(u"importo").toDouble(), -122.0);
+        // The notice names the credit note, not an invoice.
+        auto notifiche = NotificheService::instance().watch();
+        QStringList avvisi;
+        for (const NotificaItem& n : primoValore(*notifiche))
+            avvisi << n.titolo + QStringLiteral(" · ") + n.corpo;
+        QVERIFY2(avvisi.contains(QStringLiteral("Nota di credito emessa · La nota di credito 1 è stata inviata allo SdI "
+                                                "(sandbox locale).")),
+                 qPrintable(avvisi.join(u'|')));
+        QVERIFY2(!avvisi.join(u'|').contains(u"Fattura emessa"), qPrintable(avvisi.join(u'|')));
+    }
+
+    // A new user issues invoice n. 1 and records a payment: the flat-rate revenue and its limit count the
+    // invoice once, whether the payment is a partial payment on it or a collection that names it, and
+    // still after signing in again.
+    void newUserRoadCountsTheInvoiceOnce_data()
+    {
+        QTest::addColumn<bool>("comeIncasso");
+        QTest::addColumn<double>("ricavi");
+        QTest::newRow("partial payment on the invoice") << false << 1562.50;
+        QTest::newRow("collection naming the invoice") << true << 520.83;
+    }
+    void newUserRoadCountsTheInvoiceOnce()
+    {
+        QFETCH(bool, comeIncasso);
+        QFETCH(double, ricavi);
+        const QString email = f.newEmail();
+        TestWait::waitFor(RestBackend::instance().auth().registerAccount(email, QStringLiteral("segreta-1"),
+                                                                         QStringLiteral("Prova")));
+        TestWait::waitFor(ProfiloService::instance().save(profiloCompleto(TipoSoggetto::forfettario)));
+        auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Sito web"), 1, 1562.50, 0, "N2.2")});
+        QCOMPARE(s->stato().numero, QStringLiteral("1"));
+        TestWait::waitFor(s->emetti());
+        QVERIFY2(d->titoliDialoghi().isEmpty(), qPrintable(d->titoliDialoghi().join(u'|')));
+        const QDateTime pagamento(QDate(2026, 3, 2), QTime(10, 0));
+        if (comeIncasso) {
+            Incasso incasso;
+            incasso.importo = 520.83;
+            incasso.data = pagamento;
+            incasso.numeroFattura = QStringLiteral("1");
+            TestWait::waitFor(IncassiService::instance().add(incasso));
+        } else {
+            TestWait::waitFor(ScadenzarioService::instance().salvaAccontiById(
+                {Acconto{pagamento, 520.83, std::nullopt}}, QStringLiteral("fatture_2026_1"), false, 1562.50));
+        }
+        const auto ricaviAnno = [] {
+            auto incassi = IncassiService::instance().watchAnno(2026);
+            auto registro = FattureService::instance().watchAnno(2026);
+            return FattureService::ricaviForfettario(primoValore(*incassi).voci, primoValore(*registro).voci, 2026);
+        };
+        QCOMPARE(ricaviAnno(), ricavi);
+        TestWait::waitFor(RestBackend::instance().auth().signOut());
+        TestWait::waitFor(RestBackend::instance().auth().signIn(email, QStringLiteral("segreta-1")));
+        QCOMPARE(ricaviAnno(), ricavi);
     }
 
     void typedNumberAgainstTheCounter_data()
@@ -416,27 +476,39 @@ private Q_SLOTS:
         QCOMPARE(f.proxy->count("fatturaOpenapi"), 0);
     }
 
-    // The register entry of an ordinary user is written even when the profile
-    // cannot be read again after the issue: the issue's own profile decides.
-    void registerEntryDespiteAFailedProfileReload()
+    // Every regime writes the register entry of an issue, while the answer is slow to come too.
+    void registerEntryUnderEveryRegime_data()
     {
-        utente(TipoSoggetto::ordinario);
-        auto s = fatturaForno(QStringLiteral("nota_credito"), {riga(QStringLiteral("Storno"), 1, 100, 22)});
+        QTest::addColumn<int>("tipoSoggetto");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("voce");
+        QTest::addColumn<double>("importo");
+        QTest::newRow("ordinary credit note") << int(TipoSoggetto::ordinario) << "nota_credito" << "em_2026_TD04_1"
+                                              << -122.0;
+        QTest::newRow("company invoice") << int(TipoSoggetto::societa) << "fattura" << "em_2026_1" << 122.0;
+        QTest::newRow("flat-rate credit note") << int(TipoSoggetto::forfettario) << "nota_credito" << "em_2026_TD04_1"
+                                               << -100.0;
+    }
+    void registerEntryUnderEveryRegime()
+    {
+        QFETCH(int, tipoSoggetto);
+        QFETCH(QString, tipo);
+        const bool forfettario = TipoSoggetto(tipoSoggetto) == TipoSoggetto::forfettario;
+        utente(TipoSoggetto(tipoSoggetto));
+        auto s = fatturaForno(tipo, {forfettario ? riga(QStringLiteral("Storno"), 1, 100, 0, "N2.2")
+                                                 : riga(QStringLiteral("Storno"), 1, 100, 22)});
         RecordingProxy::Reply lenta = risultato(ValueMap{{"data", ValueMap{{"sdi_status", "inviata"}}}});
         lenta.delayMs = 400;
         f.proxy->script("POST", "fatturaOpenapi", lenta, 1);
         auto task = s->emetti();
         QTRY_COMPARE(f.proxy->count("fatturaOpenapi"), 1);
-        // The next read of the user's documents is the reload; it fails.
-        f.proxy->script("GET", "users/" + uidCorrente().toLatin1(), RecordingProxy::Reply{503, "{}"}, 1);
         TestWait::waitFor(std::move(task));
         QVERIFY2(d->titoliDialoghi().isEmpty(), qPrintable(d->titoliDialoghi().join(u'|')));
-        const std::optional<ValueMap> voce = leggiDoc(percorso(QStringLiteral("fatture/em_2026_TD04_1")));
-        QVERIFY(voce);
-        QCOMPARE(voce->value(u"importo").toDouble(), -122.0);
-        const std::optional<ValueMap> record = leggiDoc(percorso(QStringLiteral("fatture_emesse/note_credito_2026_1")));
-        QVERIFY(record);
-        QCOMPARE(record->value(u"sdiStatus").toString(), QStringLiteral("inviata"));
+        QFETCH(QString, voce);
+        const std::optional<ValueMap> letta = leggiDoc(percorso(QStringLiteral("fatture/") + voce));
+        QVERIFY(letta);
+        QTEST(letta->value(u"importo").toDouble(), "importo");
+        QCOMPARE(letta->value(u"emessa").toBool(), true);
     }
 
     void emailFailureAfterTheIssueIsSaidAlone()
