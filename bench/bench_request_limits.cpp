@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     QString mask;
     for (int i = 0; i < 100; ++i) {
         fields += (i ? "," : "") + QByteArray(R"("campo)") + QByteArray::number(i) + R"(":{"stringValue":"valore"})";
-        mask += QStringLiteral("%1updateMask.fieldPaths=m.campo%2").arg(i ? u'&' : u'?').arg(i);
+        mask += (i ? QStringLiteral("&") : QStringLiteral("?")) + QStringLiteral("updateMask.fieldPaths=m.campo%1").arg(i);
     }
     fields += "}}}}}";
     const double rssBefore = backend.memoryKb("VmHWM:") / 1024.0;
