@@ -10,7 +10,8 @@
 // texts, a signature block whose attributes and XPath hold "&quot;"; --reale
 // DIR writes it out. --cartella DIR also times every .xml file of DIR (the
 // golden folders' plain files, for one). With --file PATH [--volte N] it only
-// reads that one file N times (for callgrind and perf).
+// reads that one file N times (for callgrind and perf). Last, two hostile files
+// of 100,000 attributes (or namespace declarations) on one element, refused.
 #include "metro.h"
 #include "core/readers/fattura_xml_reader.h"
 #include "localbackend/functions/fatturapa_payload.h"
@@ -328,6 +329,38 @@ int unFile(const QString& path, int volte, QTextStream& out)
     return letti == volte ? 0 : 1;
 }
 
+// A hostile file: a small invoice whose root carries `count` attributes more,
+// each made from its number, refused by the reader. Prints the first reading
+// (cold) and the slowest of five more.
+void ostile(const QString& nome, int count, const char* attributo, QTextStream& out)
+{
+    QByteArray extra;
+    for (int i = 0; i < count; ++i)
+        extra += ' ' + QByteArray(attributo).replace("%1", QByteArray::number(i));
+    const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p:FatturaElettronica versione=\"FPR12\" xmlns:p=\"u\""
+                            + extra
+                            + "><FatturaElettronicaHeader/><FatturaElettronicaBody><DatiGeneraliDocumento><TipoDocumento>TD01"
+                              "</TipoDocumento><Data>2025-03-07</Data><Numero>7</Numero></DatiGeneraliDocumento>"
+                              "</FatturaElettronicaBody></p:FatturaElettronica>";
+    const auto& reader = FatturaXmlReader::instance();
+    QElapsedTimer t;
+    t.start();
+    const LetturaFattura prima = reader.leggi(file);
+    const double freddo = t.nsecsElapsed() / 1e6;
+    double caldo = 0;
+    for (int i = 0; i < 5; ++i) {
+        t.restart();
+        reader.leggi(file);
+        caldo = std::max(caldo, t.nsecsElapsed() / 1e6);
+    }
+    out << QStringLiteral("%1 (%2 MB): %3 in %4 ms la prima volta, al più %5 ms dopo\n")
+               .arg(nome)
+               .arg(file.size() / 1e6, 0, 'f', 2)
+               .arg(prima.payload ? QStringLiteral("LETTO") : QStringLiteral("rifiutato (\"") + prima.motivo + u'"' + u')')
+               .arg(freddo, 0, 'f', 1)
+               .arg(caldo, 0, 'f', 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -390,6 +423,8 @@ int main(int argc, char** argv)
     const Misura reale = misura(reali, tutti);
     out << riga(QStringLiteral("XML come dai gestionali (CRLF, entità, commento, firma)"), reale);
     out << QStringLiteral("RESULT brivana reale %1 %2 %3\n").arg(reale.file).arg(reale.byte).arg(reale.ms, 0, 'f', 3);
+    ostile(QStringLiteral("100.000 attributi su un elemento"), 100000, "a%1=\"1\"", out);
+    ostile(QStringLiteral("100.000 dichiarazioni di namespace su un elemento"), 100000, "xmlns:n%1=\"u\"", out);
     bool letti = tutto.letti == tutto.file && reale.letti == reale.file;
     if (const qsizetype i = args.indexOf(QStringLiteral("--cartella")); i > 0 && i + 1 < args.size()) {
         const Misura cartella = misura(corpusCartella(args[i + 1]), tutti);

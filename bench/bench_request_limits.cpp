@@ -1,5 +1,6 @@
 // Request times against the real local backend on loopback: an ordinary
-// document read and write, a body of 200,000 keys refused by the key cap with
+// document read and write, an update of 100 fields by a mask of 100 paths
+// with the server's growth, a body of 200,000 keys refused by the key cap with
 // the time a second client waits meanwhile, and the refusal of an endless header
 // and of an oversized Content-Length.
 #include "metro.h"
@@ -112,6 +113,26 @@ int main(int argc, char** argv)
     }
     out << "document write (PATCH): median " << median(writes) << " ms over 200\n";
     out << "document read (GET): median " << median(reads) << " ms over 200\n";
+
+    // 100 fields under one map field, by an update mask of 100 paths, on a fresh document each time.
+    QByteArray fields = R"({"fields":{"m":{"mapValue":{"fields":{)";
+    QString mask;
+    for (int i = 0; i < 100; ++i) {
+        fields += (i ? "," : "") + QByteArray(R"("campo)") + QByteArray::number(i) + R"(":{"stringValue":"valore"})";
+        mask += (i ? QStringLiteral("&") : QStringLiteral("?")) + QStringLiteral("updateMask.fieldPaths=m.campo%1").arg(i);
+    }
+    fields += "}}}}}";
+    const double rssBefore = backend.memoryKb("VmHWM:") / 1024.0;
+    QList<double> masked;
+    int maskedStatus = 0;
+    for (int i = 0; i < 20; ++i) {
+        t.restart();
+        const Timed m = wait(send(nam, QUrl(doc + QString::number(i) + mask), "PATCH", fields, token), t);
+        maskedStatus = m.status;
+        masked << m.ms;
+    }
+    out << "100-path masked update: " << maskedStatus << ", first " << masked.first() << " ms, median " << median(masked)
+        << " ms over 20; server peak grew " << backend.memoryKb("VmHWM:") / 1024.0 - rssBefore << " MB\n";
 
     QByteArray wide = R"({"email":"wide@example.it","password":"segreta-1")";
     for (int i = 0; i < 200000; ++i)

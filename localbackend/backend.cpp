@@ -97,6 +97,11 @@ void Backend::loadSeed(const QString& file)
                              .arg(loader.documentsLoaded());
 }
 
+void Backend::setStorageQuota(qint64 bytesPerAccount)
+{
+    m->storage.setQuota(bytesPerAccount);
+}
+
 QString Backend::projectId() const
 {
     return m->projectId;

@@ -28,6 +28,8 @@ public:
     ~Backend();
 
     void loadSeed(const QString& file);
+    // The bytes one account may keep in storage, in all buckets together.
+    void setStorageQuota(qint64 bytesPerAccount);
     // Never throws: every failure becomes a reply.
     ApiReply handle(const ApiRequest& request);
     // Document reads and queries, which write nothing: any thread may answer

@@ -2,6 +2,7 @@
 
 #include "localbackend/api_error.h"
 #include "localbackend/api_request.h"
+#include "localbackend/document_limits.h"
 #include "localbackend/firestore_names.h"
 #include "localbackend/rfc3339.h"
 
@@ -129,6 +130,7 @@ std::optional<StoredDocument> DocumentWriter::apply(const DocumentWrite& write, 
     } else {
         next.fields = write.fields;
     }
+    DocumentLimits::checkDocumentSize(m_root, next.path, next.fields);
     m_store.put(next);
     return next;
 }

@@ -2,6 +2,7 @@
 #include "localbackend/http_front_end.h"
 #include "localbackend/request_origin.h"
 #include "localbackend/sandbox_pages.h"
+#include "localbackend/storage_api.h"
 
 #include "core/errors.h"
 
@@ -74,7 +75,11 @@ int main(int argc, char** argv)
     const QCommandLineOption sandboxPort(QStringLiteral("sandbox-port"),
                                          QStringLiteral("Port of the sandbox pages (signing, payment); 0 picks a free one."),
                                          QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({port, data, project, seed, sandboxPort});
+    const QCommandLineOption storageQuota(QStringLiteral("storage-quota"),
+                                          QStringLiteral("Megabytes one account may keep in storage."),
+                                          QStringLiteral("MB"),
+                                          QString::number(StorageApi::defaultQuotaBytes / (1024 * 1024)));
+    parser.addOptions({port, data, project, seed, sandboxPort, storageQuota});
     parser.process(app);
 
     bool portOk = false;
@@ -88,6 +93,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "[localbackend] --sandbox-port needs a number from 0 to 65535\n");
         return 2;
     }
+    const qint64 quotaMb = parser.value(storageQuota).toLongLong(&portOk);
+    if (!portOk || quotaMb < 0 || quotaMb > qint64(1) << 30) {
+        std::fprintf(stderr, "[localbackend] --storage-quota needs a number of megabytes\n");
+        return 2;
+    }
     if (!parser.isSet(data)) {
         std::fprintf(stderr, "[localbackend] --data DIR is required\n");
         return 2;
@@ -95,6 +105,7 @@ int main(int argc, char** argv)
 
     try {
         Backend backend(parser.value(data), parser.value(project));
+        backend.setStorageQuota(quotaMb * 1024 * 1024);
         if (parser.isSet(seed))
             backend.loadSeed(parser.value(seed));
 

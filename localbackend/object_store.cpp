@@ -14,7 +14,19 @@ ObjectStore::ObjectStore(Database& db) : m_db(db)
               " updated INTEGER NOT NULL,"
               " download_token TEXT NOT NULL,"
               " PRIMARY KEY (bucket, name))");
+    // An account's objects may lie in any bucket: its usage is counted by name.
+    m_db.exec("CREATE INDEX IF NOT EXISTS objects_name ON objects (name)");
 }
+
+namespace {
+// The end of the range of names that start with the prefix, instead of LIKE, whose wildcards the prefix could hold.
+QString pastPrefix(const QString& prefix)
+{
+    QString upper = prefix;
+    upper.back() = QChar(upper.back().unicode() + 1);
+    return upper;
+}
+} // namespace
 
 std::optional<StoredObject> ObjectStore::get(const QString& bucket, const QString& name) const
 {
@@ -59,9 +71,14 @@ bool ObjectStore::remove(const QString& bucket, const QString& name)
 
 qint64 ObjectStore::removeWithPrefix(const QString& prefix)
 {
-    // Range on the text instead of LIKE, whose wildcards the prefix could hold.
-    QString upper = prefix;
-    upper.back() = QChar(upper.back().unicode() + 1);
-    m_db.prepare("DELETE FROM objects WHERE name >= ? AND name < ?").bind(1, prefix).bind(2, upper).run();
+    m_db.prepare("DELETE FROM objects WHERE name >= ? AND name < ?").bind(1, prefix).bind(2, pastPrefix(prefix)).run();
     return m_db.changes();
+}
+
+qint64 ObjectStore::bytesWithPrefix(const QString& prefix) const
+{
+    // length() of a blob reads its size, not its bytes.
+    Statement st = m_db.prepare("SELECT COALESCE(SUM(length(data)), 0) FROM objects WHERE name >= ? AND name < ?");
+    st.bind(1, prefix).bind(2, pastPrefix(prefix));
+    return st.step() ? st.integer(0) : 0;
 }

@@ -31,6 +31,8 @@ public:
     bool remove(const QString& bucket, const QString& name);
     // Every object whose name starts with the prefix, in any bucket.
     qint64 removeWithPrefix(const QString& prefix);
+    // The bytes of the objects whose names start with the prefix, in any bucket.
+    qint64 bytesWithPrefix(const QString& prefix) const;
 
 private:
     Database& m_db;

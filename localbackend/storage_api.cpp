@@ -42,6 +42,22 @@ ApiError objectNotFound()
     return ApiError::notFound(QStringLiteral("Not Found."));
 }
 
+// A header value as it may be kept and sent back in a head: visible ASCII and
+// blanks, no CR, LF or other control character, and short.
+bool isSafeHeaderValue(QByteArrayView value)
+{
+    if (value.size() > StorageApi::maxContentTypeBytes)
+        return false;
+    for (const char c : value) {
+        const auto u = uchar(c);
+        if ((u < 0x20 && u != '\t') || u >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+const QString kDefaultContentType = QStringLiteral("application/octet-stream");
+
 } // namespace
 
 StorageApi::StorageApi(ObjectStore& objects, const RequestAuth& auth, ServerClock& clock)
@@ -93,15 +109,32 @@ ApiReply StorageApi::upload(const Caller& caller, const QString& bucket, const A
     if (!AccessRules::canAccessObject(caller, name))
         throw ApiError(403, QStringLiteral("PERMISSION_DENIED"), QStringLiteral("Permission denied."));
 
+    // Only blanks around a value are no part of it: a CR or LF there is refused like one inside.
+    QByteArray contentType = request.contentType;
+    while (contentType.endsWith(' ') || contentType.endsWith('\t'))
+        contentType.chop(1);
+    while (contentType.startsWith(' ') || contentType.startsWith('\t'))
+        contentType.remove(0, 1);
+    if (!isSafeHeaderValue(contentType))
+        throw ApiError::invalidArgument(QStringLiteral("Invalid Content-Type header value."));
+
+    const auto existing = m_objects.get(bucket, name);
+    // The object replaced gives its room back.
+    const qint64 kept = m_objects.bytesWithPrefix(QStringLiteral("users/") + *caller + u'/')
+                        - (existing ? existing->data.size() : 0);
+    if (kept + request.body.size() > m_quota)
+        throw ApiError(402, QStringLiteral("RESOURCE_EXHAUSTED"),
+                       QStringLiteral("Quota exceeded: this account keeps %1 bytes and may keep %2.")
+                           .arg(kept)
+                           .arg(m_quota));
+
     const qint64 now = m_clock.nowMicros();
     StoredObject o;
     o.bucket = bucket;
     o.name = name;
-    o.contentType = request.contentType.isEmpty() ? QStringLiteral("application/octet-stream")
-                                                  : QString::fromLatin1(request.contentType);
+    o.contentType = contentType.isEmpty() ? kDefaultContentType : QString::fromLatin1(contentType);
     o.data = request.body;
     o.generation = now;
-    const auto existing = m_objects.get(bucket, name);
     o.createdMicros = existing ? existing->createdMicros : now;
     o.updatedMicros = now;
     o.downloadToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -119,7 +152,9 @@ ApiReply StorageApi::download(const Caller& caller, const QString& bucket, const
         throw objectNotFound();
     if (request.queryValue(QStringLiteral("alt")) == QStringLiteral("media")) {
         ApiReply reply;
-        reply.contentType = o->contentType.toLatin1();
+        // Kept before values were checked on the way in: never into the head.
+        const QByteArray type = o->contentType.toLatin1();
+        reply.contentType = isSafeHeaderValue(type) && !type.isEmpty() ? type : kDefaultContentType.toLatin1();
         reply.body = o->data;
         return reply;
     }

@@ -1,6 +1,7 @@
 #include "localbackend/typed_value.h"
 
 #include "localbackend/api_error.h"
+#include "localbackend/document_limits.h"
 #include "localbackend/rfc3339.h"
 
 #include "core/valore_tipizzato.h"
@@ -371,6 +372,9 @@ ValueMap normalizeFields(const Value& fields, const QString& where, const QStrin
     for (const auto& [name, value] : fields.toMap()) {
         if (name.isEmpty())
             invalid(where, QStringLiteral("a field name cannot be empty"));
+        if (name.size() * 3 > DocumentLimits::maxFieldNameBytes && DocumentLimits::utf8Bytes(name) > DocumentLimits::maxFieldNameBytes)
+            invalid(where, QStringLiteral("the field name \"%1…\" is longer than %2 bytes")
+                               .arg(name.left(40)).arg(DocumentLimits::maxFieldNameBytes));
         if (name.size() >= 4 && name.startsWith(QLatin1StringView("__")) && name.endsWith(QLatin1StringView("__")))
             invalid(where, QStringLiteral("the field name \"%1\" is reserved").arg(name));
         out.insert(name, normalize(value, where + u'.' + name, documentsRoot));

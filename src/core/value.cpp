@@ -430,10 +430,20 @@ qsizetype ValueMap::indexOf(QStringView key) const
     }
 }
 
+namespace {
+// Room for a map of n entries and some to come: from its size alone, never from
+// the capacity of the block it was copied from, so copies that change do not
+// compound their growth.
+qsizetype roomFor(qsizetype n)
+{
+    return std::max<qsizetype>(4, n * 2);
+}
+} // namespace
+
 ValueMap::Entry* ValueMap::mutableEntries()
 {
     if (d->ref.loadRelaxed() > 1) {
-        MapData* copy = ValueDetail::copyMap(d, d->capacity);
+        MapData* copy = ValueDetail::copyMap(d, std::min<qsizetype>(d->capacity, roomFor(d->size)));
         if (!d->ref.deref())
             ValueDetail::destroyMap(d);
         d = copy;
@@ -478,7 +488,7 @@ void ValueMap::reserve(qsizetype n)
 void ValueMap::append(QString key, Value value)
 {
     if (!d || d->ref.loadRelaxed() > 1 || d->size == d->capacity)
-        grow(std::max<qsizetype>(4, d ? std::max<qsizetype>(d->size, d->capacity) * 2 : 4));
+        grow(roomFor(size() + 1));
     d->keyBits |= keyBit(key);
     ValueDetail::signatures(d)[d->size] = signature(key);
     new (d->entries() + d->size) Entry(std::move(key), std::move(value));

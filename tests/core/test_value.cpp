@@ -4,6 +4,19 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <malloc.h>
+
+namespace {
+
+// Bytes the heap has handed out, mapped blocks included.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+}
+
+} // namespace
+
 class TestValue : public QObject
 {
     Q_OBJECT
@@ -82,6 +95,50 @@ private Q_SLOTS:
         QCOMPARE(b.value(u"c5").toInt(), 5);
         QCOMPARE(b.value(u"c99").toInt(), 99);
         QVERIFY(a != b);
+    }
+
+    // A copy that changes reserves room for its own size: changing copies one
+    // after another, as an update mask does one path at a time, must not
+    // compound the room each copy reserved.
+    void copiesThatChangeGrowWithTheirSize_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<bool>("keepOld");
+        // The fuzzer's input: 26 paths under one map field of a one-field document.
+        QTest::newRow("fuzzer: one entry copied and changed 26 times") << 26 << false << false;
+        QTest::newRow("100 fields set under one map, one at a time") << 100 << true << false;
+        QTest::newRow("every version kept") << 40 << false << true;
+    }
+    void copiesThatChangeGrowWithTheirSize()
+    {
+        QFETCH(int, steps);
+        QFETCH(bool, nested);
+        QFETCH(bool, keepOld);
+        const qint64 before = heapInUse();
+        ValueMap m{{QStringLiteral("a"), 0}};
+        QList<ValueMap> kept;
+        for (int i = 1; i <= steps; ++i) {
+            const QString key = QStringLiteral("k%1").arg(i);
+            if (nested) {
+                // What setting "m.k<i>" does: the inner map copied, changed and put back.
+                ValueMap inner = m.value(u"m").toMap();
+                inner.insert(key, i);
+                m.insert(QStringLiteral("m"), inner);
+            } else {
+                ValueMap copy = m;
+                copy.insert(key, i);
+                if (keepOld)
+                    kept.append(m);
+                m = copy;
+            }
+        }
+        const ValueMap last = nested ? m.value(u"m").toMap() : m;
+        QCOMPARE(last.size(), nested ? steps : steps + 1);
+        QCOMPARE(last.value(QStringLiteral("k%1").arg(steps)).toInt(), steps);
+        QCOMPARE(last.keys().first(), nested ? QStringLiteral("k1") : QStringLiteral("a"));
+        // A few kilobytes of entries; a history-led growth reserves gigabytes.
+        QVERIFY2(heapInUse() - before < 1024 * 1024, qPrintable(QString::number(heapInUse() - before)));
     }
 
     // Decoders append without looking; a repeated key must not break the map.

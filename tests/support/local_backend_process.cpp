@@ -49,7 +49,25 @@ bool LocalBackendProcess::isRunning() const
     return m_process && m_process->state() != QProcess::NotRunning;
 }
 
-QUrl LocalBackendProcess::start(const QString& seedFile)
+qint64 LocalBackendProcess::pid() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+qint64 LocalBackendProcess::memoryKb(const char* field) const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+    if (!isRunning() || !status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name(field);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+QUrl LocalBackendProcess::start(const QString& seedFile, const QStringList& options)
 {
     stop();
     m_error.clear();
@@ -69,6 +87,7 @@ QUrl LocalBackendProcess::start(const QString& seedFile)
                      QStringLiteral("--project"), projectId()};
     if (!seedFile.isEmpty())
         args << QStringLiteral("--seed") << seedFile;
+    args << options;
     m_process->start(executable(), args);
     if (!m_process->waitForStarted(startTimeoutMs)) {
         m_error = QStringLiteral("cannot start ") + executable() + QStringLiteral(": ") + m_process->errorString();

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -18,10 +19,14 @@ public:
 
     // Starts the server and gives its base address (http://127.0.0.1:PORT), or an
     // empty URL when it did not come up (errorText() says why).
-    QUrl start(const QString& seedFile = QString());
+    // `options` go to the program as they stand (--storage-quota 1, …).
+    QUrl start(const QString& seedFile = QString(), const QStringList& options = {});
     void stop(); // SIGTERM and a clean exit
     void kill(); // SIGKILL, as a crash would
     bool isRunning() const;
+    qint64 pid() const; // 0 when not running
+    // A memory figure of the server's /proc status ("VmRSS:", "VmHWM:" for its peak), in KiB; -1 when unknown.
+    qint64 memoryKb(const char* field) const;
 
     QUrl baseUrl() const { return m_baseUrl; }
     // The listener of the sandbox pages (signing, payment, ...): http://127.0.0.1:PORT.

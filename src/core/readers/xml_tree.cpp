@@ -1,5 +1,7 @@
 #include "core/readers/xml_tree.h"
 
+#include "core/readers/xml_tag_bounds.h"
+
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -585,7 +587,7 @@ std::optional<XmlTree> XmlTree::parseDirect(const QString& text)
 
 std::optional<XmlTree> XmlTree::parseWithStreamReader(const QString& text)
 {
-    if (text.size() > kMaxChars)
+    if (text.size() > kMaxChars || !XmlTagBounds::within(text))
         return std::nullopt;
     XmlTree tree;
     // What is kept never outgrows the text: room for all of it at once, so nothing regrows.

@@ -12,7 +12,8 @@
 // order (a parent before its children), each knowing where its subtree ends
 // and which text pieces lie below it. Names are local names; attributes are
 // not kept. A DOCTYPE or an entity other than the five predefined ones refuses
-// the whole text. Texts past 2 G characters are not read.
+// the whole text, and so does a tag with more attributes than XmlTagBounds
+// allows. Texts past 2 G characters are not read.
 class XmlTree
 {
 public:

@@ -92,6 +92,20 @@ QString smallInvoice(const QString& descrizione)
         .arg(descrizione);
 }
 
+// The small invoice with `count` attributes more on its root, each made by `attribute` from its number.
+QString attributes(int count, const QString& attribute)
+{
+    QString extra;
+    for (int i = 0; i < count; ++i)
+        extra += u' ' + attribute.arg(i);
+    return extra;
+}
+QString withAttributes(int count, const QString& attribute, const QString& descrizione = QStringLiteral("x"))
+{
+    return smallInvoice(descrizione).replace(QStringLiteral("xmlns:p=\"u\""),
+                                             QStringLiteral("xmlns:p=\"u\"") + attributes(count, attribute));
+}
+
 } // namespace
 
 class TestFatturaXml : public QObject
@@ -189,6 +203,11 @@ private Q_SLOTS:
                                       << "Documento 1 con data illeggibile (\"15/03/2024\"): non lo importo.";
         QTest::newRow("no body") << QByteArray("<FatturaElettronica><FatturaElettronicaHeader/></FatturaElettronica>")
                                  << "La fattura non contiene nessun documento.";
+        QTest::newRow("100,000 attributes on one element")
+            << withAttributes(100000, QStringLiteral("a%1=\"1\"")).toUtf8() << "L'XML della fattura è malformato e non si può leggere.";
+        QTest::newRow("100,000 namespace declarations on one element")
+            << withAttributes(100000, QStringLiteral("xmlns:n%1=\"u\"")).toUtf8()
+            << "L'XML della fattura è malformato e non si può leggere.";
     }
     void unreadableFilesSayWhy()
     {
@@ -260,6 +279,44 @@ private Q_SLOTS:
     {
         QFETCH(QString, xml);
         QCOMPARE(treeShape(XmlTree::parse(xml)), treeShape(XmlTree::parseWithStreamReader(xml)));
+    }
+
+    // Attributes are bounded per element, namespace declarations included, before
+    // and whatever the stream reader is asked; what lies in quotes, comments and
+    // CDATA is no attribute.
+    void attributesAreBoundedPerElement_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<bool>("read");
+        const QString attribute = QStringLiteral("a%1=\"1\"");
+        const QString declaration = QStringLiteral("xmlns:n%1=\"u\"");
+        // The root declares xmlns:p already.
+        QTest::newRow("63 more attributes") << withAttributes(63, attribute) << true;
+        QTest::newRow("64 more attributes") << withAttributes(64, attribute) << false;
+        QTest::newRow("31 more declarations") << withAttributes(31, declaration) << true;
+        QTest::newRow("32 more declarations") << withAttributes(32, declaration) << false;
+        QTest::newRow("the default namespace counts")
+            << withAttributes(31, declaration).replace(QStringLiteral("xmlns:p="), QStringLiteral("xmlns=\"d\" xmlns:p=")) << false;
+        QTest::newRow("64 more after an emoji") << withAttributes(64, attribute, QStringLiteral("Torta \U0001F382")) << false;
+        QTest::newRow("64 more, blanks around '='") << withAttributes(64, QStringLiteral("a%1 =\n '1'")) << false;
+        QTest::newRow("64 more on an inner element")
+            << smallInvoice(QStringLiteral("x")).replace(QStringLiteral("<Numero>"),
+                                                         QStringLiteral("<Numero") + attributes(65, attribute) + u'>')
+            << false;
+        QTest::newRow("'=' and '>' in quotes, comments and CDATA")
+            << smallInvoice(QStringLiteral("<!-- %1 --><![CDATA[%1]]>").arg(QString(QStringLiteral("b=1 ")).repeated(100)))
+                   .replace(QStringLiteral("xmlns:p=\"u\""), QStringLiteral("xmlns:p=\"u\" q='%1'").arg(QString(QStringLiteral("=> ")).repeated(100)))
+            << true;
+        QTest::newRow("after an emoji, quotes hiding '='")
+            << withAttributes(40, QStringLiteral("a%1='x=y=z'"), QStringLiteral("Torta \U0001F382")) << true;
+    }
+    void attributesAreBoundedPerElement()
+    {
+        QFETCH(QString, xml);
+        QFETCH(bool, read);
+        QCOMPARE(XmlTree::parse(xml).has_value(), read);
+        QCOMPARE(XmlTree::parseWithStreamReader(xml).has_value(), read);
+        QCOMPARE(FatturaXmlReader::instance().leggi(xml.toUtf8()).payload.has_value(), read);
     }
 
     // The direct reading, where it takes a document, gives the payload the stream reader gives.
