@@ -419,11 +419,12 @@ private Q_SLOTS:
         const FondoTasseFigure r = FondoTasseFigure::calcola(in, {pagato(-5, 100, "CXX", "INPS")},
                                                              {imposte, generico}, kOggi.date());
         QCOMPARE(r.dovutoImposte, 600.0);
-        QCOMPARE(r.perImposte, 200.0);
+        // Nothing was set aside for contributions: the generic 50 went into their F24, and the other 50
+        // came from the tax savings. 250 saved, 100 of it paid: 250 provided for, never more.
+        QCOMPARE(r.perImposte, 150.0);
         QCOMPARE(r.perContributi, 100.0);
-        // Nothing was set aside for contributions: the generic 50 went into their F24.
         QCOMPARE(r.senzaDestinazione, 0.0);
-        QCOMPARE(r.sistemato, 300.0);
+        QCOMPARE(r.sistemato, 250.0);
         QVERIFY(r.mostraQuote && r.mostraCoperti);
         QVERIFY(r.prossima);
         QCOMPARE(r.prossima->importo, 0.0);

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(!haFascia(s, QStringLiteral("fasciaIva")));
         QVERIFY(!haFascia(s, QStringLiteral("fasciaRicavi")));
         QVERIFY(s->corpo()->findChild<BvFascia*>(QStringLiteral("fasciaForfettario"))->text().contains(
-            QStringLiteral("entro il 20/7, 2ª rata 60% entro il 30/11")));
+            QStringLiteral("1ª rata 50% entro il 20/7, 2ª rata 50% entro il 30/11")));
     }
 
     void handEntryCoversADeadlineAndScreenshot()
@@ -305,6 +305,8 @@ private Q_SLOTS:
         QTest::newRow("hand entry") << 120.5 << 120.5 << false;
         QTest::newRow("credits offset") << 1000.0 << 600.0 << true;
         QTest::newRow("a cent apart") << 600.01 << 600.0 << false;
+        // Credits only lower a total: a total above its lines is a line not read.
+        QTest::newRow("total above the lines") << 600.0 << 1000.0 << true;
     }
     void detailOfAHandEntryAndOfACompensatedForm()
     {
@@ -331,10 +333,14 @@ private Q_SLOTS:
         QVERIFY(!d.segnaPagato());
         auto* nota = d.findChild<BvLabel*>(QStringLiteral("notaCompensazioneF24"));
         QTEST(nota != nullptr, "nota");
-        if (nota)
+        if (nota && righe > totale)
             QCOMPARE(nota->text(), QStringLiteral("Le righe sommano ") + euro2(1000) + QStringLiteral(", il totale del modello è ") +
                                        euro2(600) + QStringLiteral(": la differenza di ") + euro2(400) +
                                        QStringLiteral(" sono crediti portati in compensazione."));
+        if (nota && totale > righe)
+            QCOMPARE(nota->text(), QStringLiteral("Le righe sommano ") + euro2(600) + QStringLiteral(", il totale del modello è ") +
+                                       euro2(1000) + QStringLiteral(": il totale supera le righe di ") + euro2(400) +
+                                       QStringLiteral(", quindi qualche riga del modello manca o non è stata letta."));
     }
 
     void failedPaidMarkOrDeleteKeepsTheForm_data()
@@ -435,6 +441,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("nota");
         QTest::newRow("40 cents") << 1200.40 << false;
         QTest::newRow("one euro") << 1201.0 << true;
+        QTest::newRow("lines a euro short of the total") << 1199.0 << true;
     }
     void compensationNoteAboveHalfAEuro()
     {
@@ -460,7 +467,11 @@ private Q_SLOTS:
         q.copertura = abbinaF24AlleScadenze(q.pagati, q.scadenze);
         q.riassumi();
         ProspettoAnnoCard carta(q);
-        QTEST(carta.findChild<BvLabel*>(QStringLiteral("notaCompensazione")) != nullptr, "nota");
+        auto* nota = carta.findChild<BvLabel*>(QStringLiteral("notaCompensazione"));
+        QTEST(nota != nullptr, "nota");
+        // Only lines above what left the account are credits offset.
+        if (nota)
+            QCOMPARE(nota->text().contains(QStringLiteral("crediti già tuoi")), righe > 1200);
         QVERIFY(carta.etichette().contains(QStringLiteral("Imposte")));
         QVERIFY(carta.etichette().contains(QStringLiteral("Totale versato o compensato nel 2026")));
     }
