@@ -5,6 +5,7 @@
 // compensation note, and a screenshot per regime.
 #include "scadenze_test_support.h"
 
+#include "backend/firestore_codec.h"
 #include "core/euro_format.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
@@ -14,6 +15,7 @@
 #include "screens/scadenze/scadenza_tile.h"
 #include "screens/scadenze/scadenze_card_anno.h"
 #include "screens/scadenze/scadenze_screen.h"
+#include "services/profilo/rates_config.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_icon_button.h"
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void init()
     {
         fx.reset();
+        RatesService::instance().reimposta();
         auto d = std::make_unique<ScriptedFileDialogs>();
         m_dialoghi = d.get();
         Platform::install(std::unique_ptr<FileDialogs>(std::move(d)));
@@ -121,6 +124,24 @@ private Q_SLOTS:
         QVERIFY(!haFascia(s, QStringLiteral("fasciaRicavi")));
         QVERIFY(s->corpo()->findChild<BvFascia*>(QStringLiteral("fasciaForfettario"))->text().contains(
             QStringLiteral("1ª rata 50% entro il 20/7, 2ª rata 50% entro il 30/11")));
+    }
+
+    // The band says the shares the rates configuration gives, not fixed ones.
+    void flatRateBandSaysTheConfiguredShares()
+    {
+        QByteArray body = "{\"name\":\"projects/demo-brivana/databases/(default)/documents/app_config/forfettario_rates\","
+                          "\"fields\":";
+        FirestoreCodec::encodeFields(body, ValueMap{{"quotaPrimoAcconto", 0.4}}, QDateTime::currentDateTime());
+        body += '}';
+        fx.backend.proxy->script("GET", "app_config/forfettario_rates", RecordingProxy::Reply{200, body});
+        QCOMPARE(TestWait::waitFor(RatesService::instance().load()).quotaPrimoAcconto, 0.4);
+        incasso(30000, QDate(2026, 1, 10));
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().stimato > 0);
+        const QString testo = s->corpo()->findChild<BvFascia*>(QStringLiteral("fasciaForfettario"))->text();
+        RatesService::instance().reimposta();
+        QVERIFY2(testo.contains(QStringLiteral("1ª rata 40% entro il 20/7, 2ª rata 60% entro il 30/11")),
+                 qPrintable(testo));
     }
 
     void handEntryCoversADeadlineAndScreenshot()
