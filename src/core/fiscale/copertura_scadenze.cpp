@@ -155,6 +155,18 @@ void aggiungiAllaScadenza(CoperturaScadenze& out, qsizetype i, double presa, con
     out.coperto[i] = coperto + presa;
 }
 
+// The categories of the deadlines' lines: their own, and "inps" where they carry a contributions share.
+QStringList categorieDi(const QList<Scadenza>& scadenze)
+{
+    QStringList out;
+    for (const Scadenza& s : scadenze) {
+        out << CoperturaScadenze::categoriaDi(s);
+        if (quotaInpsDi(s) > 0)
+            out << kCategoriaInps;
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<int> annoDiRiferimento(const TributoF24& t)
@@ -377,13 +389,8 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         }
     }
 
-    // The categories the list has deadlines for: what the year paid beyond them counts by them.
-    QStringList categorie;
-    for (const Scadenza& s : scadenze) {
-        categorie << CoperturaScadenze::categoriaDi(s);
-        if (quotaInpsDi(s) > 0)
-            categorie << kCategoriaInps;
-    }
+    // What the year paid beyond the deadlines counts by the categories the list has deadlines for.
+    const QStringList categorie = categorieDi(scadenze);
     for (const RigaPagamento& r : righe) {
         out.versato += r.residuo;
         if (r.fuori || altroAnno(r, anno))
@@ -421,14 +428,7 @@ FondoCoperto FondoCoperto::calcola(const QList<F24Pagamento>& pagati, const std:
 {
     FondoCoperto r;
     // The categories of the fund's deadlines: a VAT form is not paid from the fund of the income taxes.
-    QStringList categorie;
-    if (copertura) {
-        for (const Scadenza& s : copertura->scadenze) {
-            categorie << CoperturaScadenze::categoriaDi(s);
-            if (quotaInpsDi(s) > 0)
-                categorie << kCategoriaInps;
-        }
-    }
+    const QStringList categorie = copertura ? categorieDi(copertura->scadenze) : QStringList();
     const auto delFondo = [&](const QString& categoria) { return !copertura || categorie.contains(categoria); };
 
     // What left the fund, by category: every paid line of its deadlines' kinds, whatever its year.
