@@ -352,7 +352,13 @@ void AnnoDemo::fisco(SeedScrittura& seed, const RatesConfig& rates)
     ingressi.incassi = m_incassiAnno;
     ingressi.fatture = m_registro;
     ingressi.bilanci = m_bilanci;
-    const QuadroScadenze quadro = QuadroScadenze::calcola(ingressi, rates, alle(kOggi, 12));
+    // The year's forms and savings follow the estimates as they split the advances when paid: 40/60,
+    // and half the separate scheme's contributions each. The year is shown by today's rules, so its
+    // payments no longer match the deadlines one for one.
+    RatesConfig allora = rates;
+    allora.quotaPrimoAcconto = 0.4;
+    allora.quotaAccontoSeparata = 0.5;
+    const QuadroScadenze quadro = QuadroScadenze::calcola(ingressi, allora, alle(kOggi, 12));
     int n = 0;
     for (const F24Pagamento& f : F24Demo::moduli(quadro, kOggi)) {
         // A form still to pay was prepared at the start of the month it falls due in.

@@ -37,6 +37,8 @@ DemoAccount ordinario()
     p.tipo = TipoSoggetto::ordinario;
     p.cassa = CassaInps::gestioneSeparata;
     p.periodicitaIva = PeriodicitaIva::trimestrale;
+    // A professional settles quarterly only by the option, which carries the 1% interest.
+    p.ivaTrimestralePerOpzione = true;
     p.dataNascita = QDate(1979, 9, 3);
     p.ragioneSociale = QStringLiteral("Marco Bassi");
     p.pIva = caso.partitaIva();

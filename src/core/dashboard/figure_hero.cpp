@@ -18,7 +18,7 @@ Scoperte Scoperte::calcola(const QList<Scadenza>& scadenze, const QList<F24Pagam
         return out;
     std::optional<CoperturaScadenze> copertura;
     if (!f24.isEmpty())
-        copertura = abbinaF24AlleScadenze(f24, scadenze);
+        copertura = abbinaF24AlleScadenze(f24, scadenze, oggi.year());
     for (qsizetype i = 0; i < scadenze.size(); ++i) {
         const Scadenza& s = scadenze[i];
         if (!s.importo)
@@ -58,8 +58,8 @@ FigureHero FigureHero::calcola(double dovuto, const QList<Scadenza>& scadenze, d
 
     std::optional<CoperturaScadenze> copertura;
     if (!proprie.isEmpty())
-        copertura = abbinaF24AlleScadenze(pagati, proprie);
-    h.sistemato = FondoCoperto::calcola(pagati, copertura, versamenti).totale();
+        copertura = abbinaF24AlleScadenze(pagati, proprie, ora.date().year());
+    h.sistemato = FondoCoperto::calcola(pagati, copertura, versamenti, ora.date().year()).totale();
     h.residuo = std::max(dovuto - h.sistemato, 0.0);
     h.tuttoCoperto = dovuto > 0 && h.residuo <= kCoperto;
     h.scoperte = Scoperte::calcola(proprie, pagati, ora.date());

@@ -23,10 +23,37 @@ struct RigaPagamento
     QDate data;
     std::optional<QString> fuori;
     double residuo = 0;
+    std::optional<int> anno; // the line's reference year
     double usato = 0;
+    double aScadenze = 0; // of `usato`, what went to deadlines
 
     double disponibile() const { return residuo - usato; }
+    void prendi(double quota)
+    {
+        usato += quota;
+        aScadenze += quota;
+    }
 };
+
+// The year a deadline of the list belongs to; none without a year for the list.
+std::optional<int> annoDella(const Scadenza& s, std::optional<int> anno)
+{
+    if (!anno)
+        return std::nullopt;
+    return s.annoPrecedente ? *anno - 1 : *anno;
+}
+
+bool stessoAnno(const RigaPagamento& r, const Scadenza& s, std::optional<int> anno)
+{
+    const std::optional<int> dellaScadenza = annoDella(s, anno);
+    return !r.anno || !dellaScadenza || *r.anno == *dellaScadenza;
+}
+
+// A line of a year the list does not belong to.
+bool altroAnno(const RigaPagamento& r, std::optional<int> anno)
+{
+    return r.anno && anno && *r.anno != *anno;
+}
 
 qint64 distanzaGiorni(const QDate& a, const QDate& b)
 {
@@ -39,11 +66,12 @@ QList<RigaPagamento> righePagamento(const QList<F24Pagamento>& pagati)
     for (const F24Pagamento& f : pagati) {
         const QDate giorno = GiorniFiscali::dataLocale(f.data);
         if (f.tributi.isEmpty()) {
-            righe.append(RigaPagamento{kCategoriaAltro, f.data, giorno, std::nullopt, f.totale});
+            righe.append(RigaPagamento{kCategoriaAltro, f.data, giorno, std::nullopt, f.totale, std::nullopt});
             continue;
         }
         for (const TributoF24& t : f.tributi)
-            righe.append(RigaPagamento{t.categoria(), f.data, giorno, t.etichettaFuoriCalendario(), t.importo});
+            righe.append(RigaPagamento{t.categoria(), f.data, giorno, t.etichettaFuoriCalendario(), t.importo,
+                                       annoDiRiferimento(t)});
     }
     return righe;
 }
@@ -62,14 +90,17 @@ double quotaInpsDi(const Scadenza& s)
     return inps > kSogliaDisponibile ? std::min(inps, *s.importo) : 0;
 }
 
-bool compatibile(const RigaPagamento& r, const Scadenza& s)
+bool compatibile(const RigaPagamento& r, const Scadenza& s, std::optional<int> anno)
 {
-    return categoriaCompatibile(r, CoperturaScadenze::categoriaDi(s)) || (r.categoria == kCategoriaInps && quotaInpsDi(s) > 0);
+    return stessoAnno(r, s, anno)
+        && (categoriaCompatibile(r, CoperturaScadenze::categoriaDi(s))
+            || (r.categoria == kCategoriaInps && quotaInpsDi(s) > 0));
 }
 
-bool utilizzabile(const RigaPagamento& r, const Scadenza& s)
+bool utilizzabile(const RigaPagamento& r, const Scadenza& s, std::optional<int> anno)
 {
-    return !r.fuori && r.disponibile() > kSogliaDisponibile && distanzaGiorni(r.data, s.data) <= kFinestraGiorni;
+    return !r.fuori && r.disponibile() > kSogliaDisponibile && distanzaGiorni(r.data, s.data) <= kFinestraGiorni
+        && stessoAnno(r, s, anno);
 }
 
 // One share of a deadline: the category of the lines that pay it first, what is left and what was taken.
@@ -104,7 +135,48 @@ void raggruppaPerChiave(const QList<Voce>& voci, QList<Voce>& gruppi, Uguale ugu
     }
 }
 
+// Adds what a leftover row gives a deadline, splitting it over the deadline's two shares by what each still
+// lacks: a contributions line pays the contributions first, a tax line the tax first.
+void aggiungiAllaScadenza(CoperturaScadenze& out, qsizetype i, double presa, const QString& categoria)
+{
+    const Scadenza& s = out.scadenze[i];
+    const double inps = quotaInpsDi(s);
+    const double coperto = out.coperto[i].value_or(0);
+    const double mancaInps = std::max(inps - out.copertoInps[i], 0.0);
+    const double mancaAltro = std::max(*s.importo - inps - (coperto - out.copertoInps[i]), 0.0);
+    double aInps = 0;
+    if (categoria == kCategoriaInps)
+        aInps = std::min(presa, mancaInps);
+    else if (categoria == kCategoriaAltro)
+        aInps = mancaInps + mancaAltro > 0 ? presa * mancaInps / (mancaInps + mancaAltro) : 0;
+    else
+        aInps = std::max(presa - mancaAltro, 0.0);
+    out.copertoInps[i] += std::min(aInps, mancaInps);
+    out.coperto[i] = coperto + presa;
+}
+
+// The categories of the deadlines' lines: their own, and "inps" where they carry a contributions share.
+QStringList categorieDi(const QList<Scadenza>& scadenze)
+{
+    QStringList out;
+    for (const Scadenza& s : scadenze) {
+        out << CoperturaScadenze::categoriaDi(s);
+        if (quotaInpsDi(s) > 0)
+            out << kCategoriaInps;
+    }
+    return out;
+}
+
 } // namespace
+
+std::optional<int> annoDiRiferimento(const TributoF24& t)
+{
+    if (!t.anno)
+        return std::nullopt;
+    bool numero = false;
+    const int anno = t.anno->trimmed().toInt(&numero);
+    return numero && anno >= 1900 && anno <= 2999 ? std::optional<int>(anno) : std::nullopt;
+}
 
 QString CoperturaScadenze::categoriaDi(const Scadenza& s)
 {
@@ -130,12 +202,7 @@ double CoperturaScadenze::totaleCoperto() const
 
 double CoperturaScadenze::totalePagato() const
 {
-    double somma = totaleCoperto() + nonAbbinato;
-    for (const FuoriCalendario& f : fuoriCalendario)
-        somma += f.importo;
-    for (const SuScadenzaPagata& s : suScadenzePagate)
-        somma += s.importo;
-    return somma;
+    return versato;
 }
 
 double CoperturaScadenze::copertoPerCategoria(const QString& categoria) const
@@ -166,7 +233,8 @@ std::optional<F24Pagamento> f24Match(const Scadenza& scadenza, const QList<F24Pa
     return i < 0 ? std::nullopt : std::optional<F24Pagamento>(f24[i]);
 }
 
-CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const QList<Scadenza>& scadenze)
+CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const QList<Scadenza>& scadenze,
+                                        std::optional<int> anno)
 {
     CoperturaScadenze out;
     out.scadenze = scadenze;
@@ -193,10 +261,10 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
                 if (q.resta <= kSogliaDisponibile)
                     break;
                 RigaPagamento& r = righe[k];
-                if (r.categoria != q.categoria || !utilizzabile(r, s))
+                if (r.categoria != q.categoria || !utilizzabile(r, s, anno))
                     continue;
                 const double presa = std::min(r.disponibile(), q.resta);
-                r.usato += presa;
+                r.prendi(presa);
                 q.preso += presa;
                 q.resta -= presa;
             }
@@ -206,10 +274,10 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
             if (resta <= kSogliaDisponibile)
                 break;
             RigaPagamento& r = righe[k];
-            if (r.categoria != kCategoriaAltro || !utilizzabile(r, s))
+            if (r.categoria != kCategoriaAltro || !utilizzabile(r, s, anno))
                 continue;
             const double presa = std::min(r.disponibile(), resta);
-            r.usato += presa;
+            r.prendi(presa);
             const double perInps = presa * (quote[1].resta / resta);
             quote[1].preso += perInps;
             quote[1].resta -= perInps;
@@ -221,10 +289,10 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
             if (quote[1].resta <= kSogliaDisponibile)
                 break;
             RigaPagamento& r = righe[k];
-            if (r.categoria != categoria || !utilizzabile(r, s))
+            if (r.categoria != categoria || !utilizzabile(r, s, anno))
                 continue;
             const double presa = std::min(r.disponibile(), quote[1].resta);
-            r.usato += presa;
+            r.prendi(presa);
             quote[1].preso += presa;
             quote[1].resta -= presa;
         }
@@ -244,24 +312,25 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         for (RigaPagamento& r : righe) {
             if (daPrendere <= kSogliaDisponibile)
                 break;
-            if (r.istante != pagati[m].data || r.disponibile() <= kSogliaDisponibile)
+            if (r.istante != pagati[m].data || r.disponibile() <= kSogliaDisponibile || !stessoAnno(r, scadenze[i], anno))
                 continue;
             const double quota = std::min(r.disponibile(), daPrendere);
-            r.usato += quota;
+            r.prendi(quota);
             preso += quota;
             daPrendere -= quota;
         }
         out.coperto[i] = preso;
     }
 
-    // Leftovers, earliest first: out-of-calendar codes, credits carried to a later deadline,
+    // Leftovers, earliest first: out-of-calendar codes, lines of another year, what goes on to the next open
+    // deadlines of the same year and kind (a credit carried, or what a payment paid beyond its deadline),
     // payments again on a covered deadline, and what matches nothing.
     QList<CoperturaScadenze::Eccedenza> eccedenze;
     QList<CoperturaScadenze::FuoriCalendario> fuori;
     QList<CoperturaScadenze::SuScadenzaPagata> suPagate;
     for (qsizetype k : righeOrdinate(righe, [](const RigaPagamento& r) { return r.data; })) {
         RigaPagamento& r = righe[k];
-        const double libero = r.disponibile();
+        double libero = r.disponibile();
         if (libero <= kSogliaDisponibile)
             continue;
         if (r.fuori) {
@@ -269,25 +338,42 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
             r.usato += libero;
             continue;
         }
-        qsizetype aperta = -1;
-        for (qsizetype i = 0; i < scadenze.size() && aperta < 0; ++i) {
-            if (conImporto(i) && scadenze[i].data > r.data && compatibile(r, scadenze[i])
-                && residuoDi(i) > kSogliaDisponibile)
-                aperta = i;
-        }
-        if (aperta >= 0 && std::abs(libero - residuoDi(aperta)) <= kCompensazione) {
-            const double residuo = residuoDi(aperta);
-            r.usato += residuo;
-            // Settled whole: each share gets what it still lacked.
-            out.copertoInps[aperta] += std::max(quotaInpsDi(scadenze[aperta]) - out.copertoInps[aperta], 0.0);
-            out.coperto[aperta] = out.coperto[aperta].value_or(0) + residuo;
-            out.compensataIl[aperta] = r.data;
+        if (altroAnno(r, anno)) {
+            auto it = std::find_if(out.altriAnni.begin(), out.altriAnni.end(),
+                                   [&](const CoperturaScadenze::AltroAnno& a) { return a.anno == *r.anno; });
+            if (it == out.altriAnni.end())
+                out.altriAnni.append({*r.anno, libero});
+            else
+                it->importo += libero;
+            r.usato += libero;
             continue;
         }
+        bool saldata = false;
+        while (libero > kSogliaDisponibile && !saldata) {
+            qsizetype aperta = -1;
+            for (qsizetype i = 0; i < scadenze.size() && aperta < 0; ++i) {
+                if (conImporto(i) && scadenze[i].data > r.data && compatibile(r, scadenze[i], anno)
+                    && residuoDi(i) > kSogliaDisponibile)
+                    aperta = i;
+            }
+            if (aperta < 0)
+                break;
+            const double residuo = residuoDi(aperta);
+            // Within a euro the credit settles it, and the difference stays unallocated.
+            saldata = std::abs(libero - residuo) <= kCompensazione;
+            const double presa = saldata ? residuo : std::min(libero, residuo);
+            r.prendi(presa);
+            aggiungiAllaScadenza(out, aperta, presa, r.categoria);
+            if (saldata || presa >= residuo)
+                out.compensataIl[aperta] = r.data;
+            libero -= presa;
+        }
+        if (saldata || libero <= kSogliaDisponibile)
+            continue;
         qsizetype pagata = -1;
         qint64 migliore = 0;
         for (qsizetype i = 0; i < scadenze.size(); ++i) {
-            if (!conImporto(i) || !compatibile(r, scadenze[i]) || residuoDi(i) > kSogliaDisponibile)
+            if (!conImporto(i) || !compatibile(r, scadenze[i], anno) || residuoDi(i) > kSogliaDisponibile)
                 continue;
             const qint64 d = distanzaGiorni(r.data, scadenze[i].data);
             if (d <= kFinestraGiorni && (pagata < 0 || d < migliore)) {
@@ -301,6 +387,26 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         } else {
             eccedenze.append({r.data, libero});
         }
+    }
+
+    // What the year paid beyond the deadlines counts by the categories the list has deadlines for.
+    const QStringList categorie = categorieDi(scadenze);
+    for (const RigaPagamento& r : righe) {
+        out.versato += r.residuo;
+        if (r.fuori || altroAnno(r, anno))
+            continue;
+        // To the last crumb: with the allocations it adds up to what the lines paid.
+        const double avanzo = r.residuo - r.aScadenze;
+        if (!(avanzo > 0))
+            continue;
+        if (r.categoria == kCategoriaAltro)
+            out.avanzoSenzaCategoria += avanzo;
+        else if (!categorie.contains(r.categoria))
+            continue;
+        else if (r.categoria == kCategoriaInps)
+            out.avanzoContributi += avanzo;
+        else
+            out.avanzoImposte += avanzo;
     }
 
     for (const RigaPagamento& r : righe) {
@@ -318,24 +424,62 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
 }
 
 FondoCoperto FondoCoperto::calcola(const QList<F24Pagamento>& pagati, const std::optional<CoperturaScadenze>& copertura,
-                                   const QList<Versamento>& versamenti)
+                                   const QList<Versamento>& versamenti, std::optional<int> anno)
 {
     FondoCoperto r;
-    if (copertura) {
-        r.pagatoF24 = copertura->totaleCoperto();
-        r.f24Contributi = copertura->copertoPerCategoria(kCategoriaInps);
-        r.f24Imposte = copertura->copertoPerCategoria(QStringLiteral("imposta")) +
-                       copertura->copertoPerCategoria(QStringLiteral("iva"));
-    } else {
-        for (const F24Pagamento& f : pagati) {
-            double righe = 0;
-            for (const TributoF24& t : f.tributi) {
-                righe += t.importo;
-                (t.categoria() == kCategoriaInps ? r.f24Contributi : r.f24Imposte) += t.importo;
+    // The categories of the fund's deadlines: a VAT form is not paid from the fund of the income taxes.
+    const QStringList categorie = copertura ? categorieDi(copertura->scadenze) : QStringList();
+    const auto delFondo = [&](const QString& categoria) { return !copertura || categorie.contains(categoria); };
+
+    // What left the fund, by category: every paid line of its deadlines' kinds, whatever its year.
+    double uscitoImposte = 0;
+    double uscitoContributi = 0;
+    double uscitoAltro = 0;
+    double annoImposte = 0;
+    double annoContributi = 0;
+    double annoAltro = 0;
+    for (const F24Pagamento& f : pagati) {
+        double righe = 0;
+        for (const TributoF24& t : f.tributi) {
+            righe += t.importo;
+            const QString categoria = t.categoria();
+            if (t.etichettaFuoriCalendario() || !delFondo(categoria))
+                continue;
+            const std::optional<int> suo = annoDiRiferimento(t);
+            const bool dellAnno = !anno || !suo || *suo == *anno;
+            if (categoria == kCategoriaInps) {
+                uscitoContributi += t.importo;
+                annoContributi += dellAnno ? t.importo : 0;
+            } else {
+                uscitoImposte += t.importo;
+                annoImposte += dellAnno ? t.importo : 0;
             }
-            r.pagatoF24 += righe > kSogliaDisponibile ? righe : f.totale;
+        }
+        if (!(righe > kSogliaDisponibile)) {
+            uscitoAltro += f.totale;
+            annoAltro += f.totale;
         }
     }
+    if (copertura) {
+        // The year's share by category as the deadlines took it, and what it paid beyond them.
+        r.f24Contributi = copertura->copertoPerCategoria(kCategoriaInps) + copertura->avanzoContributi;
+        r.f24Imposte = copertura->copertoPerCategoria(QStringLiteral("imposta")) +
+                       copertura->copertoPerCategoria(QStringLiteral("iva")) + copertura->avanzoImposte;
+        annoAltro = copertura->avanzoSenzaCategoria;
+    } else {
+        r.f24Contributi = annoContributi;
+        r.f24Imposte = annoImposte;
+    }
+    // A credit settling a deadline within a euro counts it whole: never more than the year's lines paid.
+    double oltre = r.f24Imposte + r.f24Contributi + annoAltro - (annoImposte + annoContributi + uscitoAltro);
+    for (double* voce : {&r.f24Imposte, &r.f24Contributi, &annoAltro}) {
+        const double via = std::clamp(oltre, 0.0, *voce);
+        *voce -= via;
+        oltre -= via;
+    }
+    r.pagatoF24 = uscitoImposte + uscitoContributi + uscitoAltro;
+    r.pagatoAnno = r.f24Imposte + r.f24Contributi + annoAltro;
+
     double salvImposte = 0;
     double salvContributi = 0;
     double salvGenerico = 0;
@@ -352,12 +496,27 @@ FondoCoperto FondoCoperto::calcola(const QList<F24Pagamento>& pagati, const std:
             break;
         }
     }
-    const double f24Altro = std::max(r.pagatoF24 - r.f24Imposte - r.f24Contributi, 0.0);
-    r.imposte = r.f24Imposte + std::max(salvImposte - r.f24Imposte, 0.0);
-    r.contributi = r.f24Contributi + std::max(salvContributi - r.f24Contributi, 0.0);
-    // What the savings of each category did not pay was paid from the savings without a destination.
-    const double pagatoDaGenerico =
-        std::max(r.f24Imposte - salvImposte, 0.0) + std::max(r.f24Contributi - salvContributi, 0.0) + f24Altro;
-    r.senzaDestinazione = f24Altro + std::max(salvGenerico - pagatoDaGenerico, 0.0);
+    // Each category's forms are drawn from its own savings, then from those without a destination, then
+    // from the other category's: what is left is the savings beyond every paid form.
+    const auto preleva = [](double& daPagare, double& da) {
+        const double presa = std::min(std::max(da, 0.0), daPagare);
+        da -= presa;
+        daPagare -= presa;
+    };
+    double restoImposte = uscitoImposte;
+    double restoContributi = uscitoContributi;
+    double restoAltro = uscitoAltro;
+    preleva(restoImposte, salvImposte);
+    preleva(restoContributi, salvContributi);
+    preleva(restoAltro, salvGenerico);
+    preleva(restoImposte, salvGenerico);
+    preleva(restoContributi, salvGenerico);
+    preleva(restoImposte, salvContributi);
+    preleva(restoContributi, salvImposte);
+    preleva(restoAltro, salvImposte);
+    preleva(restoAltro, salvContributi);
+    r.imposte = r.f24Imposte + std::max(salvImposte, 0.0);
+    r.contributi = r.f24Contributi + std::max(salvContributi, 0.0);
+    r.senzaDestinazione = annoAltro + std::max(salvGenerico, 0.0);
     return r;
 }

@@ -21,7 +21,7 @@ FondoTasseFigure FondoTasseFigure::calcola(const IngressiFondoTasse& in, const Q
     }
     std::optional<CoperturaScadenze> copertura;
     if (!considerate.isEmpty()) {
-        copertura = abbinaF24AlleScadenze(pagati, considerate);
+        copertura = abbinaF24AlleScadenze(pagati, considerate, oggi.year());
         for (qsizetype i = 0; i < considerate.size(); ++i) {
             const Scadenza& s = considerate[i];
             const double residuo = s.importo ? *s.importo - copertura->coperto.value(i).value_or(0) : 0;
@@ -33,7 +33,7 @@ FondoTasseFigure FondoTasseFigure::calcola(const IngressiFondoTasse& in, const Q
     } else if (in.prossimaTitolo && in.prossimaData) {
         r.prossima = Prossima{*in.prossimaTitolo, *in.prossimaData, in.prossimoImporto.value_or(0)};
     }
-    const FondoCoperto fondo = FondoCoperto::calcola(pagati, copertura, versamenti);
+    const FondoCoperto fondo = FondoCoperto::calcola(pagati, copertura, versamenti, oggi.year());
     r.pagatoF24 = fondo.pagatoF24;
     r.sistemato = fondo.totale();
     r.progresso = in.dovuto > 0 ? std::clamp(r.sistemato / in.dovuto, 0.0, 1.0) : 0;

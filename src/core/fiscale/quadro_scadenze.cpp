@@ -116,7 +116,7 @@ QuadroScadenze QuadroScadenze::calcola(const IngressiScadenze& in, const RatesCo
         if (f.pagato)
             q.pagati.append(f);
     }
-    q.copertura = abbinaF24AlleScadenze(q.pagati, q.scadenze);
+    q.copertura = abbinaF24AlleScadenze(q.pagati, q.scadenze, q.anno);
 
     q.riassumi();
 
@@ -229,6 +229,8 @@ ProspettoAnno QuadroScadenze::prospetto() const
             it->importo += f.importo;
         }
     }
+    for (const CoperturaScadenze::AltroAnno& a : copertura.altriAnni)
+        p.altriAnni.append({QStringLiteral("Versato per il ") + QString::number(a.anno), a.importo});
     for (ProspettoAnno::Gruppo& g : p.fuoriCalendario) {
         if (!g.etichetta.isEmpty())
             g.etichetta[0] = g.etichetta[0].toUpper();

@@ -60,6 +60,7 @@ struct ProspettoAnno
     double imposte = 0;
     double saldoAnnoScorso = 0;
     QList<Gruppo> fuoriCalendario;
+    QList<Gruppo> altriAnni; // lines of another reference year, one per year
     QList<qsizetype> aperte; // deadlines with an amount still open, by date
     double daPagare = 0;
 };

@@ -36,13 +36,15 @@ Scadenza nuovaScadenza(QDate data, QString titolo, QString sottotitolo, std::opt
     return s;
 }
 
-// Half of the variable contributions goes with each of the two tax payments; a fund bills its own.
-std::optional<double> quotaContributi(double inps, double fisso, bool cassaProfessionale)
+// The share of the variable contributions each of the two tax payments carries: the separate scheme
+// advances its configured share twice and leaves the rest to next year's balance, craftsmen and traders
+// advance half each; a fund bills its own.
+std::optional<double> quotaContributi(double inps, double fisso, CassaInps cassa, const RatesConfig& rates)
 {
     const double variabile = std::max(inps - fisso, 0.0);
-    if (variabile > 0 && !cassaProfessionale)
-        return variabile / 2;
-    return std::nullopt;
+    if (!(variabile > 0) || cassa == CassaInps::cassaProfessionale)
+        return std::nullopt;
+    return variabile * (cassa == CassaInps::gestioneSeparata ? rates.quotaAccontoSeparata : 0.5);
 }
 
 QString conStimaInps(const QString& base, const std::optional<double>& quotaInps)
@@ -83,7 +85,7 @@ QList<Scadenza> ScadenzeBuilder::build(int anno, const std::optional<ProfiloCalc
         profilo.value_or(ProfiloCalcolo(1.0, false, cassa, false, false, std::nullopt, std::nullopt, std::nullopt, 0));
     const double fisso = TaxEngine::fissoAnnuo(base, rates);
     const double rata = artCom ? fisso / 4 : 0;
-    const std::optional<double> quotaInps = esito ? quotaContributi(esito->inps, fisso, iscrittoCassa) : std::nullopt;
+    const std::optional<double> quotaInps = esito ? quotaContributi(esito->inps, fisso, cassa, rates) : std::nullopt;
     const QString sottotitolo = conStimaInps(QStringLiteral("imposta sostitutiva"), quotaInps);
 
     QList<Scadenza> out;
@@ -139,12 +141,12 @@ QList<Scadenza> ScadenzeBuilder::buildOrdinario(int anno, const std::optional<Pr
                                                 const EsitoOrdinario& esito, const RatesConfig& rates)
 {
     const double fisso = profilo ? TaxEngine::fissoAnnuo(*profilo, rates) : 0;
-    const std::optional<double> quotaInps = quotaContributi(esito.inps, fisso, cassa == CassaInps::cassaProfessionale);
+    const std::optional<double> quotaInps = quotaContributi(esito.inps, fisso, cassa, rates);
     const double impostaAnno = esito.irpef + esito.addizionali;
     const QString sottotitolo = conStimaInps(QStringLiteral("IRPEF e addizionali"), quotaInps);
 
     QList<Scadenza> out;
-    const std::optional<double> primaQuota = importoSePresente(0.4 * impostaAnno);
+    const std::optional<double> primaQuota = importoSePresente(rates.quotaPrimoAcconto * impostaAnno);
     Scadenza saldo = nuovaScadenza(giorno(anno, rates.saldoMese, rates.saldoGiorno),
                                    QStringLiteral("Saldo %1 + 1° acconto IRPEF %2").arg(anno - 1).arg(anno),
                                    sottotitolo, sommaQuote(primaQuota, quotaInps), TipoScadenza::imposta);
@@ -152,7 +154,7 @@ QList<Scadenza> ScadenzeBuilder::buildOrdinario(int anno, const std::optional<Pr
     saldo.quotaInps = quotaInps;
     out.append(saldo);
 
-    const std::optional<double> secondaQuota = importoSePresente(0.6 * impostaAnno);
+    const std::optional<double> secondaQuota = importoSePresente((1 - rates.quotaPrimoAcconto) * impostaAnno);
     Scadenza secondo =
         nuovaScadenza(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno), QStringLiteral("2° acconto IRPEF"),
                       sottotitolo, sommaQuote(secondaQuota, quotaInps), TipoScadenza::imposta);
@@ -186,12 +188,12 @@ QList<Scadenza> ScadenzeBuilder::buildSocieta(int anno, const EsitoSocieta& esit
         nuovaScadenza(giorno(anno, rates.saldoMese, rates.saldoGiorno),
                       QStringLiteral("Saldo %1 + 1° acconto IRES/IRAP %2").arg(anno - 1).arg(anno),
                       sottotitolo(QStringLiteral("IRES ") + aliquotaIres + QStringLiteral("% e IRAP (stima)")),
-                      importoSePresente(0.4 * imposte), TipoScadenza::imposta);
+                      importoSePresente(rates.quotaPrimoAcconto * imposte), TipoScadenza::imposta);
     saldo.nienteDaVersare = perdita;
     out.append(saldo);
     Scadenza secondo = nuovaScadenza(
         giorno(anno, rates.acconto2Mese, rates.acconto2Giorno), QStringLiteral("2° acconto IRES/IRAP"),
-        sottotitolo(QStringLiteral("IRES e IRAP (stima)")), importoSePresente(0.6 * imposte), TipoScadenza::imposta);
+        sottotitolo(QStringLiteral("IRES e IRAP (stima)")), importoSePresente((1 - rates.quotaPrimoAcconto) * imposte), TipoScadenza::imposta);
     secondo.nienteDaVersare = perdita;
     out.append(secondo);
     ordina(out);

@@ -64,7 +64,7 @@ EsitoFiscale TaxEngine::calcola(const ProfiloCalcolo& profilo, double ricavi) co
     e.totale = e.imposta + e.inps;
     e.netto = ricavi - e.totale;
     e.incidenza = ricavi > 0 ? e.totale / ricavi : 0;
-    e.acconto1 = 0.4 * e.imposta;
-    e.acconto2 = 0.6 * e.imposta;
+    e.acconto1 = m_rates.quotaPrimoAcconto * e.imposta;
+    e.acconto2 = e.imposta - e.acconto1;
     return e;
 }

@@ -52,6 +52,8 @@ RatesConfig RatesConfig::fromMap(const ValueMap& m)
     c.comA2 = real("comA2", b.comA2);
     c.riduzioneArtCom = real("riduzioneArtCom", b.riduzioneArtCom);
     c.massimaleGestioneSeparata = real("massimaleGestioneSeparata", b.massimaleGestioneSeparata);
+    c.quotaPrimoAcconto = real("quotaPrimoAcconto", b.quotaPrimoAcconto);
+    c.quotaAccontoSeparata = real("quotaAccontoSeparata", b.quotaAccontoSeparata);
     c.saldoMese = whole("saldoMese", b.saldoMese);
     c.saldoGiorno = whole("saldoGiorno", b.saldoGiorno);
     c.acconto2Mese = whole("acconto2Mese", b.acconto2Mese);
@@ -103,6 +105,10 @@ QStringList RatesConfig::problemi() const
         out << QStringLiteral("impostaStartup fuori scala");
     if (massimaleGestioneSeparata <= 0)
         out << QStringLiteral("massimaleGestioneSeparata non positivo");
+    if (quotaPrimoAcconto < 0 || quotaPrimoAcconto > 1)
+        out << QStringLiteral("quotaPrimoAcconto fuori scala");
+    if (quotaAccontoSeparata < 0 || quotaAccontoSeparata > 0.5)
+        out << QStringLiteral("quotaAccontoSeparata fuori scala");
     for (const auto& [key, fund] : casseProfessionali)
         out << fund.problemi(key);
     for (int giorno : {saldoGiorno, acconto2Giorno, inpsR1Giorno, inpsR2Giorno, inpsR3Giorno, inpsR4Giorno}) {

@@ -69,6 +69,11 @@ struct RatesConfig
     double comA2 = 0.2548;
     double riduzioneArtCom = 0.65;
     double massimaleGestioneSeparata = 120607;
+    // The first income-tax advance's share of the year's tax; the second takes the rest.
+    // Half for taxpayers under ISA and in the flat-rate regime, 0.4 for the others.
+    double quotaPrimoAcconto = 0.5;
+    // Each of the two advances of the separate INPS scheme, as a share of the year's contributions.
+    double quotaAccontoSeparata = 0.4;
     int saldoMese = 7;
     int saldoGiorno = 20;
     int acconto2Mese = 11;

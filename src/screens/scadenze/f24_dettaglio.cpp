@@ -1,6 +1,7 @@
 #include "screens/scadenze/f24_dettaglio.h"
 
 #include "core/euro_format.h"
+#include "core/fiscale/differenza_f24.h"
 #include "core/italian_format.h"
 #include "screens/documenti/documento_viewer_screen.h"
 #include "screens/scadenze/f24_dialoghi.h"
@@ -96,12 +97,9 @@ F24Dettaglio::F24Dettaglio(QWidget* schermo, F24Pagamento f24, QWidget* parent)
         h->addWidget(new BvLabel(euro2(t.importo), {13.5, 800}), 0, Qt::AlignTop);
         col->addWidget(riga);
     }
-    const double differenza = std::abs(somma - m_f24.totale);
-    if (!m_f24.tributi.isEmpty() && differenza > 0.01) {
-        auto* nota = testo(QStringLiteral("Le righe sommano ") + euro2(somma) + QStringLiteral(", il totale del modello è ") +
-                               euro2(m_f24.totale) + QStringLiteral(": la differenza di ") + euro2(differenza) +
-                               QStringLiteral(" sono crediti portati in compensazione."),
-                           12.5, 400, BvColors::amber);
+    const std::optional<QString> differenza = DifferenzaF24::notaModello(somma, m_f24.totale);
+    if (!m_f24.tributi.isEmpty() && differenza) {
+        auto* nota = testo(*differenza, 12.5, 400, BvColors::amber);
         nota->setObjectName(QStringLiteral("notaCompensazioneF24"));
         col->addWidget(nota);
     }

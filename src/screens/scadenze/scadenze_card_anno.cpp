@@ -1,6 +1,7 @@
 #include "screens/scadenze/scadenze_card_anno.h"
 
 #include "core/euro_format.h"
+#include "core/fiscale/differenza_f24.h"
 #include "screens/scadenze/scadenze_ui.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_cifra.h"
@@ -79,6 +80,9 @@ ProspettoAnnoCard::ProspettoAnnoCard(const QuadroScadenze& q, QWidget* parent) :
         col->addWidget(ScadenzeUi::riga(QStringLiteral("In più su ") + nome, euro2(e.importo),
                                         QStringLiteral("la stima dell'app era più bassa del dovuto vero")));
     }
+    for (const ProspettoAnno::Gruppo& g : p.altriAnni)
+        col->addWidget(ScadenzeUi::riga(g.etichetta, euro2(g.importo),
+                                        QStringLiteral("riferito a un altro anno: non copre le scadenze del ") + anno));
     for (const ProspettoAnno::Gruppo& g : p.fuoriCalendario)
         col->addWidget(ScadenzeUi::riga(g.etichetta, euro2(g.importo),
                                         QStringLiteral("non è una scadenza di Brivana, ma è dovuto lo stesso")));
@@ -88,12 +92,8 @@ ProspettoAnnoCard::ProspettoAnnoCard(const QuadroScadenze& q, QWidget* parent) :
     const double totalePagato = q.copertura.totalePagato();
     col->addWidget(ScadenzeUi::riga(QStringLiteral("Totale versato o compensato nel ") + anno, euro2(totalePagato), {},
                                     true, BvColors::green));
-    if (std::abs(totalePagato - q.pagatoTotale) > 0.5) {
-        auto* nota = testo(QStringLiteral("Dal conto sono usciti ") + euro2(q.pagatoTotale) + QStringLiteral("; ") +
-                               euro2(totalePagato - q.pagatoTotale) +
-                               QStringLiteral(" erano crediti già tuoi, usati in compensazione. Il debito verso "
-                                              "l'erario è estinto in tutti e due i casi."),
-                           12, 400, BvColors::textMut());
+    if (const std::optional<QString> differenza = DifferenzaF24::notaAnno(totalePagato, q.pagatoTotale)) {
+        auto* nota = testo(*differenza, 12, 400, BvColors::textMut());
         nota->setObjectName(QStringLiteral("notaCompensazione"));
         col->addWidget(nota);
     }

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/euro_format.h"
+#include "core/italian_format.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "screens/scadenze/f24_card.h"
@@ -186,11 +187,14 @@ QWidget* ScadenzeScreen::costruisciCorpo()
         col->addWidget(iva);
     }
     if (q.regime == TipoSoggetto::forfettario) {
+        // The shares as the rates configure them, written "50%" like the rest of the line.
+        const auto quota = [](double q) { return ItalianFormat::percentuale(q * 100).remove(QChar(0x00A0)); };
         auto* acconti = new BvFascia(
             BvIcon("edit_calendar"),
-            QStringLiteral("Acconti col metodo storico (100% dell'imposta): 1ª rata 40% entro il ") +
-                QString::number(rates.saldoGiorno) + u'/' + QString::number(rates.saldoMese) +
-                QStringLiteral(", 2ª rata 60% entro il ") + QString::number(rates.acconto2Giorno) + u'/' +
+            QStringLiteral("Acconti col metodo storico (100% dell'imposta): 1ª rata ") + quota(rates.quotaPrimoAcconto) +
+                QStringLiteral(" entro il ") + QString::number(rates.saldoGiorno) + u'/' +
+                QString::number(rates.saldoMese) + QStringLiteral(", 2ª rata ") + quota(1 - rates.quotaPrimoAcconto) +
+                QStringLiteral(" entro il ") + QString::number(rates.acconto2Giorno) + u'/' +
                 QString::number(rates.acconto2Mese) +
                 QStringLiteral(". I forfettari non versano IVA. Le date INPS fisse valgono per artigiani e commercianti."),
             BvColors::amber);

@@ -125,8 +125,9 @@ private slots:
         QTest::addColumn<double>("residuo");
         QTest::addColumn<bool>("coperturaVicina");
         QTest::newRow("settles a residual within 1.00") << 150.0 << false;
-        QTest::newRow("too far apart, on a covered deadline") << 300.0 << true;
-        QTest::newRow("too far apart, nothing near") << 300.0 << false;
+        // What a payment pays beyond its deadline goes on to the next open one of its year and kind.
+        QTest::newRow("more than a euro apart, after a covered deadline") << 300.0 << true;
+        QTest::newRow("more than a euro apart, nothing near") << 300.0 << false;
     }
 
     void creditCarriedFromFirstOfMarch()
@@ -149,21 +150,75 @@ private slots:
             QVERIFY(c.eccedenze.isEmpty());
             return;
         }
-        QCOMPARE(c.coperto[luglio], std::optional<double>(0));
-        QVERIFY(!c.compensataIl[luglio]);
-        if (coperturaVicina) {
-            QCOMPARE(c.suScadenzePagate.size(), 1);
-            QCOMPARE(c.suScadenzePagate[0].scadenza, 0);
-            QCOMPARE(c.suScadenzePagate[0].data, primoMarzo);
-            QCOMPARE(c.suScadenzePagate[0].importo, 150.50);
+        QCOMPARE(c.coperto[luglio], std::optional<double>(150.50));
+        QVERIFY(!c.compensataIl[luglio]); // in part: the deadline is still open
+        QVERIFY(c.suScadenzePagate.isEmpty());
+        QVERIFY(c.eccedenze.isEmpty());
+        QCOMPARE(c.nonAbbinato, 0.0);
+        QVERIFY(vicino(c.totalePagato(), coperturaVicina ? 250.50 : 150.50));
+    }
+
+    // A line covers the deadlines of its own reference year: last year's balance paid in July is
+    // neither this year's advance nor its fund; the previous year's row of the calendar takes it.
+    void linesCoverTheirOwnYear_data()
+    {
+        QTest::addColumn<QString>("anno");
+        QTest::addColumn<double>("luglio");
+        QTest::addColumn<double>("febbraio");
+        QTest::addColumn<double>("altroAnno");
+        QTest::newRow("this year") << "2026" << 1000.0 << 0.0 << 0.0;
+        QTest::newRow("no year read") << "" << 1000.0 << 0.0 << 0.0;
+        QTest::newRow("last year") << "2025" << 0.0 << 0.0 << 1000.0;
+        QTest::newRow("a year written as a word") << "duemila" << 1000.0 << 0.0 << 0.0;
+    }
+    void linesCoverTheirOwnYear()
+    {
+        QFETCH(QString, anno);
+        QList<Scadenza> s{scadenza(QDate(2026, 2, 16), std::nullopt, TipoScadenza::inpsFissa),
+                          scadenza(kGiorno, 1000)};
+        s[0].annoPrecedente = true;
+        TributoF24 t = riga("1792", "Erario", 1000);
+        if (!anno.isEmpty())
+            t.anno = anno;
+        const CoperturaScadenze c = abbinaF24AlleScadenze({f24(kGiorno, {t})}, s, 2026);
+        QFETCH(double, luglio);
+        QFETCH(double, altroAnno);
+        QCOMPARE(c.coperto[1].value_or(-1), luglio);
+        QVERIFY(!c.coperto[0]);
+        QCOMPARE(c.altriAnni.isEmpty(), altroAnno == 0);
+        if (altroAnno > 0) {
+            QCOMPARE(c.altriAnni[0].anno, 2025);
+            QCOMPARE(c.altriAnni[0].importo, altroAnno);
             QCOMPARE(c.nonAbbinato, 0.0);
             QVERIFY(c.eccedenze.isEmpty());
-        } else {
-            QCOMPARE(c.eccedenze.size(), 1);
-            QCOMPARE(c.eccedenze[0].data, primoMarzo);
-            QCOMPARE(c.eccedenze[0].importo, 150.50);
-            QCOMPARE(c.nonAbbinato, 150.50);
         }
+        QCOMPARE(c.totalePagato(), 1000.0);
+
+        // The previous year's INPS instalment takes last year's line of the form dated on it.
+        TributoF24 inps = riga("CF", "INPS", 1130.34);
+        inps.anno = QStringLiteral("2025");
+        const CoperturaScadenze f = abbinaF24AlleScadenze({f24(QDate(2026, 2, 16), {inps})}, s, 2026);
+        QVERIFY(vicino(f.coperto[0].value_or(-1), 1130.34));
+        QVERIFY(f.altriAnni.isEmpty());
+    }
+
+    // What the July form pays beyond its deadline covers November's, of the same year and kind;
+    // another kind's deadline in between is left alone.
+    void excessGoesOnToTheNextDeadline()
+    {
+        const QDate novembre(2026, 11, 30);
+        const QList<Scadenza> s{scadenza(kGiorno, 1000), scadenza(QDate(2026, 8, 20), 300, TipoScadenza::iva),
+                                scadenza(novembre, 1000)};
+        TributoF24 t = riga("1790", "Erario", 1400);
+        t.anno = QStringLiteral("2026");
+        const CoperturaScadenze c =
+            abbinaF24AlleScadenze({f24(kGiorno, {t}), f24(novembre, {riga("1791", "Erario", 600)})}, s, 2026);
+        QCOMPARE(c.coperto[0].value_or(-1), 1000.0);
+        QCOMPARE(c.coperto[1].value_or(-1), 0.0);
+        QCOMPARE(c.coperto[2].value_or(-1), 1000.0);
+        QCOMPARE(c.compensataIl[2], std::optional<QDate>(kGiorno));
+        QVERIFY(c.suScadenzePagate.isEmpty());
+        QCOMPARE(c.totalePagato(), 2000.0);
     }
 
     void deadlineWithoutAmountTakesTheNearbyForm_data()

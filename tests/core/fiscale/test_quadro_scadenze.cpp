@@ -404,6 +404,63 @@ private Q_SLOTS:
         QCOMPARE(h.residuo, r.mancante);
     }
 
+    // Last year's balance paid this year left the fund but covers none of it; covered is the year's
+    // own F24 plus the savings beyond every form, never more, however the savings were destined.
+    void fundCoversItsOwnYear_data()
+    {
+        QTest::addColumn<double>("salvImposte");
+        QTest::addColumn<double>("salvContributi");
+        QTest::addColumn<double>("sistemato");
+        QTest::addColumn<double>("perImposte");
+        QTest::addColumn<double>("perContributi");
+        // Less saved than the forms paid: only the year's own F24 counts (summed by category it was 13.800).
+        QTest::newRow("saved less than paid") << 4400.0 << 8800.0 << 13400.0 << 4000.0 << 9400.0;
+        // 1.200 beyond the forms: the contributions short of their savings drew on the taxes'.
+        QTest::newRow("saved more than paid") << 6000.0 << 9000.0 << 14600.0 << 5200.0 << 9400.0;
+    }
+    void fundCoversItsOwnYear()
+    {
+        QFETCH(double, salvImposte);
+        QFETCH(double, salvContributi);
+        QFETCH(double, sistemato);
+        const auto riga = [](const char* codice, const char* sezione, const char* anno, double importo) {
+            TributoF24 t;
+            t.codice = QString::fromUtf8(codice);
+            t.sezione = QString::fromUtf8(sezione);
+            t.anno = QString::fromUtf8(anno);
+            t.importo = importo;
+            return t;
+        };
+        F24Pagamento luglio = pagato(-20, 0);
+        luglio.tributi = {riga("1792", "Erario", "2025", 400), riga("1790", "Erario", "2026", 2000),
+                          riga("CXX", "INPS", "2026", 4700)};
+        luglio.totale = 7100;
+        F24Pagamento novembre = pagato(-10, 0);
+        novembre.tributi = {riga("1791", "Erario", "2026", 2000), riga("CXX", "INPS", "2026", 4700)};
+        novembre.totale = 6700;
+        IngressiFondoTasse in;
+        in.dovuto = 15000;
+        in.dovutoContributi = 9400;
+        in.scadenze = {scad(-20, 6700.0), scad(-10, 6700.0)};
+        for (Scadenza& x : in.scadenze)
+            x.quotaInps = 4700;
+        QList<Versamento> versamenti(2);
+        versamenti[0].importo = salvImposte;
+        versamenti[0].destinazione = DestinazioneVersamento::imposte;
+        versamenti[1].importo = salvContributi;
+        versamenti[1].destinazione = DestinazioneVersamento::contributi;
+        const FondoTasseFigure r = FondoTasseFigure::calcola(in, {luglio, novembre}, versamenti, kOggi.date());
+        QCOMPARE(r.pagatoF24, 13800.0); // every form of the year, whole
+        QCOMPARE(r.sistemato, sistemato);
+        QTEST(r.perImposte, "perImposte");
+        QTEST(r.perContributi, "perContributi");
+        QCOMPARE(r.senzaDestinazione, 0.0);
+        QCOMPARE(r.mancante, 15000 - sistemato);
+        QVERIFY(!r.coperto);
+        QCOMPARE(FigureHero::calcola(in.dovuto, in.scadenze, 0, versamenti, {luglio, novembre}, kOggi).sistemato,
+                 sistemato);
+    }
+
     void fundSplitsByDestination()
     {
         IngressiFondoTasse in;
@@ -419,11 +476,12 @@ private Q_SLOTS:
         const FondoTasseFigure r = FondoTasseFigure::calcola(in, {pagato(-5, 100, "CXX", "INPS")},
                                                              {imposte, generico}, kOggi.date());
         QCOMPARE(r.dovutoImposte, 600.0);
-        QCOMPARE(r.perImposte, 200.0);
+        // Nothing was set aside for contributions: the generic 50 went into their F24, and the other 50
+        // came from the tax savings. 250 saved, 100 of it paid: 250 provided for, never more.
+        QCOMPARE(r.perImposte, 150.0);
         QCOMPARE(r.perContributi, 100.0);
-        // Nothing was set aside for contributions: the generic 50 went into their F24.
         QCOMPARE(r.senzaDestinazione, 0.0);
-        QCOMPARE(r.sistemato, 300.0);
+        QCOMPARE(r.sistemato, 250.0);
         QVERIFY(r.mostraQuote && r.mostraCoperti);
         QVERIFY(r.prossima);
         QCOMPARE(r.prossima->importo, 0.0);

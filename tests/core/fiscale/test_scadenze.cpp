@@ -91,11 +91,22 @@ private slots:
                   {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
                    {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta}});
         QCOMPARE(s[0].sottotitolo, QStringLiteral("imposta sostitutiva + INPS (stima)"));
-        QVERIFY(vicino(s[0].importo, 1729.962 + 10167.30 / 2));
-        QVERIFY(vicino(s[0].quotaImposta, 1729.962));
-        QVERIFY(vicino(s[0].quotaInps, 10167.30 / 2));
-        QVERIFY(vicino(s[1].importo, 2594.943 + 10167.30 / 2));
-        QVERIFY(vicino(s[1].quotaImposta, 2594.943));
+        // Half the tax each; 40% of the separate scheme's contributions each, the other 20% in next year's balance.
+        QVERIFY(vicino(s[0].importo, 2162.4525 + 4066.92));
+        QVERIFY(vicino(s[0].quotaImposta, 2162.4525));
+        QVERIFY(vicino(s[0].quotaInps, 4066.92));
+        QVERIFY(vicino(s[1].importo, 2162.4525 + 4066.92));
+        QVERIFY(vicino(s[1].quotaImposta, 2162.4525));
+        QVERIFY(vicino(s[1].quotaInps, 4066.92));
+
+        // Outside ISA the rates say 40/60; the contributions' share is a rate of its own.
+        RatesConfig fuoriIsa = r;
+        fuoriIsa.quotaPrimoAcconto = 0.4;
+        fuoriIsa.quotaAccontoSeparata = 0.5;
+        const QList<Scadenza> v = ScadenzeBuilder::build(2026, p, CassaInps::gestioneSeparata, fuoriIsa,
+                                                         TaxEngine(fuoriIsa).calcola(p, 50000));
+        QVERIFY(vicino(v[0].importo, 1729.962 + 10167.30 / 2));
+        QVERIFY(vicino(v[1].importo, 2594.943 + 10167.30 / 2));
 
         const QList<Scadenza> senza = ScadenzeBuilder::build(2026, p, CassaInps::gestioneSeparata, r);
         QCOMPARE(senza.size(), 2);
@@ -215,10 +226,17 @@ private slots:
                   {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto IRPEF 2026", TipoScadenza::imposta},
                    {QDate(2026, 11, 30), "2° acconto IRPEF", TipoScadenza::imposta}});
         QCOMPARE(s[0].sottotitolo, QStringLiteral("IRPEF e addizionali + INPS (stima)"));
-        QVERIFY(vicino(s[0].importo, 13750.156));
-        QVERIFY(vicino(s[0].quotaImposta, 0.4 * 14822.89));
-        QVERIFY(vicino(s[0].quotaInps, 7821));
-        QVERIFY(vicino(s[1].importo, 16714.734));
+        // IRPEF and surcharges 14822.89 in two halves; 40% of the 15642 of contributions with each.
+        QVERIFY(vicino(s[0].importo, 7411.445 + 6256.8));
+        QVERIFY(vicino(s[0].quotaImposta, 0.5 * 14822.89));
+        QVERIFY(vicino(s[0].quotaInps, 6256.8));
+        QVERIFY(vicino(s[1].importo, 7411.445 + 6256.8));
+
+        RatesConfig fuoriIsa = r;
+        fuoriIsa.quotaPrimoAcconto = 0.4;
+        const QList<Scadenza> v = ScadenzeBuilder::buildOrdinario(2026, p, CassaInps::gestioneSeparata, e, fuoriIsa);
+        QVERIFY(vicino(v[0].quotaImposta, 0.4 * 14822.89));
+        QVERIFY(vicino(v[1].quotaImposta, 0.6 * 14822.89));
 
         const QList<Scadenza> zero = ScadenzeBuilder::buildOrdinario(2026, p, CassaInps::gestioneSeparata, {}, r);
         for (const Scadenza& x : zero) {
@@ -256,7 +274,7 @@ private slots:
         QTest::addColumn<double>("importo1"); // 0: no amount
         QTest::addColumn<bool>("niente");
         QTest::newRow("profit") << 200000.0 << 150000.0 << "IRES 24% e IRAP (stima)"
-                                << "IRES e IRAP (stima)" << 5580.0 << false;
+                                << "IRES e IRAP (stima)" << 6975.0 << false;
         QTest::newRow("no data") << 0.0 << 0.0 << "Serve il bilancio dell'anno, o le fatture, per la stima"
                                  << "Serve il bilancio dell'anno, o le fatture, per la stima" << 0.0 << false;
         QTest::newRow("loss") << 100000.0 << 120000.0 << "Nessun acconto dovuto: l'anno chiude in perdita"
@@ -281,7 +299,12 @@ private slots:
         QCOMPARE(s[1].nienteDaVersare, niente);
         if (importo1 > 0) {
             QVERIFY(vicino(s[0].importo, importo1));
-            QVERIFY(vicino(s[1].importo, importo1 * 1.5));
+            QVERIFY(vicino(s[1].importo, importo1));
+            RatesConfig fuoriIsa = RatesConfig::builtIn();
+            fuoriIsa.quotaPrimoAcconto = 0.4;
+            const QList<Scadenza> v = ScadenzeBuilder::buildSocieta(2026, SocietaEngine::calcola(ricavi, costi), fuoriIsa);
+            QVERIFY(vicino(v[0].importo, importo1 * 0.8));
+            QVERIFY(vicino(v[1].importo, importo1 * 1.2));
         } else {
             QVERIFY(!s[0].importo);
             QVERIFY(!s[1].importo);

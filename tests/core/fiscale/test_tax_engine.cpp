@@ -44,8 +44,30 @@ private slots:
         QCOMPARE_EURO(e.totale, 14492.205);
         QCOMPARE_EURO(e.netto, 35507.795);
         QCOMPARE_EURO(e.incidenza, 14492.205 / 50000);
-        QCOMPARE_EURO(e.acconto1, 1729.962);
-        QCOMPARE_EURO(e.acconto2, 2594.943);
+        // Two equal advances of the flat-rate regime.
+        QCOMPARE_EURO(e.acconto1, 2162.4525);
+        QCOMPARE_EURO(e.acconto2, 2162.4525);
+    }
+
+    void advancesSplitByTheRates_data()
+    {
+        QTest::addColumn<double>("primo");
+        QTest::addColumn<double>("acconto1");
+        QTest::addColumn<double>("acconto2");
+        QTest::newRow("built in, half each") << 0.5 << 2162.4525 << 2162.4525;
+        QTest::newRow("outside ISA, 40/60") << 0.4 << 1729.962 << 2594.943;
+        QTest::newRow("all in the first") << 1.0 << 4324.905 << 0.0;
+    }
+    void advancesSplitByTheRates()
+    {
+        QFETCH(double, primo);
+        QFETCH(double, acconto1);
+        QFETCH(double, acconto2);
+        RatesConfig r = RatesConfig::builtIn();
+        r.quotaPrimoAcconto = primo;
+        const EsitoFiscale e = TaxEngine(r).calcola(profilo(CassaInps::gestioneSeparata, 0.78), 50000);
+        QCOMPARE_EURO(e.acconto1, acconto1);
+        QCOMPARE_EURO(e.acconto2, acconto2);
     }
 
     void startUpRateAndZeroRevenue()

@@ -25,6 +25,8 @@ private slots:
         QCOMPARE(c.limiteRicavi, 85000.0);
         QCOMPARE(c.artFisso, 4521.36);
         QCOMPARE(c.inpsR4Mese, 2);
+        QCOMPARE(c.quotaPrimoAcconto, 0.5);
+        QCOMPARE(c.quotaAccontoSeparata, 0.4);
         QCOMPARE(c.coefficienti.keys(),
                  (QStringList{"commercio_ristorazione", "ambulante_altri", "intermediari", "altre_attivita",
                               "professionisti", "costruzioni_immobiliare"}));
@@ -42,6 +44,13 @@ private slots:
         c.limiteRicavi = 85000;
         c.inpsR2Giorno = 20;
         QCOMPARE(c, RatesConfig::builtIn());
+
+        // The advances' shares read like the others, each falling back on its own.
+        const RatesConfig fuoriIsa = RatesConfig::fromMap({{"quotaPrimoAcconto", 0.4}, {"quotaAccontoSeparata", nullptr}});
+        QCOMPARE(fuoriIsa.quotaPrimoAcconto, 0.4);
+        QCOMPARE(fuoriIsa.quotaAccontoSeparata, 0.4);
+        QCOMPARE(RatesConfig::fromMap({{"quotaAccontoSeparata", 0.5}}).quotaPrimoAcconto, 0.5);
+        QVERIFY_THROWS_EXCEPTION(RecordTypeError, RatesConfig::fromMap({{"quotaPrimoAcconto", "40%"}}));
     }
 
     void wrongKindFailsTheRead_data()
@@ -156,6 +165,9 @@ private slots:
                         {"massimaleGestioneSeparata", -1}}
             << QStringList{"minimale maggiore della soglia di scaglione", "impostaStd fuori scala",
                            "impostaStartup fuori scala", "massimaleGestioneSeparata non positivo"};
+        QTest::newRow("advance shares")
+            << ValueMap{{"quotaPrimoAcconto", 1.2}, {"quotaAccontoSeparata", 0.6}}
+            << QStringList{"quotaPrimoAcconto fuori scala", "quotaAccontoSeparata fuori scala"};
         QTest::newRow("every day counts")
             << ValueMap{{"saldoGiorno", 32}, {"inpsR4Giorno", -1}, {"inpsR1Mese", 0}}
             << QStringList{"giorno di scadenza fuori range", "giorno di scadenza fuori range",

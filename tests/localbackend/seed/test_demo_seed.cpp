@@ -1,5 +1,6 @@
 // The demo seed over the real local backend: the flat-rate account's year as the
 // services read it, and the committed seed in step with its generator.
+#include "ingressi_demo.h"
 #include "support/service_test.h"
 
 #include "core/dashboard/dati_dashboard.h"
@@ -109,19 +110,7 @@ class TestDemoSeed : public QObject
         TestWait::waitFor(RestBackend::instance().auth().signIn(email, password));
     }
 
-    // What the deadlines screen reads of the signed-in account's year.
-    IngressiScadenze ingressiAnno()
-    {
-        IngressiScadenze in;
-        in.profilo = TestWait::waitFor(ProfiloService::instance().loadOrThrow());
-        in.incassi = primo(IncassiService::instance().watchAnno(2026)).voci;
-        in.fatture = primo(FattureService::instance().watchAnno(2026)).voci;
-        in.fatturePrecedenti = primo(FattureService::instance().watchAnno(2025)).voci;
-        in.bilanci = primo(BilancioService::instance().watchAll());
-        in.f24 = primo(F24Service::instance().watchAnno(2026)) + primo(F24Service::instance().watchAnno(2027));
-        in.daPagare = primo(F24Service::instance().watchDaPagare());
-        return in;
-    }
+    IngressiScadenze ingressiAnno() { return ingressiDemo(2026); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -271,8 +260,10 @@ private Q_SLOTS:
         QVERIFY(Versamento::totale(fondo) > 10000);
     }
 
-    // The deadlines screen's view of the year: every deadline gone by is paid in full by
-    // the forms dated on it, the rest of the year's still open, and nothing paid in excess.
+    // The deadlines screen's view of the year. The forms were paid as the advances were split then
+    // (40/60, half the contributions each): under today's halves a July advance may fall short and
+    // November's run over, the flat-rate July form pays beyond its deadline. Every VAT deadline gone by
+    // is paid in full by its form, nothing paid is left unmatched, the rest of the year's still open.
     void deadlinesArePaidOnTime_data()
     {
         tabellaRegimi();
@@ -287,9 +278,13 @@ private Q_SLOTS:
 
         QVERIFY(q.stimato > 0);
         QVERIFY(q.copertura.eccedenze.isEmpty());
-        QVERIFY(q.copertura.suScadenzePagate.isEmpty());
         QVERIFY(q.copertura.nonAbbinato < 0.01);
-        QCOMPARE(q.arretrata, qsizetype(-1));
+        // Last year's balance, paid in July, is last year's.
+        QCOMPARE(q.copertura.altriAnni.size(), 1);
+        QCOMPARE(q.copertura.altriAnni[0].anno, 2025);
+        const bool forfettario = q.regime == TipoSoggetto::forfettario;
+        if (forfettario)
+            QCOMPARE(q.arretrata, qsizetype(-1));
         double aperto = 0;
         double apertoNellAnno = 0;
         for (qsizetype i = 0; i < q.scadenze.size(); ++i) {
@@ -297,13 +292,13 @@ private Q_SLOTS:
             if (!s.importo || !(*s.importo > 0.01))
                 continue;
             const TileScadenza t = q.tile(i);
-            QVERIFY2(t.pagata == (s.data < kOggi), qPrintable(s.titolo + u' ' + s.data.toString(Qt::ISODate)));
-            if (s.data >= kOggi)
-                aperto += *s.importo;
+            if (forfettario || s.tipo == TipoScadenza::iva)
+                QVERIFY2(t.pagata == (s.data < kOggi), qPrintable(s.titolo + u' ' + s.data.toString(Qt::ISODate)));
+            aperto += q.residuo(i);
             if (s.data >= kOggi && s.data.year() == 2026)
                 apertoNellAnno += *s.importo;
         }
-        // Not a cent left over on what is paid: the recap's figure is what is still to come.
+        // The recap's figure is what the deadlines still lack.
         QVERIFY(qAbs(q.residuoTotale - aperto) < 0.001);
         double daPagare = 0;
         for (const F24Pagamento& f : q.daPagare)
@@ -330,46 +325,38 @@ private Q_SLOTS:
         const QuadroScadenze q = QuadroScadenze::calcola(in, TestWait::waitFor(RatesService::instance().load()), ora);
         const QList<Versamento> versamenti = primo(SalvadanaioService::instance().watchAnno(2026));
 
-        // The fund, from the stored forms and savings: a paid form is drawn from the savings of its
-        // category. Forms without lines pay the contributions share folded into a tax deadline.
-        double f24Imposte = 0, f24Contributi = 0;
-        int moduli = 0;
+        // The fund, from the stored forms and savings: every paid form of the year left the fund, only the
+        // lines of 2026 (and the forms without lines, the contributions share) cover it, and the savings
+        // count for what is left of them once all the forms are paid.
+        double pagati = 0, dellAnno = 0;
         for (const ValueMap& f : documenti(QStringLiteral("f24"))) {
             if (!f.value(u"pagato").toBool() || annoDi(f) != 2026)
                 continue;
-            ++moduli;
             const ValueList righe = f.value(u"tributi").toList();
-            if (righe.isEmpty())
-                f24Contributi += numero(f, u"totale");
-            for (const Value& r : righe)
-                (testoDi(r.toMap(), u"sezione").contains(u"INPS", Qt::CaseInsensitive) ? f24Contributi : f24Imposte) +=
-                    numero(r.toMap(), u"importo");
+            if (righe.isEmpty()) {
+                pagati += numero(f, u"totale");
+                dellAnno += numero(f, u"totale");
+            }
+            for (const Value& r : righe) {
+                pagati += numero(r.toMap(), u"importo");
+                dellAnno += testoDi(r.toMap(), u"anno") == u"2026" ? numero(r.toMap(), u"importo") : 0;
+            }
         }
-        double salvImposte = 0, salvContributi = 0, salvGenerico = 0;
-        for (const ValueMap& v : documenti(QStringLiteral("salvadanaio"))) {
-            const QString d = testoDi(v, u"destinazione");
-            (d == u"imposte" ? salvImposte : d == u"contributi" ? salvContributi : salvGenerico) += numero(v, u"importo");
-        }
-        const double perImposte = f24Imposte + std::max(salvImposte - f24Imposte, 0.0);
-        const double perContributi = f24Contributi + std::max(salvContributi - f24Contributi, 0.0);
-        const double generico =
-            std::max(salvGenerico - std::max(f24Imposte - salvImposte, 0.0) - std::max(f24Contributi - salvContributi, 0.0),
-                     0.0);
-        const double sistemato = perImposte + perContributi + generico;
-        QVERIFY(f24Imposte > 0 && salvImposte + salvContributi > 0);
-        QVERIFY(!forfettario || f24Contributi > 0);
+        double salvati = 0;
+        for (const ValueMap& v : documenti(QStringLiteral("salvadanaio")))
+            salvati += numero(v, u"importo");
+        const double sistemato = dellAnno + std::max(salvati - pagati, 0.0);
+        QVERIFY(dellAnno > 0 && dellAnno < pagati && salvati > 0);
 
         IngressiFondoTasse fondo;
         fondo.dovuto = q.stimato;
         fondo.scadenze = q.scadenze;
         const FondoTasseFigure card = FondoTasseFigure::calcola(fondo, f24, versamenti, kOggi);
-        // A form's lines are rounded up to the cent above its deadline: that cent pays no deadline.
-        const double centesimi = 0.01 * moduli + 0.001;
-        const auto circa = [centesimi](double a, double b) { return qAbs(a - b) <= centesimi; };
-        QVERIFY2(circa(card.perImposte, perImposte), qPrintable(QString::number(card.perImposte, 'f', 2)));
-        QVERIFY2(circa(card.perContributi, perContributi), qPrintable(QString::number(card.perContributi, 'f', 2)));
+        const auto circa = [](double a, double b) { return qAbs(a - b) <= 0.005; };
         QVERIFY2(circa(card.sistemato, sistemato), qPrintable(QString::number(card.sistemato, 'f', 2)));
-        QVERIFY(circa(card.pagatoF24, f24Imposte + f24Contributi));
+        QVERIFY2(circa(card.pagatoF24, pagati), qPrintable(QString::number(card.pagatoF24, 'f', 2)));
+        QVERIFY(circa(card.perImposte + card.perContributi + card.senzaDestinazione, card.sistemato));
+        QVERIFY(!forfettario || card.perContributi > 0);
 
         // The home page: the flat-rate hero settles what the card does; the other dashboards start
         // from the register's revenue and costs, or the year's balance sheet.

@@ -5,6 +5,7 @@
 // compensation note, and a screenshot per regime.
 #include "scadenze_test_support.h"
 
+#include "backend/firestore_codec.h"
 #include "core/euro_format.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
@@ -14,6 +15,7 @@
 #include "screens/scadenze/scadenza_tile.h"
 #include "screens/scadenze/scadenze_card_anno.h"
 #include "screens/scadenze/scadenze_screen.h"
+#include "services/profilo/rates_config.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_icon_button.h"
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void init()
     {
         fx.reset();
+        RatesService::instance().reimposta();
         auto d = std::make_unique<ScriptedFileDialogs>();
         m_dialoghi = d.get();
         Platform::install(std::unique_ptr<FileDialogs>(std::move(d)));
@@ -120,7 +123,25 @@ private Q_SLOTS:
         QVERIFY(!haFascia(s, QStringLiteral("fasciaIva")));
         QVERIFY(!haFascia(s, QStringLiteral("fasciaRicavi")));
         QVERIFY(s->corpo()->findChild<BvFascia*>(QStringLiteral("fasciaForfettario"))->text().contains(
-            QStringLiteral("entro il 20/7, 2ª rata 60% entro il 30/11")));
+            QStringLiteral("1ª rata 50% entro il 20/7, 2ª rata 50% entro il 30/11")));
+    }
+
+    // The band says the shares the rates configuration gives, not fixed ones.
+    void flatRateBandSaysTheConfiguredShares()
+    {
+        QByteArray body = "{\"name\":\"projects/demo-brivana/databases/(default)/documents/app_config/forfettario_rates\","
+                          "\"fields\":";
+        FirestoreCodec::encodeFields(body, ValueMap{{"quotaPrimoAcconto", 0.4}}, QDateTime::currentDateTime());
+        body += '}';
+        fx.backend.proxy->script("GET", "app_config/forfettario_rates", RecordingProxy::Reply{200, body});
+        QCOMPARE(TestWait::waitFor(RatesService::instance().load()).quotaPrimoAcconto, 0.4);
+        incasso(30000, QDate(2026, 1, 10));
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().stimato > 0);
+        const QString testo = s->corpo()->findChild<BvFascia*>(QStringLiteral("fasciaForfettario"))->text();
+        RatesService::instance().reimposta();
+        QVERIFY2(testo.contains(QStringLiteral("1ª rata 40% entro il 20/7, 2ª rata 60% entro il 30/11")),
+                 qPrintable(testo));
     }
 
     void handEntryCoversADeadlineAndScreenshot()
@@ -305,6 +326,8 @@ private Q_SLOTS:
         QTest::newRow("hand entry") << 120.5 << 120.5 << false;
         QTest::newRow("credits offset") << 1000.0 << 600.0 << true;
         QTest::newRow("a cent apart") << 600.01 << 600.0 << false;
+        // Credits only lower a total: a total above its lines is a line not read.
+        QTest::newRow("total above the lines") << 600.0 << 1000.0 << true;
     }
     void detailOfAHandEntryAndOfACompensatedForm()
     {
@@ -331,10 +354,14 @@ private Q_SLOTS:
         QVERIFY(!d.segnaPagato());
         auto* nota = d.findChild<BvLabel*>(QStringLiteral("notaCompensazioneF24"));
         QTEST(nota != nullptr, "nota");
-        if (nota)
+        if (nota && righe > totale)
             QCOMPARE(nota->text(), QStringLiteral("Le righe sommano ") + euro2(1000) + QStringLiteral(", il totale del modello è ") +
                                        euro2(600) + QStringLiteral(": la differenza di ") + euro2(400) +
                                        QStringLiteral(" sono crediti portati in compensazione."));
+        if (nota && totale > righe)
+            QCOMPARE(nota->text(), QStringLiteral("Le righe sommano ") + euro2(600) + QStringLiteral(", il totale del modello è ") +
+                                       euro2(1000) + QStringLiteral(": il totale supera le righe di ") + euro2(400) +
+                                       QStringLiteral(", quindi qualche riga del modello manca o non è stata letta."));
     }
 
     void failedPaidMarkOrDeleteKeepsTheForm_data()
@@ -435,6 +462,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("nota");
         QTest::newRow("40 cents") << 1200.40 << false;
         QTest::newRow("one euro") << 1201.0 << true;
+        QTest::newRow("lines a euro short of the total") << 1199.0 << true;
     }
     void compensationNoteAboveHalfAEuro()
     {
@@ -460,7 +488,11 @@ private Q_SLOTS:
         q.copertura = abbinaF24AlleScadenze(q.pagati, q.scadenze);
         q.riassumi();
         ProspettoAnnoCard carta(q);
-        QTEST(carta.findChild<BvLabel*>(QStringLiteral("notaCompensazione")) != nullptr, "nota");
+        auto* nota = carta.findChild<BvLabel*>(QStringLiteral("notaCompensazione"));
+        QTEST(nota != nullptr, "nota");
+        // Only lines above what left the account are credits offset.
+        if (nota)
+            QCOMPARE(nota->text().contains(QStringLiteral("crediti già tuoi")), righe > 1200);
         QVERIFY(carta.etichette().contains(QStringLiteral("Imposte")));
         QVERIFY(carta.etichette().contains(QStringLiteral("Totale versato o compensato nel 2026")));
     }
