@@ -6,13 +6,21 @@
 
 namespace {
 
+// Numbers, flags and nested values printed too, not only texts; a fraction as a person writes it.
+QString valoreInBreve(const Value& v)
+{
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.textForm();
+}
+
 // The context's entries as "key: value", in the order they came.
 QString contestoInBreve(const ValueMap& contesto)
 {
     QStringList voci;
     for (const auto& [k, v] : contesto) {
         if (k != u"sandboxErrore")
-            voci << k + QStringLiteral(": ") + v.toString();
+            voci << k + QStringLiteral(": ") + valoreInBreve(v);
     }
     return voci.isEmpty() ? QStringLiteral("nessuno") : voci.join(QStringLiteral(", "));
 }

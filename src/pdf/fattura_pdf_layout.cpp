@@ -421,7 +421,10 @@ PdfBloccoPtr fpTappa(const FpValori& v, const PdfCaratteri& car, int indice, con
     testa->peso(fpTesto(t.etichetta.toUpper(), PdfStile().size(6.6).bold().color(kFpLilla).spacing(1.2)));
     col->aggiungi(testa);
     col->aggiungi(fpSpazio(6));
-    col->aggiungi(fpTesto(v.eur(t.importo), PdfStile().size(16).black().color(Qt::white)));
+    // A narrow card shrinks the figure: an amount never breaks over two lines.
+    auto importo = std::make_shared<PdfTesto>(QList<PdfSpan>{{v.eur(t.importo), PdfStile().size(16).black().color(Qt::white)}});
+    importo->adatta(1, 8);
+    col->aggiungi(importo);
     const QString iva = v.aliquotaUnica ? QStringLiteral("+ IVA · ") +
                                               v.eur(Money::roundCents(t.importo * (1 + *v.aliquotaUnica / 100))) +
                                               QStringLiteral(" IVA incl.")
@@ -459,11 +462,23 @@ PdfBloccoPtr fpPiano(const FpValori& v, const PdfCaratteri& car)
     col->aggiungi(fpSpazio(10));
     col->aggiungi(fpStrisciaBlocco());
     col->aggiungi(fpSpazio(12));
-    auto carte = std::make_shared<PdfFila>(8);
-    for (int i = 0; i < v.piano.tappe.size(); ++i) {
-        carte->peso(fpTappa(v, car, i, v.piano.tappe[i]));
+    // At most four cards a row, the rows as even as they come, every card of one width.
+    const int n = int(v.piano.tappe.size());
+    const int file = (n + 3) / 4;
+    const int perFila = (n + file - 1) / file;
+    for (int f = 0; f < file; ++f) {
+        if (f > 0)
+            col->aggiungi(fpSpazio(8));
+        auto carte = std::make_shared<PdfFila>(8);
+        for (int k = 0; k < perFila; ++k) {
+            const int i = f * perFila + k;
+            if (i < n)
+                carte->peso(fpTappa(v, car, i, v.piano.tappe[i]));
+            else
+                carte->peso(fpSpazio(0));
+        }
+        col->aggiungi(carte);
     }
-    col->aggiungi(carte);
     auto box = std::make_shared<PdfRiquadro>(col, QMarginsF(18, 16, 18, 16));
     box->fondo(fpBanda).raggio(10);
     return box;
@@ -518,6 +533,12 @@ QList<FpPezzo> fpNote(const FpValori& v)
 {
     const QString note = fpTesto(v.payload, u"note").trimmed();
     if (note.isEmpty())
+        return {};
+    // A note that went whole into the payment plan leaves no section to head.
+    bool resta = false;
+    for (int i = 0; i < v.piano.righe.size() && !resta; ++i)
+        resta = !v.piano.consumate.contains(i) && !v.piano.righe[i].trimmed().isEmpty();
+    if (!resta)
         return {};
     static const QRegularExpression intestRe(QStringLiteral("^[A-ZÀ-Ý0-9][A-ZÀ-Ý0-9 '’.,/&-]{2,}$"));
     static const QRegularExpression etichettaRe(QStringLiteral("^([A-ZÀ-Ý][A-ZÀ-Ý '’]{2,})(\\s*[:(].*)$"));
@@ -604,6 +625,8 @@ PdfBloccoPtr fpPiede(const QString& emittente, const QImage& icona, int pagina, 
     auto fila = std::make_shared<PdfFila>(0, Qt::AlignVCenter);
     const PdfStile muto = PdfStile().size(6.5).color(kFpMuto);
     fila->peso(fpTesto(emittente, muto));
+    // However long the issuer line, it wraps short of the icon.
+    fila->fissa(fpSpazio(0), 10);
     if (!icona.isNull()) {
         fila->fissa(std::make_shared<PdfImmagine>(icona, 9, 9), 9);
         fila->fissa(fpSpazio(0), 3);
@@ -636,6 +659,8 @@ QByteArray impaginaFattura(const PayloadFattura& payload, const OpzioniFatturaPd
     PdfDocumento doc(car, QPageSize::A4);
     doc.titolo(o.titolo.toUpper() + (fpTesto(payload, u"numero").isEmpty() ? QString()
                                                                            : QLatin1Char(' ') + fpTesto(payload, u"numero")));
+    const QString autore = fpTesto(v.cedente, u"denominazione").trimmed();
+    doc.autore(autore.isEmpty() ? ImpostazioniDocumenti::current().mittentePredefinito : autore);
     doc.margini(QMarginsF(40, 0, 40, 26));
     doc.sfondo([](QPainter& p, int pagina, const QSizeF& foglio) {
         if (pagina != 0)
@@ -691,7 +716,8 @@ QByteArray impaginaFattura(const PayloadFattura& payload, const OpzioniFatturaPd
         doc.aggiungi(fpSpazio(18));
         doc.aggiungi(fpPiano(v, car));
     }
-    if (!stornato) {
+    // A credit note is owed to the customer: nothing for them to pay.
+    if (!stornato && !v.nc) {
         if (PdfBloccoPtr pagare = fpComePagare(v, o)) {
             doc.aggiungi(fpSpazio(conPiano ? 10 : 18));
             doc.aggiungi(pagare);
@@ -708,7 +734,8 @@ QByteArray impaginaFattura(const PayloadFattura& payload, const OpzioniFatturaPd
         auto box = std::make_shared<PdfRiquadro>(fpTesto(banner, PdfStile().size(7.3).color(kFpMuto).lineHeight(1.25)),
                                                  QMarginsF(12, 9, 12, 9));
         box->fondo(kFpPallido).raggio(6);
-        doc.aggiungi(box);
+        // Never a page of its own: the banner goes over with what it closes.
+        doc.aggiungi(box, PdfDocumento::Legame::ConPrecedente);
     }
     return doc.genera();
 }

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 namespace {
 
@@ -14,6 +15,53 @@ constexpr double kPdfDocTolleranza = 0.01;
 bool pdfDocSpazio(const PdfBloccoPtr& b)
 {
     return dynamic_cast<PdfSpazio*>(b.get()) != nullptr;
+}
+
+// A PDF string any reader decodes: UTF-16 big-endian with its byte-order mark, in hex.
+QByteArray pdfDocStringa(const QString& s)
+{
+    QByteArray out = "<FEFF";
+    for (const QChar c : s)
+        out += QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper();
+    return out + '>';
+}
+
+// The writer has no author field: an incremental update gives the information
+// dictionary a new version with it, and leaves every byte before it as written.
+QByteArray pdfDocConAutore(const QByteArray& pdf, const QString& autore)
+{
+    static const QRegularExpression infoRe(QStringLiteral("/Info\\s+(\\d+)\\s+0\\s+R"));
+    static const QRegularExpression rootRe(QStringLiteral("/Root\\s+(\\d+)\\s+0\\s+R"));
+    static const QRegularExpression sizeRe(QStringLiteral("/Size\\s+(\\d+)"));
+    static const QRegularExpression idRe(QStringLiteral("/ID\\s*(\\[[^\\]]*\\])"));
+    static const QRegularExpression xrefRe(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const qsizetype t = pdf.lastIndexOf("trailer");
+    if (t < 0)
+        return pdf;
+    const QString coda = QString::fromLatin1(pdf.mid(t));
+    const auto info = infoRe.match(coda), root = rootRe.match(coda), size = sizeRe.match(coda), xref = xrefRe.match(coda);
+    if (!info.hasMatch() || !root.hasMatch() || !size.hasMatch() || !xref.hasMatch())
+        return pdf;
+    const QByteArray numero = info.captured(1).toLatin1();
+    const qsizetype inizio = pdf.lastIndexOf(QByteArray("\n" + numero + " 0 obj"), t);
+    const qsizetype apre = inizio < 0 ? -1 : pdf.indexOf("<<", inizio);
+    const qsizetype fine = apre < 0 ? -1 : pdf.indexOf("endobj", apre);
+    const qsizetype chiude = fine < 0 ? -1 : pdf.lastIndexOf(">>", fine);
+    if (chiude < apre + 2)
+        return pdf;
+    QByteArray out = pdf;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    const qsizetype posto = out.size();
+    out += numero + " 0 obj\n" + pdf.mid(apre, chiude - apre) + "/Author " + pdfDocStringa(autore) + "\n>>\nendobj\n";
+    const qsizetype tabella = out.size();
+    out += "xref\n" + numero + " 1\n" + QByteArray::number(posto).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<<\n/Size " + size.captured(1).toLatin1() + "\n/Info " + numero + " 0 R\n/Root " +
+           root.captured(1).toLatin1() + " 0 R\n/Prev " + xref.captured(1).toLatin1() + '\n';
+    if (const auto id = idRe.match(coda); id.hasMatch())
+        out += "/ID " + id.captured(1).toLatin1() + '\n';
+    out += ">>\nstartxref\n" + QByteArray::number(tabella) + "\n%%EOF\n";
+    return out;
 }
 
 } // namespace
@@ -95,8 +143,12 @@ QByteArray PdfDocumento::genera()
     };
     const qsizetype n = m_pezzi.size();
     auto legatoAvanti = [&](qsizetype j) {
-        return m_pezzi[j].legame == Legame::ConSeguente ||
-               (j + 1 < n && m_pezzi[j + 1].legame == Legame::ConPrecedente);
+        if (m_pezzi[j].legame == Legame::ConSeguente)
+            return true;
+        qsizetype k = j + 1;
+        while (k < n && pdfDocSpazio(m_pezzi[k].blocco))
+            ++k;
+        return k < n && m_pezzi[k].legame == Legame::ConPrecedente;
     };
     auto capienza = [&](qsizetype j) {
         const PdfBloccoPtr& i = m_pezzi[j].intestazione;
@@ -198,7 +250,7 @@ QByteArray PdfDocumento::genera()
     if (!m_verifica.fuori.isEmpty())
         qWarning().noquote() << "[pdf]" << m_titolo << "- testo fuori dall'area stampabile:"
                              << m_verifica.fuori.first();
-    return out;
+    return m_autore.isEmpty() ? out : pdfDocConAutore(out, m_autore);
 }
 
 PdfBloccoPtr pdfRigaContinuazione(const QString& documento, const QString& data, const PdfStile& stile,

@@ -24,7 +24,8 @@ public:
     using Piede = std::function<PdfBloccoPtr(int pagina, int pagine)>;  // from 0
     using Sfondo = std::function<void(QPainter&, int pagina, const QSizeF& foglio)>;
 
-    // A heading stays with what follows it; a total stays with what precedes it.
+    // A heading stays with what follows it; a total stays with what precedes it
+    // (the space between them, if any, does not part them).
     enum class Legame { Nessuno, ConSeguente, ConPrecedente };
 
     explicit PdfDocumento(PdfCaratteri caratteri, QPageSize::PageSizeId formato = QPageSize::A4);
@@ -34,6 +35,8 @@ public:
     void piede(Piede p) { m_piede = std::move(p); }
     void sfondo(Sfondo s) { m_sfondo = std::move(s); }
     void titolo(const QString& t) { m_titolo = t; }
+    // Who the document is by, in its information dictionary; none when empty.
+    void autore(const QString& a) { m_autore = a; }
 
     void aggiungi(PdfBloccoPtr b, Legame legame = Legame::Nessuno);
     // The rows of a table go into the body one by one, each bound to its header.
@@ -66,6 +69,7 @@ private:
     Piede m_piede;
     Sfondo m_sfondo;
     QString m_titolo;
+    QString m_autore;
     QList<Pezzo> m_pezzi;
     PdfVerifica m_verifica;
 };

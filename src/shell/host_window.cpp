@@ -5,8 +5,21 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QScreen>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <cmath>
+
+namespace {
+
+constexpr const char* kGeometriaChiave = "finestra/geometria";
+
+// The window's size and place between runs, in the user's configuration folder.
+QSettings hostImpostazioni()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brivana"), QStringLiteral("finestra"));
+}
+
+} // namespace
 
 HostWindow::HostWindow(const EngineLibrary& engine, const BvEngineProperties& project)
     : m_engine(engine), m_project(project)
@@ -28,6 +41,10 @@ bool HostWindow::createTopLevel(const QString& title, const HostRect& logical)
     setWindowTitle(title);
     setGeometry(int(physical.x / ratio), int(physical.y / ratio), int(physical.width / ratio),
                 int(physical.height / ratio));
+    // Where the user left it last time; Qt moves it back onto a screen that is still there.
+    const QByteArray salvata = hostImpostazioni().value(QLatin1String(kGeometriaChiave)).toByteArray();
+    if (!salvata.isEmpty() && !restoreGeometry(salvata))
+        qDebug().noquote() << "[host] geometria salvata non leggibile, uso quella iniziale";
     return onWindowCreated();
 }
 
@@ -61,15 +78,21 @@ bool HostWindow::onWindowCreated()
 
 void HostWindow::showOnFirstFrame(void* self)
 {
-    static_cast<HostWindow*>(self)->showNormal();
+    auto* w = static_cast<HostWindow*>(self);
+    if (w->windowState() & Qt::WindowMaximized)
+        w->showMaximized();
+    else
+        w->showNormal();
 }
 
 void HostWindow::closeEvent(QCloseEvent* event)
 {
     // The view goes with the window, as on Windows at WM_DESTROY.
     QWidget::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        hostImpostazioni().setValue(QLatin1String(kGeometriaChiave), saveGeometry());
         destroyController();
+    }
 }
 
 void HostWindow::destroyController()

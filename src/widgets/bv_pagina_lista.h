@@ -28,6 +28,8 @@ class BvPaginaLista : public QWidget
     Q_OBJECT
 public:
     static constexpr qreal kDuePannelli = 840;
+    // What a detail pane keeps free at its foot, so that its last line scrolls clear of the floating "Nuovo".
+    static constexpr int kSpazioNuovo = 52 + 20 + 16;
 
     // Where the states stand: over the cards alone (the placeholder stays
     // beside them) or over the whole page, detail included.

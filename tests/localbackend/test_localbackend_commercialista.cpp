@@ -433,13 +433,21 @@ private Q_SLOTS:
     {
         const HttpResult r = m_http->call(QStringLiteral("askFisco"),
                                           ValueMap{{"domanda", "Posso dedurre il telefono?"},
-                                                   {"contesto", ValueMap{{"regime", "forfettario"}}},
+                                                   {"contesto", ValueMap{{"regime", "forfettario"},
+                                                                         {"coefficiente", 0.67},
+                                                                         {"ricaviAnnoCorrente", qint64(72250)},
+                                                                         {"haDipendenti", false}}},
                                                    {"storico", ValueList()}},
                                           m_cliente.idToken);
         const QString risposta = r.json().value(u"result").toMap().value(u"risposta").toString();
         QVERIFY2(risposta.contains(u"sandbox locale"), qPrintable(risposta));
         QVERIFY(risposta.contains(u"Posso dedurre il telefono?"));
         QVERIFY(risposta.contains(u"regime: forfettario"));
+        // Numbers and flags print their values, never an empty one.
+        QVERIFY2(risposta.contains(u"coefficiente: 0.67"), qPrintable(risposta));
+        QVERIFY2(risposta.contains(u"ricaviAnnoCorrente: 72250"), qPrintable(risposta));
+        QVERIFY2(risposta.contains(u"haDipendenti: false"), qPrintable(risposta));
+        QVERIFY2(!risposta.contains(u": ,"), qPrintable(risposta));
         const HttpResult guasto = m_http->call(QStringLiteral("askFisco"),
                                                ValueMap{{"domanda", "x"}, {"contesto", ValueMap{{"sandboxErrore", "unavailable"}}}},
                                                m_cliente.idToken);

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -81,6 +82,8 @@ private slots:
     void wordings_data();
     void wordings();
     void poppinsWeightsEmbedded();
+    void authorInTheInformation_data();
+    void authorInTheInformation();
     void longInvoiceFlowsOverPages();
     void wrongKindsFail_data();
     void wrongKindsFail();
@@ -166,10 +169,9 @@ void TestFatturaPdf::wordings_data()
     nc.insert("tipoDocumento", "TD04");
     nc.insert("pagamento", ValueMap{{"iban", "IT60X0542811101000000123456"}});
     QTest::newRow("credit note") << nc << "NOTA DI CREDITO" << true << true << ""
-                                 << QStringList{"\u2212100,00 €", "\u221222,00 €", "\u2212122,00 €",
-                                                "Causale Nota di credito n. 3", "0,00 €",
+                                 << QStringList{"\u2212100,00 €", "\u221222,00 €", "\u2212122,00 €", "0,00 €",
                                                 "La nota di credito elettronica originale è stata trasmessa"}
-                                 << QStringList{"\u22120,00", "La fattura elettronica"};
+                                 << QStringList{"\u22120,00", "La fattura elettronica", "Causale", "COME PAGARE"};
 
     PayloadFattura estero = fpTestPayload("RF01", {fpTestRiga("Traduzione", 1, 300, 0, "n3.2")});
     estero.insert("cessionario", ValueMap{{"denominazione", "Berliner Verlag GmbH"}, {"indirizzo", "Alexanderplatz 1"},
@@ -180,6 +182,30 @@ void TestFatturaPdf::wordings_data()
         << QStringList{"Berliner Verlag GmbH", "10178 Berlin", "P.IVA DE123456789", "Codice destinatario: XXXXXXX",
                        "Operazione non imponibile - N3.2", "Operazione non imponibile (N3.2)."}
         << QStringList{"Berlin (", "Imposta di bollo"};
+
+    // A credit note is owed to the customer: no box asks them to pay.
+    PayloadFattura ncRate = fpTestPayload("RF01", {fpTestRiga("Storno parziale", 1, 300, 22)});
+    ncRate.insert("tipoDocumento", "TD04");
+    ncRate.insert("pagamento", ValueMap{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"},
+                                    {"beneficiario", "Mario Lunari"},
+                                    {"rate", ValueList{ValueMap{{"scadenza", "2025-04-06"}, {"importo", 366.0}}}}});
+    QTest::newRow("credit note without a payment box")
+        << ncRate << "NOTA DI CREDITO" << true << true << ""
+        << QStringList{"−366,00 €", "Copia di cortesia. La nota di credito elettronica"}
+        << QStringList{"COME PAGARE", "IT60", "Mario Lunari", "Causale"};
+
+    // The whole note is the plan: no notes heading stands over nothing.
+    PayloadFattura soloPiano = fpTestPayload("RF01", {fpTestRiga("Sviluppo", 1, 5000, 22)});
+    soloPiano.insert("note", "PIANO DEI PAGAMENTI\n- Acconto: alla firma = 1.500,00 €\n- Saldo: alla consegna 3.500,00 €\n\n");
+    QTest::newRow("note that is only the plan")
+        << soloPiano << "FATTURA" << true << false << "" << QStringList{"PIANO DEI PAGAMENTI", "1.500,00 €", "3.500,00 €"}
+        << QStringList{"NOTE", "Acconto:"};
+    PayloadFattura pianoEAltro = soloPiano;
+    pianoEAltro.insert("note", "PIANO DEI PAGAMENTI\n- Acconto: alla firma = 1.500,00 €\n- Saldo: alla consegna "
+                               "3.500,00 €\n\nConsegna entro marzo.");
+    QTest::newRow("plan and a line of note")
+        << pianoEAltro << "FATTURA" << true << false << "" << QStringList{"PIANO DEI PAGAMENTI", "NOTE", "Consegna entro marzo."}
+        << QStringList{"Acconto:"};
 
     QTest::newRow("empty payload") << PayloadFattura() << "PROFORMA" << false << true << ""
                                    << QStringList{"0,00 €", "1/1", "Documento NON fiscale (PROFORMA)"}
@@ -222,6 +248,42 @@ void TestFatturaPdf::poppinsWeightsEmbedded()
     const QStringList fonts = PdfLettura::fonts(path);
     for (const char* atteso : {"Poppins-Regular", "Poppins-Bold", "Poppins-Black"})
         QVERIFY2(fonts.contains(QLatin1String(atteso)), qPrintable(fonts.join(", ")));
+}
+
+void TestFatturaPdf::authorInTheInformation_data()
+{
+    QTest::addColumn<QString>("denominazione");
+    QTest::addColumn<QString>("autore");
+    QTest::newRow("issuer") << "Società Lunari & C. Srl" << "Società Lunari & C. Srl";
+    QTest::newRow("issuer without a name") << "" << "Solvintera";
+}
+
+// Read as a viewer's document properties show it, beside the title.
+void TestFatturaPdf::authorInTheInformation()
+{
+    QFETCH(QString, denominazione);
+    QFETCH(QString, autore);
+    PayloadFattura p = fpTestPayload("RF01", {fpTestRiga("Sviluppo", 1, 100, 22)});
+    ValueMap cedente = p.value(u"cedente").toMap();
+    cedente.insert(QStringLiteral("denominazione"), denominazione);
+    p.insert(QStringLiteral("cedente"), cedente);
+    const QString path = PdfLettura::salva(impaginaFattura(p, fpTestOpzioni()),
+                                           QStringLiteral("author_%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    QVERIFY(info.waitForFinished(30000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const QString errori = QString::fromUtf8(info.readAllStandardError());
+    QVERIFY2(errori.trimmed().isEmpty(), qPrintable(errori));
+    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("^Author:\\s+") + QRegularExpression::escape(autore) + "$",
+                                             QRegularExpression::MultilineOption)),
+             qPrintable(out));
+    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("^Title:\\s+FATTURA 12/A$"), QRegularExpression::MultilineOption)),
+             qPrintable(out));
+    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption)),
+             qPrintable(out));
+    // Still one sound file to a strict reader: every page renders.
+    QVERIFY(PdfLettura::renderPng(path));
 }
 
 void TestFatturaPdf::longInvoiceFlowsOverPages()

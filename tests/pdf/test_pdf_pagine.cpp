@@ -1,6 +1,8 @@
 // How documents fill their pages, read back word by word with poppler: nothing
 // lost or under the footer, headings kept with what follows, totals with what
 // precedes, headers, continuation lines and page numbers where a reader needs them.
+#include "core/euro_format.h"
+#include "core/money.h"
 #include "pdf/fattura_pdf_layout.h"
 #include "pdf/pdf_documento.h"
 #include "pdf/prospetto_f24_pdf.h"
@@ -168,6 +170,27 @@ Incasso ppIncasso(int i)
     return x;
 }
 
+// The line's words joined by one blank each, no-break blanks too, so an amount reads "1.234,56 €".
+QString ppTestoPiano(const Riga& r)
+{
+    return ppTesto(r).replace(QChar(0x00a0), QLatin1Char(' '));
+}
+
+// How many times `importo` stands whole on one line, never run into a longer figure.
+int ppInteri(const QList<Pagina>& pagine, const QString& importo)
+{
+    int n = 0;
+    for (const Pagina& p : pagine)
+        for (const Riga& r : p.righe()) {
+            const QStringList t = ppTestoPiano(r).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QStringList a = importo.split(QLatin1Char(' '));
+            for (qsizetype i = 0; i + a.size() <= t.size(); ++i)
+                if (t.mid(i, a.size()) == a && (i == 0 || !t[i - 1].back().isDigit()))
+                    ++n;
+        }
+    return n;
+}
+
 } // namespace
 
 class TestPdfPagine : public QObject
@@ -186,6 +209,10 @@ private slots:
     void summariesFlow_data();
     void summariesFlow();
     void blockTallerThanPageStaysInside();
+    void planAmountsStayWhole_data();
+    void planAmountsStayWhole();
+    void bannerNeverAlone();
+    void longIssuerClearsTheIcon();
 };
 
 void TestPdfPagine::onlyBundledFontsInstalled()
@@ -482,6 +509,129 @@ void TestPdfPagine::blockTallerThanPageStaysInside()
         for (const Parola& w : p.parole)
             QVERIFY2(w.box.bottom() <= p.foglio.height() - 40 - 16 + 0.5 || w.testo.contains(QLatin1Char('/')),
                      qPrintable(w.testo));
+}
+
+void TestPdfPagine::planAmountsStayWhole_data()
+{
+    QTest::addColumn<int>("tappe");
+    for (int n = 1; n <= 12; ++n)
+        QTest::addRow("%d instalments", n) << n;
+}
+
+// However many steps the note's plan and the instalments hold, every figure reads whole on one line.
+void TestPdfPagine::planAmountsStayWhole()
+{
+    QFETCH(int, tappe);
+    QStringList note{QStringLiteral("PIANO DEI PAGAMENTI")};
+    ValueList rate;
+    QStringList importi, ivati, rateAttese;
+    double somma = 0;
+    for (int i = 1; i <= tappe; ++i) {
+        const double importo = 12500 + 1111.11 * i;
+        somma += importo;
+        // As a user types it: a plain blank before the euro sign.
+        importi.append(euro2(importo).replace(QChar(0x00a0), QLatin1Char(' ')));
+        note.append(QStringLiteral("- Fase %1: consegna della fase %1 = %2").arg(i).arg(importi.last()));
+        ivati.append(euro2(Money::roundCents(importo * 1.22)).replace(QChar(0x00a0), QLatin1Char(' ')));
+        const double rata = 9876.54 + i;
+        rate.append(ValueMap{{"scadenza", QDate(2025, 3, 31).addMonths(i).toString(Qt::ISODate)}, {"importo", rata}});
+        rateAttese.append(euro2(rata).replace(QChar(0x00a0), QLatin1Char(' ')));
+    }
+    PayloadFattura p = ppPayload({ppRiga("Sviluppo", somma)}, note.join('\n'));
+    p.insert(QStringLiteral("pagamento"), ValueMap{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"},
+                                                   {"rate", rate}});
+    const QString path =
+        PdfLettura::salva(impaginaFattura(p, ppOpzioni()), QStringLiteral("plan_%1.pdf").arg(tappe, 2, 10, QLatin1Char('0')));
+    const QList<Pagina> pagine = PdfLettura::parole(path);
+    ppVerificaPagine(pagine, 40, {QStringLiteral("FATTURA N. 12/A")}, {QStringLiteral("DETTAGLIO")}, 0);
+    if (QTest::currentTestFailed())
+        return;
+    // One step is no plan: its line stays in the notes, whole all the same.
+    for (const QString& a : importi)
+        QVERIFY2(ppInteri(pagine, a) >= 1, qPrintable(a));
+    if (tappe >= 2)
+        for (const QString& a : ivati)
+            QVERIFY2(ppInteri(pagine, a) >= 1, qPrintable(a));
+    if (tappe >= 2)
+        for (const QString& a : rateAttese)
+            QVERIFY2(ppInteri(pagine, a) >= 1, qPrintable(a));
+    // No figure of the plan is cut short at a line's end.
+    static const QRegularExpression mozzo(QStringLiteral("\\d,\\d$|^\\d{0,2}\\s*€$"));
+    for (const Pagina& pg : pagine)
+        for (const Riga& r : pg.righe())
+            for (const Parola& w : r)
+                QVERIFY2(!mozzo.match(QString(w.testo).replace(QChar(0x00a0), QLatin1Char(' '))).hasMatch() ||
+                             w.testo == QStringLiteral("€"),
+                         qPrintable(ppTestoPiano(r)));
+}
+
+// 1 to 45 rows under notes of 0 to 10 lines: the closing banner never stands alone on a page.
+void TestPdfPagine::bannerNeverAlone()
+{
+    QStringList soli;
+    int documenti = 0;
+    for (int righe = 1; righe <= 45; ++righe) {
+        ValueList r;
+        for (int i = 1; i <= righe; ++i)
+            r.append(ppRiga(QStringLiteral("Riga%1 di lavoro").arg(i, 2, 10, QLatin1Char('0')), 10 * i));
+        for (int linee = 0; linee <= 10; ++linee) {
+            QStringList note;
+            for (int i = 1; i <= linee; ++i)
+                note.append(QStringLiteral("Nota%1 condizioni di fornitura e consegna").arg(i));
+            OpzioniFatturaPdf o = ppOpzioni();
+            o.stato = QStringLiteral("CONSEGNATA");
+            const QString path = PdfLettura::salva(impaginaFattura(ppPayload(r, note.join('\n')), o),
+                                                   QStringLiteral("banner.pdf"));
+            ++documenti;
+            const QList<Pagina> pagine = PdfLettura::parole(path);
+            for (qsizetype n = 0; n < pagine.size(); ++n) {
+                const Parola* numero = ppNumero(pagine[n]);
+                const QList<Riga> corpo = ppCorpo(pagine[n], numero ? numero->box.top() : pagine[n].foglio.height());
+                qsizetype banner = -1;
+                for (qsizetype i = 0; i < corpo.size() && banner < 0; ++i)
+                    if (ppTesto(corpo[i]).startsWith(QStringLiteral("Copia di cortesia")))
+                        banner = i;
+                // Above the banner: more than the page's continuation line.
+                if (banner >= 0 && banner < (n > 0 ? 2 : 1))
+                    soli.append(QStringLiteral("%1 rows, %2 note lines: page %3").arg(righe).arg(linee).arg(n + 1));
+            }
+        }
+    }
+    QCOMPARE(documenti, 45 * 11);
+    QVERIFY2(soli.isEmpty(), qPrintable(soli.join(QStringLiteral("; "))));
+}
+
+// An issuer line long enough to fill the footer wraps short of the icon before "Inviata da".
+void TestPdfPagine::longIssuerClearsTheIcon()
+{
+    PayloadFattura p = ppPayload({ppRiga("Sviluppo", 100)});
+    ValueMap cedente = p.value(u"cedente").toMap();
+    cedente.insert(QStringLiteral("denominazione"),
+                   QStringLiteral("Consorzio Interprovinciale per la Valorizzazione dei Prodotti Agroalimentari "
+                                  "Tipici del Piemonte Orientale e delle Valli Alpine Società Cooperativa"));
+    cedente.insert(QStringLiteral("indirizzo"), QStringLiteral("Strada Provinciale 142 della Valle Ossolana km 12"));
+    p.insert(QStringLiteral("cedente"), cedente);
+    const QString path = PdfLettura::salva(impaginaFattura(p, ppOpzioni()), QStringLiteral("footer_long_issuer.pdf"));
+    const QList<Pagina> pagine = PdfLettura::parole(path);
+    QCOMPARE(pagine.size(), 1);
+    const Parola* inviata = nullptr;
+    for (const Parola& w : pagine[0].parole)
+        if (w.testo == QStringLiteral("Inviata"))
+            inviata = &w;
+    QVERIFY(inviata);
+    const Parola* numero = ppNumero(pagine[0]);
+    QVERIFY(numero);
+    int accanto = 0;
+    for (const Parola& w : pagine[0].parole) {
+        if (w.box.top() < numero->box.top() - 12 || w.box.left() >= inviata->box.left())
+            continue;
+        ++accanto;
+        // 9 points of icon and 3 after it, and clear room before it.
+        QVERIFY2(w.box.right() <= inviata->box.left() - 9 - 3 - 6,
+                 qPrintable(QStringLiteral("«%1» ends at %2, «Inviata» starts at %3")
+                                .arg(w.testo).arg(w.box.right()).arg(inviata->box.left())));
+    }
+    QVERIFY(accanto > 10);
 }
 
 QTEST_MAIN(TestPdfPagine)

@@ -11,9 +11,13 @@ class TestHostProcess : public QObject
 {
     Q_OBJECT
 
-    static QProcessEnvironment offscreen()
+    QTemporaryDir m_config;
+
+    // The host remembers its window: in a folder of the test's own, never the user's.
+    QProcessEnvironment offscreen() const
     {
         auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.debug=true"));
         return env;

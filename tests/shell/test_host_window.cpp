@@ -3,29 +3,40 @@
 #include "shell/host_window.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 class TestHostWindow : public QObject
 {
     Q_OBJECT
+
+    QTemporaryDir m_config;
+    QLibrary m_lib{QStringLiteral(BRIVANA_BIN_DIR "/data/libapp.so")};
+    EngineLibrary m_engine;
+    QByteArray m_appPath;
+    const char* m_args[1] = {"--prova"};
+    BvEngineProperties m_project{};
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The window's remembered place goes to a folder of the test's own, never the user's.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        QString error;
+        QVERIFY2(m_engine.load(m_lib, &error), qPrintable(error));
+        m_project.struct_size = sizeof m_project;
+        m_appPath = m_lib.fileName().toUtf8();
+        m_project.aot_library_path = m_appPath.constData();
+        m_project.entrypoint_argc = 1;
+        m_project.entrypoint_argv = m_args;
+    }
+
     void showsOnFirstFrameAndClosesCleanly()
     {
-        QLibrary lib(QStringLiteral(BRIVANA_BIN_DIR "/data/libapp.so"));
-        EngineLibrary engine;
-        QString error;
-        QVERIFY2(engine.load(lib, &error), qPrintable(error));
-
-        const char* args[] = {"--prova"};
-        BvEngineProperties project{};
-        project.struct_size = sizeof project;
-        const QByteArray appPath = lib.fileName().toUtf8();
-        project.aot_library_path = appPath.constData();
-        project.entrypoint_argc = 1;
-        project.entrypoint_argv = args;
-
-        HostWindow window(engine, project);
+        HostWindow window(m_engine, m_project);
         QVERIFY(window.createTopLevel(QStringLiteral("Brivana"), kHostWindowLogical));
         QVERIFY(!window.isVisible()); // hidden until the engine paints
         QCOMPARE(window.windowTitle(), QStringLiteral("Brivana"));
@@ -36,6 +47,27 @@ private Q_SLOTS:
         QTimer::singleShot(0, &window, [&window] { window.close(); });
         QCOMPARE(qApp->exec(), 0);
         QVERIFY(!window.isVisible());
+    }
+
+    // The size and place the user left are the ones of the next run.
+    void remembersSizeAndPlace()
+    {
+        const QRect lasciata(60, 40, 1100, 640);
+        {
+            HostWindow window(m_engine, m_project);
+            QVERIFY(window.createTopLevel(QStringLiteral("Brivana"), kHostWindowLogical));
+            QTRY_VERIFY(window.isVisible());
+            window.setGeometry(lasciata);
+            QTRY_COMPARE(window.geometry(), lasciata);
+            QVERIFY(window.close());
+        }
+        QVERIFY(QFile::exists(m_config.filePath(QStringLiteral("Brivana/finestra.ini"))));
+        HostWindow again(m_engine, m_project);
+        QVERIFY(again.createTopLevel(QStringLiteral("Brivana"), kHostWindowLogical));
+        QCOMPARE(again.geometry(), lasciata);
+        QTRY_VERIFY(again.isVisible());
+        QCOMPARE(again.geometry(), lasciata);
+        QVERIFY(again.close());
     }
 
     void libraryWithoutTheInterfaceIsRefused()

@@ -121,7 +121,8 @@ void scrivi(QLineEdit* field, const QString& text)
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     for (const QChar c : text) {
-        if (c.unicode() < 0x100) {
+        // QTest's key clicks take ASCII only: an accented letter arrives as a typing method commits it.
+        if (c.unicode() < 0x80) {
             QTest::keyClick(field, c.toLatin1());
         } else {
             QInputMethodEvent ev;

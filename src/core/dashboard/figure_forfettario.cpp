@@ -28,7 +28,8 @@ PillolaLimite PillolaLimite::per(double ricavi, double limite)
         return {Livello::superato, QStringLiteral("Limite ") + l + QStringLiteral(" superato")};
     if (ricavi > 0.85 * limite)
         return {Livello::vicino, QStringLiteral("Vicino al limite ") + l};
-    return {Livello::sottoControllo, QStringLiteral("Tutto sotto controllo")};
+    // It speaks of the revenue limit only: beside overdue invoices "all under control" would mislead.
+    return {Livello::sottoControllo, QStringLiteral("Sotto il limite ") + l};
 }
 
 qint64 intero(double valore)

@@ -31,6 +31,7 @@ QString campo(const ValueMap& m, QStringView chiave)
 }
 
 const QString kSaldo = QStringLiteral("Saldo fattura n. ");
+const QString kFatturaN = QStringLiteral("Fattura n. ");
 
 } // namespace
 
@@ -169,8 +170,29 @@ void EditorFattura::applicaProposta(qint64 proposta)
     if (cambiato)
         return;
     numero = QString::number(proposta);
-    if (genere.tipo == u"fattura" && (note.isEmpty() || note.startsWith(u"Saldo fattura n.")))
-        note = kSaldo + numero;
+    if (genere.tipo == u"fattura" && (note.isEmpty() || notaAutomatica()))
+        note = notaPagamento();
+}
+
+QString EditorFattura::notaPagamento() const
+{
+    // "Saldo" is the last payment: an invoice paid in instalments says so instead.
+    const qsizetype n = termine == u"rate" ? rate().size() : 1;
+    if (n >= 2)
+        return kFatturaN + numero + QStringLiteral(", pagamento in ") + QString::number(n) + QStringLiteral(" rate");
+    return kSaldo + numero;
+}
+
+bool EditorFattura::notaAutomatica() const
+{
+    static const QRegularExpression rateRe(QStringLiteral("^Fattura n\\. \\S+, pagamento in \\d+ rate$"));
+    return note.startsWith(u"Saldo fattura n.") || rateRe.match(note).hasMatch();
+}
+
+void EditorFattura::seguiNotaPagamento()
+{
+    if (genere.tipo == u"fattura" && notaAutomatica())
+        note = notaPagamento();
 }
 
 std::optional<QString> EditorFattura::applicaRiservato(qint64 voluto, qint64 riservato)
@@ -179,8 +201,8 @@ std::optional<QString> EditorFattura::applicaRiservato(qint64 voluto, qint64 ris
     if (riservato == voluto)
         return std::nullopt;
     numero = QString::number(riservato);
-    if (genere.tipo == u"fattura" && note.startsWith(kSaldo))
-        note = kSaldo + numero;
+    if (genere.tipo == u"fattura" && notaAutomatica())
+        note = notaPagamento();
     return QStringLiteral("Il numero ") + QString::number(voluto)
            + QStringLiteral(" era già stato usato: questo documento prende il n. ") + numero + u'.';
 }
@@ -201,6 +223,7 @@ void EditorFattura::applicaDatiPagamento(const std::optional<ValueMap>& dati)
     const QString t = campo(*dati, u"termine");
     if (TerminiPagamento::termineNoto(t))
         termine = t;
+    seguiNotaPagamento();
 }
 
 void EditorFattura::applicaAttivitaDefault(const QString& id)

@@ -110,6 +110,13 @@ struct EditorFattura
     void applicaCliente(const ClienteAnagrafica& c);
     // A proposed number: fills the field unless the user changed it; "Saldo fattura n." notes follow it.
     void applicaProposta(qint64 proposta);
+    // The notes the editor writes itself: "Saldo fattura n. 12", or with two or more
+    // instalments "Fattura n. 12, pagamento in 3 rate".
+    QString notaPagamento() const;
+    // The notes are still ones the editor wrote (either form, any number).
+    bool notaAutomatica() const;
+    // After the number or the instalments changed: notes the editor wrote follow them.
+    void seguiNotaPagamento();
     // The reserved number; gives the snack when it differs from the typed one.
     std::optional<QString> applicaRiservato(qint64 voluto, qint64 riservato);
     void applicaDatiPagamento(const std::optional<ValueMap>& dati);

@@ -147,7 +147,14 @@ bool VistaDocumento::mostraTrasforma(bool sparito) const
 
 bool VistaDocumento::mostraBloccoFirma(bool sparito) const
 {
-    return !nonTrasmessa() && !convertito() && !sparito && payload().has_value();
+    if (nonTrasmessa() || sparito || !payload())
+        return false;
+    // Once converted there is nothing left to ask for, but a signature given stays on record.
+    if (convertito()) {
+        const Value& firma = m_doc.value(u"firma");
+        return firma.isMap() && tono(firma.toMap().value(u"stato").toString()) == ToniFirma::firmato;
+    }
+    return true;
 }
 
 QString VistaDocumento::domandaElimina() const

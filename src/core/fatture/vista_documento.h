@@ -49,6 +49,7 @@ public:
     bool mostraModifica(bool sparito = false) const;
     bool mostraElimina() const;
     bool mostraTrasforma(bool sparito = false) const;
+    // The e-signature block; once converted, only the box of a signature given (no actions in it).
     bool mostraBloccoFirma(bool sparito = false) const;
     QString domandaElimina() const;
     QString faiFirmare() const;

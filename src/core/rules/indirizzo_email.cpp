@@ -11,7 +11,7 @@ bool indirizzoEmailValido(const QString& indirizzo)
             ch == u':' || ch == u'[' || ch == u']' || ch == u'\\')
             return false;
     const QStringList parti = indirizzo.split(u'@');
-    if (parti.size() != 2 || parti[0].isEmpty())
+    if (parti.size() != 2 || parti[0].isEmpty() || parteLocaleNonAscii(indirizzo))
         return false;
     const QStringList etichette = parti[1].split(u'.');
     if (etichette.size() < 2)
@@ -21,4 +21,13 @@ bool indirizzoEmailValido(const QString& indirizzo)
             return false;
     // An international domain must have its ASCII form, the one a header carries.
     return !QUrl::toAce(parti[1]).isEmpty();
+}
+
+bool parteLocaleNonAscii(const QString& indirizzo)
+{
+    const qsizetype at = indirizzo.lastIndexOf(u'@');
+    for (qsizetype i = 0; i < at; ++i)
+        if (indirizzo.at(i).unicode() >= 0x80)
+            return true;
+    return false;
 }

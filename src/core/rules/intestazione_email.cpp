@@ -37,9 +37,30 @@ QList<QByteArray> intestazioneParole(const QString& valore, qsizetype primo)
     return out;
 }
 
-// A word a display name may carry as it is: ASCII letters, digits and the atom's own signs.
-bool intestazioneAtomo(const QString& parola)
+// Line breaks and tabs become one blank, every other control character goes:
+// inside an encoded word a reader would still show them, or stop at a NUL.
+QString intestazioneSenzaControlli(const QString& valore)
 {
+    QString out;
+    out.reserve(valore.size());
+    for (const QChar c : valore) {
+        if (c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0x2028) || c == QChar(0x2029)) {
+            if (!out.endsWith(u' '))
+                out += u' ';
+        } else if (c.category() != QChar::Other_Control) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A word a display name may carry as it is: ASCII letters, digits and the atom's
+// own signs, short enough for a folded line, and never something a reader would
+// take for an encoded word and decode.
+bool intestazioneAtomo(const QString& parola, qsizetype spazio)
+{
+    if (parola.size() > spazio || parola.contains(QLatin1String("=?")))
+        return false;
     static const QByteArray segni("!#$%&'*+-/=?^_`{|}~");
     for (const QChar c : parola) {
         const char16_t u = c.unicode();
@@ -64,7 +85,8 @@ namespace IntestazioneEmail {
 QByteArray testo(QByteArrayView nome, const QString& valore)
 {
     const QByteArray testa = nome.toByteArray() + ':';
-    return intestazionePiega(testa, intestazioneParole(valore, kRigaMassima - testa.size() - 1)) + "\r\n";
+    return intestazionePiega(testa, intestazioneParole(intestazioneSenzaControlli(valore), kRigaMassima - testa.size() - 1)) +
+           "\r\n";
 }
 
 QByteArray indirizzo(QByteArrayView nome, const QString& visualizzato, const QString& indirizzo)
@@ -74,7 +96,7 @@ QByteArray indirizzo(QByteArrayView nome, const QString& visualizzato, const QSt
     // Plain words stay plain; each run of the others is one encoded word where
     // it fits, so the blanks between words read the same in every reader.
     static const QRegularExpression spazi(QStringLiteral("\\s+"));
-    const QStringList parole = visualizzato.split(spazi, Qt::SkipEmptyParts);
+    const QStringList parole = intestazioneSenzaControlli(visualizzato).split(spazi, Qt::SkipEmptyParts);
     QList<QByteArray> pezzi;
     QStringList corsa;
     auto chiudiCorsa = [&] {
@@ -95,7 +117,7 @@ QByteArray indirizzo(QByteArrayView nome, const QString& visualizzato, const QSt
         corsa.clear();
     };
     for (const QString& p : parole) {
-        if (intestazioneAtomo(p)) {
+        if (intestazioneAtomo(p, kRigaMassima - testa.size() - 1)) {
             chiudiCorsa();
             pezzi.append(p.toLatin1());
         } else {

@@ -49,8 +49,10 @@ QCoro::Task<bool> confermaRimozione(QPointer<QWidget> contesto, bool latoCliente
                 + QStringLiteral(" e non potrete più scrivervi: la conversazione resta al cliente, tu non ci accedi "
                                  "più.\n\nPer ricominciare serve un nuovo invito da parte sua.");
     auto* dialogo = new BvDialog(contesto, titolo, testo);
-    dialogo->addAction(QStringLiteral("Annulla"), 0);
+    QPushButton* annulla = dialogo->addAction(QStringLiteral("Annulla"), 0);
     QPushButton* rimuovi = dialogo->addAction(QStringLiteral("Rimuovi"), 1);
+    // Enter must not remove anyone: only a click on "Rimuovi" does.
+    dialogo->setDefaultButton(annulla);
     // Destructive: the error red, its hover and press tinted red rather than pink.
     rimuovi->setObjectName(QStringLiteral("confermaRimozione"));
     rimuovi->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:hover { background: rgba(255,110,110,26); }"

@@ -34,6 +34,10 @@ DialogoInviaCliente::DialogoInviaCliente(QWidget* context, const QString& propos
     m_campo->setPlaceholderText(QStringLiteral("cliente@esempio.it"));
     m_campo->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     col->addWidget(m_campo);
+    m_errore = new BvLabel(QString(), {13, 600, BvColors::red});
+    m_errore->setObjectName(QStringLiteral("erroreEmail"));
+    m_errore->setWordWrap(true);
+    col->addWidget(m_errore);
 
     m_avviso = new BvRiquadro(QStringLiteral("warning_amber"), testoAvvisoPec(fiscale), BvColors::amber);
     m_avviso->setObjectName(QStringLiteral("avvisoPec"));
@@ -61,6 +65,11 @@ void DialogoInviaCliente::aggiorna()
     const bool pec = EmailCortesiaService::indirizzoPec(m_campo->text());
     m_avviso->setVisible(pec);
     m_invia->setText(pec ? QStringLiteral("Invia comunque") : QStringLiteral("Invia"));
+    // An address no mail server takes is refused here, where it is typed.
+    const std::optional<QString> errore = EmailCortesiaService::erroreAlCampo(m_campo->text());
+    m_errore->setText(errore.value_or(QString()));
+    m_errore->setVisible(errore.has_value());
+    m_invia->setEnabled(!errore);
 }
 
 QCoro::Task<std::optional<QString>> DialogoInviaCliente::chiedi(QWidget* context, QString proposto, bool fiscale)
@@ -88,6 +97,7 @@ QCoro::Task<> inviaEmailCortesia(QWidget* context, PayloadFattura payload, QStri
     };
     EmailCortesiaService& servizio = EmailCortesiaService::instance();
     if (!EmailCortesiaService::stradaEmail()) {
+        avvisa(EmailCortesiaService::motivoSalvataggio());
         const std::optional<QString> esito = co_await servizio.salva(payload, titolo, fiscale, stato, trasmessa);
         if (esito)
             avvisa(*esito);

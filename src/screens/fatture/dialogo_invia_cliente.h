@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 
+class BvLabel;
 class BvRiquadro;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,7 @@ public:
 
     QLineEdit* campo() const { return m_campo; }
     BvRiquadro* avvisoPec() const { return m_avviso; }
+    BvLabel* errore() const { return m_errore; }
     QPushButton* pulsanteInvia() const { return m_invia; }
     QPushButton* pulsanteAnnulla() const { return m_annulla; }
 
@@ -34,6 +36,7 @@ private:
     void aggiorna();
 
     QLineEdit* m_campo;
+    BvLabel* m_errore;
     BvRiquadro* m_avviso;
     QPushButton* m_annulla;
     QPushButton* m_invia;

@@ -188,7 +188,7 @@ QWidget* FatturaNuovaScreen::costruisci()
     ap.onBeneficiario = campo(&EditorFattura::beneficiario);
     ap.onIban = campo(&EditorFattura::iban);
     ap.onTermine = [this](const QString& v) { modifica().setTermine(v); };
-    ap.onNumeroRate = campo(&EditorFattura::numeroRate);
+    ap.onNumeroRate = [this](const QString& v) { modifica().setNumeroRate(v); };
     ap.onOgniGiorni = campo(&EditorFattura::ogniGiorni);
     ap.onFineMese = campo(&EditorFattura::fineMeseRate);
     ap.onGiaPagata = campo(&EditorFattura::giaPagata);

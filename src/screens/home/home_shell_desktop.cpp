@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "screens/centri_costo/avviso_voci_nuove.h"
+#include "screens/anagrafica/cliente_delegate.h"
 #include "screens/profilo/account_header.h"
 #include "screens/comuni/modifiche_non_salvate.h"
 #include "screens/home/aggiornamento_banner.h"
@@ -56,6 +57,14 @@ public:
         : m_radius(radius), m_from(from), m_to(to), m_icon(std::move(icon)), m_letter(std::move(letter))
     {
         setFixedSize(side, side);
+        setAccessibleName(m_letter);
+    }
+
+    void setLetter(const QString& letter)
+    {
+        m_letter = letter;
+        setAccessibleName(letter);
+        update();
     }
 
 protected:
@@ -222,7 +231,12 @@ QWidget* HomeShellDesktop::footer()
     col->setSpacing(12);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new Gemma(30, -1, BvColors::pink, BvColors::violet, {}, QStringLiteral("B")));
+    // The account's own initial, once its name is known.
+    auto* avatar = new Gemma(30, -1, BvColors::pink, BvColors::violet, {});
+    avatar->setObjectName(QStringLiteral("avatarAccount"));
+    connect(m_header, &AccountHeader::caricatoNome, avatar,
+            [avatar](const QString& nome) { avatar->setLetter(ClienteDelegate::iniziale(nome)); });
+    row->addWidget(avatar);
     auto* account = new BvLabel(QStringLiteral("Account"), {11.5, 600, BvColors::textDim()});
     account->setElided(true);
     row->addWidget(account, 1);

@@ -17,6 +17,7 @@
 #include "widgets/bv_label.h"
 #include "widgets/bv_lista_dipinta.h"
 #include "widgets/bv_occhiello.h"
+#include "widgets/bv_pagina_lista.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
 #include "widgets/glass_card.h"
@@ -51,7 +52,8 @@ EstrattoClienteScreen::EstrattoClienteScreen(ClienteAnagrafica cliente, bool inc
     }
     auto* colonna = new QWidget;
     m_corpo = new QVBoxLayout(colonna);
-    m_corpo->setContentsMargins(0, 0, 0, 24);
+    // In the clients' page the floating "Nuovo" stands over this pane's foot.
+    m_corpo->setContentsMargins(0, 0, 0, incorporato ? BvPaginaLista::kSpazioNuovo : 24);
     m_corpo->setSpacing(12);
     auto* scorre = new BvColonnaScorrevole(colonna, 640);
     scorre->setMargini(QMargins(20, 8, 20, 0));

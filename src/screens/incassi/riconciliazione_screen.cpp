@@ -1,5 +1,7 @@
 #include "screens/incassi/riconciliazione_screen.h"
 
+#include "core/money.h"
+
 #include "core/errors.h"
 #include "core/euro_format.h"
 #include "services/incassi/estratto_conto_da_file.h"
@@ -392,8 +394,13 @@ QCoro::Task<> RiconciliazioneScreen::abbinaManuale(int riga)
         for (const ScadenzaFattura& f : candidate) {
             if (!q.isEmpty() && !f.controparte.toLower().contains(q) && !f.numero.value_or(QString()).toLower().contains(q))
                 continue;
+            // What is still owed is what a movement can settle: a part-paid invoice shows its residual.
+            const double resta = f.residuo();
+            const QString importo = resta < f.totale - Money::kZeroTolerance
+                                        ? QStringLiteral("resta ") + euro2(resta) + QStringLiteral(" di ") + euro2(f.totale)
+                                        : euro2(f.totale);
             auto* item = new QListWidgetItem(etichettaFattura(f) + QStringLiteral("\nScad. ") + dataIt(f.scadenza) +
-                                             QStringLiteral("   ") + euro2(f.totale));
+                                             QStringLiteral("   ") + importo);
             item->setData(Qt::UserRole, f.id);
             lista->addItem(item);
         }

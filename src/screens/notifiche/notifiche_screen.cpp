@@ -106,8 +106,7 @@ NotificheScreen::NotificheScreen(QWidget* parent) : QWidget(parent)
     m_stati->addWidget(m_elenco);
     v->addWidget(stati, 1);
     v->addWidget(new BvFascia(BvIcon("info"),
-                              QStringLiteral("Su computer gli avvisi compaiono qui nella campanella. Le notifiche di "
-                                             "sistema arrivano su iPhone e Android."),
+                              QStringLiteral("Gli avvisi compaiono qui e nella campanella, mentre Brivana è aperta."),
                               BvColors::indigo));
 
     auto* pagina = new QWidget;

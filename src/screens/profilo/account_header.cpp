@@ -88,6 +88,7 @@ void AccountHeader::mostra(const Intestazione& dati)
 {
     m_dati = dati;
     m_caricato = true;
+    Q_EMIT caricatoNome(dati.nome);
     if (dati.nome.isEmpty() && dati.codiceCliente.isEmpty())
         return;
     if (!dati.nome.isEmpty()) {

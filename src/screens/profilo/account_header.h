@@ -35,6 +35,10 @@ public:
     // The copy button of the row with `etichetta` ("SDI", "Codice Cliente"), or null.
     QWidget* copiaDi(const QString& etichetta) const;
 
+Q_SIGNALS:
+    // The account's name once loaded (empty when it has none).
+    void caricatoNome(const QString& nome);
+
 private:
     static QCoro::Task<> carica(QPointer<AccountHeader> header);
     void mostra(const Intestazione& dati);

@@ -61,9 +61,24 @@ bool EmailCortesiaService::indirizzoPec(const QString& indirizzo)
 
 std::optional<QString> EmailCortesiaService::motivoRifiuto(const QString& indirizzo)
 {
+    if (const std::optional<QString> campo = erroreAlCampo(indirizzo))
+        return campo;
     if (indirizzoEmailValido(indirizzo.trimmed()))
         return std::nullopt;
     return QStringLiteral("Inserisci un indirizzo email valido.");
+}
+
+std::optional<QString> EmailCortesiaService::erroreAlCampo(const QString& indirizzo)
+{
+    if (parteLocaleNonAscii(indirizzo.trimmed()))
+        return QStringLiteral("Prima della @ l'indirizzo non può avere lettere accentate o altri caratteri speciali: "
+                              "il server di posta non li accetta.");
+    return std::nullopt;
+}
+
+QString EmailCortesiaService::motivoSalvataggio()
+{
+    return QStringLiteral("L'invio per email non è attivo per il tuo account: salva il PDF e mandalo tu al cliente.");
 }
 
 QCoro::Task<IndirizzoProposto> EmailCortesiaService::indirizzoProposto(PayloadFattura payload)

@@ -27,6 +27,10 @@ public:
     static bool indirizzoPec(const QString& indirizzo);
     // "Inserisci un indirizzo email valido." for an address nothing can be sent to; none when it will do.
     static std::optional<QString> motivoRifiuto(const QString& indirizzo);
+    // What the field says while it is typed: only the faults worth naming before "Invia".
+    static std::optional<QString> erroreAlCampo(const QString& indirizzo);
+    // Why an account off the allow-list gets the save dialog instead of an e-mail.
+    static QString motivoSalvataggio();
 
     QCoro::Task<IndirizzoProposto> indirizzoProposto(PayloadFattura payload);
     // The message to show: "Email inviata a … ✓", or "Invio non riuscito: …" (refused addresses send nothing).

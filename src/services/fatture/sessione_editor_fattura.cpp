@@ -304,7 +304,19 @@ void SessioneEditorFattura::setMetodo(const QString& metodo)
 
 void SessioneEditorFattura::setTermine(const QString& termine)
 {
-    imposta(&EditorFattura::termine, termine.isEmpty() ? QStringLiteral("immediata") : termine);
+    const QString t = termine.isEmpty() ? QStringLiteral("immediata") : termine;
+    applica([t](EditorFattura& s) {
+        s.termine = t;
+        s.seguiNotaPagamento();
+    });
+}
+
+void SessioneEditorFattura::setNumeroRate(const QString& numero)
+{
+    applica([numero](EditorFattura& s) {
+        s.numeroRate = numero;
+        s.seguiNotaPagamento();
+    });
 }
 
 void SessioneEditorFattura::setAttivitaId(const QString& id)

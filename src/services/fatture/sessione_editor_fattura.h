@@ -55,7 +55,9 @@ public:
     void applica(const std::function<void(EditorFattura&)>& operazione);
     // An empty method is MP05, an empty term "immediata", an empty activity id none.
     void setMetodo(const QString& metodo);
+    // The term and the instalments' count; notes the editor wrote follow them.
     void setTermine(const QString& termine);
+    void setNumeroRate(const QString& numero);
     void setAttivitaId(const QString& id);
 
     // Actions.

@@ -104,7 +104,7 @@ private Q_SLOTS:
         QTest::newRow("over") << 85000.01 << 85000.0 << sopra << "Limite €85.000 superato";
         QTest::newRow("exactly the limit") << 85000.0 << 85000.0 << vicino << "Vicino al limite €85.000";
         QTest::newRow("just over 85%") << 72250.01 << 85000.0 << vicino << "Vicino al limite €85.000";
-        QTest::newRow("exactly 85%") << 72250.0 << 85000.0 << sotto << "Tutto sotto controllo";
+        QTest::newRow("exactly 85%") << 72250.0 << 85000.0 << sotto << "Sotto il limite €85.000";
         QTest::newRow("configured limit") << 90000.0 << 100000.0 << vicino << "Vicino al limite €100.000";
         QTest::newRow("configured limit passed") << 100500.0 << 100000.0 << sopra << "Limite €100.000 superato";
     }

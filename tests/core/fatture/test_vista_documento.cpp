@@ -124,6 +124,13 @@ void TestVistaDocumento::azioni_data()
     const ValueMap fattura = conPayload(documento({{"tipo", "fattura_non_trasmessa"}}));
     QTest::newRow("aperto") << aperto << false << true << true << true << true;
     QTest::newRow("convertito") << convertito << false << false << false << false << false;
+    // A signature given stays on record after the conversion; one only asked for does not.
+    ValueMap firmato = convertito;
+    firmato.insert(QStringLiteral("firma"), ValueMap{{"stato", "firmato"}});
+    QTest::newRow("convertito firmato") << firmato << false << false << false << false << true;
+    ValueMap inAttesa = convertito;
+    inAttesa.insert(QStringLiteral("firma"), ValueMap{{"stato", "in_attesa"}});
+    QTest::newRow("convertito in attesa") << inAttesa << false << false << false << false << false;
     QTest::newRow("senza payload") << senzaPayload << false << false << true << true << false;
     QTest::newRow("non trasmessa") << fattura << false << true << true << true << false;
     // Gone after a conversion: no second e-invoice, no edit that would write a stub back.

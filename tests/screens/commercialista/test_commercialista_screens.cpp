@@ -202,6 +202,13 @@ private slots:
         BvDialog* dialogo = nullptr;
         QTRY_VERIFY((dialogo = TestUi::overlay<BvDialog>(w())) != nullptr);
         QCOMPARE(dialogo->title(), QStringLiteral("Rimuovere il commercialista?"));
+        // Enter answers "Annulla": the destructive answer takes a click.
+        QCOMPARE(dialogo->defaultButton(), TestUi::pulsante(dialogo, QStringLiteral("Annulla")));
+        QTest::keyClick(dialogo, Qt::Key_Return);
+        QTRY_VERIFY(TestUi::overlay<BvDialog>(w()) == nullptr);
+        QCOMPARE(fx.backend.proxy->count("rimuoviCommercialista"), 0);
+        TestUi::clic(revoca->rimuovi());
+        QTRY_VERIFY((dialogo = TestUi::overlay<BvDialog>(w())) != nullptr);
         TestUi::clic(TestUi::pulsante(dialogo, QStringLiteral("Annulla")));
         QTRY_VERIFY(TestUi::overlay<BvDialog>(w()) == nullptr);
         QCOMPARE(fx.backend.proxy->count("rimuoviCommercialista"), 0);

@@ -535,7 +535,11 @@ private slots:
         QVERIFY(!d->pulsante(QStringLiteral("Trasforma in fattura elettronica")));
         // The page shows what it read a moment after the read ends.
         QTRY_VERIFY_WITH_TIMEOUT(testo(d, QStringLiteral("Convertito → fatt. ") + numero), kAttesa);
-        QVERIFY(!d->bloccoFirma());
+        // The signature given stays on record, with nothing left to ask for.
+        QVERIFY(d->bloccoFirma());
+        QVERIFY(d->bloccoFirma()->testo().startsWith(QStringLiteral("Firmato dal cliente il ")));
+        QVERIFY(!d->bloccoFirma()->faiFirmare() && !d->bloccoFirma()->haGiaFirmato() &&
+                !d->bloccoFirma()->richiediDiNuovo());
 
         // A detail still holding the map from before reads it again and opens no editor.
         auto* vecchio = mostra(new DocumentoDettaglioScreen(vecchia, false));

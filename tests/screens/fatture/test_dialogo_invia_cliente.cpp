@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 #include "screens/fatture/dialogo_invia_cliente.h"
 #include "services/fatture/fattura_pdf_service.h"
+#include "services/fatture/email_cortesia_service.h"
+#include "widgets/bv_label.h"
 #include "widgets/bv_riquadro.h"
 
 #include <QDir>
@@ -108,6 +110,29 @@ private Q_SLOTS:
         QCOMPARE(d->pulsanteInvia()->text(), pec ? QStringLiteral("Invia comunque") : QStringLiteral("Invia"));
         TestUi::clic(d->pulsanteAnnulla());
         QCOMPARE(TestWait::waitFor(std::move(risposta)), std::optional<QString>());
+    }
+
+    // An accented local part is refused where it is typed, and the refusal goes once it is corrected.
+    void parteLocaleAccentataAlCampo()
+    {
+        auto risposta = DialogoInviaCliente::chiedi(f.finestra(), QString(), true);
+        DialogoInviaCliente* d = dialogo();
+        QVERIFY(d);
+        QVERIFY(!d->errore()->isVisible());
+        TestUi::scrivi(d->campo(), QStringLiteral("mariò@example.it"));
+        QVERIFY(d->errore()->isVisible());
+        QCOMPARE(d->errore()->text(), *EmailCortesiaService::erroreAlCampo(QStringLiteral("mariò@example.it")));
+        QVERIFY(d->errore()->text().contains(QStringLiteral("lettere accentate")));
+        QVERIFY(!d->pulsanteInvia()->isEnabled());
+        // The label stands right under the field, not elsewhere in the dialog.
+        const QPoint campo = d->campo()->mapTo(d, QPoint(0, d->campo()->height()));
+        const QPoint errore = d->errore()->mapTo(d, QPoint(0, 0));
+        QVERIFY2(errore.y() >= campo.y() && errore.y() - campo.y() < 24, qPrintable(QString::number(errore.y() - campo.y())));
+        TestUi::scrivi(d->campo(), QStringLiteral("mario@example.it"));
+        QVERIFY(!d->errore()->isVisible());
+        QVERIFY(d->pulsanteInvia()->isEnabled());
+        TestUi::clic(d->pulsanteInvia());
+        QCOMPARE(TestWait::waitFor(std::move(risposta)), std::optional<QString>(QStringLiteral("mario@example.it")));
     }
 
     void pecPropostaApreConLAvviso_data()
@@ -226,6 +251,8 @@ private Q_SLOTS:
         TestWait::waitFor(inviaEmailCortesia(f.finestra(), payloadCliente(), QStringLiteral("FATTURA"), true,
                                              QStringLiteral("https://firma.example/x")));
         QVERIFY(!dialogo());
+        // The user is told why a save dialog opens rather than an e-mail.
+        QCOMPARE(TestUi::snack(f.finestra()), EmailCortesiaService::motivoSalvataggio());
         QCOMPARE(m_dialoghi->suggestedNames, QStringList{QStringLiteral("FATTURA_12_A.pdf")});
         QFile pdf(file);
         QVERIFY(pdf.open(QIODevice::ReadOnly));

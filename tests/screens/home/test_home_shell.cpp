@@ -202,6 +202,10 @@ private Q_SLOTS:
         AccountHeader* header = shell->header();
         QTRY_VERIFY(header->caricato());
         QCOMPARE(header->nome(), QStringLiteral("Studio Rossi"));
+        // The avatar beside "Esci" shows this account's initial.
+        QWidget* avatar = shell->findChild<QWidget*>(QStringLiteral("avatarAccount"));
+        QVERIFY(avatar);
+        QCOMPARE(avatar->accessibleName(), QStringLiteral("S"));
         QVERIFY2(header->codiceCliente().startsWith(QStringLiteral("BRV-")), qPrintable(header->codiceCliente()));
         QCOMPARE(proxy().count("/assegnaCodiceCliente"), 1);
         QVERIFY(TestUi::testo(header, QStringLiteral("PIC7CPS")));

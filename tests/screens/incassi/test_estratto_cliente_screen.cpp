@@ -3,18 +3,25 @@
 #include "support/screens_fixture.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
+#include "support/wait_for.h"
 #include "testi_visibili.h"
 
 #include "core/estratto_cliente.h"
 #include "core/euro_format.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "screens/anagrafica/anagrafica_clienti_screen.h"
 #include "screens/incassi/estratto_cliente_screen.h"
+#include "services/anagrafica/anagrafica_service.h"
+#include "widgets/adaptive_two_pane.h"
+#include "widgets/bv_colonna_scorrevole.h"
 #include "screens/incassi/estratto_fatture_model.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_label.h"
 
 #include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace TestUi;
@@ -177,6 +184,42 @@ private slots:
         QVERIFY(testi(sheet).contains(QStringLiteral("Sollecita il pagamento")));
         sheet->done(BvOverlay::kDismissed);
         QTRY_VERIFY(!overlay<BvSheet>(s));
+    }
+
+    // In the clients' page at the default size, the statement scrolled to its end shows its last
+    // amount clear of the floating "Nuovo".
+    void ultimaRigaLiberaDalNuovo()
+    {
+        const ValueMap rossi = cessionario(QStringLiteral("01234567890"), {});
+        for (int i = 1; i <= 12; ++i)
+            emessa(QStringLiteral("f%1").arg(i), QString::number(i), 100.0 * i, 10 - i, rossi);
+        TestWait::waitFor(AnagraficaService::instance().salvaCliente(cliente(QStringLiteral("01234567890"), {})));
+        auto* clienti = new AnagraficaClientiScreen(false);
+        m_window = finestra(clienti, QSize(1280, 720));
+        QTRY_VERIFY_WITH_TIMEOUT(clienti->caricato(), 20000);
+        EstrattoClienteScreen* s = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((s = qobject_cast<EstrattoClienteScreen*>(clienti->pannelli()->secondary())) &&
+                                     s->caricato(),
+                                 20000);
+        settle();
+        QPushButton* nuovo = clienti->bottoneNuovo();
+        QVERIFY(nuovo && nuovo->isVisible());
+        auto* scorre = s->findChild<BvColonnaScorrevole*>();
+        QVERIFY(scorre);
+        QTRY_VERIFY(scorre->verticalScrollBar()->maximum() > 0);
+        scorre->verticalScrollBar()->setValue(scorre->verticalScrollBar()->maximum());
+        settle();
+        QListView* lista = s->findChild<QListView*>(QStringLiteral("fattureEstratto"));
+        QVERIFY(lista);
+        const QModelIndex ultima = lista->model()->index(lista->model()->rowCount() - 1, 0);
+        const QRect riga = lista->visualRect(ultima);
+        const QRect sulPannello(lista->viewport()->mapTo(clienti, riga.topLeft()), riga.size());
+        const QRect bottone(nuovo->mapTo(clienti, QPoint(0, 0)), nuovo->size());
+        QVERIFY2(!sulPannello.intersects(bottone),
+                 qPrintable(QStringLiteral("last row %1,%2 %3x%4 under the button at %5,%6")
+                                .arg(sulPannello.x()).arg(sulPannello.y()).arg(sulPannello.width())
+                                .arg(sulPannello.height()).arg(bottone.x()).arg(bottone.y())));
+        QVERIFY(screenshot(clienti, QStringLiteral("estratto_cliente_fondo_nuovo")));
     }
 
     void senzaDati()

@@ -5,6 +5,7 @@
 #include "support/service_test.h"
 #include "support/ui_test.h"
 
+#include "core/euro_format.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
 #include "screens/incassi/riconciliazione_screen.h"
@@ -30,9 +31,12 @@ QString registroPath()
     return QStringLiteral("users/") + uidCorrente() + QStringLiteral("/fatture");
 }
 
-void voce(const QString& id, bool emessa, const QString& nome, const QString& numero, double totale, const QDate& data)
+void voce(const QString& id, bool emessa, const QString& nome, const QString& numero, double totale, const QDate& data,
+          double acconto = 0)
 {
     ValueMap m;
+    if (acconto > 0)
+        m.append(QStringLiteral("acconti"), ValueList{ValueMap{{"importo", acconto}, {"data", data.startOfDay()}}});
     m.append(QStringLiteral("data"), data.startOfDay());
     m.append(QStringLiteral("imponibile"), totale);
     m.append(QStringLiteral("iva"), 0.0);
@@ -112,8 +116,8 @@ private slots:
         const int anno = QDate::currentDate().year() - 1;
         voce(QStringLiteral("em_1"), true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 1220.02,
              QDate(anno, 12, 1));
-        voce(QStringLiteral("em_2"), true, QStringLiteral("Panificio Rossi"), QStringLiteral("13"), 305,
-             QDate(anno, 11, 1));
+        voce(QStringLiteral("em_2"), true, QStringLiteral("Panificio Rossi"), QStringLiteral("13"), 542,
+             QDate(anno, 11, 1), 249.32);
         voce(QStringLiteral("ric_1"), false, QStringLiteral("Tipografia Verdi"), QStringLiteral("A-77"), 610,
              QDate(anno, 12, 3));
         m_dialogs->openAnswers << estratto("!Type:Bank\nD12/28/" + QByteArray::number(anno % 100) +
@@ -186,6 +190,9 @@ private slots:
         QVERIFY(d);
         auto* lista = d->findChild<QListWidget*>(QStringLiteral("candidateAbbina"));
         QCOMPARE(lista->count(), 1);
+        // A part-paid invoice offers what is left of it, its total beside.
+        QVERIFY2(lista->item(0)->text().endsWith(QStringLiteral("resta ") + euro2(292.68) + QStringLiteral(" di ") + euro2(542)),
+                 qPrintable(lista->item(0)->text()));
         QVERIFY(screenshot(m_screen, QStringLiteral("riconciliazione_abbina")));
         clic(lista->viewport(), lista->visualItemRect(lista->item(0)).center());
         QTRY_VERIFY(m_screen->righe().at(2).manuale());

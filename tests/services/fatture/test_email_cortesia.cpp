@@ -40,11 +40,15 @@ ValueMap ecTestLeggiEml(const QString& path)
     const QString script = QStringLiteral(
         "import email, json, sys\n"
         "from email import policy\n"
+        "from email.header import decode_header, make_header\n"
+        "raw = email.message_from_binary_file(open(sys.argv[1], 'rb'))\n"
         "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)\n"
         "att = [p for p in m.iter_attachments()]\n"
         "body = m.get_body(preferencelist=('plain',))\n"
         "f = m['From'].addresses[0]\n"
-        "print(json.dumps({'from': str(m['From']), 'to': str(m['To']), 'subject': str(m['Subject']),\n"
+        "hs = {k: str(v) for k, v in m.items()}\n"
+        "print(json.dumps({'headers': hs, 'fromRfc2047': str(make_header(decode_header(raw['From']))),\n"
+        " 'from': str(m['From']), 'to': str(m['To']), 'subject': str(m['Subject']),\n"
         " 'fromName': f.display_name, 'fromAddr': f.addr_spec,\n"
         " 'text': body.get_content() if body else '', 'defects': len(m.defects),\n"
         " 'attachments': [{'type': a.get_content_type(), 'name': a.get_filename(),\n"
@@ -109,53 +113,80 @@ private Q_SLOTS:
     void refusedAddressesSendNothing_data()
     {
         QTest::addColumn<QString>("indirizzo");
-        QTest::newRow("empty") << "";
-        QTest::newRow("at sign alone") << "@";
-        QTest::newRow("no local part") << "@officinegallo.it";
-        QTest::newRow("undotted domain") << "mario@localhost";
-        QTest::newRow("empty label") << "mario@officinegallo..it";
-        QTest::newRow("two at signs") << "mario@@officinegallo.it";
-        QTest::newRow("inner blank") << "mario rossi@officinegallo.it";
-        QTest::newRow("comma list") << "a@officinegallo.it,b@officinegallo.it";
-        QTest::newRow("semicolon list") << "a@officinegallo.it;b@officinegallo.it";
-        QTest::newRow("header injection") << "a@officinegallo.it\r\nBcc: x@altrove.it";
-        QTest::newRow("comment") << "boss@alfabeta.it(cc)";
-        QTest::newRow("group") << "lista:a@alfabeta.it";
-        QTest::newRow("route") << "@relay.it:a@alfabeta.it";
-        QTest::newRow("domain literal") << "a@[10.0.0.1]";
+        QTest::addColumn<QString>("motivo");
+        const QString valido = QStringLiteral("Inserisci un indirizzo email valido.");
+        QTest::newRow("empty") << "" << valido;
+        QTest::newRow("at sign alone") << "@" << valido;
+        QTest::newRow("no local part") << "@officinegallo.it" << valido;
+        QTest::newRow("undotted domain") << "mario@localhost" << valido;
+        QTest::newRow("empty label") << "mario@officinegallo..it" << valido;
+        QTest::newRow("two at signs") << "mario@@officinegallo.it" << valido;
+        QTest::newRow("inner blank") << "mario rossi@officinegallo.it" << valido;
+        QTest::newRow("comma list") << "a@officinegallo.it,b@officinegallo.it" << valido;
+        QTest::newRow("semicolon list") << "a@officinegallo.it;b@officinegallo.it" << valido;
+        QTest::newRow("header injection") << "a@officinegallo.it\r\nBcc: x@altrove.it" << valido;
+        QTest::newRow("comment") << "boss@alfabeta.it(cc)" << valido;
+        QTest::newRow("group") << "lista:a@alfabeta.it" << valido;
+        QTest::newRow("route") << "@relay.it:a@alfabeta.it" << valido;
+        QTest::newRow("domain literal") << "a@[10.0.0.1]" << valido;
+        // No relay on the way is assumed to take SMTPUTF8: an accented local part is said by name.
+        QTest::newRow("accented local part") << "mariò@example.it"
+                                             << *EmailCortesiaService::erroreAlCampo(QStringLiteral("mariò@example.it"));
     }
 
     void headersFollowTheMailRules_data()
     {
         QTest::addColumn<QString>("mittente");
         QTest::addColumn<QString>("titolo");
+        QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("indirizzo");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("inTesto");
+        QTest::addColumn<QString>("nomeLetto"); // the sender's name as a reader shows it
+        QTest::addColumn<QString>("oggetto");   // the whole subject as a reader shows it
         const QString lungo = QStringLiteral("Società Cooperativa Agricola Caffè Nicolò & Figli — Produzione, "
                                              "Torrefazione e Distribuzione Ùnica s.c.a r.l. 🍋");
         QTest::newRow("long accented sender")
-            << lungo << "FATTURA" << "a@officinegallo.it" << "a@officinegallo.it"
-            << "la fattura elettronica le arriva";
-        QTest::newRow("empty sender name") << "" << "FATTURA" << "a@officinegallo.it" << "a@officinegallo.it"
-                                           << "Cordiali";
+            << lungo << "FATTURA" << "12/A" << "a@officinegallo.it" << "a@officinegallo.it"
+            << "la fattura elettronica le arriva" << lungo << QStringLiteral("Fattura n. 12/A — ") + lungo;
+        QTest::newRow("empty sender name") << "" << "FATTURA" << "12/A" << "a@officinegallo.it" << "a@officinegallo.it"
+                                           << "Cordiali" << "" << "Fattura n. 12/A";
         QTest::newRow("international domain")
-            << "Studio Lunari" << "FATTURA" << "mario@caffè-nicolò.it" << "mario@xn--caff-nicol-26a0k.it" << "Gentile";
-        QTest::newRow("credit note") << "Studio Lunari" << "NOTA DI CREDITO" << "a@officinegallo.it"
-                                     << "a@officinegallo.it" << "la nota di credito elettronica le arriva";
+            << "Studio Lunari" << "FATTURA" << "12/A" << "mario@caffè-nicolò.it" << "mario@xn--caff-nicol-26a0k.it"
+            << "Gentile" << "Studio Lunari" << "Fattura n. 12/A — Studio Lunari";
+        QTest::newRow("credit note") << "Studio Lunari" << "NOTA DI CREDITO" << "12/A" << "a@officinegallo.it"
+                                     << "a@officinegallo.it" << "la nota di credito elettronica le arriva"
+                                     << "Studio Lunari" << "Nota di credito n. 12/A — Studio Lunari";
+        // Line breaks become blanks, every other control character goes.
+        QTest::newRow("control characters")
+            << QStringLiteral("Studio\r\nBcc: x@altrove.it\tLunari") << QStringLiteral("FATTURA\r\nX-Spam: 1")
+            << QString::fromUtf16(u"12/A\u0007\u001b") << "a@officinegallo.it" << "a@officinegallo.it" << "Gentile"
+            << "Studio Bcc: x@altrove.it Lunari" << "Fattura x-spam: 1 n. 12/A — Studio Bcc: x@altrove.it Lunari";
+        const QString parola = QString(89, QLatin1Char('x'));
+        QTest::newRow("89-character word") << QStringLiteral("Studio ") + parola << "FATTURA" << "12/A"
+                                           << "a@officinegallo.it" << "a@officinegallo.it" << "Gentile"
+                                           << QStringLiteral("Studio ") + parola
+                                           << QStringLiteral("Fattura n. 12/A — Studio ") + parola;
+        QTest::newRow("name typed as an encoded word")
+            << "=?UTF-8?B?SGFja2Vk?=" << "FATTURA" << "12/A" << "a@officinegallo.it" << "a@officinegallo.it"
+            << "Gentile" << "=?UTF-8?B?SGFja2Vk?=" << "Fattura n. 12/A — =?UTF-8?B?SGFja2Vk?=";
     }
     void headersFollowTheMailRules()
     {
         QFETCH(QString, mittente);
         QFETCH(QString, titolo);
+        QFETCH(QString, numero);
         QFETCH(QString, indirizzo);
         QFETCH(QString, to);
         QFETCH(QString, inTesto);
+        QFETCH(QString, nomeLetto);
+        QFETCH(QString, oggetto);
         f.signUp();
         PayloadFattura p = ecTestPayload();
         ValueMap cedente = p.value(u"cedente").toMap();
         cedente.insert(QStringLiteral("denominazione"), mittente);
         p.insert(QStringLiteral("cedente"), cedente);
+        p.insert(QStringLiteral("numero"), numero);
         const QString esito = TestWait::waitFor(
             EmailCortesiaService::instance().invia(p, titolo, indirizzo, true, QString(), true, QString()));
         QVERIFY2(esito.startsWith(QStringLiteral("Email inviata")), qPrintable(esito));
@@ -166,13 +197,13 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray grezzo = file.readAll();
         const QByteArray intestazioni = grezzo.left(grezzo.indexOf("\r\n\r\n"));
-        static const QRegularExpression parola(QStringLiteral("=\\?[^?]+\\?[BbQq]\\?[^?]*\\?="));
+        static const QRegularExpression parolaCodificata(QStringLiteral("=\\?[^?]+\\?[BbQq]\\?[^?]*\\?="));
         for (const QByteArray& riga : intestazioni.split('\n')) {
             const QString r = QString::fromUtf8(riga).chopped(riga.endsWith('\r') ? 1 : 0);
             QVERIFY2(r.size() <= 78, qPrintable(r));
             for (char c : riga)
-                QVERIFY2(uchar(c) < 0x80, qPrintable(r));
-            for (auto it = parola.globalMatch(r); it.hasNext();) {
+                QVERIFY2(uchar(c) < 0x80 && (uchar(c) >= 0x20 || c == '\r'), qPrintable(r));
+            for (auto it = parolaCodificata.globalMatch(r); it.hasNext();) {
                 const QString w = it.next().captured();
                 QVERIFY2(w.size() <= 75, qPrintable(w));
                 QVERIFY2(!w.endsWith(QLatin1String("??=")), qPrintable(w));
@@ -180,22 +211,36 @@ private Q_SLOTS:
         }
         const ValueMap m = ecTestLeggiEml(path);
         QCOMPARE(m.value(u"defects").toInt(), 0);
-        QCOMPARE(m.value(u"fromName").toString(), mittente);
+        // Every header as the standard parser decodes it: no control character survives.
+        const ValueMap tutte = m.value(u"headers").toMap();
+        QVERIFY(tutte.size() >= 6);
+        for (const auto& [nome, valore] : tutte)
+            for (const QChar c : valore.toString())
+                QVERIFY2(c.category() != QChar::Other_Control, qPrintable(nome + QStringLiteral(": ") + valore.toString()));
+        // Decoded as RFC 2047 says, the blanks between adjacent encoded words dropped (the policy
+        // parser keeps them inside a display name, so a long word split over two would read parted).
+        QCOMPARE(m.value(u"fromRfc2047").toString(),
+                 nomeLetto.isEmpty() ? QStringLiteral("<noreply@brivana.local>")
+                                     : nomeLetto + QStringLiteral(" <noreply@brivana.local>"));
+        if (!nomeLetto.contains(QString(60, QLatin1Char('x'))))
+            QCOMPARE(m.value(u"fromName").toString(), nomeLetto);
         QCOMPARE(m.value(u"fromAddr").toString(), QStringLiteral("noreply@brivana.local"));
         QCOMPARE(m.value(u"to").toString(), to);
-        QVERIFY(m.value(u"subject").toString().endsWith(mittente.isEmpty() ? QStringLiteral("n. 12/A") : mittente));
+        QCOMPARE(m.value(u"subject").toString(), oggetto);
         const QString testo = m.value(u"text").toString();
         QVERIFY2(testo.contains(inTesto), qPrintable(testo));
         if (titolo != QLatin1String("FATTURA"))
             QVERIFY(!testo.contains(QStringLiteral("la fattura elettronica")));
     }
+
     void refusedAddressesSendNothing()
     {
         QFETCH(QString, indirizzo);
         f.signUp();
         const QString esito = TestWait::waitFor(EmailCortesiaService::instance().invia(
             ecTestPayload(), QStringLiteral("FATTURA"), indirizzo, true, QString(), true, QString()));
-        QCOMPARE(esito, QStringLiteral("Inserisci un indirizzo email valido."));
+        QFETCH(QString, motivo);
+        QCOMPARE(esito, motivo);
         // The backend refuses it on its own too.
         bool rifiutato = false;
         try {

@@ -653,6 +653,26 @@ private Q_SLOTS:
         QVERIFY(!s->stato().eliminaOrigine);
     }
 
+    // "Saldo" is the last payment: notes the editor wrote follow the instalments, the user's own stay.
+    void notesFollowTheInstalments()
+    {
+        utente(TipoSoggetto::forfettario);
+        auto s = apri(QStringLiteral("fattura"));
+        QCOMPARE(s->stato().note, QStringLiteral("Saldo fattura n. 1"));
+        s->setTermine(QStringLiteral("rate"));
+        QCOMPARE(s->stato().note, QStringLiteral("Fattura n. 1, pagamento in 3 rate"));
+        s->setNumeroRate(QStringLiteral("5"));
+        QCOMPARE(s->stato().note, QStringLiteral("Fattura n. 1, pagamento in 5 rate"));
+        s->setNumeroRate(QStringLiteral("1"));
+        QCOMPARE(s->stato().note, QStringLiteral("Saldo fattura n. 1"));
+        s->setNumeroRate(QStringLiteral("3"));
+        s->setTermine(QStringLiteral("immediata"));
+        QCOMPARE(s->stato().note, QStringLiteral("Saldo fattura n. 1"));
+        s->imposta(&EditorFattura::note, QStringLiteral("Pagamento alla consegna"));
+        s->setTermine(QStringLiteral("rate"));
+        QCOMPARE(s->stato().note, QStringLiteral("Pagamento alla consegna"));
+    }
+
     void anotherYearProposesItsNumber()
     {
         utente(TipoSoggetto::forfettario);
