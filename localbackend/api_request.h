@@ -19,6 +19,7 @@ struct ApiRequest
     QByteArray contentType;
     QByteArray authorization;
     QByteArray body;
+    QString clientAddress{}; // the peer's address, empty when driven directly
 
     // Decoded values of a query parameter, in order (repeated parameters included).
     QStringList queryValues(const QString& key) const;
