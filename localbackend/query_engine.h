@@ -43,6 +43,8 @@ public:
     QList<StoredDocument> runScan(const DocumentStore& store) const;
     // run() reads through the index.
     bool usesIndex(const DocumentStore& store) const;
+    // run() may read every document of the collection, told without the store.
+    bool mayReadWholeCollection() const;
 
 private:
     struct IndexPlan
@@ -51,8 +53,11 @@ private:
         bool whole = false;   // the collection in name order, no index
         bool verify = true;   // the filters are not all in the scan's bounds
     };
-    std::optional<IndexPlan> plan(const DocumentStore& store) const;
+    // Without a store, a plan that depends on what the collection holds is not made.
+    std::optional<IndexPlan> plan(const DocumentStore* store) const;
 
+    // The answer from every document of the collection, read one at a time.
+    void scan(const DocumentStore& store, const std::function<void(const StoredDocument&)>& take) const;
     bool matches(const Filter& f, const StoredDocument& doc) const;
     std::optional<Value> fieldValue(const StoredDocument& doc, const FieldPath& path) const;
     QList<Order> effectiveOrder() const;
