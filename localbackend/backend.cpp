@@ -142,7 +142,13 @@ ApiReply Backend::handle(const ApiRequest& request)
 
 bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> done)
 {
-    if (request.body.size() > maxBodyBytes)
+    static const QLatin1StringView identityPrefix("/identitytoolkit.googleapis.com/v1/accounts:");
+    // Only these may be slow: the others (a large commit) are not measured here,
+    // on the writing thread, outside their turn.
+    const bool candidate = request.encodedPath.startsWith(identityPrefix)
+                           || request.encodedPath.startsWith(u'/' + m->projectId + u'/')
+                           || (isRead(request) && request.method == "POST");
+    if (!candidate || request.body.size() > maxBodyBytes)
         return false;
     try {
         checkJsonSize(request);
@@ -154,7 +160,6 @@ bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> d
     std::function<Finish()> work;
     SlowWork* queue = &m->slow;
     int share = 0;
-    static const QLatin1StringView identityPrefix("/identitytoolkit.googleapis.com/v1/accounts:");
     if (request.encodedPath.startsWith(identityPrefix)) {
         const QString method = request.encodedPath.mid(identityPrefix.size());
         user = m->identity.slowUser(method, request);

@@ -3,6 +3,7 @@
 #include "localbackend/api_error.h"
 #include "localbackend/backend.h"
 #include "localbackend/reply_sender.h"
+#include "localbackend/write_turns.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -304,14 +305,26 @@ void HttpConnection::onReadyRead()
             const bool keep = m_reader.keepAlive();
             m_headBegun = false;
             m_answeredOnce = true;
+            // Whoever asks, by the credentials they send: a forged one only buys a quick refusal.
+            const QByteArray turnKey =
+                request.authorization.isEmpty() ? request.clientAddress.toUtf8() : request.authorization;
             if (m_offload.slow) {
                 m_waiting = true;
                 // The connection outlives the wait: only the front end's end takes it, after the workers.
-                const bool started = m_offload.slow(request, [this, head, keep](std::function<ApiReply()> finish) {
-                    QMetaObject::invokeMethod(
-                        this, [this, finish = std::move(finish), head, keep] { resume(finish, head, keep); },
-                        Qt::QueuedConnection);
-                });
+                // What is left of the answer is made here in its turn, as a write would be.
+                const bool started =
+                    m_offload.slow(request, [this, head, keep, turnKey](std::function<ApiReply()> finish) {
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, finish = std::move(finish), head, keep, turnKey] {
+                                if (!m_offload.turns) {
+                                    resume(finish, head, keep);
+                                    return;
+                                }
+                                m_offload.turns->add(turnKey, [this, finish, head, keep] { resume(finish, head, keep); });
+                            },
+                            Qt::QueuedConnection);
+                    });
                 if (started)
                     return;
                 m_waiting = false;
@@ -326,6 +339,15 @@ void HttpConnection::onReadyRead()
                             resume([&reply] { return reply; }, head, keep);
                         },
                         Qt::QueuedConnection);
+                });
+                return;
+            }
+            if (m_offload.turns) {
+                m_waiting = true;
+                m_offload.turns->add(turnKey, [this, request, head, keep] {
+                    // Made even when the client has gone meanwhile: a write it sent whole is done.
+                    const ApiReply reply = m_handler(request);
+                    resume([&reply] { return reply; }, head, keep);
                 });
                 return;
             }

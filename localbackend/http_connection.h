@@ -12,6 +12,7 @@ class Backend;
 class QTcpSocket;
 class QThreadPool;
 class ReplySender;
+class WriteTurns;
 
 // The requests a pool of threads may answer, and how; the others are answered
 // on the connection's thread. The connection reads its next request only once
@@ -26,6 +27,8 @@ struct HttpOffload
     std::function<bool(const ApiRequest&, std::function<void(std::function<ApiReply()>)>)> slow;
     // Writes the large answers off this thread; without it they go through the socket.
     ReplySender* sender = nullptr;
+    // Takes the requests answered on this thread in turns; without it each is answered at once.
+    WriteTurns* turns = nullptr;
 };
 
 // How long a connection may take over a request's head, from its first byte

@@ -17,6 +17,8 @@ HttpFrontEnd::HttpFrontEnd(Backend& backend, QObject* parent)
     m_offload.pool = &m_readers;
     m_sender = std::make_unique<ReplySender>(qBound(2, QThread::idealThreadCount() / 2, 4), m_timeouts.idleMs);
     m_offload.sender = m_sender.get();
+    m_turns = std::make_unique<WriteTurns>();
+    m_offload.turns = m_turns.get();
     m_offload.slow = [&backend](const ApiRequest& request, std::function<void(Backend::Finish)> done) {
         return backend.startSlow(request, std::move(done));
     };

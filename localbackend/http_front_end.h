@@ -2,6 +2,7 @@
 
 #include "localbackend/http_connection.h"
 #include "localbackend/reply_sender.h"
+#include "localbackend/write_turns.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -57,6 +58,7 @@ private:
     HttpConnection::Offload m_offload;
     // Before the connections, which are children, go: nothing calls back into them after.
     std::unique_ptr<ReplySender> m_sender;
+    std::unique_ptr<WriteTurns> m_turns;
     QTcpServer m_server;
     HttpTimeouts m_timeouts = HttpTimeouts::fromEnvironment();
     int m_open = 0;

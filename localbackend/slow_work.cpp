@@ -23,26 +23,15 @@ SlowWork::Start SlowWork::start(const QString& key, std::function<void()> job, i
         return Start::UserBusy;
     ++mine;
     ++m_jobs;
-    std::deque<std::function<void()>>& queue = m_queued[key];
-    if (queue.empty())
-        m_turns.push_back(key);
-    queue.push_back(std::move(job));
+    m_queued.push(key, std::move(job));
     pump();
     return Start::Started;
 }
 
 void SlowWork::pump()
 {
-    while (m_running < m_threads && !m_turns.empty()) {
-        const QString key = m_turns.front();
-        m_turns.pop_front();
-        const auto queue = m_queued.find(key);
-        std::function<void()> job = std::move(queue->front());
-        queue->pop_front();
-        if (queue->empty())
-            m_queued.erase(queue);
-        else
-            m_turns.push_back(key);
+    while (m_running < m_threads && !m_queued.empty()) {
+        auto [key, job] = m_queued.take();
         ++m_running;
         m_pool.start([this, key, job = std::move(job)] {
             try {
@@ -69,14 +58,11 @@ void SlowWork::stop()
 {
     {
         std::lock_guard lock(m_mutex);
-        for (auto it = m_queued.cbegin(); it != m_queued.cend(); ++it) {
-            const int dropped = int(it.value().size());
+        for (const auto& [key, dropped] : m_queued.clear()) {
             m_jobs -= dropped;
-            if ((m_perUser[it.key()] -= dropped) <= 0)
-                m_perUser.remove(it.key());
+            if ((m_perUser[key] -= dropped) <= 0)
+                m_perUser.remove(key);
         }
-        m_queued.clear();
-        m_turns.clear();
     }
     m_pool.waitForDone();
 }

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "localbackend/taking_turns.h"
+
 #include <QHash>
 #include <QString>
 #include <QThreadPool>
 
-#include <deque>
 #include <functional>
 #include <mutex>
 
 // The jobs too slow for the writing thread (text recognition, reading documents,
 // password hashing, the inbox sync, queries that read a whole collection): a few
 // threads of their own, a bounded queue, and a bounded share of it for each key
-// (an account, or the address of those not signed in yet). The keys take turns:
-// a free worker takes the oldest job of the next key in the round, so one key's
-// flood delays another's job by one job of each key at most, not by the flood.
+// (an account, or the address of those not signed in yet). The keys take turns,
+// so one key's flood delays another's job by one job of each key at most, not by the flood.
 class SlowWork
 {
 public:
@@ -41,6 +41,5 @@ private:
     int m_jobs = 0;
     int m_running = 0;
     QHash<QString, int> m_perUser;
-    QHash<QString, std::deque<std::function<void()>>> m_queued;
-    std::deque<QString> m_turns; // the keys with jobs queued, in the order of their turns
+    TakingTurns<QString, std::function<void()>> m_queued;
 };

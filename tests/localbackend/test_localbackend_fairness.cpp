@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -49,21 +50,32 @@ private:
     };
 
     std::unique_ptr<Pending> send(const QByteArray& method, const QString& path, const QByteArray& body,
-                                  const QString& idToken, const QHostAddress& from = QHostAddress::LocalHost) const
+                                  const QString& idToken, const QHostAddress& from = QHostAddress::LocalHost,
+                                  bool close = true) const
     {
         auto p = std::make_unique<Pending>();
         Pending* raw = p.get();
         connect(p->socket.get(), &QTcpSocket::readyRead, p->socket.get(), [raw] { raw->got += raw->socket->readAll(); });
-        p->clock.start();
         if (from != QHostAddress::LocalHost)
             p->socket->bind(from);
         p->socket->connectToHost(QHostAddress::LocalHost, m_backend.port());
-        QByteArray out = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+        sendAgain(*p, method, path, body, idToken, close);
+        return p;
+    }
+
+    // The next request on the same connection, kept open unless `close`.
+    static void sendAgain(Pending& p, const QByteArray& method, const QString& path, const QByteArray& body,
+                          const QString& idToken, bool close)
+    {
+        p.got.clear();
+        p.clock.start();
+        QByteArray out = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (close)
+            out += "Connection: close\r\n";
         if (!idToken.isEmpty())
             out += "Authorization: Bearer " + idToken.toUtf8() + "\r\n";
         out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-        p->socket->write(out);
-        return p;
+        p.socket->write(out);
     }
 
     static bool allDone(const std::vector<std::unique_ptr<Pending>>& all)
@@ -174,6 +186,68 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(allDone(flood), 120000);
         for (const auto& p : flood)
             QVERIFY2(p->status() == 200 || p->status() == 429, p->got.left(200).constData());
+    }
+
+    void anotherAccountsLargeCommitsLeaveWritesQuick()
+    {
+        const TestUser heavy = m_http->newUser();
+        const TestUser other = m_http->newUser();
+        // About 1.6 MB a commit.
+        ValueList writes;
+        for (int i = 0; i < 200; ++i) {
+            const QString name = m_http->documentName(QStringLiteral("users/%1/pesanti/p%2").arg(heavy.uid).arg(i));
+            writes << ValueMap{{"update", ValueMap{{"name", name}, {"fields", ValueMap{{"testo", Typed::str(QString(8000, u'y'))}}}}}};
+        }
+        const QByteArray commit = Json::write(ValueMap{{"writes", writes}});
+        QVERIFY(commit.size() > 1600 * 1000);
+        const QString commitPath = m_http->docs(QStringLiteral(":commit"));
+        constexpr int committers = 16;
+        constexpr int commitsEach = 6;
+        std::vector<std::unique_ptr<Pending>> commits;
+        std::vector<int> sent(committers, 1);
+        for (int c = 0; c < committers; ++c)
+            commits.push_back(send("POST", commitPath, commit, heavy.idToken));
+        // Each committer sends its next commit as soon as the last is answered.
+        const auto keepCommitting = [&] {
+            for (int c = 0; c < committers; ++c) {
+                if (commits[c]->done() && sent[c] < commitsEach) {
+                    QCOMPARE(commits[c]->status(), 200);
+                    commits[c] = send("POST", commitPath, commit, heavy.idToken);
+                    ++sent[c];
+                }
+            }
+        };
+        std::vector<qint64> times;
+        // The other user writes on one connection kept open, as the application does.
+        std::unique_ptr<Pending> write;
+        for (int i = 0; i < 60 && !(allDone(commits) && sent == std::vector<int>(committers, commitsEach)); ++i) {
+            const QByteArray body = Json::write(ValueMap{{"fields", ValueMap{{"n", Typed::integer(i)}}}});
+            const QString path = m_http->docs(QStringLiteral("users/%1/mie/d%2").arg(other.uid).arg(i));
+            if (write)
+                sendAgain(*write, "PATCH", path, body, other.idToken, false);
+            else
+                write = send("PATCH", path, body, other.idToken, QHostAddress::LocalHost, false);
+            QElapsedTimer clock;
+            clock.start();
+            while (!write->done() && clock.elapsed() < 30000) {
+                keepCommitting();
+                QTest::qWait(2);
+            }
+            QCOMPARE(write->status(), 200);
+            times.push_back(write->clock.elapsed());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT((keepCommitting(), allDone(commits) && sent == std::vector<int>(committers, commitsEach)),
+                                 120000);
+        std::sort(times.begin(), times.end());
+        const qint64 p99 = times[std::min(times.size() - 1, size_t(std::ceil(times.size() * 0.99)) - 1)];
+        qInfo().noquote() << QStringLiteral("%1 writes beside %2 commits of %3 MB: p99 %4 ms, slowest %5 ms")
+                                 .arg(times.size())
+                                 .arg(committers * commitsEach)
+                                 .arg(commit.size() / 1e6, 0, 'f', 2)
+                                 .arg(p99)
+                                 .arg(times.back());
+        QVERIFY(times.size() >= 10);
+        QVERIFY2(p99 < 500, qPrintable(QString::number(p99)));
     }
 
     void cleanupTestCase() { m_backend.stop(); }
