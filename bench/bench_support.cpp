@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include <openssl/evp.h>
+
 namespace {
 
 // Before the application exists: a chosen platform wins.
@@ -146,6 +148,22 @@ double residenteMb()
         if (riga.startsWith("VmRSS:"))
             return riga.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
+}
+
+QString yardstick()
+{
+    // Fixed work on one core, so that a figure can be set beside one of another machine.
+    const QByteArray dati(64 * 1024 * 1024, '\x5a');
+    QList<double> tempi;
+    for (int i = 0; i < 3; ++i) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int lunghezza = 0;
+        QElapsedTimer t;
+        t.start();
+        EVP_Digest(dati.constData(), size_t(dati.size()), digest, &lunghezza, EVP_sha256(), nullptr);
+        tempi << ms(t);
+    }
+    return QStringLiteral("SHA-256 of 64 MB through OpenSSL, median of 3: %1 ms").arg(cifra(mediana(tempi)));
 }
 
 } // namespace BancoMisure

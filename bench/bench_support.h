@@ -54,5 +54,8 @@ double ms(const QElapsedTimer& t);
 QString cifra(double ms);
 // This process's resident memory (VmRSS), in MB.
 double residenteMb();
+// The machine's yardstick, printed beside a bench's figures: the time of a fixed
+// single-core workload, with what it is.
+QString yardstick();
 
 } // namespace BancoMisure

@@ -63,7 +63,7 @@ struct Backend::Parts
     FunctionsApi functions;
     SlowWork slow;
     // Queries that read a whole collection, beside the reads of everyone else.
-    SlowWork wholeReads{2, 128, 32};
+    SlowWork wholeReads{2, 128, 128};
 };
 
 Backend::Backend(const QString& dataDir, const QString& projectId)

@@ -443,7 +443,7 @@ std::optional<StructuredQuery::IndexPlan> StructuredQuery::plan(const DocumentSt
     p.verify = !inBounds;
     // Arrays, maps and points share a key per kind: their order is the scan's to make.
     const bool reachesUnordered = !p.scan.high || quint8(p.scan.high->at(0)) >= TypedValue::firstUnorderedKey;
-    if (reachesUnordered && (!store || store->hasUnorderedKeys(m_collectionPath, p.scan.field)))
+    if (reachesUnordered && store && store->hasUnorderedKeys(m_collectionPath, p.scan.field))
         return std::nullopt;
     return p;
 }

@@ -43,7 +43,9 @@ public:
     QList<StoredDocument> runScan(const DocumentStore& store) const;
     // run() reads through the index.
     bool usesIndex(const DocumentStore& store) const;
-    // run() may read every document of the collection, told without the store.
+    // run() reads every document of the collection whatever it holds, told
+    // without the store (a field's values of a kind the index cannot order, which
+    // only the store knows of, are left aside).
     bool mayReadWholeCollection() const;
 
 private:
@@ -53,7 +55,7 @@ private:
         bool whole = false;   // the collection in name order, no index
         bool verify = true;   // the filters are not all in the scan's bounds
     };
-    // Without a store, a plan that depends on what the collection holds is not made.
+    // Without a store, as if no value of the field were of a kind the index cannot order.
     std::optional<IndexPlan> plan(const DocumentStore* store) const;
 
     // The answer from every document of the collection, read one at a time.
