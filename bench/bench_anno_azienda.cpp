@@ -10,8 +10,15 @@
 //                      [--schermo lista,dashboard,scadenzario,primanota]
 //   bench_anno_azienda --una <invoices> [--seme FILE] ...   one size in this process
 //                                                          (what the profilers run)
+//   bench_anno_azienda --una 10000 --cattura FILE            each screen opened once through
+//                                                          the recording proxy, and the requests
+//                                                          it sent written to FILE, the load
+//                                                          bench's fixture
 #include "metro.h"
 #include "bench_support.h"
+
+#include "core/json.h"
+#include "support/recording_proxy.h"
 
 #include "localbackend/seed/anno_azienda.h"
 #include "platform/clock.h"
@@ -25,6 +32,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -80,6 +88,7 @@ struct Opzioni
     int entroS = 600;
     QString schermo; // empty: all four; else keys separated by commas
     QString seme;    // --una: a seed file written before
+    QString cattura; // --una: where the requests of the screens are written
 
     bool misura(const Schermo& s) const { return schermo.isEmpty() || schermo.split(u',').contains(s.chiave); }
 };
@@ -136,6 +145,47 @@ QString tempo(double ms)
                     : cifra(ms) + QStringLiteral(" ms");
 }
 
+// Each screen opened once, the client going through the recording proxy: the
+// document reads and queries each sent, without their credentials, for the load bench.
+int cattura(BancoProva& banco, int fatture, const Opzioni& o)
+{
+    QTextStream& out = banco.out();
+    banco.fixture().clock->setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
+    banco.accedi(QString::fromLatin1(AnnoAzienda::kEmail), QString::fromLatin1(AnnoAzienda::kPassword));
+    RecordingProxy& proxy = *banco.fixture().proxy;
+    ValueList schermate;
+    for (const Schermo& s : schermi()) {
+        if (!o.misura(s))
+            continue;
+        proxy.waitIdle();
+        const qsizetype da = proxy.requests.size();
+        std::unique_ptr<QWidget> finestra;
+        const double t = BancoAnno::apri(s, finestra, o.entroS * 1000);
+        proxy.waitIdle();
+        finestra.reset();
+        ValueList richieste;
+        for (qsizetype i = da; i < proxy.requests.size(); ++i) {
+            const RecordingProxy::Request& r = proxy.requests.at(i);
+            if (!r.target.startsWith("/v1/projects/"))
+                continue;
+            richieste << ValueMap{{"method", QString::fromLatin1(r.method)},
+                                  {"target", QString::fromUtf8(r.target)},
+                                  {"body", QString::fromUtf8(r.body)}};
+        }
+        out << "  " << s.nome << ": " << richieste.size() << " requests (opened in " << tempo(t) << ")" << Qt::endl;
+        schermate << ValueMap{{"chiave", s.chiave}, {"nome", s.nome}, {"richieste", richieste}};
+    }
+    QFile file(o.cattura);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        out << "cannot write " << o.cattura << Qt::endl;
+        return 1;
+    }
+    file.write(Json::write(ValueMap{{"fatture", qint64(fatture)}, {"schermate", schermate}}));
+    file.write("\n");
+    banco.esci();
+    return 0;
+}
+
 // One size in this process: the year written and loaded, the memory with the screens
 // opened one after another and kept open, then each screen's own runs.
 int una(BancoProva& banco, int fatture, const Opzioni& o)
@@ -155,6 +205,8 @@ int una(BancoProva& banco, int fatture, const Opzioni& o)
     if (!banco.avviaGrande(seme, o.entroS * 1000))
         return 1;
     out << "  loaded by the local backend in " << cifra(ms(carico)) << " ms" << Qt::endl;
+    if (!o.cattura.isEmpty())
+        return cattura(banco, fatture, o);
     banco.diretto();
     banco.fixture().clock->setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     banco.accedi(QString::fromLatin1(AnnoAzienda::kEmail), QString::fromLatin1(AnnoAzienda::kPassword));
@@ -336,6 +388,8 @@ int main(int argc, char** argv)
             o.schermo = dopo, ++i;
         else if (a == u"--seme")
             o.seme = dopo, ++i;
+        else if (a == u"--cattura")
+            o.cattura = dopo, ++i;
         else if (a == u"--una")
             sola = dopo.toInt(), ++i;
         else if (a == u"--senza-50000")

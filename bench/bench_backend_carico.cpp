@@ -1,11 +1,17 @@
 // The local backend under load: the company year of the seed generator, the
-// newest-50 query alone, then many clients issuing the requests the application sends when it
-// opens the invoice list, the dashboard, the schedule and the cash book, with
-// latencies, errors, throughput and the backend's resident memory over time.
+// newest-50 query alone, then many clients replaying the requests the application
+// itself sends as each screen opens (captured once through the recording proxy:
+// bench/data/carico_richieste.json, see bench_anno_azienda --cattura), while a
+// writer changes a document of the queried collections once a second, so answers
+// kept from before a write must not be given after it. Every answer is checked:
+// its status, its count of documents, its first document as it was read alone,
+// and each written document's last acknowledged change. Latencies, errors,
+// throughput, the backend's resident memory over time and the machine's yardstick.
 //
-//   bench_backend_carico [--secondi 60] [--client 50] [--fatture 10000]
-//                        [--taglie 1000,10000,50000] [--backend EXE]
+//   bench_backend_carico [--secondi 60] [--client 50] [--fatture 10000] [--scritture-ms 1000]
+//                        [--taglie 1000,10000,50000] [--backend EXE] [--richieste FILE]
 #include "metro.h"
+#include "bench_support.h"
 #include "core/json.h"
 #include "core/value.h"
 #include "localbackend/seed/anno_azienda.h"
@@ -143,7 +149,7 @@ public:
             QByteArray req = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
             if (!token.isEmpty())
                 req += "Authorization: Bearer " + token + "\r\n";
-            if (method == "POST")
+            if (method == "POST" || !body.isEmpty())
                 req += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
             req += "\r\n" + body;
             if (scrivi(req)) {
@@ -247,17 +253,6 @@ struct Richiesta
     QByteArray body;
 };
 
-QByteArray ts(int anno)
-{
-    return "{\"timestampValue\":\"" + QByteArray::number(anno) + "-01-01T00:00:00Z\"}";
-}
-
-QByteArray filtro(const char* campo, const char* op, const QByteArray& valore)
-{
-    return QByteArray("{\"fieldFilter\":{\"field\":{\"fieldPath\":\"") + campo + "\"},\"op\":\"" + op
-           + "\",\"value\":" + valore + "}}";
-}
-
 Richiesta query(const char* nome, const char* collezione, const QByteArray& where, const char* ordine, bool desc,
                 int limit = 0)
 {
@@ -275,43 +270,39 @@ Richiesta query(const char* nome, const char* collezione, const QByteArray& wher
     return Richiesta{nome, "POST", path, q};
 }
 
-Richiesta get(const char* nome, const QByteArray& sotto)
-{
-    return Richiesta{nome, "GET",
-                     QByteArray("/v1/projects/") + kProject + "/databases/(default)/documents/users/" + kUid + sotto, {}};
-}
-
-QByteArray anno(int a)
-{
-    return "{\"compositeFilter\":{\"op\":\"AND\",\"filters\":[" + filtro("data", "GREATER_THAN_OR_EQUAL", ts(a)) + ','
-           + filtro("data", "LESS_THAN", ts(a + 1)) + "]}}";
-}
-
 Richiesta newest50()
 {
     return query("emesse, newest 50", "fatture_emesse", {}, "createdAt", true, 50);
 }
 
-// What each screen asks for as it opens, as the services send it.
-QList<QList<Richiesta>> schermate()
+// The requests each screen sent as it opened, as the capture holds them.
+QList<QList<Richiesta>> schermate(const QString& file, int* fatture)
 {
-    return {
-        // Invoice list: the profile, the issued invoices newest first, the year's register.
-        {get("profile", ""), newest50(), query("emesse, newest 300", "fatture_emesse", {}, "createdAt", true, 300),
-         query("register, year", "fatture", anno(kAnno), "data", true)},
-        // Home dashboard: the year's register and collections, unread notices, unpaid F24s.
-        {get("profile", ""), query("register, year", "fatture", anno(kAnno), "data", true),
-         query("collections, year", "incassi", anno(kAnno), "data", true),
-         query("notices unread", "notifiche", filtro("letta", "EQUAL", "{\"booleanValue\":false}"), nullptr, false),
-         query("notices, newest 100", "notifiche", {}, "createdAt", true, 100),
-         query("F24 unpaid", "f24", filtro("pagato", "EQUAL", "{\"booleanValue\":false}"), nullptr, false)},
-        // Receivables schedule: issued invoices by date, the register's issued and received entries.
-        {query("emesse by date", "fatture_emesse", {}, "data", true),
-         query("register issued", "fatture", filtro("emessa", "EQUAL", "{\"booleanValue\":true}"), nullptr, false),
-         query("register received", "fatture", filtro("emessa", "EQUAL", "{\"booleanValue\":false}"), nullptr, false)},
-        // Cash book: the year's movements and the opening balances.
-        {query("cash book, year", "prima_nota", anno(kAnno), "data", true), get("balances", "/meta/prima_nota_saldi")},
-    };
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const ValueMap cattura = Json::parseObject(f.readAll());
+    *fatture = int(cattura.value(u"fatture").toInt());
+    QList<QList<Richiesta>> out;
+    for (const Value& sv : cattura.value(u"schermate").toList()) {
+        const ValueMap schermata = sv.toMap();
+        QList<Richiesta> richieste;
+        for (const Value& rv : schermata.value(u"richieste").toList()) {
+            const ValueMap r = rv.toMap();
+            const QByteArray target = r.value(u"target").toString().toUtf8();
+            // Its name: the screen, then the collection queried or the document read.
+            QByteArray cosa = target.mid(target.lastIndexOf('/') + 1);
+            const QByteArray body = r.value(u"body").toString().toUtf8();
+            const qsizetype id = body.indexOf("\"collectionId\":\"");
+            if (id >= 0)
+                cosa = body.mid(id + 16, body.indexOf('"', id + 16) - id - 16);
+            richieste << Richiesta{schermata.value(u"chiave").toString().toUtf8() + ' ' + QByteArray::number(richieste.size() + 1)
+                                       + ' ' + cosa,
+                                   r.value(u"method").toString().toLatin1(), target, body};
+        }
+        out << richieste;
+    }
+    return out;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -355,6 +346,85 @@ std::pair<double, double> newest50Ms(quint16 port, const QByteArray& token, int*
     return {percentile(nuove, 0.5), percentile(ripetute, 0.5)};
 }
 
+// What an answer holds, told from its bytes without parsing them: the backend
+// writes each row of a query as {"document":{"name":...},"readTime":...}.
+struct Contenuto
+{
+    int status = 0;
+    int documenti = 0;
+    QByteArray primo; // the first document's text
+    QByteArray primoNome;
+};
+
+const QByteArray kRiga = "{\"document\":";
+const QByteArray kCampo = "bench_giro";
+
+QByteArray nomeIn(const QByteArray& doc)
+{
+    static const QByteArray testa = "{\"name\":\"";
+    if (!doc.startsWith(testa))
+        return {};
+    return doc.mid(testa.size(), doc.indexOf('"', testa.size()) - testa.size());
+}
+
+Contenuto contenuto(int status, const QByteArray& body, bool query)
+{
+    Contenuto c;
+    c.status = status;
+    if (status != 200)
+        return c;
+    if (!query) {
+        c.documenti = 1;
+        c.primo = body;
+        c.primoNome = nomeIn(body);
+        return c;
+    }
+    qsizetype at = body.indexOf(kRiga);
+    if (at >= 0) {
+        const qsizetype inizio = at + kRiga.size();
+        c.primo = body.mid(inizio, body.indexOf(",\"readTime\":", inizio) - inizio);
+        c.primoNome = nomeIn(c.primo);
+    }
+    for (; at >= 0; at = body.indexOf(kRiga, at + kRiga.size()))
+        ++c.documenti;
+    return c;
+}
+
+// The name of the last document of a query's answer.
+QByteArray ultimoNome(const QByteArray& body)
+{
+    const qsizetype at = body.lastIndexOf(kRiga);
+    return at < 0 ? QByteArray() : nomeIn(body.mid(at + kRiga.size(), 4096));
+}
+
+QByteArray collezioneDi(const QByteArray& nome)
+{
+    return nome.left(nome.lastIndexOf('/'));
+}
+
+// A document the writer changes, and the last change of it acknowledged.
+struct Scritto
+{
+    QByteArray nome;
+    QByteArray path;
+    std::atomic<qint64> confermato{0};
+};
+
+// The written document's change as an answer gives it (0 before any), -1 when the answer does not hold it.
+qint64 giroIn(const QByteArray& body, const QByteArray& nome)
+{
+    const qsizetype at = body.indexOf(QByteArray("{\"name\":\"" + nome + '"'));
+    if (at < 0)
+        return -1;
+    const qsizetype fine = body.indexOf(kRiga, at);
+    const QByteArray chiave = QByteArray('"' + kCampo + "\":{\"integerValue\":\"");
+    const qsizetype v = body.indexOf(chiave, at);
+    if (v < 0 || (fine >= 0 && v > fine))
+        return 0;
+    const qsizetype inizio = v + chiave.size();
+    return body.mid(inizio, body.indexOf('"', inizio) - inizio).toLongLong();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -370,6 +440,17 @@ int main(int argc, char** argv)
     const int clienti = arg("--client", QStringLiteral("50")).toInt();
     const int fatture = arg("--fatture", QStringLiteral("10000")).toInt();
     const QString exe = arg("--backend", binDir() + QStringLiteral("/brivana-local-backend"));
+    const int scritturaMs = arg("--scritture-ms", QStringLiteral("1000")).toInt();
+    const QString fileRichieste = arg("--richieste", QStringLiteral(BRIVANA_BENCH_DATA "/carico_richieste.json"));
+    int fattureCattura = 0;
+    const QList<QList<Richiesta>> mix = schermate(fileRichieste, &fattureCattura);
+    if (mix.isEmpty()) {
+        out << "no requests in " << fileRichieste << Qt::endl;
+        return 1;
+    }
+    if (fattureCattura != fatture)
+        out << "note: the requests were captured at " << fattureCattura << " invoices, the year here has " << fatture
+            << Qt::endl;
     QList<int> taglie;
     for (const QString& t : arg("--taglie", QString::number(fatture)).split(u',', Qt::SkipEmptyParts))
         taglie << t.toInt();
@@ -405,7 +486,8 @@ int main(int argc, char** argv)
         out << "sign-in failed" << Qt::endl;
         return 1;
     }
-    const QList<QList<Richiesta>> mix = schermate();
+    // Each request's answer as it was read alone, before any write: what every answer under load must hold.
+    QMap<QByteArray, Contenuto> attesi;
     {
         // Each request alone first: what it costs without company.
         out << "each request alone, one client, medians of 5: read from the store (each body new), then repeated:"
@@ -431,19 +513,75 @@ int main(int argc, char** argv)
                 }
                 for (int i = 0; i < 5; ++i)
                     ripetute.push_back(tempo(r, r.body));
+                attesi.insert(r.nome, contenuto(c.invia(r.method, r.path, token, r.body), c.body(), r.method == "POST"));
                 out << "  " << r.nome.leftJustified(22) << QString::number(percentile(nuove, 0.5), 'f', 1).rightJustified(8)
                     << " ms " << QString::number(percentile(ripetute, 0.5), 'f', 1).rightJustified(7) << " ms  "
-                    << QString::number(double(c.body().size()) / 1e6, 'f', 2).rightJustified(6) << " MB" << Qt::endl;
+                    << QString::number(double(c.body().size()) / 1e6, 'f', 2).rightJustified(6) << " MB "
+                    << QString::number(attesi.value(r.nome).documenti).rightJustified(6) << " documents" << Qt::endl;
+            }
+        }
+    }
+    // One document of each collection queried, the last of an answer (not the first, which is compared whole).
+    std::vector<std::unique_ptr<Scritto>> scritti;
+    {
+        Client c(server.port());
+        QSet<QByteArray> collezioni;
+        for (const QList<Richiesta>& schermata : mix) {
+            for (const Richiesta& r : schermata) {
+                if (r.method != "POST" || c.invia(r.method, r.path, token, r.body) != 200)
+                    continue;
+                const QByteArray nome = ultimoNome(c.body());
+                if (nome.isEmpty() || nome == attesi.value(r.nome).primoNome || collezioni.contains(collezioneDi(nome)))
+                    continue;
+                collezioni.insert(collezioneDi(nome));
+                auto s = std::make_unique<Scritto>();
+                s->nome = nome;
+                s->path = "/v1/" + nome + "?updateMask.fieldPaths=" + kCampo;
+                scritti.push_back(std::move(s));
             }
         }
     }
     out << "load: " << clienti << " clients for " << secondi << " s on " << fonte
-        << ", each opening one of the four screens at random and sending its requests in turn" << Qt::endl;
+        << ", each opening one of the " << mix.size() << " screens at random and sending its captured requests in turn; "
+        << "a write every " << scritturaMs << " ms to one of " << scritti.size() << " documents of the queried collections"
+        << Qt::endl;
 
     std::atomic<bool> fine{false};
     std::atomic<qint64> errori{0};
-    std::atomic<qint64> byte{0};
+    std::atomic<qint64> erroriContenuto{0};
+    std::atomic<qint64> erroriFreschezza{0};
+    std::atomic<qint64> scritture{0};
     std::mutex lock;
+    std::vector<double> tempiScrittura;
+    QStringList primiErrori;
+    std::thread scrittore([&] {
+        Client client(server.port());
+        qint64 giro = 0;
+        while (!fine.load() && !scritti.empty()) {
+            const auto prossima = std::chrono::steady_clock::now() + std::chrono::milliseconds(scritturaMs);
+            while (!fine.load() && std::chrono::steady_clock::now() < prossima)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(scritturaMs, 50)));
+            if (fine.load())
+                break;
+            Scritto& s = *scritti[size_t(giro % qint64(scritti.size()))];
+            ++giro;
+            const QByteArray body = "{\"fields\":{\"" + kCampo + "\":{\"integerValue\":\"" + QByteArray::number(giro) + "\"}}}";
+            const auto t0 = std::chrono::steady_clock::now();
+            const int status = client.invia("PATCH", s.path, token, body);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const std::lock_guard g(lock);
+            tempiScrittura.push_back(ms);
+            if (status == 200) {
+                s.confermato.store(giro);
+                ++scritture;
+            } else {
+                ++errori;
+                if (primiErrori.size() < 5)
+                    primiErrori << QStringLiteral("write of %1: status %2").arg(QString::fromUtf8(s.nome)).arg(status);
+            }
+        }
+    });
+    std::atomic<qint64> byte{0};
     std::vector<double> tutte;
     QMap<QByteArray, std::vector<double>> perNome;
     std::vector<std::thread> fili;
@@ -456,12 +594,50 @@ int main(int argc, char** argv)
                 const QList<Richiesta>& schermata = mix[int(caso.bounded(mix.size()))];
                 for (qsizetype i = 0; i < schermata.size() && !fine.load(); ++i) {
                     const Richiesta& r = schermata[i];
+                    std::vector<qint64> confermati;
+                    for (const auto& s : scritti)
+                        confermati.push_back(s->confermato.load());
                     const auto t0 = std::chrono::steady_clock::now();
                     const int status = client.invia(r.method, r.path, token, r.body);
                     const double ms =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                    if (status != 200)
+                    // The answer as read alone, but for the documents written since; each of those as last acknowledged.
+                    const Contenuto atteso = attesi.value(r.nome);
+                    const Contenuto letto = contenuto(status, client.body(), r.method == "POST");
+                    QString errore;
+                    if (letto.status != atteso.status)
+                        errore = QStringLiteral("status %1, alone %2").arg(letto.status).arg(atteso.status);
+                    else if (letto.documenti != atteso.documenti)
+                        errore = QStringLiteral("%1 documents, alone %2").arg(letto.documenti).arg(atteso.documenti);
+                    else if (letto.primoNome != atteso.primoNome)
+                        errore = QStringLiteral("first document %1, alone %2")
+                                     .arg(QString::fromUtf8(letto.primoNome), QString::fromUtf8(atteso.primoNome));
+                    bool scrittoPrimo = false;
+                    for (size_t k = 0; k < scritti.size() && errore.isEmpty(); ++k) {
+                        const Scritto& s = *scritti[k];
+                        scrittoPrimo = scrittoPrimo || s.nome == letto.primoNome;
+                        if (collezioneDi(s.nome) != collezioneDi(letto.primoNome))
+                            continue;
+                        const qint64 visto = giroIn(client.body(), s.nome);
+                        if (visto >= 0 && visto < confermati[k]) {
+                            ++erroriFreschezza;
+                            errore = QStringLiteral("%1 as of write %2, write %3 was acknowledged before the request")
+                                         .arg(QString::fromUtf8(s.nome))
+                                         .arg(visto)
+                                         .arg(confermati[k]);
+                        }
+                    }
+                    if (errore.isEmpty() && !scrittoPrimo && letto.primo != atteso.primo)
+                        errore = QStringLiteral("first document %1 differs from the one read alone")
+                                     .arg(QString::fromUtf8(letto.primoNome));
+                    if (!errore.isEmpty()) {
                         ++errori;
+                        if (status == atteso.status)
+                            ++erroriContenuto;
+                        const std::lock_guard g(lock);
+                        if (primiErrori.size() < 5)
+                            primiErrori << QString::fromUtf8(r.nome) + QStringLiteral(": ") + errore;
+                    }
                     byte += client.body().size();
                     mieTutte.push_back(ms);
                     const std::lock_guard g(lock);
@@ -486,12 +662,19 @@ int main(int argc, char** argv)
     for (std::thread& f : fili)
         f.join();
     const double durata = double(t.elapsed()) / 1000.0;
+    scrittore.join();
     out << "requests: " << tutte.size() << ", errors: " << errori.load() << ", throughput "
         << QString::number(double(tutte.size()) / durata, 'f', 1) << " requests/s, "
         << QString::number(double(byte.load()) / durata / 1e6, 'f', 1) << " MB/s answered" << Qt::endl;
+    out << "answers checked: " << erroriContenuto.load() << " with other content than read alone (of them "
+        << erroriFreschezza.load() << " older than an acknowledged write); writes: " << scritture.load() << ", p99 "
+        << QString::number(percentile(tempiScrittura, 0.99), 'f', 1) << " ms" << Qt::endl;
+    for (const QString& e : primiErrori)
+        out << "  error: " << e << Qt::endl;
     out << "latency: p50 " << QString::number(percentile(tutte, 0.5), 'f', 1) << " ms, p99 "
         << QString::number(percentile(tutte, 0.99), 'f', 1) << " ms, max "
-        << QString::number(percentile(tutte, 1.0), 'f', 1) << " ms" << Qt::endl;
+        << QString::number(percentile(tutte, 1.0), 'f', 1) << " ms (goal: p99 <= 250 ms, no error: "
+        << (percentile(tutte, 0.99) <= 250 && errori.load() == 0 ? "met" : "MISSED") << ")" << Qt::endl;
     for (auto it = perNome.cbegin(); it != perNome.cend(); ++it)
         out << "  " << it.key().leftJustified(22) << " n " << QString::number(it.value().size()).rightJustified(6)
             << "  p50 " << QString::number(percentile(it.value(), 0.5), 'f', 1).rightJustified(8) << " ms  p99 "

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+
 namespace {
 
 // Before the application exists: a chosen platform wins.

@@ -54,5 +54,4 @@ double ms(const QElapsedTimer& t);
 QString cifra(double ms);
 // This process's resident memory (VmRSS), in MB.
 double residenteMb();
-
 } // namespace BancoMisure

@@ -1,5 +1,7 @@
 #include "localbackend/answer_cache.h"
 
+#include "localbackend/answer_budget.h"
+
 QByteArray AnswerCache::answer(const QByteArray& key, quint64 generation, const std::function<QByteArray()>& make)
 {
     std::shared_ptr<Making> mine;
@@ -70,7 +72,9 @@ void AnswerCache::keep(const QByteArray& key, const QByteArray& answer)
     const qsizetype size = key.size() + answer.size();
     if (size > largestBytes || m_answers.contains(key))
         return;
-    while (!m_uses.empty() && m_bytes + size > budgetBytes) {
+    // The answers still waiting for their clients share the budget.
+    const qsizetype unsent = AnswerBudget::unsentBytes();
+    while (!m_uses.empty() && m_bytes + size + unsent > budgetBytes) {
         const auto old = m_answers.constFind(m_uses.front());
         m_bytes -= m_uses.front().size() + old->answer.size();
         m_answers.erase(old);

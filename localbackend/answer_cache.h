@@ -13,8 +13,9 @@
 // Answers to queries kept while nothing is written: each answer is tagged with
 // the store's write generation its read began at, and is given again only to a
 // read that begins at the same generation with no write under way. A write moves
-// the generation, so every answer from before it is dropped. Bounded in bytes,
-// the least recently given going first.
+// the generation, so every answer from before it is dropped. Bounded in bytes
+// together with the answers still waiting for their clients, the least recently
+// given going first.
 class AnswerCache
 {
 public:

@@ -21,6 +21,7 @@ struct ApiRequest
     QByteArray host;   // the Host header, as sent
     QByteArray origin; // the Origin header browsers add; empty for other clients
     QByteArray body;
+    QString clientAddress{}; // the peer's address, empty when driven directly
 
     // Decoded values of a query parameter, in order (repeated parameters included).
     QStringList queryValues(const QString& key) const;

@@ -62,6 +62,8 @@ struct Backend::Parts
     StorageApi storage;
     FunctionsApi functions;
     SlowWork slow;
+    // Queries that read a whole collection, beside the reads of everyone else.
+    SlowWork wholeReads{2, 128, 128};
 };
 
 Backend::Backend(const QString& dataDir, const QString& projectId)
@@ -145,7 +147,13 @@ ApiReply Backend::handle(const ApiRequest& request)
 
 bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> done)
 {
-    if (request.body.size() > maxBodyBytes)
+    static const QLatin1StringView identityPrefix("/identitytoolkit.googleapis.com/v1/accounts:");
+    // Only these may be slow: the others (a large commit) are not measured here,
+    // on the writing thread, outside their turn.
+    const bool candidate = request.encodedPath.startsWith(identityPrefix)
+                           || request.encodedPath.startsWith(u'/' + m->projectId + u'/')
+                           || (isRead(request) && request.method == "POST");
+    if (!candidate || request.body.size() > maxBodyBytes)
         return false;
     try {
         checkJsonSize(request);
@@ -155,10 +163,17 @@ bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> d
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     QString user;
     std::function<Finish()> work;
-    static const QLatin1StringView identityPrefix("/identitytoolkit.googleapis.com/v1/accounts:");
+    SlowWork* queue = &m->slow;
+    int share = 0;
     if (request.encodedPath.startsWith(identityPrefix)) {
         const QString method = request.encodedPath.mid(identityPrefix.size());
         user = m->identity.slowUser(method, request);
+        // Whoever is not signed in yet takes turns by address: an e-mail is the caller's to pick.
+        if (!user.isEmpty()
+            && (method == QLatin1StringView("signUp") || method == QLatin1StringView("signInWithPassword"))) {
+            user = QStringLiteral("address:") + request.clientAddress;
+            share = addressShare;
+        }
         if (!user.isEmpty()) {
             work = [this, method, request, started]() -> Finish {
                 auto prepared = std::make_shared<IdentityApi::Prepared>();
@@ -180,10 +195,19 @@ bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> d
             Finish answer = slowPart();
             return [this, request, started, answer] { return logged(request, started, answer); };
         };
+    } else if (isRead(request)) {
+        if (const std::optional<QString> caller = m->firestore.wholeCollectionQueryCaller(request)) {
+            user = QStringLiteral("uid:") + *caller;
+            queue = &m->wholeReads;
+            work = [this, request]() -> Finish {
+                ApiReply reply = handleRead(request);
+                return [reply] { return reply; };
+            };
+        }
     }
     if (!work)
         return false;
-    const SlowWork::Start outcome = m->slow.start(user, [work, done] { done(work()); });
+    const SlowWork::Start outcome = queue->start(user, [work, done] { done(work()); }, share);
     if (outcome != SlowWork::Start::Started) {
         const QString message =
             outcome == SlowWork::Start::UserBusy
@@ -201,6 +225,7 @@ bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> d
 void Backend::stopSlowWork()
 {
     m->slow.stop();
+    m->wholeReads.stop();
 }
 
 ApiReply Backend::logged(const ApiRequest& request, qint64 startedMs, const std::function<ApiReply()>& answer)

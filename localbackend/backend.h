@@ -23,6 +23,8 @@ public:
     // most 20,000 fields in a document.
     static constexpr qsizetype maxObjectKeys = 20000;
     static constexpr qsizetype maxBodyValues = 500000;
+    // The slow jobs one address may have queued before it signs in.
+    static constexpr int addressShare = 64;
 
     Backend(const QString& dataDir, const QString& projectId);
     ~Backend();

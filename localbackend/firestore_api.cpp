@@ -94,6 +94,31 @@ ApiReply FirestoreApi::handle(const ApiRequest& request)
     }
 }
 
+std::optional<QString> FirestoreApi::wholeCollectionQueryCaller(const ApiRequest& request) const
+{
+    static const QLatin1StringView runQuerySuffix(":runQuery");
+    if (request.method != "POST" || !request.encodedPath.endsWith(runQuerySuffix))
+        return std::nullopt;
+    try {
+        QStringList segments;
+        for (const QString& raw : request.encodedPath.split(u'/'))
+            segments << QUrl::fromPercentEncoding(raw.toUtf8());
+        if (segments.size() < 7)
+            return std::nullopt;
+        QStringList parent = segments.mid(7);
+        if (!parent.isEmpty())
+            parent.last().chop(runQuerySuffix.size());
+        const ValueMap body = parseJson(request.body).toMap();
+        const StructuredQuery query = StructuredQuery::parse(body.value(u"structuredQuery"), parent.join(u'/'), m_root);
+        if (!query.mayReadWholeCollection())
+            return std::nullopt;
+        return m_auth.caller(request.authorization).value_or(QString());
+    } catch (const std::exception&) {
+        // The ordinary path answers what is wrong with it.
+        return std::nullopt;
+    }
+}
+
 ApiReply FirestoreApi::dispatch(const ApiRequest& request)
 {
     // /v1/projects/{p}/databases/{d}/documents[:op][/path...]

@@ -5,6 +5,8 @@
 #include "localbackend/api_request.h"
 #include "localbackend/document_writer.h"
 
+#include <optional>
+
 class DocumentStore;
 class RequestAuth;
 class ServerClock;
@@ -18,6 +20,9 @@ public:
     FirestoreApi(DocumentStore& store, const RequestAuth& auth, ServerClock& clock, QString projectId);
 
     ApiReply handle(const ApiRequest& request);
+    // The caller of a well-formed query that may read a whole collection (with
+    // no index that serves it), told without the store; nothing for any other request.
+    std::optional<QString> wholeCollectionQueryCaller(const ApiRequest& request) const;
 
 private:
     ApiReply dispatch(const ApiRequest& request);

@@ -4,6 +4,7 @@
 #include "localbackend/backend.h"
 #include "localbackend/reply_sender.h"
 #include "localbackend/request_origin.h"
+#include "localbackend/write_turns.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -91,7 +92,9 @@ HttpTimeouts HttpTimeouts::fromEnvironment()
 {
     HttpTimeouts t;
     t.headMs = environmentMs("BRIVANA_HTTP_HEAD_MS", t.headMs);
+    t.bodyMs = environmentMs("BRIVANA_HTTP_BODY_MS", t.bodyMs);
     t.idleMs = environmentMs("BRIVANA_HTTP_IDLE_MS", t.idleMs);
+    t.slotMs = environmentMs("BRIVANA_HTTP_SLOT_MS", t.slotMs);
     return t;
 }
 
@@ -112,9 +115,9 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBo
 {
     m_head.setSingleShot(true);
     m_idle.setSingleShot(true);
-    connect(&m_head, &QTimer::timeout, this, &HttpConnection::onHeadTimeout);
-    // Nothing is owed to a client that asks nothing: the connection just closes.
-    connect(&m_idle, &QTimer::timeout, m_socket, &QTcpSocket::disconnectFromHost);
+    connect(&m_head, &QTimer::timeout, this, &HttpConnection::onRequestTimeout);
+    connect(&m_idle, &QTimer::timeout, this, &HttpConnection::onIdleTimeout);
+    m_waitingSince = QDateTime::currentMSecsSinceEpoch();
     m_socket->setParent(this);
     m_socket->setReadBufferSize(connectionBufferBytes);
     // Every answer is written whole at once: nothing is gained by holding its last segment back.
@@ -125,8 +128,19 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBo
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         // Once the refusal is out, tell the client we are done writing; keep reading to drain.
-        if (m_draining && m_socket->bytesToWrite() == 0)
-            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        if (m_draining) {
+            if (m_socket->bytesToWrite() == 0)
+                ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+            return;
+        }
+        if (!m_paused)
+            return;
+        // The client reads: it has its idle time again to read the rest.
+        m_idle.start(m_timeouts.idleMs);
+        if (!outputHeld()) {
+            m_paused = false;
+            onReadyRead();
+        }
     });
     if (m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
@@ -136,6 +150,19 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBo
 bool HttpConnection::yieldsToNewcomers() const
 {
     return !m_answeredOnce && !m_waiting && !m_draining && m_reader.readingHead();
+}
+
+bool HttpConnection::givesWay(qint64 nowMs, int slotMs) const
+{
+    // One being answered is left alone: its answer comes back to it from another thread.
+    if (m_waiting || m_draining)
+        return false;
+    return yieldsToNewcomers() || nowMs - m_waitingSince >= slotMs;
+}
+
+bool HttpConnection::outputHeld() const
+{
+    return m_socket->bytesToWrite() > outputBoundBytes;
 }
 
 void HttpConnection::evict()
@@ -149,38 +176,74 @@ void HttpConnection::evict()
 void HttpConnection::rearm()
 {
     const bool open = m_socket->state() == QAbstractSocket::ConnectedState;
-    if (!open || m_waiting || m_draining || !m_reader.readingHead()) {
+    if (!open || m_waiting || m_draining) {
         m_head.stop();
         m_idle.stop();
+        m_bodyTimed = false;
+        return;
+    }
+    if (m_paused || m_reader.state() != HttpRequestReader::State::NeedMore) {
+        // Waiting for the client to read what it was answered: it has the idle time for that.
+        m_head.stop();
+        m_bodyTimed = false;
+        if (!m_idle.isActive())
+            m_idle.start(m_timeouts.idleMs);
+        return;
+    }
+    if (!m_reader.readingHead()) {
+        // The body has its own time from the end of the head, however slowly it comes.
+        m_idle.stop();
+        if (!m_bodyTimed) {
+            m_bodyTimed = true;
+            m_head.start(m_timeouts.bodyMs);
+        }
         return;
     }
     if (m_headBegun || m_reader.holdsBytes()) {
-        m_headBegun = true;
-        m_idle.stop();
-        if (!m_head.isActive()) {
+        if (!m_headBegun) {
+            m_headBegun = true;
             m_waitingSince = QDateTime::currentMSecsSinceEpoch();
+        }
+        m_idle.stop();
+        if (!m_head.isActive() || m_bodyTimed) {
+            m_bodyTimed = false;
             m_head.start(m_timeouts.headMs);
         }
         return;
     }
     m_head.stop();
-    if (!m_idle.isActive()) {
-        m_waitingSince = QDateTime::currentMSecsSinceEpoch();
+    m_bodyTimed = false;
+    if (!m_idle.isActive())
         m_idle.start(m_timeouts.idleMs);
-    }
 }
 
-void HttpConnection::onHeadTimeout()
+void HttpConnection::onRequestTimeout()
 {
-    if (m_draining || m_waiting || !m_reader.readingHead())
+    if (m_draining || m_waiting || m_reader.state() != HttpRequestReader::State::NeedMore)
         return;
-    qWarning().noquote() << QStringLiteral("[localbackend] closed a connection: request head not complete in %1 ms")
-                                .arg(m_timeouts.headMs);
+    const bool head = m_reader.readingHead();
+    qWarning().noquote() << QStringLiteral("[localbackend] closed a connection: request %1 not complete in %2 ms")
+                                .arg(head ? QStringLiteral("head") : QStringLiteral("body"))
+                                .arg(head ? m_timeouts.headMs : m_timeouts.bodyMs);
     m_draining = true;
     m_socket->write(httpErrorResponse(408, QStringLiteral("DEADLINE_EXCEEDED"),
-                                      QStringLiteral("The request head did not arrive in time.")));
+                                      head ? QStringLiteral("The request head did not arrive in time.")
+                                           : QStringLiteral("The request body did not arrive in time.")));
     m_drain.start(refusalDrainMs);
     onReadyRead();
+}
+
+void HttpConnection::onIdleTimeout()
+{
+    // Nothing is owed to a client that asks nothing: the connection just closes.
+    // One that reads none of its answers is cut: they would wait for it forever.
+    if (m_socket->bytesToWrite() > 0) {
+        qWarning().noquote() << QStringLiteral("[localbackend] closed a connection: the client read nothing for %1 ms")
+                                    .arg(m_timeouts.idleMs);
+        m_socket->abort();
+        return;
+    }
+    m_socket->disconnectFromHost();
 }
 
 void HttpConnection::refuseBusy(QTcpSocket* socket, int open)
@@ -211,13 +274,22 @@ void HttpConnection::onReadyRead()
     }
     const auto timers = qScopeGuard([this] { rearm(); });
     while (m_socket->state() == QAbstractSocket::ConnectedState) {
+        // A client that does not read its answers is asked nothing more: what it
+        // sends meanwhile waits in the bounded buffers, then in its own.
+        if (outputHeld()) {
+            m_paused = true;
+            return;
+        }
         if (m_reader.state() == HttpRequestReader::State::NeedMore) {
             const bool inHead = m_reader.readingHead();
             const QByteArray chunk = m_socket->read(qMin<qsizetype>(m_reader.room(), connectionBufferBytes));
             if (chunk.isEmpty())
                 return;
             // Blank lines between requests count too: the head's clock runs from its first byte.
-            m_headBegun = m_headBegun || inHead;
+            if (inHead && !m_headBegun) {
+                m_headBegun = true;
+                m_waitingSince = QDateTime::currentMSecsSinceEpoch();
+            }
             m_reader.feed(chunk);
         }
         switch (m_reader.state()) {
@@ -228,7 +300,8 @@ void HttpConnection::onReadyRead()
             }
             break;
         case HttpRequestReader::State::Ready: {
-            const ApiRequest& request = m_reader.request();
+            ApiRequest request = m_reader.request();
+            request.clientAddress = m_socket->peerAddress().toString();
             const bool head = request.method == "HEAD";
             const bool keep = m_reader.keepAlive();
             m_headBegun = false;
@@ -238,14 +311,26 @@ void HttpConnection::onReadyRead()
                     return;
                 break;
             }
+            // Whoever asks, by the credentials they send: a forged one only buys a quick refusal.
+            const QByteArray turnKey =
+                request.authorization.isEmpty() ? request.clientAddress.toUtf8() : request.authorization;
             if (m_offload.slow) {
                 m_waiting = true;
                 // The connection outlives the wait: only the front end's end takes it, after the workers.
-                const bool started = m_offload.slow(request, [this, head, keep](std::function<ApiReply()> finish) {
-                    QMetaObject::invokeMethod(
-                        this, [this, finish = std::move(finish), head, keep] { resume(finish, head, keep); },
-                        Qt::QueuedConnection);
-                });
+                // What is left of the answer is made here in its turn, as a write would be.
+                const bool started =
+                    m_offload.slow(request, [this, head, keep, turnKey](std::function<ApiReply()> finish) {
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, finish = std::move(finish), head, keep, turnKey] {
+                                if (!m_offload.turns) {
+                                    resume(finish, head, keep);
+                                    return;
+                                }
+                                m_offload.turns->add(turnKey, [this, finish, head, keep] { resume(finish, head, keep); });
+                            },
+                            Qt::QueuedConnection);
+                    });
                 if (started)
                     return;
                 m_waiting = false;
@@ -260,6 +345,15 @@ void HttpConnection::onReadyRead()
                             resume([&reply] { return reply; }, head, keep);
                         },
                         Qt::QueuedConnection);
+                });
+                return;
+            }
+            if (m_offload.turns) {
+                m_waiting = true;
+                m_offload.turns->add(turnKey, [this, request, head, keep] {
+                    // Made even when the client has gone meanwhile: a write it sent whole is done.
+                    const ApiReply reply = m_handler(request);
+                    resume([&reply] { return reply; }, head, keep);
                 });
                 return;
             }
@@ -320,6 +414,7 @@ void HttpConnection::answered(bool keep)
         return;
     }
     m_continueSent = false;
+    m_waitingSince = QDateTime::currentMSecsSinceEpoch();
     m_reader.next();
 }
 

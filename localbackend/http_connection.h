@@ -12,6 +12,7 @@ class Backend;
 class QTcpSocket;
 class QThreadPool;
 class ReplySender;
+class WriteTurns;
 
 // The requests a pool of threads may answer, and how; the others are answered
 // on the connection's thread. The connection reads its next request only once
@@ -26,15 +27,21 @@ struct HttpOffload
     std::function<bool(const ApiRequest&, std::function<void(std::function<ApiReply()>)>)> slow;
     // Writes the large answers off this thread; without it they go through the socket.
     ReplySender* sender = nullptr;
+    // Takes the requests answered on this thread in turns; without it each is answered at once.
+    WriteTurns* turns = nullptr;
 };
 
 // How long a connection may take over a request's head, from its first byte
-// however slowly the lines come, and how long it may stay idle between requests.
+// however slowly the lines come, over its body once the head is in, and how
+// long it may stay idle between requests; and how long it may hold its place
+// without being answered before it gives way to a newcomer when all are taken.
 struct HttpTimeouts
 {
     int headMs = 10000;
+    int bodyMs = 10000;
     int idleMs = 30000;
-    // The defaults, or BRIVANA_HTTP_HEAD_MS and BRIVANA_HTTP_IDLE_MS when set.
+    int slotMs = 250;
+    // The defaults, or BRIVANA_HTTP_HEAD_MS, _BODY_MS, _IDLE_MS and _SLOT_MS when set.
     static HttpTimeouts fromEnvironment();
 };
 
@@ -59,15 +66,25 @@ public:
     static void refuseBusy(QTcpSocket* socket, int open);
 
     // Not one request made whole yet, and nothing being answered: such a
-    // connection gives way to a new one when the connections are all taken.
+    // connection gives way to a new one first when the connections are all taken.
     bool yieldsToNewcomers() const;
-    // Since when it has been waiting for a request, or for the rest of its head.
+    // Nothing of it is being answered and it has held its place for `slotMs`
+    // (idle, over a request, or with answers its client does not read): it
+    // gives way to a newcomer when the connections are all taken.
+    bool givesWay(qint64 nowMs, int slotMs) const;
+    // Since when it has been waiting: for a request, for the rest of one, or for its client to read.
     qint64 waitingSinceMs() const { return m_waitingSince; }
     void evict();
 
+    // Unsent answers past this stop the connection reading its next request.
+    static constexpr qint64 outputBoundBytes = 1024 * 1024;
+
 private:
     void rearm();
-    void onHeadTimeout();
+    void onRequestTimeout();
+    void onIdleTimeout();
+    // Its client has not read enough of the answers so far to be given more.
+    bool outputHeld() const;
     void onReadyRead();
     // False when the answer is still going out on the sender: the connection waits for it.
     bool answer(const ApiReply& reply, bool head, bool keep);
@@ -92,6 +109,8 @@ private:
     QTimer m_head;
     QTimer m_idle;
     bool m_headBegun = false;
+    bool m_bodyTimed = false;
     bool m_answeredOnce = false;
+    bool m_paused = false;
     qint64 m_waitingSince = 0;
 };

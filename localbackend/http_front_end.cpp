@@ -2,6 +2,7 @@
 
 #include "localbackend/backend.h"
 
+#include <QDateTime>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -16,6 +17,8 @@ HttpFrontEnd::HttpFrontEnd(Backend& backend, QObject* parent)
     m_offload.pool = &m_readers;
     m_sender = std::make_unique<ReplySender>(qBound(2, QThread::idealThreadCount() / 2, 4), m_timeouts.idleMs);
     m_offload.sender = m_sender.get();
+    m_turns = std::make_unique<WriteTurns>();
+    m_offload.turns = m_turns.get();
     m_offload.slow = [&backend](const ApiRequest& request, std::function<void(Backend::Finish)> done) {
         return backend.startSlow(request, std::move(done));
     };
@@ -34,6 +37,8 @@ HttpFrontEnd::HttpFrontEnd(HttpConnection::Handler handler, qint64 maxBodyBytes,
     : QObject(parent), m_handler(std::move(handler)), m_maxBodyBytes(maxBodyBytes)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &HttpFrontEnd::acceptPending);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &HttpFrontEnd::admitWaiting);
 }
 
 quint16 HttpFrontEnd::listen(const QHostAddress& address, quint16 port)
@@ -45,32 +50,69 @@ quint16 HttpFrontEnd::listen(const QHostAddress& address, quint16 port)
 
 void HttpFrontEnd::acceptPending()
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        const QString address = socket->peerAddress().toString();
-        if (m_perAddress.value(address) >= maxPerAddress)
-            evictIdle(address);
-        else if (m_open >= maxConnections)
-            evictIdle(QString());
-        if (m_open >= maxConnections || m_perAddress.value(address) >= maxPerAddress) {
+        if (m_waiting.size() >= maxWaiting) {
             HttpConnection::refuseBusy(socket, m_open);
             continue;
         }
-        ++m_open;
-        ++m_perAddress[address];
-        auto* connection = new HttpConnection(socket, m_handler, m_maxBodyBytes, this, m_offload, m_timeouts);
-        m_addressOf.insert(connection, address);
-        connect(connection, &QObject::destroyed, this, &HttpFrontEnd::forget);
+        // What it sends while it waits stays in the socket's bounded buffer.
+        socket->setReadBufferSize(HttpConnection::outputBoundBytes / 4);
+        m_waiting.append(Waiting{socket, now});
     }
+    admitWaiting();
+}
+
+void HttpFrontEnd::admitWaiting()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        QTcpSocket* socket = it->socket;
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            socket->deleteLater();
+            it = m_waiting.erase(it);
+        } else if (admit(socket)) {
+            it = m_waiting.erase(it);
+        } else if (now - it->sinceMs >= maxWaitingMs) {
+            HttpConnection::refuseBusy(socket, m_open);
+            it = m_waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Those holding a place give way once they have held it long enough: look again soon.
+    if (!m_waiting.isEmpty())
+        m_retry.start(qBound(10, m_timeouts.slotMs / 5, 100));
+}
+
+bool HttpFrontEnd::admit(QTcpSocket* socket)
+{
+    const QString address = socket->peerAddress().toString();
+    if (m_perAddress.value(address) >= maxPerAddress)
+        evictIdle(address);
+    else if (m_open >= maxConnections)
+        evictIdle(QString());
+    if (m_open >= maxConnections || m_perAddress.value(address) >= maxPerAddress)
+        return false;
+    ++m_open;
+    ++m_perAddress[address];
+    auto* connection = new HttpConnection(socket, m_handler, m_maxBodyBytes, this, m_offload, m_timeouts);
+    m_addressOf.insert(connection, address);
+    connect(connection, &QObject::destroyed, this, &HttpFrontEnd::forget);
+    return true;
 }
 
 bool HttpFrontEnd::evictIdle(const QString& address)
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     HttpConnection* oldest = nullptr;
     for (auto it = m_addressOf.cbegin(); it != m_addressOf.cend(); ++it) {
         auto* c = static_cast<HttpConnection*>(it.key());
-        if ((!address.isEmpty() && it.value() != address) || !c->yieldsToNewcomers())
+        if ((!address.isEmpty() && it.value() != address) || !c->givesWay(now, m_timeouts.slotMs))
             continue;
-        if (!oldest || c->waitingSinceMs() < oldest->waitingSinceMs())
+        if (!oldest || (c->yieldsToNewcomers() && !oldest->yieldsToNewcomers())
+            || (c->yieldsToNewcomers() == oldest->yieldsToNewcomers()
+                && c->waitingSinceMs() < oldest->waitingSinceMs()))
             oldest = c;
     }
     if (!oldest)

@@ -2,11 +2,13 @@
 
 #include "localbackend/http_connection.h"
 #include "localbackend/reply_sender.h"
+#include "localbackend/write_turns.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
@@ -26,6 +28,9 @@ public:
     // No one address takes all: on loopback every client is the same one, so
     // past this its own connections that have asked nothing yet give way.
     static constexpr int maxPerAddress = 128;
+    // Newcomers wait this long at most, this many at once, for a place to free.
+    static constexpr int maxWaitingMs = 2000;
+    static constexpr int maxWaiting = 64;
 
     explicit HttpFrontEnd(Backend& backend, QObject* parent = nullptr);
     // Another listener of the same kind with its own handler (the sandbox pages).
@@ -38,8 +43,11 @@ public:
 
 private:
     void acceptPending();
-    // Closes the connection from `address` (any, when empty) that has waited
-    // longest without making a request; false when there is none.
+    // Gives the waiting newcomers the places there are, or that holders give up.
+    void admitWaiting();
+    bool admit(QTcpSocket* socket);
+    // Closes the connection from `address` (any, when empty) that gives way and
+    // has waited longest, those that never asked anything first; false when there is none.
     bool evictIdle(const QString& address);
     void forget(QObject* connection);
 
@@ -50,9 +58,17 @@ private:
     HttpConnection::Offload m_offload;
     // Before the connections, which are children, go: nothing calls back into them after.
     std::unique_ptr<ReplySender> m_sender;
+    std::unique_ptr<WriteTurns> m_turns;
     QTcpServer m_server;
     HttpTimeouts m_timeouts = HttpTimeouts::fromEnvironment();
     int m_open = 0;
+    struct Waiting
+    {
+        QTcpSocket* socket;
+        qint64 sinceMs;
+    };
+    QList<Waiting> m_waiting;
+    QTimer m_retry;
     QHash<QObject*, QString> m_addressOf;
     QHash<QString, int> m_perAddress;
 };

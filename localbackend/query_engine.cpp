@@ -1,5 +1,6 @@
 #include "localbackend/query_engine.h"
 
+#include "core/json.h"
 #include "localbackend/api_error.h"
 #include "localbackend/document_index.h"
 #include "localbackend/firestore_names.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -329,49 +331,73 @@ QList<StructuredQuery::Order> StructuredQuery::effectiveOrder() const
     return order;
 }
 
-QList<StoredDocument> StructuredQuery::runScan(const DocumentStore& store) const
+void StructuredQuery::scan(const DocumentStore& store, const std::function<void(const StoredDocument&)>& take) const
 {
     const QList<Order> order = effectiveOrder();
+    // A match keeps its stored fields, not their parsed form, and its sort keys.
     struct Row
     {
         StoredDocument doc;
         QList<TypedValue::SortKey> keys;
     };
-    QList<Row> rows;
-    for (StoredDocument& doc : store.collection(m_collectionPath)) {
-        if (m_where && !matches(*m_where, doc))
-            continue;
-        Row row{std::move(doc), {}};
-        bool complete = true;
-        for (const Order& o : order) {
-            const auto v = fieldValue(row.doc, o.field);
-            if (!v) {
-                complete = false; // ordering by a field leaves out the documents without it
-                break;
-            }
-            row.keys.append(TypedValue::SortKey(*v));
-        }
-        if (complete)
-            rows.append(std::move(row));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    const auto before = [&](const Row& a, const Row& b) {
         for (qsizetype i = 0; i < order.size(); ++i) {
             const int c = a.keys[i].compare(b.keys[i]);
             if (c != 0)
                 return order[i].descending ? c > 0 : c < 0;
         }
         return false;
+    };
+    if (m_limit && *m_limit == 0)
+        return;
+    // With a limit only the page asked for is kept, the last of it on top of the heap.
+    std::vector<Row> rows;
+    store.scanCollection(m_collectionPath, false, [&](const DocumentRow& stored) {
+        StoredDocument doc = stored.document(true);
+        if (m_where && !matches(*m_where, doc))
+            return true;
+        Row row;
+        for (const Order& o : order) {
+            const auto v = fieldValue(doc, o.field);
+            if (!v)
+                return true; // ordering by a field leaves out the documents without it
+            row.keys.append(TypedValue::SortKey(*v));
+        }
+        doc.fields = ValueMap();
+        row.doc = std::move(doc);
+        if (!m_limit) {
+            rows.push_back(std::move(row));
+            return true;
+        }
+        if (qint64(rows.size()) == *m_limit) {
+            if (!before(row, rows.front()))
+                return true;
+            std::pop_heap(rows.begin(), rows.end(), before);
+            rows.back() = std::move(row);
+        } else {
+            rows.push_back(std::move(row));
+        }
+        std::push_heap(rows.begin(), rows.end(), before);
+        return true;
     });
+    // Every document has its name among the keys: no two rows are equal.
+    std::sort(rows.begin(), rows.end(), before);
+    for (const Row& r : rows)
+        take(r.doc);
+}
+
+QList<StoredDocument> StructuredQuery::runScan(const DocumentStore& store) const
+{
     QList<StoredDocument> out;
-    for (Row& r : rows) {
-        if (m_limit && out.size() >= *m_limit)
-            break;
-        out.append(std::move(r.doc));
-    }
+    scan(store, [&](const StoredDocument& doc) {
+        StoredDocument parsed = doc;
+        parsed.fields = Json::parseObject(doc.storedFields);
+        out.append(std::move(parsed));
+    });
     return out;
 }
 
-std::optional<StructuredQuery::IndexPlan> StructuredQuery::plan(const DocumentStore& store) const
+std::optional<StructuredQuery::IndexPlan> StructuredQuery::plan(const DocumentStore* store) const
 {
     const QList<Order> order = effectiveOrder();
     QList<const Filter*> filters;
@@ -417,24 +443,29 @@ std::optional<StructuredQuery::IndexPlan> StructuredQuery::plan(const DocumentSt
     p.verify = !inBounds;
     // Arrays, maps and points share a key per kind: their order is the scan's to make.
     const bool reachesUnordered = !p.scan.high || quint8(p.scan.high->at(0)) >= TypedValue::firstUnorderedKey;
-    if (reachesUnordered && store.hasUnorderedKeys(m_collectionPath, p.scan.field))
+    if (reachesUnordered && store && store->hasUnorderedKeys(m_collectionPath, p.scan.field))
         return std::nullopt;
     return p;
 }
 
 bool StructuredQuery::usesIndex(const DocumentStore& store) const
 {
-    return plan(store).has_value();
+    return plan(&store).has_value();
+}
+
+bool StructuredQuery::mayReadWholeCollection() const
+{
+    return !plan(nullptr).has_value();
 }
 
 void StructuredQuery::run(const DocumentStore& store, const std::function<void(const DocumentRow&)>& take) const
 {
-    const std::optional<IndexPlan> p = plan(store);
+    const std::optional<IndexPlan> p = plan(&store);
     if (!p) {
-        for (const StoredDocument& doc : runScan(store)) {
+        scan(store, [&](const StoredDocument& doc) {
             const QByteArray path = doc.path.toUtf8();
             take(DocumentRow{path, doc.storedFields, doc.createMicros, doc.updateMicros});
-        }
+        });
         return;
     }
     if (m_limit && *m_limit == 0)

@@ -43,6 +43,10 @@ public:
     QList<StoredDocument> runScan(const DocumentStore& store) const;
     // run() reads through the index.
     bool usesIndex(const DocumentStore& store) const;
+    // run() reads every document of the collection whatever it holds, told
+    // without the store (a field's values of a kind the index cannot order, which
+    // only the store knows of, are left aside).
+    bool mayReadWholeCollection() const;
 
 private:
     struct IndexPlan
@@ -51,8 +55,11 @@ private:
         bool whole = false;   // the collection in name order, no index
         bool verify = true;   // the filters are not all in the scan's bounds
     };
-    std::optional<IndexPlan> plan(const DocumentStore& store) const;
+    // Without a store, as if no value of the field were of a kind the index cannot order.
+    std::optional<IndexPlan> plan(const DocumentStore* store) const;
 
+    // The answer from every document of the collection, read one at a time.
+    void scan(const DocumentStore& store, const std::function<void(const StoredDocument&)>& take) const;
     bool matches(const Filter& f, const StoredDocument& doc) const;
     std::optional<Value> fieldValue(const StoredDocument& doc, const FieldPath& path) const;
     QList<Order> effectiveOrder() const;

@@ -1,5 +1,7 @@
 #include "localbackend/reply_sender.h"
 
+#include "localbackend/answer_budget.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -40,6 +42,8 @@ constexpr qsizetype turnBytes = 1024 * 1024;
 // The oldest answer still far from its end takes this much: enough to fill its
 // socket, so the answer that has waited longest is the next to be done.
 constexpr qsizetype oldestTurnBytes = 4 * 1024 * 1024;
+// Past the budget of unsent answers, one whose client has read nothing this long is given up.
+constexpr auto overBudgetStall = std::chrono::milliseconds(1000);
 
 // As much as the socket takes now, up to `most`, the pieces gathered into one call.
 Outcome push(Job& job, qsizetype most)
@@ -73,6 +77,7 @@ Outcome push(Job& job, qsizetype most)
             left -= job.pieces[job.piece].size() - job.offset;
             job.offset = 0;
             // Each piece is let go as soon as it is out.
+            AnswerBudget::release(job.pieces[job.piece]);
             job.pieces[job.piece] = QByteArray();
             ++job.piece;
         }
@@ -106,10 +111,16 @@ public:
         }
         wake();
         m_thread.join();
-        for (Job& job : m_incoming)
+        for (Job& job : m_incoming) {
+            for (const QByteArray& piece : job.pieces)
+                AnswerBudget::release(piece);
             ::close(job.fd);
-        for (auto& [fd, job] : m_jobs)
+        }
+        for (auto& [fd, job] : m_jobs) {
+            for (qsizetype i = job.piece; i < job.pieces.size(); ++i)
+                AnswerBudget::release(job.pieces[i]);
             ::close(fd);
+        }
         ::close(m_wake);
         ::close(m_poll);
     }
@@ -139,7 +150,7 @@ private:
         epoll_event events[64];
         std::vector<Job*> turn;
         for (;;) {
-            const int ready = ::epoll_wait(m_poll, events, 64, m_jobs.empty() ? -1 : 1000);
+            const int ready = ::epoll_wait(m_poll, events, 64, m_jobs.empty() ? -1 : 200);
             // The wake-ups so far are taken before the answers they announce: one
             // added after this read wakes the next wait, instead of being read
             // here unseen and left in the queue while the thread sleeps.
@@ -167,10 +178,18 @@ private:
             take(turn);
             turn.clear();
             const Clock::time_point now = Clock::now();
+            const bool overBudget = AnswerBudget::unsentBytes() > AnswerBudget::unsentBound;
             for (auto it = m_jobs.begin(); it != m_jobs.end();) {
                 Job& job = it->second;
                 ++it;
-                if (now - job.lastProgress > m_stall) {
+                if (overBudget && now - job.lastProgress > overBudgetStall) {
+                    qWarning().noquote()
+                        << QStringLiteral("[localbackend] gave up an answer of %1 bytes: its client reads nothing and "
+                                          "unsent answers hold more than %2 MB")
+                               .arg(job.left)
+                               .arg(AnswerBudget::unsentBound / (1024 * 1024));
+                    finish(job, false);
+                } else if (now - job.lastProgress > m_stall) {
                     qWarning().noquote() << QStringLiteral("[localbackend] gave up an answer: the client read nothing for %1 ms")
                                                 .arg(std::chrono::duration_cast<std::chrono::milliseconds>(m_stall).count());
                     finish(job, false);
@@ -234,6 +253,8 @@ private:
         if (job.watched)
             ::epoll_ctl(m_poll, EPOLL_CTL_DEL, fd, nullptr);
         m_left.fetch_sub(job.left, std::memory_order_relaxed);
+        for (qsizetype i = job.piece; i < job.pieces.size(); ++i)
+            AnswerBudget::release(job.pieces[i]);
         ::close(fd);
         m_jobs.erase(fd);
         done(sent);
@@ -264,8 +285,10 @@ void ReplySender::send(int fd, QList<QByteArray> pieces, std::function<void(bool
     Job job;
     job.fd = fd;
     job.pieces = std::move(pieces);
-    for (const QByteArray& piece : job.pieces)
+    for (const QByteArray& piece : job.pieces) {
         job.left += piece.size();
+        AnswerBudget::hold(piece);
+    }
     job.done = std::move(done);
     // To the lane with the least still to write: no lane's answers crawl while another's run free.
     const size_t first = m_next.fetch_add(1, std::memory_order_relaxed);

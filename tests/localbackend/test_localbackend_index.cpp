@@ -214,6 +214,8 @@ private Q_SLOTS:
         const QList<StoredDocument> scanned = q.runScan(m_store->documents);
         QCOMPARE(rendered(q.run(m_store->documents)), rendered(scanned));
         QCOMPARE(q.usesIndex(m_store->documents), indexed);
+        // Only those that read the whole collection wait in the line kept for them.
+        QCOMPARE(q.mayReadWholeCollection(), !indexed);
     }
 
     void knownOrder()

@@ -4,9 +4,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 // Requests an attacker would send: bounded before they are buffered, refused
@@ -30,37 +29,10 @@ private:
     std::unique_ptr<BackendHttp> m_http;
     TestUser m_user;
 
-    qint64 serverPid() const
-    {
-        // The server is the process whose arguments name this test's data folder.
-        const QByteArray dir = QFile::encodeName(m_backend.dataDir());
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool isPid = false;
-            const qint64 pid = entry.toLongLong(&isPid);
-            if (!isPid)
-                continue;
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (!cmdline.open(QIODevice::ReadOnly))
-                continue;
-            const QList<QByteArray> args = cmdline.readAll().split('\0');
-            if (args.contains(dir) && args.first().endsWith("brivana-local-backend"))
-                return pid;
-        }
-        return -1;
-    }
+    qint64 serverPid() const { return m_backend.serverPid(); }
 
     // Peak resident memory of the server since it started (VmHWM), in KiB.
-    qint64 serverPeakKb() const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(serverPid()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-        return -1;
-    }
+    qint64 serverPeakKb() const { return m_backend.serverMemoryKb("VmHWM:"); }
 
     // Writes the head and then filler for as long as the server reads it, up to
     // `cap` bytes, and gives what the server answered.
@@ -199,7 +171,9 @@ private Q_SLOTS:
 
     void openConnectionsAreBounded()
     {
-        // More connections than the bound, each asking once: the ones past it are answered "busy".
+        // More connections than the bound, each asking once and then holding on:
+        // the ones past it are served in place of the ones that have held theirs
+        // longest, which are closed, or answered "busy"; never more than the bound are open.
         std::vector<std::unique_ptr<QTcpSocket>> held;
         int served = 0;
         int busy = 0;
@@ -217,9 +191,16 @@ private Q_SLOTS:
             else if (answer.startsWith("HTTP/1.1 503 ") && answer.contains("UNAVAILABLE"))
                 ++busy;
         }
-        // This test's own client holds a few connections of its own.
-        QVERIFY2(served <= 128 && served >= 120, qPrintable(QString::number(served)));
+        QVERIFY2(served >= 120, qPrintable(QString::number(served)));
         QCOMPARE(served + busy, 140);
+        const auto stillOpen = [&] {
+            return std::count_if(held.cbegin(), held.cend(), [](const std::unique_ptr<QTcpSocket>& s) {
+                s->waitForReadyRead(1);
+                return s->state() == QAbstractSocket::ConnectedState;
+            });
+        };
+        // This test's own client holds a few connections of its own.
+        QTRY_VERIFY2_WITH_TIMEOUT(stillOpen() <= 128, qPrintable(QString::number(stillOpen())), 10000);
         held.clear();
         // Freed slots serve again.
         QTRY_COMPARE_WITH_TIMEOUT(m_http->send("GET", QStringLiteral("/nessuno")).status, 404, 10000);

@@ -197,3 +197,33 @@ QString LocalBackendProcess::storageBase() const
 {
     return m_baseUrl.toString();
 }
+
+qint64 LocalBackendProcess::serverPid() const
+{
+    const QByteArray dir = QFile::encodeName(dataDir());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (args.contains(dir) && args.first().endsWith("brivana-local-backend"))
+            return pid;
+    }
+    return -1;
+}
+
+qint64 LocalBackendProcess::serverMemoryKb(const QByteArray& field) const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(serverPid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}

@@ -38,6 +38,10 @@ public:
     QString errorText() const { return m_error; }
     QString serverLog() const; // what the server wrote to standard error so far, restarts included
     QString logFile() const;
+    // The server's process (the one whose arguments name this data folder), -1 when none runs.
+    qint64 serverPid() const;
+    // A line of the server's /proc status in KiB ("VmRSS:", "VmHWM:"), -1 when unknown.
+    qint64 serverMemoryKb(const QByteArray& field) const;
     // The one-time code of the signing message in the outbox that carries this
     // signing link, as the signer reads it; empty when no message does.
     QString codiceFirma(const QString& link) const;

@@ -1,0 +1,257 @@
+#include "backend_http.h"
+#include "support/local_backend_process.h"
+
+#include "core/json.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// One user's heavy work (queries that read a whole large collection, a flood of
+// sign-ups) is done beside everyone else's, not before it: another user's read
+// or sign-in is answered at once, and the server's memory stays bounded.
+class TestLocalBackendFairness : public QObject
+{
+    Q_OBJECT
+private:
+    static constexpr int bigCollection = 100000;
+    static constexpr int heavyQueries = 16;
+
+    LocalBackendProcess m_backend;
+    std::unique_ptr<BackendHttp> m_http;
+
+    // One request on a connection of its own, from `from` when given, read as it comes.
+    struct Pending
+    {
+        std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+        QByteArray got;
+        QElapsedTimer clock;
+
+        bool done() const
+        {
+            const qsizetype end = got.indexOf("\r\n\r\n");
+            if (end < 0)
+                return socket->state() != QAbstractSocket::ConnectedState && !got.isEmpty();
+            qsizetype length = 0;
+            for (const QByteArray& line : got.left(end).split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            return got.size() >= end + 4 + length;
+        }
+        int status() const { return got.startsWith("HTTP/1.1 ") ? got.mid(9, 3).toInt() : -1; }
+        QByteArray body() const { return got.mid(got.indexOf("\r\n\r\n") + 4); }
+    };
+
+    std::unique_ptr<Pending> send(const QByteArray& method, const QString& path, const QByteArray& body,
+                                  const QString& idToken, const QHostAddress& from = QHostAddress::LocalHost,
+                                  bool close = true) const
+    {
+        auto p = std::make_unique<Pending>();
+        Pending* raw = p.get();
+        connect(p->socket.get(), &QTcpSocket::readyRead, p->socket.get(), [raw] { raw->got += raw->socket->readAll(); });
+        if (from != QHostAddress::LocalHost)
+            p->socket->bind(from);
+        p->socket->connectToHost(QHostAddress::LocalHost, m_backend.port());
+        sendAgain(*p, method, path, body, idToken, close);
+        return p;
+    }
+
+    // The next request on the same connection, kept open unless `close`.
+    static void sendAgain(Pending& p, const QByteArray& method, const QString& path, const QByteArray& body,
+                          const QString& idToken, bool close)
+    {
+        p.got.clear();
+        p.clock.start();
+        QByteArray out = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (close)
+            out += "Connection: close\r\n";
+        if (!idToken.isEmpty())
+            out += "Authorization: Bearer " + idToken.toUtf8() + "\r\n";
+        out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        p.socket->write(out);
+    }
+
+    static bool allDone(const std::vector<std::unique_ptr<Pending>>& all)
+    {
+        return std::all_of(all.cbegin(), all.cend(), [](const auto& p) { return p->done(); });
+    }
+
+    // How long it took, from connect to the whole answer; a time-out counts as `ms`.
+    static qint64 waitDone(Pending& p, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!p.done() && clock.elapsed() < ms)
+            QTest::qWait(5);
+        return p.clock.elapsed();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!m_backend.start().isEmpty(), qPrintable(m_backend.errorText()));
+        m_http = std::make_unique<BackendHttp>(m_backend.baseUrl());
+    }
+
+    void orderedQueriesOnALargeCollectionStarveNoOne()
+    {
+        const TestUser heavy = m_http->newUser();
+        const TestUser other = m_http->newUser();
+        // `peso` is no field of the index: ordering by it reads the whole collection.
+        constexpr int perCommit = 500;
+        for (int from = 0; from < bigCollection; from += perCommit) {
+            ValueList writes;
+            for (int i = from; i < from + perCommit; ++i) {
+                const QString name = m_http->documentName(QStringLiteral("users/%1/grande/d%2").arg(heavy.uid).arg(i));
+                writes << ValueMap{{"update", ValueMap{{"name", name},
+                                                       {"fields", ValueMap{{"n", Typed::integer(i)},
+                                                                           {"peso", Typed::integer((qint64(i) * 7919) % bigCollection)},
+                                                                           {"testo", Typed::str(QString(600, u'x'))}}}}}};
+            }
+            const HttpResult r = m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
+                                              heavy.idToken);
+            QVERIFY2(r.status == 200, r.body.left(300).constData());
+        }
+        const QString otherDoc = QStringLiteral("users/%1/prove/mio").arg(other.uid);
+        QCOMPARE(m_http->patchDoc(otherDoc, ValueMap{{"x", Typed::integer(1)}}, other.idToken).status, 200);
+
+        const QByteArray query = "{\"structuredQuery\":{\"from\":[{\"collectionId\":\"grande\"}],\"orderBy\":[{\"field\":"
+                                 "{\"fieldPath\":\"peso\"},\"direction\":\"DESCENDING\"}],\"limit\":20}}";
+        const QString queryPath = m_http->docs(QStringLiteral("users/%1:runQuery").arg(heavy.uid));
+        std::vector<std::unique_ptr<Pending>> queries;
+        for (int i = 0; i < heavyQueries; ++i)
+            queries.push_back(send("POST", queryPath, query, heavy.idToken));
+        // The other user reads, one read after the other, for as long as the queries run.
+        qint64 slowest = 0;
+        int reads = 0;
+        while (!allDone(queries) && reads < 400) {
+            auto read = send("GET", m_http->docs(otherDoc), {}, other.idToken);
+            slowest = std::max(slowest, waitDone(*read, 30000));
+            QCOMPARE(read->status(), 200);
+            ++reads;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(allDone(queries), 120000);
+        const qint64 peakMb = m_backend.serverMemoryKb("VmHWM:") / 1024;
+        qInfo().noquote() << QStringLiteral("%1 ordered queries on %2 documents: the other user's slowest of %3 reads %4 ms, "
+                                            "server peak %5 MB")
+                                 .arg(heavyQueries)
+                                 .arg(bigCollection)
+                                 .arg(reads)
+                                 .arg(slowest)
+                                 .arg(peakMb);
+        for (const auto& q : queries) {
+            QCOMPARE(q->status(), 200);
+            const ValueList rows = Json::parse(q->body()).toList();
+            QCOMPARE(rows.size(), 20);
+            // The heaviest first: the page asked for, not the first documents read.
+            const ValueMap first = rows.first().toMap().value(u"document").toMap().value(u"fields").toMap();
+            QCOMPARE(first.value(u"peso").toMap().value(u"integerValue").toString(), QString::number(bigCollection - 1));
+        }
+        QVERIFY2(reads > 0 && slowest < 1000, qPrintable(QString::number(slowest)));
+        QVERIFY2(peakMb < 500, qPrintable(QString::number(peakMb)));
+    }
+
+    void aSignUpFloodFromTwoAddressesLeavesOthersServed()
+    {
+        const TestUser third = m_http->newUser();
+        const QString signUp = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=x");
+        const QString signIn = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=x");
+        std::vector<std::unique_ptr<Pending>> flood;
+        for (int i = 0; i < 240; ++i) {
+            // A different address each time: an e-mail is the caller's to choose.
+            const QByteArray body = "{\"email\":\"inondo" + QByteArray::number(i)
+                                    + "@esempio.it\",\"password\":\"segreta-1\",\"returnSecureToken\":true}";
+            flood.push_back(send("POST", signUp, body, {}, QHostAddress(i % 2 ? "127.0.0.2" : "127.0.0.3")));
+        }
+        // Once the flood is queued: its first answers are out.
+        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(flood.cbegin(), flood.cend(), [](const auto& p) { return p->done(); }) >= 3,
+                                 30000);
+        const QByteArray body = "{\"email\":\"" + third.email.toUtf8() + "\",\"password\":\"" + third.password.toUtf8()
+                                + "\",\"returnSecureToken\":true}";
+        auto mine = send("POST", signIn, body, {}, QHostAddress("127.0.0.4"));
+        const qint64 ms = waitDone(*mine, 30000);
+        const int floodDone = int(std::count_if(flood.cbegin(), flood.cend(), [](const auto& p) { return p->done(); }));
+        qInfo().noquote() << QStringLiteral("sign-in beside a flood of 240 sign-ups: %1 ms (%2 of the flood answered then)")
+                                 .arg(ms)
+                                 .arg(floodDone);
+        QCOMPARE(mine->status(), 200);
+        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+        QTRY_VERIFY_WITH_TIMEOUT(allDone(flood), 120000);
+        for (const auto& p : flood)
+            QVERIFY2(p->status() == 200 || p->status() == 429, p->got.left(200).constData());
+    }
+
+    void anotherAccountsLargeCommitsLeaveWritesQuick()
+    {
+        const TestUser heavy = m_http->newUser();
+        const TestUser other = m_http->newUser();
+        // About 1.6 MB a commit.
+        ValueList writes;
+        for (int i = 0; i < 200; ++i) {
+            const QString name = m_http->documentName(QStringLiteral("users/%1/pesanti/p%2").arg(heavy.uid).arg(i));
+            writes << ValueMap{{"update", ValueMap{{"name", name}, {"fields", ValueMap{{"testo", Typed::str(QString(8000, u'y'))}}}}}};
+        }
+        const QByteArray commit = Json::write(ValueMap{{"writes", writes}});
+        QVERIFY(commit.size() > 1600 * 1000);
+        const QString commitPath = m_http->docs(QStringLiteral(":commit"));
+        constexpr int committers = 16;
+        constexpr int commitsEach = 6;
+        std::vector<std::unique_ptr<Pending>> commits;
+        std::vector<int> sent(committers, 1);
+        for (int c = 0; c < committers; ++c)
+            commits.push_back(send("POST", commitPath, commit, heavy.idToken));
+        // Each committer sends its next commit as soon as the last is answered.
+        const auto keepCommitting = [&] {
+            for (int c = 0; c < committers; ++c) {
+                if (commits[c]->done() && sent[c] < commitsEach) {
+                    QCOMPARE(commits[c]->status(), 200);
+                    commits[c] = send("POST", commitPath, commit, heavy.idToken);
+                    ++sent[c];
+                }
+            }
+        };
+        std::vector<qint64> times;
+        // The other user writes on one connection kept open, as the application does.
+        std::unique_ptr<Pending> write;
+        for (int i = 0; i < 60 && !(allDone(commits) && sent == std::vector<int>(committers, commitsEach)); ++i) {
+            const QByteArray body = Json::write(ValueMap{{"fields", ValueMap{{"n", Typed::integer(i)}}}});
+            const QString path = m_http->docs(QStringLiteral("users/%1/mie/d%2").arg(other.uid).arg(i));
+            if (write)
+                sendAgain(*write, "PATCH", path, body, other.idToken, false);
+            else
+                write = send("PATCH", path, body, other.idToken, QHostAddress::LocalHost, false);
+            QElapsedTimer clock;
+            clock.start();
+            while (!write->done() && clock.elapsed() < 30000) {
+                keepCommitting();
+                QTest::qWait(2);
+            }
+            QCOMPARE(write->status(), 200);
+            times.push_back(write->clock.elapsed());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT((keepCommitting(), allDone(commits) && sent == std::vector<int>(committers, commitsEach)),
+                                 120000);
+        std::sort(times.begin(), times.end());
+        const qint64 p99 = times[std::min(times.size() - 1, size_t(std::ceil(times.size() * 0.99)) - 1)];
+        qInfo().noquote() << QStringLiteral("%1 writes beside %2 commits of %3 MB: p99 %4 ms, slowest %5 ms")
+                                 .arg(times.size())
+                                 .arg(committers * commitsEach)
+                                 .arg(commit.size() / 1e6, 0, 'f', 2)
+                                 .arg(p99)
+                                 .arg(times.back());
+        QVERIFY(times.size() >= 10);
+        QVERIFY2(p99 < 500, qPrintable(QString::number(p99)));
+    }
+
+    void cleanupTestCase() { m_backend.stop(); }
+};
+
+QTEST_GUILESS_MAIN(TestLocalBackendFairness)
+#include "test_localbackend_fairness.moc"
