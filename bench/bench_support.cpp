@@ -18,7 +18,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 // Before the application exists: a chosen platform wins.
