@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "services/comuni/anno_tenuto.h"
 #include "services/comuni/registro_annuale.h"
 #include "services/scadenzario/chiave_scadenza.h"
 
@@ -32,16 +33,14 @@ QString percorsoPagamentoScad(const QString& id, bool inArchivio)
 
 QCoro::Task<QList<ValueMap>> emesseRecentiScad()
 {
-    const QString path = RegistroAnnuale::percorso(kEmesseScad);
-    co_return co_await RestBackend::instance().db().query(path, {}, QStringLiteral("data"), true);
+    co_return co_await AnnoTenuto::instance().query(kEmesseScad, {}, QStringLiteral("data"), true);
 }
 
 QCoro::Task<QList<ValueMap>> vociRegistroScad(bool emessa)
 {
-    const QString path = RegistroAnnuale::percorso(kRegistroScad);
     QList<RestWhere> where;
     where.append(RestWhere{QStringLiteral("emessa"), QStringLiteral("=="), Value(emessa)});
-    co_return co_await RestBackend::instance().db().query(path, where);
+    co_return co_await AnnoTenuto::instance().query(kRegistroScad, where);
 }
 
 // Issued records in force, each read whole; the year is not copied to leave the others out.
