@@ -321,27 +321,46 @@ QCoro::Task<QList<ValueMap>> AnnoTenuto::query(QString collezione, QList<RestWhe
     std::sort(disuguali.begin(), disuguali.end());
     ordine << disuguali;
 
+    // Each row's values of the order fields, found once: a year's sort compares them many times.
+    const qsizetype campi = ordine.size();
     std::vector<const ValueMap*> scelte;
+    std::vector<const Value*> chiavi;
     scelte.reserve(size_t(tutte.size()));
+    chiavi.reserve(size_t(tutte.size() * campi));
     for (const ValueMap& r : tutte) {
-        const bool tenuta = std::all_of(where.begin(), where.end(), [&r](const RestWhere& w) { return soddisfa(r, w); })
-                            && std::all_of(ordine.begin(), ordine.end(), [&r](const QString& f) { return r.contains(f); });
-        if (tenuta)
-            scelte.push_back(&r);
+        if (!std::all_of(where.begin(), where.end(), [&r](const RestWhere& w) { return soddisfa(r, w); }))
+            continue;
+        const size_t inizio = chiavi.size();
+        for (const QString& f : std::as_const(ordine))
+            chiavi.push_back(r.find(f));
+        // Ordering by a field leaves out the rows without it.
+        if (std::find(chiavi.begin() + qsizetype(inizio), chiavi.end(), nullptr) != chiavi.end()) {
+            chiavi.resize(inizio);
+            continue;
+        }
+        scelte.push_back(&r);
     }
-    if (!ordine.isEmpty()) {
-        const auto prima = [&ordine](const ValueMap* a, const ValueMap* b) {
-            for (const QString& f : ordine)
-                if (const int c = confronta(*a->find(f), *b->find(f)); c != 0)
+    if (campi > 0) {
+        std::vector<qsizetype> posti(scelte.size());
+        for (size_t i = 0; i < posti.size(); ++i)
+            posti[i] = qsizetype(i);
+        const auto prima = [&chiavi, campi](qsizetype a, qsizetype b) {
+            for (qsizetype i = 0; i < campi; ++i)
+                if (const int c = confronta(*chiavi[size_t(a * campi + i)], *chiavi[size_t(b * campi + i)]); c != 0)
                     return c < 0;
             return false;
         };
         // Already in id order: a stable sort keeps it for the ties, reversed when descending.
         if (descending)
-            std::reverse(scelte.begin(), scelte.end());
-        std::stable_sort(scelte.begin(), scelte.end(), [&prima, descending](const ValueMap* a, const ValueMap* b) {
+            std::reverse(posti.begin(), posti.end());
+        std::stable_sort(posti.begin(), posti.end(), [&prima, descending](qsizetype a, qsizetype b) {
             return descending ? prima(b, a) : prima(a, b);
         });
+        std::vector<const ValueMap*> ordinate;
+        ordinate.reserve(posti.size());
+        for (qsizetype p : posti)
+            ordinate.push_back(scelte[size_t(p)]);
+        scelte = std::move(ordinate);
     }
     QList<ValueMap> out;
     const qsizetype n = limit ? std::min<qsizetype>(*limit, qsizetype(scelte.size())) : qsizetype(scelte.size());
