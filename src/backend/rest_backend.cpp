@@ -47,8 +47,10 @@ QCoro::Task<> RestBackend::init()
     return m_auth->restore();
 }
 
-void RestBackend::notifyChanged(const QStringList& paths)
+void RestBackend::notifyChanged(const QStringList& paths, const QList<RestWritten>& documents)
 {
+    // Copies held of what was written are brought up to date first: what reads again reads them.
+    Q_EMIT documentsWritten(paths, documents);
     // Before anyone hears of it, so a load the news starts reads afresh.
     RestLoads::forget(paths);
     RestShared::forget(paths);

@@ -24,8 +24,9 @@ public:
     RestFirestore db() const { return RestFirestore(m_auth); }
     RestFunctions fns() const { return RestFunctions(m_auth); }
     // One event on the change stream: the document paths written, or none
-    // when what was written is not known (a server function's own writes).
-    void notifyChanged(const QStringList& paths = {});
+    // when what was written is not known (a server function's own writes),
+    // with the documents as the write left them where they are known.
+    void notifyChanged(const QStringList& paths = {}, const QList<RestWritten>& documents = {});
 
     // Whether a write of the document paths `written` touches what `reads`
     // names: a collection path ("users/u1/fatture") is touched by a write of
@@ -35,6 +36,9 @@ public:
     static bool touches(const QStringList& reads, const QStringList& written);
 
 Q_SIGNALS:
+    // A local write completed, before anyone else hears of it: the paths as
+    // for `changes`, and those of the documents `documents` holds as they are now.
+    void documentsWritten(const QStringList& paths, const QList<RestWritten>& documents);
     // A local write completed: the live lists that read what it touched load
     // again; empty `paths` touches everything. No replay for late listeners.
     void changes(const QStringList& paths);

@@ -98,6 +98,25 @@ void writeFilter(QByteArray& out, const RestWhere& w, const QDateTime& now)
     out.append("}}");
 }
 
+RestWritten writtenWhole(const QString& path, QByteArray answer)
+{
+    return RestWritten{path, FirestoreCodec::decodeDocument(std::move(answer)), RestWritten::Kind::Whole};
+}
+
+// A commit's answer holds no documents: what it wrote is what was sent, the
+// server-time marker standing for the time that went out in its place.
+RestWritten writtenByCommit(const RestWrite& w, const QDateTime& now)
+{
+    if (w.kind == RestWrite::Kind::Delete)
+        return RestWritten{w.path, {}, RestWritten::Kind::Deleted};
+    ValueMap data;
+    data.reserve(w.data.size());
+    for (const auto& [key, value] : w.data)
+        data.append(key, value.isServerTime() ? Value(RestTimestamp::fromDateTime(now)) : value);
+    return RestWritten{w.path, std::move(data),
+                       w.kind == RestWrite::Kind::Merge ? RestWritten::Kind::Merge : RestWritten::Kind::Whole};
+}
+
 QCoro::Task<std::optional<ValueMap>> getDocImpl(RestAuth* auth, QString path)
 {
     const QUrl url = documentUrl(FirestorePath::encode(path, Kind::Document));
@@ -124,21 +143,23 @@ QCoro::Task<> setDocImpl(RestAuth* auth, QString path, ValueMap data, bool merge
         co_return;
     const QByteArray body = FirestoreCodec::encodeWriteBody(data, clientNow());
     const QUrl url = documentUrl(encodedPath, merge ? '?' + RestFirestore::updateMask(data) : QByteArray());
-    const RestResponse response = co_await authorisedSend(auth, "PATCH", url, body, 25s);
+    RestResponse response = co_await authorisedSend(auth, "PATCH", url, body, 25s);
     if (response.status >= 400)
         fail("PATCH", path, response);
-    RestBackend::instance().notifyChanged({path});
+    // The answer is the whole document as it now is.
+    RestBackend::instance().notifyChanged({path}, {writtenWhole(path, std::move(response.body))});
 }
 
 QCoro::Task<QString> addDocImpl(RestAuth* auth, QString collectionPath, ValueMap data)
 {
     const QUrl url = documentUrl(FirestorePath::encode(collectionPath, Kind::Collection));
     const QByteArray body = FirestoreCodec::encodeWriteBody(data, clientNow());
-    const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 25s);
+    RestResponse response = co_await authorisedSend(auth, "POST", url, body, 25s);
     if (response.status >= 400)
         fail("POST", collectionPath, response);
     const QString id = FirestoreCodec::decodeDocumentId(response.body);
-    RestBackend::instance().notifyChanged({collectionPath + u'/' + id});
+    const QString path = collectionPath + u'/' + id;
+    RestBackend::instance().notifyChanged({path}, {writtenWhole(path, std::move(response.body))});
     co_return id;
 }
 
@@ -148,7 +169,7 @@ QCoro::Task<> deleteDocImpl(RestAuth* auth, QString path)
     const RestResponse response = co_await authorisedSend(auth, "DELETE", url, {}, 25s);
     if (response.status >= 400 && response.status != 404)
         fail("DELETE", path, response);
-    RestBackend::instance().notifyChanged({path});
+    RestBackend::instance().notifyChanged({path}, {RestWritten{path, {}, RestWritten::Kind::Deleted}});
 }
 
 // The writes of one :commit, from `from` up to `to`.
@@ -197,21 +218,25 @@ QCoro::Task<> commitImpl(RestAuth* auth, QList<RestWrite> writes)
         FirestorePath::encode(w.path, Kind::Document);
     const QUrl url = documentUrl({}, ":commit");
     QStringList written;
+    QList<RestWritten> documents;
     for (qsizetype from = 0; from < writes.size(); from += RestFirestore::kMaxCommitWrites) {
         const qsizetype to = std::min(writes.size(), from + RestFirestore::kMaxCommitWrites);
+        const QDateTime now = clientNow();
         const RestResponse response =
-            co_await authorisedSend(auth, "POST", url, commitBody(writes, from, to, clientNow()), 30s);
+            co_await authorisedSend(auth, "POST", url, commitBody(writes, from, to, now), 30s);
         if (response.status >= 400) {
             // The commits before this one are in: their lists must not stay as they were.
             if (!written.isEmpty())
-                RestBackend::instance().notifyChanged(written);
+                RestBackend::instance().notifyChanged(written, documents);
             fail("COMMIT", writes[from].path, response);
         }
-        for (qsizetype i = from; i < to; ++i)
+        for (qsizetype i = from; i < to; ++i) {
             written.append(writes[i].path);
+            documents.append(writtenByCommit(writes[i], now));
+        }
     }
     if (!written.isEmpty())
-        RestBackend::instance().notifyChanged(written);
+        RestBackend::instance().notifyChanged(written, documents);
 }
 
 QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, QByteArray body)

@@ -20,6 +20,17 @@ struct RestWrite
     Kind kind = Kind::Merge;
 };
 
+// A document as a write left it, for whoever holds copies of documents: the
+// fields the store answered with, the top-level keys a merge replaced (when
+// the store's answer does not hold the document), or its deletion.
+struct RestWritten
+{
+    enum class Kind { Whole, Merge, Deleted };
+    QString path; // document path
+    ValueMap data;
+    Kind kind = Kind::Whole;
+};
+
 // One condition of a query: field path, operator, value.
 struct RestWhere
 {

@@ -81,14 +81,16 @@ QCoro::Task<T> answer(std::shared_ptr<Hub<T>> hub)
         T copy = *hub->held;
         co_return copy;
     }
-    if (!hub->flight || hub->flightGeneration != hub->generation) {
-        auto entry = std::make_shared<RestLoads::detail::Entry<T>>();
-        hub->flight = entry;
+    std::shared_ptr<RestLoads::detail::Entry<T>> flight = hub->flight;
+    if (!flight || hub->flightGeneration != hub->generation) {
+        flight = std::make_shared<RestLoads::detail::Entry<T>>();
+        hub->flight = flight;
         hub->flightGeneration = hub->generation;
-        drive<T>(hub, entry, hub->generation, hub->loader);
+        // A loader that answers from memory is done before this returns, and the hub lets go of its flight.
+        drive<T>(hub, flight, hub->generation, hub->loader);
     }
     // Named, not a temporary of the co_await: g++ 12 destroys those twice.
-    RestLoads::detail::Awaiter<T> awaited{hub->flight};
+    RestLoads::detail::Awaiter<T> awaited{std::move(flight)};
     co_return co_await awaited;
 }
 

@@ -395,6 +395,9 @@ void CentriCostoScreen::apriScelta(QListView* lista, VoceCentroDelegate* delegat
         voce.centroCostoId.value_or(QString()), centri,
         [this, voce](const QVariant& v) {
             const QString id = v.toString();
+            // The same centre picked again changes nothing.
+            if (id == voce.centroCostoId.value_or(QString()))
+                return;
             QTimer::singleShot(0, this, [this, voce, id] { assegna(voce, id); });
         },
         lista->viewport());

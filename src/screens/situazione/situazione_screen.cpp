@@ -121,7 +121,10 @@ void SituazioneScreen::_header()
         });
     });
     m_scelta->setObjectName(QStringLiteral("sceltaAnno"));
-    m_aggiorna = new BvIconButton("refresh", 22, BvColors::white, QStringLiteral("Aggiorna"), [this] { _reload(); });
+    m_aggiorna = new BvIconButton("refresh", 22, BvColors::white, QStringLiteral("Aggiorna"), [this] {
+        SituazioneService::instance().rileggi();
+        _reload();
+    });
     m_aggiorna->setObjectName(QStringLiteral("aggiornaSituazione"));
     auto* azioni = new QWidget;
     auto* riga = new QHBoxLayout(azioni);

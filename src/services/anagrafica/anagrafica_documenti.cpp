@@ -6,6 +6,7 @@
 #include "core/fatture/vista_documento.h"
 #include "core/models/documento_record.h"
 #include "core/models/fattura_emessa.h"
+#include "services/comuni/anno_tenuto.h"
 
 #include <QDebug>
 
@@ -128,7 +129,8 @@ std::unique_ptr<LiveStream<QList<ValueMap>>> AnagraficaService::streamEmesse()
         return LiveStream<QList<ValueMap>>::once({});
     const QString path = utentePath(*u, QStringLiteral("fatture_emesse"));
     return restStream<QList<ValueMap>>({path}, [path]() -> QCoro::Task<QList<ValueMap>> {
-        const QList<ValueMap> rows = co_await db().query(path, {}, QStringLiteral("createdAt"), true, 300);
+        const QList<ValueMap> rows =
+            co_await AnnoTenuto::instance().query(QStringLiteral("fatture_emesse"), {}, QStringLiteral("createdAt"), true, 300);
         QList<ValueMap> out;
         for (const ValueMap& row : rows) {
             if (FatturaEmessa::emessaReale(row))

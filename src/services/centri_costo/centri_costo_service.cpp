@@ -5,6 +5,7 @@
 #include "core/models/data_ignota.h"
 #include "core/models/map_read.h"
 #include "core/models/record_type_error.h"
+#include "services/comuni/anno_tenuto.h"
 #include "services/comuni/registro_annuale.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ QCoro::Task<QList<ValueMap>> CentriCostoService::leggi(QString collezione, bool 
     QList<RestWhere> where;
     if (soloRicevute)
         where.append(RestWhere{QStringLiteral("emessa"), QStringLiteral("=="), false});
-    co_return co_await RestBackend::instance().db().query(RegistroAnnuale::percorso(collezione), where);
+    co_return co_await AnnoTenuto::instance().query(collezione, where);
 }
 
 QCoro::Task<QList<CentroCosto>> CentriCostoService::personalizzati()
@@ -174,7 +175,8 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<in
 
 QCoro::Task<> CentriCostoService::assegna(VoceDaClassificare voce, QString centroId)
 {
-    if (!connessoCentri())
+    // The centre it already has: nothing to write.
+    if (!connessoCentri() || voce.centroCostoId.value_or(QString()) == centroId)
         co_return;
     const QString path = RegistroAnnuale::percorso(TipoVoceX::collezione(voce.tipo) + u'/' + voce.id);
     co_await RestBackend::instance().db().setDoc(path, scritturaCentroVoce(centroId), true);
@@ -210,10 +212,15 @@ QCoro::Task<> CentriCostoService::ricordaFornitore(QString chiave, QString nome,
         memoria.remove(chiave);
     // The names map is written whole, so it is read first to keep the other suppliers' names.
     std::optional<QHash<QString, QString>> nomi;
+    bool nomeNuovo = false;
     if (!nome.isEmpty()) {
         nomi = mappaTestiCentri(co_await leggiMeta(), u"fornitoriNomi");
+        nomeNuovo = nomi->value(chiave) != nome;
         nomi->insert(chiave, nome);
     }
+    // What is stored already: nothing to write.
+    if (memoria == m_fornitori && !nomeNuovo)
+        co_return;
     const ValueMap dati = scritturaFornitoriCentri(memoria, nomi);
     co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMetaCentri), dati, true);
     m_fornitori = memoria;

@@ -2,6 +2,7 @@
 
 #include "backend/rest_auth.h"
 #include "backend/rest_exceptions.h"
+#include "services/comuni/anno_tenuto.h"
 
 namespace RegistroAnnuale {
 
@@ -13,15 +14,20 @@ QString percorso(const QString& rest)
     return QStringLiteral("users/") + *uid + u'/' + rest;
 }
 
+QString ogniDocumento(const QString& collezione)
+{
+    return percorso(collezione) + QStringLiteral("/*");
+}
+
 QCoro::Task<QList<ValueMap>> righeAnno(QString collezione, int anno)
 {
-    const QString path = percorso(collezione);
     const Value da = RestTimestamp::fromDateTime(QDateTime(QDate(anno, 1, 1), QTime(0, 0)));
     const Value a = RestTimestamp::fromDateTime(QDateTime(QDate(anno + 1, 1, 1), QTime(0, 0)));
     QList<RestWhere> where;
     where.append(RestWhere{QStringLiteral("data"), QStringLiteral(">="), da});
     where.append(RestWhere{QStringLiteral("data"), QStringLiteral("<"), a});
-    co_return co_await RestBackend::instance().db().query(path, where, QStringLiteral("data"), true);
+    // The ledger's collections come from the year held; the others ask the store.
+    co_return co_await AnnoTenuto::instance().query(collezione, where, QStringLiteral("data"), true);
 }
 
 } // namespace RegistroAnnuale

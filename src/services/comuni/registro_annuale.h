@@ -15,6 +15,9 @@ namespace RegistroAnnuale {
 
 // users/{uid}/{rest}; signed out it throws the session error the REST client would.
 QString percorso(const QString& rest);
+// users/{uid}/{collezione}/*: every document of the collection, for the news of a
+// server function's writes there, which are not known one by one.
+QString ogniDocumento(const QString& collezione);
 // `data` from local midnight of 1 January to that of the next year, newest first.
 QCoro::Task<QList<ValueMap>> righeAnno(QString collezione, int anno);
 

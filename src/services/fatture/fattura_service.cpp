@@ -7,6 +7,7 @@
 #include "core/models/map_read.h"
 #include "core/models/record_type_error.h"
 #include "services/comuni/entro_il_tempo.h"
+#include "services/comuni/registro_annuale.h"
 
 #include <QDebug>
 
@@ -212,8 +213,8 @@ QCoro::Task<EsitoPassive> FatturaService::sincronizzaPassive()
     if (!risposta)
         throw RestTimeoutException(kPassive + QStringLiteral(": nessuna risposta entro 90 s"));
     EsitoPassive esito = EsitoPassive::daRisposta(*risposta);
-    // The function writes the new invoices itself: the lists that show them read again.
+    // The function writes the new invoices into the register itself: what reads it reads again.
     if (esito.ricevute > 0)
-        RestBackend::instance().notifyChanged();
+        RestBackend::instance().notifyChanged({RegistroAnnuale::ogniDocumento(QStringLiteral("fatture"))});
     co_return esito;
 }

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 #include "services/accesso/auth_service.h"
+#include "services/comuni/anno_tenuto.h"
 
 #include <QDebug>
 
@@ -70,6 +71,8 @@ QCoro::Task<> FicService::collega() const
 QCoro::Task<std::pair<int, int>> FicService::sincronizza() const
 {
     const Value risposta = co_await callFn(QStringLiteral("ficSync"), ValueMap());
+    // The function writes the invoices it brings into the register itself: the next list of them reads it again.
+    AnnoTenuto::instance().rileggi(QStringLiteral("fatture"));
     if (!risposta.isMap())
         throw FicException(QStringLiteral("Risposta di Fatture in Cloud non riconosciuta."));
     const ValueMap m = risposta.toMap();

@@ -5,6 +5,7 @@
 #include "backend/rest_functions.h"
 #include "backend/rest_stream.h"
 #include "core/errors.h"
+#include "services/comuni/anno_tenuto.h"
 
 #include <QDebug>
 
@@ -29,6 +30,8 @@ std::unique_ptr<LiveStream<std::optional<ValueMap>>> OndaraSyncService::watch() 
 QCoro::Task<ValueMap> OndaraSyncService::importaOra() const
 {
     const Value risposta = co_await callFn(QStringLiteral("ondaraSyncOra"), ValueMap());
+    // The function writes the day's receipts into the collections itself: the next list of them reads it again.
+    AnnoTenuto::instance().rileggi(QStringLiteral("incassi"));
     if (!risposta.isMap())
         throw RestFunctionsException(QStringLiteral("ondaraSyncOra: risposta non riconosciuta"), std::nullopt);
     co_return risposta.toMap();

@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "services/comuni/anno_tenuto.h"
 #include "services/comuni/registro_annuale.h"
 #include "services/scadenzario/chiave_scadenza.h"
 
@@ -32,16 +33,14 @@ QString percorsoPagamentoScad(const QString& id, bool inArchivio)
 
 QCoro::Task<QList<ValueMap>> emesseRecentiScad()
 {
-    const QString path = RegistroAnnuale::percorso(kEmesseScad);
-    co_return co_await RestBackend::instance().db().query(path, {}, QStringLiteral("data"), true);
+    co_return co_await AnnoTenuto::instance().query(kEmesseScad, {}, QStringLiteral("data"), true);
 }
 
 QCoro::Task<QList<ValueMap>> vociRegistroScad(bool emessa)
 {
-    const QString path = RegistroAnnuale::percorso(kRegistroScad);
     QList<RestWhere> where;
     where.append(RestWhere{QStringLiteral("emessa"), QStringLiteral("=="), Value(emessa)});
-    co_return co_await RestBackend::instance().db().query(path, where);
+    co_return co_await AnnoTenuto::instance().query(kRegistroScad, where);
 }
 
 // Issued records in force, each read whole; the year is not copied to leave the others out.
@@ -73,9 +72,31 @@ struct EmesseLetteScad
     ScadenzarioService::Elenco note;  // the credit notes among the issued records, newest first
 };
 
-// The list, the schedule, the cash book, the credit notes and the cards that open together
-// hold one year, read once.
+std::function<QCoro::Task<EmesseLetteScad>()> caricaAnnoEmessoScad();
+
+// The list, the schedule, the cash book, the credit notes and the cards share one year, made
+// once from the ledger the session holds and kept for the session with it: a screen opened
+// again finds it made, a write that touches it has it made again from memory. Let go at sign-out.
 std::function<QCoro::Task<EmesseLetteScad>()> annoEmessoScad()
+{
+    static std::function<QCoro::Task<EmesseLetteScad>()> tenuto;
+    static QString uidTenuto;
+    static const QMetaObject::Connection uscita =
+        QObject::connect(&RestBackend::instance().auth(), &RestAuth::authState, &RestBackend::instance(),
+                         [](const std::optional<QString>& uid) {
+                             if (uid.value_or(QString()) != uidTenuto)
+                                 tenuto = {};
+                         });
+    Q_UNUSED(uscita);
+    const QString uid = RestBackend::instance().auth().uid().value_or(QString());
+    if (!tenuto || uid != uidTenuto) {
+        tenuto = caricaAnnoEmessoScad();
+        uidTenuto = uid;
+    }
+    return tenuto;
+}
+
+std::function<QCoro::Task<EmesseLetteScad>()> caricaAnnoEmessoScad()
 {
     using Elenco = ScadenzarioService::Elenco;
     const QStringList legge{restUserPath(kEmesseScad), restUserPath(kRegistroScad)};

@@ -7,6 +7,7 @@
 #include "core/situazione/situazione_calcolo.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "services/comuni/anno_tenuto.h"
 #include "services/comuni/entro_il_tempo.h"
 #include "services/comuni/registro_annuale.h"
 #include "services/scadenzario/scadenzario_service.h"
@@ -32,7 +33,7 @@ bool connessoSit()
 
 QCoro::Task<QList<ValueMap>> tuttaSit(const QString& collezione)
 {
-    return RestBackend::instance().db().query(RegistroAnnuale::percorso(collezione));
+    return AnnoTenuto::instance().query(collezione);
 }
 
 // The three reads are out together before the first one is awaited.
@@ -87,6 +88,11 @@ QCoro::Task<SituazioneData> SituazioneService::carica(int anno)
         throw RestTimeoutException(QStringLiteral("Tempo scaduto durante la lettura delle fatture."));
     }
     co_return SituazioneCalcolo::calcola(anno, *sorgenti, &ScadenzarioService::chiaveDedup);
+}
+
+void SituazioneService::rileggi()
+{
+    AnnoTenuto::instance().rileggi();
 }
 
 QCoro::Task<QList<int>> SituazioneService::anniDisponibili()

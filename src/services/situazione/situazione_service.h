@@ -5,8 +5,8 @@
 #include <QList>
 #include <QCoroTask>
 
-// The analysis of one calendar year, read afresh from the user's issued
-// invoices, invoice register and client registry at every call. No state.
+// The analysis of one calendar year, from the user's issued invoices and
+// invoice register as the session holds them and the client registry. No state.
 class SituazioneService
 {
 public:
@@ -15,6 +15,8 @@ public:
     // Whole or failed (a read error, a record of the wrong shape, 25 s without
     // all three answers); signed out, the empty result.
     QCoro::Task<SituazioneData> carica(int anno);
+    // The user's refresh: the next load reads the year from the store, not from what is held.
+    void rileggi();
     // Years with invoices and the current one, newest first; never fails.
     QCoro::Task<QList<int>> anniDisponibili();
 

@@ -354,7 +354,9 @@ private Q_SLOTS:
                                  kAttesa);
         QCOMPARE(controparti(lista), QStringList{"Forno Rossi"});
 
-        // The page's summaries say the same instead of reading 0 €.
+        // The page's summaries say the same instead of reading 0 €. The year the session holds
+        // is read again after writes it cannot see, and that read fails.
+        RestBackend::instance().notifyChanged();
         f.proxy->script("POST", ":runQuery", guasto);
         auto* hub = mostra(new FattureHubScreen);
         QTRY_VERIFY_WITH_TIMEOUT(hub->scadenzario()->inErrore() && hub->ricevute()->inErrore(), kAttesa);

@@ -247,7 +247,8 @@ private Q_SLOTS:
         QCOMPARE(s->tab(), 1);
         QVERIFY(s->dati().documentiEmessi > 0);
         QVERIFY(testo(s, QStringLiteral("Anno di competenza 2026 · fatturato, costi e IVA")));
-        QCOMPARE(f.proxy->count("runQuery") - richieste, 3);
+        // Only the client registry: the invoices of every year are held since the first load.
+        QCOMPARE(f.proxy->count("runQuery") - richieste, 1);
         // Changing tab reads nothing again.
         QVERIFY(f.proxy->waitIdle());
         const int dopo = f.proxy->count("runQuery");

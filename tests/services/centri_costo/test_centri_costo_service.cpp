@@ -77,6 +77,29 @@ private Q_SLOTS:
         QVERIFY(TestWait::waitFor(s.nomiFornitori()).contains(QStringLiteral("piva:12345678")));
     }
 
+    void laStessaSceltaNonScrive()
+    {
+        const QString a = ricevuta(QStringLiteral("Tipografia Rossi"), QStringLiteral("12345678"), 100, il(2025, 2, 1));
+        QList<VoceDaClassificare> voci = TestWait::waitFor(s.voci(2025));
+        TestWait::waitFor(s.assegnaEImpara(conId(voci, a), QStringLiteral("marketing"), voci));
+        voci = TestWait::waitFor(s.voci(2025));
+        QCOMPARE(conId(voci, a).centroCostoId, std::optional<QString>(QStringLiteral("marketing")));
+        const auto scritture = [this] {
+            int n = 0;
+            for (const RecordingProxy::Request& r : f.proxy->requests)
+                n += r.method == "PATCH" || r.method == "DELETE" || r.target.contains(":commit") ? 1 : 0;
+            return n;
+        };
+        const int prima = scritture();
+        // The centre and the supplier's memory it already has: nothing is written.
+        QCOMPARE(TestWait::waitFor(s.assegnaEImpara(conId(voci, a), QStringLiteral("marketing"), voci)), 0);
+        TestWait::waitFor(s.assegna(conId(voci, a), QStringLiteral("marketing")));
+        QCOMPARE(scritture(), prima);
+        // Another centre is a change.
+        TestWait::waitFor(s.assegna(conId(voci, a), QStringLiteral("software")));
+        QCOMPARE(scritture(), prima + 1);
+    }
+
     void riempieInAutomatico()
     {
         const QString enel = ricevuta(QStringLiteral("Enel Energia S.p.A."), QString(), 70, il(2025, 5, 1));

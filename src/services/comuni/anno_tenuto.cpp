@@ -1,0 +1,371 @@
+#include "services/comuni/anno_tenuto.h"
+
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "backend/rest_loads.h"
+#include "services/comuni/registro_annuale.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QStringList kTenute{QStringLiteral("fatture_emesse"), QStringLiteral("fatture"), QStringLiteral("incassi")};
+
+QString uidCorrente()
+{
+    return RestBackend::instance().auth().uid().value_or(QString());
+}
+
+int rango(const Value& v)
+{
+    switch (v.type()) {
+    case Value::Type::Null: return 0;
+    case Value::Type::Bool: return 1;
+    case Value::Type::Int:
+    case Value::Type::Double: return 2;
+    case Value::Type::Timestamp:
+    case Value::Type::DateTime:
+    case Value::Type::ServerTime: return 3;
+    case Value::Type::String: return 4;
+    case Value::Type::List: return 8;
+    case Value::Type::Map: return 9;
+    }
+    return 10;
+}
+
+template <typename T>
+int segno(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool confrontoSemplice(const QString& op)
+{
+    return op == u"==" || op == u"!=" || op == u"<" || op == u"<=" || op == u">" || op == u">=";
+}
+
+bool disuguaglianza(const QString& op)
+{
+    return op != u"==";
+}
+
+bool soddisfa(const ValueMap& riga, const RestWhere& w)
+{
+    const Value* v = riga.find(w.field);
+    if (!v)
+        return false;
+    const int c = AnnoTenuto::confronta(*v, w.value);
+    if (w.op == u"!=")
+        return !v->isNull() && c != 0;
+    // Ranges and equality weigh only values of one kind, as the store does.
+    if (rango(*v) != rango(w.value))
+        return false;
+    if (w.op == u"==")
+        return c == 0;
+    if (w.op == u"<")
+        return c < 0;
+    if (w.op == u"<=")
+        return c <= 0;
+    if (w.op == u">")
+        return c > 0;
+    return c >= 0;
+}
+
+// The row a document's fields make: "id" set to the document id, in place of a stored one.
+ValueMap rigaDi(ValueMap campi, const QString& id)
+{
+    campi.insert(QStringLiteral("id"), Value(id));
+    return campi;
+}
+
+} // namespace
+
+struct AnnoTenuto::Collezione
+{
+    QMap<QString, ValueMap> righe; // by document id: the store's own order
+    bool letta = false;
+    // The read out, if any; what it brings is brought up to date with the writes seen meanwhile.
+    std::shared_ptr<RestLoads::detail::Entry<bool>> volo;
+    QList<RestWritten> durante;
+    bool superata = false; // a write it cannot see whole came while the read was out
+
+    void applica(const RestWritten& w)
+    {
+        const QString id = w.path.section(u'/', -1);
+        switch (w.kind) {
+        case RestWritten::Kind::Deleted:
+            righe.remove(id);
+            return;
+        case RestWritten::Kind::Whole:
+            righe.insert(id, rigaDi(w.data, id));
+            return;
+        case RestWritten::Kind::Merge: {
+            // The id last, as a read gives it.
+            ValueMap riga = righe.value(id);
+            riga.remove(u"id");
+            for (const auto& [chiave, valore] : w.data)
+                riga.insert(chiave, valore);
+            righe.insert(id, rigaDi(std::move(riga), id));
+            return;
+        }
+        }
+    }
+
+    void daRileggere()
+    {
+        letta = false;
+        if (volo)
+            superata = true;
+    }
+};
+
+QCoro::Task<> AnnoTenuto::leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<RestLoads::detail::Entry<bool>> volo,
+                                 QString path)
+{
+    std::optional<QList<ValueMap>> righe;
+    try {
+        righe.emplace(co_await RestBackend::instance().db().query(path));
+    } catch (...) {
+        volo->error = std::current_exception();
+    }
+    if (const std::shared_ptr<AnnoTenuto::Collezione> c = dove.lock(); c && c->volo == volo) {
+        if (righe) {
+            c->righe.clear();
+            for (ValueMap& r : *righe) {
+                const QString id = r.value(u"id").toString();
+                c->righe.insert(id, std::move(r));
+            }
+            for (const RestWritten& w : std::as_const(c->durante))
+                c->applica(w);
+            c->letta = !c->superata;
+        }
+        c->durante.clear();
+        c->superata = false;
+        c->volo.reset();
+    }
+    volo->value.emplace(true);
+    volo->done = true;
+    const std::vector<std::coroutine_handle<>> attese = std::move(volo->waiters);
+    for (std::coroutine_handle<> a : attese)
+        a.resume();
+}
+
+AnnoTenuto& AnnoTenuto::instance()
+{
+    static AnnoTenuto* tenuto = new AnnoTenuto();
+    return *tenuto;
+}
+
+AnnoTenuto::AnnoTenuto()
+{
+    RestBackend& b = RestBackend::instance();
+    connect(&b, &RestBackend::documentsWritten, this, &AnnoTenuto::scritti);
+    connect(&b.auth(), &RestAuth::authState, this, [this](const std::optional<QString>& uid) {
+        if (uid.value_or(QString()) != m_uid)
+            lascia();
+    });
+}
+
+bool AnnoTenuto::tiene(const QString& collezione)
+{
+    return kTenute.contains(collezione);
+}
+
+void AnnoTenuto::lascia()
+{
+    if (!m_collezioni.isEmpty())
+        qDebug().noquote() << "[anno tenuto] lasciato l'anno dell'utente uscito";
+    m_collezioni.clear();
+    m_uid.clear();
+}
+
+void AnnoTenuto::rileggi(const QString& collezione)
+{
+    for (auto it = m_collezioni.constBegin(); it != m_collezioni.constEnd(); ++it)
+        if (collezione.isEmpty() || it.key() == collezione)
+            (*it)->daRileggere();
+}
+
+AnnoTenuto::Collezione& AnnoTenuto::collezione(const QString& nome)
+{
+    const QString uid = uidCorrente();
+    if (uid != m_uid) {
+        lascia();
+        m_uid = uid;
+    }
+    std::shared_ptr<Collezione>& c = m_collezioni[nome];
+    if (!c)
+        c = std::make_shared<Collezione>();
+    return *c;
+}
+
+QCoro::Task<QMap<QString, ValueMap>> AnnoTenuto::righe(QString nome)
+{
+    // Signed out it throws the session error, before anything is held.
+    const QString path = RegistroAnnuale::percorso(nome);
+    collezione(nome);
+    const std::shared_ptr<Collezione> c = m_collezioni.value(nome);
+    while (!c->letta) {
+        std::shared_ptr<RestLoads::detail::Entry<bool>> volo = c->volo;
+        if (!volo) {
+            volo = std::make_shared<RestLoads::detail::Entry<bool>>();
+            c->volo = volo;
+            qDebug().noquote() << "[anno tenuto] leggo" << nome;
+            leggi(c, volo, path);
+        }
+        // Named, not a temporary of the co_await: g++ 12 destroys those twice.
+        RestLoads::detail::Awaiter<bool> attesa{std::move(volo)};
+        co_await attesa;
+        // Another user since: what this one held is not theirs to see.
+        if (m_collezioni.value(nome) != c)
+            co_return co_await righe(nome);
+    }
+    // A copy named here: co_return moves from what it is given.
+    QMap<QString, ValueMap> tenute = c->righe;
+    co_return tenute;
+}
+
+void AnnoTenuto::scritti(const QStringList& paths, const QList<RestWritten>& documents)
+{
+    if (m_uid.isEmpty() || m_collezioni.isEmpty())
+        return;
+    if (paths.isEmpty()) {
+        // A server function's writes, not known one by one.
+        for (const std::shared_ptr<Collezione>& c : std::as_const(m_collezioni))
+            c->daRileggere();
+        return;
+    }
+    for (auto it = m_collezioni.constBegin(); it != m_collezioni.constEnd(); ++it) {
+        const QString radice = QStringLiteral("users/") + m_uid + u'/' + it.key() + u'/';
+        Collezione& c = **it;
+        for (const QString& p : paths) {
+            // Only the collection's own documents: a subcollection's are no row of it.
+            if (!p.startsWith(radice) || p.indexOf(u'/', radice.size()) >= 0)
+                continue;
+            const auto doc = std::find_if(documents.begin(), documents.end(),
+                                          [&p](const RestWritten& w) { return w.path == p; });
+            if (doc == documents.end()) {
+                c.daRileggere();
+                continue;
+            }
+            if (c.volo)
+                c.durante.append(*doc);
+            else if (c.letta)
+                c.applica(*doc);
+        }
+    }
+}
+
+int AnnoTenuto::confronta(const Value& a, const Value& b)
+{
+    const int ra = rango(a);
+    const int rb = rango(b);
+    if (ra != rb)
+        return segno(ra, rb);
+    switch (ra) {
+    case 1:
+        return segno(a.toBool(), b.toBool());
+    case 2:
+        if (a.isInt() && b.isInt())
+            return segno(a.toInt(), b.toInt());
+        return segno(a.toDouble(), b.toDouble());
+    case 3: {
+        const std::optional<RestTimestamp> ta = a.toTimestamp();
+        const std::optional<RestTimestamp> tb = b.toTimestamp();
+        if (!ta || !tb)
+            return segno(ta.has_value(), tb.has_value());
+        if (ta->seconds() != tb->seconds())
+            return segno(ta->seconds(), tb->seconds());
+        return segno(ta->nanos(), tb->nanos());
+    }
+    case 4:
+        return segno(a.stringView().compare(b.stringView()), 0);
+    case 8: {
+        const ValueList& la = a.toList();
+        const ValueList& lb = b.toList();
+        for (qsizetype i = 0; i < std::min(la.size(), lb.size()); ++i)
+            if (const int c = confronta(la.at(i), lb.at(i)); c != 0)
+                return c;
+        return segno(la.size(), lb.size());
+    }
+    default:
+        return 0;
+    }
+}
+
+QCoro::Task<QList<ValueMap>> AnnoTenuto::query(QString collezione, QList<RestWhere> where,
+                                               std::optional<QString> orderBy, bool descending,
+                                               std::optional<int> limit)
+{
+    const bool pesabile = std::all_of(where.begin(), where.end(), [](const RestWhere& w) {
+        return confrontoSemplice(w.op) && !w.field.contains(u'.');
+    }) && !(orderBy && orderBy->contains(u'.'));
+    if (!tiene(collezione) || !pesabile) {
+        const QString path = RegistroAnnuale::percorso(collezione);
+        co_return co_await RestBackend::instance().db().query(path, where, orderBy, descending, limit);
+    }
+    const QMap<QString, ValueMap> tutte = co_await righe(collezione);
+
+    // The store's order: the one asked, then each field of an inequality not yet
+    // ordered, by name, then the document id, all in the direction of the last.
+    QStringList ordine;
+    if (orderBy)
+        ordine << *orderBy;
+    QStringList disuguali;
+    for (const RestWhere& w : where)
+        if (disuguaglianza(w.op) && !ordine.contains(w.field) && !disuguali.contains(w.field))
+            disuguali << w.field;
+    std::sort(disuguali.begin(), disuguali.end());
+    ordine << disuguali;
+
+    // Each row's values of the order fields, found once: a year's sort compares them many times.
+    const qsizetype campi = ordine.size();
+    std::vector<const ValueMap*> scelte;
+    std::vector<const Value*> chiavi;
+    scelte.reserve(size_t(tutte.size()));
+    chiavi.reserve(size_t(tutte.size() * campi));
+    for (const ValueMap& r : tutte) {
+        if (!std::all_of(where.begin(), where.end(), [&r](const RestWhere& w) { return soddisfa(r, w); }))
+            continue;
+        const size_t inizio = chiavi.size();
+        for (const QString& f : std::as_const(ordine))
+            chiavi.push_back(r.find(f));
+        // Ordering by a field leaves out the rows without it.
+        if (std::find(chiavi.begin() + qsizetype(inizio), chiavi.end(), nullptr) != chiavi.end()) {
+            chiavi.resize(inizio);
+            continue;
+        }
+        scelte.push_back(&r);
+    }
+    if (campi > 0) {
+        std::vector<qsizetype> posti(scelte.size());
+        for (size_t i = 0; i < posti.size(); ++i)
+            posti[i] = qsizetype(i);
+        const auto prima = [&chiavi, campi](qsizetype a, qsizetype b) {
+            for (qsizetype i = 0; i < campi; ++i)
+                if (const int c = confronta(*chiavi[size_t(a * campi + i)], *chiavi[size_t(b * campi + i)]); c != 0)
+                    return c < 0;
+            return false;
+        };
+        // Already in id order: a stable sort keeps it for the ties, reversed when descending.
+        if (descending)
+            std::reverse(posti.begin(), posti.end());
+        std::stable_sort(posti.begin(), posti.end(), [&prima, descending](qsizetype a, qsizetype b) {
+            return descending ? prima(b, a) : prima(a, b);
+        });
+        std::vector<const ValueMap*> ordinate;
+        ordinate.reserve(posti.size());
+        for (qsizetype p : posti)
+            ordinate.push_back(scelte[size_t(p)]);
+        scelte = std::move(ordinate);
+    }
+    QList<ValueMap> out;
+    const qsizetype n = limit ? std::min<qsizetype>(*limit, qsizetype(scelte.size())) : qsizetype(scelte.size());
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        out.append(*scelte[size_t(i)]);
+    co_return out;
+}

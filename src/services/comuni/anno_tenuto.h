@@ -1,0 +1,62 @@
+#pragma once
+
+#include "backend/rest_firestore.h"
+#include "backend/rest_loads.h"
+#include "core/value.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+// The signed-in user's ledger, read once per session and held: the issued
+// records (fatture_emesse), the register (fatture) and the collections
+// (incassi). Every list of a year is cut from what is held, as the store would
+// answer the same query. The application's own writes reach it from their
+// answers (RestBackend::documentsWritten); a write it cannot see whole (a
+// cloud function's, a document named without its fields) makes it read that
+// collection again at the next ask, and so does an explicit refresh. Dropped
+// at sign-out. UI thread only.
+class AnnoTenuto : public QObject
+{
+    Q_OBJECT
+public:
+    static AnnoTenuto& instance();
+
+    // Whether `collezione` (a collection of the user's, "fatture") is one of those held.
+    static bool tiene(const QString& collezione);
+
+    // users/{uid}/`collezione` filtered, ordered and cut as the store's query
+    // would; a collection not held, or a condition this cannot weigh (a field
+    // path with dots, an array operator), asks the store.
+    QCoro::Task<QList<ValueMap>> query(QString collezione, QList<RestWhere> where = {},
+                                       std::optional<QString> orderBy = std::nullopt, bool descending = false,
+                                       std::optional<int> limit = std::nullopt);
+
+    // The next ask of `collezione`, or of every one when empty, reads it from the store:
+    // the user's refresh, or a server function's writes there that no list is told of.
+    void rileggi(const QString& collezione = QString());
+
+    // The store's order of two field values: by kind (null, booleans, numbers,
+    // instants, texts, lists, maps), then within the kind; -1, 0 or 1.
+    static int confronta(const Value& a, const Value& b);
+
+private:
+    AnnoTenuto();
+    struct Collezione;
+    Collezione& collezione(const QString& nome);
+    QCoro::Task<QMap<QString, ValueMap>> righe(QString nome);
+    static QCoro::Task<> leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<RestLoads::detail::Entry<bool>> volo,
+                               QString path);
+    void scritti(const QStringList& paths, const QList<RestWritten>& documents);
+    void lascia();
+
+    QString m_uid;
+    QHash<QString, std::shared_ptr<Collezione>> m_collezioni;
+};
