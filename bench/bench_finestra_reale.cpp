@@ -8,8 +8,12 @@
 // repainted. The client talks to the backend through a recording proxy run in a process
 // of its own (so neither its time on the event loop nor its buffers are the window's),
 // which counts the bytes of every answer: the tour's bytes are set against the year's
-// issued invoices and register read once each. Resident memory is taken after the tour.
-// Kit animations are off, as in every screen bench.
+// issued invoices and register read once each, the first open counted in the tour.
+// Resident memory is taken after the tour. The tour: the home (the first open), the
+// issued invoices, receivables, cash book, Panoramica, Situazione, cost centres, home
+// again, then every other entry in sidebar order. The user is one returning to this
+// machine (the first run's guided visit of the billing data already seen). Kit
+// animations are off, as in every screen bench.
 //
 //   bench_finestra_reale [<invoices>] [--entro S] [--diretto]
 //     <invoices>  the size of the year (default 10000)
@@ -170,7 +174,7 @@ private:
 };
 
 template <typename T>
-T* trova(QWidget* w)
+const T* trova(QWidget* w)
 {
     if (!w)
         return nullptr;
@@ -179,55 +183,39 @@ T* trova(QWidget* w)
     return w->findChild<T*>();
 }
 
+// `tiene` of the screen of type T under a destination's content.
+template <typename T>
+std::function<bool(QWidget*)> quando(bool (*tiene)(const T&))
+{
+    return [tiene](QWidget* w) {
+        const T* s = trova<T>(w);
+        return s && tiene(*s);
+    };
+}
+
 // What a destination's screen says once its data are in; none for a screen that cannot tell
 // (the step then ends on the network alone).
 std::function<bool(QWidget*)> pronto(const QString& etichetta)
 {
     if (etichetta == u"Salvadanaio")
-        return [](QWidget* w) {
-            auto* s = trova<DashboardScreen>(w);
-            return s && s->completo() && s->body()->dashboard();
-        };
+        return quando<DashboardScreen>([](const DashboardScreen& s) { return s.completo() && s.body()->dashboard(); });
     if (etichetta == u"Fatture emesse" || etichetta == u"Fatture ricevute" || etichetta == u"Nota di credito")
-        return [](QWidget* w) {
-            auto* s = trova<ListaDocumentiView>(w);
-            return s && s->caricato();
-        };
+        return quando<ListaDocumentiView>([](const ListaDocumentiView& s) { return s.caricato(); });
     if (etichetta == u"Scadenzario")
-        return [](QWidget* w) {
-            auto* s = trova<ScadenzarioFattureScreen>(w);
-            return s && s->caricato();
-        };
+        return quando<ScadenzarioFattureScreen>([](const ScadenzarioFattureScreen& s) { return s.caricato(); });
     if (etichetta == u"Prima nota")
-        return [](QWidget* w) {
-            auto* s = trova<PrimaNotaScreen>(w);
-            return s && !s->inCaricamento();
-        };
+        return quando<PrimaNotaScreen>([](const PrimaNotaScreen& s) { return !s.inCaricamento(); });
     if (etichetta == u"Centri di costo")
-        return [](QWidget* w) {
-            auto* s = trova<CentriCostoScreen>(w);
-            return s && !s->inCaricamento();
-        };
+        return quando<CentriCostoScreen>([](const CentriCostoScreen& s) { return !s.inCaricamento(); });
     if (etichetta == u"Incassi")
-        return [](QWidget* w) {
-            auto* s = trova<IncassiScreen>(w);
-            return s && s->caricato();
-        };
+        return quando<IncassiScreen>([](const IncassiScreen& s) { return s.caricato(); });
     if (etichetta == u"Numerazione")
-        return [](QWidget* w) {
-            auto* s = trova<NumerazioneScreen>(w);
-            return s && s->caricato();
-        };
+        return quando<NumerazioneScreen>([](const NumerazioneScreen& s) { return s.caricato(); });
     if (etichetta == u"Profilo fatturazione")
-        return [](QWidget* w) {
-            auto* s = trova<ProfiloFatturazioneScreen>(w);
-            return s && s->caricato();
-        };
+        return quando<ProfiloFatturazioneScreen>([](const ProfiloFatturazioneScreen& s) { return s.caricato(); });
     if (etichetta == u"Situazione")
-        return [](QWidget* w) {
-            auto* s = trova<SituazioneScreen>(w);
-            return s && s->fase() != SituazioneScreen::Fase::attesa;
-        };
+        return quando<SituazioneScreen>(
+            [](const SituazioneScreen& s) { return s.fase() != SituazioneScreen::Fase::attesa; });
     return {};
 }
 
@@ -395,7 +383,7 @@ int misura(BancoProva& banco, const Opzioni& o)
     const double rssLogin = residenteMb();
     qint64 byte0 = contatore.byte();
     int risposte0 = contatore.risposte();
-    HomeShellDesktop* shell = nullptr;
+    QPointer<HomeShellDesktop> shell;
     t.restart();
     QTest::keyClick(login->password()->edit(), Qt::Key_Return);
     const auto aperta = [&] {
@@ -431,10 +419,11 @@ int misura(BancoProva& banco, const Opzioni& o)
     for (const QString& nome : nomi) {
         Passo p;
         p.nome = nome;
-        VoceSidebar* v = voce(shell, nome);
+        // A session lost on the way takes the shell with it.
+        VoceSidebar* v = shell ? voce(shell, nome) : nullptr;
         if (!v) {
             p.ms = -2;
-            p.nota = QStringLiteral("no such sidebar entry");
+            p.nota = shell ? QStringLiteral("no such sidebar entry") : QStringLiteral("the shell is gone");
             passi << p;
             continue;
         }
@@ -454,6 +443,8 @@ int misura(BancoProva& banco, const Opzioni& o)
         QTest::mouseClick(v, Qt::LeftButton);
         const bool ok = quieto(
             [&] {
+                if (!shell)
+                    return false;
                 QWidget* c = shell->contenuto();
                 return shell->selezionato() == indice && c && c != vecchio.data() && (!dati || dati(c));
             },
@@ -462,7 +453,8 @@ int misura(BancoProva& banco, const Opzioni& o)
             dipingi(&app);
             p.ms = ms(t);
         } else {
-            p.nota = shell->selezionato() != indice ? QStringLiteral("the click did not change the screen")
+            p.nota = !shell                         ? QStringLiteral("the shell is gone")
+                     : shell->selezionato() != indice ? QStringLiteral("the click did not change the screen")
                                                     : QStringLiteral("its data never all came");
             out << "FAIL: step " << nome << " timed out after " << o.entroS << " s: " << p.nota << Qt::endl;
         }

@@ -7,7 +7,9 @@
 # entry in turn and times each step to its data in and painted; counts the
 # bytes of every answer through a proxy of its own process against the year's
 # issued invoices and register read once; takes the resident memory after the
-# tour. Prints every step with its goal and PASS/FAIL, and the yardstick.
+# tour. Prints every step with its goal and PASS/FAIL, and the yardstick; a
+# step that does not end within its time-out (60 s) is printed as a FAIL line
+# and the tour goes on. --diretto leaves the proxy out (times without its hop).
 #   bench/finestra_reale.sh [<invoices>] [--entro S] [--diretto]
 #                            BRIVANA_BUILD selects the build folder (default build/)
 set -euo pipefail
