@@ -52,6 +52,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -311,6 +312,13 @@ QString mb(qint64 byte)
     return QString::number(byte / 1e6, 'f', 1) + QStringLiteral(" MB");
 }
 
+// The machine is shared: its load beside the figures.
+QString caricoMacchina()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QString();
+}
+
 struct Opzioni
 {
     int fatture = 10000;
@@ -489,7 +497,8 @@ int misura(BancoProva& banco, const Opzioni& o)
 
     // The table.
     out << Qt::endl
-        << "Real window (" << QGuiApplication::platformName() << "), " << o.fatture << " invoices" << Qt::endl;
+        << "Real window (" << QGuiApplication::platformName() << "), " << o.fatture << " invoices, load average "
+        << caricoMacchina() << Qt::endl;
     out << QStringLiteral("%1%2%3%4  %5").arg(QStringLiteral("step"), -42).arg(QStringLiteral("time"), 14)
                .arg(QStringLiteral("goal"), 12).arg(QStringLiteral("read"), 12).arg(QStringLiteral("result"))
         << Qt::endl;
