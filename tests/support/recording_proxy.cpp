@@ -174,12 +174,13 @@ void RecordingProxy::forward(const Request& request, std::function<void(int, con
             forward.setRawHeader(name, request.headers.value(name));
     }
     QNetworkReply* reply = m_forwarder.sendCustomRequest(forward, request.method, request.body);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, request, done = std::move(done)] {
         --m_inFlight;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         const QByteArray body = reply->readAll();
         reply->deleteLater();
+        emit answered(request.method, request.target, status, body.size());
         done(status, type, body);
     });
 }

@@ -63,6 +63,10 @@ public:
     // read the answers, sends nothing more; false when that takes over `timeoutMs`.
     bool waitIdle(int timeoutMs = 15000);
 
+Q_SIGNALS:
+    // The backend answered a forwarded request with `bytes` of body, about to be passed on.
+    void answered(const QByteArray& method, const QByteArray& target, int status, qint64 bytes);
+
 private:
     struct Script
     {
