@@ -42,6 +42,7 @@
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
 #include "screens/situazione/situazione_screen.h"
 #include "services/accesso/onboarding_service.h"
+#include "services/comuni/anno_tenuto.h"
 #include "services/comuni/registro_annuale.h"
 #include "support/backend_fixture.h"
 #include "support/recording_proxy.h"
@@ -484,6 +485,9 @@ int misura(BancoProva& banco, const Opzioni& o)
     qint64 byteAnno = 0;
     QString anno;
     if (!o.diretto && shell) {
+        // Asked again of the store, as the session's first read asks: the held year would answer from memory.
+        AnnoTenuto::instance().rileggi(QStringLiteral("fatture_emesse"));
+        AnnoTenuto::instance().rileggi(QStringLiteral("fatture"));
         const qint64 a0 = contatore.byte();
         const QList<ValueMap> emesse = TestWait::waitFor(RegistroAnnuale::righeAnno(QStringLiteral("fatture_emesse"), kAnno));
         const QList<ValueMap> registro = TestWait::waitFor(RegistroAnnuale::righeAnno(QStringLiteral("fatture"), kAnno));
