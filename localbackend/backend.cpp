@@ -20,6 +20,7 @@
 #include "localbackend/server_clock.h"
 #include "localbackend/slow_work.h"
 #include "localbackend/storage_api.h"
+#include "localbackend/tree_removals.h"
 
 #include <QDebug>
 #include <QDir>
@@ -64,6 +65,8 @@ struct Backend::Parts
     SlowWork slow;
     // Queries that read a whole collection, beside the reads of everyone else.
     SlowWork wholeReads{2, 128, 128};
+    // A deleted account's documents, after the call that deleted it.
+    TreeRemovals removals{documents};
 };
 
 Backend::Backend(const QString& dataDir, const QString& projectId)
@@ -73,6 +76,8 @@ Backend::Backend(const QString& dataDir, const QString& projectId)
     if (!PrivateFiles::ensureDir(dataDir))
         throw BrivanaError(QStringLiteral("cannot create the data folder ") + dataDir);
     m = std::make_unique<Parts>(dataDir, projectId);
+    // What a stop left half removed goes on at once.
+    m->removals.kick();
 }
 
 Backend::~Backend() = default;
@@ -306,7 +311,10 @@ ApiReply Backend::route(const ApiRequest& request)
         return m->firestore.handle(request);
     if (path.startsWith(QLatin1StringView("/v0/b/")))
         return m->storage.handle(request);
-    if (path.startsWith(u'/' + m->projectId + u'/'))
-        return m->functions.handle(request);
+    if (path.startsWith(u'/' + m->projectId + u'/')) {
+        ApiReply reply = m->functions.handle(request);
+        m->removals.kick();
+        return reply;
+    }
     throw ApiError::notFound(QStringLiteral("Not found."));
 }

@@ -47,6 +47,7 @@ DocumentStore::DocumentStore(Database& db) : m_db(db)
               " update_time INTEGER NOT NULL)");
     m_db.exec("CREATE INDEX IF NOT EXISTS documents_parent ON documents (parent, path)");
     DocumentIndex::open(m_db);
+    m_db.exec("CREATE TABLE IF NOT EXISTS removed_trees (path TEXT PRIMARY KEY, removed INTEGER NOT NULL DEFAULT 0)");
 }
 
 QString DocumentStore::parentOf(const QString& path)
@@ -151,4 +152,52 @@ qint64 DocumentStore::removeTree(const QString& path)
     const qint64 removed = m_db.changes();
     DocumentIndex::removeTree(m_db, path);
     return removed;
+}
+
+void DocumentStore::markTreeForRemoval(const QString& path)
+{
+    const Database::WriteMark mark(m_db);
+    m_db.prepare("INSERT OR IGNORE INTO removed_trees (path) VALUES (?)").bind(1, path).run();
+}
+
+bool DocumentStore::hasMarkedTrees() const
+{
+    return m_db.prepare("SELECT 1 FROM removed_trees LIMIT 1").step();
+}
+
+std::optional<DocumentStore::RemovedTree> DocumentStore::removeSomeMarked(int limit)
+{
+    Transaction tx(m_db);
+    Statement first = m_db.prepare("SELECT path, removed FROM removed_trees ORDER BY rowid LIMIT 1");
+    if (!first.step())
+        return std::nullopt;
+    RemovedTree tree{first.text(0), first.integer(1)};
+    // The tree's range in key order, each batch from where the last one ended;
+    // plain ranges, so SQLite walks the keys instead of the tables.
+    const QString below = tree.path + u'/';
+    const QString above = tree.path + u'0';
+    m_db.prepare("DELETE FROM documents WHERE path = ?").bind(1, tree.path).run();
+    tree.documents += m_db.changes();
+    m_db.prepare("DELETE FROM document_index WHERE path = ?").bind(1, tree.path).run();
+    Statement batch = m_db.prepare("SELECT path FROM documents WHERE path >= ? AND path < ? ORDER BY path LIMIT ?");
+    batch.bind(1, below).bind(2, above).bind(3, qint64(limit));
+    QString last;
+    int found = 0;
+    while (batch.step()) {
+        last = batch.text(0);
+        ++found;
+    }
+    if (found > 0) {
+        m_db.prepare("DELETE FROM documents WHERE path >= ? AND path <= ?").bind(1, below).bind(2, last).run();
+        tree.documents += m_db.changes();
+        m_db.prepare("DELETE FROM document_index WHERE path >= ? AND path <= ?").bind(1, below).bind(2, last).run();
+    }
+    if (found < limit) {
+        m_db.prepare("DELETE FROM removed_trees WHERE path = ?").bind(1, tree.path).run();
+        tx.commit();
+        return tree;
+    }
+    m_db.prepare("UPDATE removed_trees SET removed = ? WHERE path = ?").bind(1, tree.documents).bind(2, tree.path).run();
+    tx.commit();
+    return std::nullopt;
 }

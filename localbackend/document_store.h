@@ -71,6 +71,20 @@ public:
     bool hasUnorderedKeys(const QString& collectionPath, const QString& field) const;
     // The document at path and everything under it; gives how many went.
     qint64 removeTree(const QString& path);
+    // The same, in the caller's transaction only as a mark: the documents go
+    // afterwards, a bounded batch at a time (removeSomeMarked), so others write
+    // between the batches. A mark outlives a restart.
+    void markTreeForRemoval(const QString& path);
+    bool hasMarkedTrees() const;
+    // One batch of at most `limit` documents of the first marked tree, in a
+    // transaction of its own; gives the tree and how many it has lost in all
+    // once it is gone, else nothing.
+    struct RemovedTree
+    {
+        QString path;
+        qint64 documents = 0;
+    };
+    std::optional<RemovedTree> removeSomeMarked(int limit);
 
     Database& database() const { return m_db; }
 

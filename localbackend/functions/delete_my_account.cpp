@@ -49,14 +49,15 @@ void registerDeleteMyAccount(FunctionRegistry& registry)
             throw FunctionError(QStringLiteral("UNAUTHENTICATED"), QStringLiteral("TOKEN_EXPIRED"));
         chiudiCollegamentiDiAccountEliminato(ctx, ctx.uid);
         const QString userPath = QStringLiteral("users/") + ctx.uid;
-        const qint64 documents = ctx.documents.removeTree(userPath)
-                                 + ctx.documents.removeTree(QStringLiteral("ondara_sync/") + ctx.uid);
+        // The documents go afterwards, in batches beside the writes of others. The
+        // account goes now, in this transaction, so no token reaches what is left.
+        ctx.documents.markTreeForRemoval(userPath);
+        ctx.documents.markTreeForRemoval(QStringLiteral("ondara_sync/") + ctx.uid);
         const qint64 files = ctx.objects.removeWithPrefix(userPath + u'/')
                              + rimuoviFileInterni(ctx.documents.database(), ctx.uid);
         ctx.accounts.remove(ctx.uid);
-        qInfo().noquote() << QStringLiteral("[functions] deleteMyAccount: account %1 removed with %2 documents and %3 files")
+        qInfo().noquote() << QStringLiteral("[functions] deleteMyAccount: account %1 removed with %2 files, its documents follow")
                                  .arg(ctx.uid)
-                                 .arg(documents)
                                  .arg(files);
         return ValueMap{{"deleted", true}};
     });

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,39 @@ private:
         return p.clock.elapsed();
     }
 
+    // The i-th small write of `user`, on the connection `write` keeps open (opened the first time).
+    void sendSmallWrite(std::unique_ptr<Pending>& write, const TestUser& user, int i) const
+    {
+        const QByteArray body = Json::write(ValueMap{{"fields", ValueMap{{"n", Typed::integer(i)}}}});
+        const QString path = m_http->docs(QStringLiteral("users/%1/mie/d%2").arg(user.uid).arg(i));
+        if (write)
+            sendAgain(*write, "PATCH", path, body, user.idToken, false);
+        else
+            write = send("PATCH", path, body, user.idToken, QHostAddress::LocalHost, false);
+    }
+
+    // `bigCollection` documents in users/{uid}/{collection}, 500 a commit, d0, d1, ... with the fields `fieldsOf` gives.
+    bool writeBigCollection(const TestUser& user, const QString& collection,
+                            const std::function<ValueMap(int)>& fieldsOf) const
+    {
+        constexpr int perCommit = 500;
+        for (int from = 0; from < bigCollection; from += perCommit) {
+            ValueList writes;
+            for (int i = from; i < from + perCommit; ++i) {
+                const QString name =
+                    m_http->documentName(QStringLiteral("users/%1/%2/d%3").arg(user.uid, collection).arg(i));
+                writes << ValueMap{{"update", ValueMap{{"name", name}, {"fields", fieldsOf(i)}}}};
+            }
+            const HttpResult r = m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
+                                              user.idToken);
+            if (r.status != 200) {
+                qWarning().noquote() << r.body.left(300);
+                return false;
+            }
+        }
+        return true;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -105,20 +139,11 @@ private Q_SLOTS:
         const TestUser heavy = m_http->newUser();
         const TestUser other = m_http->newUser();
         // `peso` is no field of the index: ordering by it reads the whole collection.
-        constexpr int perCommit = 500;
-        for (int from = 0; from < bigCollection; from += perCommit) {
-            ValueList writes;
-            for (int i = from; i < from + perCommit; ++i) {
-                const QString name = m_http->documentName(QStringLiteral("users/%1/grande/d%2").arg(heavy.uid).arg(i));
-                writes << ValueMap{{"update", ValueMap{{"name", name},
-                                                       {"fields", ValueMap{{"n", Typed::integer(i)},
-                                                                           {"peso", Typed::integer((qint64(i) * 7919) % bigCollection)},
-                                                                           {"testo", Typed::str(QString(600, u'x'))}}}}}};
-            }
-            const HttpResult r = m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
-                                              heavy.idToken);
-            QVERIFY2(r.status == 200, r.body.left(300).constData());
-        }
+        QVERIFY(writeBigCollection(heavy, QStringLiteral("grande"), [](int i) {
+            return ValueMap{{"n", Typed::integer(i)},
+                            {"peso", Typed::integer((qint64(i) * 7919) % bigCollection)},
+                            {"testo", Typed::str(QString(600, u'x'))}};
+        }));
         const QString otherDoc = QStringLiteral("users/%1/prove/mio").arg(other.uid);
         QCOMPARE(m_http->patchDoc(otherDoc, ValueMap{{"x", Typed::integer(1)}}, other.idToken).status, 200);
 
@@ -221,12 +246,7 @@ private Q_SLOTS:
         // The other user writes on one connection kept open, as the application does.
         std::unique_ptr<Pending> write;
         for (int i = 0; i < 60 && !(allDone(commits) && sent == std::vector<int>(committers, commitsEach)); ++i) {
-            const QByteArray body = Json::write(ValueMap{{"fields", ValueMap{{"n", Typed::integer(i)}}}});
-            const QString path = m_http->docs(QStringLiteral("users/%1/mie/d%2").arg(other.uid).arg(i));
-            if (write)
-                sendAgain(*write, "PATCH", path, body, other.idToken, false);
-            else
-                write = send("PATCH", path, body, other.idToken, QHostAddress::LocalHost, false);
+            sendSmallWrite(write, other, i);
             QElapsedTimer clock;
             clock.start();
             while (!write->done() && clock.elapsed() < 30000) {
@@ -247,6 +267,43 @@ private Q_SLOTS:
                                  .arg(p99)
                                  .arg(times.back());
         QVERIFY(times.size() >= 10);
+        QVERIFY2(p99 < 500, qPrintable(QString::number(p99)));
+    }
+
+    void deletingALargeAccountLeavesWritesQuick()
+    {
+        const TestUser heavy = m_http->newUser();
+        const TestUser other = m_http->newUser();
+        QVERIFY(writeBigCollection(heavy, QStringLiteral("tante"), [](int i) {
+            return ValueMap{{"n", Typed::integer(i)}, {"testo", Typed::str(QString(200, u'x'))}};
+        }));
+        const QString removed = QStringLiteral("users/%1 removed: %2 documents").arg(heavy.uid).arg(bigCollection);
+        const auto deletionOver = [&](const Pending& deletion) {
+            return deletion.done() && m_backend.serverLog().contains(removed);
+        };
+        auto deletion = send("POST", m_http->functionPath(QStringLiteral("deleteMyAccount")), "{\"data\":{}}",
+                             heavy.idToken);
+        // The other user writes on one connection kept open for as long as the deletion runs.
+        std::vector<qint64> times;
+        std::unique_ptr<Pending> write;
+        for (int i = 0; i < 400 && !deletionOver(*deletion); ++i) {
+            sendSmallWrite(write, other, i);
+            waitDone(*write, 30000);
+            QCOMPARE(write->status(), 200);
+            times.push_back(write->clock.elapsed());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(deletionOver(*deletion), 120000);
+        QCOMPARE(deletion->status(), 200);
+        // Nothing of the account is left to anyone: its token is refused, its documents are gone.
+        QCOMPARE(m_http->getDoc(QStringLiteral("users/%1/tante/d7").arg(heavy.uid), heavy.idToken).status, 401);
+        std::sort(times.begin(), times.end());
+        QVERIFY(!times.empty());
+        const qint64 p99 = times[std::min(times.size() - 1, size_t(std::ceil(times.size() * 0.99)) - 1)];
+        qInfo().noquote() << QStringLiteral("%1 writes beside the deletion of %2 documents: p99 %3 ms, slowest %4 ms")
+                                 .arg(times.size())
+                                 .arg(bigCollection)
+                                 .arg(p99)
+                                 .arg(times.back());
         QVERIFY2(p99 < 500, qPrintable(QString::number(p99)));
     }
 
