@@ -55,12 +55,14 @@ bool statoMembro(const QString& codice)
     return !nomePaese(codice).isEmpty();
 }
 
+// Fields side by side, held at the top: a field that shows a message under
+// itself grows to the whole wrapped text, and its neighbour stays level with it.
 QHBoxLayout* riga(std::initializer_list<std::pair<QWidget*, int>> campi)
 {
     auto* r = new QHBoxLayout;
     r->setSpacing(10);
     for (const auto& [w, stretch] : campi)
-        r->addWidget(w, stretch);
+        r->addWidget(w, stretch, Qt::AlignTop);
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "screens/scadenzario/stato_info.h"
 
+#include "core/euro_format.h"
 #include "theme/bv_colors.h"
 
 #include <QLocale>
@@ -16,12 +17,6 @@ QString giorni(int n)
     return QString::number(n) + (n == 1 ? QStringLiteral(" giorno") : QStringLiteral(" giorni"));
 }
 
-// Two decimals with a point, no grouping and no currency sign.
-QString x2(double v)
-{
-    return QString::number(v, 'f', 2);
-}
-
 } // namespace
 
 StatoInfo StatoInfo::di(const ScadenzaFattura& s, const QDate& oggi)
@@ -35,15 +30,16 @@ StatoInfo StatoInfo::di(const ScadenzaFattura& s, const QDate& oggi)
         return {t, BvColors::green, QStringLiteral("check_circle")};
     }
     case StatoScadenza::parziale:
-        return {QStringLiteral("Acconto ") + x2(s.totaleAcconti()) + QStringLiteral(" € · resta ") + x2(s.residuo()) +
-                    QStringLiteral(" € entro ") + data(s.scadenza),
+        return {QStringLiteral("Acconto ") + euro2(s.totaleAcconti()) + QStringLiteral(" · resta ") +
+                    euro2(s.residuo()) + QStringLiteral(" entro ") + data(s.scadenza),
                 BvColors::pink, QStringLiteral("savings")};
     case StatoScadenza::scaduta: {
         const int n = -s.giorni(oggi);
-        const QString t = s.parziale() ? QStringLiteral("Scaduta da ") + giorni(n) + QStringLiteral(" · resta ") +
-                                             x2(s.residuo()) + QStringLiteral(" €")
-                                       : QStringLiteral("Scaduta da ") + giorni(n) + QStringLiteral(" (") +
-                                             data(s.scadenza) + QStringLiteral(")");
+        const QString t = s.parziale()
+                              ? QString(QStringLiteral("Scaduta da ") + giorni(n) + QStringLiteral(" · resta ") +
+                                        euro2(s.residuo()))
+                              : QStringLiteral("Scaduta da ") + giorni(n) + QStringLiteral(" (") + data(s.scadenza) +
+                                    QStringLiteral(")");
         return {t, BvColors::red, QStringLiteral("warning")};
     }
     case StatoScadenza::oggi:

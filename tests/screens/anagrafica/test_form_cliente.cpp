@@ -8,6 +8,7 @@
 #include "screens/anagrafica/cerca_impresa_screen.h"
 #include "screens/anagrafica/form_cliente.h"
 #include "screens/incassi/estratto_cliente_screen.h"
+#include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
 #include "support/service_test.h"
 #include "widgets/bv_scelta.h"
@@ -41,9 +42,9 @@ class TestFormCliente : public QObject
     bool m_chiuso = false;
     bool m_annullato = false;
 
-    void apri(std::optional<ClienteAnagrafica> c = std::nullopt)
+    void apri(std::optional<ClienteAnagrafica> c = std::nullopt, QSize size = QSize(1000, 1000))
     {
-        m_window = finestra(nullptr, QSize(1000, 1000));
+        m_window = finestra(nullptr, size);
         m_form = new FormCliente(std::move(c));
         m_sheet = new BvSheet(m_window.get(), m_form);
         m_sheet->setMaxHeightFraction(1.0);
@@ -383,6 +384,34 @@ private Q_SLOTS:
             if (!codice.isEmpty())
                 QCOMPARE(clientiSalvati().first().value(u"codiceDestinatario").toString(), codice);
         }
+    }
+
+    // At the default window the refused code's message is read whole, between its field and the next row.
+    void theRecipientCodeMessageHasItsRoom()
+    {
+        apri(std::nullopt, QSize(1280, 720));
+        scrivi(m_form->denominazione(), QStringLiteral("Luca Conti"));
+        scrivi(m_form->codiceDestinatario(), QStringLiteral("ABC"));
+        clic(m_form->bottoneSalva());
+        settle();
+        QVERIFY(!m_form->erroreCodiceDestinatario().isEmpty());
+        QLineEdit* codice = m_form->codiceDestinatario();
+        auto* messaggio = codice->parentWidget()->findChild<BvLabel*>(QStringLiteral("erroreCampo"));
+        QVERIFY(messaggio && messaggio->isVisible());
+        QVERIFY(messaggio->heightForWidth(messaggio->width()) > messaggio->fontMetrics().height() * 2);
+        const int serve = messaggio->heightForWidth(messaggio->width());
+        QVERIFY2(messaggio->height() >= serve,
+                 qPrintable(QStringLiteral("%1 < %2").arg(messaggio->height()).arg(serve)));
+        auto dove = [&](const QWidget* w) { return QRect(w->mapTo(m_form, QPoint(0, 0)), w->size()); };
+        QVERIFY(dove(messaggio).top() > dove(codice).bottom());
+        // The next row starts with its title, below the whole message.
+        const QWidget* email = m_form->email()->parentWidget();
+        QVERIFY2(dove(email).top() > dove(messaggio).bottom(),
+                 qPrintable(QStringLiteral("email at %1, message ends at %2")
+                                .arg(dove(email).top())
+                                .arg(dove(messaggio).bottom())));
+        // The PEC stays level with the code, not pushed down beside the message.
+        QCOMPARE(dove(m_form->pec()).top(), dove(codice).top());
     }
 
     void leavingAsksOnlyWhenSomethingWasTyped_data()

@@ -1,5 +1,6 @@
 // The invoices page and the three invoice lists against the local backend
 // (demo year and small accounts of their own), offscreen, with real clicks.
+#include "screens/primanota/righe_dipinte.h"
 #include "support/backend_fixture.h"
 #include "support/local_backend_process.h"
 #include "support/recording_proxy.h"
@@ -317,6 +318,26 @@ private Q_SLOTS:
         QCOMPARE(m->index(1, 0).data(FattureModel::RuoloImporto).toString(), QStringLiteral("−120,00\u00a0€"));
         QCOMPARE(m->index(1, 0).data(FattureModel::RuoloRiga).toString(), QStringLiteral("N. 1 · 01/06/2026"));
         QVERIFY(m->index(1, 0).data(FattureModel::RuoloNotaCredito).toBool());
+    }
+
+    // A name cut with "…" on the card is read whole on hover; one that fits has no tooltip.
+    void longNameIsElidedWithTooltip()
+    {
+        f.signUp();
+        const QString lungo = QStringLiteral("Alba Immobiliare Sviluppo Territoriale e Gestione Condomini Srl");
+        scrivi(QStringLiteral("fatture_emesse"),
+               {con(emessa("a", "1", lungo, giorno(6, 1), 2059.85), "pagata", true),
+                emessa("b", "2", "Bar Bianchi", giorno(7, 1), 200)});
+        ListaDocumentiView* lista = listaCaricata(ListeFatture::emesse(nullptr), QSize(1280, 720));
+        QCOMPARE(lista->modello()->rowCount(), 2);
+        QListView* vista = lista->lista();
+        for (int r = 0; r < 2; ++r) {
+            const QModelIndex i = vista->model()->index(r, 0);
+            vista->scrollTo(i);
+            const QString nome = i.data().toString();
+            const QString atteso = nome == lungo ? lungo : QString();
+            QCOMPARE(RigheDipinte::suggerimento(vista, vista->visualRect(i).center()), atteso);
+        }
     }
 
     void emptyListsShowTheirOwnState()

@@ -192,9 +192,10 @@ private slots:
         QTest::newRow("scaduta da due") << -2 << 0.0 << true
                                         << QStringLiteral("Scaduta da 2 giorni (") + dmy(oggi().addDays(-2)) + u')';
         QTest::newRow("scaduta con acconto") << -3 << 300.0 << true
-                                             << QStringLiteral("Scaduta da 3 giorni · resta 700.00 €");
+                                             << QStringLiteral("Scaduta da 3 giorni · resta 700,00\u00A0€");
         QTest::newRow("oggi con acconto") << 0 << 300.0 << true
-                                          << QStringLiteral("Acconto 300.00 € · resta 700.00 € entro ") + dmy(oggi());
+                                          << QStringLiteral("Acconto 300,00\u00A0€ · resta 700,00\u00A0€ entro ") +
+                                                 dmy(oggi());
         QTest::newRow("oggi") << 0 << 0.0 << true << QStringLiteral("Scade oggi");
         QTest::newRow("domani") << 1 << 0.0 << true
                                 << QStringLiteral("Scade tra 1 giorno (") + dmy(oggi().addDays(1)) + u')';
@@ -210,6 +211,17 @@ private slots:
         QFETCH(bool, emessa);
         QFETCH(QString, atteso);
         QCOMPARE(StatoInfo::di(fattura(giorni, acconto, emessa), oggi()).testo, atteso);
+    }
+
+    // Amounts over a thousand read as on the card above: grouped, decimal comma.
+    void importiAllItaliana()
+    {
+        ScadenzaFattura s = fattura(-3, 440.15);
+        s.totale = 2500;
+        QCOMPARE(StatoInfo::di(s, oggi()).testo, QStringLiteral("Scaduta da 3 giorni · resta 2.059,85\u00A0€"));
+        s.scadenza = oggi().startOfDay();
+        QCOMPARE(StatoInfo::di(s, oggi()).testo,
+                 QStringLiteral("Acconto 440,15\u00A0€ · resta 2.059,85\u00A0€ entro ") + dmy(oggi()));
     }
 
     void pagataEIncassata()
