@@ -139,13 +139,24 @@ void DocumentiListScreen::aggiornaPannello()
         self->m_selezione.clear();
         self->aggiornaPannello();
     });
+    segui(dettaglio);
     m_pagina->mostraDettaglio(id, dettaglio);
     m_pagina->lista()->viewport()->update();
 }
 
+void DocumentiListScreen::segui(DocumentoDettaglioScreen* dettaglio)
+{
+    // A signature request is written by the server, so the list hears nothing of it: a detail
+    // built again (on a change of layout) must not start from the record as it was before.
+    connect(dettaglio, &DocumentoDettaglioScreen::riletto, this,
+            [this](const ValueMap& documento) { m_modello->aggiornaDocumento(documento); });
+}
+
 void DocumentiListScreen::aperto(const QString& id)
 {
-    BvNavigator::push(this, new DocumentoDettaglioScreen(m_modello->documento(m_modello->rigaDi(id)), false));
+    auto* dettaglio = new DocumentoDettaglioScreen(m_modello->documento(m_modello->rigaDi(id)), false);
+    segui(dettaglio);
+    BvNavigator::push(this, dettaglio);
 }
 
 void DocumentiListScreen::menuNuovo()

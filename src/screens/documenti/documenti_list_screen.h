@@ -48,6 +48,7 @@ private:
     void mostraDocumenti(const QList<ValueMap>& documenti);
     void aggiornaPannello();
     void aperto(const QString& id);
+    void segui(DocumentoDettaglioScreen* dettaglio);
     void menuNuovo();
     void nuovo(const QString& tipo);
 

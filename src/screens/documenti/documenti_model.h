@@ -22,6 +22,8 @@ public:
     explicit DocumentiModel(QObject* parent = nullptr);
 
     void setDocumenti(const QList<ValueMap>& documenti);
+    // The record of the same id as `documento` read again: its card shows it, the order stays.
+    void aggiornaDocumento(const ValueMap& documento);
     // The id of the document shown in the pane; none tints no card.
     void setEvidenziato(const std::optional<QString>& id) { setSelezionato(id.value_or(QString())); }
 
@@ -40,6 +42,7 @@ private:
         QString data;
         QString totale;
     };
+    static Riga riga(const ValueMap& documento);
 
     QList<Riga> m_documenti;
     QList<ValueMap> m_mappe;

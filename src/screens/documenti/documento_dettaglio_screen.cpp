@@ -19,6 +19,7 @@
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
+#include "widgets/bv_pagina_lista.h"
 #include "widgets/bv_snack.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
@@ -134,7 +135,8 @@ void DocumentoDettaglioScreen::costruisci()
 
     auto* colonna = new QWidget;
     auto* col = new QVBoxLayout(colonna);
-    col->setContentsMargins(0, 0, 0, 24);
+    // In the list's pane the floating "Nuovo" stands over this pane's foot.
+    col->setContentsMargins(0, 0, 0, m_inPannello ? BvPaginaLista::kSpazioNuovo : 24);
     col->setSpacing(14);
     col->addWidget(scheda());
     m_firma = nullptr;
@@ -312,6 +314,8 @@ QCoro::Task<> DocumentoDettaglioScreen::ricarica()
     else
         m_sparito = true;
     costruisci();
+    if (self && letto)
+        Q_EMIT riletto(*letto);
 }
 
 QCoro::Task<> DocumentoDettaglioScreen::invia()

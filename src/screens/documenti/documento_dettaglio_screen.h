@@ -57,6 +57,9 @@ public:
 Q_SIGNALS:
     // After every rebuild (a new copy of the document, a flag change).
     void aggiornato();
+    // The document as it was read again from the archive (after a signature
+    // request, a check, a conversion or an edit), for whoever holds an older copy.
+    void riletto(const ValueMap& documento);
 
 protected:
     void showEvent(QShowEvent* event) override;

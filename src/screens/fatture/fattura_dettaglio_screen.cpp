@@ -35,6 +35,7 @@
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QFile>
 #include <QHBoxLayout>
@@ -170,6 +171,12 @@ void FatturaDettaglioScreen::ridisegna()
 {
     const std::optional<PayloadFattura> payload = _payload();
     const AzioniDettaglio a = azioni();
+    // A focused button hidden with its card hands the focus to the next one down, and the
+    // scroll area runs after it: the page keeps the focus while the cards are replaced.
+    QWidget* fuoco = QApplication::focusWidget();
+    const bool suPagata = fuoco && fuoco == m_pulsantePagata;
+    if (fuoco && (m_sopra->parentWidget()->isAncestorOf(fuoco) || m_sotto->parentWidget()->isAncestorOf(fuoco)))
+        setFocus(Qt::OtherFocusReason);
     m_pulsantePagata = nullptr;
     m_principale = nullptr;
     svuota(m_sopra);
@@ -194,6 +201,8 @@ void FatturaDettaglioScreen::ridisegna()
         }
     }
     aggiornaRail(a, payload.has_value());
+    if (suPagata && m_pulsantePagata)
+        m_pulsantePagata->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* FatturaDettaglioScreen::cardTestata()

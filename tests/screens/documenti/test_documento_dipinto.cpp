@@ -27,6 +27,7 @@
 #include "services/anagrafica/anagrafica_service.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
+#include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_navigator.h"
@@ -44,6 +45,7 @@
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -236,8 +238,87 @@ class TestDocumentoDipinto : public QObject
     }
 
     // Asks the signature, signs it at the sandbox page and checks it, as a user does.
+    // Scrolled to its foot, the last action and the note under it stand clear of the floating
+    // "Nuovo": what they leave bare is named, else nothing.
+    QString sottoNuovo(DocumentiListScreen* s)
+    {
+        DocumentoDettaglioScreen* d = s->dettaglioPannello();
+        QPushButton* ultimo = d ? d->pulsante(QStringLiteral("Trasforma in fattura elettronica")) : nullptr;
+        if (!ultimo || !s->bottoneNuovo() || !s->bottoneNuovo()->isVisible())
+            return QStringLiteral("niente azione o niente \"Nuovo\"");
+        QAbstractScrollArea* area = nullptr;
+        for (QAbstractScrollArea* a : d->findChildren<QAbstractScrollArea*>())
+            if (a->isVisibleTo(d) && a->isAncestorOf(ultimo))
+                area = a;
+        if (!area)
+            return QStringLiteral("niente area scorrevole");
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        settleLayouts();
+        const QRect nuovo(s->bottoneNuovo()->mapTo(m_window.get(), QPoint(0, 0)), s->bottoneNuovo()->size());
+        QList<QWidget*> piede{ultimo};
+        if (auto* nota = d->findChild<QWidget*>(QStringLiteral("notaDocumento")); nota && nota->isVisible())
+            piede << nota;
+        QString esito;
+        for (QWidget* w : piede) {
+            const QRect dove(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
+            if (dove.intersects(nuovo))
+                esito = QStringLiteral("%1 a %2,%3 %4×%5 sotto \"Nuovo\" a %6,%7")
+                            .arg(w->objectName())
+                            .arg(dove.x())
+                            .arg(dove.y())
+                            .arg(dove.width())
+                            .arg(dove.height())
+                            .arg(nuovo.x())
+                            .arg(nuovo.y());
+        }
+        area->verticalScrollBar()->setValue(0);
+        settleLayouts();
+        return esito;
+    }
+
+    // Shrinks the list to one column and widens it again, row by row: the detail built anew
+    // shows the request still pending, never "Fai firmare" a second time.
+    void ridisponiInAttesa(DocumentiListScreen* s, const QString& id)
+    {
+        const QSize prima = m_window->size();
+        const QList<QPair<QSize, QSize>> righe{{QSize(800, 720), QSize(1280, 720)},
+                                               {QSize(700, 700), QSize(1600, 1000)},
+                                               {QSize(820, 1000), QSize(1024, 700)}};
+        for (const auto& [stretta, larga] : righe) {
+            const QString riga = QStringLiteral("%1x%2 → %3x%4")
+                                     .arg(stretta.width())
+                                     .arg(stretta.height())
+                                     .arg(larga.width())
+                                     .arg(larga.height());
+            m_window->resize(stretta);
+            settleLayouts();
+            QTRY_VERIFY2(!s->pannelli()->showsTwoPanes() && !s->dettaglioPannello(), qPrintable(riga));
+            m_window->resize(larga);
+            settleLayouts();
+            DocumentoDettaglioScreen* d = nullptr;
+            QTRY_VERIFY2((d = s->dettaglioPannello()) && VistaDocumento(d->documento()).id() == id,
+                         qPrintable(riga));
+            QVERIFY2(d->bloccoFirma(), qPrintable(riga));
+            QVERIFY2(!d->bloccoFirma()->faiFirmare(), qPrintable(riga));
+            QVERIFY2(d->bloccoFirma()->haGiaFirmato(), qPrintable(riga));
+            QVERIFY2(d->bloccoFirma()->testo().startsWith(QStringLiteral("In attesa della firma")),
+                     qPrintable(riga + QStringLiteral(": ") + d->bloccoFirma()->testo()));
+            QVERIFY2(d->pulsante(QStringLiteral("Manda il link da firmare")), qPrintable(riga));
+            QVERIFY(!spinnerVisibile(d));
+            const QString scarto = comeNuovo(QStringLiteral("pannello_ridisposto_%1x%2").arg(larga.width()).arg(larga.height()), s, id);
+            QVERIFY2(scarto.isEmpty(), qPrintable(scarto));
+        }
+        m_window->resize(prima);
+        settleLayouts();
+        QTRY_VERIFY(s->dettaglioPannello() && s->dettaglioPannello()->bloccoFirma() &&
+                    s->dettaglioPannello()->bloccoFirma()->haGiaFirmato());
+        const QString coperto = sottoNuovo(s);
+        QVERIFY2(coperto.isEmpty(), qPrintable(coperto));
+    }
+
     void firma(DocumentoDettaglioScreen* d, const std::function<DocumentoDettaglioScreen*()>& attuale,
-               const std::function<QString(const QString&)>& confronta)
+               const std::function<QString(const QString&)>& confronta,
+               const std::function<void()>& inAttesa = {})
     {
         clic(d->bloccoFirma()->faiFirmare());
         BvVoce* semplice = nullptr;
@@ -248,6 +329,11 @@ class TestDocumentoDipinto : public QObject
         QVERIFY(!spinnerVisibile(d));
         QString scarto = confronta(QStringLiteral("firma_chiesta"));
         QVERIFY2(scarto.isEmpty(), qPrintable(scarto));
+        if (inAttesa) {
+            inAttesa();
+            if (QTest::currentTestFailed())
+                return;
+        }
 
         const QString link = linkDallOutbox(f.backend.outboxDir());
         QCOMPARE(visita(m_nam, link), 200);
@@ -294,11 +380,16 @@ private slots:
         DocumentoDettaglioScreen* d = scegli(s, id);
         QVERIFY(d && d->bloccoFirma() && d->bloccoFirma()->faiFirmare());
         QVERIFY(!spinnerVisibile(d));
+        QString coperto = sottoNuovo(s);
+        QVERIFY2(coperto.isEmpty(), qPrintable(coperto));
         QString scarto = comeNuovo(QStringLiteral("pannello_proforma"), s, id);
         QVERIFY2(scarto.isEmpty(), qPrintable(scarto));
 
         firma(d, [s] { return s->dettaglioPannello(); },
-              [&](const QString& nome) { return comeNuovo(QStringLiteral("pannello_") + nome, s, id); });
+              [&](const QString& nome) { return comeNuovo(QStringLiteral("pannello_") + nome, s, id); },
+              [&] { ridisponiInAttesa(s, id); });
+        if (QTest::currentTestFailed())
+            return;
 
         d = s->dettaglioPannello();
         clic(d->pulsante(QStringLiteral("Trasforma in fattura elettronica")));
@@ -390,10 +481,19 @@ private slots:
         }
         QVERIFY(!id.isEmpty());
         QVERIFY(f.proxy->waitIdle());
+        QScrollBar* barra = nullptr;
+        for (QAbstractScrollArea* a : d->findChildren<QAbstractScrollArea*>())
+            if (a->isVisibleTo(d) && a->isAncestorOf(d->pulsantePagata()))
+                barra = a->verticalScrollBar();
+        QVERIFY(barra);
+        const int scorrimento = barra->value();
         clic(d->pulsantePagata());
         QTRY_VERIFY_WITH_TIMEOUT(!d->salvaPagataInCorso(), kAttesa);
         QCOMPARE(d->pulsantePagata()->text(), QStringLiteral("Segna da incassare"));
         QVERIFY(f.proxy->waitIdle());
+        settleLayouts();
+        // The page stays where the user left it: the header card keeps its top.
+        QCOMPARE(barra->value(), scorrimento);
         QVERIFY(!spinnerVisibile(d));
         BvSnack::hideCurrent(d);
         const QImage prima = mostrato(d);
