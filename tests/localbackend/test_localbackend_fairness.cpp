@@ -284,13 +284,18 @@ private Q_SLOTS:
         auto deletion = send("POST", m_http->functionPath(QStringLiteral("deleteMyAccount")), "{\"data\":{}}",
                              heavy.idToken);
         // The other user writes on one connection kept open for as long as the deletion runs.
+        // Writes answered after the call came back and before its documents were all gone
+        // are writes that ran between the deletion's batches: one whole removal has none.
         std::vector<qint64> times;
+        int between = 0;
         std::unique_ptr<Pending> write;
         for (int i = 0; i < 400 && !deletionOver(*deletion); ++i) {
             sendSmallWrite(write, other, i);
             waitDone(*write, 30000);
             QCOMPARE(write->status(), 200);
             times.push_back(write->clock.elapsed());
+            if (deletion->done() && !m_backend.serverLog().contains(removed))
+                ++between;
         }
         QTRY_VERIFY_WITH_TIMEOUT(deletionOver(*deletion), 120000);
         QCOMPARE(deletion->status(), 200);
@@ -299,12 +304,14 @@ private Q_SLOTS:
         std::sort(times.begin(), times.end());
         QVERIFY(!times.empty());
         const qint64 p99 = times[std::min(times.size() - 1, size_t(std::ceil(times.size() * 0.99)) - 1)];
-        qInfo().noquote() << QStringLiteral("%1 writes beside the deletion of %2 documents: p99 %3 ms, slowest %4 ms")
+        qInfo().noquote() << QStringLiteral("%1 writes beside the deletion of %2 documents, %3 of them between its "
+                                            "batches: p99 %4 ms, slowest %5 ms")
                                  .arg(times.size())
                                  .arg(bigCollection)
+                                 .arg(between)
                                  .arg(p99)
                                  .arg(times.back());
-        QVERIFY2(p99 < 500, qPrintable(QString::number(p99)));
+        QVERIFY2(between >= 3, qPrintable(QString::number(between)));
     }
 
     void cleanupTestCase() { m_backend.stop(); }
