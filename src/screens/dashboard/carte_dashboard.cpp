@@ -1,8 +1,10 @@
 #include "screens/dashboard/carte_dashboard.h"
 
 #include "screens/assistente/assistente_entry_card.h"
-#include "screens/dashboard/dashboard_forfettario.h"
 #include "screens/dashboard/dashboard_ui.h"
+#include "screens/dashboard/forfettario_dashboard.h"
+#include "screens/dashboard/hero_salvadanaio.h"
+#include "screens/dashboard/scadenze_da_completare_card.h"
 #include "screens/notifiche/notifiche_bell.h"
 #include "screens/partner/conti_incassi_card.h"
 #include "screens/partner/dove_mettere_card.h"

@@ -12,6 +12,7 @@
 #include "screens/dashboard/carte_dashboard.h"
 #include "screens/dashboard/dashboard_ui.h"
 #include "screens/dashboard/posto_carta.h"
+#include "screens/dashboard/scadenze_da_completare_card.h"
 #include "screens/notifiche/notifiche_bell.h"
 #include "screens/partner/conti_incassi_card.h"
 #include "screens/partner/dove_mettere_card.h"

@@ -2,8 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "screens/dashboard/dashboard_forfettario.h"
 #include "screens/dashboard/dashboard_impresa.h"
+#include "screens/dashboard/forfettario_dashboard.h"
 #include "services/bilancio/bilancio_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_service.h"

@@ -3,7 +3,7 @@
 #include "screens/fatture/codice_sdi_card.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/fatture/lista_documenti_view.h"
-#include "screens/home/shell_azioni.h"
+#include "screens/home/sincronizzazione_passive.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "widgets/liquid_glass_button.h"
 

@@ -1,8 +1,7 @@
-#include "screens/home/shell_azioni.h"
+#include "screens/home/sincronizzazione_passive.h"
 
 #include "core/errors.h"
 #include "services/fatture/fattura_service.h"
-#include "services/incassi/fic_service.h"
 #include "widgets/bv_snack.h"
 
 using namespace std::chrono_literals;
@@ -16,17 +15,6 @@ QCoro::Task<EsitoSincronizzazione> sincronizzaPassive()
     risultato.messaggio = esito.messaggio();
     risultato.tuttoScartato = esito.tuttoScartato();
     co_return risultato;
-}
-
-QCoro::Task<> collegaFic()
-{
-    return FicService::instance().collega();
-}
-
-RiconnessioneFic::Servizio& servizioFic()
-{
-    static RiconnessioneFic::Servizio s = collegaFic;
-    return s;
 }
 
 } // namespace
@@ -76,34 +64,3 @@ QCoro::Task<> SincronizzazionePassive::avvia(QPointer<QWidget> contesto)
     else
         BvSnack::show(contesto, QStringLiteral("Sincronizzazione non riuscita: ") + errore);
 }
-
-namespace RiconnessioneFic {
-
-void setServizio(Servizio servizio)
-{
-    servizioFic() = servizio ? std::move(servizio) : Servizio(collegaFic);
-}
-
-QCoro::Task<> avvia(QPointer<QWidget> contesto)
-{
-    const Servizio servizio = servizioFic();
-    QString errore;
-    bool riuscita = false;
-    try {
-        co_await servizio();
-        riuscita = true;
-    } catch (const std::exception& e) {
-        errore = errorText(e);
-    }
-    if (!contesto)
-        co_return;
-    if (riuscita)
-        BvSnack::show(contesto,
-                      QStringLiteral("Autorizza Brivana nella pagina di Fatture in Cloud che si è aperta nel browser, "
-                                     "poi torna qui."),
-                      4s);
-    else
-        BvSnack::show(contesto, QStringLiteral("Riconnessione non riuscita: ") + errore);
-}
-
-} // namespace RiconnessioneFic

@@ -1,21 +1,14 @@
 #pragma once
 
-#include "core/dashboard/figure_forfettario.h"
 #include "core/dashboard/figure_hero.h"
 #include "core/models/f24_pagamento.h"
-#include "core/models/profilo_fiscale.h"
 #include "core/models/versamento.h"
 
 #include <QList>
 #include <QWidget>
 
-#include <optional>
-
-class AssistenteEntryCard;
 class BvHero;
-class CarteDashboard;
 class FondoTasseCard;
-class PostoCarta;
 class QVBoxLayout;
 
 // What is still to be set aside this year, after savings and paid F24 forms;
@@ -54,31 +47,4 @@ private:
     QVBoxLayout* m_layout;
     BvHero* m_hero = nullptr;
     QString m_occhiello;
-};
-
-// The flat-rate dashboard: the estimate on the revenue so far, the projection,
-// the limit and the cards of the other areas. Its frame is built once; new
-// figures refresh only the cards they change.
-class ForfettarioDashboard : public QWidget
-{
-    Q_OBJECT
-public:
-    ForfettarioDashboard(CarteDashboard& carte, int anno, QWidget* parent = nullptr);
-
-    void imposta(const ProfiloFiscale& profilo, double ricavi, bool completo);
-    const FigureForfettario& figure() const { return m_figure; }
-
-private:
-    int m_anno;
-    std::optional<ProfiloFiscale> m_profilo;
-    double m_ricavi = 0;
-    FigureForfettario m_figure;
-    PostoCarta* m_pillola;
-    HeroSalvadanaio* m_hero;
-    PostoCarta* m_numeri;
-    PostoCarta* m_soglia;
-    PostoCarta* m_proiezione;
-    PostoCarta* m_comeCiArrivo;
-    AssistenteEntryCard* m_assistente;
-    FondoTasseCard* m_fondo;
 };
