@@ -42,7 +42,7 @@ void leggi(VoceInbox& voce)
         return;
     }
     try {
-        for (const FatturaXml& body : FatturaXmlReader::_parseFattura(*albero))
+        for (const FatturaXml& body : FatturaXmlReader::parseFattura(*albero))
             voce.payload.append(body.payload);
         if (voce.payload.isEmpty())
             voce.errore = QStringLiteral("la fattura non ha nessun documento.");

@@ -21,7 +21,7 @@ std::optional<double> importoDopo(const QStringList& lines, const QRegularExpres
             continue;
         const auto a = amount.match(line, m.capturedEnd());
         if (a.hasMatch()) {
-            if (const auto n = EstrattoContoReader::_parseNum(a.captured(1)))
+            if (const auto n = EstrattoContoReader::parseNum(a.captured(1)))
                 return n;
         }
     }
@@ -34,7 +34,7 @@ std::optional<QString> primaData(const QString& testo)
     const auto m = re.match(testo);
     if (!m.hasMatch())
         return std::nullopt;
-    const auto d = EstrattoContoReader::_parseData(m.captured(1));
+    const auto d = EstrattoContoReader::parseData(m.captured(1));
     if (!d)
         return std::nullopt;
     return d->toString(Qt::ISODate);

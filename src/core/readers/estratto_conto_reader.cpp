@@ -106,7 +106,7 @@ QList<MovimentoBancario> EstrattoContoReader::parseLines(const TextLines::Reader
     return isQif(lines) ? parseQif(lines) : parseDelimited(lines);
 }
 
-bool EstrattoContoReader::_isQif(const QString& text)
+bool EstrattoContoReader::isQif(const QString& text)
 {
     return isQif(TextLines::Reader(text));
 }
@@ -155,7 +155,7 @@ bool EstrattoContoReader::isQif(TextLines::Reader lines)
     return hasDate && hasAmount && caret;
 }
 
-QList<MovimentoBancario> EstrattoContoReader::_parseQif(const QString& text)
+QList<MovimentoBancario> EstrattoContoReader::parseQif(const QString& text)
 {
     return parseQif(TextLines::Reader(text));
 }
@@ -193,9 +193,9 @@ QList<MovimentoBancario> EstrattoContoReader::parseQif(const TextLines::Reader& 
         if (code == u'^')
             close();
         else if (code == u'D')
-            date = _parseDataQif(value, dayFirst);
+            date = parseDataQif(value, dayFirst);
         else if (code == u'T' || code == u'U')
-            amount = _parseNum(value);
+            amount = parseNum(value);
         else if (code == u'P')
             payee = value;
         else if (code == u'M' && memo.isEmpty())
@@ -205,7 +205,7 @@ QList<MovimentoBancario> EstrattoContoReader::parseQif(const TextLines::Reader& 
     return out;
 }
 
-bool EstrattoContoReader::_qifDayFirst(const QStringList& lines)
+bool EstrattoContoReader::qifDayFirst(const QStringList& lines)
 {
     return qifDayFirst(TextLines::Reader(lines.join(u'\n')));
 }
@@ -229,14 +229,14 @@ bool EstrattoContoReader::qifDayFirst(TextLines::Reader lines)
     return firstAbove12 || !secondAbove12;
 }
 
-std::optional<QDate> EstrattoContoReader::_parseDataQif(const QString& value, bool dayFirst)
+std::optional<QDate> EstrattoContoReader::parseDataQif(const QString& value, bool dayFirst)
 {
     static const QRegularExpression re(QStringLiteral("^([0-9]{1,2})[/\\-. ]([0-9]{1,2})[/\\-. ]([0-9]{2,4})"));
     QString v = estratto::trim(value);
     v.replace(u'\'', u'/');
     const auto m = re.match(v);
     if (!m.hasMatch())
-        return _parseData(v);
+        return parseData(v);
     const int a = m.captured(1).toInt();
     const int b = m.captured(2).toInt();
     int year = m.captured(3).toInt();
@@ -249,7 +249,7 @@ std::optional<QDate> EstrattoContoReader::_parseDataQif(const QString& value, bo
     return TextLines::dateRolled(year, month, day);
 }
 
-QChar EstrattoContoReader::_rilevaSeparatore(const QStringList& lines)
+QChar EstrattoContoReader::rilevaSeparatore(const QStringList& lines)
 {
     const QString head = lines.mid(0, 5).join(QString());
     const qsizetype semicolons = head.count(u';');
@@ -260,7 +260,7 @@ QChar EstrattoContoReader::_rilevaSeparatore(const QStringList& lines)
     return commas > semicolons ? u',' : u';';
 }
 
-QStringList EstrattoContoReader::_splitCsv(const QString& line, QChar separator)
+QStringList EstrattoContoReader::splitCsv(const QString& line, QChar separator)
 {
     QStringList fields;
     QString current;
@@ -288,7 +288,7 @@ QStringList EstrattoContoReader::_splitCsv(const QString& line, QChar separator)
     return fields;
 }
 
-int EstrattoContoReader::_trovaHeader(const QList<QStringList>& rows)
+int EstrattoContoReader::trovaHeader(const QList<QStringList>& rows)
 {
     for (int i = 0; i < rows.size() && i < 15; ++i) {
         QStringList cells;
@@ -305,7 +305,7 @@ int EstrattoContoReader::_trovaHeader(const QList<QStringList>& rows)
     return -1;
 }
 
-int EstrattoContoReader::_indexWhereAny(const QStringList& names, const QStringList& synonyms)
+int EstrattoContoReader::indexWhereAny(const QStringList& names, const QStringList& synonyms)
 {
     for (const QString& synonym : synonyms) {
         for (int i = 0; i < names.size(); ++i) {
@@ -316,7 +316,7 @@ int EstrattoContoReader::_indexWhereAny(const QStringList& names, const QStringL
     return -1;
 }
 
-std::optional<QDate> EstrattoContoReader::_parseData(const QString& text)
+std::optional<QDate> EstrattoContoReader::parseData(const QString& text)
 {
     // By hand rather than by regular expression: every field of every row may come here.
     const QString t = estratto::trim(text);
@@ -355,7 +355,7 @@ std::optional<QDate> EstrattoContoReader::_parseData(const QString& text)
     return std::nullopt;
 }
 
-std::optional<double> EstrattoContoReader::_parseNum(const QString& text)
+std::optional<double> EstrattoContoReader::parseNum(const QString& text)
 {
     QString t = estratto::trim(text);
     if (t.isEmpty())
@@ -399,7 +399,7 @@ std::optional<double> EstrattoContoReader::_parseNum(const QString& text)
     return negative ? -v : v;
 }
 
-QString EstrattoContoReader::_descrizioneFallback(const QStringList& row, const QList<int>& excluded)
+QString EstrattoContoReader::descrizioneFallback(const QStringList& row, const QList<int>& excluded)
 {
     QString best;
     bool found = false;
@@ -407,9 +407,9 @@ QString EstrattoContoReader::_descrizioneFallback(const QStringList& row, const 
         if (excluded.contains(i))
             continue;
         const QString& field = row.at(i);
-        if (_parseData(field))
+        if (parseData(field))
             continue;
-        if (_parseNum(field) && estratto::digitCount(field) > 2)
+        if (parseNum(field) && estratto::digitCount(field) > 2)
             continue;
         if (!found || field.size() > best.size()) {
             best = field;
@@ -443,32 +443,32 @@ QList<MovimentoBancario> EstrattoContoReader::parseDelimited(const TextLines::Re
         head.append(line);
     if (head.isEmpty())
         return {};
-    const QChar separator = _rilevaSeparatore(head);
+    const QChar separator = rilevaSeparatore(head);
     QList<QStringList> rows;
     rows.reserve(head.size());
     for (const QString& l : head)
-        rows.append(_splitCsv(l, separator));
+        rows.append(splitCsv(l, separator));
 
     QStringList names;
-    const int header = _trovaHeader(rows);
+    const int header = trovaHeader(rows);
     if (header >= 0) {
         for (const QString& cell : rows.at(header))
             names.append(estratto::trim(cell.toLower()));
         rows.remove(0, header + 1);
     }
     estratto::Colonne c;
-    c.date = _indexWhereAny(names, estratto::kDate);
-    c.amount = _indexWhereAny(names, estratto::kAmount);
-    c.credit = _indexWhereAny(names, estratto::kCredit);
-    c.debit = _indexWhereAny(names, estratto::kDebit);
-    c.desc = _indexWhereAny(names, estratto::kDescription);
+    c.date = indexWhereAny(names, estratto::kDate);
+    c.amount = indexWhereAny(names, estratto::kAmount);
+    c.credit = indexWhereAny(names, estratto::kCredit);
+    c.debit = indexWhereAny(names, estratto::kDebit);
+    c.desc = indexWhereAny(names, estratto::kDescription);
 
     QList<MovimentoBancario> out;
     for (const QStringList& row : std::as_const(rows))
         movimento(row, c, out);
     rows.clear();
     while (nextRow())
-        movimento(_splitCsv(line, separator), c, out);
+        movimento(splitCsv(line, separator), c, out);
     return out;
 }
 
@@ -483,10 +483,10 @@ void EstrattoContoReader::movimento(const QStringList& row, const estratto::Colo
 
     std::optional<QDate> date;
     if (c.date >= 0 && c.date < row.size()) {
-        date = _parseData(row.at(c.date));
+        date = parseData(row.at(c.date));
     } else {
         for (const QString& f : row) {
-            if ((date = _parseData(f)))
+            if ((date = parseData(f)))
                 break;
         }
     }
@@ -495,19 +495,19 @@ void EstrattoContoReader::movimento(const QStringList& row, const estratto::Colo
 
     std::optional<double> amount;
     if (c.amount >= 0 && c.amount < row.size())
-        amount = _parseNum(row.at(c.amount));
+        amount = parseNum(row.at(c.amount));
     if (!amount || *amount == 0) {
-        const double credit = _parseNum(estratto::fieldAt(row, c.credit)).value_or(0);
-        const double debit = _parseNum(estratto::fieldAt(row, c.debit)).value_or(0);
+        const double credit = parseNum(estratto::fieldAt(row, c.credit)).value_or(0);
+        const double debit = parseNum(estratto::fieldAt(row, c.debit)).value_or(0);
         if (credit != 0 || debit != 0)
             amount = std::fabs(credit) - std::fabs(debit);
     }
     if (!amount) {
         for (const QString& f : row) {
             // A date such as 6-3-2024 would read as -632024: a date is never the amount.
-            if (_parseData(f))
+            if (parseData(f))
                 continue;
-            const auto n = _parseNum(f);
+            const auto n = parseNum(f);
             if (n && std::fabs(*n) >= 0.01) {
                 amount = n;
                 break;
@@ -521,7 +521,7 @@ void EstrattoContoReader::movimento(const QStringList& row, const estratto::Colo
     if (c.desc >= 0 && c.desc < row.size())
         description = row.at(c.desc);
     else
-        description = _descrizioneFallback(row, {c.date, c.amount});
+        description = descrizioneFallback(row, {c.date, c.amount});
     // A field grew one character at a time: what is kept holds no spare room.
     description = estratto::trim(description);
     description.squeeze();

@@ -28,17 +28,17 @@ public:
     // The movements in file order; empty when nothing is recognised.
     QList<MovimentoBancario> parseText(const QString& text) const;
 
-    static bool _isQif(const QString& text);
-    static QList<MovimentoBancario> _parseQif(const QString& text);
-    static bool _qifDayFirst(const QStringList& lines);
-    static std::optional<QDate> _parseDataQif(const QString& value, bool dayFirst);
-    static QChar _rilevaSeparatore(const QStringList& lines);
-    static QStringList _splitCsv(const QString& line, QChar separator);
-    static int _trovaHeader(const QList<QStringList>& rows);
-    static int _indexWhereAny(const QStringList& names, const QStringList& synonyms);
-    static std::optional<QDate> _parseData(const QString& text);
-    static std::optional<double> _parseNum(const QString& text);
-    static QString _descrizioneFallback(const QStringList& row, const QList<int>& excluded);
+    static bool isQif(const QString& text);
+    static QList<MovimentoBancario> parseQif(const QString& text);
+    static bool qifDayFirst(const QStringList& lines);
+    static std::optional<QDate> parseDataQif(const QString& value, bool dayFirst);
+    static QChar rilevaSeparatore(const QStringList& lines);
+    static QStringList splitCsv(const QString& line, QChar separator);
+    static int trovaHeader(const QList<QStringList>& rows);
+    static int indexWhereAny(const QStringList& names, const QStringList& synonyms);
+    static std::optional<QDate> parseData(const QString& text);
+    static std::optional<double> parseNum(const QString& text);
+    static QString descrizioneFallback(const QStringList& row, const QList<int>& excluded);
 
     // Larger files are no bank statement: callers refuse them before reading.
     static constexpr qint64 kMaxBytes = 20 * 1024 * 1024;

@@ -508,10 +508,10 @@ FatturaXmlReader& FatturaXmlReader::instance()
 
 std::optional<QString> FatturaXmlReader::xmlDaBytes(const QByteArray& bytes) const
 {
-    return _estraiXml(bytes);
+    return estraiXml(bytes);
 }
 
-std::optional<QString> FatturaXmlReader::_estraiXml(const QByteArray& bytes)
+std::optional<QString> FatturaXmlReader::estraiXml(const QByteArray& bytes)
 {
     if (auto xml = fatturaxml::fromContent(bytes))
         return xml;
@@ -535,7 +535,7 @@ std::optional<QString> FatturaXmlReader::_estraiXml(const QByteArray& bytes)
     return std::nullopt;
 }
 
-QString FatturaXmlReader::_motivoIlleggibile(const QByteArray& bytes)
+QString FatturaXmlReader::motivoIlleggibile(const QByteArray& bytes)
 {
     if (bytes.trimmed().isEmpty())
         return QStringLiteral("Il file è vuoto.");
@@ -575,9 +575,9 @@ QString FatturaXmlReader::_motivoIlleggibile(const QByteArray& bytes)
 LetturaFattura FatturaXmlReader::leggi(const QByteArray& bytes) const
 {
     LetturaFattura out;
-    out.xml = _estraiXml(bytes);
+    out.xml = estraiXml(bytes);
     if (!out.xml) {
-        out.motivo = _motivoIlleggibile(bytes);
+        out.motivo = motivoIlleggibile(bytes);
         return out;
     }
     const auto doc = XmlTree::parse(*out.xml);
@@ -586,7 +586,7 @@ LetturaFattura FatturaXmlReader::leggi(const QByteArray& bytes) const
         return out;
     }
     try {
-        QList<FatturaXml> bodies = _parseFattura(*doc);
+        QList<FatturaXml> bodies = parseFattura(*doc);
         if (bodies.isEmpty())
             out.motivo = QStringLiteral("La fattura non contiene nessun documento.");
         else
@@ -600,7 +600,7 @@ LetturaFattura FatturaXmlReader::leggi(const QByteArray& bytes) const
     return out;
 }
 
-std::optional<QString> FatturaXmlReader::_ritagliaFattura(const QString& text)
+std::optional<QString> FatturaXmlReader::ritagliaFattura(const QString& text)
 {
     const auto range = fatturaxml::cutRange(QStringView(text));
     if (!range)
@@ -610,12 +610,12 @@ std::optional<QString> FatturaXmlReader::_ritagliaFattura(const QString& text)
 
 std::optional<ValueMap> FatturaXmlReader::payloadDaXml(const QString& xml) const
 {
-    const auto cut = _ritagliaFattura(xml);
+    const auto cut = ritagliaFattura(xml);
     const auto doc = XmlTree::parse(cut.value_or(xml));
     if (!doc)
         return std::nullopt;
     try {
-        QList<FatturaXml> bodies = _parseFattura(*doc);
+        QList<FatturaXml> bodies = parseFattura(*doc);
         if (bodies.isEmpty())
             return std::nullopt;
         return std::move(bodies.first().payload);
@@ -624,7 +624,7 @@ std::optional<ValueMap> FatturaXmlReader::payloadDaXml(const QString& xml) const
     }
 }
 
-QList<FatturaXml> FatturaXmlReader::_parseFattura(const XmlTree& doc)
+QList<FatturaXml> FatturaXmlReader::parseFattura(const XmlTree& doc)
 {
     const int root = doc.root();
     if (root == XmlTree::kNone)
@@ -641,7 +641,7 @@ QList<FatturaXml> FatturaXmlReader::_parseFattura(const XmlTree& doc)
         const auto numero = doc.text(generali, u"Numero");
         const QString numeroTesto = numero.value_or(QStringLiteral("senza numero"));
         const auto dataTesto = doc.text(generali, u"Data");
-        const auto data = _parseData(dataTesto);
+        const auto data = parseData(dataTesto);
         if (!data) {
             throw FatturaXmlError(QStringLiteral("documento ") + numeroTesto + QStringLiteral(" con data illeggibile (\"") +
                                   dataTesto.value_or(QString()) + QStringLiteral("\"): non lo importo."));
@@ -676,12 +676,12 @@ QList<FatturaXml> FatturaXmlReader::_parseFattura(const XmlTree& doc)
     return out;
 }
 
-std::optional<double> FatturaXmlReader::_toNum(const std::optional<QString>& text)
+std::optional<double> FatturaXmlReader::toNum(const std::optional<QString>& text)
 {
     return text ? fatturaxml::toNum(*text) : std::nullopt;
 }
 
-std::optional<QDate> FatturaXmlReader::_parseData(const std::optional<QString>& text)
+std::optional<QDate> FatturaXmlReader::parseData(const std::optional<QString>& text)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
     if (!text)

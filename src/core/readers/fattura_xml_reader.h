@@ -49,14 +49,14 @@ public:
     // Both steps at once, with the reason when the file cannot be shown.
     LetturaFattura leggi(const QByteArray& bytes) const;
 
-    static std::optional<QString> _estraiXml(const QByteArray& bytes);
-    // Why `_estraiXml` found nothing in these bytes.
-    static QString _motivoIlleggibile(const QByteArray& bytes);
-    static std::optional<QString> _ritagliaFattura(const QString& text);
+    static std::optional<QString> estraiXml(const QByteArray& bytes);
+    // Why `estraiXml` found nothing in these bytes.
+    static QString motivoIlleggibile(const QByteArray& bytes);
+    static std::optional<QString> ritagliaFattura(const QString& text);
     // Throws FatturaXmlError on a body it rejects.
-    static QList<FatturaXml> _parseFattura(const XmlTree& doc);
-    static std::optional<double> _toNum(const std::optional<QString>& text);
-    static std::optional<QDate> _parseData(const std::optional<QString>& text);
+    static QList<FatturaXml> parseFattura(const XmlTree& doc);
+    static std::optional<double> toNum(const std::optional<QString>& text);
+    static std::optional<QDate> parseData(const std::optional<QString>& text);
 
 private:
     FatturaXmlReader() = default;

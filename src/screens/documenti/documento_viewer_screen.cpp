@@ -36,22 +36,22 @@ DocumentoViewerScreen::DocumentoViewerScreen(QString path, QString titolo, QWidg
 
     m_stato = new BvStatoPagina;
     m_stato->riprova()->setIcon(BvIcon("refresh").toQIcon(18, BvColors::white));
-    connect(m_stato, &BvStatoPagina::riprovaPremuto, this, [this] { _carica(); });
+    connect(m_stato, &BvStatoPagina::riprovaPremuto, this, [this] { carica(); });
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(bvPaginaConBarra(m_barra, m_stato));
-    _carica();
+    carica();
 }
 
 DocumentoViewerScreen::~DocumentoViewerScreen() = default;
 
-bool DocumentoViewerScreen::_isPdf(const QString& path)
+bool DocumentoViewerScreen::isPdf(const QString& path)
 {
     return path.toLower().endsWith(QLatin1String(".pdf"));
 }
 
-QCoro::Task<> DocumentoViewerScreen::_carica()
+QCoro::Task<> DocumentoViewerScreen::carica()
 {
     QPointer<DocumentoViewerScreen> self(this);
     m_bytes.reset();
@@ -70,7 +70,7 @@ QCoro::Task<> DocumentoViewerScreen::_carica()
 
 void DocumentoViewerScreen::mostra()
 {
-    const bool pdfPronto = m_bytes && _isPdf(m_path);
+    const bool pdfPronto = m_bytes && isPdf(m_path);
     m_stampa->setVisible(pdfPronto);
     m_condividi->setVisible(pdfPronto);
     if (m_errore) {
@@ -129,6 +129,6 @@ void DocumentoViewerScreen::stampa()
 
 void DocumentoViewerScreen::condividi()
 {
-    if (m_bytes && _isPdf(m_path))
+    if (m_bytes && isPdf(m_path))
         PdfStampa::condividi(this, *m_bytes, nomeFilePdf(), QStringLiteral("[documenti] condivisione"));
 }

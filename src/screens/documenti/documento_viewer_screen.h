@@ -28,11 +28,11 @@ public:
     ~DocumentoViewerScreen() override;
 
     // Decided by the path's extension alone, in any case.
-    static bool _isPdf(const QString& path);
+    static bool isPdf(const QString& path);
     // The name a PDF is printed and shared under, whatever it is called in the archive.
     static QString nomeFilePdf() { return QStringLiteral("F24.pdf"); }
 
-    QCoro::Task<> _carica();
+    QCoro::Task<> carica();
     void stampa();
     void condividi();
 

@@ -61,7 +61,7 @@ AccontiCard::AccontiCard(QString idFattura, bool inArchivio, double totale, QLis
     m_aggiungi = BvButtons::text(QStringLiteral("Aggiungi"));
     m_aggiungi->setObjectName(QStringLiteral("aggiungiAcconto"));
     m_aggiungi->setIcon(BvIcon("add").toQIcon(18, BvColors::pink));
-    connect(m_aggiungi, &QPushButton::clicked, this, [this] { _nuovoAcconto(); });
+    connect(m_aggiungi, &QPushButton::clicked, this, [this] { nuovoAcconto(); });
     testata->addWidget(m_aggiungi);
     col->addLayout(testata);
 
@@ -102,26 +102,26 @@ void AccontiCard::setParametri(double totale, bool emessa, bool pagata)
     aggiorna();
 }
 
-QString AccontiCard::_verbo() const
+QString AccontiCard::verbo() const
 {
     return m_emessa ? QStringLiteral("incassato") : QStringLiteral("pagato");
 }
 
-double AccontiCard::_versato() const
+double AccontiCard::versato() const
 {
     const double somma = Acconto::somma(m_acconti);
     return m_pagata && somma < m_totale ? m_totale : somma;
 }
 
-double AccontiCard::_residuo() const
+double AccontiCard::residuo() const
 {
-    const double r = m_totale - _versato();
+    const double r = m_totale - versato();
     return r < Money::kZeroTolerance ? 0.0 : r;
 }
 
 bool AccontiCard::saldata() const
 {
-    return _residuo() == 0 && m_totale > 0;
+    return residuo() == 0 && m_totale > 0;
 }
 
 BvBarraProgresso* AccontiCard::barra() const
@@ -142,19 +142,19 @@ void AccontiCard::aggiorna()
     m_anello->setVisible(m_occupato);
     m_aggiungi->setVisible(!m_occupato);
     m_aggiungi->setEnabled(!chiusa);
-    const qreal quota = m_totale > 0 ? std::clamp(_versato() / m_totale, 0.0, 1.0) : 0.0;
+    const qreal quota = m_totale > 0 ? std::clamp(versato() / m_totale, 0.0, 1.0) : 0.0;
     m_barraAperta->setValue(quota);
     m_barraSaldata->setValue(quota);
     m_barraAperta->setVisible(!chiusa);
     m_barraSaldata->setVisible(chiusa);
-    QString verbo = _verbo();
+    QString verbo = this->verbo();
     verbo[0] = verbo[0].toUpper();
-    m_versato->setText(verbo + QStringLiteral(": ") + euro2(_versato()));
+    m_versato->setText(verbo + QStringLiteral(": ") + euro2(versato()));
     if (chiusa) {
         m_stato->setText(QStringLiteral("Saldata"));
         m_stato->setColor(BvColors::green);
     } else {
-        m_stato->setText(QStringLiteral("Residuo ") + euro2(_residuo()));
+        m_stato->setText(QStringLiteral("Residuo ") + euro2(residuo()));
         m_stato->setColor(BvColors::amber);
     }
     for (BvIconButton* b : std::as_const(m_elimina))
@@ -193,27 +193,27 @@ void AccontiCard::ricostruisciRighe()
         r->addLayout(testi, 1);
         r->addWidget(new BvLabel(euro2(a.importo), {13, 700}));
         auto* elimina = new BvIconButton("close", 16, BvColors::textMut(), QStringLiteral("Elimina acconto"),
-                                         [this, i] { _elimina(i); });
+                                         [this, i] { this->elimina(i); });
         m_elimina << elimina;
         r->addWidget(elimina);
         m_righeLayout->addWidget(riga);
     }
 }
 
-QCoro::Task<> AccontiCard::_nuovoAcconto()
+QCoro::Task<> AccontiCard::nuovoAcconto()
 {
     if (m_occupato)
         co_return;
     QPointer<AccontiCard> self(this);
-    const std::optional<Acconto> nuovo = co_await DialogoAcconto::chiedi(this, _residuo(), m_emessa);
+    const std::optional<Acconto> nuovo = co_await DialogoAcconto::chiedi(this, residuo(), m_emessa);
     if (!self || !nuovo)
         co_return;
     QList<Acconto> lista = m_acconti;
     lista.append(*nuovo);
-    co_await _salva(lista);
+    co_await salva(lista);
 }
 
-QCoro::Task<> AccontiCard::_elimina(int posizione)
+QCoro::Task<> AccontiCard::elimina(int posizione)
 {
     if (m_occupato || posizione < 0 || posizione >= m_acconti.size())
         co_return;
@@ -224,10 +224,10 @@ QCoro::Task<> AccontiCard::_elimina(int posizione)
         co_return;
     QList<Acconto> lista = m_acconti;
     lista.removeAt(posizione);
-    co_await _salva(lista);
+    co_await salva(lista);
 }
 
-QCoro::Task<> AccontiCard::_salva(QList<Acconto> nuovi)
+QCoro::Task<> AccontiCard::salva(QList<Acconto> nuovi)
 {
     if (m_occupato)
         co_return;

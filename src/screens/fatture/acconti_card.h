@@ -30,14 +30,14 @@ public:
     // What the detail may change at a redraw; the list stays the card's own.
     void setParametri(double totale, bool emessa, bool pagata);
 
-    QString _verbo() const;
-    double _versato() const;
-    double _residuo() const;
+    QString verbo() const;
+    double versato() const;
+    double residuo() const;
     bool saldata() const;
 
-    QCoro::Task<> _nuovoAcconto();
-    QCoro::Task<> _elimina(int posizione);
-    QCoro::Task<> _salva(QList<Acconto> nuovi);
+    QCoro::Task<> nuovoAcconto();
+    QCoro::Task<> elimina(int posizione);
+    QCoro::Task<> salva(QList<Acconto> nuovi);
 
     const QList<Acconto>& acconti() const { return m_acconti; }
     bool occupato() const { return m_occupato; }

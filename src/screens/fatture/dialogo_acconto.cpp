@@ -56,7 +56,7 @@ DialogoAcconto::DialogoAcconto(QWidget* context, double residuo, bool emessa)
     m_pulsanteData = BvButtons::outlined(QString());
     m_pulsanteData->setObjectName(QStringLiteral("dataAcconto"));
     m_pulsanteData->setIcon(BvIcon("calendar_today").toQIcon(18, BvColors::pink));
-    connect(m_pulsanteData, &QPushButton::clicked, this, [this] { _scegliData(); });
+    connect(m_pulsanteData, &QPushButton::clicked, this, [this] { scegliData(); });
     col->addWidget(m_pulsanteData, 0, Qt::AlignLeft);
 
     m_nota = new BvCampo(QStringLiteral("Nota (facoltativa)"), QStringLiteral("Es. bonifico, contanti…"));
@@ -73,7 +73,7 @@ DialogoAcconto::DialogoAcconto(QWidget* context, double residuo, bool emessa)
     // "Registra" checks before it ends the dialog.
     m_registra = addAction(QStringLiteral("Registra"), 1);
     QObject::disconnect(m_registra, nullptr, this, nullptr);
-    connect(m_registra, &QPushButton::clicked, this, [this] { _conferma(); });
+    connect(m_registra, &QPushButton::clicked, this, [this] { conferma(); });
     aggiorna();
 }
 
@@ -95,7 +95,7 @@ void DialogoAcconto::aggiorna()
     m_testoErrore->setText(m_errore.value_or(QString()));
 }
 
-void DialogoAcconto::_conferma()
+void DialogoAcconto::conferma()
 {
     if (isFinished())
         return;
@@ -117,7 +117,7 @@ void DialogoAcconto::_conferma()
     done(1);
 }
 
-QCoro::Task<> DialogoAcconto::_scegliData()
+QCoro::Task<> DialogoAcconto::scegliData()
 {
     QPointer<DialogoAcconto> self(this);
     const QDate ultimo = Platform::clock().now().addDays(365).date();

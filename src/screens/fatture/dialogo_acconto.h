@@ -22,8 +22,8 @@ public:
     static QCoro::Task<std::optional<Acconto>> chiedi(QWidget* context, double residuo, bool emessa);
 
     // Checks the fields and ends with the payment, or shows why not.
-    void _conferma();
-    QCoro::Task<> _scegliData();
+    void conferma();
+    QCoro::Task<> scegliData();
 
     const std::optional<Acconto>& risultato() const { return m_risultato; }
     std::optional<QString> errore() const { return m_errore; }

@@ -130,7 +130,7 @@ FatturaDettaglioScreen::FatturaDettaglioScreen(const ValueMap& fattura, bool inP
     m_duo = isDuoClosedView(this);
     ridisegna();
     if (m_stato.haId())
-        _verificaOriginale();
+        verificaOriginale();
 }
 
 FatturaDettaglioScreen::~FatturaDettaglioScreen() = default;
@@ -141,7 +141,7 @@ void FatturaDettaglioScreen::setFattura(const ValueMap& fattura)
     ridisegna();
 }
 
-std::optional<PayloadFattura> FatturaDettaglioScreen::_payload() const
+std::optional<PayloadFattura> FatturaDettaglioScreen::payload() const
 {
     if (std::optional<ValueMap> p = m_stato.payloadMappa())
         return p;
@@ -164,12 +164,12 @@ bool FatturaDettaglioScreen::contoAbilitatoCarta() const
 
 AzioniDettaglio FatturaDettaglioScreen::azioni() const
 {
-    return m_stato.azioni(_payload().has_value(), m_originaleDisponibile, contoAbilitatoCarta());
+    return m_stato.azioni(payload().has_value(), m_originaleDisponibile, contoAbilitatoCarta());
 }
 
 void FatturaDettaglioScreen::ridisegna()
 {
-    const std::optional<PayloadFattura> payload = _payload();
+    const std::optional<PayloadFattura> payload = this->payload();
     const AzioniDettaglio a = azioni();
     // A focused button hidden with its card hands the focus to the next one down, and the
     // scroll area runs after it: the page keeps the focus while the cards are replaced.
@@ -267,7 +267,7 @@ QWidget* FatturaDettaglioScreen::cardTestata()
             m_pulsantePagata->setObjectName(QStringLiteral("pulsantePagata"));
             // One save at a time: a second press before the first answers would race it.
             m_pulsantePagata->setEnabled(!m_salvaPagata);
-            connect(m_pulsantePagata, &QPushButton::clicked, this, [this] { _togglePagata(); });
+            connect(m_pulsantePagata, &QPushButton::clicked, this, [this] { togglePagata(); });
             riga->addWidget(m_pulsantePagata);
         }
         v->addLayout(riga);
@@ -313,7 +313,7 @@ void FatturaDettaglioScreen::aggiungiAzioni(QVBoxLayout* col, const AzioniDettag
                        0, Qt::AlignLeft);
     if (a.linkCarta) {
         auto* b = tenue("credit_card", m_occupato ? QStringLiteral("Genero il link…") : QStringLiteral("Paga ora con carta (link)"),
-                        QStringLiteral("linkCarta"), [this] { _pagaOraLink(); });
+                        QStringLiteral("linkCarta"), [this] { pagaOraLink(); });
         b->setEnabled(!m_occupato);
         col->addWidget(b, 0, Qt::AlignLeft);
     }
@@ -323,7 +323,7 @@ void FatturaDettaglioScreen::aggiungiAzioni(QVBoxLayout* col, const AzioniDettag
                        0, Qt::AlignLeft);
     if (a.duplica)
         col->addWidget(tenue("content_copy", QStringLiteral("Duplica fattura"), QStringLiteral("duplica"),
-                             [this] { _duplica(); }),
+                             [this] { duplica(); }),
                        0, Qt::AlignLeft);
 
     if (a.modoOriginale) {
@@ -332,12 +332,12 @@ void FatturaDettaglioScreen::aggiungiAzioni(QVBoxLayout* col, const AzioniDettag
         if (!m_scaricoOriginale)
             m_principale->setIcon(BvIcon("description").toQIcon(18, BvColors::white));
         m_principale->setEnabled(!m_scaricoOriginale);
-        connect(m_principale, &QPushButton::clicked, this, [this] { _vediOriginale(); });
+        connect(m_principale, &QPushButton::clicked, this, [this] { vediOriginale(); });
     } else {
         m_principale = BvButtons::raised(QStringLiteral("Visualizza fattura"));
         m_principale->setIcon(BvIcon("visibility").toQIcon(18, BvColors::white));
         m_principale->setEnabled(!m_occupato && conPayload);
-        connect(m_principale, &QPushButton::clicked, this, [this] { _visualizzaPdf(); });
+        connect(m_principale, &QPushButton::clicked, this, [this] { visualizzaPdf(); });
     }
     m_principale->setObjectName(QStringLiteral("pulsantePrincipale"));
     if (a.modoOriginale && m_scaricoOriginale) {
@@ -365,13 +365,13 @@ void FatturaDettaglioScreen::aggiungiAzioni(QVBoxLayout* col, const AzioniDettag
         riga->addWidget(anello);
     } else {
         riga->addWidget(tenue("picture_as_pdf", QStringLiteral("Salva PDF"), QStringLiteral("salvaPdf"),
-                              [this] { _condividiPdf(); }));
+                              [this] { condividiPdf(); }));
     }
     riga->addStretch(1);
     col->addLayout(riga);
     if (a.xml) {
         auto* xml = tenue("code", m_scaricoXml ? QStringLiteral("Scarico il file…") : QStringLiteral("Salva XML"),
-                          QStringLiteral("salvaXml"), [this] { _scaricaXmlOriginale(); });
+                          QStringLiteral("salvaXml"), [this] { scaricaXmlOriginale(); });
         xml->setEnabled(!m_scaricoXml);
         col->addWidget(xml, 0, Qt::AlignLeft);
     }
@@ -395,28 +395,28 @@ void FatturaDettaglioScreen::aggiornaRail(const AzioniDettaglio& a, bool conPayl
     QList<DuoRailAction> voci;
     if (a.modoOriginale)
         voci << DuoRailAction{"description", QStringLiteral("Vedi la fattura"),
-                              se(!m_scaricoOriginale, [this] { _vediOriginale(); }), true, std::nullopt};
+                              se(!m_scaricoOriginale, [this] { vediOriginale(); }), true, std::nullopt};
     else
         voci << DuoRailAction{"visibility", QStringLiteral("Visualizza fattura"),
-                              se(!m_occupato && conPayload, [this] { _visualizzaPdf(); }), true, std::nullopt};
+                              se(!m_occupato && conPayload, [this] { visualizzaPdf(); }), true, std::nullopt};
     if (a.sollecito)
         voci << DuoRailAction{"notifications_active", QStringLiteral("Sollecita il pagamento"), [this] { sollecita(); }, false, std::nullopt};
     if (a.linkCarta)
         voci << DuoRailAction{"credit_card",
                               m_occupato ? QStringLiteral("Genero il link…") : QStringLiteral("Paga ora con carta (link)"),
-                              se(!m_occupato, [this] { _pagaOraLink(); }), false, std::nullopt};
+                              se(!m_occupato, [this] { pagaOraLink(); }), false, std::nullopt};
     if (a.ricevuta)
         voci << DuoRailAction{"verified", QStringLiteral("Invia ricevuta al cliente"), [this] { ringrazia(); }, false, std::nullopt};
     if (a.emessa) {
         voci << DuoRailAction{"mail", QStringLiteral("Invia al cliente"), se(!m_occupato && conPayload, [this] { inviaCliente(); }), false, std::nullopt};
-        voci << DuoRailAction{"picture_as_pdf", QStringLiteral("Salva PDF"), se(!m_occupato, [this] { _condividiPdf(); }),
+        voci << DuoRailAction{"picture_as_pdf", QStringLiteral("Salva PDF"), se(!m_occupato, [this] { condividiPdf(); }),
                               false, std::nullopt};
     }
     if (a.xml)
         voci << DuoRailAction{"code", m_scaricoXml ? QStringLiteral("Scarico il file…") : QStringLiteral("Scarica XML"),
-                              se(!m_scaricoXml, [this] { _scaricaXmlOriginale(); }), false, std::nullopt};
+                              se(!m_scaricoXml, [this] { scaricaXmlOriginale(); }), false, std::nullopt};
     if (a.duplica)
-        voci << DuoRailAction{"content_copy", QStringLiteral("Duplica fattura"), [this] { _duplica(); }, false,
+        voci << DuoRailAction{"content_copy", QStringLiteral("Duplica fattura"), [this] { duplica(); }, false,
                               std::nullopt};
     m_rail = new DuoActionRail(voci);
     DuoRailFabLocation::place(this, m_rail);
@@ -466,11 +466,11 @@ void FatturaDettaglioScreen::ringrazia()
 
 void FatturaDettaglioScreen::inviaCliente()
 {
-    if (const std::optional<PayloadFattura> p = _payload())
+    if (const std::optional<PayloadFattura> p = payload())
         inviaEmailCortesia(this, *p, m_stato.titoloPdf(), true, {}, m_stato.sdiStatus());
 }
 
-QCoro::Task<> FatturaDettaglioScreen::_togglePagata()
+QCoro::Task<> FatturaDettaglioScreen::togglePagata()
 {
     if (m_salvaPagata || !m_stato.haId())
         co_return;
@@ -501,26 +501,26 @@ QCoro::Task<> FatturaDettaglioScreen::_togglePagata()
     Q_EMIT fatturaCambiata(m_stato.mappa());
 }
 
-void FatturaDettaglioScreen::_visualizzaPdf()
+void FatturaDettaglioScreen::visualizzaPdf()
 {
-    const std::optional<PayloadFattura> p = _payload();
+    const std::optional<PayloadFattura> p = payload();
     if (!p) {
         BvSnack::show(this, QStringLiteral("Dati insufficienti per generare il PDF di questa fattura."));
         return;
     }
-    _apriAnteprima(*p, m_stato.titoloSchermo(), m_stato.titoloPdf());
+    apriAnteprima(*p, m_stato.titoloSchermo(), m_stato.titoloPdf());
 }
 
-void FatturaDettaglioScreen::_apriAnteprima(const PayloadFattura& payload, const QString& titoloPagina,
+void FatturaDettaglioScreen::apriAnteprima(const PayloadFattura& payload, const QString& titoloPagina,
                                             const QString& titoloPdf)
 {
     const QString titolo = titoloPagina + u' ' + FatturaPdfService::numeroDi(payload);
     BvNavigator::push(this, new AnteprimaFatturaScreen(payload, titolo, titoloPdf, m_stato.sdiStatus()));
 }
 
-QCoro::Task<> FatturaDettaglioScreen::_condividiPdf()
+QCoro::Task<> FatturaDettaglioScreen::condividiPdf()
 {
-    const std::optional<PayloadFattura> p = _payload();
+    const std::optional<PayloadFattura> p = payload();
     if (!p) {
         BvSnack::show(this, QStringLiteral("Dati insufficienti per generare il PDF di questa fattura."));
         co_return;
@@ -548,7 +548,7 @@ QCoro::Task<> FatturaDettaglioScreen::_condividiPdf()
         BvSnack::show(this, QStringLiteral("Salvato in ") + *percorso);
 }
 
-QCoro::Task<> FatturaDettaglioScreen::_verificaOriginale()
+QCoro::Task<> FatturaDettaglioScreen::verificaOriginale()
 {
     QPointer<FatturaDettaglioScreen> self(this);
     bool disponibile = !m_stato.mappa().value(u"openapiId").toString().trimmed().isEmpty();
@@ -581,11 +581,11 @@ QCoro::Task<std::optional<EsitoOriginale>> FatturaDettaglioScreen::scaricaOrigin
 
 void FatturaDettaglioScreen::apriOriginale()
 {
-    _apriAnteprima(*m_payloadOriginale, DettaglioFattura::titoloSchermoDa(*m_payloadOriginale),
+    apriAnteprima(*m_payloadOriginale, DettaglioFattura::titoloSchermoDa(*m_payloadOriginale),
                    DettaglioFattura::titoloDa(*m_payloadOriginale));
 }
 
-QCoro::Task<> FatturaDettaglioScreen::_vediOriginale()
+QCoro::Task<> FatturaDettaglioScreen::vediOriginale()
 {
     if (m_payloadOriginale) {
         apriOriginale();
@@ -609,7 +609,7 @@ QCoro::Task<> FatturaDettaglioScreen::_vediOriginale()
         if (m_payloadOriginale)
             apriOriginale();
         else
-            co_await _offriFileOriginale(*esito->file, lettura.motivo);
+            co_await offriFileOriginale(*esito->file, lettura.motivo);
     }
     if (!self)
         co_return;
@@ -617,7 +617,7 @@ QCoro::Task<> FatturaDettaglioScreen::_vediOriginale()
     ridisegna();
 }
 
-QCoro::Task<> FatturaDettaglioScreen::_offriFileOriginale(OriginaleFattura file, QString motivo)
+QCoro::Task<> FatturaDettaglioScreen::offriFileOriginale(OriginaleFattura file, QString motivo)
 {
     QPointer<FatturaDettaglioScreen> self(this);
     // Built before the await: g++ 12 may destroy temporaries of an awaited call twice.
@@ -651,7 +651,7 @@ bool FatturaDettaglioScreen::condividiFile(const OriginaleFattura& file, const Q
     return Platform::share().shareFile(this, percorso, file.contentType, soggetto) != Share::Esito::Fallito;
 }
 
-QCoro::Task<> FatturaDettaglioScreen::_scaricaXmlOriginale()
+QCoro::Task<> FatturaDettaglioScreen::scaricaXmlOriginale()
 {
     if (!m_stato.haId() || m_scaricoXml)
         co_return;
@@ -678,9 +678,9 @@ QCoro::Task<> FatturaDettaglioScreen::_scaricaXmlOriginale()
     }
 }
 
-void FatturaDettaglioScreen::_duplica()
+void FatturaDettaglioScreen::duplica()
 {
-    const std::optional<PrefillFattura> prefill = m_stato.duplicato(_payload());
+    const std::optional<PrefillFattura> prefill = m_stato.duplicato(payload());
     if (!prefill) {
         BvSnack::show(this, QStringLiteral("Dati insufficienti per duplicare questa fattura."));
         return;
@@ -688,7 +688,7 @@ void FatturaDettaglioScreen::_duplica()
     FatturaNuovaScreen::apri(this, QStringLiteral("fattura"), *prefill);
 }
 
-QCoro::Task<> FatturaDettaglioScreen::_pagaOraLink()
+QCoro::Task<> FatturaDettaglioScreen::pagaOraLink()
 {
     if (!m_stato.haId() || m_occupato)
         co_return;

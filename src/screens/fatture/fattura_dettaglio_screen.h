@@ -36,23 +36,23 @@ public:
     const ValueMap& fattura() const { return m_stato.mappa(); }
     const DettaglioFattura& stato() const { return m_stato; }
 
-    std::optional<PayloadFattura> _payload() const;
+    std::optional<PayloadFattura> payload() const;
     AzioniDettaglio azioni() const;
     bool originaleDisponibile() const { return m_originaleDisponibile; }
     bool occupato() const { return m_occupato; }
     bool salvaPagataInCorso() const { return m_salvaPagata; }
     const std::optional<PayloadFattura>& payloadOriginale() const { return m_payloadOriginale; }
 
-    QCoro::Task<> _togglePagata();
-    void _visualizzaPdf();
-    void _apriAnteprima(const PayloadFattura& payload, const QString& titoloPagina, const QString& titoloPdf);
-    QCoro::Task<> _condividiPdf();
-    QCoro::Task<> _verificaOriginale();
-    QCoro::Task<> _vediOriginale();
-    QCoro::Task<> _offriFileOriginale(OriginaleFattura file, QString motivo);
-    QCoro::Task<> _scaricaXmlOriginale();
-    void _duplica();
-    QCoro::Task<> _pagaOraLink();
+    QCoro::Task<> togglePagata();
+    void visualizzaPdf();
+    void apriAnteprima(const PayloadFattura& payload, const QString& titoloPagina, const QString& titoloPdf);
+    QCoro::Task<> condividiPdf();
+    QCoro::Task<> verificaOriginale();
+    QCoro::Task<> vediOriginale();
+    QCoro::Task<> offriFileOriginale(OriginaleFattura file, QString motivo);
+    QCoro::Task<> scaricaXmlOriginale();
+    void duplica();
+    QCoro::Task<> pagaOraLink();
 
     // For tests and callers: the pieces a user taps.
     QPushButton* pulsantePagata() const { return m_pulsantePagata; }

@@ -71,7 +71,7 @@ AttivitaCard::AttivitaCard(QWidget* parent) : QWidget(parent)
     QFont f = m_registro->font();
     f.setUnderline(true);
     m_registro->setFont(f);
-    connect(m_registro, &QPushButton::clicked, this, [this] { _attivitaDaVisura(); });
+    connect(m_registro, &QPushButton::clicked, this, [this] { attivitaDaVisura(); });
     col->addWidget(m_registro, 0, Qt::AlignLeft);
     col->addWidget(ProfiloUi::nota(QStringLiteral(
         "Usa la partita IVA scritta nei dati per la fattura, e funziona solo per le imprese iscritte in Camera di "
@@ -158,18 +158,18 @@ void AttivitaCard::aggiorna()
                                            : QStringLiteral("Oppure cerca nel registro imprese"));
 }
 
-QCoro::Task<> AttivitaCard::_attivitaDaVisura()
+QCoro::Task<> AttivitaCard::attivitaDaVisura()
 {
     return m_ricerca->cerca(m_piva, [this](CompanyResult impresa) {
-        return _proponiAttivita(OggettoSocialeService::deduciDaVisura(impresa.raw), QStringLiteral("registro imprese"));
+        return proponiAttivita(OggettoSocialeService::deduciDaVisura(impresa.raw), QStringLiteral("registro imprese"));
     });
 }
 
-QCoro::Task<> AttivitaCard::_proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
+QCoro::Task<> AttivitaCard::proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
                                               std::optional<QString> descrizione)
 {
     if (deduzione.vuota()) {
-        co_await _dialogNessunaAttivita(deduzione, fonte, daDocumento, descrizione);
+        co_await dialogNessunaAttivita(deduzione, fonte, daDocumento, descrizione);
         co_return;
     }
     QStringList nuove;
@@ -219,7 +219,7 @@ QCoro::Task<> AttivitaCard::_proponiAttivita(DeduzioneOggettoSociale deduzione, 
     BvSnack::show(this, QStringLiteral("Attività aggiunte: controllale e salva il profilo."));
 }
 
-QCoro::Task<> AttivitaCard::_dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
+QCoro::Task<> AttivitaCard::dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
                                                     std::optional<QString> descrizione)
 {
     const QString desc = descrizione.value_or(QString()).trimmed();

@@ -29,10 +29,10 @@ public:
     void setLeggendoVisura(bool leggendo);
     bool cercandoRegistro() const;
 
-    QCoro::Task<> _attivitaDaVisura();
-    QCoro::Task<> _proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento = false,
+    QCoro::Task<> attivitaDaVisura();
+    QCoro::Task<> proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento = false,
                                    std::optional<QString> descrizione = std::nullopt);
-    QCoro::Task<> _dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento = false,
+    QCoro::Task<> dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento = false,
                                          std::optional<QString> descrizione = std::nullopt);
 
 Q_SIGNALS:

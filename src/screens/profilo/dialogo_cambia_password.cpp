@@ -38,7 +38,7 @@ DialogoCambiaPassword::DialogoCambiaPassword(QWidget* context) : BvDialog(contex
     m_testoErrore->hide();
     col->addWidget(m_testoErrore);
     m_link = BvButtons::text(QStringLiteral("Non ricordi quella attuale? Ricevi un link via email"));
-    connect(m_link, &QPushButton::clicked, this, [this] { _linkPerEmail(); });
+    connect(m_link, &QPushButton::clicked, this, [this] { linkPerEmail(); });
     col->addWidget(m_link, 0, Qt::AlignLeft);
     setContent(body);
     m_annulla = addAction(QStringLiteral("Annulla"), kDismissed);
@@ -46,7 +46,7 @@ DialogoCambiaPassword::DialogoCambiaPassword(QWidget* context) : BvDialog(contex
     m_cambia = addAction(QStringLiteral("Cambia"), 1);
     QObject::disconnect(m_cambia, nullptr, this, nullptr);
     m_cambia->setStyleSheet(QStringLiteral("font-weight: 800;"));
-    connect(m_cambia, &QPushButton::clicked, this, [this] { _salva(); });
+    connect(m_cambia, &QPushButton::clicked, this, [this] { salva(); });
     aggiorna();
 }
 
@@ -69,7 +69,7 @@ void DialogoCambiaPassword::aggiorna()
     m_cambia->setText(m_salvando ? QStringLiteral("…") : QStringLiteral("Cambia"));
 }
 
-QCoro::Task<> DialogoCambiaPassword::_salva()
+QCoro::Task<> DialogoCambiaPassword::salva()
 {
     if (m_salvando)
         co_return;
@@ -103,13 +103,13 @@ QCoro::Task<> DialogoCambiaPassword::_salva()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        m_errore = _messaggio(e);
+        m_errore = messaggio(e);
         m_salvando = false;
         aggiorna();
     }
 }
 
-QString DialogoCambiaPassword::_messaggio(const std::exception& e)
+QString DialogoCambiaPassword::messaggio(const std::exception& e)
 {
     const QString testo = errorText(e);
     auto ha = [&](std::initializer_list<const char*> marcatori) {
@@ -132,7 +132,7 @@ QString DialogoCambiaPassword::_messaggio(const std::exception& e)
     return QStringLiteral("Password non cambiata. Riprova.\n(") + testo + u')';
 }
 
-QCoro::Task<> DialogoCambiaPassword::_linkPerEmail()
+QCoro::Task<> DialogoCambiaPassword::linkPerEmail()
 {
     const std::optional<QString> email = AuthService::instance().email();
     if (!email)

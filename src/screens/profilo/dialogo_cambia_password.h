@@ -21,9 +21,9 @@ public:
     // Shows the dialog and gives the new password, or nothing.
     static QCoro::Task<std::optional<QString>> chiedi(QWidget* context);
 
-    QCoro::Task<> _salva();
-    QCoro::Task<> _linkPerEmail();
-    static QString _messaggio(const std::exception& e);
+    QCoro::Task<> salva();
+    QCoro::Task<> linkPerEmail();
+    static QString messaggio(const std::exception& e);
 
     const std::optional<QString>& risposta() const { return m_risposta; }
     std::optional<QString> errore() const { return m_errore; }

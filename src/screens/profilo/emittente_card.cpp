@@ -33,7 +33,7 @@ EmittenteCard::EmittenteCard(QWidget* parent) : QWidget(parent)
     m_compila = BvButtons::outlined(QStringLiteral("Compila dalla partita IVA"));
     m_compila->setObjectName(QStringLiteral("compilaDaPiva"));
     new BvAttesaBottone(m_compila, BvAttesaBottone::Posto::Icona, BvIcon("auto_fix_high"), BvColors::pink);
-    connect(m_compila, &QPushButton::clicked, this, [this] { _compilaDaPiva(); });
+    connect(m_compila, &QPushButton::clicked, this, [this] { compilaDaPiva(); });
     col->addWidget(m_compila);
     m_nome = ProfiloUi::campo(col, QStringLiteral("Ragione sociale o nome e cognome"), QStringLiteral("ROSSI MARIO"));
     m_nome->setObjectName(QStringLiteral("nomeEmittente"));
@@ -143,7 +143,7 @@ void EmittenteCard::aggiorna()
     m_compila->setText(cercando() ? QStringLiteral("Cerco…") : QStringLiteral("Compila dalla partita IVA"));
 }
 
-QCoro::Task<> EmittenteCard::_compilaDaPiva()
+QCoro::Task<> EmittenteCard::compilaDaPiva()
 {
     return m_ricerca->cerca(m_piva, [this](CompanyResult impresa) { return compilaDa(std::move(impresa)); });
 }

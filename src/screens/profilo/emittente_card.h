@@ -33,7 +33,7 @@ public:
     QString erroreIdentificativi() const;
     bool cercando() const;
 
-    QCoro::Task<> _compilaDaPiva();
+    QCoro::Task<> compilaDaPiva();
 
 Q_SIGNALS:
     void nomeScritto(const QString& nome);

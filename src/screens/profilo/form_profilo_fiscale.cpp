@@ -113,7 +113,7 @@ QWidget* FormProfiloFiscale::_forfettario()
                                QStringLiteral("es. estetista, idraulico, programmatore…"));
     m_cerca->setObjectName(QStringLiteral("cercaProfessione"));
     m_cerca->addAction(BvIcon("search").toQIcon(18, BvColors::textMut()), QLineEdit::LeadingPosition);
-    connect(m_cerca, &QLineEdit::textChanged, this, [this](const QString& t) { _onSearch(t); });
+    connect(m_cerca, &QLineEdit::textChanged, this, [this](const QString& t) { onSearch(t); });
     m_risultati = new GlassCard(nullptr, QMargins(10, 4, 10, 4), bvAlpha(BvColors::white, 0.05));
     m_risultati->setObjectName(QStringLiteral("risultatiProfessione"));
     m_risultati->hide();
@@ -374,7 +374,7 @@ void FormProfiloFiscale::aggiornaAliquote(const std::optional<CassaProfessionale
     m_avvisoAliquota->setVisible(scelta && scelta->daRichiedere);
 }
 
-void FormProfiloFiscale::_onSearch(const QString& testo)
+void FormProfiloFiscale::onSearch(const QString& testo)
 {
     m_voci = cercaAteco(testo);
     mostraRisultati();
@@ -385,10 +385,10 @@ void FormProfiloFiscale::mostraRisultati()
     ProfiloUi::mostraVoci(
         m_risultati, m_voci,
         [this](const AtecoVoce& v) { return m_stato.sottotitoloVoce(v, RatesService::instance().config()); },
-        [this](const AtecoVoce& v) { _pickVoce(v); });
+        [this](const AtecoVoce& v) { pickVoce(v); });
 }
 
-void FormProfiloFiscale::_pickVoce(const AtecoVoce& voce)
+void FormProfiloFiscale::pickVoce(const AtecoVoce& voce)
 {
     if (QWidget* f = focusWidget())
         f->clearFocus();

@@ -35,8 +35,8 @@ public:
     // The VAT number field of the profile's form (none in the wizard's).
     void impostaPartitaIva(const QString& piva);
 
-    void _onSearch(const QString& testo);
-    void _pickVoce(const AtecoVoce& voce);
+    void onSearch(const QString& testo);
+    void pickVoce(const AtecoVoce& voce);
 
 Q_SIGNALS:
     // Any choice or field changed.

@@ -150,10 +150,10 @@ LogoAziendaleCard::LogoAziendaleCard(bool guidaAperta, QWidget* parent)
     auto* bottoni = new QHBoxLayout;
     bottoni->setSpacing(10);
     m_scegli = BvButtons::filled(QStringLiteral("Carica il logo"));
-    connect(m_scegli, &QPushButton::clicked, this, [this] { _scegli(); });
+    connect(m_scegli, &QPushButton::clicked, this, [this] { scegli(); });
     bottoni->addWidget(m_scegli);
     m_togli = BvButtons::text(QStringLiteral("Togli"));
-    connect(m_togli, &QPushButton::clicked, this, [this] { _rimuovi(); });
+    connect(m_togli, &QPushButton::clicked, this, [this] { rimuovi(); });
     bottoni->addWidget(m_togli);
     bottoni->addStretch(1);
     col->addLayout(bottoni);
@@ -231,7 +231,7 @@ QCoro::Task<> LogoAziendaleCard::leggi()
     aggiorna();
 }
 
-QCoro::Task<> LogoAziendaleCard::_scegli()
+QCoro::Task<> LogoAziendaleCard::scegli()
 {
     if (m_occupato)
         co_return;
@@ -277,7 +277,7 @@ QCoro::Task<> LogoAziendaleCard::_scegli()
     aggiorna();
 }
 
-QCoro::Task<> LogoAziendaleCard::_rimuovi()
+QCoro::Task<> LogoAziendaleCard::rimuovi()
 {
     if (m_occupato)
         co_return;

@@ -28,8 +28,8 @@ public:
     QWidget* testataGuida() const { return m_testataGuida; }
     QWidget* guida() const { return m_passi; }
 
-    QCoro::Task<> _scegli();
-    QCoro::Task<> _rimuovi();
+    QCoro::Task<> scegli();
+    QCoro::Task<> rimuovi();
 
     // Wrapped texts make the card taller as it narrows.
     bool hasHeightForWidth() const override { return true; }

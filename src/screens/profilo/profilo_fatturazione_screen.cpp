@@ -129,7 +129,7 @@ ProfiloFatturazioneScreen::ProfiloFatturazioneScreen(std::function<void()> alTer
 
     m_pagina = new BvStatoPagina(new BvColonnaScorrevole(contenuto(), 720));
     m_pagina->setTitoloErrore(QStringLiteral("Non riesco a leggere i dati di fatturazione"));
-    connect(m_pagina, &BvStatoPagina::riprovaPremuto, this, [this] { _carica(); });
+    connect(m_pagina, &BvStatoPagina::riprovaPremuto, this, [this] { carica(); });
     m_saltaErrore = BvButtons::text(QStringLiteral("Salta per ora"));
     m_saltaErrore->setObjectName(QStringLiteral("saltaErrore"));
     connect(m_saltaErrore, &QPushButton::clicked, this, [this] {
@@ -141,7 +141,7 @@ ProfiloFatturazioneScreen::ProfiloFatturazioneScreen(std::function<void()> alTer
     col->addWidget(m_pagina, 1);
     setChild(new SchermoPieno(page));
     mostraStato();
-    _carica();
+    carica();
 }
 
 bool ProfiloFatturazioneScreen::sopraUnaPagina() const
@@ -188,7 +188,7 @@ QWidget* ProfiloFatturazioneScreen::contenuto()
 
     m_salvaBtn = BvButtons::raised(QStringLiteral("Salva profilo fatturazione"));
     m_salvaBtn->setMinimumHeight(50);
-    connect(m_salvaBtn, &QPushButton::clicked, this, [this] { _salva(); });
+    connect(m_salvaBtn, &QPushButton::clicked, this, [this] { salva(); });
     col->addWidget(m_salvaBtn);
     m_salta = BvButtons::text(QStringLiteral("Salta per ora"));
     connect(m_salta, &QPushButton::clicked, this, [this] {
@@ -213,7 +213,7 @@ QWidget* ProfiloFatturazioneScreen::_sezioneConti()
     head->addWidget(new BvLabel(QStringLiteral("Dove ti pagano"), {16, 800}), 1);
     m_aggiungi = BvButtons::text(QStringLiteral("Aggiungi"));
     m_aggiungi->setIcon(BvIcon("add").toQIcon(18, BvColors::pink));
-    connect(m_aggiungi, &QPushButton::clicked, this, [this] { _modificaConto(std::nullopt); });
+    connect(m_aggiungi, &QPushButton::clicked, this, [this] { modificaConto(std::nullopt); });
     head->addWidget(m_aggiungi);
     col->addLayout(head);
     col->addWidget(ProfiloUi::nota(
@@ -244,7 +244,7 @@ void ProfiloFatturazioneScreen::mostraConti()
         return;
     }
     for (const ContoPagamento& c : std::as_const(m_conti)) {
-        auto* r = new RigaConto(c, [this, c] { _modificaConto(c); });
+        auto* r = new RigaConto(c, [this, c] { modificaConto(c); });
         m_righe << r;
         m_listaConti->addWidget(r);
     }
@@ -262,7 +262,7 @@ void ProfiloFatturazioneScreen::mostraStato()
     m_salta->setEnabled(!m_salvando);
 }
 
-QCoro::Task<> ProfiloFatturazioneScreen::_carica()
+QCoro::Task<> ProfiloFatturazioneScreen::carica()
 {
     QPointer<ProfiloFatturazioneScreen> self(this);
     m_erroreLettura.reset();
@@ -311,7 +311,7 @@ QCoro::Task<> ProfiloFatturazioneScreen::_carica()
     mostraStato();
 }
 
-QCoro::Task<> ProfiloFatturazioneScreen::_modificaConto(std::optional<ContoPagamento> conto)
+QCoro::Task<> ProfiloFatturazioneScreen::modificaConto(std::optional<ContoPagamento> conto)
 {
     QPointer<ProfiloFatturazioneScreen> self(this);
     auto* dialogo = new DialogoConto(this, conto, m_beneficiario->text());
@@ -360,7 +360,7 @@ QCoro::Task<> ProfiloFatturazioneScreen::_modificaConto(std::optional<ContoPagam
     mostraConti();
 }
 
-QCoro::Task<> ProfiloFatturazioneScreen::_salva()
+QCoro::Task<> ProfiloFatturazioneScreen::salva()
 {
     if (m_salvando)
         co_return;

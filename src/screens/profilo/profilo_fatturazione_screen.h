@@ -23,9 +23,9 @@ class ProfiloFatturazioneScreen : public GlassBackground
 public:
     explicit ProfiloFatturazioneScreen(std::function<void()> alTermine = {}, QWidget* parent = nullptr);
 
-    QCoro::Task<> _carica();
-    QCoro::Task<> _salva();
-    QCoro::Task<> _modificaConto(std::optional<ContoPagamento> conto);
+    QCoro::Task<> carica();
+    QCoro::Task<> salva();
+    QCoro::Task<> modificaConto(std::optional<ContoPagamento> conto);
 
     // For tests and screenshots.
     bool caricato() const { return m_caricato; }

@@ -94,13 +94,13 @@ QWidget* ProfiloScreen::costruisci()
         m_emittente->setPartitaIva(piva);
         m_attivita->setPartitaIva(piva);
     });
-    connect(m_attivita, &AttivitaCard::visuraRichiesta, this, [this] { _caricaVisura(); });
+    connect(m_attivita, &AttivitaCard::visuraRichiesta, this, [this] { caricaVisura(); });
 
     m_colonna->addWidget(new InterruttoriProfilo);
     m_salva = BvButtons::raised(QStringLiteral("SALVA PROFILO"));
     m_salva->setObjectName(QStringLiteral("salvaProfilo"));
     m_salva->setMinimumHeight(52);
-    connect(m_salva, &QPushButton::clicked, this, [this] { _save(); });
+    connect(m_salva, &QPushButton::clicked, this, [this] { save(); });
     m_colonna->addWidget(m_salva);
     m_colonna->addWidget(new SezioneAccount);
     m_colonna->addStretch(1);
@@ -205,12 +205,12 @@ QWidget* ProfiloScreen::strumenti()
                                     QStringLiteral("Sto preparando il PDF…"), {}, occupato())
                        : new BvVoce(BvIcon("picture_as_pdf"), QStringLiteral("Report per il commercialista"),
                                     QStringLiteral("Un PDF con incassi, fatture e versamenti dell'anno."),
-                                    [this] { _generaReport(); });
+                                    [this] { generaReport(); });
     auto* visura = m_leggeVisura
                        ? new BvVoce(BvIcon("document_scanner"), QStringLiteral("Carica visura o certificato P.IVA"),
                                     QStringLiteral("Sto leggendo il documento…"), {}, occupato())
                        : new BvVoce(BvIcon("document_scanner"), QStringLiteral("Carica visura o certificato P.IVA"),
-                                    QStringLiteral("Foto o PDF: compilo io i campi che trovo."), [this] { _caricaVisura(); });
+                                    QStringLiteral("Foto o PDF: compilo io i campi che trovo."), [this] { caricaVisura(); });
     auto* gruppo = new BvGruppo(
         QStringLiteral("Strumenti"),
         {new BvVoce(BvIcon("bar_chart"), QStringLiteral("Bilancio"),
@@ -246,7 +246,7 @@ void ProfiloScreen::aggiornaStrumenti()
     vecchio->deleteLater();
 }
 
-QCoro::Task<> ProfiloScreen::_caricaVisura()
+QCoro::Task<> ProfiloScreen::caricaVisura()
 {
     if (m_leggeVisura)
         co_return;
@@ -294,7 +294,7 @@ QCoro::Task<> ProfiloScreen::_caricaVisura()
             descrizioni << *v->descrizioneAttivita;
         const DeduzioneOggettoSociale d = OggettoSocialeService::deduci(
             {QStringLiteral("codiceAteco"), QStringLiteral("descrizioneAttivita")}, codici, descrizioni);
-        co_await m_attivita->_proponiAttivita(d, QStringLiteral("visura"), true, v->descrizioneAttivita);
+        co_await m_attivita->proponiAttivita(d, QStringLiteral("visura"), true, v->descrizioneAttivita);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -303,7 +303,7 @@ QCoro::Task<> ProfiloScreen::_caricaVisura()
     }
 }
 
-QCoro::Task<> ProfiloScreen::_generaReport()
+QCoro::Task<> ProfiloScreen::generaReport()
 {
     if (m_report)
         co_return;
@@ -324,7 +324,7 @@ QCoro::Task<> ProfiloScreen::_generaReport()
     aggiornaStrumenti();
 }
 
-QCoro::Task<> ProfiloScreen::_save()
+QCoro::Task<> ProfiloScreen::save()
 {
     if (m_salvando || !m_pronto)
         co_return;

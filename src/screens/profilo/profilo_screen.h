@@ -24,9 +24,9 @@ public:
 
     explicit ProfiloScreen(QWidget* parent = nullptr);
 
-    QCoro::Task<> _save();
-    QCoro::Task<> _caricaVisura();
-    QCoro::Task<> _generaReport();
+    QCoro::Task<> save();
+    QCoro::Task<> caricaVisura();
+    QCoro::Task<> generaReport();
     // Reads the profile (again, after a failure).
     QCoro::Task<> carica();
 

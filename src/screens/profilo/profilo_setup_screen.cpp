@@ -83,14 +83,14 @@ ProfiloSetupScreen::ProfiloSetupScreen(std::function<void()> alTermine, QWidget*
     m_errore->setObjectName(QStringLiteral("erroreSalvataggio"));
     m_riprova = BvButtons::outlined(QStringLiteral("Riprova"));
     m_riprova->setObjectName(QStringLiteral("riprovaSalvataggio"));
-    connect(m_riprova, &QPushButton::clicked, this, [this] { _salvaEProsegui(); });
+    connect(m_riprova, &QPushButton::clicked, this, [this] { salvaEProsegui(); });
     erow->addWidget(m_riprova, 0, Qt::AlignVCenter);
     m_errore->hide();
     pcol->addWidget(m_errore);
     m_continua = BvButtons::raised(QStringLiteral("Continua"));
     m_continua->setObjectName(QStringLiteral("continua"));
     m_continua->setMinimumHeight(50);
-    connect(m_continua, &QPushButton::clicked, this, [this] { _salvaEProsegui(); });
+    connect(m_continua, &QPushButton::clicked, this, [this] { salvaEProsegui(); });
     pcol->addWidget(m_continua);
     m_esci = BvButtons::text(QStringLiteral("Esci"));
     m_esci->setObjectName(QStringLiteral("esci"));
@@ -165,7 +165,7 @@ QWidget* ProfiloSetupScreen::_campiDatiFattura()
     m_piva->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(m_piva, &QLineEdit::textChanged, this, [this] {
         aggiorna();
-        _riempiDaPiva();
+        riempiDaPiva();
     });
     m_erroreId = ProfiloUi::nota(QString(), BvColors::red);
     m_erroreId->setObjectName(QStringLiteral("erroreIdentificativi"));
@@ -262,7 +262,7 @@ void ProfiloSetupScreen::aggiorna()
     m_riprova->setEnabled(!m_salvando);
 }
 
-QCoro::Task<> ProfiloSetupScreen::_riempiDaPiva()
+QCoro::Task<> ProfiloSetupScreen::riempiDaPiva()
 {
     QPointer<ProfiloSetupScreen> self(this);
     const QString cifre = soloCifre(m_piva->text());
@@ -317,7 +317,7 @@ QCoro::Task<> ProfiloSetupScreen::_riempiDaPiva()
     aggiorna();
 }
 
-ProfiloFiscale ProfiloSetupScreen::_costruisciProfilo() const
+ProfiloFiscale ProfiloSetupScreen::costruisciProfilo() const
 {
     const std::optional<double> coeff = m_form->stato().coefficiente(RatesService::instance().config());
     if (!coeff)
@@ -327,7 +327,7 @@ ProfiloFiscale ProfiloSetupScreen::_costruisciProfilo() const
 
 QCoro::Task<> ProfiloSetupScreen::salvaUnaVolta()
 {
-    co_await ProfiloService::instance().save(_costruisciProfilo());
+    co_await ProfiloService::instance().save(costruisciProfilo());
 }
 
 void ProfiloSetupScreen::mostraErrore(const std::optional<QString>& testo)
@@ -337,7 +337,7 @@ void ProfiloSetupScreen::mostraErrore(const std::optional<QString>& testo)
         m_testoErrore->setText(*testo);
 }
 
-QCoro::Task<> ProfiloSetupScreen::_salvaEProsegui()
+QCoro::Task<> ProfiloSetupScreen::salvaEProsegui()
 {
     if (m_salvando)
         co_return;
@@ -361,7 +361,7 @@ QCoro::Task<> ProfiloSetupScreen::_salvaEProsegui()
         if (!self)
             co_return;
     }
-    co_await _riempiDaPiva();
+    co_await riempiDaPiva();
     if (!self)
         co_return;
 

@@ -35,9 +35,9 @@ class ProfiloSetupScreen : public GlassBackground
 public:
     explicit ProfiloSetupScreen(std::function<void()> alTermine, QWidget* parent = nullptr);
 
-    QCoro::Task<> _salvaEProsegui();
-    QCoro::Task<> _riempiDaPiva();
-    ProfiloFiscale _costruisciProfilo() const;
+    QCoro::Task<> salvaEProsegui();
+    QCoro::Task<> riempiDaPiva();
+    ProfiloFiscale costruisciProfilo() const;
 
     // For tests and screenshots.
     bool salvando() const { return m_salvando; }

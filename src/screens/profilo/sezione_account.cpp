@@ -36,7 +36,7 @@ SezioneAccount::SezioneAccount(QWidget* parent) : QWidget(parent)
     col->addWidget(tutorial, 0, Qt::AlignHCenter);
     auto* cambiaPwd = BvButtons::text(QStringLiteral("Cambia password"));
     cambiaPwd->setIcon(BvIcon("key").toQIcon(18, BvColors::pink));
-    connect(cambiaPwd, &QPushButton::clicked, this, [this] { _cambiaPassword(); });
+    connect(cambiaPwd, &QPushButton::clicked, this, [this] { cambiaPassword(); });
     col->addWidget(cambiaPwd, 0, Qt::AlignHCenter);
     auto* esci = BvButtons::text(QStringLiteral("Esci"));
     esci->setIcon(BvIcon("logout").toQIcon(18, BvColors::red));
@@ -49,11 +49,11 @@ SezioneAccount::SezioneAccount(QWidget* parent) : QWidget(parent)
     f.setPointSizeF(f.pointSizeF() * 0.9);
     elimina->setFont(f);
     elimina->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.55);"));
-    connect(elimina, &QPushButton::clicked, this, [this] { _eliminaAccount(); });
+    connect(elimina, &QPushButton::clicked, this, [this] { eliminaAccount(); });
     col->addWidget(elimina, 0, Qt::AlignHCenter);
 }
 
-QCoro::Task<> SezioneAccount::_cambiaPassword()
+QCoro::Task<> SezioneAccount::cambiaPassword()
 {
     QPointer<SezioneAccount> self(this);
     const std::optional<QString> nuova = co_await DialogoCambiaPassword::chiedi(this);
@@ -62,7 +62,7 @@ QCoro::Task<> SezioneAccount::_cambiaPassword()
     BvSnack::show(this, QStringLiteral("Password cambiata."));
 }
 
-QCoro::Task<> SezioneAccount::_eliminaAccount()
+QCoro::Task<> SezioneAccount::eliminaAccount()
 {
     QPointer<SezioneAccount> self(this);
     auto* d = new BvDialog(this, QStringLiteral("Elimina account"),

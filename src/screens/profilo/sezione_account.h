@@ -11,6 +11,6 @@ class SezioneAccount : public QWidget
 public:
     explicit SezioneAccount(QWidget* parent = nullptr);
 
-    QCoro::Task<> _cambiaPassword();
-    QCoro::Task<> _eliminaAccount();
+    QCoro::Task<> cambiaPassword();
+    QCoro::Task<> eliminaAccount();
 };

@@ -233,7 +233,7 @@ QString percento(double quota)
     return QString::number(quota * 100, 'f', 1) + u'%';
 }
 
-QWidget* _tabella(const QString& titolo, const QStringList& intestazioni, const QList<RigaTab>& righe)
+QWidget* tabella(const QString& titolo, const QStringList& intestazioni, const QList<RigaTab>& righe)
 {
     auto* corpo = new QWidget;
     auto* col = new QVBoxLayout(corpo);
@@ -268,34 +268,34 @@ QWidget* _tabella(const QString& titolo, const QStringList& intestazioni, const 
     return card;
 }
 
-QWidget* _prodotti(const SituazioneData& d)
+QWidget* prodotti(const SituazioneData& d)
 {
     if (d.prodotti.isEmpty())
-        return SituazioneUi::_vuoto(QStringLiteral("Nessuna riga prodotto. L'analisi prodotti usa le fatture create in "
+        return SituazioneUi::vuoto(QStringLiteral("Nessuna riga prodotto. L'analisi prodotti usa le fatture create in "
                                                    "Brivana (le importate non hanno il dettaglio righe)."));
     const QList<RigaTab> righe = righeDi(
         d.prodotti, kMaxProdotti, [](const ProdottoRiga& r) { return quantita(r.quantita); },
         [](const ProdottoRiga& r) { return r.ricavo; });
-    return _tabella(QStringLiteral("Prodotti e servizi"),
+    return tabella(QStringLiteral("Prodotti e servizi"),
                     {QStringLiteral("Prodotto"), QStringLiteral("Quantità"), QStringLiteral("Ricavo"),
                      QStringLiteral("% sul totale")},
                     righe);
 }
 
-QWidget* _clientiFornitori(const SituazioneData& d)
+QWidget* clientiFornitori(const SituazioneData& d)
 {
-    QWidget* clienti = _tabella(QStringLiteral("Top clienti"),
+    QWidget* clienti = tabella(QStringLiteral("Top clienti"),
                                 {QStringLiteral("Cliente"), QStringLiteral("Doc"), QStringLiteral("Fatturato"),
                                  QStringLiteral("%")},
                                 righeConti(d.topClienti));
-    QWidget* fornitori = _tabella(QStringLiteral("Top fornitori"),
+    QWidget* fornitori = tabella(QStringLiteral("Top fornitori"),
                                   {QStringLiteral("Fornitore"), QStringLiteral("Doc"), QStringLiteral("Costo"),
                                    QStringLiteral("%")},
                                   righeConti(d.topFornitori));
     return new DueColonne({clienti, fornitori});
 }
 
-QWidget* _creditiDebiti(const SituazioneData& d, const QDate& oggi)
+QWidget* creditiDebiti(const SituazioneData& d, const QDate& oggi)
 {
     return new DueColonne({_scadenzeCard(QStringLiteral("Da incassare (crediti)"), d.daIncassare, BvColors::green,
                                          true, oggi),

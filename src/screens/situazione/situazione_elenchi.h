@@ -21,7 +21,7 @@ struct RigaTab
 // The tables and lists of "Prodotti", "Clienti / Fornitori" and "Crediti / Debiti".
 namespace SituazioneElenchi {
 
-QWidget* _tabella(const QString& titolo, const QStringList& intestazioni, const QList<RigaTab>& righe);
+QWidget* tabella(const QString& titolo, const QStringList& intestazioni, const QList<RigaTab>& righe);
 // Each amount over the whole list's sum (1 when that sum is 0).
 QList<double> quote(const QList<double>& importi);
 // 3 for 3, 2.50 for 2.5.
@@ -29,9 +29,9 @@ QString quantita(double q);
 // "12.5%": one decimal, a point as decimal mark.
 QString percento(double quota);
 
-QWidget* _prodotti(const SituazioneData& d);
-QWidget* _clientiFornitori(const SituazioneData& d);
-QWidget* _creditiDebiti(const SituazioneData& d, const QDate& oggi);
+QWidget* prodotti(const SituazioneData& d);
+QWidget* clientiFornitori(const SituazioneData& d);
+QWidget* creditiDebiti(const SituazioneData& d, const QDate& oggi);
 // The first `massimo` rows with shares of the whole list.
 QList<RigaTab> righeGeo(const QList<GeoRiga>& elenco, int massimo);
 

@@ -16,15 +16,15 @@ namespace {
 constexpr int kMaxProvince = 25;
 }
 
-QWidget* _mappaGeo(const SituazioneData& d)
+QWidget* mappaGeo(const SituazioneData& d)
 {
     return new MappaProvince(bolleMappa(d.perProvincia));
 }
 
-QWidget* _geografica(const SituazioneData& d)
+QWidget* geografica(const SituazioneData& d)
 {
     if (d.perProvincia.isEmpty())
-        return SituazioneUi::_vuoto(QStringLiteral("Nessuna fattura emessa."));
+        return SituazioneUi::vuoto(QStringLiteral("Nessuna fattura emessa."));
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
@@ -34,23 +34,23 @@ QWidget* _geografica(const SituazioneData& d)
     auto* colMappa = new QVBoxLayout(corpo);
     colMappa->setContentsMargins(0, 0, 0, 0);
     colMappa->setSpacing(8);
-    colMappa->addWidget(SituazioneUi::_titolo(QStringLiteral("Mappa fatturato per provincia")));
+    colMappa->addWidget(SituazioneUi::titolo(QStringLiteral("Mappa fatturato per provincia")));
     auto* didascalia = new BvLabel(QStringLiteral("Cartina interattiva (zoom e trascina): le bolle verdi indicano il "
                                                   "fatturato per provincia."),
                                    {12, 500, BvColors::textMut()});
     didascalia->setWordWrap(true);
     colMappa->addWidget(didascalia);
     colMappa->addSpacing(4);
-    colMappa->addWidget(_mappaGeo(d));
+    colMappa->addWidget(mappaGeo(d));
     col->addWidget(new GlassCard(corpo, QMargins(20, 18, 20, 20)));
 
     const QStringList testaNazioni{QStringLiteral("Nazione"), QStringLiteral("Documenti"), QStringLiteral("Fatturato"),
                                    QStringLiteral("% sul totale")};
-    col->addWidget(SituazioneElenchi::_tabella(QStringLiteral("Per nazione"), testaNazioni,
+    col->addWidget(SituazioneElenchi::tabella(QStringLiteral("Per nazione"), testaNazioni,
                                                SituazioneElenchi::righeGeo(d.perNazione, int(d.perNazione.size()))));
     const QStringList testaProvince{QStringLiteral("Provincia"), QStringLiteral("Documenti"),
                                     QStringLiteral("Fatturato"), QStringLiteral("% sul totale")};
-    col->addWidget(SituazioneElenchi::_tabella(QStringLiteral("Per provincia"), testaProvince,
+    col->addWidget(SituazioneElenchi::tabella(QStringLiteral("Per provincia"), testaProvince,
                                                SituazioneElenchi::righeGeo(d.perProvincia, kMaxProvince)));
     return w;
 }

@@ -7,7 +7,7 @@ class QWidget;
 // The "Geografica" tab: the map of provinces, then the tables by country and by province.
 namespace SituazioneGeografica {
 
-QWidget* _geografica(const SituazioneData& d);
-QWidget* _mappaGeo(const SituazioneData& d);
+QWidget* geografica(const SituazioneData& d);
+QWidget* mappaGeo(const SituazioneData& d);
 
 } // namespace SituazioneGeografica

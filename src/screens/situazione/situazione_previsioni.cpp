@@ -39,7 +39,7 @@ SituazionePrevisioni::SituazionePrevisioni(const SituazioneData& d, int modo, do
     auto* colBarre = new QVBoxLayout(barre);
     colBarre->setContentsMargins(0, 0, 0, 0);
     colBarre->setSpacing(12);
-    colBarre->addWidget(SituazioneUi::_titolo(QStringLiteral("Entrate e uscite previste")));
+    colBarre->addWidget(SituazioneUi::titolo(QStringLiteral("Entrate e uscite previste")));
     colBarre->addWidget(_legend());
     m_barre = new BarsPainter(m_mesi, PrevisioneCassa::massimo(m_mesi), 240);
     colBarre->addWidget(m_barre);
@@ -49,11 +49,11 @@ SituazionePrevisioni::SituazionePrevisioni(const SituazioneData& d, int modo, do
     auto* colAnello = new QVBoxLayout(anello);
     colAnello->setContentsMargins(0, 0, 0, 0);
     colAnello->setSpacing(8);
-    colAnello->addWidget(SituazioneUi::_titolo(QStringLiteral("Crediti vs debiti")));
+    colAnello->addWidget(SituazioneUi::titolo(QStringLiteral("Crediti vs debiti")));
     m_anello = new DonutPainter(d.creditiAperti, d.debitiAperti, 200);
     colAnello->addWidget(m_anello);
-    colAnello->addWidget(SituazioneUi::_legendRow(BvColors::green, QStringLiteral("Crediti"), euro(d.creditiAperti)));
-    colAnello->addWidget(SituazioneUi::_legendRow(BvColors::red, QStringLiteral("Debiti"), euro(d.debitiAperti)));
+    colAnello->addWidget(SituazioneUi::legendRow(BvColors::green, QStringLiteral("Crediti"), euro(d.creditiAperti)));
+    colAnello->addWidget(SituazioneUi::legendRow(BvColors::red, QStringLiteral("Debiti"), euro(d.debitiAperti)));
     riga->addWidget(new GlassCard(anello, QMargins(20, 18, 20, 18)), 2);
     col->addLayout(riga);
 
@@ -62,7 +62,7 @@ SituazionePrevisioni::SituazionePrevisioni(const SituazioneData& d, int modo, do
     colCassa->setContentsMargins(0, 0, 0, 0);
     colCassa->setSpacing(10);
     auto* testa = new QHBoxLayout;
-    testa->addWidget(SituazioneUi::_titolo(QStringLiteral("Previsione finanziaria della cassa")), 1);
+    testa->addWidget(SituazioneUi::titolo(QStringLiteral("Previsione finanziaria della cassa")), 1);
     auto* campo = new BvCampo(QStringLiteral("Saldo iniziale cassa (€)"));
     campo->setFixedWidth(190);
     m_saldo = campo->edit();
@@ -103,8 +103,8 @@ QWidget* SituazionePrevisioni::_legend() const
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    row->addWidget(SituazioneUi::_legendDot(BvColors::green, QStringLiteral("Crediti (entrate)")));
-    row->addWidget(SituazioneUi::_legendDot(BvColors::red, QStringLiteral("Debiti (uscite)")));
+    row->addWidget(SituazioneUi::legendDot(BvColors::green, QStringLiteral("Crediti (entrate)")));
+    row->addWidget(SituazioneUi::legendDot(BvColors::red, QStringLiteral("Debiti (uscite)")));
     row->addStretch(1);
     return w;
 }

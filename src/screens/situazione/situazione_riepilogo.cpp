@@ -101,7 +101,7 @@ QWidget* _trimestreCard(const Trimestre& t)
     auto* col = new QVBoxLayout(corpo);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
-    col->addWidget(SituazioneUi::_titolo(QString::fromLatin1(ordinali[std::clamp(t.numero, 1, 4) - 1]) +
+    col->addWidget(SituazioneUi::titolo(QString::fromLatin1(ordinali[std::clamp(t.numero, 1, 4) - 1]) +
                                          QStringLiteral(" trimestre")));
     col->addWidget(_triRiga(QStringLiteral("Fatturato lordo"), t.mesi, &MeseTri::fatturato, t.fatturato()));
     col->addWidget(_triRiga(QStringLiteral("Costi"), t.mesi, &MeseTri::costi, t.costi()));
@@ -123,7 +123,7 @@ QString percentuale(double frazione)
 
 } // namespace
 
-QWidget* _riepilogo(const SituazioneData& d)
+QWidget* riepilogo(const SituazioneData& d)
 {
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
@@ -162,10 +162,10 @@ QWidget* _riepilogo(const SituazioneData& d)
     return w;
 }
 
-QWidget* _trimestrale(const SituazioneData& d, int anno)
+QWidget* trimestrale(const SituazioneData& d, int anno)
 {
     if (d.trimestri.isEmpty())
-        return SituazioneUi::_vuoto(QStringLiteral("Nessun dato per l'anno ") + QString::number(anno) + u'.');
+        return SituazioneUi::vuoto(QStringLiteral("Nessun dato per l'anno ") + QString::number(anno) + u'.');
     QList<QWidget*> carte;
     for (const Trimestre& t : d.trimestri)
         carte.append(_trimestreCard(t));

@@ -7,7 +7,7 @@ class QWidget;
 // The "Riepilogo" and "Trimestrale" tab bodies.
 namespace SituazioneRiepilogo {
 
-QWidget* _riepilogo(const SituazioneData& d);
-QWidget* _trimestrale(const SituazioneData& d, int anno);
+QWidget* riepilogo(const SituazioneData& d);
+QWidget* trimestrale(const SituazioneData& d, int anno);
 
 } // namespace SituazioneRiepilogo

@@ -255,9 +255,9 @@ QWidget* SituazioneScreen::_tabContent(const SituazioneData& d)
 {
     switch (m_tab) {
     case 0:
-        return SituazioneRiepilogo::_riepilogo(d);
+        return SituazioneRiepilogo::riepilogo(d);
     case 1:
-        return SituazioneRiepilogo::_trimestrale(d, m_anno);
+        return SituazioneRiepilogo::trimestrale(d, m_anno);
     case 2: {
         SituazionePrevisioni::Azioni azioni;
         azioni.modo = [this](int modo) {
@@ -272,13 +272,13 @@ QWidget* SituazioneScreen::_tabContent(const SituazioneData& d)
         return new SituazionePrevisioni(d, m_modoScadute, m_saldoIniziale, oggiSit(), azioni);
     }
     case 3:
-        return SituazioneGeografica::_geografica(d);
+        return SituazioneGeografica::geografica(d);
     case 4:
-        return SituazioneElenchi::_prodotti(d);
+        return SituazioneElenchi::prodotti(d);
     case 5:
-        return SituazioneElenchi::_clientiFornitori(d);
+        return SituazioneElenchi::clientiFornitori(d);
     case 6:
-        return SituazioneElenchi::_creditiDebiti(d, oggiSit());
+        return SituazioneElenchi::creditiDebiti(d, oggiSit());
     default:
         return nullptr;
     }

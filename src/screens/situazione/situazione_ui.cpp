@@ -37,7 +37,7 @@ private:
 
 } // namespace
 
-QWidget* SituazioneUi::_titolo(const QString& testo)
+QWidget* SituazioneUi::titolo(const QString& testo)
 {
     auto* l = new BvLabel(testo, {15, 700, BvColors::white});
     l->setObjectName(QStringLiteral("titoloSezione"));
@@ -45,7 +45,7 @@ QWidget* SituazioneUi::_titolo(const QString& testo)
     return l;
 }
 
-QWidget* SituazioneUi::_vuoto(const QString& titolo)
+QWidget* SituazioneUi::vuoto(const QString& titolo)
 {
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
@@ -58,7 +58,7 @@ QWidget* SituazioneUi::_vuoto(const QString& titolo)
     return w;
 }
 
-QWidget* SituazioneUi::_legendDot(const QColor& colore, const QString& etichetta)
+QWidget* SituazioneUi::legendDot(const QColor& colore, const QString& etichetta)
 {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
@@ -69,7 +69,7 @@ QWidget* SituazioneUi::_legendDot(const QColor& colore, const QString& etichetta
     return w;
 }
 
-QWidget* SituazioneUi::_legendRow(const QColor& colore, const QString& etichetta, const QString& importo)
+QWidget* SituazioneUi::legendRow(const QColor& colore, const QString& etichetta, const QString& importo)
 {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);

@@ -15,11 +15,11 @@ namespace SituazioneUi {
 
 constexpr int kDueColonneOltre = 900;
 
-QWidget* _titolo(const QString& testo);
-QWidget* _vuoto(const QString& titolo);
+QWidget* titolo(const QString& testo);
+QWidget* vuoto(const QString& titolo);
 // A square or a dot of `colore` and its label; with an amount on the right for a legend row.
-QWidget* _legendDot(const QColor& colore, const QString& etichetta);
-QWidget* _legendRow(const QColor& colore, const QString& etichetta, const QString& importo);
+QWidget* legendDot(const QColor& colore, const QString& etichetta);
+QWidget* legendRow(const QColor& colore, const QString& etichetta, const QString& importo);
 
 } // namespace SituazioneUi
 

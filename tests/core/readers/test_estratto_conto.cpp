@@ -60,7 +60,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, read);
         QFETCH(double, value);
-        const auto n = EstrattoContoReader::_parseNum(text);
+        const auto n = EstrattoContoReader::parseNum(text);
         QCOMPARE(n.has_value(), read);
         if (read)
             QCOMPARE(*n, value);
@@ -82,7 +82,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QDate, date);
-        QCOMPARE(EstrattoContoReader::_parseData(text).value_or(QDate()), date);
+        QCOMPARE(EstrattoContoReader::parseData(text).value_or(QDate()), date);
     }
 
     void rows_data()
@@ -139,12 +139,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, separator);
-        QCOMPARE(EstrattoContoReader::_rilevaSeparatore(text.split(u'\n')), separator.at(0));
+        QCOMPARE(EstrattoContoReader::rilevaSeparatore(text.split(u'\n')), separator.at(0));
     }
 
     void quotedFieldKeepsSeparatorAndQuote()
     {
-        const QStringList f = EstrattoContoReader::_splitCsv(R"(05/03/2024; "Rossi; ""Bar"" srl" ;3)", u';');
+        const QStringList f = EstrattoContoReader::splitCsv(R"(05/03/2024; "Rossi; ""Bar"" srl" ;3)", u';');
         QCOMPARE(f, QStringList({"05/03/2024", R"(Rossi; "Bar" srl)", "3"}));
     }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, qif);
-        QCOMPARE(EstrattoContoReader::_isQif(text), qif);
+        QCOMPARE(EstrattoContoReader::isQif(text), qif);
     }
 
     // A byte-order mark decides the encoding: the same statement gives the same movements in each.

@@ -48,7 +48,7 @@ QString parseFailure(const QString& xml)
     if (!doc)
         return QStringLiteral("not XML");
     try {
-        FatturaXmlReader::_parseFattura(*doc);
+        FatturaXmlReader::parseFattura(*doc);
     } catch (const FatturaXmlError& e) {
         return e.message();
     }
@@ -74,7 +74,7 @@ QByteArray payloadOf(const std::optional<XmlTree>& tree)
     if (!tree)
         return "none";
     try {
-        const QList<FatturaXml> bodies = FatturaXmlReader::_parseFattura(*tree);
+        const QList<FatturaXml> bodies = FatturaXmlReader::parseFattura(*tree);
         return bodies.isEmpty() ? QByteArray("no body") : Json::write(bodies.first().payload);
     } catch (const FatturaXmlError& e) {
         return "refused: " + e.message().toUtf8();
@@ -140,7 +140,7 @@ private Q_SLOTS:
     void wrappersGiveTheDocumentText()
     {
         QFETCH(QString, folder);
-        const auto plain = FatturaXmlReader::_ritagliaFattura(
+        const auto plain = FatturaXmlReader::ritagliaFattura(
             QString::fromUtf8(readAll(fixtures() + QStringLiteral("/sorgenti/base.xml"))));
         QVERIFY(plain);
         QCOMPARE(FatturaXmlReader::instance().xmlDaBytes(inputOf(folder)), plain);
@@ -172,7 +172,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, cut);
-        QCOMPARE(FatturaXmlReader::_ritagliaFattura(text).value_or(QString()), cut);
+        QCOMPARE(FatturaXmlReader::ritagliaFattura(text).value_or(QString()), cut);
     }
 
     // A file that cannot be shown says why, in one sentence the user reads as it stands.
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         const QByteArray bytes = inputOf(folder);
         const QString text = FatturaXmlReader::instance().xmlDaBytes(bytes).value_or(QString::fromUtf8(bytes));
-        const QString document = FatturaXmlReader::_ritagliaFattura(text).value_or(text);
+        const QString document = FatturaXmlReader::ritagliaFattura(text).value_or(text);
         const QByteArray reference = payloadOf(XmlTree::parseWithStreamReader(document));
         if (const auto direct = XmlTree::parseDirect(document))
             QCOMPARE(payloadOf(direct), reference);
@@ -436,7 +436,7 @@ private Q_SLOTS:
     void amountsMatchFullConversion()
     {
         QFETCH(QString, text);
-        const auto n = FatturaXmlReader::_toNum(text);
+        const auto n = FatturaXmlReader::toNum(text);
         QVERIFY(n);
         const double full = QString(text).replace(u',', u'.').toDouble();
         QCOMPARE(std::bit_cast<quint64>(*n), std::bit_cast<quint64>(full));
@@ -488,9 +488,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, number);
         QFETCH(QString, date);
-        const auto n = FatturaXmlReader::_toNum(text);
+        const auto n = FatturaXmlReader::toNum(text);
         QCOMPARE(n ? QString::number(*n) : QString(), number);
-        const auto d = FatturaXmlReader::_parseData(text);
+        const auto d = FatturaXmlReader::parseData(text);
         QCOMPARE(d ? d->toString(Qt::ISODate) : QString(), date);
     }
 };

@@ -101,7 +101,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(bool, pdf);
-        QCOMPARE(DocumentoViewerScreen::_isPdf(path), pdf);
+        QCOMPARE(DocumentoViewerScreen::isPdf(path), pdf);
     }
 
     void pdfNellaVistaPagine()

@@ -324,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(xml);
         const std::optional<ValueMap> letto = lettore.payloadDaXml(*xml);
         QVERIFY(letto);
-        QCOMPARE(righeDaPayload(*letto), righeDaPayload(*m_schermo->_payload()));
+        QCOMPARE(righeDaPayload(*letto), righeDaPayload(*m_schermo->payload()));
     }
 
     // A received invoice read from its file: the detail and the preview give the
@@ -507,7 +507,7 @@ private Q_SLOTS:
         FatturaNuovaScreen* editor = nullptr;
         QTRY_VERIFY(editor = qobject_cast<FatturaNuovaScreen*>(BvNavigator::pages(m_schermo).value(0)));
         const EditorFattura& s = editor->stato();
-        const PayloadFattura payload = *m_schermo->_payload();
+        const PayloadFattura payload = *m_schermo->payload();
         QCOMPARE(s.cliente.denominazione, QStringLiteral("Lumen Prova Software S.r.l."));
         QCOMPARE(s.cliente.piva, std::optional<QString>(QStringLiteral("09876543217")));
         QCOMPARE(s.righe, righeDaPayload(payload));
