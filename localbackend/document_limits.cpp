@@ -1,6 +1,6 @@
 #include "localbackend/document_limits.h"
 
-#include "core/valore_tipizzato.h"
+#include "core/typed_value.h"
 #include "localbackend/api_error.h"
 
 #include <QLocale>
@@ -8,7 +8,7 @@
 namespace DocumentLimits {
 namespace {
 
-using ValoreTipizzato::Tipo;
+using TypedValue::Tipo;
 
 // Each segment's bytes and one more, and 16: how Firestore sizes a document's name.
 qint64 nameSize(QStringView path)
@@ -31,8 +31,8 @@ qint64 fieldsSize(const ValueMap& fields)
 
 qint64 valueSize(const Value& typed)
 {
-    const Value& inner = ValoreTipizzato::interno(typed);
-    switch (ValoreTipizzato::tipoDel(typed)) {
+    const Value& inner = TypedValue::interno(typed);
+    switch (TypedValue::tipoDel(typed)) {
     case Tipo::Null:
     case Tipo::Booleano:
         return 1;

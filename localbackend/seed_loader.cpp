@@ -6,7 +6,7 @@
 #include "localbackend/document_store.h"
 #include "localbackend/firestore_names.h"
 #include "localbackend/functions/inbox_sandbox.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 #include "localbackend/password_hash.h"
 #include "localbackend/private_files.h"
 #include "localbackend/server_clock.h"
@@ -52,7 +52,7 @@ bool isTimestamp(const Value& plain)
     return m.size() == 1 && m.begin()->first == u"timestampValue" && m.begin()->second.isString();
 }
 
-// Plain to typed like ValoriTipizzati, with the seed's timestamps kept as typed already.
+// Plain to typed like TypedValue, with the seed's timestamps kept as typed already.
 Value typedInner(const Value& plain)
 {
     if (plain.isMap()) {
@@ -72,7 +72,7 @@ Value typedInner(const Value& plain)
         }
         return ValueMap{{"arrayValue", values.isEmpty() ? ValueMap() : ValueMap{{"values", values}}}};
     }
-    return ValoriTipizzati::tipizzato(plain);
+    return TypedValue::tipizzato(plain);
 }
 
 // The seed names no references; typed values are checked against a root of its own.

@@ -4,7 +4,7 @@
 #include "localbackend/document_limits.h"
 #include "localbackend/rfc3339.h"
 
-#include "core/valore_tipizzato.h"
+#include "core/typed_value.h"
 
 #include <QStringList>
 
@@ -15,9 +15,6 @@
 
 namespace TypedValue {
 namespace {
-
-using ValoreTipizzato::Tipo;
-using ValoreTipizzato::tipoDel;
 
 enum Order { NullOrder = 0, BooleanOrder, NumberOrder, TimestampOrder, StringOrder, BytesOrder, ReferenceOrder,
              GeoPointOrder, ArrayOrder, MapOrder };
@@ -42,7 +39,7 @@ std::optional<qint64> parseInteger(const QString& text)
 double number(const Value& inner)
 {
     if (inner.isString())
-        return ValoreTipizzato::realeNonFinito(inner.stringView()).value_or(std::numeric_limits<double>::quiet_NaN());
+        return TypedValue::realeNonFinito(inner.stringView()).value_or(std::numeric_limits<double>::quiet_NaN());
     return inner.toDouble();
 }
 
@@ -52,7 +49,7 @@ Value normalizeDouble(const Value& v, const QString& where)
         return Value(v.toDouble());
     if (v.isString()) {
         const QString s = v.toString();
-        if (ValoreTipizzato::realeNonFinito(s))
+        if (TypedValue::realeNonFinito(s))
             return Value(s);
         bool ok = false;
         const double d = s.toDouble(&ok);
@@ -75,7 +72,7 @@ bool validDocumentPath(const QStringList& segments)
 
 const Value& inner(const Value& typed)
 {
-    return ValoreTipizzato::interno(typed);
+    return TypedValue::interno(typed);
 }
 
 int compareBytes(const QByteArray& a, const QByteArray& b)
@@ -244,7 +241,7 @@ Value normalizeInArray(const Value& value, const QString& where, const QString& 
 
 Value normalizeInner(const QString& key, const Value& v, const QString& where, const QString& root, bool inArray)
 {
-    switch (ValoreTipizzato::tipoDi(key)) {
+    switch (TypedValue::tipoDi(key)) {
     case Tipo::Null: {
         if (v.isNull() || v.toString() == QLatin1StringView("NULL_VALUE"))
             return Value();
@@ -584,7 +581,7 @@ ValueList arrayElements(const Value& value)
 
 Value reference(const QString& name)
 {
-    return ValueMap{{ValoreTipizzato::chiave(Tipo::Riferimento), name}};
+    return ValueMap{{TypedValue::chiave(Tipo::Riferimento), name}};
 }
 
 } // namespace TypedValue

@@ -6,7 +6,7 @@
 #include "localbackend/document_store.h"
 #include "localbackend/functions/function_registry.h"
 #include "localbackend/functions/notifiche.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 #include "localbackend/rfc3339.h"
 #include "localbackend/server_clock.h"
 
@@ -80,7 +80,7 @@ void tabellaCollegamenti(FunctionContext& ctx)
     db.exec("CREATE INDEX brivana_links_cliente ON brivana_links (cliente, attivo)");
     db.exec("CREATE INDEX brivana_links_commercialista ON brivana_links (commercialista, attivo)");
     for (const StoredDocument& chat : ctx.documents.collection(QStringLiteral("brivana_dm"))) {
-        const ValueMap f = ValoriTipizzati::mappaSemplice(chat.fields);
+        const ValueMap f = TypedValue::mappaSemplice(chat.fields);
         const QString cliente = f.value(u"clienteUid").toString();
         const QString commercialista = f.value(u"commercialistaUid").toString();
         if (cliente.isEmpty() || commercialista.isEmpty())
@@ -126,7 +126,7 @@ QString testoArg(const ValueMap& data, QStringView key)
 ValueMap utente(FunctionContext& ctx, const QString& uid)
 {
     const std::optional<StoredDocument> doc = ctx.documents.get(QStringLiteral("users/") + uid);
-    return doc ? ValoriTipizzati::mappaSemplice(doc->fields) : ValueMap();
+    return doc ? TypedValue::mappaSemplice(doc->fields) : ValueMap();
 }
 
 // Sets (or, for a null value, removes) top-level fields of users/{uid}, leaving the others as they are.
@@ -143,7 +143,7 @@ void aggiornaUtente(FunctionContext& ctx, const QString& uid, const ValueMap& ca
         if (v.isNull())
             doc.fields.remove(k);
         else
-            doc.fields.insert(k, ValoriTipizzati::tipizzato(v));
+            doc.fields.insert(k, TypedValue::tipizzato(v));
     }
     doc.updateMicros = now;
     ctx.documents.put(doc);
@@ -225,7 +225,7 @@ Value claim(FunctionContext& ctx, const ValueMap& data)
     } while (ctx.documents.get(QStringLiteral("brivana_dm/") + dmId));
     const qint64 now = ctx.clock.nowMicros();
     StoredDocument chat{QStringLiteral("brivana_dm/") + dmId, {}, now, now};
-    chat.fields = ValoriTipizzati::campi(ValueMap{{"members", ValueList{Value(cliente), Value(ctx.uid)}},
+    chat.fields = TypedValue::campi(ValueMap{{"members", ValueList{Value(cliente), Value(ctx.uid)}},
                                                   {"clienteUid", cliente},
                                                   {"commercialistaUid", ctx.uid},
                                                   {"createdAt", QDateTime::fromMSecsSinceEpoch(now / 1000, Qt::UTC)}});
@@ -295,7 +295,7 @@ Value rimuovi(FunctionContext& ctx, const ValueMap& data)
     // reads it, and nobody writes into it any more.
     const QString chatPath = QStringLiteral("brivana_dm/") + dmId;
     if (std::optional<StoredDocument> chat = ctx.documents.get(chatPath)) {
-        chat->fields.insert(QStringLiteral("members"), ValoriTipizzati::tipizzato(ValueList{Value(cliente)}));
+        chat->fields.insert(QStringLiteral("members"), TypedValue::tipizzato(ValueList{Value(cliente)}));
         chat->updateMicros = ctx.clock.nowMicros();
         ctx.documents.put(*chat);
     }

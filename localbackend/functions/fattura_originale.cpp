@@ -2,7 +2,7 @@
 #include "localbackend/functions/archivio_fatture_sandbox.h"
 #include "localbackend/functions/builtin_functions.h"
 #include "localbackend/functions/function_registry.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void registerFatturaOriginale(FunctionRegistry& registry)
         const std::optional<OriginaleSandbox> originale =
             id.isEmpty() ? std::nullopt : ArchivioFattureSandbox(ctx.documents.database()).trova(ctx.uid, id);
         // A received entry whose file was not kept still has the payload read from it.
-        const Value payload = ValoriTipizzati::semplice(doc->fields.value(u"payload"));
+        const Value payload = TypedValue::semplice(doc->fields.value(u"payload"));
         if (!originale && args.value(u"inArchivio").toBool() && payload.isMap())
             return ValueMap{{"origine", QStringLiteral("sandbox")}, {"payload", payload}};
         if (id.isEmpty())

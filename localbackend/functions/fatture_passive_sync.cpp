@@ -10,7 +10,7 @@
 #include "localbackend/functions/builtin_functions.h"
 #include "localbackend/functions/function_registry.h"
 #include "localbackend/functions/inbox_sandbox.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 #include "localbackend/server_clock.h"
 
 #include <QDateTime>
@@ -44,7 +44,7 @@ QString senzaPaese(QString id)
 IdentitaFiscale identitaDi(const FunctionContext& ctx)
 {
     const std::optional<StoredDocument> utente = ctx.documents.get(QStringLiteral("users/") + ctx.uid);
-    const ValueMap profilo = utente ? ValoriTipizzati::semplice(utente->fields.value(u"profilo")).toMap() : ValueMap();
+    const ValueMap profilo = utente ? TypedValue::semplice(utente->fields.value(u"profilo")).toMap() : ValueMap();
     return IdentitaFiscale{senzaPaese(testo(profilo, u"pIva")), testo(profilo, u"codiceFiscale").toUpper()};
 }
 
@@ -119,7 +119,7 @@ void scrivi(FunctionContext& ctx, const QString& id, const ValueMap& voce, qint6
     const QString path = QStringLiteral("users/%1/fatture/%2").arg(ctx.uid, id);
     std::optional<StoredDocument> doc = ctx.documents.get(path);
     StoredDocument next = doc.value_or(StoredDocument{path, {}, micros, micros});
-    for (const auto& [k, v] : ValoriTipizzati::campi(voce))
+    for (const auto& [k, v] : TypedValue::campi(voce))
         next.fields.insert(k, v);
     next.updateMicros = micros;
     ctx.documents.put(next);
@@ -129,7 +129,7 @@ void scrivi(FunctionContext& ctx, const QString& id, const ValueMap& voce, qint6
 bool giaRicevuta(FunctionContext& ctx, const QString& id)
 {
     const std::optional<StoredDocument> doc = ctx.documents.get(QStringLiteral("users/%1/fatture/%2").arg(ctx.uid, id));
-    return doc && ValoriTipizzati::semplice(doc->fields.value(u"openapiId")).toString().startsWith(u"RIC");
+    return doc && TypedValue::semplice(doc->fields.value(u"openapiId")).toString().startsWith(u"RIC");
 }
 
 QString nuovoIdSdi()

@@ -2,7 +2,7 @@
 #include "localbackend/functions/builtin_functions.h"
 #include "localbackend/functions/fic_sandbox.h"
 #include "localbackend/functions/function_registry.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 #include "localbackend/server_clock.h"
 
 #include <QDateTime>
@@ -47,7 +47,7 @@ constexpr ProdottoFic kProdotti[] = {
 void scrivi(FunctionContext& ctx, const QString& path, const ValueMap& campi, qint64 micros)
 {
     StoredDocument doc = ctx.documents.get(path).value_or(StoredDocument{path, {}, micros, micros});
-    for (const auto& [k, v] : ValoriTipizzati::campi(campi))
+    for (const auto& [k, v] : TypedValue::campi(campi))
         doc.fields.insert(k, v);
     doc.updateMicros = micros;
     ctx.documents.put(doc);

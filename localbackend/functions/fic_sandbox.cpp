@@ -3,7 +3,7 @@
 #include "localbackend/database.h"
 #include "localbackend/document_store.h"
 #include "localbackend/functions/function_registry.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 #include "localbackend/server_clock.h"
 
 #include <QDateTime>
@@ -32,7 +32,7 @@ void scriviCopia(DocumentStore& documents, const QString& uid, qint64 collegatoM
         fic.append(QStringLiteral("lastSync"), momento(*sincroMicros));
     const QString path = QStringLiteral("users/") + uid;
     StoredDocument doc = documents.get(path).value_or(StoredDocument{path, {}, adesso, adesso});
-    doc.fields.insert(QStringLiteral("fic"), ValoriTipizzati::tipizzato(fic));
+    doc.fields.insert(QStringLiteral("fic"), TypedValue::tipizzato(fic));
     doc.updateMicros = adesso;
     documents.put(doc);
 }

@@ -3,7 +3,7 @@
 #include "localbackend/functions/builtin_functions.h"
 #include "localbackend/functions/fic_sandbox.h"
 #include "localbackend/functions/function_registry.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 #include "localbackend/server_clock.h"
 
 #include <QDateTime>
@@ -75,8 +75,8 @@ void registerFicSync(FunctionRegistry& registry)
             const QString path = QStringLiteral("users/%1/fatture/%2").arg(ctx.uid, QLatin1String(f.id));
             StoredDocument doc = ctx.documents.get(path).value_or(StoredDocument{path, {}, micros, micros});
             if (!doc.fields.contains(u"createdAt"))
-                doc.fields.insert(QStringLiteral("createdAt"), ValoriTipizzati::tipizzato(adesso));
-            for (const auto& [k, v] : ValoriTipizzati::campi(voce(f, dataDocumento(adesso, f.giorniFa), adesso)))
+                doc.fields.insert(QStringLiteral("createdAt"), TypedValue::tipizzato(adesso));
+            for (const auto& [k, v] : TypedValue::campi(voce(f, dataDocumento(adesso, f.giorniFa), adesso)))
                 doc.fields.insert(k, v);
             doc.updateMicros = micros;
             ctx.documents.put(doc);

@@ -5,7 +5,7 @@
 #include "localbackend/functions/builtin_functions.h"
 #include "localbackend/functions/function_registry.h"
 #include "localbackend/functions/notifiche.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 #include "localbackend/outbox.h"
 #include "localbackend/sandbox_pages.h"
 #include "localbackend/server_clock.h"
@@ -164,12 +164,12 @@ StoredDocument firmaDocumento(FunctionContext& ctx, const QString& documentoId)
 
 ValueMap firmaMappa(const StoredDocument& doc)
 {
-    return ValoriTipizzati::semplice(doc.fields.value(u"firma")).toMap();
+    return TypedValue::semplice(doc.fields.value(u"firma")).toMap();
 }
 
 void firmaScrivi(DocumentStore& documents, ServerClock& clock, StoredDocument doc, const ValueMap& firma)
 {
-    doc.fields.insert(QStringLiteral("firma"), ValoriTipizzati::tipizzato(firma));
+    doc.fields.insert(QStringLiteral("firma"), TypedValue::tipizzato(firma));
     doc.updateMicros = clock.nowMicros();
     documents.put(doc);
 }
@@ -241,7 +241,7 @@ Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
         }
     }
 
-    const ValueMap campi = ValoriTipizzati::mappaSemplice(doc.fields);
+    const ValueMap campi = TypedValue::mappaSemplice(doc.fields);
     const QString titolo = a.value(u"titolo").toString().trimmed();
     const QString numero = campi.value(u"numero").toString().trimmed();
     const QString destinatario = email.isEmpty() ? cellulare : email;

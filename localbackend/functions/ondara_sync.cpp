@@ -1,7 +1,7 @@
 #include "localbackend/document_store.h"
 #include "localbackend/functions/builtin_functions.h"
 #include "localbackend/functions/function_registry.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 #include "localbackend/server_clock.h"
 
 #include <QDateTime>
@@ -25,7 +25,7 @@ ValueMap stato(const DocumentStore& documents, const QString& uid)
     std::optional<StoredDocument> doc = documents.get(statoDi(uid));
     if (!doc)
         doc = documents.get(kStatoComune);
-    return doc ? ValoriTipizzati::mappaSemplice(doc->fields) : ValueMap();
+    return doc ? TypedValue::mappaSemplice(doc->fields) : ValueMap();
 }
 
 QDateTime momento(qint64 micros)
@@ -57,7 +57,7 @@ void registerOndaraSyncImposta(FunctionRegistry& registry)
         nuovo.insert(QStringLiteral("sandbox"), true);
         const QString path = statoDi(ctx.uid);
         StoredDocument doc = ctx.documents.get(path).value_or(StoredDocument{path, {}, micros, micros});
-        doc.fields = ValoriTipizzati::campi(nuovo);
+        doc.fields = TypedValue::campi(nuovo);
         doc.updateMicros = micros;
         ctx.documents.put(doc);
         qInfo().noquote() << "[functions] ondaraSyncImposta:" << (attivo.toBool() ? "on" : "off") << "by" << ctx.uid;
@@ -95,7 +95,7 @@ void registerOndaraSyncOra(FunctionRegistry& registry)
             m.append(QStringLiteral("importatoSdi"), false);
             m.append(QStringLiteral("origine"), QStringLiteral("ondara"));
             m.append(QStringLiteral("createdAt"), momento(micros));
-            ctx.documents.put(StoredDocument{path, ValoriTipizzati::campi(m), micros, micros});
+            ctx.documents.put(StoredDocument{path, TypedValue::campi(m), micros, micros});
             ++importati;
         }
         qInfo().noquote() << QStringLiteral("[functions] ondaraSyncOra: %1 sandbox receipts for %2").arg(importati).arg(ctx.uid);

@@ -1,7 +1,7 @@
 #include "localbackend/document_store.h"
 #include "localbackend/functions/builtin_functions.h"
 #include "localbackend/functions/function_registry.h"
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 #include "localbackend/sandbox_pages.h"
 
 #include <QDebug>
@@ -38,7 +38,7 @@ Value avviaPagamentoFatturaMypos(FunctionContext& ctx, const Value& data)
         ctx.documents.get(QStringLiteral("users/%1/fatture_emesse/%2").arg(ctx.uid, id));
     if (!doc)
         throw FunctionError(QStringLiteral("NOT_FOUND"), QStringLiteral("Non trovo questa fattura tra le tue fatture emesse."));
-    const ValueMap f = ValoriTipizzati::mappaSemplice(doc->fields);
+    const ValueMap f = TypedValue::mappaSemplice(doc->fields);
     const double importo = f.contains(u"totale") ? f.value(u"totale").toDouble()
                                                  : f.value(u"imponibile").toDouble() + f.value(u"imposta").toDouble();
     if (!(importo > 0.004))

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "core/valore_tipizzato.h"
+#include "core/typed_value.h"
 
 #include <simdjson.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
-using ValoreTipizzato::Tipo;
+using TypedValue::Tipo;
 
 // ---- encoding ----
 
@@ -35,7 +35,7 @@ const Openings& openings()
 {
     static const Openings all = [] {
         const auto open = [](Tipo tipo, const char* rest) -> QByteArray {
-            const QLatin1StringView key = ValoreTipizzato::chiave(tipo);
+            const QLatin1StringView key = TypedValue::chiave(tipo);
             return "{\"" + QByteArray(key.data(), key.size()) + "\":" + rest;
         };
         return Openings{open(Tipo::Null, "null}"),     open(Tipo::Booleano, "true}"),
@@ -80,7 +80,7 @@ double readDouble(element e)
         return double(e.get_uint64().value_unsafe());
     case element_type::STRING: {
         const std::string_view s = e.get_string().value_unsafe();
-        if (const std::optional<double> nonFinito = ValoreTipizzato::realeNonFinito(s))
+        if (const std::optional<double> nonFinito = TypedValue::realeNonFinito(s))
             return *nonFinito;
         double d = 0;
         const auto res = std::from_chars(s.data(), s.data() + s.size(), d);
@@ -381,7 +381,7 @@ Value Decoder::value(element e)
     Tipo kind = Tipo::Ignoto;
     element inner;
     for (const auto field : obj) {
-        const Tipo k = ValoreTipizzato::tipoDi(field.key);
+        const Tipo k = TypedValue::tipoDi(field.key);
         if (k < kind) {
             kind = k;
             inner = field.value;
@@ -516,7 +516,7 @@ QString documentId(simdjson::dom::object doc)
 void encodeValue(QByteArray& out, const Value& v, const QDateTime& now)
 {
     const Openings& o = openings();
-    switch (ValoreTipizzato::tipoPer(v.type())) {
+    switch (TypedValue::tipoPer(v.type())) {
     case Tipo::Null:
         out.append(o.null);
         return;

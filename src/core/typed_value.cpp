@@ -1,8 +1,8 @@
-#include "core/valore_tipizzato.h"
+#include "core/typed_value.h"
 
 #include <limits>
 
-namespace ValoreTipizzato {
+namespace TypedValue {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -126,4 +126,4 @@ std::optional<double> realeNonFinito(QStringView testo)
     return nonFinito(testo);
 }
 
-} // namespace ValoreTipizzato
+} // namespace TypedValue

@@ -4,7 +4,7 @@
 
 // Plain values to Firestore's typed-value JSON and back, for functions that
 // write or read documents the way a client would.
-namespace ValoriTipizzati {
+namespace TypedValue {
 
 // Whole numbers integerValue, reals doubleValue, texts stringValue, date-times
 // timestampValue, lists arrayValue (a list inside a list is not a Firestore value
@@ -16,4 +16,4 @@ ValueMap campi(const ValueMap& semplice);
 Value semplice(const Value& tipizzato);
 ValueMap mappaSemplice(const ValueMap& campi);
 
-} // namespace ValoriTipizzati
+} // namespace TypedValue

@@ -1,17 +1,17 @@
-#include "core/valore_tipizzato.h"
+#include "core/typed_value.h"
 
 #include <QTest>
 
 #include <cmath>
 #include <limits>
 
-using ValoreTipizzato::Tipo;
+using TypedValue::Tipo;
 
 Q_DECLARE_METATYPE(Tipo)
 
 // The client reads keys as UTF-8 bytes, the store as UTF-16 texts: both must
 // find the same kind, and only for a key spelled exactly.
-class TestValoreTipizzato : public QObject
+class TestTypedValue : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -20,7 +20,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chiave");
         QTest::addColumn<Tipo>("tipo");
         for (int i = 0; i < int(Tipo::Ignoto); ++i) {
-            const QString k = ValoreTipizzato::chiave(Tipo(i));
+            const QString k = TypedValue::chiave(Tipo(i));
             QTest::newRow(qPrintable(k)) << k << Tipo(i);
         }
         QTest::newRow("capital") << QStringLiteral("IntegerValue") << Tipo::Ignoto;
@@ -34,9 +34,9 @@ private Q_SLOTS:
         QFETCH(QString, chiave);
         QFETCH(Tipo, tipo);
         const QByteArray utf8 = chiave.toUtf8();
-        QCOMPARE(ValoreTipizzato::tipoDi(QStringView(chiave)), tipo);
-        QCOMPARE(ValoreTipizzato::tipoDi(std::string_view(utf8.constData(), size_t(utf8.size()))), tipo);
-        QCOMPARE(ValoreTipizzato::tipoDel(Value(ValueMap{{chiave, Value()}})), tipo);
+        QCOMPARE(TypedValue::tipoDi(QStringView(chiave)), tipo);
+        QCOMPARE(TypedValue::tipoDi(std::string_view(utf8.constData(), size_t(utf8.size()))), tipo);
+        QCOMPARE(TypedValue::tipoDel(Value(ValueMap{{chiave, Value()}})), tipo);
     }
 
     void nonFiniteRealsAreTheirThreeTextsOnly_data()
@@ -57,8 +57,8 @@ private Q_SLOTS:
         QFETCH(double, reale);
         const QByteArray latin1 = testo.toLatin1();
         for (const std::optional<double> letto :
-             {ValoreTipizzato::realeNonFinito(QStringView(testo)),
-              ValoreTipizzato::realeNonFinito(std::string_view(latin1.constData(), size_t(latin1.size())))}) {
+             {TypedValue::realeNonFinito(QStringView(testo)),
+              TypedValue::realeNonFinito(std::string_view(latin1.constData(), size_t(latin1.size())))}) {
             QCOMPARE(letto.has_value(), reale != 0);
             if (letto && std::isnan(reale))
                 QVERIFY(std::isnan(*letto));
@@ -68,5 +68,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestValoreTipizzato)
-#include "test_valore_tipizzato.moc"
+QTEST_GUILESS_MAIN(TestTypedValue)
+#include "test_typed_value.moc"

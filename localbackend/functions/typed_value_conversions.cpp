@@ -1,19 +1,16 @@
-#include "localbackend/functions/valori_tipizzati.h"
+#include "localbackend/functions/typed_value_conversions.h"
 
 #include "core/errors.h"
-#include "core/valore_tipizzato.h"
+#include "core/typed_value.h"
 #include "localbackend/rfc3339.h"
 
 #include <QDateTime>
 
-namespace ValoriTipizzati {
-
-using ValoreTipizzato::Tipo;
-using ValoreTipizzato::chiave;
+namespace TypedValue {
 
 Value tipizzato(const Value& v)
 {
-    const Tipo tipo = ValoreTipizzato::tipoPer(v.type());
+    const Tipo tipo = TypedValue::tipoPer(v.type());
     switch (tipo) {
     case Tipo::Null:
         return ValueMap{{chiave(tipo), Value()}};
@@ -53,8 +50,8 @@ ValueMap campi(const ValueMap& semplice)
 
 Value semplice(const Value& t)
 {
-    const Value& v = ValoreTipizzato::interno(t);
-    switch (ValoreTipizzato::tipoDel(t)) {
+    const Value& v = TypedValue::interno(t);
+    switch (TypedValue::tipoDel(t)) {
     case Tipo::Booleano:
         return v.toBool();
     case Tipo::Intero:
@@ -88,4 +85,4 @@ ValueMap mappaSemplice(const ValueMap& campi)
     return out;
 }
 
-} // namespace ValoriTipizzati
+} // namespace TypedValue

@@ -12,7 +12,7 @@
 // means alike to the client, the local store and the store's functions: the kinds
 // and their keys, the kind a plain value travels as, the texts of non-finite reals.
 // How each of them writes, reads or checks a value stays with it.
-namespace ValoreTipizzato {
+namespace TypedValue {
 
 // In the order a reader lets decide when one value holds the keys of several kinds.
 enum class Tipo : quint8 {
@@ -49,4 +49,4 @@ Tipo tipoPer(Value::Type tipo);
 std::optional<double> realeNonFinito(std::string_view testo);
 std::optional<double> realeNonFinito(QStringView testo);
 
-} // namespace ValoreTipizzato
+} // namespace TypedValue
