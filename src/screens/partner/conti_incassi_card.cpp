@@ -58,7 +58,7 @@ ContiIncassiCard::ContiIncassiCard(QWidget* parent) : QWidget(parent)
     root->setContentsMargins(0, 0, 0, 0);
     hide();
     [](QPointer<ContiIncassiCard> self) -> QCoro::Task<> {
-        const QList<PartnerConto> offerte = co_await PartnerContiService::instance().carica();
+        const QList<PartnerConto> offerte = co_await PartnerContiService::instance().leggi();
         if (!self || offerte.isEmpty())
             co_return;
         auto* corpo = new QWidget;

@@ -113,7 +113,7 @@ DoveMettereCard::DoveMettereCard(QWidget* parent) : QWidget(parent)
 
     mostraPartner({});
     [](QPointer<DoveMettereCard> self) -> QCoro::Task<> {
-        const QList<PartnerInvestimento> partner = co_await PartnerService::instance().carica();
+        const QList<PartnerInvestimento> partner = co_await PartnerService::instance().leggi();
         if (self)
             self->mostraPartner(partner);
     }(this);

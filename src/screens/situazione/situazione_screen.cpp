@@ -189,7 +189,7 @@ QCoro::Task<> SituazioneScreen::segui(int generazione, int anno)
     std::optional<SituazioneData> dati;
     QString errore;
     try {
-        dati = co_await SituazioneService::instance().carica(anno);
+        dati = co_await SituazioneService::instance().leggi(anno);
     } catch (const std::exception& e) {
         errore = errorText(e);
     } catch (...) {

@@ -50,7 +50,7 @@ std::optional<CampiComuni> comuni(const Value& entry)
 
 // The document's active entries sorted by `ordine`; none when the document is off or has no list.
 template <typename T>
-QList<T> leggi(const ValueMap& doc)
+QList<T> voci(const ValueMap& doc)
 {
     QList<T> out;
     for (const Value& entry : doc.value(u"partner").toList()) {
@@ -109,7 +109,7 @@ QList<PartnerConto> PartnerContiService::predefiniti()
     };
 }
 
-QCoro::Task<QList<PartnerConto>> PartnerContiService::carica()
+QCoro::Task<QList<PartnerConto>> PartnerContiService::leggi()
 {
     if (!m_caricati) {
         QList<PartnerConto> out;
@@ -119,7 +119,7 @@ QCoro::Task<QList<PartnerConto>> PartnerContiService::carica()
             if (!doc)
                 out = predefiniti();
             else if (!spento(*doc)) {
-                out = leggi<PartnerConto>(*doc);
+                out = voci<PartnerConto>(*doc);
                 if (out.isEmpty())
                     out = predefiniti();
             }
@@ -138,7 +138,7 @@ PartnerService& PartnerService::instance()
     return service;
 }
 
-QCoro::Task<QList<PartnerInvestimento>> PartnerService::carica()
+QCoro::Task<QList<PartnerInvestimento>> PartnerService::leggi()
 {
     if (!m_caricati) {
         QList<PartnerInvestimento> out;
@@ -146,7 +146,7 @@ QCoro::Task<QList<PartnerInvestimento>> PartnerService::carica()
             const std::optional<ValueMap> doc =
                 co_await RestBackend::instance().db().getDoc(QStringLiteral("app_config/partner_investimenti"));
             if (doc && !spento(*doc))
-                out = leggi<PartnerInvestimento>(*doc);
+                out = voci<PartnerInvestimento>(*doc);
         } catch (const std::exception& e) {
             qWarning().noquote() << "[partner] investment partners not read:" << errorText(e);
             out.clear();

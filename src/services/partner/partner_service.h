@@ -40,9 +40,9 @@ class PartnerContiService
 {
 public:
     static PartnerContiService& instance();
-    QCoro::Task<QList<PartnerConto>> carica();
+    QCoro::Task<QList<PartnerConto>> leggi();
     static QList<PartnerConto> predefiniti();
-    // Forgets the list read, so the next carica reads again (tests only).
+    // Forgets the list read, so the next leggi reads again (tests only).
     void dimentica() { m_caricati.reset(); }
 
 private:
@@ -55,7 +55,7 @@ class PartnerService
 {
 public:
     static PartnerService& instance();
-    QCoro::Task<QList<PartnerInvestimento>> carica();
+    QCoro::Task<QList<PartnerInvestimento>> leggi();
     void dimentica() { m_caricati.reset(); }
 
 private:

@@ -78,7 +78,7 @@ SituazioneService& SituazioneService::instance()
     return service;
 }
 
-QCoro::Task<SituazioneData> SituazioneService::carica(int anno)
+QCoro::Task<SituazioneData> SituazioneService::leggi(int anno)
 {
     if (!connessoSit())
         co_return SituazioneData::vuota();

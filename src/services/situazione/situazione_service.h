@@ -14,7 +14,7 @@ public:
 
     // Whole or failed (a read error, a record of the wrong shape, 25 s without
     // all three answers); signed out, the empty result.
-    QCoro::Task<SituazioneData> carica(int anno);
+    QCoro::Task<SituazioneData> leggi(int anno);
     // The user's refresh: the next load reads the year from the store, not from what is held.
     void rileggi();
     // Years with invoices and the current one, newest first; never fails.

@@ -435,16 +435,16 @@ private slots:
         PartnerContiService::instance().dimentica();
         PartnerService::instance().dimentica();
         QStringList nomi;
-        for (const PartnerConto& p : TestWait::waitFor(PartnerContiService::instance().carica()))
+        for (const PartnerConto& p : TestWait::waitFor(PartnerContiService::instance().leggi()))
             nomi << p.nome;
         QCOMPARE(nomi, nomiConti);
         nomi.clear();
-        for (const PartnerInvestimento& p : TestWait::waitFor(PartnerService::instance().carica()))
+        for (const PartnerInvestimento& p : TestWait::waitFor(PartnerService::instance().leggi()))
             nomi << p.nome;
         QCOMPARE(nomi, nomiInvestimenti);
         // Read once per run.
         const int letture = f.proxy->count("app_config/partner_conti");
-        TestWait::waitFor(PartnerContiService::instance().carica());
+        TestWait::waitFor(PartnerContiService::instance().leggi());
         QCOMPARE(f.proxy->count("app_config/partner_conti"), letture);
     }
 };
