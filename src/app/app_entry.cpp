@@ -82,7 +82,7 @@ QCoro::Task<> ripristina(QCoro::Task<> sessione)
 QCoro::Task<> avvia(QPointer<AppView> view, QString dataDir, QCoro::Task<> sessione)
 {
     co_await ripristina(std::move(sessione));
-    co_await Aggiornamenti::inizializza();
+    co_await AggiornamentiService::inizializza();
     if (!view)
         co_return;
     preparaAspetto(dataDir);
@@ -110,7 +110,7 @@ bool start(const QStringList& arguments, const QString& dataDir, AppView& view)
         // the rates, with no session, fall back to their defaults, so the login
         // is shown at once. The keychain's answer (and an old token it takes
         // over) comes after its first frame; a sign-in meanwhile wins.
-        Aggiornamenti::inizializza(); // waits on nothing: done when it returns
+        AggiornamentiService::inizializza(); // waits on nothing: done when it returns
         preparaAspetto(dataDir);
         view.setContent(new BrivanaApp(traduzioni(dataDir)));
         view.afterFirstFrame([] { ripristina(RestBackend::instance().init()); });

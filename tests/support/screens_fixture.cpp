@@ -47,7 +47,7 @@ void ScreensFixture::reset()
     Platform::install(std::unique_ptr<Clipboard>(std::make_unique<MemoryClipboard>()));
     Platform::install(std::unique_ptr<AppVersionSource>(
         std::make_unique<FixedAppVersion>(AppVersionInfo{QStringLiteral("1.0.25"), QStringLiteral("71")})));
-    TestWait::waitFor(Aggiornamenti::inizializza());
+    TestWait::waitFor(AggiornamentiService::inizializza());
     AppLinks links = AppLinks::defaults();
     links.productSite = backend.proxy->baseUrl().toString() + QStringLiteral("/sito");
     AppLinks::setCurrent(links);

@@ -34,7 +34,7 @@ AuthedGate::AuthedGate(QWidget* parent) : QWidget(parent)
 QCoro::Task<> AuthedGate::controllaVersione()
 {
     QPointer<AuthedGate> self(this);
-    const std::optional<Aggiornamento> offerta = co_await Aggiornamenti::disponibile();
+    const std::optional<Aggiornamento> offerta = co_await AggiornamentiService::disponibile();
     if (!self)
         co_return;
     m_versioneControllata = true;

@@ -23,11 +23,11 @@ AggiornamentoBanner::AggiornamentoBanner(QWidget* parent) : QWidget(parent)
 
 QCoro::Task<> AggiornamentoBanner::controlla(QPointer<AggiornamentoBanner> banner)
 {
-    std::optional<Aggiornamento> offerta = co_await Aggiornamenti::disponibile();
+    std::optional<Aggiornamento> offerta = co_await AggiornamentiService::disponibile();
     bool mostrare = offerta.has_value() && banner;
     if (mostrare && !offerta->importante) {
         try {
-            mostrare = !co_await Aggiornamenti::giaIgnorata(offerta->versione);
+            mostrare = !co_await AggiornamentiService::giaIgnorata(offerta->versione);
         } catch (const std::exception&) {
             mostrare = false; // an unreadable dismissal leaves the banner empty
         }
@@ -44,7 +44,7 @@ QCoro::Task<> AggiornamentoBanner::ignora(QPointer<AggiornamentoBanner> banner)
     if (!banner || !banner->m_offerta)
         co_return;
     const QString versione = banner->m_offerta->versione;
-    co_await Aggiornamenti::ignora(versione);
+    co_await AggiornamentiService::ignora(versione);
     if (banner) {
         banner->m_offerta.reset();
         banner->hide();
@@ -82,7 +82,7 @@ void AggiornamentoBanner::mostra(const Aggiornamento& offerta)
         n->setWordWrap(true);
         col->addWidget(n);
     }
-    col->addWidget(new BvLabel(QStringLiteral("Stai usando la ") + Aggiornamenti::versioneCorrente() + u'.',
+    col->addWidget(new BvLabel(QStringLiteral("Stai usando la ") + AggiornamentiService::versioneCorrente() + u'.',
                                {11.5, 400, BvColors::textMut()}));
     row->addLayout(col, 1);
 
@@ -107,7 +107,7 @@ void AggiornamentoBanner::apri()
 {
     if (!m_offerta)
         return;
-    const QString indirizzo = Aggiornamenti::indirizzoSicuro(*m_offerta, AppLinks::current().downloadPage);
+    const QString indirizzo = AggiornamentiService::indirizzoSicuro(*m_offerta, AppLinks::current().downloadPage);
     Platform::urlLauncher().open(QUrl(indirizzo));
 }
 

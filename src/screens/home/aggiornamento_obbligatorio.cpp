@@ -92,7 +92,7 @@ AggiornamentoObbligatorio::AggiornamentoObbligatorio(Aggiornamento offerta, QWid
 
 void AggiornamentoObbligatorio::apri()
 {
-    const QString indirizzo = Aggiornamenti::indirizzoSicuro(m_offerta, AppLinks::current().downloadPage);
+    const QString indirizzo = AggiornamentiService::indirizzoSicuro(m_offerta, AppLinks::current().downloadPage);
     Platform::urlLauncher().open(QUrl(indirizzo));
 }
 

@@ -26,7 +26,7 @@ QString comeTesto(const Value& v)
 
 } // namespace
 
-QCoro::Task<> Aggiornamenti::inizializza()
+QCoro::Task<> AggiornamentiService::inizializza()
 {
     try {
         const QString v = Platform::appVersion().read().version.trimmed();
@@ -38,18 +38,18 @@ QCoro::Task<> Aggiornamenti::inizializza()
     co_return;
 }
 
-QString Aggiornamenti::versioneCorrente()
+QString AggiornamentiService::versioneCorrente()
 {
     const auto& v = versioneLetta();
     return v && !v->isEmpty() ? *v : kVersioneIncorporata;
 }
 
-void Aggiornamenti::reimposta()
+void AggiornamentiService::reimposta()
 {
     versioneLetta().reset();
 }
 
-std::vector<int> Aggiornamenti::pezzi(const QString& v)
+std::vector<int> AggiornamentiService::pezzi(const QString& v)
 {
     const QString base = v.section(u'+', 0, 0).trimmed();
     std::vector<int> out;
@@ -66,7 +66,7 @@ std::vector<int> Aggiornamenti::pezzi(const QString& v)
     return out;
 }
 
-int Aggiornamenti::confronta(const QString& a, const QString& b)
+int AggiornamentiService::confronta(const QString& a, const QString& b)
 {
     const auto pa = pezzi(a);
     const auto pb = pezzi(b);
@@ -79,8 +79,8 @@ int Aggiornamenti::confronta(const QString& a, const QString& b)
     return 0;
 }
 
-std::optional<Aggiornamento> Aggiornamenti::daManifesto(const QByteArray& body, const QString& corrente,
-                                                          const QString& paginaDownload)
+std::optional<Aggiornamento> AggiornamentiService::daManifesto(const QByteArray& body, const QString& corrente,
+                                                               const QString& paginaDownload)
 {
     const Value decoded = Json::parse(body);
     if (!decoded.isMap())
@@ -103,7 +103,7 @@ std::optional<Aggiornamento> Aggiornamenti::daManifesto(const QByteArray& body, 
     return a;
 }
 
-QString Aggiornamenti::indirizzoSicuro(const Aggiornamento& offerta, const QString& paginaDownload)
+QString AggiornamentiService::indirizzoSicuro(const Aggiornamento& offerta, const QString& paginaDownload)
 {
     const QUrl url(offerta.url.trimmed());
     if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
@@ -111,7 +111,7 @@ QString Aggiornamenti::indirizzoSicuro(const Aggiornamento& offerta, const QStri
     return paginaDownload;
 }
 
-QCoro::Task<std::optional<Aggiornamento>> Aggiornamenti::disponibile()
+QCoro::Task<std::optional<Aggiornamento>> AggiornamentiService::disponibile()
 {
     const QString corrente = versioneCorrente();
     if (corrente == QLatin1String("dev"))
@@ -133,12 +133,12 @@ QCoro::Task<std::optional<Aggiornamento>> Aggiornamenti::disponibile()
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> Aggiornamenti::giaIgnorata(QString versione)
+QCoro::Task<bool> AggiornamentiService::giaIgnorata(QString versione)
 {
     co_return Platform::preferences().getString(kChiaveIgnorata) == versione;
 }
 
-QCoro::Task<> Aggiornamenti::ignora(QString versione)
+QCoro::Task<> AggiornamentiService::ignora(QString versione)
 {
     Platform::preferences().setString(kChiaveIgnorata, versione);
     co_return;

@@ -17,7 +17,7 @@ struct Aggiornamento
 
 // The update check against versione.json on the product site. The
 // application never downloads anything itself: offers open the browser.
-class Aggiornamenti
+class AggiornamentiService
 {
 public:
     static inline const QString kVersioneIncorporata = QStringLiteral("1.0.25");

@@ -341,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(banner->chiudi()->toolTip(), QStringLiteral("Ricordamelo alla prossima versione"));
         QTest::mouseClick(banner->chiudi(), Qt::LeftButton);
         QTRY_VERIFY(!banner->isVisible());
-        QCOMPARE(Platform::preferences().getString(Aggiornamenti::kChiaveIgnorata), QStringLiteral("1.0.26"));
+        QCOMPARE(Platform::preferences().getString(AggiornamentiService::kChiaveIgnorata), QStringLiteral("1.0.26"));
 
         // The next start: no banner for 1.0.26; 1.0.27 brings it back.
         for (const auto& [versione, visibile] : {std::pair{"1.0.26", false}, std::pair{"1.0.27", true}}) {
@@ -361,7 +361,7 @@ private Q_SLOTS:
     {
         f.registra(true);
         f.segnaFatturazioneVista();
-        Platform::preferences().setString(Aggiornamenti::kChiaveIgnorata, QStringLiteral("1.0.26"));
+        Platform::preferences().setString(AggiornamentiService::kChiaveIgnorata, QStringLiteral("1.0.26"));
         f.manifesto("{\"versione\":\"1.0.26\",\"bloccoAttivo\":false,\"importante\":true}");
         AuthedGate* gate = authed(apriGate());
         QTRY_COMPARE(gate->pagina(), Pagina::Shell);

@@ -54,7 +54,7 @@ private Q_SLOTS:
         auto device = std::make_unique<ScriptedDeviceAuth>();
         g_device = device.get();
         Platform::install(std::unique_ptr<DeviceAuth>(std::move(device)));
-        Aggiornamenti::reimposta();
+        AggiornamentiService::reimposta();
         m_status = 200;
         m_requests = 0;
     }
@@ -77,13 +77,13 @@ private Q_SLOTS:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, segno);
-        const int r = Aggiornamenti::confronta(a, b);
+        const int r = AggiornamentiService::confronta(a, b);
         QCOMPARE((r > 0) - (r < 0), segno);
     }
 
     void pezziDropsNonDigits()
     {
-        QCOMPARE(Aggiornamenti::pezzi(QStringLiteral("1.0.26-rc1")), (std::vector<int>{1, 0, 261}));
+        QCOMPARE(AggiornamentiService::pezzi(QStringLiteral("1.0.26-rc1")), (std::vector<int>{1, 0, 261}));
     }
 
     void manifesto_data()
@@ -117,8 +117,8 @@ private Q_SLOTS:
         QFETCH(bool, blocco);
         QFETCH(bool, importante);
         QFETCH(QString, url);
-        const auto a = Aggiornamenti::daManifesto(json, QStringLiteral("1.0.25"),
-                                                  QStringLiteral("https://www.brivana.it/download"));
+        const auto a = AggiornamentiService::daManifesto(json, QStringLiteral("1.0.25"),
+                                                         QStringLiteral("https://www.brivana.it/download"));
         QCOMPARE(a.has_value(), offerta);
         if (a) {
             QCOMPARE(a->bloccoAttivo, blocco);
@@ -142,24 +142,24 @@ private Q_SLOTS:
         QFETCH(QString, aperto);
         Aggiornamento a;
         a.url = url;
-        QCOMPARE(Aggiornamenti::indirizzoSicuro(a, QStringLiteral("https://www.brivana.it/download")), aperto);
+        QCOMPARE(AggiornamentiService::indirizzoSicuro(a, QStringLiteral("https://www.brivana.it/download")), aperto);
     }
 
     void disponibileOverHttp()
     {
-        TestWait::waitFor(Aggiornamenti::inizializza()); // the test doubles say 1.0.25
-        QCOMPARE(Aggiornamenti::versioneCorrente(), QStringLiteral("1.0.25"));
+        TestWait::waitFor(AggiornamentiService::inizializza()); // the test doubles say 1.0.25
+        QCOMPARE(AggiornamentiService::versioneCorrente(), QStringLiteral("1.0.25"));
 
         m_manifest = "{\"versione\":\"1.0.26\",\"note\":\"Novità\",\"bloccoAttivo\":false}";
-        auto offerta = TestWait::waitFor(Aggiornamenti::disponibile());
+        auto offerta = TestWait::waitFor(AggiornamentiService::disponibile());
         QVERIFY(offerta);
         QCOMPARE(offerta->note, QStringLiteral("Novità"));
 
         m_status = 404;
-        QVERIFY(!TestWait::waitFor(Aggiornamenti::disponibile()));
+        QVERIFY(!TestWait::waitFor(AggiornamentiService::disponibile()));
         m_status = 200;
         m_manifest = "<html>";
-        QVERIFY(!TestWait::waitFor(Aggiornamenti::disponibile()));
+        QVERIFY(!TestWait::waitFor(AggiornamentiService::disponibile()));
         QCOMPARE(m_requests, 3);
     }
 
@@ -169,7 +169,7 @@ private Q_SLOTS:
         const AppLinks saved = links;
         links.productSite = QStringLiteral("http://127.0.0.1:1");
         AppLinks::setCurrent(links);
-        QVERIFY(!TestWait::waitFor(Aggiornamenti::disponibile()));
+        QVERIFY(!TestWait::waitFor(AggiornamentiService::disponibile()));
         AppLinks::setCurrent(saved);
     }
 
@@ -177,17 +177,17 @@ private Q_SLOTS:
     {
         Platform::install(std::unique_ptr<AppVersionSource>(
             std::make_unique<FixedAppVersion>(AppVersionInfo{QStringLiteral("dev"), QString()})));
-        TestWait::waitFor(Aggiornamenti::inizializza());
-        QVERIFY(!TestWait::waitFor(Aggiornamenti::disponibile()));
+        TestWait::waitFor(AggiornamentiService::inizializza());
+        QVERIFY(!TestWait::waitFor(AggiornamentiService::disponibile()));
         QCOMPARE(m_requests, 0);
     }
 
     void dismissedVersionIsRemembered()
     {
-        QVERIFY(!TestWait::waitFor(Aggiornamenti::giaIgnorata(QStringLiteral("1.0.26"))));
-        TestWait::waitFor(Aggiornamenti::ignora(QStringLiteral("1.0.26")));
-        QVERIFY(TestWait::waitFor(Aggiornamenti::giaIgnorata(QStringLiteral("1.0.26"))));
-        QVERIFY(!TestWait::waitFor(Aggiornamenti::giaIgnorata(QStringLiteral("1.0.27"))));
+        QVERIFY(!TestWait::waitFor(AggiornamentiService::giaIgnorata(QStringLiteral("1.0.26"))));
+        TestWait::waitFor(AggiornamentiService::ignora(QStringLiteral("1.0.26")));
+        QVERIFY(TestWait::waitFor(AggiornamentiService::giaIgnorata(QStringLiteral("1.0.26"))));
+        QVERIFY(!TestWait::waitFor(AggiornamentiService::giaIgnorata(QStringLiteral("1.0.27"))));
     }
 
     void consentIsStoredOnlyAsOne()
