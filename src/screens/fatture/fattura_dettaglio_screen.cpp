@@ -512,7 +512,7 @@ void FatturaDettaglioScreen::visualizzaPdf()
 }
 
 void FatturaDettaglioScreen::apriAnteprima(const PayloadFattura& payload, const QString& titoloPagina,
-                                            const QString& titoloPdf)
+                                           const QString& titoloPdf)
 {
     const QString titolo = titoloPagina + u' ' + FatturaPdfService::numeroDi(payload);
     BvNavigator::push(this, new AnteprimaFatturaScreen(payload, titolo, titoloPdf, m_stato.sdiStatus()));
@@ -582,7 +582,7 @@ QCoro::Task<std::optional<EsitoOriginale>> FatturaDettaglioScreen::scaricaOrigin
 void FatturaDettaglioScreen::apriOriginale()
 {
     apriAnteprima(*m_payloadOriginale, DettaglioFattura::titoloSchermoDa(*m_payloadOriginale),
-                   DettaglioFattura::titoloDa(*m_payloadOriginale));
+                  DettaglioFattura::titoloDa(*m_payloadOriginale));
 }
 
 QCoro::Task<> FatturaDettaglioScreen::vediOriginale()

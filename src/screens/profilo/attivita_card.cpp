@@ -166,7 +166,7 @@ QCoro::Task<> AttivitaCard::attivitaDaVisura()
 }
 
 QCoro::Task<> AttivitaCard::proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
-                                              std::optional<QString> descrizione)
+                                            std::optional<QString> descrizione)
 {
     if (deduzione.vuota()) {
         co_await dialogNessunaAttivita(deduzione, fonte, daDocumento, descrizione);
@@ -220,7 +220,7 @@ QCoro::Task<> AttivitaCard::proponiAttivita(DeduzioneOggettoSociale deduzione, Q
 }
 
 QCoro::Task<> AttivitaCard::dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento,
-                                                    std::optional<QString> descrizione)
+                                                  std::optional<QString> descrizione)
 {
     const QString desc = descrizione.value_or(QString()).trimmed();
     const bool codiciLetti = !deduzione.codiciLetti.isEmpty();

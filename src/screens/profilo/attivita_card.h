@@ -31,9 +31,9 @@ public:
 
     QCoro::Task<> attivitaDaVisura();
     QCoro::Task<> proponiAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento = false,
-                                   std::optional<QString> descrizione = std::nullopt);
+                                  std::optional<QString> descrizione = std::nullopt);
     QCoro::Task<> dialogNessunaAttivita(DeduzioneOggettoSociale deduzione, QString fonte, bool daDocumento = false,
-                                         std::optional<QString> descrizione = std::nullopt);
+                                        std::optional<QString> descrizione = std::nullopt);
 
 Q_SIGNALS:
     void visuraRichiesta();

@@ -277,7 +277,7 @@ QWidget* prodotti(const SituazioneData& d)
         d.prodotti, kMaxProdotti, [](const ProdottoRiga& r) { return quantita(r.quantita); },
         [](const ProdottoRiga& r) { return r.ricavo; });
     return tabella(QStringLiteral("Prodotti e servizi"),
-                    {QStringLiteral("Prodotto"), QStringLiteral("Quantità"), QStringLiteral("Ricavo"),
+                   {QStringLiteral("Prodotto"), QStringLiteral("Quantità"), QStringLiteral("Ricavo"),
                      QStringLiteral("% sul totale")},
                     righe);
 }
@@ -285,11 +285,11 @@ QWidget* prodotti(const SituazioneData& d)
 QWidget* clientiFornitori(const SituazioneData& d)
 {
     QWidget* clienti = tabella(QStringLiteral("Top clienti"),
-                                {QStringLiteral("Cliente"), QStringLiteral("Doc"), QStringLiteral("Fatturato"),
+                               {QStringLiteral("Cliente"), QStringLiteral("Doc"), QStringLiteral("Fatturato"),
                                  QStringLiteral("%")},
                                 righeConti(d.topClienti));
     QWidget* fornitori = tabella(QStringLiteral("Top fornitori"),
-                                  {QStringLiteral("Fornitore"), QStringLiteral("Doc"), QStringLiteral("Costo"),
+                                 {QStringLiteral("Fornitore"), QStringLiteral("Doc"), QStringLiteral("Costo"),
                                    QStringLiteral("%")},
                                   righeConti(d.topFornitori));
     return new DueColonne({clienti, fornitori});

@@ -47,11 +47,11 @@ QWidget* geografica(const SituazioneData& d)
     const QStringList testaNazioni{QStringLiteral("Nazione"), QStringLiteral("Documenti"), QStringLiteral("Fatturato"),
                                    QStringLiteral("% sul totale")};
     col->addWidget(SituazioneElenchi::tabella(QStringLiteral("Per nazione"), testaNazioni,
-                                               SituazioneElenchi::righeGeo(d.perNazione, int(d.perNazione.size()))));
+                                              SituazioneElenchi::righeGeo(d.perNazione, int(d.perNazione.size()))));
     const QStringList testaProvince{QStringLiteral("Provincia"), QStringLiteral("Documenti"),
                                     QStringLiteral("Fatturato"), QStringLiteral("% sul totale")};
     col->addWidget(SituazioneElenchi::tabella(QStringLiteral("Per provincia"), testaProvince,
-                                               SituazioneElenchi::righeGeo(d.perProvincia, kMaxProvince)));
+                                              SituazioneElenchi::righeGeo(d.perProvincia, kMaxProvince)));
     return w;
 }
 

@@ -102,7 +102,7 @@ QWidget* _trimestreCard(const Trimestre& t)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     col->addWidget(SituazioneUi::titolo(QString::fromLatin1(ordinali[std::clamp(t.numero, 1, 4) - 1]) +
-                                         QStringLiteral(" trimestre")));
+                                        QStringLiteral(" trimestre")));
     col->addWidget(_triRiga(QStringLiteral("Fatturato lordo"), t.mesi, &MeseTri::fatturato, t.fatturato()));
     col->addWidget(_triRiga(QStringLiteral("Costi"), t.mesi, &MeseTri::costi, t.costi()));
     col->addWidget(_triRiga(QStringLiteral("Note di credito"), t.mesi, &MeseTri::noteCredito, t.noteCredito()));
