@@ -100,7 +100,7 @@ QWidget* ProfiloScreen::costruisci()
     m_salva = BvButtons::raised(QStringLiteral("SALVA PROFILO"));
     m_salva->setObjectName(QStringLiteral("salvaProfilo"));
     m_salva->setMinimumHeight(52);
-    connect(m_salva, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_salva, &QPushButton::clicked, this, [this] { salva(); });
     m_colonna->addWidget(m_salva);
     m_colonna->addWidget(new SezioneAccount);
     m_colonna->addStretch(1);
@@ -324,7 +324,7 @@ QCoro::Task<> ProfiloScreen::generaReport()
     aggiornaStrumenti();
 }
 
-QCoro::Task<> ProfiloScreen::save()
+QCoro::Task<> ProfiloScreen::salva()
 {
     if (m_salvando || !m_pronto)
         co_return;

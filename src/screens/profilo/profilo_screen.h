@@ -24,7 +24,7 @@ public:
 
     explicit ProfiloScreen(QWidget* parent = nullptr);
 
-    QCoro::Task<> save();
+    QCoro::Task<> salva();
     QCoro::Task<> caricaVisura();
     QCoro::Task<> generaReport();
     // Reads the profile (again, after a failure).
