@@ -6,7 +6,6 @@
 
 #include <ctime>
 #include <limits>
-#include <vector>
 
 namespace FusoOrario {
 
@@ -30,16 +29,28 @@ struct Tratto
     int offset;
 };
 
+// Plain per-thread storage: no initialiser to run on each access.
+constexpr int kTratti = 64;
+thread_local Tratto tTratti[kTratti];
+thread_local int tQuanti = 0;
+thread_local int tUltimo = 0; // the span found last: a year of dates mostly stays in it
+
 } // namespace
 
 int offsetLocale(qint64 msDaEpoca)
 {
-    static const QTimeZone zona = QTimeZone::systemTimeZone();
-    thread_local std::vector<Tratto> tratti;
-    for (const Tratto& t : tratti) {
-        if (msDaEpoca >= t.da && msDaEpoca < t.a)
-            return t.offset;
+    if (tQuanti > 0) {
+        const Tratto& ultimo = tTratti[tUltimo];
+        if (msDaEpoca >= ultimo.da && msDaEpoca < ultimo.a)
+            return ultimo.offset;
+        for (int i = 0; i < tQuanti; ++i) {
+            if (msDaEpoca >= tTratti[i].da && msDaEpoca < tTratti[i].a) {
+                tUltimo = i;
+                return tTratti[i].offset;
+            }
+        }
     }
+    static const QTimeZone zona = QTimeZone::systemTimeZone();
     if (!zona.isValid())
         return QDateTime::fromMSecsSinceEpoch(msDaEpoca).offsetFromUtc();
     const QDateTime utc = QDateTime::fromMSecsSinceEpoch(msDaEpoca, Qt::UTC);
@@ -57,9 +68,10 @@ int offsetLocale(qint64 msDaEpoca)
         else if (precedente.offsetFromUtc == offset && precedente.atUtc.toMSecsSinceEpoch() <= msDaEpoca)
             inizio = precedente.atUtc.toMSecsSinceEpoch();
     }
-    if (tratti.size() >= 64)
-        tratti.clear();
-    tratti.push_back({inizio, fine, offset});
+    if (tQuanti == kTratti)
+        tQuanti = 0;
+    tUltimo = tQuanti++;
+    tTratti[tUltimo] = Tratto{inizio, fine, offset};
     return offset;
 }
 

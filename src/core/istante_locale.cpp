@@ -14,19 +14,19 @@ IstanteLocale IstanteLocale::locale(qint64 msDaEpoca)
 QDateTime IstanteLocale::toDateTime() const
 {
     if (!m_locale)
-        return m_altra;
+        return altra();
     // Offset 0 gives a UTC date-time, as toLocalTime does in a zone at UTC.
     return QDateTime::fromMSecsSinceEpoch(m_ms, Qt::OffsetFromUTC, m_offset);
 }
 
 Giorno IstanteLocale::giorno() const
 {
-    return m_locale ? Giorno::daIstante(m_ms, m_offset) : Giorno::da(m_altra.date());
+    return m_locale ? Giorno::daIstante(m_ms, m_offset) : Giorno::da(altra().date());
 }
 
 Giorno IstanteLocale::giornoLocale() const
 {
-    return m_locale ? Giorno::daIstante(m_ms, m_offset) : Giorno::da(m_altra.toLocalTime().date());
+    return m_locale ? Giorno::daIstante(m_ms, m_offset) : Giorno::da(altra().toLocalTime().date());
 }
 
 bool operator==(const IstanteLocale& a, const IstanteLocale& b)

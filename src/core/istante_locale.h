@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <optional>
+
 // A stored date as the payment side reads it, in place of a QDateTime: a
 // stored timestamp is kept as its instant and the system zone's offset there,
 // which a QDateTime holds only on the heap, and turns into its day with integer
@@ -20,13 +22,13 @@ public:
     operator QDateTime() const { return toDateTime(); }
     QDateTime toDateTime() const;
 
-    bool isValid() const { return m_locale || m_altra.isValid(); }
-    qint64 toMSecsSinceEpoch() const { return m_locale ? m_ms : m_altra.toMSecsSinceEpoch(); }
-    int offsetFromUtc() const { return m_locale ? m_offset : m_altra.offsetFromUtc(); }
+    bool isValid() const { return m_locale || (m_altra && m_altra->isValid()); }
+    qint64 toMSecsSinceEpoch() const { return m_locale ? m_ms : altra().toMSecsSinceEpoch(); }
+    int offsetFromUtc() const { return m_locale ? m_offset : altra().offsetFromUtc(); }
     // Of a valid one: the day at its own offset, as date() gives it; and in the system's zone.
     Giorno giorno() const;
     Giorno giornoLocale() const;
-    QDate date() const { return m_locale ? giorno().toQDate() : m_altra.date(); }
+    QDate date() const { return m_locale ? giorno().toQDate() : altra().date(); }
     QTime time() const { return toDateTime().time(); }
     QDateTime toLocalTime() const { return toDateTime().toLocalTime(); }
     QDateTime toUTC() const { return toDateTime().toUTC(); }
@@ -48,8 +50,11 @@ public:
     friend bool operator>=(const QDateTime& a, const IstanteLocale& b) { return !(IstanteLocale(a) < b); }
 
 private:
+    QDateTime altra() const { return m_altra.value_or(QDateTime()); }
+
     qint64 m_ms = 0;
     int m_offset = 0;
-    bool m_locale = false; // made from an instant; else m_altra is the date-time
-    QDateTime m_altra;
+    bool m_locale = false; // made from an instant; else m_altra, when set, is the date-time
+    // Empty for an instant: copying and dropping one then never calls into QDateTime.
+    std::optional<QDateTime> m_altra;
 };
