@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         // Most movements pay an invoice, some a few cents off or too late, some nothing at all.
         const double importo = i % 5 == 4 ? double(rng.bounded(100000)) / 100.0 : f.totale + (i % 7 == 0 ? 0.01 : 0);
         r.movimento.importo = credito ? importo : -importo;
-        r.movimento.data = f.data.addDays(rng.bounded(-5, 120));
+        r.movimento.data = f.data.toDateTime().addDays(rng.bounded(-5, 120));
         base.append(r);
     }
     std::vector<double> tempi;

@@ -129,7 +129,7 @@ void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai da
         return;
     }
     const bool pagamento = s.dataPagamento && s.dataPagamento->isValid();
-    const QDateTime& data = pagamento ? *s.dataPagamento : s.data;
+    const QDateTime data = pagamento ? *s.dataPagamento : s.data.toDateTime();
     const bool dataNota = pagamento || s.hasData;
     if (!serve(data, dataNota))
         return;

@@ -22,8 +22,8 @@ bool leggiAcconto(const Value& elemento, Acconto& a)
     if (MapRead::isAbsent(importo))
         return false;
     a.importo = MapRead::real(importo, kCampi.nome(0), 0);
-    std::optional<QDateTime> letta = DataPagamenti::leggi(data);
-    a.data = letta ? std::move(*letta) : dataIgnota();
+    std::optional<IstanteLocale> letta = DataPagamenti::leggi(data);
+    a.data = letta ? std::move(*letta) : IstanteLocale(dataIgnota());
     if (nota && !nota->isNull())
         a.nota = nota->textForm();
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/istante_locale.h"
 #include "core/value.h"
 
 #include <QDateTime>
@@ -9,7 +10,7 @@
 // One partial payment of an invoice, kept in the list `acconti` on the invoice document.
 struct Acconto
 {
-    QDateTime data; // dataIgnota when the stored date is unreadable
+    IstanteLocale data; // dataIgnota when the stored date is unreadable
     double importo = 0;
     std::optional<QString> nota;
 

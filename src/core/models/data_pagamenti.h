@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/istante_locale.h"
 #include "core/value.h"
 
-#include <QDateTime>
 #include <optional>
 
 // The one way the payment side reads a stored date (invoice date, due date,
@@ -11,11 +11,11 @@
 // Anything else, and a missing value, is unreadable.
 namespace DataPagamenti {
 
-std::optional<QDateTime> leggi(const Value* v);
+std::optional<IstanteLocale> leggi(const Value* v);
 // For a timestamp, the instant leggi gives, as epoch milliseconds, without
-// making the date-time: for dates only compared. None for any other kind.
+// reading it further: for dates only compared. None for any other kind.
 std::optional<qint64> istante(const Value* v);
-inline std::optional<QDateTime> leggi(const ValueMap& m, QStringView key)
+inline std::optional<IstanteLocale> leggi(const ValueMap& m, QStringView key)
 {
     return leggi(m.find(key));
 }

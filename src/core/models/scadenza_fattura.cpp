@@ -45,7 +45,7 @@ struct RataScadenza
 {
     const Value* scadenza;
     std::optional<qint64> istante; // for a stored timestamp
-    QDateTime data;                // for any other date, and for all when one of them is another kind
+    IstanteLocale data;            // for any other date, and for all when one of them is another kind
     double importo;
 };
 
@@ -54,8 +54,8 @@ constexpr QStringView kRateScad = u"rate";
 // Of the payment terms' `rate` (null when missing), the first instalment the partial
 // payments do not cover (within half a cent); the last one when they cover them all;
 // none without instalments. Stored timestamps are ordered by their instants: only
-// the one chosen becomes a date-time.
-std::optional<QDateTime> scadenzaDaRate(const Value* rate, double pagato)
+// the one chosen is read further.
+std::optional<IstanteLocale> scadenzaDaRate(const Value* rate, double pagato)
 {
     if (MapRead::isAbsent(rate))
         return std::nullopt;
@@ -69,9 +69,9 @@ std::optional<QDateTime> scadenzaDaRate(const Value* rate, double pagato)
             continue;
         const auto [scadenza, importo] = kCampiRata.leggi(v.toMap());
         const std::optional<qint64> istante = DataPagamenti::istante(scadenza);
-        QDateTime data;
+        IstanteLocale data;
         if (!istante) {
-            const std::optional<QDateTime> letta = DataPagamenti::leggi(scadenza);
+            const std::optional<IstanteLocale> letta = DataPagamenti::leggi(scadenza);
             if (!letta)
                 continue;
             data = *letta;
@@ -188,14 +188,21 @@ const CampiRecord<kCampiRegistro>& campiRegistroScad()
     return campi;
 }
 
+// Made once: dataIgnota asks the zone each time.
+const IstanteLocale& dataIgnotaScad()
+{
+    static const IstanteLocale ignota(dataIgnota());
+    return ignota;
+}
+
 // The fields both sources fill the same way, from values found in one walk.
 void leggiComuniScadenza(ScadenzaFattura& s, const QString& id, const Value* const* campi)
 {
     s.id = id;
     s.numero = testoScadenza(campi[cNumero]);
-    const std::optional<QDateTime> data = DataPagamenti::leggi(campi[cData]);
+    const std::optional<IstanteLocale> data = DataPagamenti::leggi(campi[cData]);
     s.hasData = data.has_value();
-    s.data = data ? *data : dataIgnota();
+    s.data = data ? *data : dataIgnotaScad();
     s.imponibile = MapRead::real(campi[cImponibile], kNomiComuniScad[cImponibile], 0);
     s.pagata = veroScadenza(campi[cPagata]);
     s.riaperta = veroScadenza(campi[cRiaperta]);
@@ -226,7 +233,7 @@ ScadenzaFattura daVoceRegistro(const QString& id, const ValueMap& m, FonteScaden
     s.hasTotale = !MapRead::isAbsent(importo);
     s.totale = MapRead::real(importo, tabella.nome(rImporto), 0);
     s.imposta = MapRead::real(campi[rIva], tabella.nome(rIva), 0);
-    const std::optional<QDateTime> scadenza = DataPagamenti::leggi(campi[rScadenza]);
+    const std::optional<IstanteLocale> scadenza = DataPagamenti::leggi(campi[rScadenza]);
     s.hasScadenza = scadenza.has_value();
     s.scadenza = scadenza.value_or(s.data);
     s.tipoDocumento = QStringLiteral("TD01");
@@ -334,7 +341,7 @@ const Value* leggiEmessa(ScadenzaFattura& s, const QString& id, const ValueMap& 
     const Value* payload = campi[ePayload];
     if (payload && payload->isMap())
         s.payload = payload->toMap();
-    const std::optional<QDateTime> scadenza = scadenzaDaRate(termini.rate, s.totaleAcconti());
+    const std::optional<IstanteLocale> scadenza = scadenzaDaRate(termini.rate, s.totaleAcconti());
     s.hasScadenza = scadenza.has_value();
     s.scadenza = scadenza.value_or(s.data);
     return termini.pagamento;
@@ -496,7 +503,9 @@ int ScadenzaFattura::giorni(const QDate& oggi) const
 {
     if (!hasScadenza || !hasTotale || !hasData)
         return kGiorniIgnoti;
-    return int(oggi.daysTo(scadenza.toLocalTime().date()));
+    if (!scadenza.isValid() || !oggi.isValid())
+        return int(oggi.daysTo(scadenza.toLocalTime().date()));
+    return int(Giorno::da(oggi).giorniA(scadenza.giornoLocale()));
 }
 
 StatoScadenza ScadenzaFattura::stato(const QDate& oggi) const
@@ -551,7 +560,7 @@ ValueMap ScadenzaFattura::toDettaglioMap() const
     m.append(QStringLiteral("id"), id);
     m.append(QStringLiteral("inArchivio"), inArchivio);
     m.append(QStringLiteral("numero"), MapRead::orNull(numero));
-    m.append(QStringLiteral("data"), data);
+    m.append(QStringLiteral("data"), data.toDateTime());
     m.append(QStringLiteral("clienteNome"), controparte);
     m.append(QStringLiteral("imponibile"), base);
     m.append(QStringLiteral("imposta"), iva);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/istante_locale.h"
 #include "core/models/acconto.h"
 #include "core/models/fonte_scadenza.h"
 #include "core/models/stato_scadenza.h"
@@ -21,7 +22,7 @@ struct ScadenzaFattura
     QString id;
     std::optional<QString> numero;
     QString tipoDocumento = QStringLiteral("TD01");
-    QDateTime data; // dataIgnota when unreadable
+    IstanteLocale data; // dataIgnota when unreadable
     double totale = 0;
     FonteScadenza fonte = FonteScadenza::emessa;
     bool inArchivio = false; // the source is the register `fatture`, not `fatture_emesse`
@@ -30,7 +31,7 @@ struct ScadenzaFattura
     bool hasScadenza = false;
     bool hasTotale = false;
     bool hasData = false;
-    QDateTime scadenza; // the instalment or stored due date, else the invoice date
+    IstanteLocale scadenza; // the instalment or stored due date, else the invoice date
     double imponibile = 0;
     double imposta = 0;
     double stornoNoteCredito = 0; // the credit notes linked to this invoice, summed

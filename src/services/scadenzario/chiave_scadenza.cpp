@@ -81,7 +81,7 @@ void scrivi(const ScadenzaFattura& s, Testo& out)
         tipo = u"TD01";
     char16_t anno[16];
     int cifre = 0;
-    const int annoData = s.data.date().year();
+    const int annoData = s.data.isValid() ? s.data.giorno().anno() : QDate().year();
     for (qint64 y = std::abs(qint64(annoData)); cifre == 0 || y > 0; y /= 10)
         anno[15 - cifre++] = char16_t(u'0' + y % 10);
     if (annoData < 0)

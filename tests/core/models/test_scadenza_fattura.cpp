@@ -183,13 +183,13 @@ QString descrizioneScad(const ScadenzaFattura& s)
 {
     ValueList acconti;
     for (const Acconto& a : s.acconti)
-        acconti.append(ValueList{a.data, a.importo, MapRead::orNull(a.nota)});
+        acconti.append(ValueList{a.data.toDateTime(), a.importo, MapRead::orNull(a.nota)});
     const ValueMap m{{"id", s.id},
                      {"fonte", int(s.fonte)},
                      {"numero", MapRead::orNull(s.numero)},
                      {"controparte", s.controparte},
-                     {"data", s.data},
-                     {"scadenza", s.scadenza},
+                     {"data", s.data.toDateTime()},
+                     {"scadenza", s.scadenza.toDateTime()},
                      {"totale", s.totale},
                      {"imponibile", s.imponibile},
                      {"imposta", s.imposta},

@@ -114,7 +114,7 @@ private Q_SLOTS:
         QTest::newRow("no numbers") << voceSrv("e4", " ", "TD01", false, 1) << voceSrv("r4", "", "TD01", true, 1)
                                     << false;
         ScadenzaFattura altroAnno = voceSrv("r5", "12/A", "TD01", true, 122);
-        altroAnno.data = altroAnno.data.addYears(1);
+        altroAnno.data = altroAnno.data.toDateTime().addYears(1);
         QTest::newRow("another year") << emessa << altroAnno << false;
     }
     void mergeKeys()
