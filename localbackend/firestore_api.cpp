@@ -212,12 +212,7 @@ ApiReply FirestoreApi::patch(const Caller& caller, const QStringList& path, cons
         write.mask = DocumentWriter::parseMask(mask);
     write.precondition = Precondition::fromQuery(request);
 
-    Transaction tx(m_store.database());
-    const std::optional<StoredDocument> before = m_store.get(write.path);
-    const std::optional<StoredDocument> doc = m_writer.apply(write, m_clock.nowMicros());
-    requireSharedWrite(caller, write.path, before, doc, m_store);
-    tx.commit();
-    return ApiReply::json(Json::write(FirestoreNames::renderDocument(m_root, *doc)));
+    return writeOne(caller, write);
 }
 
 ApiReply FirestoreApi::create(const Caller& caller, const QStringList& collection, const ApiRequest& request)
@@ -241,6 +236,11 @@ ApiReply FirestoreApi::create(const Caller& caller, const QStringList& collectio
     write.fields = documentFields(body);
     write.precondition.kind = Precondition::Kind::Missing;
 
+    return writeOne(caller, write);
+}
+
+ApiReply FirestoreApi::writeOne(const Caller& caller, const DocumentWrite& write)
+{
     Transaction tx(m_store.database());
     const std::optional<StoredDocument> before = m_store.get(write.path);
     const std::optional<StoredDocument> doc = m_writer.apply(write, m_clock.nowMicros());
