@@ -16,11 +16,14 @@ namespace {
 constexpr qsizetype countedAnswerBytes = 64 * 1024;
 // What an answer being made takes before it may have to wait: small answers never do.
 constexpr qsizetype freeRoomBytes = 1024 * 1024;
-// Answers waiting for room at once, each holding a reading thread: the others
-// are refused at once, so the readers stay free for everyone else.
-constexpr int maxWaiting = 4;
+// Answers that may wait long for room at once, each holding a reading thread.
 // Longer than the sender takes to give up an answer nobody reads.
-constexpr auto roomWait = std::chrono::seconds(5);
+constexpr int maxLongWaits = 4;
+constexpr auto longWait = std::chrono::seconds(5);
+// The others wait only as long as answers being read take to go out: the
+// readers stay free for everyone else while clients read nothing.
+constexpr auto shortWait = std::chrono::milliseconds(300);
+constexpr quint64 noRoom = ~quint64(0);
 
 struct HeldAnswer
 {
@@ -32,16 +35,36 @@ struct Tally
 {
     std::mutex mutex;
     std::condition_variable freed;
+    // The answers made, by their bytes: a room and the clients sent the same one count it once.
     std::unordered_map<const char*, HeldAnswer> held;
     qsizetype heldBytes = 0;
     qsizetype buildingBytes = 0;
-    qsizetype madeBytes = 0;
     // The answers being made, oldest first.
     std::set<quint64> building;
     quint64 nextOrder = 0;
+    // The one answer given room past the bound, until it goes.
+    quint64 pastBound = noRoom;
     int waiting = 0;
 
-    qsizetype total() const { return heldBytes + buildingBytes + madeBytes; }
+    qsizetype total() const { return heldBytes + buildingBytes; }
+
+    // With the mutex held.
+    void hold(const QByteArray& answer)
+    {
+        HeldAnswer& h = held[answer.constData()];
+        if (h.clients++ == 0) {
+            h.size = answer.size();
+            heldBytes += h.size;
+        }
+    }
+    void release(const char* data)
+    {
+        const auto it = held.find(data);
+        if (it == held.end() || --it->second.clients != 0)
+            return;
+        heldBytes -= it->second.size;
+        held.erase(it);
+    }
 };
 
 Tally& tally()
@@ -58,11 +81,7 @@ void AnswerBudget::hold(const QByteArray& answer)
         return;
     Tally& t = tally();
     const std::lock_guard lock(t.mutex);
-    HeldAnswer& h = t.held[answer.constData()];
-    if (h.clients++ == 0) {
-        h.size = answer.size();
-        t.heldBytes += h.size;
-    }
+    t.hold(answer);
 }
 
 void AnswerBudget::release(const QByteArray& answer)
@@ -72,13 +91,7 @@ void AnswerBudget::release(const QByteArray& answer)
     Tally& t = tally();
     {
         const std::lock_guard lock(t.mutex);
-        const auto it = t.held.find(answer.constData());
-        if (it == t.held.end())
-            return;
-        if (--it->second.clients != 0)
-            return;
-        t.heldBytes -= it->second.size;
-        t.held.erase(it);
+        t.release(answer.constData());
     }
     t.freed.notify_all();
 }
@@ -110,8 +123,13 @@ AnswerRoom::~AnswerRoom()
     Tally& t = tally();
     {
         const std::lock_guard lock(t.mutex);
-        (m_made ? t.madeBytes : t.buildingBytes) -= m_bytes;
+        if (!m_made)
+            t.buildingBytes -= m_bytes;
+        else if (m_data)
+            t.release(m_data);
         t.building.erase(m_order);
+        if (t.pastBound == m_order)
+            t.pastBound = noRoom;
     }
     t.freed.notify_all();
 }
@@ -123,11 +141,11 @@ void AnswerRoom::growTo(qsizetype bytes)
         return;
     Tally& t = tally();
     std::unique_lock lock(t.mutex);
-    // With nothing made waiting to be sent, the oldest answer being made goes on
-    // past the bound: one answer larger than the bound is still made, alone.
+    // The oldest answer being made may go on past the bound, one at a time: an
+    // answer larger than the bound is still made, and all the others wait for it.
     const auto fits = [&] {
         return t.total() + more <= AnswerBudget::unsentBound
-               || (t.heldBytes + t.madeBytes == 0 && *t.building.begin() == m_order);
+               || (*t.building.begin() == m_order && (t.pastBound == noRoom || t.pastBound == m_order));
     };
     if (bytes > freeRoomBytes && !fits()) {
         const auto refuse = [&](const char* why) {
@@ -140,19 +158,20 @@ void AnswerRoom::growTo(qsizetype bytes)
                             QStringLiteral("Il backend locale ha troppe risposte non ancora lette dai client: riprova "
                                            "tra poco."));
         };
-        if (t.waiting >= maxWaiting)
-            throw refuse("too many answers wait for room");
+        const bool longWaitLeft = t.waiting < maxLongWaits;
         ++t.waiting;
-        const bool room = t.freed.wait_for(lock, roomWait, fits);
+        const bool room = longWaitLeft ? t.freed.wait_for(lock, longWait, fits) : t.freed.wait_for(lock, shortWait, fits);
         --t.waiting;
         if (!room)
             throw refuse("no room came in time");
     }
+    if (t.total() + more > AnswerBudget::unsentBound)
+        t.pastBound = m_order;
     m_bytes = bytes;
     t.buildingBytes += more;
 }
 
-void AnswerRoom::made(qsizetype bytes)
+void AnswerRoom::made(const QByteArray& answer)
 {
     Tally& t = tally();
     {
@@ -160,9 +179,12 @@ void AnswerRoom::made(qsizetype bytes)
         if (m_made)
             return;
         t.buildingBytes -= m_bytes;
-        t.madeBytes += bytes;
-        m_bytes = bytes;
         m_made = true;
+        m_bytes = answer.size();
+        if (answer.size() >= countedAnswerBytes) {
+            m_data = answer.constData();
+            t.hold(answer);
+        }
         t.building.erase(m_order);
     }
     t.freed.notify_all();

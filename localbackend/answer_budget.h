@@ -36,10 +36,11 @@ public:
 
     // Holds `bytes` from now. The first megabyte never waits; past it, while
     // the budget is full, this waits for room and throws a 503 ApiError when
-    // none comes in time or too many answers wait already.
+    // none comes in time (soon, when several answers wait already).
     void growTo(qsizetype bytes);
-    // The answer is whole and takes `bytes`.
-    void made(qsizetype bytes);
+    // The answer is whole: from now it counts as `answer`'s bytes, once however
+    // many clients are sent them.
+    void made(const QByteArray& answer);
     qsizetype bytes() const { return m_bytes; }
 
     // Called once when its client has gone or was given up.
@@ -50,5 +51,6 @@ private:
     quint64 m_order;
     qsizetype m_bytes = 0;
     bool m_made = false;
+    const char* m_data = nullptr;
     std::function<void()> m_onAbandoned;
 };

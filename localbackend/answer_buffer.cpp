@@ -35,5 +35,5 @@ void AnswerBuffer::close(QByteArray& out, AnswerRoom* room)
     if (out.capacity() >= largeBytes)
         out.squeeze();
     if (room)
-        room->made(out.capacity());
+        room->made(out);
 }

@@ -26,7 +26,7 @@ struct Job
     int fd = -1;
     QList<QByteArray> pieces;
     std::function<void(bool)> done;
-    // Counts the pieces in the budget until the job ends; without it each piece is held on its own.
+    // The room the answer was made in, let go with the job.
     std::shared_ptr<AnswerRoom> room;
     qsizetype piece = 0;
     qsizetype offset = 0;
@@ -38,11 +38,6 @@ struct Job
 
 enum class Outcome { Sent, Blocked, Failed };
 
-void releasePiece(const Job& job, qsizetype i)
-{
-    if (!job.room)
-        AnswerBudget::release(job.pieces[i]);
-}
 
 // One answer takes this much of a turn at most, so that the others of its lane
 // move on beside it, however fast its client reads.
@@ -85,7 +80,7 @@ Outcome push(Job& job, qsizetype most)
             left -= job.pieces[job.piece].size() - job.offset;
             job.offset = 0;
             // Each piece is let go as soon as it is out.
-            releasePiece(job, job.piece);
+            AnswerBudget::release(job.pieces[job.piece]);
             job.pieces[job.piece] = QByteArray();
             ++job.piece;
         }
@@ -121,12 +116,12 @@ public:
         m_thread.join();
         for (Job& job : m_incoming) {
             for (qsizetype i = 0; i < job.pieces.size(); ++i)
-                releasePiece(job, i);
+                AnswerBudget::release(job.pieces[i]);
             ::close(job.fd);
         }
         for (auto& [fd, job] : m_jobs) {
             for (qsizetype i = job.piece; i < job.pieces.size(); ++i)
-                releasePiece(job, i);
+                AnswerBudget::release(job.pieces[i]);
             ::close(fd);
         }
         ::close(m_wake);
@@ -262,7 +257,7 @@ private:
             ::epoll_ctl(m_poll, EPOLL_CTL_DEL, fd, nullptr);
         m_left.fetch_sub(job.left, std::memory_order_relaxed);
         for (qsizetype i = job.piece; i < job.pieces.size(); ++i)
-            releasePiece(job, i);
+            AnswerBudget::release(job.pieces[i]);
         if (job.room && !sent)
             job.room->abandon();
         ::close(fd);
@@ -299,8 +294,7 @@ void ReplySender::send(int fd, QList<QByteArray> pieces, std::function<void(bool
     job.room = std::move(room);
     for (const QByteArray& piece : job.pieces) {
         job.left += piece.size();
-        if (!job.room)
-            AnswerBudget::hold(piece);
+        AnswerBudget::hold(piece);
     }
     job.done = std::move(done);
     // To the lane with the least still to write: no lane's answers crawl while another's run free.

@@ -29,9 +29,9 @@ public:
 
     // Writes the pieces in order on `fd`, a descriptor the sender owns from now
     // on and closes, and then calls `done` once, from a thread of the sender,
-    // with whether they all went out. The pieces are shared, not copied. They
-    // count in the answer budget through `room` when given, else each on its own;
-    // an answer given up abandons its room.
+    // with whether they all went out. The pieces are shared, not copied, and
+    // count in the answer budget until they are out; `room`, when given, is kept
+    // as long and abandoned when the answer is given up.
     void send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done,
               std::shared_ptr<AnswerRoom> room = {});
 

@@ -16,20 +16,27 @@ class TestLocalBackendAnswerBudget : public QObject
 private:
     static constexpr qsizetype mb = 1024 * 1024;
 
+    static QByteArray answerOf(qsizetype bytes) { return QByteArray(bytes, Qt::Uninitialized); }
+
 private Q_SLOTS:
     void aLoneAnswerLargerThanTheBoundIsMade()
     {
+        const QByteArray answer = answerOf(2 * AnswerBudget::unsentBound);
         AnswerRoom year;
-        year.growTo(2 * AnswerBudget::unsentBound);
-        year.made(2 * AnswerBudget::unsentBound);
-        QCOMPARE(AnswerBudget::unsentBytes(), 2 * AnswerBudget::unsentBound);
+        year.growTo(answer.size());
+        year.made(answer);
+        // Counted once, however many clients are sent it.
+        AnswerBudget::hold(answer);
+        AnswerBudget::hold(answer);
+        QCOMPARE(AnswerBudget::unsentBytes(), answer.size());
+        AnswerBudget::release(answer);
+        AnswerBudget::release(answer);
     }
 
     void smallAnswersNeverWait()
     {
-        AnswerRoom unread;
-        unread.growTo(AnswerBudget::unsentBound);
-        unread.made(AnswerBudget::unsentBound);
+        AnswerRoom first;
+        first.growTo(AnswerBudget::unsentBound);
         AnswerRoom small;
         small.growTo(mb);
         QCOMPARE(AnswerBudget::unsentBytes(), AnswerBudget::unsentBound + mb);
@@ -37,9 +44,8 @@ private Q_SLOTS:
 
     void anAnswerWaitsForRoomAndGoesOnWhenItComes()
     {
-        auto unread = std::make_unique<AnswerRoom>();
-        unread->growTo(AnswerBudget::unsentBound - 4 * mb);
-        unread->made(AnswerBudget::unsentBound - 4 * mb);
+        auto first = std::make_unique<AnswerRoom>();
+        first->growTo(AnswerBudget::unsentBound - 4 * mb);
         std::atomic<bool> grown = false;
         std::thread maker([&] {
             AnswerRoom next;
@@ -48,8 +54,8 @@ private Q_SLOTS:
         });
         QVERIFY(QTest::qWaitFor([] { return AnswerBudget::pressed(); }, 5000));
         QVERIFY(!grown);
-        // Its client gone, the unread answer lets its room go.
-        unread.reset();
+        // Its client gone, the first answer lets its room go.
+        first.reset();
         maker.join();
         QVERIFY(grown);
         QVERIFY(!AnswerBudget::pressed());
@@ -58,9 +64,9 @@ private Q_SLOTS:
 
     void anAnswerFindingNoRoomIsRefused()
     {
-        AnswerRoom unread;
-        unread.growTo(AnswerBudget::unsentBound);
-        unread.made(AnswerBudget::unsentBound);
+        // The oldest answer has gone past the bound: the next one waits for it.
+        AnswerRoom first;
+        first.growTo(AnswerBudget::unsentBound + mb);
         AnswerRoom next;
         try {
             next.growTo(16 * mb);
@@ -71,8 +77,7 @@ private Q_SLOTS:
             QVERIFY(e.message().contains(QStringLiteral("riprova")));
         }
         QCOMPARE(next.bytes(), 0);
-        // Nothing is left waiting behind the refusal.
-        QVERIFY(!AnswerBudget::pressed());
+        QCOMPARE(AnswerBudget::unsentBytes(), AnswerBudget::unsentBound + mb);
     }
 };
 
