@@ -24,6 +24,10 @@ constexpr auto longWait = std::chrono::seconds(5);
 // readers stay free for everyone else while clients read nothing.
 constexpr auto shortWait = std::chrono::milliseconds(300);
 constexpr quint64 noRoom = ~quint64(0);
+// What answers may hold before the next one being made waits: below the bound
+// past which unread ones are given up, so that one answer past it still leaves
+// the whole under it.
+constexpr qsizetype roomBound = AnswerBudget::unsentBound * 3 / 4;
 
 struct HeldAnswer
 {
@@ -144,7 +148,7 @@ void AnswerRoom::growTo(qsizetype bytes)
     // The oldest answer being made may go on past the bound, one at a time: an
     // answer larger than the bound is still made, and all the others wait for it.
     const auto fits = [&] {
-        return t.total() + more <= AnswerBudget::unsentBound
+        return t.total() + more <= roomBound
                || (*t.building.begin() == m_order && (t.pastBound == noRoom || t.pastBound == m_order));
     };
     if (bytes > freeRoomBytes && !fits()) {
@@ -165,7 +169,7 @@ void AnswerRoom::growTo(qsizetype bytes)
         if (!room)
             throw refuse("no room came in time");
     }
-    if (t.total() + more > AnswerBudget::unsentBound)
+    if (t.total() + more > roomBound)
         t.pastBound = m_order;
     m_bytes = bytes;
     t.buildingBytes += more;
