@@ -127,12 +127,7 @@ Account AccountStore::create(const QString& email, const QString& password, cons
     a.validSinceSecs = a.createdAtMs / 1000;
     m_db.prepare("INSERT INTO accounts (uid, email, password_hash, created_at, password_updated_at, valid_since)"
                  " VALUES (?, ?, ?, ?, ?, ?)")
-        .bind(1, a.uid)
-        .bind(2, a.email)
-        .bind(3, a.passwordHash)
-        .bind(4, a.createdAtMs)
-        .bind(5, a.passwordUpdatedAtMs)
-        .bind(6, a.validSinceSecs)
+        .bindAll(a.uid, a.email, a.passwordHash, a.createdAtMs, a.passwordUpdatedAtMs, a.validSinceSecs)
         .run();
     return a;
 }

@@ -1,13 +1,33 @@
 #include "localbackend/answer_budget.h"
 
-#include <atomic>
+#include "localbackend/api_error.h"
+
+#include <QDebug>
+
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace {
 
 // Small answers are not worth the count.
 constexpr qsizetype countedAnswerBytes = 64 * 1024;
+// What an answer being made takes before it may have to wait: small answers never do.
+constexpr qsizetype freeRoomBytes = 1024 * 1024;
+// Answers that may wait long for room at once, each holding a reading thread.
+// Longer than the sender takes to give up an answer nobody reads.
+constexpr int maxLongWaits = 4;
+constexpr auto longWait = std::chrono::seconds(5);
+// The others wait only as long as answers being read take to go out: the
+// readers stay free for everyone else while clients read nothing.
+constexpr auto shortWait = std::chrono::milliseconds(300);
+constexpr quint64 noRoom = ~quint64(0);
+// What answers may hold before the next one being made waits: below the bound
+// past which unread ones are given up, so that one answer past it still leaves
+// the whole under it.
+constexpr qsizetype roomBound = AnswerBudget::unsentBound * 3 / 4;
 
 struct HeldAnswer
 {
@@ -15,19 +35,47 @@ struct HeldAnswer
     qsizetype size = 0;
 };
 
-std::mutex& answerTallyMutex()
+struct Tally
 {
-    static std::mutex m;
-    return m;
-}
+    std::mutex mutex;
+    std::condition_variable freed;
+    // The answers made, by their bytes: a room and the clients sent the same one count it once.
+    std::unordered_map<const char*, HeldAnswer> held;
+    qsizetype heldBytes = 0;
+    qsizetype buildingBytes = 0;
+    // The answers being made, oldest first.
+    std::set<quint64> building;
+    quint64 nextOrder = 0;
+    // The one answer given room past the bound, until it goes.
+    quint64 pastBound = noRoom;
+    int waiting = 0;
 
-std::unordered_map<const char*, HeldAnswer>& answerTally()
+    qsizetype total() const { return heldBytes + buildingBytes; }
+
+    // With the mutex held.
+    void hold(const QByteArray& answer)
+    {
+        HeldAnswer& h = held[answer.constData()];
+        if (h.clients++ == 0) {
+            h.size = answer.size();
+            heldBytes += h.size;
+        }
+    }
+    void release(const char* data)
+    {
+        const auto it = held.find(data);
+        if (it == held.end() || --it->second.clients != 0)
+            return;
+        heldBytes -= it->second.size;
+        held.erase(it);
+    }
+};
+
+Tally& tally()
 {
-    static std::unordered_map<const char*, HeldAnswer> t;
+    static Tally t;
     return t;
 }
-
-std::atomic<qsizetype> unsentTotal{0};
 
 } // namespace
 
@@ -35,29 +83,119 @@ void AnswerBudget::hold(const QByteArray& answer)
 {
     if (answer.size() < countedAnswerBytes)
         return;
-    const std::lock_guard lock(answerTallyMutex());
-    HeldAnswer& h = answerTally()[answer.constData()];
-    if (h.clients++ == 0) {
-        h.size = answer.size();
-        unsentTotal += h.size;
-    }
+    Tally& t = tally();
+    const std::lock_guard lock(t.mutex);
+    t.hold(answer);
 }
 
 void AnswerBudget::release(const QByteArray& answer)
 {
     if (answer.size() < countedAnswerBytes)
         return;
-    const std::lock_guard lock(answerTallyMutex());
-    const auto it = answerTally().find(answer.constData());
-    if (it == answerTally().end())
-        return;
-    if (--it->second.clients == 0) {
-        unsentTotal -= it->second.size;
-        answerTally().erase(it);
+    Tally& t = tally();
+    {
+        const std::lock_guard lock(t.mutex);
+        t.release(answer.constData());
     }
+    t.freed.notify_all();
 }
 
 qsizetype AnswerBudget::unsentBytes()
 {
-    return unsentTotal.load(std::memory_order_relaxed);
+    Tally& t = tally();
+    const std::lock_guard lock(t.mutex);
+    return t.total();
+}
+
+bool AnswerBudget::pressed()
+{
+    Tally& t = tally();
+    const std::lock_guard lock(t.mutex);
+    return t.waiting > 0 || t.total() > unsentBound;
+}
+
+AnswerRoom::AnswerRoom()
+{
+    Tally& t = tally();
+    const std::lock_guard lock(t.mutex);
+    m_order = t.nextOrder++;
+    t.building.insert(m_order);
+}
+
+AnswerRoom::~AnswerRoom()
+{
+    Tally& t = tally();
+    {
+        const std::lock_guard lock(t.mutex);
+        if (!m_made)
+            t.buildingBytes -= m_bytes;
+        else if (m_data)
+            t.release(m_data);
+        t.building.erase(m_order);
+        if (t.pastBound == m_order)
+            t.pastBound = noRoom;
+    }
+    t.freed.notify_all();
+}
+
+void AnswerRoom::growTo(qsizetype bytes)
+{
+    const qsizetype more = bytes - m_bytes;
+    if (more <= 0 || m_made)
+        return;
+    Tally& t = tally();
+    std::unique_lock lock(t.mutex);
+    // The oldest answer being made may go on past the bound, one at a time: an
+    // answer larger than the bound is still made, and all the others wait for it.
+    const auto fits = [&] {
+        return t.total() + more <= roomBound
+               || (*t.building.begin() == m_order && (t.pastBound == noRoom || t.pastBound == m_order));
+    };
+    if (bytes > freeRoomBytes && !fits()) {
+        const auto refuse = [&](const char* why) {
+            qWarning().noquote() << QStringLiteral("[localbackend] refused an answer of %1 bytes so far: %2; answers "
+                                                   "being made or not yet sent hold %3 MB")
+                                        .arg(m_bytes)
+                                        .arg(QLatin1StringView(why))
+                                        .arg(t.total() / (1024 * 1024));
+            return ApiError(503, QStringLiteral("UNAVAILABLE"),
+                            QStringLiteral("Il backend locale ha troppe risposte non ancora lette dai client: riprova "
+                                           "tra poco."));
+        };
+        const bool longWaitLeft = t.waiting < maxLongWaits;
+        ++t.waiting;
+        const bool room = longWaitLeft ? t.freed.wait_for(lock, longWait, fits) : t.freed.wait_for(lock, shortWait, fits);
+        --t.waiting;
+        if (!room)
+            throw refuse("no room came in time");
+    }
+    if (t.total() + more > roomBound)
+        t.pastBound = m_order;
+    m_bytes = bytes;
+    t.buildingBytes += more;
+}
+
+void AnswerRoom::made(const QByteArray& answer)
+{
+    Tally& t = tally();
+    {
+        const std::lock_guard lock(t.mutex);
+        if (m_made)
+            return;
+        t.buildingBytes -= m_bytes;
+        m_made = true;
+        m_bytes = answer.size();
+        if (answer.size() >= countedAnswerBytes) {
+            m_data = answer.constData();
+            t.hold(answer);
+        }
+        t.building.erase(m_order);
+    }
+    t.freed.notify_all();
+}
+
+void AnswerRoom::abandon()
+{
+    if (std::function<void()> onAbandoned = std::exchange(m_onAbandoned, {}))
+        onAbandoned();
 }

@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 
-// The memory of the answers made and not yet sent, each buffer counted once
-// however many clients wait for it. The answer cache keeps less when they hold
-// much, and past unsentBound the answers whose clients read nothing are given up.
+#include <functional>
+
+// The memory of the answers being made and of those made and not yet sent,
+// each buffer counted once however many clients wait for it. The answer cache
+// keeps less when they hold much; past unsentBound, or while an answer waits
+// for room, the answers whose clients read nothing are given up, and an answer
+// being made waits for room, a while at most, before it is refused.
 namespace AnswerBudget {
 
 constexpr qsizetype unsentBound = 64 * 1024 * 1024;
@@ -12,6 +16,41 @@ constexpr qsizetype unsentBound = 64 * 1024 * 1024;
 // `answer` waits for a client from now until the matching release.
 void hold(const QByteArray& answer);
 void release(const QByteArray& answer);
+// What the answers being made and those not yet sent hold together.
 qsizetype unsentBytes();
+// Over the bound, or an answer being made waits for room.
+bool pressed();
 
 } // namespace AnswerBudget
+
+// The room one answer takes in the budget, from its first bytes until its last
+// owner lets it go: while it is made it grows with the answer's buffer; once
+// made it stays counted until it is sent, given up or dropped.
+class AnswerRoom
+{
+public:
+    AnswerRoom();
+    ~AnswerRoom();
+    AnswerRoom(const AnswerRoom&) = delete;
+    AnswerRoom& operator=(const AnswerRoom&) = delete;
+
+    // Holds `bytes` from now. The first megabyte never waits; past it, while
+    // the budget is full, this waits for room and throws a 503 ApiError when
+    // none comes in time (soon, when several answers wait already).
+    void growTo(qsizetype bytes);
+    // The answer is whole: from now it counts as `answer`'s bytes, once however
+    // many clients are sent them.
+    void made(const QByteArray& answer);
+    qsizetype bytes() const { return m_bytes; }
+
+    // Called once when its client has gone or was given up.
+    void setOnAbandoned(std::function<void()> onAbandoned) { m_onAbandoned = std::move(onAbandoned); }
+    void abandon();
+
+private:
+    quint64 m_order;
+    qsizetype m_bytes = 0;
+    bool m_made = false;
+    const char* m_data = nullptr;
+    std::function<void()> m_onAbandoned;
+};

@@ -1,5 +1,7 @@
 #include "localbackend/answer_buffer.h"
 
+#include "localbackend/answer_budget.h"
+
 #include <sys/mman.h>
 
 namespace {
@@ -10,11 +12,14 @@ constexpr qsizetype largeBytes = 4 * hugePage;
 
 } // namespace
 
-void AnswerBuffer::makeRoom(QByteArray& out, qsizetype more)
+void AnswerBuffer::makeRoom(QByteArray& out, qsizetype more, AnswerRoom* room)
 {
     if (out.capacity() - out.size() >= more)
         return;
-    out.reserve(qMax(2 * out.capacity(), out.size() + more));
+    const qsizetype wanted = qMax(2 * out.capacity(), out.size() + more);
+    if (room)
+        room->growTo(wanted);
+    out.reserve(wanted);
     if (out.capacity() < largeBytes)
         return;
     // Only what no byte has touched yet: the pages written so far stay as they are.
@@ -25,8 +30,10 @@ void AnswerBuffer::makeRoom(QByteArray& out, qsizetype more)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-void AnswerBuffer::close(QByteArray& out)
+void AnswerBuffer::close(QByteArray& out, AnswerRoom* room)
 {
     if (out.capacity() >= largeBytes)
         out.squeeze();
+    if (room)
+        room->made(out);
 }

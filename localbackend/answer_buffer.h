@@ -2,15 +2,18 @@
 
 #include <QByteArray>
 
+class AnswerRoom;
+
 // The buffer an answer is written into. A large one grows by doubling and its
 // new room is marked for huge pages: a year of invoices then faults in 2 MB at a
 // time rather than 4 KB, and on this kind of machine each fault costs as much as
 // copying tens of kilobytes.
 namespace AnswerBuffer {
 
-// At least `more` bytes free at the end of `out`.
-void makeRoom(QByteArray& out, qsizetype more);
+// At least `more` bytes free at the end of `out`, counted in `room` when given
+// before they are taken (which may wait, or throw, as AnswerRoom::growTo does).
+void makeRoom(QByteArray& out, qsizetype more, AnswerRoom* room = nullptr);
 // The room left over given back, once the answer is whole.
-void close(QByteArray& out);
+void close(QByteArray& out, AnswerRoom* room = nullptr);
 
 } // namespace AnswerBuffer

@@ -67,12 +67,23 @@ void AnswerCache::finish(const QByteArray& key, quint64 generation, const std::s
     m_made.notify_all();
 }
 
+void AnswerCache::forget(const QByteArray& key, const char* data)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto kept = m_answers.find(key);
+    if (kept == m_answers.end() || kept->answer.constData() != data)
+        return;
+    m_bytes -= key.size() + kept->answer.size();
+    m_uses.erase(kept->use);
+    m_answers.erase(kept);
+}
+
 void AnswerCache::keep(const QByteArray& key, const QByteArray& answer)
 {
     const qsizetype size = key.size() + answer.size();
     if (size > largestBytes || m_answers.contains(key))
         return;
-    // The answers still waiting for their clients share the budget.
+    // The answers being made and those still waiting for their clients share the budget.
     const qsizetype unsent = AnswerBudget::unsentBytes();
     while (!m_uses.empty() && m_bytes + size + unsent > budgetBytes) {
         const auto old = m_answers.constFind(m_uses.front());

@@ -30,6 +30,9 @@ public:
     // is shared, never copied. A read older than the newest generation seen makes
     // its own and keeps nothing.
     QByteArray answer(const QByteArray& key, quint64 generation, const std::function<QByteArray()>& make);
+    // Drops the answer kept for `key` if it is still the one whose bytes are at
+    // `data`: its client has gone or was given up, and nothing says another will ask.
+    void forget(const QByteArray& key, const char* data);
 
 private:
     // One answer being made, and those waiting for it.

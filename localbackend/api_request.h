@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <memory>
 #include <optional>
+
+class AnswerRoom;
 
 // One HTTP request as the API handlers see it, free of the server's types so
 // that handlers can be driven directly.
@@ -36,6 +39,9 @@ struct ApiReply
     QByteArray body;
     // Any further header lines, name and value.
     QList<QPair<QByteArray, QByteArray>> headers{};
+    // The body's place in the answer budget, when it was counted while made:
+    // let go with the last copy of the reply, or by the sender once it is out.
+    std::shared_ptr<AnswerRoom> room{};
 
     static ApiReply json(const QByteArray& body, int status = 200);
 };

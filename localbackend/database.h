@@ -108,6 +108,14 @@ public:
     Statement& bind(int index, qint64 number);
     Statement& bindBlob(int index, const QByteArray& bytes);
     Statement& bindNull(int index);
+    // Binds the values to 1, 2, … in order: texts, whole numbers, and bytes as blobs.
+    template <typename... Values>
+    Statement& bindAll(const Values&... values)
+    {
+        int index = 0;
+        (bindNext(++index, values), ...);
+        return *this;
+    }
 
     // True while a row is available.
     bool step();
@@ -124,6 +132,10 @@ public:
     bool isNull(int column) const;
 
 private:
+    void bindNext(int index, const QString& text) { bind(index, text); }
+    void bindNext(int index, qint64 number) { bind(index, number); }
+    void bindNext(int index, const QByteArray& bytes) { bindBlob(index, bytes); }
+
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };

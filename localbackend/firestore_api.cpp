@@ -1,6 +1,7 @@
 #include "localbackend/firestore_api.h"
 
 #include "core/json.h"
+#include "localbackend/answer_budget.h"
 #include "localbackend/answer_buffer.h"
 #include "localbackend/api_error.h"
 #include "localbackend/crypto.h"
@@ -211,12 +212,7 @@ ApiReply FirestoreApi::patch(const Caller& caller, const QStringList& path, cons
         write.mask = DocumentWriter::parseMask(mask);
     write.precondition = Precondition::fromQuery(request);
 
-    Transaction tx(m_store.database());
-    const std::optional<StoredDocument> before = m_store.get(write.path);
-    const std::optional<StoredDocument> doc = m_writer.apply(write, m_clock.nowMicros());
-    requireSharedWrite(caller, write.path, before, doc, m_store);
-    tx.commit();
-    return ApiReply::json(Json::write(FirestoreNames::renderDocument(m_root, *doc)));
+    return writeOne(caller, write);
 }
 
 ApiReply FirestoreApi::create(const Caller& caller, const QStringList& collection, const ApiRequest& request)
@@ -240,6 +236,11 @@ ApiReply FirestoreApi::create(const Caller& caller, const QStringList& collectio
     write.fields = documentFields(body);
     write.precondition.kind = Precondition::Kind::Missing;
 
+    return writeOne(caller, write);
+}
+
+ApiReply FirestoreApi::writeOne(const Caller& caller, const DocumentWrite& write)
+{
     Transaction tx(m_store.database());
     const std::optional<StoredDocument> before = m_store.get(write.path);
     const std::optional<StoredDocument> doc = m_writer.apply(write, m_clock.nowMicros());
@@ -279,13 +280,16 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
     require(AccessRules::canQuery(caller, collection) || AccessRules::canQuerySharedChat(caller, collection, m_store));
 
     // A year of documents is written straight from the store onto the answer:
-    // neither parsed nor held a second time.
+    // neither parsed nor held a second time. Its bytes count in the budget as
+    // they come, so answers made side by side cannot outgrow it.
+    std::shared_ptr<AnswerRoom> room;
     const auto encode = [&] {
+        room = std::make_shared<AnswerRoom>();
         QByteArray readTime;
         Rfc3339::appendQuoted(readTime, m_clock.nowMicros());
         QByteArray out("[");
         query.run(m_store, [&](const DocumentRow& row) {
-            AnswerBuffer::makeRoom(out, row.path.size() + row.fields.size() + m_root.size() + 256);
+            AnswerBuffer::makeRoom(out, row.path.size() + row.fields.size() + m_root.size() + 256, room.get());
             if (out.size() > 1)
                 out.append(',');
             out.append("{\"document\":");
@@ -297,15 +301,25 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
         if (out.size() == 1)
             out.append("{\"readTime\":" + readTime + '}');
         out.append(']');
-        AnswerBuffer::close(out);
+        AnswerBuffer::close(out, room.get());
         return out;
     };
     // Until something is written the same query has the same answer, read time
     // included: the documents are what they were at that time.
     const Database::WriteState state = m_store.database().readState();
-    if (state.writing != 0)
-        return ApiReply::json(encode());
-    return ApiReply::json(m_answers.answer(query.collectionPath().toUtf8() + '\n' + request.body, state.generation, encode));
+    if (state.writing != 0) {
+        ApiReply reply = ApiReply::json(encode());
+        reply.room = std::move(room);
+        return reply;
+    }
+    const QByteArray key = query.collectionPath().toUtf8() + '\n' + request.body;
+    ApiReply reply = ApiReply::json(m_answers.answer(key, state.generation, encode));
+    if (room) {
+        // Made here: kept for the next client only while its own client is still there to take it.
+        room->setOnAbandoned([this, key, data = reply.body.constData()] { m_answers.forget(key, data); });
+        reply.room = std::move(room);
+    }
+    return reply;
 }
 
 DocumentWrite FirestoreApi::parseCommitWrite(const Value& entry) const

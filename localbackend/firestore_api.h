@@ -29,6 +29,8 @@ private:
     ApiReply get(const Caller& caller, const QStringList& path, const ApiRequest& request);
     ApiReply patch(const Caller& caller, const QStringList& path, const ApiRequest& request);
     ApiReply create(const Caller& caller, const QStringList& collection, const ApiRequest& request);
+    // Applies a write that leaves a document and answers with the document.
+    ApiReply writeOne(const Caller& caller, const DocumentWrite& write);
     ApiReply remove(const Caller& caller, const QStringList& path, const ApiRequest& request);
     ApiReply runQuery(const Caller& caller, const QStringList& parent, const ApiRequest& request);
     ApiReply commit(const Caller& caller, const ApiRequest& request);

@@ -72,8 +72,7 @@ Caller FunctionsApi::callerOf(const ApiRequest& request, qint64* issuedAt) const
 
 FunctionContext FunctionsApi::contextFor(const QString& uid, const QString& email) const
 {
-    return FunctionContext{uid,           email,         m_projectId,    m_stores.documents, m_stores.accounts,
-                           m_stores.objects, m_stores.clock, m_stores.sandbox, m_stores.outbox};
+    return FunctionContext{m_stores, uid, email, m_projectId};
 }
 
 ApiReply FunctionsApi::answer(const QString& name, const std::function<Value()>& call)

@@ -21,15 +21,7 @@ class ServerClock;
 class FunctionsApi
 {
 public:
-    struct Stores
-    {
-        DocumentStore& documents;
-        AccountStore& accounts;
-        ObjectStore& objects;
-        ServerClock& clock;
-        SandboxPages* sandbox = nullptr;
-        Outbox* outbox = nullptr;
-    };
+    using Stores = FunctionStores;
 
     FunctionsApi(const FunctionRegistry& registry, const RequestAuth& auth, Stores stores, QString projectId);
 

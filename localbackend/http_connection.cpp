@@ -1,5 +1,6 @@
 #include "localbackend/http_connection.h"
 
+#include "localbackend/answer_budget.h"
 #include "localbackend/api_error.h"
 #include "localbackend/backend.h"
 #include "localbackend/reply_sender.h"
@@ -342,6 +343,9 @@ void HttpConnection::onReadyRead()
                     QMetaObject::invokeMethod(
                         this,
                         [this, reply = std::move(reply), head, keep] {
+                            // No one will take it: the cache does not keep it for the next one either.
+                            if (m_closeAfterWait && reply.room)
+                                reply.room->abandon();
                             resume([&reply] { return reply; }, head, keep);
                         },
                         Qt::QueuedConnection);
@@ -393,9 +397,12 @@ bool HttpConnection::answer(const ApiReply& reply, bool head, bool keep)
         const int fd = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         if (fd >= 0) {
             m_waiting = true;
-            m_offload.sender->send(fd, {std::move(top), reply.body}, [this, keep](bool ok) {
-                QMetaObject::invokeMethod(this, [this, ok, keep] { sent(ok, keep); }, Qt::QueuedConnection);
-            });
+            m_offload.sender->send(
+                fd, {std::move(top), reply.body},
+                [this, keep](bool ok) {
+                    QMetaObject::invokeMethod(this, [this, ok, keep] { sent(ok, keep); }, Qt::QueuedConnection);
+                },
+                reply.room);
             return false;
         }
     }

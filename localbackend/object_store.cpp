@@ -52,14 +52,8 @@ void ObjectStore::put(const StoredObject& o)
     m_db.prepare("INSERT OR REPLACE INTO objects"
                  " (bucket, name, content_type, data, generation, created, updated, download_token)"
                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind(1, o.bucket)
-        .bind(2, o.name)
-        .bind(3, o.contentType)
-        .bindBlob(4, o.data)
-        .bind(5, o.generation)
-        .bind(6, o.createdMicros)
-        .bind(7, o.updatedMicros)
-        .bind(8, o.downloadToken)
+        .bindAll(o.bucket, o.name, o.contentType, o.data, o.generation, o.createdMicros, o.updatedMicros,
+                 o.downloadToken)
         .run();
 }
 

@@ -26,6 +26,8 @@ struct Job
     int fd = -1;
     QList<QByteArray> pieces;
     std::function<void(bool)> done;
+    // The room the answer was made in, let go with the job.
+    std::shared_ptr<AnswerRoom> room;
     qsizetype piece = 0;
     qsizetype offset = 0;
     qsizetype left = 0; // bytes still to write
@@ -35,6 +37,7 @@ struct Job
 };
 
 enum class Outcome { Sent, Blocked, Failed };
+
 
 // One answer takes this much of a turn at most, so that the others of its lane
 // move on beside it, however fast its client reads.
@@ -112,8 +115,8 @@ public:
         wake();
         m_thread.join();
         for (Job& job : m_incoming) {
-            for (const QByteArray& piece : job.pieces)
-                AnswerBudget::release(piece);
+            for (qsizetype i = 0; i < job.pieces.size(); ++i)
+                AnswerBudget::release(job.pieces[i]);
             ::close(job.fd);
         }
         for (auto& [fd, job] : m_jobs) {
@@ -178,14 +181,14 @@ private:
             take(turn);
             turn.clear();
             const Clock::time_point now = Clock::now();
-            const bool overBudget = AnswerBudget::unsentBytes() > AnswerBudget::unsentBound;
+            const bool overBudget = AnswerBudget::pressed();
             for (auto it = m_jobs.begin(); it != m_jobs.end();) {
                 Job& job = it->second;
                 ++it;
                 if (overBudget && now - job.lastProgress > overBudgetStall) {
                     qWarning().noquote()
                         << QStringLiteral("[localbackend] gave up an answer of %1 bytes: its client reads nothing and "
-                                          "unsent answers hold more than %2 MB")
+                                          "answers made or not yet sent hold more than %2 MB, or wait for room")
                                .arg(job.left)
                                .arg(AnswerBudget::unsentBound / (1024 * 1024));
                     finish(job, false);
@@ -255,6 +258,8 @@ private:
         m_left.fetch_sub(job.left, std::memory_order_relaxed);
         for (qsizetype i = job.piece; i < job.pieces.size(); ++i)
             AnswerBudget::release(job.pieces[i]);
+        if (job.room && !sent)
+            job.room->abandon();
         ::close(fd);
         m_jobs.erase(fd);
         done(sent);
@@ -280,11 +285,13 @@ ReplySender::ReplySender(int threads, int stallMs)
 
 ReplySender::~ReplySender() = default;
 
-void ReplySender::send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done)
+void ReplySender::send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done,
+                       std::shared_ptr<AnswerRoom> room)
 {
     Job job;
     job.fd = fd;
     job.pieces = std::move(pieces);
+    job.room = std::move(room);
     for (const QByteArray& piece : job.pieces) {
         job.left += piece.size();
         AnswerBudget::hold(piece);

@@ -14,6 +14,8 @@
 // connections do not queue behind it, and a client that reads slowly holds up
 // no thread. Each answer goes to the thread with the least still to write; on
 // each, those about to end go first, then the others from the oldest.
+class AnswerRoom;
+
 class ReplySender
 {
 public:
@@ -27,8 +29,11 @@ public:
 
     // Writes the pieces in order on `fd`, a descriptor the sender owns from now
     // on and closes, and then calls `done` once, from a thread of the sender,
-    // with whether they all went out. The pieces are shared, not copied.
-    void send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done);
+    // with whether they all went out. The pieces are shared, not copied, and
+    // count in the answer budget until they are out; `room`, when given, is kept
+    // as long and abandoned when the answer is given up.
+    void send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done,
+              std::shared_ptr<AnswerRoom> room = {});
 
 private:
     class Lane;

@@ -12,12 +12,7 @@ void ArchivioFattureSandbox::salva(const QString& uid, const OriginaleSandbox& o
 {
     m_db.prepare("INSERT INTO sdi_sandbox_invoices (id, uid, file_name, content_type, content, created) "
                  "VALUES (?, ?, ?, ?, ?, ?)")
-        .bind(1, o.id)
-        .bind(2, uid)
-        .bind(3, o.nomeFile)
-        .bind(4, o.contentType)
-        .bindBlob(5, o.contenuto)
-        .bind(6, micros)
+        .bindAll(o.id, uid, o.nomeFile, o.contentType, o.contenuto, micros)
         .run();
 }
 

@@ -52,19 +52,14 @@ void segnaNonDuplicata(FunctionContext& ctx, const FatturaPa& fattura, const QSt
     const QString fornitore = piva.isEmpty() ? fattura.cedente.codiceFiscale.trimmed().toUpper() : piva;
     Statement st = db.prepare("SELECT 1 FROM sdi_sandbox_sent WHERE uid = ? AND fornitore = ? AND numero = ? "
                               "AND data = ? AND tipo = ?");
-    st.bind(1, ctx.uid).bind(2, fornitore).bind(3, fattura.numero).bind(4, fattura.data).bind(5, fattura.tipoDocumento);
+    st.bindAll(ctx.uid, fornitore, fattura.numero, fattura.data, fattura.tipoDocumento);
     if (st.step())
         throw FunctionError(QStringLiteral("FAILED_PRECONDITION"),
                             QStringLiteral("Scarto SdI 00404 (fattura duplicata): la fattura n. %1 del %2 (%3) di "
                                            "questo cedente è già stata inviata (sandbox locale).")
                                 .arg(fattura.numero, fattura.data, fattura.tipoDocumento));
     db.prepare("INSERT INTO sdi_sandbox_sent (uid, fornitore, numero, data, tipo, id) VALUES (?, ?, ?, ?, ?, ?)")
-        .bind(1, ctx.uid)
-        .bind(2, fornitore)
-        .bind(3, fattura.numero)
-        .bind(4, fattura.data)
-        .bind(5, fattura.tipoDocumento)
-        .bind(6, id)
+        .bindAll(ctx.uid, fornitore, fattura.numero, fattura.data, fattura.tipoDocumento, id)
         .run();
 }
 

@@ -28,13 +28,9 @@ private:
     QString m_status;
 };
 
-// What a function may use: the signed-in caller and the backend's stores. The
-// call runs in one database transaction, so a function that throws leaves nothing half done.
-struct FunctionContext
+// The backend's stores the functions use.
+struct FunctionStores
 {
-    QString uid;
-    QString email;
-    QString projectId;
     DocumentStore& documents;
     AccountStore& accounts;
     ObjectStore& objects;
@@ -42,6 +38,15 @@ struct FunctionContext
     // The pages on the sandbox listener (links to hand out) and the outbox/ of the data folder.
     SandboxPages* sandbox = nullptr;
     Outbox* outbox = nullptr;
+};
+
+// What a function may use: the backend's stores and the signed-in caller. The
+// call runs in one database transaction, so a function that throws leaves nothing half done.
+struct FunctionContext : FunctionStores
+{
+    QString uid;
+    QString email;
+    QString projectId;
     // When the caller's id token was issued (seconds since the epoch); 0 when not known.
     qint64 tokenIssuedAt = 0;
 };

@@ -51,6 +51,18 @@ QRegularExpression etichetta(const QString& pattern)
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
+// The first line with something on it, trimmed: where a document names who issued it.
+void mettiPrimaRiga(ValueMap& m, const QString& key, const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty()) {
+            m.append(key, t);
+            return;
+        }
+    }
+}
+
 } // namespace letturadoc
 
 namespace LetturaDocumenti {
@@ -78,13 +90,7 @@ ValueMap fattura(const QString& testo)
         m.append(QStringLiteral("cedentePiva"), it.next().captured(1));
     if (it.hasNext())
         m.append(QStringLiteral("cessionarioPiva"), it.next().captured(1));
-    for (const QString& line : lines) {
-        const QString t = line.trimmed();
-        if (!t.isEmpty()) {
-            m.append(QStringLiteral("cedenteNome"), t);
-            break;
-        }
-    }
+    letturadoc::mettiPrimaRiga(m, QStringLiteral("cedenteNome"), lines);
     return m;
 }
 
@@ -98,13 +104,7 @@ ValueMap spesa(const QString& testo)
                       letturadoc::importoDopo(lines, letturadoc::etichetta(QStringLiteral("\\b(di cui\\s+)?iva\\b"))));
     if (const auto d = letturadoc::primaData(testo))
         m.append(QStringLiteral("data"), *d);
-    for (const QString& line : lines) {
-        const QString t = line.trimmed();
-        if (!t.isEmpty()) {
-            m.append(QStringLiteral("esercente"), t);
-            break;
-        }
-    }
+    letturadoc::mettiPrimaRiga(m, QStringLiteral("esercente"), lines);
     return m;
 }
 

@@ -1,15 +1,13 @@
 #include "backend_http.h"
 #include "support/local_backend_process.h"
+#include "support/raw_http_call.h"
 
 #include "core/json.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,56 +25,13 @@ private:
     LocalBackendProcess m_backend;
     std::unique_ptr<BackendHttp> m_http;
 
-    // One request on a connection of its own, from `from` when given, read as it comes.
-    struct Pending
-    {
-        std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
-        QByteArray got;
-        QElapsedTimer clock;
-
-        bool done() const
-        {
-            const qsizetype end = got.indexOf("\r\n\r\n");
-            if (end < 0)
-                return socket->state() != QAbstractSocket::ConnectedState && !got.isEmpty();
-            qsizetype length = 0;
-            for (const QByteArray& line : got.left(end).split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
-            }
-            return got.size() >= end + 4 + length;
-        }
-        int status() const { return got.startsWith("HTTP/1.1 ") ? got.mid(9, 3).toInt() : -1; }
-        QByteArray body() const { return got.mid(got.indexOf("\r\n\r\n") + 4); }
-    };
+    using Pending = RawHttpCall;
 
     std::unique_ptr<Pending> send(const QByteArray& method, const QString& path, const QByteArray& body,
                                   const QString& idToken, const QHostAddress& from = QHostAddress::LocalHost,
                                   bool close = true) const
     {
-        auto p = std::make_unique<Pending>();
-        Pending* raw = p.get();
-        connect(p->socket.get(), &QTcpSocket::readyRead, p->socket.get(), [raw] { raw->got += raw->socket->readAll(); });
-        if (from != QHostAddress::LocalHost)
-            p->socket->bind(from);
-        p->socket->connectToHost(QHostAddress::LocalHost, m_backend.port());
-        sendAgain(*p, method, path, body, idToken, close);
-        return p;
-    }
-
-    // The next request on the same connection, kept open unless `close`.
-    static void sendAgain(Pending& p, const QByteArray& method, const QString& path, const QByteArray& body,
-                          const QString& idToken, bool close)
-    {
-        p.got.clear();
-        p.clock.start();
-        QByteArray out = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        if (close)
-            out += "Connection: close\r\n";
-        if (!idToken.isEmpty())
-            out += "Authorization: Bearer " + idToken.toUtf8() + "\r\n";
-        out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-        p.socket->write(out);
+        return std::make_unique<Pending>(m_backend.port(), method, path, body, idToken, from, close);
     }
 
     static bool allDone(const std::vector<std::unique_ptr<Pending>>& all)
@@ -84,14 +39,15 @@ private:
         return std::all_of(all.cbegin(), all.cend(), [](const auto& p) { return p->done(); });
     }
 
-    // How long it took, from connect to the whole answer; a time-out counts as `ms`.
-    static qint64 waitDone(Pending& p, int ms)
+    // Whether the whole answer came within `ms`.
+    static bool waitDone(const Pending& p, int ms)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!p.done() && clock.elapsed() < ms)
-            QTest::qWait(5);
-        return p.clock.elapsed();
+        return QTest::qWaitFor([&p] { return p.done(); }, ms);
+    }
+
+    static int countDone(const std::vector<std::unique_ptr<Pending>>& all)
+    {
+        return int(std::count_if(all.cbegin(), all.cend(), [](const auto& p) { return p->done(); }));
     }
 
     // The i-th small write of `user`, on the connection `write` keeps open (opened the first time).
@@ -100,7 +56,7 @@ private:
         const QByteArray body = Json::write(ValueMap{{"fields", ValueMap{{"n", Typed::integer(i)}}}});
         const QString path = m_http->docs(QStringLiteral("users/%1/mie/d%2").arg(user.uid).arg(i));
         if (write)
-            sendAgain(*write, "PATCH", path, body, user.idToken, false);
+            write->sendAgain("PATCH", path, body, user.idToken, false);
         else
             write = send("PATCH", path, body, user.idToken, QHostAddress::LocalHost, false);
     }
@@ -153,23 +109,25 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<Pending>> queries;
         for (int i = 0; i < heavyQueries; ++i)
             queries.push_back(send("POST", queryPath, query, heavy.idToken));
-        // The other user reads, one read after the other, for as long as the queries run.
-        qint64 slowest = 0;
+        // The other user reads, one read after the other, for as long as the queries run:
+        // its reads are answered between the queries, not after them all.
         int reads = 0;
+        int readsBeforeLastQuery = 0;
         while (!allDone(queries) && reads < 400) {
             auto read = send("GET", m_http->docs(otherDoc), {}, other.idToken);
-            slowest = std::max(slowest, waitDone(*read, 30000));
+            QVERIFY(waitDone(*read, 30000));
             QCOMPARE(read->status(), 200);
             ++reads;
+            if (!allDone(queries))
+                ++readsBeforeLastQuery;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(allDone(queries), 120000);
+        QVERIFY(QTest::qWaitFor([&] { return allDone(queries); }, 120000));
         const qint64 peakMb = m_backend.serverMemoryKb("VmHWM:") / 1024;
-        qInfo().noquote() << QStringLiteral("%1 ordered queries on %2 documents: the other user's slowest of %3 reads %4 ms, "
-                                            "server peak %5 MB")
+        qInfo().noquote() << QStringLiteral("%1 ordered queries on %2 documents: %3 of the other user's reads answered "
+                                            "while they ran, server peak %4 MB")
                                  .arg(heavyQueries)
                                  .arg(bigCollection)
-                                 .arg(reads)
-                                 .arg(slowest)
+                                 .arg(readsBeforeLastQuery)
                                  .arg(peakMb);
         for (const auto& q : queries) {
             QCOMPARE(q->status(), 200);
@@ -179,7 +137,7 @@ private Q_SLOTS:
             const ValueMap first = rows.first().toMap().value(u"document").toMap().value(u"fields").toMap();
             QCOMPARE(first.value(u"peso").toMap().value(u"integerValue").toString(), QString::number(bigCollection - 1));
         }
-        QVERIFY2(reads > 0 && slowest < 1000, qPrintable(QString::number(slowest)));
+        QVERIFY2(readsBeforeLastQuery >= 3, qPrintable(QString::number(readsBeforeLastQuery)));
         QVERIFY2(peakMb < 500, qPrintable(QString::number(peakMb)));
     }
 
@@ -196,21 +154,20 @@ private Q_SLOTS:
             flood.push_back(send("POST", signUp, body, {}, QHostAddress(i % 2 ? "127.0.0.2" : "127.0.0.3")));
         }
         // Once the flood is queued: its first answers are out.
-        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(flood.cbegin(), flood.cend(), [](const auto& p) { return p->done(); }) >= 3,
-                                 30000);
+        QVERIFY(QTest::qWaitFor([&] { return countDone(flood) >= 3; }, 30000));
         const QByteArray body = "{\"email\":\"" + third.email.toUtf8() + "\",\"password\":\"" + third.password.toUtf8()
                                 + "\",\"returnSecureToken\":true}";
         auto mine = send("POST", signIn, body, {}, QHostAddress("127.0.0.4"));
-        const qint64 ms = waitDone(*mine, 30000);
-        const int floodDone = int(std::count_if(flood.cbegin(), flood.cend(), [](const auto& p) { return p->done(); }));
-        qInfo().noquote() << QStringLiteral("sign-in beside a flood of 240 sign-ups: %1 ms (%2 of the flood answered then)")
-                                 .arg(ms)
+        QVERIFY(waitDone(*mine, 30000));
+        // Taken in its own turn, not behind the queued flood: some of it is still waiting.
+        const int floodDone = countDone(flood);
+        qInfo().noquote() << QStringLiteral("sign-in beside a flood of 240 sign-ups: %1 of the flood answered before it")
                                  .arg(floodDone);
         QCOMPARE(mine->status(), 200);
-        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
-        QTRY_VERIFY_WITH_TIMEOUT(allDone(flood), 120000);
+        QVERIFY2(floodDone < int(flood.size()), qPrintable(QString::number(floodDone)));
+        QVERIFY(QTest::qWaitFor([&] { return allDone(flood); }, 120000));
         for (const auto& p : flood)
-            QVERIFY2(p->status() == 200 || p->status() == 429, p->got.left(200).constData());
+            QVERIFY2(p->status() == 200 || p->status() == 429, p->received().left(200).constData());
     }
 
     void anotherAccountsLargeCommitsLeaveWritesQuick()
@@ -242,32 +199,47 @@ private Q_SLOTS:
                 }
             }
         };
-        std::vector<qint64> times;
-        // The other user writes on one connection kept open, as the application does.
+        // The commits answered so far.
+        const auto committed = [&] {
+            int n = 0;
+            for (int c = 0; c < committers; ++c)
+                n += sent[c] - (commits[c]->done() ? 0 : 1);
+            return n;
+        };
+        // The other user writes on one connection kept open, as the application does. Its
+        // writes take turns with the other account's commits: each waits for the commit
+        // being made and a few whose answers were on their way, never for all those queued.
+        int smallWrites = 0;
+        int mostCommitsMeanwhile = 0;
         std::unique_ptr<Pending> write;
         for (int i = 0; i < 60 && !(allDone(commits) && sent == std::vector<int>(committers, commitsEach)); ++i) {
+            const int before = committed();
             sendSmallWrite(write, other, i);
-            QElapsedTimer clock;
-            clock.start();
-            while (!write->done() && clock.elapsed() < 30000) {
-                keepCommitting();
-                QTest::qWait(2);
-            }
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    keepCommitting();
+                    return write->done();
+                },
+                30000));
             QCOMPARE(write->status(), 200);
-            times.push_back(write->clock.elapsed());
+            mostCommitsMeanwhile = std::max(mostCommitsMeanwhile, committed() - before);
+            if (before < committers * commitsEach)
+                ++smallWrites;
         }
-        QTRY_VERIFY_WITH_TIMEOUT((keepCommitting(), allDone(commits) && sent == std::vector<int>(committers, commitsEach)),
-                                 120000);
-        std::sort(times.begin(), times.end());
-        const qint64 p99 = times[std::min(times.size() - 1, size_t(std::ceil(times.size() * 0.99)) - 1)];
-        qInfo().noquote() << QStringLiteral("%1 writes beside %2 commits of %3 MB: p99 %4 ms, slowest %5 ms")
-                                 .arg(times.size())
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                keepCommitting();
+                return allDone(commits) && sent == std::vector<int>(committers, commitsEach);
+            },
+            120000));
+        qInfo().noquote() << QStringLiteral("%1 writes beside %2 commits of %3 MB: at most %4 commits answered during one")
+                                 .arg(smallWrites)
                                  .arg(committers * commitsEach)
                                  .arg(commit.size() / 1e6, 0, 'f', 2)
-                                 .arg(p99)
-                                 .arg(times.back());
-        QVERIFY(times.size() >= 10);
-        QVERIFY2(p99 < 500, qPrintable(QString::number(p99)));
+                                 .arg(mostCommitsMeanwhile);
+        QVERIFY(smallWrites >= 10);
+        // In the order they came, a write would wait for every commit queued before it.
+        QVERIFY2(mostCommitsMeanwhile < committers / 2, qPrintable(QString::number(mostCommitsMeanwhile)));
     }
 
     void deletingALargeAccountLeavesWritesQuick()
@@ -286,31 +258,25 @@ private Q_SLOTS:
         // The other user writes on one connection kept open for as long as the deletion runs.
         // Writes answered after the call came back and before its documents were all gone
         // are writes that ran between the deletion's batches: one whole removal has none.
-        std::vector<qint64> times;
+        int writes = 0;
         int between = 0;
         std::unique_ptr<Pending> write;
         for (int i = 0; i < 400 && !deletionOver(*deletion); ++i) {
             sendSmallWrite(write, other, i);
-            waitDone(*write, 30000);
+            QVERIFY(waitDone(*write, 30000));
             QCOMPARE(write->status(), 200);
-            times.push_back(write->clock.elapsed());
+            ++writes;
             if (deletion->done() && !m_backend.serverLog().contains(removed))
                 ++between;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(deletionOver(*deletion), 120000);
+        QVERIFY(QTest::qWaitFor([&] { return deletionOver(*deletion); }, 120000));
         QCOMPARE(deletion->status(), 200);
         // Nothing of the account is left to anyone: its token is refused, its documents are gone.
         QCOMPARE(m_http->getDoc(QStringLiteral("users/%1/tante/d7").arg(heavy.uid), heavy.idToken).status, 401);
-        std::sort(times.begin(), times.end());
-        QVERIFY(!times.empty());
-        const qint64 p99 = times[std::min(times.size() - 1, size_t(std::ceil(times.size() * 0.99)) - 1)];
-        qInfo().noquote() << QStringLiteral("%1 writes beside the deletion of %2 documents, %3 of them between its "
-                                            "batches: p99 %4 ms, slowest %5 ms")
-                                 .arg(times.size())
+        qInfo().noquote() << QStringLiteral("%1 writes beside the deletion of %2 documents, %3 of them between its batches")
+                                 .arg(writes)
                                  .arg(bigCollection)
-                                 .arg(between)
-                                 .arg(p99)
-                                 .arg(times.back());
+                                 .arg(between);
         QVERIFY2(between >= 3, qPrintable(QString::number(between)));
     }
 

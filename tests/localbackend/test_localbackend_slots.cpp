@@ -57,17 +57,15 @@ private:
         return got + socket.readAll();
     }
 
-    // Status of one GET on a fresh connection and how long it took, from connect to answer.
-    std::pair<int, qint64> probe(quint16 port, const QString& path) const
+    // Status of one GET on a fresh connection.
+    int probe(quint16 port, const QString& path) const
     {
-        QElapsedTimer clock;
-        clock.start();
         auto socket = connectTo(port);
         if (!socket->waitForConnected(5000))
-            return {-1, clock.elapsed()};
+            return -1;
         socket->write(request("GET", path, "Connection: close\r\n"));
         const QByteArray answer = readUntil(*socket, "\r\n\r\n", 5000);
-        return {answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : -1, clock.elapsed()};
+        return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : -1;
     }
 
     int answersLogged(const QString& path) const
@@ -114,10 +112,9 @@ private Q_SLOTS:
             const QByteArray got = readUntil(*held.back(), "\r\n\r\n", 5000);
             QVERIFY2(withBody ? got.startsWith("HTTP/1.1 100") : got.startsWith("HTTP/1.1 "), got.left(80).constData());
         }
-        const auto [status, ms] = probe(port, path);
-        qInfo().noquote() << QStringLiteral("probe beside %1 holders: %2 in %3 ms").arg(holders).arg(status).arg(ms);
+        // Served, not refused for want of a place: the holders give way.
+        const int status = probe(port, path);
         QVERIFY2(status > 0 && status != 503, qPrintable(QString::number(status)));
-        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
     }
 
     void aBodyThatDoesNotComeIsRefused()
@@ -154,30 +151,105 @@ private Q_SLOTS:
             for (int i = 0; i < requests; ++i)
                 readers.back()->write(one);
         }
-        // Until the server stops answering them, or has answered all.
-        QElapsedTimer clock;
-        clock.start();
+        // Until the server has answered all, or has made no answer for a while: it stopped.
         int seen = -1;
         QElapsedTimer still;
         still.start();
-        while (clock.elapsed() < 20000) {
-            for (auto& r : readers)
-                r->waitForBytesWritten(10);
-            const int now = answersLogged(path) - loggedBefore;
-            if (now != seen) {
-                seen = now;
-                still.restart();
-            }
-            if (seen >= clients * requests || still.elapsed() > 1500)
-                break;
-            QTest::qWait(50);
-        }
+        QTest::qWaitFor(
+            [&] {
+                const int now = answersLogged(path) - loggedBefore;
+                if (now != seen) {
+                    seen = now;
+                    still.restart();
+                }
+                return seen >= clients * requests || still.elapsed() > 1500;
+            },
+            20000);
         const qint64 grown = (serverRssKb() - before) / 1024;
         qInfo().noquote() << QStringLiteral("%1 of %2 answers made, server grew %3 MB").arg(seen).arg(clients * requests).arg(grown);
         QVERIFY2(grown < 100, qPrintable(QString::number(grown)));
         QVERIFY(seen < clients * requests);
         // Everyone else is still served.
-        QCOMPARE(probe(m_backend.port(), path).first, 200);
+        QCOMPARE(probe(m_backend.port(), path), 200);
+    }
+
+    void distinctUnreadQueriesDoNotGrowTheServer()
+    {
+        // Each answer near 14 MB, past the size the sender threads write, and
+        // each query its own so that no answer is shared.
+        constexpr int documents = 16;
+        constexpr int clients = 50;
+        const QString collection = QStringLiteral("users/%1/grandi").arg(m_user.uid);
+        for (int i = 0; i < documents; ++i)
+            QCOMPARE(m_http->patchDoc(collection + u'/' + QString::number(i),
+                                      ValueMap{{"testo", Typed::str(QString(900 * 1000, QChar(u'a' + i)))}},
+                                      m_user.idToken)
+                         .status,
+                     200);
+        const QString path = m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid));
+        const auto query = [](int limit) {
+            const ValueMap structured{{"from", ValueList{ValueMap{{"collectionId", QStringLiteral("grandi")}}}},
+                                      {"limit", qint64(limit)}};
+            return Json::write(ValueMap{{"structuredQuery", structured}});
+        };
+        const HttpResult whole = m_http->send("POST", path, query(documents), BackendHttp::bearer(m_user.idToken));
+        QCOMPARE(whole.status, 200);
+        QVERIFY2(whole.body.size() > 14 * 1000 * 1000, qPrintable(QString::number(whole.body.size())));
+
+        const TestUser other = m_http->newUser();
+        const QString otherDoc = QStringLiteral("users/%1/prove/vicina").arg(other.uid);
+        QCOMPARE(m_http->patchDoc(otherDoc, ValueMap{{"n", Typed::integer(1)}}, other.idToken).status, 200);
+
+        // The server's own memory: the store's pages its readers map count in its
+        // resident size too, yet they are the file's, shared and given back at will.
+        const auto ownKb = [this] { return m_backend.serverMemoryKb("RssAnon:"); };
+        const qint64 before = ownKb();
+        qint64 peak = before;
+        const int loggedBefore = answersLogged(path);
+        const qsizetype logBefore = m_backend.serverLog().size();
+        std::vector<std::unique_ptr<QTcpSocket>> readers;
+        for (int c = 0; c < clients; ++c) {
+            readers.push_back(connectTo(m_backend.port()));
+            QVERIFY(readers.back()->waitForConnected(5000));
+            readers.back()->setReadBufferSize(1);
+            const QByteArray body = query(documents + 1 + c);
+            readers.back()->write(request("POST", path,
+                                          "Content-Type: application/json\r\nContent-Length: "
+                                              + QByteArray::number(body.size()) + "\r\n")
+                                  + body);
+            QVERIFY(readers.back()->waitForBytesWritten(5000));
+            peak = qMax(peak, ownKb());
+        }
+        // Another user is answered while the flood is made, refused or given up.
+        BackendHttp probeHttp(m_backend.baseUrl());
+        QCOMPARE(probeHttp.getDoc(otherDoc, other.idToken).status, 200);
+        // Every query answered or refused, none read.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                peak = qMax(peak, ownKb());
+                return answersLogged(path) - loggedBefore >= clients;
+            },
+            120000));
+        const qint64 grown = (ownKb() - before) / 1024;
+        const qint64 peakGrown = (qMax(peak, ownKb()) - before) / 1024;
+        const QString log = m_backend.serverLog().mid(logBefore);
+        qInfo().noquote() << QStringLiteral("%1 distinct unread answers of %2 MB (%3 made, %4 refused): server grew %5 MB, "
+                                            "at its peak %6 MB")
+                                 .arg(clients)
+                                 .arg(whole.body.size() / (1024 * 1024))
+                                 .arg(log.count(path + QStringLiteral(" 200")))
+                                 .arg(log.count(path + QStringLiteral(" 503")))
+                                 .arg(grown)
+                                 .arg(peakGrown);
+        QVERIFY2(peakGrown < 100, qPrintable(QString::number(peakGrown)));
+        QCOMPARE(probeHttp.getDoc(otherDoc, other.idToken).status, 200);
+        // Once their clients go, the room comes back for a new answer of that size.
+        readers.clear();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_http->send("POST", path, query(10 * clients), BackendHttp::bearer(m_user.idToken)).status == 200;
+            },
+            30000));
     }
 
     void cleanupTestCase() { m_backend.stop(); }

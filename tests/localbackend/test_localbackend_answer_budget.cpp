@@ -1,0 +1,85 @@
+#include "localbackend/answer_budget.h"
+#include "localbackend/api_error.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// The room answers take while they are made and until they are sent: one
+// answer larger than the bound is still made alone, one that finds the budget
+// full waits for room and goes on once it comes, else is refused.
+class TestLocalBackendAnswerBudget : public QObject
+{
+    Q_OBJECT
+private:
+    static constexpr qsizetype mb = 1024 * 1024;
+
+    static QByteArray answerOf(qsizetype bytes) { return QByteArray(bytes, Qt::Uninitialized); }
+
+private Q_SLOTS:
+    void aLoneAnswerLargerThanTheBoundIsMade()
+    {
+        const QByteArray answer = answerOf(2 * AnswerBudget::unsentBound);
+        AnswerRoom year;
+        year.growTo(answer.size());
+        year.made(answer);
+        // Counted once, however many clients are sent it.
+        AnswerBudget::hold(answer);
+        AnswerBudget::hold(answer);
+        QCOMPARE(AnswerBudget::unsentBytes(), answer.size());
+        AnswerBudget::release(answer);
+        AnswerBudget::release(answer);
+    }
+
+    void smallAnswersNeverWait()
+    {
+        AnswerRoom first;
+        first.growTo(AnswerBudget::unsentBound);
+        AnswerRoom small;
+        small.growTo(mb);
+        QCOMPARE(AnswerBudget::unsentBytes(), AnswerBudget::unsentBound + mb);
+    }
+
+    void anAnswerWaitsForRoomAndGoesOnWhenItComes()
+    {
+        auto first = std::make_unique<AnswerRoom>();
+        first->growTo(AnswerBudget::unsentBound - 4 * mb);
+        std::atomic<bool> grown = false;
+        std::thread maker([&] {
+            AnswerRoom next;
+            next.growTo(16 * mb);
+            grown = true;
+        });
+        QVERIFY(QTest::qWaitFor([] { return AnswerBudget::pressed(); }, 5000));
+        QVERIFY(!grown);
+        // Its client gone, the first answer lets its room go.
+        first.reset();
+        maker.join();
+        QVERIFY(grown);
+        QVERIFY(!AnswerBudget::pressed());
+        QCOMPARE(AnswerBudget::unsentBytes(), 0);
+    }
+
+    void anAnswerFindingNoRoomIsRefused()
+    {
+        // The oldest answer has gone past the bound: the next one waits for it.
+        AnswerRoom first;
+        first.growTo(AnswerBudget::unsentBound + mb);
+        AnswerRoom next;
+        try {
+            next.growTo(16 * mb);
+            QFAIL("the answer was given room over the bound");
+        } catch (const ApiError& e) {
+            QCOMPARE(e.httpStatus(), 503);
+            QCOMPARE(e.status(), QStringLiteral("UNAVAILABLE"));
+            QVERIFY(e.message().contains(QStringLiteral("riprova")));
+        }
+        QCOMPARE(next.bytes(), 0);
+        QCOMPARE(AnswerBudget::unsentBytes(), AnswerBudget::unsentBound + mb);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalBackendAnswerBudget)
+#include "test_localbackend_answer_budget.moc"
