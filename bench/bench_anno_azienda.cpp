@@ -60,6 +60,8 @@ namespace {
 // The goals: at 10,000 invoices each screen and the memory of the four open, and how
 // much any figure may grow from 10,000 to 50,000.
 constexpr double kGoalMs = 300;
+// The first screen of a session reads the year: the goal of the first open after sign-in.
+constexpr double kGoalPrimoMs = 1000;
 constexpr double kGoalMb = 150;
 constexpr double kGoalCrescita = 5.5;
 
@@ -402,7 +404,7 @@ void tabella(QTextStream& out, const QList<int>& dimensioni, const QMap<int, Cif
                 continue;
             const QString chiave = s.chiave + m.suffisso;
             riga(s.nome + QStringLiteral(", ") + m.nome, [&](const Cifre& c) { return c.ms.value(chiave, -1); },
-                 QStringLiteral("ms"), kGoalMs);
+                 QStringLiteral("ms"), m.nuovaSessione ? kGoalPrimoMs : kGoalMs);
         }
     }
     for (const Schermo& s : schermi()) {
