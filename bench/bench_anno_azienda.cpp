@@ -6,6 +6,12 @@
 // after each is opened, the four kept open together. Each size runs in a process of its
 // own, so the memory one size leaves behind is not counted in the next.
 //
+// Each screen is timed three ways: warm (the year held, the backend's answers to the
+// same queries kept), cold (the year held, but a write just before the open, so the
+// backend has no answer kept and makes each one afresh) and first (signed out and in
+// again, a write, then the screen: the first one opened in a new session reads the
+// year itself).
+//
 //   bench_anno_azienda [<invoices> ...] [--senza-50000] [--giri N] [--entro S]
 //                      [--schermo lista,dashboard,scadenzario,primanota]
 //   bench_anno_azienda --una <invoices> [--seme FILE] ...   one size in this process
@@ -17,8 +23,12 @@
 #include "metro.h"
 #include "bench_support.h"
 
+#include "backend/rest_auth.h"
+#include "backend/rest_backend.h"
+#include "backend/rest_firestore.h"
 #include "core/json.h"
 #include "support/recording_proxy.h"
+#include "support/wait_for.h"
 
 #include "localbackend/seed/anno_azienda.h"
 #include "platform/clock.h"
@@ -50,6 +60,8 @@ namespace {
 // The goals: at 10,000 invoices each screen and the memory of the four open, and how
 // much any figure may grow from 10,000 to 50,000.
 constexpr double kGoalMs = 300;
+// The first screen of a session reads the year: the goal of the first open after sign-in.
+constexpr double kGoalPrimoMs = 1000;
 constexpr double kGoalMb = 150;
 constexpr double kGoalCrescita = 5.5;
 
@@ -79,6 +91,33 @@ QList<Schermo> schermi()
         {QStringLiteral("primanota"), QStringLiteral("cash book"), [] { return new PrimaNotaScreen; },
          [](QWidget* w) { return !static_cast<PrimaNotaScreen*>(w)->inCaricamento(); }},
     };
+}
+
+// How a screen finds the session and the backend when it opens.
+struct Modo
+{
+    QString nome;
+    QString suffisso; // of its figures' keys: "lista", "lista.freddo"
+    bool scrivi = false;         // a write first: the backend keeps no answer
+    bool nuovaSessione = false;  // signed out and in first: nothing of the year held
+};
+
+QList<Modo> modi()
+{
+    return {
+        {QStringLiteral("warm"), QString(), false, false},
+        {QStringLiteral("cold"), QStringLiteral(".freddo"), true, false},
+        {QStringLiteral("first in a new session"), QStringLiteral(".primo"), true, true},
+    };
+}
+
+// A write of the user's that no screen reads: the backend drops every answer it keeps.
+void svuotaRisposte(int n)
+{
+    const QString uid = RestBackend::instance().auth().uid().value_or(QString());
+    TestWait::waitFor(RestBackend::instance().db().setDoc(QStringLiteral("users/") + uid + QStringLiteral("/banco/freddo"),
+                                                          ValueMap{{"n", qint64(n)}}, false));
+    BancoProva::aspetta(&BancoProva::reteFerma, 30000);
 }
 
 struct Opzioni
@@ -240,27 +279,36 @@ int una(BancoProva& banco, int fatture, const Opzioni& o)
     }
     TestUi::settle();
 
-    // Time: each screen alone, a few runs.
-    for (const Schermo& s : o.giri > 0 ? elenco : QList<Schermo>()) {
-        QList<double> giri;
-        for (int g = 0; g < o.giri; ++g) {
-            std::unique_ptr<QWidget> finestra;
-            const double t = BancoAnno::apri(s, finestra, entroMs);
-            finestra.reset();
-            TestUi::settle();
-            if (t < 0) {
-                giri = {t};
-                break;
+    // Time: each screen alone, a few runs of each way.
+    int scritture = 0;
+    for (const Modo& modo : modi()) {
+        for (const Schermo& s : o.giri > 0 ? elenco : QList<Schermo>()) {
+            QList<double> giri;
+            for (int g = 0; g < o.giri; ++g) {
+                if (modo.nuovaSessione) {
+                    banco.esci();
+                    banco.accedi(QString::fromLatin1(AnnoAzienda::kEmail), QString::fromLatin1(AnnoAzienda::kPassword));
+                }
+                if (modo.scrivi)
+                    svuotaRisposte(++scritture);
+                std::unique_ptr<QWidget> finestra;
+                const double t = BancoAnno::apri(s, finestra, entroMs);
+                finestra.reset();
+                TestUi::settle();
+                if (t < 0) {
+                    giri = {t};
+                    break;
+                }
+                giri << t;
             }
-            giri << t;
+            const double m = giri.size() == 1 && giri.first() < 0 ? giri.first() : mediana(giri);
+            QStringList tutti;
+            for (double g : giri)
+                tutti << (g < 0 ? tempo(g) : cifra(g));
+            out << "  " << s.nome << ", " << modo.nome << ": open to first full paint " << tempo(m)
+                << " (runs: " << tutti.join(QStringLiteral(", ")) << ")" << Qt::endl;
+            out << "#ms " << s.chiave << modo.suffisso << ' ' << QString::number(m, 'f', 3) << Qt::endl;
         }
-        const double m = giri.size() == 1 && giri.first() < 0 ? giri.first() : mediana(giri);
-        QStringList tutti;
-        for (double g : giri)
-            tutti << (g < 0 ? tempo(g) : cifra(g));
-        out << "  " << s.nome << ": open to first full paint " << tempo(m) << " (runs: " << tutti.join(QStringLiteral(", "))
-            << ")" << Qt::endl;
-        out << "#ms " << s.chiave << ' ' << QString::number(m, 'f', 3) << Qt::endl;
     }
     banco.esci();
     return 0;
@@ -350,11 +398,14 @@ void tabella(QTextStream& out, const QList<int>& dimensioni, const QMap<int, Cif
         }
         out << r << Qt::endl;
     };
-    for (const Schermo& s : schermi()) {
-        if (!o.misura(s))
-            continue;
-        riga(s.nome + QStringLiteral(", open to paint"), [&](const Cifre& c) { return c.ms.value(s.chiave, -1); },
-             QStringLiteral("ms"), kGoalMs);
+    for (const Modo& m : modi()) {
+        for (const Schermo& s : schermi()) {
+            if (!o.misura(s))
+                continue;
+            const QString chiave = s.chiave + m.suffisso;
+            riga(s.nome + QStringLiteral(", ") + m.nome, [&](const Cifre& c) { return c.ms.value(chiave, -1); },
+                 QStringLiteral("ms"), m.nuovaSessione ? kGoalPrimoMs : kGoalMs);
+        }
     }
     for (const Schermo& s : schermi()) {
         if (!o.misura(s))

@@ -9,9 +9,11 @@
 // of its own (so neither its time on the event loop nor its buffers are the window's),
 // which counts the bytes of every answer: the tour's bytes are set against the year's
 // issued invoices and register read once each, the first open counted in the tour.
-// Resident memory is taken after the tour. The tour: the home (the first open), the
-// issued invoices, receivables, cash book, Panoramica, Situazione, cost centres, home
-// again, then every other entry in sidebar order. The user is one returning to this
+// Resident memory is taken right after the tour and again once the window has stayed on
+// its last screen for twice the shell's wait before it gives the heap's free memory back
+// (the goal is judged on the second). The tour: the home (the first open), the issued
+// invoices, receivables, cash book, Panoramica, Situazione, cost centres, home again, then
+// every other entry in sidebar order. The user is one returning to this
 // machine (the first run's guided visit of the billing data already seen). Kit
 // animations are off, as in every screen bench.
 //
@@ -479,6 +481,10 @@ int misura(BancoProva& banco, const Opzioni& o)
     const int risposteGiro = contatore.risposte() - risposteGiro0;
     const int assentiGiro = contatore.assenti();
     TestUi::settle();
+    const double rssSubito = residenteMb();
+    // The window left on its last screen a moment, as a user finds it: what the
+    // shell gives back once the screens stop changing is counted.
+    BancoProva::aspetta([] { return false; }, 2 * HomeShellDesktop::kRestituisciDopo);
     const double rss = residenteMb();
 
     // The yardstick of the bytes: the year's issued invoices and register, each read once.
@@ -540,8 +546,10 @@ int misura(BancoProva& banco, const Opzioni& o)
     }
     const bool memOk = rss > 0 && rss <= kGoalMb;
     tutti = tutti && memOk;
-    out << "resident memory after the tour: " << cifra(rss) << " MB (goal ≤ " << kGoalMb << " MB): " << esito(memOk)
-        << "; at the login " << cifra(rssLogin) << " MB" << Qt::endl;
+    out << "resident memory after the tour, the window left " << 2 * HomeShellDesktop::kRestituisciDopo
+        << " ms on its last screen: " << cifra(rss) << " MB (goal ≤ " << kGoalMb << " MB): " << esito(memOk)
+        << "; right after the last step " << cifra(rssSubito) << " MB; at the login " << cifra(rssLogin) << " MB"
+        << Qt::endl;
     out << "overall: " << esito(tutti) << Qt::endl;
     out << BancoMetro::riga() << Qt::endl;
     if (shell)

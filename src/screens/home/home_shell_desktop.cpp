@@ -1,6 +1,7 @@
 #include "screens/home/home_shell_desktop.h"
 
 #include "core/errors.h"
+#include "core/memoria_heap.h"
 #include "screens/centri_costo/avviso_voci_nuove.h"
 #include "screens/anagrafica/cliente_delegate.h"
 #include "screens/home/riconnessione_fic.h"
@@ -130,6 +131,12 @@ private:
 HomeShellDesktop::HomeShellDesktop(QWidget* parent) : GlassBackground(nullptr, parent)
 {
     setObjectName(QStringLiteral("homeShellDesktop"));
+    // The screen left behind freed its decoded lists; the year stays held, so the heap
+    // need not keep them for a next read: given back once the user stays on a screen.
+    m_restituisci = new QTimer(this);
+    m_restituisci->setSingleShot(true);
+    m_restituisci->setInterval(kRestituisciDopo);
+    connect(m_restituisci, &QTimer::timeout, this, [] { MemoriaHeap::restituisci(); });
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -308,6 +315,7 @@ void HomeShellDesktop::mostraDestinazione()
     m_contenuto = destinazioni()[m_selezionato].builder(this);
     m_contenuto->setProperty("bvDestinazione", m_selezionato);
     m_area->addWidget(m_contenuto);
+    m_restituisci->start();
 }
 
 QCoro::Task<> HomeShellDesktop::esci(QPointer<HomeShellDesktop> shell)

@@ -15,6 +15,7 @@
 class AccountHeader;
 class AggiornamentoBanner;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class VoceSidebar;
 
@@ -41,6 +42,9 @@ public:
     // What a tap on the entry of destination `indice` does.
     void seleziona(int indice);
 
+    // How long after a change of screen the heap gives back what it holds free.
+    static constexpr int kRestituisciDopo = 1000;
+
 private:
     QWidget* sidebar();
     QWidget* marchio();
@@ -61,4 +65,5 @@ private:
     QWidget* m_esci = nullptr;
     QPushButton* m_riconnetti = nullptr;
     std::unique_ptr<LiveStream<std::optional<ValueMap>>> m_utenteFic;
+    QTimer* m_restituisci = nullptr;
 };

@@ -5,14 +5,17 @@
 #include "backend/rest_exceptions.h"
 #include "backend/rest_functions.h"
 #include "backend/rest_stream.h"
+#include "services/comuni/anno_tenuto.h"
 
 #include <QRandomGenerator>
 
 namespace {
 
+const QString kClienti = QStringLiteral("clienti_anagrafica");
+
 QString clientiPath(const QString& uid)
 {
-    return QStringLiteral("users/") + uid + QStringLiteral("/clienti_anagrafica");
+    return QStringLiteral("users/") + uid + u'/' + kClienti;
 }
 
 std::optional<QString> pulito(const std::optional<QString>& t)
@@ -58,9 +61,9 @@ std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> AnagraficaService::streamC
     if (!u)
         return LiveStream<QList<ClienteAnagrafica>>::once({});
     const QString path = clientiPath(*u);
-    return restStream<QList<ClienteAnagrafica>>({path}, [path]() -> QCoro::Task<QList<ClienteAnagrafica>> {
+    return restStream<QList<ClienteAnagrafica>>({path}, []() -> QCoro::Task<QList<ClienteAnagrafica>> {
         const QList<ValueMap> rows =
-            co_await RestBackend::instance().db().query(path, {}, QStringLiteral("denominazione"), false);
+            co_await AnnoTenuto::instance().query(kClienti, {}, QStringLiteral("denominazione"), false);
         QList<ClienteAnagrafica> out;
         out.reserve(rows.size());
         for (const ValueMap& row : rows)
@@ -126,7 +129,7 @@ AnagraficaService::cercaCliente(std::optional<QString> piva, std::optional<QStri
     else
         co_return std::nullopt;
     const QList<ValueMap> rows =
-        co_await RestBackend::instance().db().query(clientiPath(*u), filtro, std::nullopt, false, 1);
+        co_await AnnoTenuto::instance().query(kClienti, filtro, std::nullopt, false, 1);
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return std::make_pair(rows.first().value(u"id").toString(), rows.first());
@@ -170,7 +173,7 @@ AnagraficaService::preparaUpsertCliente(ClienteFattura c)
     else if (const auto cf = pulito(c.codiceFiscale))
         filtro = uguale(QStringLiteral("codiceFiscale"), *cf);
     const QList<ValueMap> rows =
-        co_await RestBackend::instance().db().query(clientiPath(*u), filtro, std::nullopt, false, 1);
+        co_await AnnoTenuto::instance().query(kClienti, filtro, std::nullopt, false, 1);
     const QString id = rows.isEmpty() ? QString() : rows.first().value(u"id").toString();
     const ValueMap stored = rows.isEmpty() ? ValueMap() : rows.first();
 
@@ -209,7 +212,16 @@ QCoro::Task<> AnagraficaService::upsertDaFattura(ClienteFattura cliente)
 
 QCoro::Task<int> AnagraficaService::importaDaFic()
 {
-    const Value answer = co_await callFn(QStringLiteral("ficImportClients"));
+    // The function writes the clients it brings itself, some even when it fails:
+    // the next list of them reads the registry again.
+    Value answer;
+    try {
+        answer = co_await callFn(QStringLiteral("ficImportClients"));
+    } catch (...) {
+        AnnoTenuto::instance().rileggi(kClienti);
+        throw;
+    }
+    AnnoTenuto::instance().rileggi(kClienti);
     if (!answer.isMap())
         throw RestFunctionsException(QStringLiteral("ficImportClients: risposta non riconosciuta"), std::nullopt);
     co_return int(answer.toMap().value(u"importati").toInt(0));

@@ -12,7 +12,8 @@
 
 namespace {
 
-const QStringList kTenute{QStringLiteral("fatture_emesse"), QStringLiteral("fatture"), QStringLiteral("incassi")};
+const QStringList kTenute{QStringLiteral("fatture_emesse"), QStringLiteral("fatture"), QStringLiteral("incassi"),
+                          QStringLiteral("prima_nota"), QStringLiteral("clienti_anagrafica")};
 
 QString uidCorrente()
 {

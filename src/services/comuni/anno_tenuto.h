@@ -16,8 +16,9 @@
 #include <optional>
 
 // The signed-in user's ledger, read once per session and held: the issued
-// records (fatture_emesse), the register (fatture) and the collections
-// (incassi). Every list of a year is cut from what is held, as the store would
+// records (fatture_emesse), the register (fatture), the collections
+// (incassi), the cash book's own entries (prima_nota) and the client registry
+// (clienti_anagrafica). Every list of a year is cut from what is held, as the store would
 // answer the same query. The application's own writes reach it from their
 // answers (RestBackend::documentsWritten); a write it cannot see whole (a
 // cloud function's, a document named without its fields) makes it read that

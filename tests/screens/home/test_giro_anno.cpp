@@ -1,7 +1,9 @@
 // A company's year toured through every entry of the sidebar, offscreen against
-// the local backend loaded with a generated year: the issued records and the
-// register are read once for the whole tour, and an invoice issued, a payment
-// and a credit note made on the way show at once, without a read of the year.
+// the local backend loaded with a generated year: the issued records, the
+// register, the client registry and the cash book are read once for the whole
+// tour, and an invoice issued, a payment and a credit note made on the way, a
+// client saved and a cash-book entry added, changed and removed, show at once,
+// without a read of the year.
 #include "support/backend_fixture.h"
 #include "support/ui_test.h"
 
@@ -14,6 +16,8 @@
 #include "screens/home/home_shell_desktop.h"
 #include "screens/home/voce_sidebar.h"
 #include "services/anagrafica/anagrafica_service.h"
+#include "services/comuni/primo_valore.h"
+#include "services/primanota/prima_nota_service.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "support/wait_for.h"
 #include "theme/brivana_theme.h"
@@ -134,6 +138,54 @@ private Q_SLOTS:
         QCOMPARE(letture("fatture_emesse"), 1);
         QCOMPARE(letture("fatture"), 1);
         QVERIFY(letture("incassi") <= 1);
+        QCOMPARE(letture("clienti_anagrafica"), 1);
+        QCOMPARE(letture("prima_nota"), 1);
+    }
+
+    void registryAndCashBookWritesShowAtOnce()
+    {
+        const auto clienti = [] {
+            QStringList nomi;
+            for (const ClienteAnagrafica& c :
+                 TestWait::waitFor(PrimoValore::di(AnagraficaService::instance().streamClienti())))
+                nomi << c.denominazione;
+            return nomi;
+        };
+        QVERIFY(!clienti().contains(u"Cliente scritto nel giro"));
+        ClienteAnagrafica c;
+        c.denominazione = QStringLiteral("Cliente scritto nel giro");
+        c.piva = QStringLiteral("09876543210");
+        c.nazione = QStringLiteral("IT");
+        c.email = QStringLiteral("giro@example.it");
+        const QString idCliente = TestWait::waitFor(AnagraficaService::instance().salvaCliente(c));
+        QVERIFY(clienti().contains(u"Cliente scritto nel giro"));
+        QCOMPARE(TestWait::waitFor(AnagraficaService::instance().emailCliente(std::nullopt, QStringLiteral("09876543210"))),
+                 std::optional<QString>(QStringLiteral("giro@example.it")));
+        TestWait::waitFor(AnagraficaService::instance().eliminaCliente(idCliente));
+        QVERIFY(!clienti().contains(u"Cliente scritto nel giro"));
+
+        const auto descrizioni = [] {
+            QStringList d;
+            for (const MovimentoPrimaNota& m : TestWait::waitFor(PrimaNotaService::instance().carica(2026)))
+                d << m.descrizione;
+            return d;
+        };
+        MovimentoPrimaNota m;
+        m.data = QDateTime(QDate(2026, 12, 10), QTime(9, 0));
+        m.descrizione = QStringLiteral("Movimento del giro");
+        m.importo = 50;
+        m.contoId = QStringLiteral("cassa");
+        const QString id = TestWait::waitFor(PrimaNotaService::instance().aggiungi(m));
+        QVERIFY(descrizioni().contains(u"Movimento del giro"));
+        m.descrizione = QStringLiteral("Movimento del giro, corretto");
+        TestWait::waitFor(PrimaNotaService::instance().aggiorna(id, m));
+        QVERIFY(descrizioni().contains(u"Movimento del giro, corretto"));
+        QVERIFY(!descrizioni().contains(u"Movimento del giro"));
+        TestWait::waitFor(PrimaNotaService::instance().elimina(id));
+        QVERIFY(!descrizioni().contains(u"Movimento del giro, corretto"));
+
+        QCOMPARE(letture("clienti_anagrafica"), 1);
+        QCOMPARE(letture("prima_nota"), 1);
     }
 
     void ownWritesShowAtOnce()

@@ -242,13 +242,12 @@ private Q_SLOTS:
         const int richieste = f.proxy->count("runQuery");
         scegliAnno(s, 2026);
         QTRY_COMPARE(s->anno(), 2026);
-        QCOMPARE(s->fase(), SituazioneScreen::Fase::attesa);
         QTRY_COMPARE_WITH_TIMEOUT(s->fase(), SituazioneScreen::Fase::pronta, kAttesa);
         QCOMPARE(s->tab(), 1);
         QVERIFY(s->dati().documentiEmessi > 0);
-        QVERIFY(testo(s, QStringLiteral("Anno di competenza 2026 · fatturato, costi e IVA")));
-        // Only the client registry: the invoices of every year are held since the first load.
-        QCOMPARE(f.proxy->count("runQuery") - richieste, 1);
+        QTRY_VERIFY(testo(s, QStringLiteral("Anno di competenza 2026 · fatturato, costi e IVA")));
+        // Nothing: the invoices of every year and the client registry are held since the first load.
+        QCOMPARE(f.proxy->count("runQuery") - richieste, 0);
         // Changing tab reads nothing again.
         QVERIFY(f.proxy->waitIdle());
         const int dopo = f.proxy->count("runQuery");

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "services/anagrafica/anagrafica_service.h"
 #include "services/accesso/auth_service.h"
+#include "services/comuni/anno_tenuto.h"
 #include "services/fatture/email_cortesia_service.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "support/wait_for.h"
@@ -307,7 +308,8 @@ private Q_SLOTS:
         p = TestWait::waitFor(EmailCortesiaService::instance().indirizzoProposto(ecTestPayload()));
         QCOMPARE(p.indirizzo, QStringLiteral("officinegallo@legalmail.it"));
         QVERIFY(EmailCortesiaService::indirizzoPec(p.indirizzo));
-        // A lookup the server refuses is reported, not thrown.
+        // A lookup the server refuses is reported, not thrown: the registry held read afresh.
+        AnnoTenuto::instance().rileggi(QStringLiteral("clienti_anagrafica"));
         const RecordingProxy::Reply guasto{500, R"({"error":{"code":500,"message":"guasto","status":"INTERNAL"}})"};
         f.proxy->script("POST", ":runQuery", guasto);
         f.proxy->script("GET", "clienti_anagrafica", guasto);

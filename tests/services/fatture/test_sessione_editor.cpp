@@ -603,7 +603,8 @@ private Q_SLOTS:
         utente(TipoSoggetto::forfettario);
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2")});
         s->stato().trasmetti = false;
-        f.proxy->script("POST", ":runQuery", RecordingProxy::Reply{503, "{}"}, 1);
+        // The client's entry in the registry, written after the document, fails.
+        f.proxy->script("PATCH", "/clienti_anagrafica/", RecordingProxy::Reply{503, "{}"}, 1);
         QSignalSpy chiusa(s.get(), &SessioneEditorFattura::chiudi);
         TestWait::waitFor(s->salvaSenzaSdi());
         QCOMPARE(d->snacks.size(), 1);
