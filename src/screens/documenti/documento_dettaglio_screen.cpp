@@ -412,17 +412,11 @@ QCoro::Task<> DocumentoDettaglioScreen::elimina()
         co_return;
     QPointer<DocumentoDettaglioScreen> self(this);
     QPointer<QWidget> finestra(window());
-    auto* d = new BvDialog(this, v.domandaElimina(),
-                           QStringLiteral("Il documento sparisce dall'archivio e non si recupera. Il numero non viene "
-                                          "riusato: il prossimo continuerà da dove eravamo."));
-    d->setObjectName(QStringLiteral("dialogoElimina"));
-    d->addAction(QStringLiteral("Annulla"), 0);
-    QPushButton* conferma = d->addAction(QStringLiteral("Elimina"), 1);
-    conferma->setObjectName(QStringLiteral("confermaElimina"));
-    conferma->setStyleSheet(QStringLiteral("QPushButton[bvStile=\"testo\"] { color: %1; }"
-                                           "QPushButton[bvStile=\"testo\"]:hover { background: rgba(255,110,110,28); }")
-                                .arg(BvColors::red.name()));
-    if (co_await d->exec() != 1 || !self)
+    const QString domanda = v.domandaElimina();
+    const QString testo = QStringLiteral("Il documento sparisce dall'archivio e non si recupera. Il numero non viene "
+                                         "riusato: il prossimo continuerà da dove eravamo.");
+    const bool conferma = co_await BvDialog::confermaElimina(this, domanda, testo);
+    if (!conferma || !self)
         co_return;
     try {
         co_await AnagraficaService::instance().eliminaDocumento(id);
