@@ -21,6 +21,7 @@
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_pagina_lista.h"
 #include "widgets/bv_snack.h"
+#include "widgets/bv_togli.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 #include "widgets/schermo_pieno.h"
@@ -159,11 +160,7 @@ void DocumentoDettaglioScreen::costruisci()
         child()->hide();
     setChild(bvPaginaConBarra(barra, new SchermoPieno(scorre)));
 
-    if (m_rail) {
-        m_rail->hide();
-        m_rail->deleteLater();
-        m_rail = nullptr;
-    }
+    bvTogli(m_rail);
     if (m_duo) {
         const bool attive = v.payload().has_value();
         const auto firma = StatoFirma::da(documento());

@@ -36,6 +36,7 @@
 #include "widgets/bv_scorrimento.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
+#include "widgets/bv_togli.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 
@@ -452,12 +453,7 @@ void FatturaNuovaScreen::aggiornaRail()
         aggiornaAzioni();
         return;
     }
-    if (m_rail) {
-        // It may be running the tap that brought us here.
-        m_rail->hide();
-        m_rail->deleteLater();
-        m_rail = nullptr;
-    }
+    bvTogli(m_rail);
     if (!m_duo)
         return;
     const EditorFattura& s = stato();
