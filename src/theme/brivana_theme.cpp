@@ -80,7 +80,7 @@ QString styleSheet()
              "QPushButton[bvStile=\"testo\"][bvDistruttivo=\"true\"] { color: %4; }"
              "QPushButton[bvStile=\"testo\"][bvDistruttivo=\"true\"]:hover { background: %5; }")
              .arg(pink, BvColors::pink.lighter(112).name(), BvColors::pink.darker(112).name(), BvColors::red.name(),
-                  rgba(QColor(BvColors::red.red(), BvColors::red.green(), BvColors::red.blue(), 28)));
+                  rgba(bvAlpha(BvColors::red, 0.11)));
     // Fields other than QLineEdit (which the style draws) follow the same rules.
     s += QStringLiteral(
              "QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox[bvCampo=\"true\"] {"
