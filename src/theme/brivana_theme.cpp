@@ -75,8 +75,12 @@ QString styleSheet()
              " padding: 9px 14px; font-weight: 600; }"
              "QPushButton[bvStile=\"testo\"]:hover { background: rgba(255,94,156,20); }"
              "QPushButton[bvStile=\"testo\"]:pressed { background: rgba(255,94,156,41); }"
-             "QPushButton[bvStile=\"testo\"]:disabled { background: transparent; color: rgba(255,255,255,97); }")
-             .arg(pink, BvColors::pink.lighter(112).name(), BvColors::pink.darker(112).name());
+             "QPushButton[bvStile=\"testo\"]:disabled { background: transparent; color: rgba(255,255,255,97); }"
+             // Red even when disabled, as what it would destroy stays the same.
+             "QPushButton[bvStile=\"testo\"][bvDistruttivo=\"true\"] { color: %4; }"
+             "QPushButton[bvStile=\"testo\"][bvDistruttivo=\"true\"]:hover { background: %5; }")
+             .arg(pink, BvColors::pink.lighter(112).name(), BvColors::pink.darker(112).name(), BvColors::red.name(),
+                  rgba(bvAlpha(BvColors::red, 0.11)));
     // Fields other than QLineEdit (which the style draws) follow the same rules.
     s += QStringLiteral(
              "QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox[bvCampo=\"true\"] {"

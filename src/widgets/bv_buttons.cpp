@@ -41,4 +41,11 @@ QPushButton* text(const QString& text, QWidget* parent)
     return make(text, "testo", parent);
 }
 
+QPushButton* destructive(const QString& text, QWidget* parent)
+{
+    auto* b = make(text, "testo", parent);
+    b->setProperty("bvDistruttivo", true);
+    return b;
+}
+
 } // namespace BvButtons

@@ -13,5 +13,6 @@ QPushButton* raised(const QString& text, QWidget* parent = nullptr);   // pink, 
 QPushButton* filled(const QString& text, QWidget* parent = nullptr);   // pink
 QPushButton* outlined(const QString& text, QWidget* parent = nullptr); // pink outline
 QPushButton* text(const QString& text, QWidget* parent = nullptr);     // pink text only, for dialogs
+QPushButton* destructive(const QString& text, QWidget* parent = nullptr); // red text only, for what cannot be undone
 
 } // namespace BvButtons

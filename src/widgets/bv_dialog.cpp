@@ -73,7 +73,11 @@ void BvDialog::setContent(QWidget* content)
 
 QPushButton* BvDialog::addAction(const QString& text, int result)
 {
-    auto* b = BvButtons::text(text);
+    return addAction(BvButtons::text(text), result);
+}
+
+QPushButton* BvDialog::addAction(QPushButton* b, int result)
+{
     connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
     m_buttons->addWidget(b);
     m_actions << b;
@@ -106,4 +110,13 @@ QCoro::Task<std::optional<bool>> BvDialog::conferma(QWidget* context, const QStr
     if (r == kDismissed)
         co_return std::nullopt;
     co_return r == 1;
+}
+
+QCoro::Task<bool> BvDialog::confermaElimina(QWidget* context, const QString& title, const QString& text)
+{
+    auto* d = new BvDialog(context, title, text);
+    d->setObjectName(QStringLiteral("dialogoElimina"));
+    d->addAction(QStringLiteral("Annulla"), 0);
+    d->addAction(BvButtons::destructive(QStringLiteral("Elimina")), 1)->setObjectName(QStringLiteral("confermaElimina"));
+    co_return co_await d->exec() == 1;
 }

@@ -21,6 +21,8 @@ public:
     void setContent(QWidget* content);
     // A text button that ends the dialog with `result`; the last one added is the default.
     QPushButton* addAction(const QString& text, int result);
+    // The same with a button of the kit's own (a destructive one, say).
+    QPushButton* addAction(QPushButton* button, int result);
     QString title() const;
     QList<QPushButton*> actions() const { return m_actions; }
 
@@ -28,6 +30,8 @@ public:
     // nothing when closed another way.
     static QCoro::Task<std::optional<bool>> conferma(QWidget* context, const QString& title, const QString& text,
                                                      const QString& no, const QString& yes);
+    // "Annulla" or a red "Elimina" (object names "dialogoElimina", "confermaElimina"): true only for "Elimina".
+    static QCoro::Task<bool> confermaElimina(QWidget* context, const QString& title, const QString& text);
 
 public:
     QWidget* panel() const override { return m_panel; }

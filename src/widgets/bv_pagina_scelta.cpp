@@ -1,6 +1,8 @@
 #include "widgets/bv_pagina_scelta.h"
 
 #include "widgets/bv_barra_titolo.h"
+#include "widgets/bv_card_lista.h"
+#include "widgets/bv_modello_lista.h"
 #include "widgets/bv_navigator.h"
 
 #include <QLineEdit>

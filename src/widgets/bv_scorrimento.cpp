@@ -4,15 +4,20 @@
 #include <QLayout>
 #include <QScrollArea>
 
-QScrollArea* bvScorrimento(QWidget* dentro)
+QScrollArea* bvScorrimento(QWidget* dentro, Qt::Orientation verso)
 {
     auto* scroll = new QScrollArea;
-    scroll->setWidget(dentro);
+    if (dentro) {
+        scroll->setWidget(dentro);
+        dentro->setAutoFillBackground(false);
+    }
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (verso == Qt::Vertical)
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    else
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    dentro->setAutoFillBackground(false);
     return scroll;
 }
 

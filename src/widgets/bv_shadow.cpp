@@ -25,6 +25,31 @@ int reachOf(qreal blur)
     return int(std::ceil(3 * sigmaOf(blur)));
 }
 
+// `box` (logical pixels) filled with `color`, rounded and blurred in an image
+// of `pixels` (device pixels), kept in the pixmap cache under `key`.
+QPixmap blurred(const QString& key, const QSize& pixels, const QRectF& box, qreal radius, qreal blur,
+                const QColor& color, qreal dpr)
+{
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(box, radius, radius);
+    }
+    bvBlur(img, sigmaOf(blur) * dpr);
+    cached = QPixmap::fromImage(img);
+    cached.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, cached);
+    return cached;
+}
+
 // A blurred rounded square big enough to cut into nine patches: corners of
 // `2 * margin + radius`, so the 2-px middle lies where the blur is saturated.
 QPixmap ninePatch(qreal radius, qreal blur, const QColor& color, qreal dpr, int& cornerOut)
@@ -34,24 +59,9 @@ QPixmap ninePatch(qreal radius, qreal blur, const QColor& color, qreal dpr, int&
     const int side = 2 * corner + 2;
     cornerOut = corner;
     const QString key = QStringLiteral("bvshadow:%1:%2:%3:%4").arg(radius).arg(blur).arg(color.rgba()).arg(dpr);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
-    QImage img(int(std::ceil(side * dpr)), int(std::ceil(side * dpr)), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawRoundedRect(QRectF(margin, margin, side - 2 * margin, side - 2 * margin), radius, radius);
-    }
-    bvBlur(img, sigmaOf(blur) * dpr);
-    cached = QPixmap::fromImage(img);
-    cached.setDevicePixelRatio(dpr);
-    QPixmapCache::insert(key, cached);
-    return cached;
+    const int pixels = int(std::ceil(side * dpr));
+    return blurred(key, QSize(pixels, pixels), QRectF(margin, margin, side - 2 * margin, side - 2 * margin), radius,
+                   blur, color, dpr);
 }
 
 // The whole shadow of one small box, for boxes too small to cut into patches.
@@ -61,24 +71,7 @@ QPixmap exact(const QSizeF& box, qreal radius, qreal blur, const QColor& color, 
     const QSize size(int(std::ceil(box.width())) + 2 * margin, int(std::ceil(box.height())) + 2 * margin);
     const QString key = QStringLiteral("bvshadowx:%1x%2:%3:%4:%5:%6")
                             .arg(size.width()).arg(size.height()).arg(radius).arg(blur).arg(color.rgba()).arg(dpr);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
-    QImage img((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawRoundedRect(QRectF(QPointF(margin, margin), box), radius, radius);
-    }
-    bvBlur(img, sigmaOf(blur) * dpr);
-    cached = QPixmap::fromImage(img);
-    cached.setDevicePixelRatio(dpr);
-    QPixmapCache::insert(key, cached);
-    return cached;
+    return blurred(key, (QSizeF(size) * dpr).toSize(), QRectF(QPointF(margin, margin), box), radius, blur, color, dpr);
 }
 
 void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& s)

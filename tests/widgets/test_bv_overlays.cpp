@@ -1,6 +1,7 @@
 #include "support/ui_test.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "theme/bv_colors.h"
 #include "widgets/bv_animazioni.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_label.h"
@@ -8,6 +9,7 @@
 #include "widgets/bv_snack.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +23,21 @@ using Answer = std::shared_ptr<std::optional<std::optional<bool>>>;
 QCoro::Task<> keep(QCoro::Task<std::optional<bool>> t, Answer into)
 {
     *into = co_await std::move(t);
+}
+
+QCoro::Task<> keepBool(QCoro::Task<bool> t, Answer into)
+{
+    *into = std::optional<bool>(co_await std::move(t));
+}
+
+bool paintsIn(QWidget* w, const QColor& colour)
+{
+    const QImage img = w->grab().toImage();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y).rgb() == colour.rgb())
+                return true;
+    return false;
 }
 // A form as the editors are: it says when what is typed differs from what it opened with.
 class ModuloDiProva : public QWidget
@@ -50,6 +67,21 @@ private:
         return open.isEmpty() ? nullptr : qobject_cast<BvDialog*>(open.last());
     }
 
+    // A tap outside, Escape, or a click on the action named `how`.
+    static void respond(BvDialog* d, const QString& how)
+    {
+        if (how == QLatin1String("outside")) {
+            QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(10, 10));
+        } else if (how == QLatin1String("escape")) {
+            QTest::keyClick(d, Qt::Key_Escape);
+        } else {
+            for (QPushButton* b : d->actions())
+                if (b->text() == how)
+                    QTest::mouseClick(b, Qt::LeftButton);
+        }
+        TestUi::settle();
+    }
+
 private Q_SLOTS:
     void initTestCase() { TestUi::installTheme(); }
 
@@ -77,21 +109,43 @@ private Q_SLOTS:
         BvDialog* d = openDialog();
         QVERIFY(d);
         QCOMPARE(d->title(), QStringLiteral("Esci"));
-        if (how == QLatin1String("outside")) {
-            QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(10, 10));
-        } else if (how == QLatin1String("escape")) {
-            QTest::keyClick(d, Qt::Key_Escape);
-        } else {
-            for (QPushButton* b : d->actions())
-                if (b->text() == how)
-                    QTest::mouseClick(b, Qt::LeftButton);
-        }
-        TestUi::settle();
+        respond(d, how);
         QVERIFY(*result);
         if (answer < 0)
             QCOMPARE(**result, std::nullopt);
         else
             QCOMPARE(**result, std::optional<bool>(answer == 1));
+        QTRY_VERIFY(!openDialog());
+    }
+
+    // Only "Elimina", in red, deletes; any other way out keeps the record.
+    void deleteConfirmationAnswersOnlyElimina_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("elimina") << "Elimina" << true;
+        QTest::newRow("annulla") << "Annulla" << false;
+        QTest::newRow("escape") << "escape" << false;
+    }
+    void deleteConfirmationAnswersOnlyElimina()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, deletes);
+        auto result = std::make_shared<std::optional<std::optional<bool>>>();
+        auto t = keepBool(BvDialog::confermaElimina(m_fx.window.get(), QStringLiteral("Eliminare il prodotto?"),
+                                                    QStringLiteral("Consulenza")),
+                          result);
+        BvDialog* d = openDialog();
+        QVERIFY(d);
+        QCOMPARE(d->objectName(), QStringLiteral("dialogoElimina"));
+        auto* elimina = d->findChild<QPushButton*>(QStringLiteral("confermaElimina"));
+        QVERIFY(elimina);
+        QCOMPARE(elimina->text(), QStringLiteral("Elimina"));
+        QVERIFY(paintsIn(elimina, BvColors::red));
+        QVERIFY(!paintsIn(d->actions().first(), BvColors::red));
+        respond(d, how);
+        QVERIFY(*result);
+        QCOMPARE(**result, std::optional<bool>(deletes));
         QTRY_VERIFY(!openDialog());
     }
 

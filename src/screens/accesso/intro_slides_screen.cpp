@@ -198,7 +198,7 @@ IntroSlidesScreen::IntroSlidesScreen(std::function<void()> onFine, QWidget* pare
     auto* top = new QHBoxLayout;
     top->addStretch(1);
     m_salta = BvButtons::text(QStringLiteral("Salta"));
-    m_salta->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,140); }"));
+    m_salta->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(BvColors::textMut().name(QColor::HexArgb)));
     connect(m_salta, &QPushButton::clicked, this, &IntroSlidesScreen::fine);
     top->addWidget(m_salta);
     col->addLayout(top);

@@ -5,6 +5,7 @@
 #include "screens/anagrafica/cliente_delegate.h"
 #include "screens/anagrafica/clienti_model.h"
 #include "screens/anagrafica/form_cliente.h"
+#include "screens/comuni/azioni_elenco.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/incassi/estratto_cliente_screen.h"
 #include "services/anagrafica/anagrafica_service.h"
@@ -247,24 +248,14 @@ QCoro::Task<> AnagraficaClientiScreen::modifica(std::optional<ClienteAnagrafica>
 QCoro::Task<> AnagraficaClientiScreen::elimina(ClienteAnagrafica cliente)
 {
     QPointer<AnagraficaClientiScreen> self(this);
-    auto* d = new BvDialog(this, QStringLiteral("Eliminare il cliente?"), cliente.denominazione);
-    d->addAction(QStringLiteral("Annulla"), 0);
-    QPushButton* conferma = d->addAction(QStringLiteral("Elimina"), 1);
-    conferma->setStyleSheet(QStringLiteral("QPushButton[bvStile=\"testo\"] { color: %1; }"
-                                           "QPushButton[bvStile=\"testo\"]:hover { background: rgba(255,110,110,28); }")
-                                .arg(BvColors::red.name()));
-    if (co_await d->exec() != 1 || !self)
-        co_return;
-    try {
-        co_await AnagraficaService::instance().eliminaCliente(cliente.id);
-    } catch (const std::exception& e) {
-        // The client stays in the list; the user must learn why.
-        const QString testo = MessaggioErrore::perUtente(e, QStringLiteral("Eliminazione non riuscita"), "anagrafica");
-        if (self)
-            BvSnack::show(self, testo);
-        co_return;
-    }
-    if (!self)
+    const QString id = cliente.id;
+    const QString domanda = QStringLiteral("Eliminare il cliente?");
+    const std::function<QCoro::Task<>()> cancella = [id]() -> QCoro::Task<> {
+        co_await AnagraficaService::instance().eliminaCliente(id);
+    };
+    const bool eliminato =
+        co_await AzioniElenco::elimina(this, domanda, cliente.denominazione, cancella, "anagrafica");
+    if (!eliminato || !self)
         co_return;
     // The detail goes at once, before the list reloads.
     if (m_selezionato && m_selezionato->id == cliente.id) {
@@ -302,16 +293,10 @@ QCoro::Task<> AnagraficaClientiScreen::importaDaFic()
         co_return;
     QPointer<AnagraficaClientiScreen> self(this);
     setImportando(true);
-    QString messaggio;
-    try {
-        const int n = co_await AnagraficaService::instance().importaDaFic();
-        messaggio = n < 1 ? QStringLiteral("Nessun cliente da importare.")
-                          : QString::number(n) + QStringLiteral(" clienti importati da Fatture in Cloud ✓");
-    } catch (const std::exception& e) {
-        messaggio = errorText(e).contains(QLatin1String("non collegato"))
-                        ? QStringLiteral("Prima collega Fatture in Cloud (pulsante + → Registra incasso).")
-                        : MessaggioErrore::perUtente(e, QStringLiteral("Import non riuscito"), "anagrafica");
-    }
+    const QString nessuno = QStringLiteral("Nessun cliente da importare.");
+    const QString plurale = QStringLiteral("clienti");
+    const QString messaggio = co_await AzioniElenco::importaDaFic(AnagraficaService::instance().importaDaFic(), nessuno,
+                                                                  plurale, "anagrafica");
     if (!self)
         co_return;
     BvSnack::show(this, messaggio);

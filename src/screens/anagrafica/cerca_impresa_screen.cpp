@@ -38,8 +38,9 @@ CercaImpresaScreen::CercaImpresaScreen(QWidget* parent) : GlassBackground(nullpt
     m_campo->addAction(BvIcon("search").toQIcon(20, BvColors::textMut()), QLineEdit::LeadingPosition);
     m_campo->setMinimumHeight(48);
     // Filled and rounded, without a border.
-    m_campo->setStyleSheet(QStringLiteral("QLineEdit#campoCercaImpresa { background: rgba(255,255,255,20);"
-                                          " border: none; border-radius: 16px; padding: 0 12px; color: white; }"));
+    m_campo->setStyleSheet(QStringLiteral("QLineEdit#campoCercaImpresa { background: %1;"
+                                          " border: none; border-radius: 16px; padding: 0 12px; color: white; }")
+                               .arg(bvAlpha(BvColors::white, 0.08).name(QColor::HexArgb)));
     connect(m_campo, &QLineEdit::returnPressed, this, [this] {
         if (!m_occupato)
             cerca();

@@ -2,17 +2,18 @@
 
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
-#include "widgets/bv_icon.h"
 
 #include <QPainter>
 
 namespace {
-constexpr int kAzione = 40;
 constexpr int kMargine = 16;
 } // namespace
 
 ClienteDelegate::ClienteDelegate(bool scegli, QObject* parent)
-    : BvCardLista(kAltezza, kSpazioFinale, parent), m_scegli(scegli)
+    : BvCardAzioni(kAltezza, scegli,
+                   {{"receipt_long", QStringLiteral("Crea fattura"), BvColors::pink},
+                    {"delete_outline", QStringLiteral("Elimina"), bvAlpha(BvColors::red, 0.9)}},
+                   parent)
 {
 }
 
@@ -20,42 +21,6 @@ QString ClienteDelegate::iniziale(const QString& nome)
 {
     const QString t = nome.trimmed();
     return t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper();
-}
-
-QRect ClienteDelegate::rectAzione(const QRect& riga, Zona zona) const
-{
-    const QRect card = cardRect(riga);
-    const int y = card.center().y() - kAzione / 2;
-    const int destra = card.right() - 10;
-    if (zona == Zona::Elimina)
-        return QRect(destra - kAzione, y, kAzione, kAzione);
-    if (zona == Zona::CreaFattura)
-        return QRect(destra - 2 * kAzione - 4, y, kAzione, kAzione);
-    return card;
-}
-
-ClienteDelegate::Zona ClienteDelegate::zonaIn(const QRect& riga, const QPoint& punto) const
-{
-    if (!m_scegli) {
-        if (rectAzione(riga, Zona::Elimina).contains(punto))
-            return Zona::Elimina;
-        if (rectAzione(riga, Zona::CreaFattura).contains(punto))
-            return Zona::CreaFattura;
-    }
-    return Zona::Card;
-}
-
-QString ClienteDelegate::suggerimento(const QModelIndex&, int zona) const
-{
-    switch (Zona(zona)) {
-    case Zona::CreaFattura:
-        return QStringLiteral("Crea fattura");
-    case Zona::Elimina:
-        return QStringLiteral("Elimina");
-    case Zona::Card:
-        break;
-    }
-    return {};
 }
 
 void ClienteDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyleOptionViewItem& option,
@@ -78,7 +43,7 @@ void ClienteDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyl
     p.drawText(avatar, Qt::AlignCenter, iniziale(nome));
 
     const int testoX = int(avatar.right()) + 14;
-    const int fine = m_scegli ? card.right() - 44 : rectAzione(option.rect, Zona::CreaFattura).left() - 8;
+    const int fine = fineTesto(card, option.rect);
     const bool fic = index.data(RuoloFic).toBool();
     const QFont fNome = bvFont(14.5, 700);
     const QFont fBadge = bvFont(10.5, 800);
@@ -100,11 +65,5 @@ void ClienteDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyl
         p.drawText(badge, Qt::AlignCenter, QStringLiteral("FiC"));
     }
 
-    if (m_scegli) {
-        BvIcon("chevron_right").paint(p, QRectF(card.right() - 40, card.top(), 28, card.height()), 22,
-                                      BvColors::textMut());
-        return;
-    }
-    BvIcon("receipt_long").paint(p, rectAzione(option.rect, Zona::CreaFattura), 21, BvColors::pink);
-    BvIcon("delete_outline").paint(p, rectAzione(option.rect, Zona::Elimina), 21, bvAlpha(BvColors::red, 0.9));
+    paintAzioni(p, card, option.rect);
 }

@@ -14,6 +14,7 @@
 #include "widgets/bv_scorrimento.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_stato_pagina.h"
+#include "widgets/bv_togli.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 #include "widgets/readable_width.h"
@@ -251,12 +252,7 @@ void NumerazioneScreen::aggiornaRail()
 {
     m_duo = isDuoClosedView(this);
     m_salva->setVisible(!m_duo);
-    if (m_rail) {
-        // It may be running the tap that brought us here.
-        m_rail->hide();
-        m_rail->deleteLater();
-        m_rail = nullptr;
-    }
+    bvTogli(m_rail);
     if (!m_duo || !m_caricato)
         return;
     DuoRailAction azione{"save", kSalva, {}, true, std::nullopt};

@@ -117,7 +117,8 @@ void AssistenteScreen::impostaOccupato(bool occupato)
     if (occupato && !m_attesa) {
         auto* bolla = new QWidget;
         bolla->setObjectName(QStringLiteral("bollaAttesa"));
-        bolla->setStyleSheet(QStringLiteral("#bollaAttesa { background: rgba(255,255,255,0.07); border-radius: 16px; }"));
+        bolla->setStyleSheet(QStringLiteral("#bollaAttesa { background: %1; border-radius: 16px; }")
+                                 .arg(bvAlpha(BvColors::white, 0.07).name(QColor::HexArgb)));
         auto* h = new QHBoxLayout(bolla);
         h->setContentsMargins(14, 10, 14, 10);
         h->addWidget(new BvSpinner(16, 2, BvColors::pink));

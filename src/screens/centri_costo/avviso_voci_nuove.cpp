@@ -8,6 +8,7 @@
 #include "theme/bv_colors.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"
+#include "widgets/bv_scorrimento.h"
 #include "widgets/bv_snack.h"
 
 #include <QDebug>
@@ -73,14 +74,9 @@ AvvisoVociNuove::AvvisoVociNuove(QWidget* contesto, QList<VoceDaClassificare> vo
     m_elenco = new QVBoxLayout(contenuto);
     m_elenco->setContentsMargins(0, 0, 0, 0);
     m_elenco->setSpacing(8);
-    auto* scorri = new QScrollArea;
-    scorri->setWidgetResizable(true);
-    scorri->setFrameShape(QFrame::NoFrame);
-    scorri->setWidget(contenuto);
+    QScrollArea* scorri = bvScorrimento(contenuto);
     scorri->setMinimumWidth(580);
     scorri->setMinimumHeight(std::min<int>(360, 72 * int(m_voci.size()) + 8));
-    scorri->viewport()->setAutoFillBackground(false);
-    contenuto->setAutoFillBackground(false);
     setContent(scorri);
     m_piuTardi = addAction(QStringLiteral("Più tardi"), kDismissed);
     m_assegna = addAction(QString(), kDismissed);

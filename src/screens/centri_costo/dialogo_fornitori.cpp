@@ -5,6 +5,7 @@
 #include "widgets/bv_icon_button.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"
+#include "widgets/bv_scorrimento.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -48,11 +49,7 @@ DialogoFornitori::DialogoFornitori(QWidget* contesto, QHash<QString, QString> fo
         for (const QString& k : chiavi)
             lv->addWidget(riga(k));
         lv->addStretch(1);
-        auto* scorri = new QScrollArea;
-        scorri->setWidgetResizable(true);
-        scorri->setFrameShape(QFrame::NoFrame);
-        scorri->setWidget(lista);
-        scorri->viewport()->setAutoFillBackground(false);
+        QScrollArea* scorri = bvScorrimento(lista);
         scorri->setMinimumHeight(std::min<int>(360, 48 * int(chiavi.size()) + 8));
         col->addWidget(scorri);
     }

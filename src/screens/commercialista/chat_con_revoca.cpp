@@ -55,9 +55,10 @@ QCoro::Task<bool> confermaRimozione(QPointer<QWidget> contesto, bool latoCliente
     dialogo->setDefaultButton(annulla);
     // Destructive: the error red, its hover and press tinted red rather than pink.
     rimuovi->setObjectName(QStringLiteral("confermaRimozione"));
-    rimuovi->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:hover { background: rgba(255,110,110,26); }"
-                                          " QPushButton:pressed { background: rgba(255,110,110,46); }")
-                               .arg(QColor(BvColors::red).name()));
+    rimuovi->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:hover { background: %2; }"
+                                          " QPushButton:pressed { background: %3; }")
+                               .arg(QColor(BvColors::red).name(), bvAlpha(BvColors::red, 0.1).name(QColor::HexArgb),
+                                    bvAlpha(BvColors::red, 0.18).name(QColor::HexArgb)));
     const int esito = co_await dialogo->exec();
     co_return esito == 1;
 }

@@ -20,9 +20,11 @@ Compositore::Compositore(const QString& suggerimento, QWidget* parent) : QWidget
     m_campo->setPlaceholderText(suggerimento);
     m_campo->setTabChangesFocus(true);
     m_campo->installEventFilter(this);
-    m_campo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgba(255,255,255,0.08); color: white;"
-                                          " border: 1px solid rgba(255,255,255,0.16); border-radius: 14px;"
-                                          " padding: 6px 10px; font-size: 14px; }"));
+    m_campo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: white;"
+                                          " border: 1px solid %2; border-radius: 14px;"
+                                          " padding: 6px 10px; font-size: 14px; }")
+                               .arg(bvAlpha(BvColors::white, 0.08).name(QColor::HexArgb),
+                                    BvColors::glassBorder().name(QColor::HexArgb)));
     connect(m_campo, &QPlainTextEdit::textChanged, this, &Compositore::adattaAltezza);
     h->addWidget(m_campo, 1);
 
@@ -36,8 +38,8 @@ Compositore::Compositore(const QString& suggerimento, QWidget* parent) : QWidget
     m_pulsante->setToolTip(QStringLiteral("Invia"));
     m_pulsante->setCursor(Qt::PointingHandCursor);
     m_pulsante->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 22px; }"
-                                             "QPushButton:disabled { background: rgba(255,94,156,0.4); }")
-                                  .arg(BvColors::pink.name()));
+                                             "QPushButton:disabled { background: %2; }")
+                                  .arg(BvColors::pink.name(), bvAlpha(BvColors::pink, 0.4).name(QColor::HexArgb)));
     connect(m_pulsante, &QPushButton::clicked, this, &Compositore::invia);
     m_lato->addWidget(m_pulsante);
     m_spinner = new BvSpinner(22, 2.5, BvColors::white);

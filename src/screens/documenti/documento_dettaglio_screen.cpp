@@ -21,6 +21,7 @@
 #include "widgets/bv_navigator.h"
 #include "widgets/bv_pagina_lista.h"
 #include "widgets/bv_snack.h"
+#include "widgets/bv_togli.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 #include "widgets/schermo_pieno.h"
@@ -159,11 +160,7 @@ void DocumentoDettaglioScreen::costruisci()
         child()->hide();
     setChild(bvPaginaConBarra(barra, new SchermoPieno(scorre)));
 
-    if (m_rail) {
-        m_rail->hide();
-        m_rail->deleteLater();
-        m_rail = nullptr;
-    }
+    bvTogli(m_rail);
     if (m_duo) {
         const bool attive = v.payload().has_value();
         const auto firma = StatoFirma::da(documento());
@@ -412,17 +409,11 @@ QCoro::Task<> DocumentoDettaglioScreen::elimina()
         co_return;
     QPointer<DocumentoDettaglioScreen> self(this);
     QPointer<QWidget> finestra(window());
-    auto* d = new BvDialog(this, v.domandaElimina(),
-                           QStringLiteral("Il documento sparisce dall'archivio e non si recupera. Il numero non viene "
-                                          "riusato: il prossimo continuerà da dove eravamo."));
-    d->setObjectName(QStringLiteral("dialogoElimina"));
-    d->addAction(QStringLiteral("Annulla"), 0);
-    QPushButton* conferma = d->addAction(QStringLiteral("Elimina"), 1);
-    conferma->setObjectName(QStringLiteral("confermaElimina"));
-    conferma->setStyleSheet(QStringLiteral("QPushButton[bvStile=\"testo\"] { color: %1; }"
-                                           "QPushButton[bvStile=\"testo\"]:hover { background: rgba(255,110,110,28); }")
-                                .arg(BvColors::red.name()));
-    if (co_await d->exec() != 1 || !self)
+    const QString domanda = v.domandaElimina();
+    const QString testo = QStringLiteral("Il documento sparisce dall'archivio e non si recupera. Il numero non viene "
+                                         "riusato: il prossimo continuerà da dove eravamo.");
+    const bool conferma = co_await BvDialog::confermaElimina(this, domanda, testo);
+    if (!conferma || !self)
         co_return;
     try {
         co_await AnagraficaService::instance().eliminaDocumento(id);

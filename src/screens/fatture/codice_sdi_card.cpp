@@ -99,7 +99,8 @@ QWidget* consiglio()
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("consiglioSdi"));
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#consiglioSdi { background: rgba(61, 40, 112, 128); border-radius: 10px; }"));
+    w->setStyleSheet(QStringLiteral("#consiglioSdi { background: %1; border-radius: 10px; }")
+                         .arg(bvAlpha(BvColors::surfaceHigh, 0.5).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);

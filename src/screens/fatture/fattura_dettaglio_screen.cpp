@@ -32,6 +32,7 @@
 #include "widgets/bv_pillola.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
+#include "widgets/bv_togli.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 
@@ -383,12 +384,7 @@ void FatturaDettaglioScreen::aggiungiAzioni(QVBoxLayout* col, const AzioniDettag
 
 void FatturaDettaglioScreen::aggiornaRail(const AzioniDettaglio& a, bool conPayload)
 {
-    if (m_rail) {
-        // It may be running the tap that brought us here.
-        m_rail->hide();
-        m_rail->deleteLater();
-        m_rail = nullptr;
-    }
+    bvTogli(m_rail);
     if (!m_duo)
         return;
     const auto se = [](bool attiva, BvAction azione) { return attiva ? std::move(azione) : BvAction(); };
@@ -518,6 +514,12 @@ void FatturaDettaglioScreen::apriAnteprima(const PayloadFattura& payload, const 
     BvNavigator::push(this, new AnteprimaFatturaScreen(payload, titolo, titoloPdf, m_stato.sdiStatus()));
 }
 
+void FatturaDettaglioScreen::setOccupato(bool on)
+{
+    m_occupato = on;
+    ridisegna();
+}
+
 QCoro::Task<> FatturaDettaglioScreen::condividiPdf()
 {
     const std::optional<PayloadFattura> p = payload();
@@ -528,8 +530,7 @@ QCoro::Task<> FatturaDettaglioScreen::condividiPdf()
     if (m_occupato)
         co_return;
     QPointer<FatturaDettaglioScreen> self(this);
-    m_occupato = true;
-    ridisegna();
+    setOccupato(true);
     std::optional<QString> percorso;
     std::optional<QString> errore;
     try {
@@ -540,8 +541,7 @@ QCoro::Task<> FatturaDettaglioScreen::condividiPdf()
     }
     if (!self)
         co_return;
-    m_occupato = false;
-    ridisegna();
+    setOccupato(false);
     if (errore)
         BvSnack::show(this, QStringLiteral("PDF non generato: ") + *errore);
     else if (percorso)
@@ -693,8 +693,7 @@ QCoro::Task<> FatturaDettaglioScreen::pagaOraLink()
     if (!m_stato.haId() || m_occupato)
         co_return;
     QPointer<FatturaDettaglioScreen> self(this);
-    m_occupato = true;
-    ridisegna();
+    setOccupato(true);
     QString link;
     std::optional<QString> errore;
     try {
@@ -704,8 +703,7 @@ QCoro::Task<> FatturaDettaglioScreen::pagaOraLink()
     }
     if (!self)
         co_return;
-    m_occupato = false;
-    ridisegna();
+    setOccupato(false);
     if (errore) {
         BvSnack::show(this, QStringLiteral("Errore: ") + *errore);
         co_return;

@@ -70,6 +70,8 @@ protected:
 
 private:
     void ridisegna();
+    // The page waits on work it started (its actions off), or is free again.
+    void setOccupato(bool on);
     QWidget* cardTestata();
     QWidget* cardRighe(const PayloadFattura& payload);
     void aggiungiAzioni(QVBoxLayout* col, const AzioniDettaglio& a, bool conPayload);

@@ -36,6 +36,7 @@
 #include "widgets/bv_scorrimento.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
+#include "widgets/bv_togli.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
 
@@ -63,9 +64,12 @@ QPushButton* campoData(const QString& nome)
     b->setObjectName(nome);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 10px;"
-                                    " border: 1px solid rgba(255,255,255,0.16); background: rgba(255,255,255,0.06);"
+                                    " border: 1px solid %1; background: %2;"
                                     " color: white; font-size: 14px; font-weight: 400; }"
-                                    "QPushButton:hover { border-color: rgba(255,94,156,0.6); }"));
+                                    "QPushButton:hover { border-color: %3; }")
+                         .arg(BvColors::glassBorder().name(QColor::HexArgb),
+                              bvAlpha(BvColors::white, 0.06).name(QColor::HexArgb),
+                              bvAlpha(BvColors::pink, 0.6).name(QColor::HexArgb)));
     return b;
 }
 
@@ -449,12 +453,7 @@ void FatturaNuovaScreen::aggiornaRail()
         aggiornaAzioni();
         return;
     }
-    if (m_rail) {
-        // It may be running the tap that brought us here.
-        m_rail->hide();
-        m_rail->deleteLater();
-        m_rail = nullptr;
-    }
+    bvTogli(m_rail);
     if (!m_duo)
         return;
     const EditorFattura& s = stato();

@@ -38,7 +38,7 @@ RigheCard::RigheCard(std::function<void()> onAggiungi, std::function<void(int)> 
     tot->setSpacing(0);
     auto* divisore = new QFrame;
     divisore->setFixedHeight(1);
-    divisore->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.14);"));
+    divisore->setStyleSheet(QStringLiteral("background: %1;").arg(bvAlpha(BvColors::white, 0.14).name(QColor::HexArgb)));
     tot->addWidget(divisore);
     tot->addSpacing(6);
     tot->addWidget(rigaTot(QStringLiteral("Imponibile"), QString(), false, &m_imponibile));

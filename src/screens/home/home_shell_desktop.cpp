@@ -256,8 +256,8 @@ QWidget* HomeShellDesktop::footer()
     const QString indigo = QColor(BvColors::indigo).name();
     m_riconnetti->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; font-size: 12px;"
                                                " padding: 9px 0px; border-radius: 18px; }"
-                                               "QPushButton:hover { background: rgba(99,91,255,26); }")
-                                    .arg(indigo));
+                                               "QPushButton:hover { background: %2; }")
+                                    .arg(indigo, bvAlpha(BvColors::indigo, 0.1).name(QColor::HexArgb)));
     connect(m_riconnetti, &QPushButton::clicked, this, [this] { RiconnessioneFic::avvia(this); });
     col->addWidget(m_riconnetti);
     // Reconnecting is offered only to an account that was once linked.

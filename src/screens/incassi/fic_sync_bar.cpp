@@ -4,6 +4,7 @@
 #include "services/incassi/fic_service.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_fascia.h"
+#include "widgets/bv_togli.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -34,11 +35,7 @@ QString FicSyncBar::testo(const std::optional<QDateTime>& ultimaSincro)
 void FicSyncBar::applica(const std::optional<ValueMap>& utente)
 {
     const StatoFic stato = StatoFic::daUtente(utente);
-    if (m_fascia) {
-        m_fascia->hide();
-        m_fascia->deleteLater();
-        m_fascia = nullptr;
-    }
+    bvTogli(m_fascia);
     if (!stato.collegato) {
         hide();
         return;

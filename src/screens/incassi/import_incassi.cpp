@@ -35,11 +35,6 @@ bool mostrata(const QPointer<QWidget>& p)
     return p && p->isVisible();
 }
 
-QString dataLunga(const QDate& d)
-{
-    return QLocale(QLocale::Italian).toString(d, QStringLiteral("d MMMM yyyy"));
-}
-
 QDate oggi()
 {
     return Platform::clock().now().toLocalTime().date();
@@ -181,10 +176,10 @@ QCoro::Task<> spesaFoto(QPointer<QWidget> pagina)
 } // namespace ImportIncassi
 
 SpesaSheet::SpesaSheet(SpesaResult letta, QWidget* parent)
-    : QWidget(parent), m_letta(std::move(letta))
+    : FoglioImporto(letta.data ? letta.data->toLocalTime().date() : oggi(), QStringLiteral("Data spesa"), parent),
+      m_letta(std::move(letta))
 {
     setObjectName(QStringLiteral("spesaSheet"));
-    m_data = m_letta.data ? m_letta.data->toLocalTime().date() : oggi();
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 18, 22, 22);
     col->setSpacing(12);
@@ -203,17 +198,7 @@ SpesaSheet::SpesaSheet(SpesaResult letta, QWidget* parent)
     m_descrizione->setPlaceholderText(QStringLiteral("Esercente / descrizione"));
     m_descrizione->setText(m_letta.esercente.value_or(QString()));
     col->addWidget(m_descrizione);
-    auto* rigaData = new BvTappable;
-    auto* rd = new QHBoxLayout(rigaData);
-    rd->setContentsMargins(8, 8, 8, 8);
-    auto* icona = new QLabel;
-    icona->setPixmap(BvIcon("calendar_today").pixmap(20, BvColors::textDim()));
-    rd->addWidget(icona);
-    rd->addWidget(new BvLabel(QStringLiteral("Data spesa"), {14, 500, BvColors::textDim()}));
-    rd->addStretch(1);
-    m_testoData = new BvLabel(dataLunga(m_data), {14, 700});
-    rd->addWidget(m_testoData);
-    rigaData->setOnTap([this] { scegliData(); });
+    QWidget* rigaData = creaRigaData();
     col->addWidget(rigaData);
     m_registra = BvButtons::filled(QStringLiteral("REGISTRA SPESA"));
     m_registra->setObjectName(QStringLiteral("registraSpesa"));
@@ -222,46 +207,19 @@ SpesaSheet::SpesaSheet(SpesaResult letta, QWidget* parent)
     col->addWidget(m_registra);
 }
 
-void SpesaSheet::setData(const QDate& data)
-{
-    m_data = data;
-    m_testoData->setText(dataLunga(data));
-}
-
-QCoro::Task<> SpesaSheet::scegliData()
-{
-    QPointer<SpesaSheet> self(this);
-    const QDate o = oggi();
-    const std::optional<QDate> scelta = co_await BvSceltaData::chiedi(
-        this, QStringLiteral("Data spesa"), QStringLiteral("Data spesa"), QDate(2020, 1, 1), QDate(o.year() + 1, 12, 31),
-        m_data);
-    if (self && scelta)
-        setData(*scelta);
-}
-
 QCoro::Task<> SpesaSheet::salva()
 {
-    if (m_inCorso)
+    const std::optional<double> importo = importoDaSalvare(m_importo);
+    if (!importo)
         co_return;
-    const std::optional<double> importo = ImportoDigitato::leggi(m_importo->text());
-    if (!importo) {
-        BvSnack::show(this, QStringLiteral("Inserisci un importo valido."));
-        co_return;
-    }
     QPointer<SpesaSheet> self(this);
     const FatturaDoc spesa =
-        IncassiImport::spesaConfermata(m_letta, *importo, m_data.startOfDay(), m_descrizione->text());
-    m_inCorso = true;
-    m_registra->setEnabled(false);
+        IncassiImport::spesaConfermata(m_letta, *importo, data().startOfDay(), m_descrizione->text());
+    inizia(m_registra);
     try {
         co_await FattureService::instance().add(spesa);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[incassi] spesa non registrata:" << errorText(e);
-        if (self) {
-            m_inCorso = false;
-            m_registra->setEnabled(true);
-            BvSnack::show(this, QStringLiteral("Errore: ") + errorText(e));
-        }
+        fallito(self.data(), m_registra, "spesa non registrata:", e);
         co_return;
     }
     if (self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/incassi/foglio_importo.h"
 #include "services/incassi/spesa_import_service.h"
 
 #include <QDate>
@@ -21,7 +22,7 @@ QCoro::Task<> spesaFoto(QPointer<QWidget> pagina);
 } // namespace ImportIncassi
 
 // The confirmation sheet of a read receipt; it writes the received entry itself.
-class SpesaSheet : public QWidget
+class SpesaSheet : public FoglioImporto
 {
     Q_OBJECT
 public:
@@ -30,8 +31,6 @@ public:
     QLineEdit* importo() const { return m_importo; }
     QLineEdit* descrizione() const { return m_descrizione; }
     QPushButton* registra() const { return m_registra; }
-    QDate data() const { return m_data; }
-    void setData(const QDate& data);
 
     QCoro::Task<> salva();
 
@@ -39,13 +38,8 @@ signals:
     void registrata(const QString& messaggio);
 
 private:
-    QCoro::Task<> scegliData();
-
     SpesaResult m_letta;
-    QDate m_data;
-    bool m_inCorso = false;
     QLineEdit* m_importo;
     QLineEdit* m_descrizione;
-    BvLabel* m_testoData;
     QPushButton* m_registra;
 };

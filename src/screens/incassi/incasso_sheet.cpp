@@ -26,12 +26,6 @@
 
 namespace {
 
-class RigaData : public BvTappable
-{
-public:
-    using BvTappable::BvTappable;
-};
-
 BvChip::Look lookChip(bool scelto)
 {
     BvChip::Look l;
@@ -59,10 +53,10 @@ QCoro::Task<bool> chiediEliminaIncasso(QWidget* context, double importo)
 }
 
 IncassoSheet::IncassoSheet(std::optional<Incasso> esistente, QDate iniziale, QWidget* parent)
-    : QWidget(parent), m_esistente(std::move(esistente))
+    : FoglioImporto(esistente ? esistente->data.date() : iniziale, QStringLiteral("Data incasso"), parent),
+      m_esistente(std::move(esistente))
 {
     setObjectName(QStringLiteral("incassoSheet"));
-    m_data = m_esistente ? m_esistente->data.date() : iniziale;
     if (m_esistente)
         m_fonte = m_esistente->fonte;
 
@@ -91,19 +85,9 @@ IncassoSheet::IncassoSheet(std::optional<Incasso> esistente, QDate iniziale, QWi
         m_descrizione->setText(*m_esistente->descrizione);
     col->addWidget(m_descrizione);
 
-    auto* rigaData = new RigaData;
+    QWidget* rigaData = creaRigaData();
     rigaData->setObjectName(QStringLiteral("rigaData"));
-    auto* rd = new QHBoxLayout(rigaData);
-    rd->setContentsMargins(8, 8, 8, 8);
-    auto* icona = new QLabel;
-    icona->setPixmap(BvIcon("calendar_today").pixmap(20, BvColors::textDim()));
-    rd->addWidget(icona);
-    rd->addWidget(new BvLabel(QStringLiteral("Data incasso"), {14, 500, BvColors::textDim()}));
-    rd->addStretch(1);
-    m_testoData = new BvLabel(QString(), {14, 700});
-    m_testoData->setObjectName(QStringLiteral("testoData"));
-    rd->addWidget(m_testoData);
-    rigaData->setOnTap([this] { scegliData(); });
+    dataMostrata()->setObjectName(QStringLiteral("testoData"));
     col->addWidget(rigaData);
 
     if (!modifica()) {
@@ -152,7 +136,7 @@ IncassoSheet::IncassoSheet(std::optional<Incasso> esistente, QDate iniziale, QWi
     }
 
     scegliFonte(m_fonte);
-    aggiornaData();
+    mostraData();
     QTimer::singleShot(0, m_importo, [f = m_importo] { f->setFocus(); });
 }
 
@@ -171,15 +155,9 @@ void IncassoSheet::scegliFonte(FonteIncasso f)
         c->setLook(lookChip(fonte == f));
 }
 
-void IncassoSheet::setData(const QDate& data)
-{
-    m_data = data;
-    aggiornaData();
-}
-
 QString IncassoSheet::testoData() const
 {
-    return m_testoData->text();
+    return dataMostrata()->text();
 }
 
 bool IncassoSheet::suggerimentoVisibile() const
@@ -187,40 +165,25 @@ bool IncassoSheet::suggerimentoVisibile() const
     return m_suggerimento && !m_suggerimento->isHidden();
 }
 
-void IncassoSheet::aggiornaData()
+void IncassoSheet::mostraData()
 {
-    const bool oggi = m_data == Platform::clock().now().toLocalTime().date();
-    m_testoData->setText(QLocale(QLocale::Italian).toString(m_data, QStringLiteral("d MMMM yyyy")));
-    m_testoData->setColor(oggi ? BvColors::white : BvColors::pink);
+    FoglioImporto::mostraData();
+    const bool oggi = data() == Platform::clock().now().toLocalTime().date();
+    dataMostrata()->setColor(oggi ? BvColors::white : BvColors::pink);
     if (m_suggerimento)
         m_suggerimento->setVisible(!oggi);
 }
 
-QCoro::Task<> IncassoSheet::scegliData()
-{
-    QPointer<IncassoSheet> self(this);
-    const QDate oggi = Platform::clock().now().toLocalTime().date();
-    const std::optional<QDate> scelta =
-        co_await BvSceltaData::chiedi(this, QStringLiteral("Data incasso"), QStringLiteral("Data incasso"),
-                                      QDate(2020, 1, 1), QDate(oggi.year() + 1, 12, 31), m_data);
-    if (self && scelta)
-        setData(*scelta);
-}
-
 QCoro::Task<> IncassoSheet::salva()
 {
-    if (m_inCorso)
+    const std::optional<double> importo = importoDaSalvare(m_importo);
+    if (!importo)
         co_return;
-    const std::optional<double> importo = ImportoDigitato::leggi(m_importo->text());
-    if (!importo) {
-        BvSnack::show(this, QStringLiteral("Inserisci un importo valido."));
-        co_return;
-    }
     QPointer<IncassoSheet> self(this);
     Incasso i;
     i.importo = *importo;
     i.fonte = m_fonte;
-    i.data = m_data.startOfDay();
+    i.data = data().startOfDay();
     const QString d = m_descrizione->text().trimmed();
     if (!d.isEmpty())
         i.descrizione = d;
@@ -234,50 +197,39 @@ QCoro::Task<> IncassoSheet::salva()
         i.importatoSdi = m_esistente->importatoSdi;
         i.origine = m_esistente->origine;
     }
-    m_inCorso = true;
-    m_conferma->setEnabled(false);
+    inizia(m_conferma);
     try {
         if (nuovo)
             i.id = co_await IncassiService::instance().add(i);
         else
             co_await IncassiService::instance().update(i.id, i);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[incassi] salvataggio non riuscito:" << errorText(e);
-        if (self) {
-            m_inCorso = false;
-            m_conferma->setEnabled(true);
-            BvSnack::show(this, QStringLiteral("Errore: ") + errorText(e));
-        }
+        fallito(self.data(), m_conferma, "salvataggio non riuscito:", e);
         co_return;
     }
     if (!self)
         co_return;
-    m_inCorso = false;
-    m_conferma->setEnabled(true);
+    finisce(m_conferma);
     emit salvato(i, nuovo);
 }
 
 QCoro::Task<> IncassoSheet::chiediElimina()
 {
-    if (!m_esistente || m_inCorso)
+    if (!m_esistente || inCorso())
         co_return;
     QPointer<IncassoSheet> self(this);
     const QString id = m_esistente->id;
     if (!co_await chiediEliminaIncasso(this, m_esistente->importo) || !self)
         co_return;
-    m_inCorso = true;
+    inizia(nullptr);
     try {
         co_await IncassiService::instance().remove(id);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[incassi] eliminazione non riuscita:" << errorText(e);
-        if (self) {
-            m_inCorso = false;
-            BvSnack::show(this, QStringLiteral("Errore: ") + errorText(e));
-        }
+        fallito(self.data(), nullptr, "eliminazione non riuscita:", e);
         co_return;
     }
     if (self) {
-        m_inCorso = false;
+        finisce(nullptr);
         emit eliminato();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/incasso.h"
+#include "screens/incassi/foglio_importo.h"
 
 #include <QDate>
 #include <QPointer>
@@ -15,7 +16,7 @@ class QPushButton;
 
 // The content of the add and edit sheet of a collection. It writes through
 // IncassiService itself; a failed write keeps the sheet open with what was typed.
-class IncassoSheet : public QWidget
+class IncassoSheet : public FoglioImporto
 {
     Q_OBJECT
 public:
@@ -23,8 +24,6 @@ public:
     IncassoSheet(std::optional<Incasso> esistente, QDate iniziale, QWidget* parent = nullptr);
 
     bool modifica() const { return m_esistente.has_value(); }
-    QDate data() const { return m_data; }
-    void setData(const QDate& data);
     FonteIncasso fonte() const { return m_fonte; }
     QLineEdit* importo() const { return m_importo; }
     QLineEdit* descrizione() const { return m_descrizione; }
@@ -43,17 +42,13 @@ signals:
 
 private:
     void scegliFonte(FonteIncasso f);
-    void aggiornaData();
-    QCoro::Task<> scegliData();
+    void mostraData() override;
     QCoro::Task<> chiediElimina();
 
     std::optional<Incasso> m_esistente;
-    QDate m_data;
     FonteIncasso m_fonte = FonteIncasso::sdi;
-    bool m_inCorso = false;
     QLineEdit* m_importo;
     QLineEdit* m_descrizione;
-    BvLabel* m_testoData;
     QWidget* m_suggerimento = nullptr;
     QList<QPair<FonteIncasso, BvChip*>> m_chips;
     QPushButton* m_conferma;

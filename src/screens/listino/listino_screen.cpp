@@ -1,6 +1,7 @@
 #include "screens/listino/listino_screen.h"
 
 #include "core/errors.h"
+#include "screens/comuni/azioni_elenco.h"
 #include "screens/comuni/modifiche_non_salvate.h"
 #include "screens/listino/form_prodotto.h"
 #include "screens/listino/prodotti_model.h"
@@ -179,25 +180,13 @@ QCoro::Task<> ListinoScreen::modifica(std::optional<ProdottoListino> prodotto)
 QCoro::Task<> ListinoScreen::elimina(ProdottoListino prodotto)
 {
     QPointer<ListinoScreen> self(this);
-    auto* d = new BvDialog(this, QStringLiteral("Eliminare il prodotto?"), prodotto.descrizione);
-    d->addAction(QStringLiteral("Annulla"), 0);
-    QPushButton* conferma = d->addAction(QStringLiteral("Elimina"), 1);
-    conferma->setObjectName(QStringLiteral("confermaElimina"));
-    conferma->setStyleSheet(QStringLiteral("QPushButton[bvStile=\"testo\"] { color: %1; }"
-                                           "QPushButton[bvStile=\"testo\"]:hover { background: rgba(255,110,110,28); }")
-                                .arg(BvColors::red.name()));
-    if (co_await d->exec() != 1 || !self)
-        co_return;
-    try {
-        co_await ListinoService::instance().elimina(prodotto.id);
-    } catch (const std::exception& e) {
-        // The product stays in the list; the user must learn why.
-        const QString testo = MessaggioErrore::perUtente(e, QStringLiteral("Eliminazione non riuscita"), "listino");
-        if (self)
-            BvSnack::show(self, testo);
-        co_return;
-    }
-    if (!self)
+    const QString id = prodotto.id;
+    const QString domanda = QStringLiteral("Eliminare il prodotto?");
+    const std::function<QCoro::Task<>()> cancella = [id]() -> QCoro::Task<> {
+        co_await ListinoService::instance().elimina(id);
+    };
+    const bool eliminato = co_await AzioniElenco::elimina(this, domanda, prodotto.descrizione, cancella, "listino");
+    if (!eliminato || !self)
         co_return;
     // The pane goes at once, before the list reloads: its form must not write the product back.
     if (m_selezionato && m_selezionato->id == prodotto.id)
@@ -212,16 +201,10 @@ QCoro::Task<> ListinoScreen::importaDaFic()
     QPointer<ListinoScreen> self(this);
     m_importando = true;
     m_importa->setOccupato(true);
-    QString messaggio;
-    try {
-        const int n = co_await ListinoService::instance().importaDaFic();
-        messaggio = n < 1 ? QStringLiteral("Nessun prodotto da importare.")
-                          : QString::number(n) + QStringLiteral(" prodotti importati da Fatture in Cloud ✓");
-    } catch (const std::exception& e) {
-        messaggio = errorText(e).contains(QLatin1String("non collegato"))
-                        ? QStringLiteral("Prima collega Fatture in Cloud (pulsante + → Registra incasso).")
-                        : MessaggioErrore::perUtente(e, QStringLiteral("Import non riuscito"), "listino");
-    }
+    const QString nessuno = QStringLiteral("Nessun prodotto da importare.");
+    const QString plurale = QStringLiteral("prodotti");
+    const QString messaggio =
+        co_await AzioniElenco::importaDaFic(ListinoService::instance().importaDaFic(), nessuno, plurale, "listino");
     if (!self)
         co_return;
     BvSnack::show(this, messaggio);

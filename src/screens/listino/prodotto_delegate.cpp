@@ -3,35 +3,18 @@
 #include "screens/listino/prodotti_model.h"
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"
-#include "widgets/bv_icon.h"
 
 #include <QPainter>
 #include <QTextLayout>
 
 namespace {
-constexpr int kAzione = 40;
 constexpr int kMargine = 16;
 } // namespace
 
 ProdottoDelegate::ProdottoDelegate(bool scegli, QObject* parent)
-    : BvCardLista(kAltezza, kSpazioFinale, parent), m_scegli(scegli)
+    : BvCardAzioni(kAltezza, scegli, {{"delete_outline", QStringLiteral("Elimina"), bvAlpha(BvColors::red, 0.9)}},
+                   parent)
 {
-}
-
-QRect ProdottoDelegate::rectElimina(const QRect& riga) const
-{
-    const QRect card = cardRect(riga);
-    return QRect(card.right() - 10 - kAzione, card.center().y() - kAzione / 2, kAzione, kAzione);
-}
-
-ProdottoDelegate::Zona ProdottoDelegate::zonaIn(const QRect& riga, const QPoint& punto) const
-{
-    return !m_scegli && rectElimina(riga).contains(punto) ? Zona::Elimina : Zona::Card;
-}
-
-QString ProdottoDelegate::suggerimento(const QModelIndex&, int zona) const
-{
-    return Zona(zona) == Zona::Elimina ? QStringLiteral("Elimina") : QString();
 }
 
 QStringList ProdottoDelegate::dueRighe(const QString& testo, const QFont& font, int larghezza)
@@ -75,7 +58,7 @@ void ProdottoDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
     p.drawText(badge, Qt::AlignCenter, codice.isEmpty() ? QStringLiteral("—") : codice);
 
     const int x = int(badge.right()) + 14;
-    const int fine = m_scegli ? card.right() - 44 : rectElimina(option.rect).left() - 8;
+    const int fine = fineTesto(card, option.rect);
     const int larghezza = std::max(0, fine - x);
     const QFont fDesc = bvFont(14.5, 700);
     QList<BvRigaCard> righe;
@@ -84,10 +67,5 @@ void ProdottoDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
     righe.append({dettaglio, bvFont(12, 400), BvColors::textMut(), 4});
     dipingiRighe(p, card, x, larghezza, righe);
 
-    if (m_scegli) {
-        BvIcon("chevron_right").paint(p, QRectF(card.right() - 40, card.top(), 28, card.height()), 22,
-                                      BvColors::textMut());
-        return;
-    }
-    BvIcon("delete_outline").paint(p, rectElimina(option.rect), 21, bvAlpha(BvColors::red, 0.9));
+    paintAzioni(p, card, option.rect);
 }

@@ -40,7 +40,8 @@ QWidget* card(const NotificaItem& n)
     h->setSpacing(12);
     auto* badge = new QWidget;
     badge->setFixedSize(36, 36);
-    badge->setStyleSheet(QStringLiteral("background: rgba(255,94,156,0.25); border-radius: 18px;"));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;")
+                             .arg(bvAlpha(BvColors::pink, 0.25).name(QColor::HexArgb)));
     auto* bh = new QHBoxLayout(badge);
     bh->setContentsMargins(0, 0, 0, 0);
     bh->addWidget(new BvIconView(BvIcon("notifications"), 20, BvColors::pink), 0, Qt::AlignCenter);

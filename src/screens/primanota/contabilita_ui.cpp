@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "theme/bv_colors.h"
+#include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_spinner.h"
 
@@ -34,6 +36,15 @@ QWidget* attesa(int margine)
     h->setContentsMargins(0, margine, 0, margine);
     h->addWidget(new BvSpinner, 0, Qt::AlignCenter);
     return w;
+}
+
+BvLabel* messaggioDialogo()
+{
+    auto* l = new BvLabel(QString(), {13, 500, BvColors::red});
+    l->setObjectName(QStringLiteral("messaggio"));
+    l->setWordWrap(true);
+    l->hide();
+    return l;
 }
 
 } // namespace ContabilitaUi

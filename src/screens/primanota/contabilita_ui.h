@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class BvLabel;
 class BvScelta;
 
 // What the cash-book and cost-centre pages share on screen.
@@ -13,5 +14,7 @@ namespace ContabilitaUi {
 BvScelta* sceltaAnno(int annoMostrato, std::function<void(int)> scelto);
 // The spinner that stands in for the content while the page reads.
 QWidget* attesa(int margine);
+// The red line under a dialog's fields that says why it was not saved; hidden until then.
+BvLabel* messaggioDialogo();
 
 } // namespace ContabilitaUi

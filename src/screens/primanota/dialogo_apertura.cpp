@@ -2,6 +2,7 @@
 
 #include "core/bv_importo.h"
 #include "core/euro_format.h"
+#include "screens/primanota/contabilita_ui.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"
@@ -57,10 +58,7 @@ DialogoApertura::DialogoApertura(QWidget* context, int anno, const SaldiConti& i
         });
         col->addWidget(rimetti, 0, Qt::AlignLeft);
     }
-    m_messaggio = new BvLabel(QString(), {13, 500, BvColors::red});
-    m_messaggio->setObjectName(QStringLiteral("messaggio"));
-    m_messaggio->setWordWrap(true);
-    m_messaggio->hide();
+    m_messaggio = ContabilitaUi::messaggioDialogo();
     col->addWidget(m_messaggio);
     setContent(body);
     addAction(QStringLiteral("Annulla"), kDismissed);

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "services/centri_costo/centri_costo_service.h"
 #include "services/primanota/prima_nota_service.h"
+#include "screens/primanota/contabilita_ui.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_campo.h"
@@ -104,10 +105,7 @@ DialogoMovimento::DialogoMovimento(QWidget* context, std::optional<MovimentoPrim
     m_nota->setObjectName(QStringLiteral("nota"));
     m_nota->edit()->setText(m_originale ? m_originale->nota.value_or(QString()) : QString());
     col->addWidget(m_nota);
-    m_messaggio = new BvLabel(QString(), {13, 500, BvColors::red});
-    m_messaggio->setObjectName(QStringLiteral("messaggio"));
-    m_messaggio->setWordWrap(true);
-    m_messaggio->hide();
+    m_messaggio = ContabilitaUi::messaggioDialogo();
     col->addWidget(m_messaggio);
     setContent(body);
 

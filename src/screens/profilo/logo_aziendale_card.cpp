@@ -112,7 +112,8 @@ QWidget* passo(int numero, const QString& titolo, const QString& testo)
     auto* badge = new BvLabel(QString::number(numero), {12, 800, BvColors::pink});
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(24, 24);
-    badge->setStyleSheet(QStringLiteral("background: rgba(255,94,156,0.18); border-radius: 12px;"));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
+                             .arg(bvAlpha(BvColors::pink, 0.18).name(QColor::HexArgb)));
     row->addWidget(badge, 0, Qt::AlignTop);
     auto* col = new QVBoxLayout;
     col->setSpacing(2);

@@ -48,7 +48,7 @@ SezioneAccount::SezioneAccount(QWidget* parent) : QWidget(parent)
     f.setUnderline(true);
     f.setPointSizeF(f.pointSizeF() * 0.9);
     elimina->setFont(f);
-    elimina->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.55);"));
+    elimina->setStyleSheet(QStringLiteral("color: %1;").arg(BvColors::textMut().name(QColor::HexArgb)));
     connect(elimina, &QPushButton::clicked, this, [this] { eliminaAccount(); });
     col->addWidget(elimina, 0, Qt::AlignHCenter);
 }

@@ -23,6 +23,7 @@
 #include "widgets/bv_segmenti.h"
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
+#include "widgets/bv_togli.h"
 #include "widgets/bv_vuoto.h"
 #include "widgets/duo_cta_rail.h"
 #include "widgets/glass_card.h"
@@ -347,11 +348,8 @@ void ScadenzarioFattureScreen::aggiornaRail()
 {
     const bool duo = isDuoClosedView(this);
     const bool serve = duo && m_contoPagate > 0;
-    if (m_rail && (!serve || m_railConto != m_contoPagate || m_railPagateVisibili != m_mostraPagate)) {
-        m_rail->hide();
-        m_rail->deleteLater();
-        m_rail = nullptr;
-    }
+    if (m_rail && (!serve || m_railConto != m_contoPagate || m_railPagateVisibili != m_mostraPagate))
+        bvTogli(m_rail);
     if (!serve || m_rail)
         return;
     const QString quali = m_tab == 0 ? QStringLiteral("Incassate") : QStringLiteral("Pagate");

@@ -30,7 +30,8 @@ VersamentoSheet::VersamentoSheet(QWidget* parent) : QWidget(parent), m_scelta(Pl
     col->setSpacing(12);
     auto* maniglia = new QWidget;
     maniglia->setFixedSize(40, 4);
-    maniglia->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.3); border-radius: 2px;"));
+    maniglia->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(bvAlpha(BvColors::white, 0.3).name(QColor::HexArgb)));
     col->addWidget(maniglia, 0, Qt::AlignHCenter);
     col->addWidget(new BvLabel(QStringLiteral("Registra un versamento"), {18, 800}));
     col->addWidget(new BvLabel(QStringLiteral("Quanto hai messo da parte per le tasse."), {13.5, 400, BvColors::textDim()}));

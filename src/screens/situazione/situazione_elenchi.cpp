@@ -89,7 +89,7 @@ QWidget* divisore()
     auto* d = new QWidget;
     d->setFixedHeight(1);
     d->setAttribute(Qt::WA_StyledBackground);
-    d->setStyleSheet(QStringLiteral("background: rgba(255,255,255,40);"));
+    d->setStyleSheet(QStringLiteral("background: %1;").arg(BvColors::glassBorder().name(QColor::HexArgb)));
     return d;
 }
 

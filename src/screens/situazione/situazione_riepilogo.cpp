@@ -81,10 +81,8 @@ QWidget* _ivaRiga(const Trimestre& t)
     auto* riga = new QWidget;
     riga->setObjectName(QStringLiteral("ivaRiga"));
     riga->setAttribute(Qt::WA_StyledBackground);
-    riga->setStyleSheet(QStringLiteral("#ivaRiga { background: rgba(%1,%2,%3,26); border-radius: 10px; }")
-                            .arg(c.red())
-                            .arg(c.green())
-                            .arg(c.blue()));
+    riga->setStyleSheet(QStringLiteral("#ivaRiga { background: %1; border-radius: 10px; }")
+                            .arg(bvAlpha(c, 0.1).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(riga);
     row->setContentsMargins(12, 8, 12, 8);
     auto* testo = new BvLabel(credito ? QStringLiteral("IVA a credito") : QStringLiteral("IVA a debito"), {13, 700, c});

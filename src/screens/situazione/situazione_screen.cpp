@@ -15,6 +15,7 @@
 #include "widgets/bv_interruttore.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"
+#include "widgets/bv_scorrimento.h"
 #include "widgets/bv_spinner.h"
 
 #include <QDebug>
@@ -45,23 +46,6 @@ QDate oggiSit()
     return Platform::clock().now().toLocalTime().date();
 }
 
-QScrollArea* scorrevoleSit(Qt::Orientation verso)
-{
-    auto* s = new QScrollArea;
-    s->setFrameShape(QFrame::NoFrame);
-    s->setWidgetResizable(true);
-    s->setAttribute(Qt::WA_TranslucentBackground);
-    s->viewport()->setAutoFillBackground(false);
-    s->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    if (verso == Qt::Horizontal) {
-        s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        s->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    } else {
-        s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    return s;
-}
-
 } // namespace
 
 SituazioneScreen::SituazioneScreen(QWidget* parent)
@@ -89,7 +73,7 @@ SituazioneScreen::SituazioneScreen(QWidget* parent)
     colErrore->setContentsMargins(24, 0, 24, 0);
     colErrore->addWidget(m_testoErrore, 0, Qt::AlignCenter);
     m_pagine->addWidget(errore);
-    m_scorri = scorrevoleSit(Qt::Vertical);
+    m_scorri = bvScorrimento(nullptr);
     m_pagine->addWidget(m_scorri);
     m_colonna->addWidget(m_pagine, 1);
     setChild(pagina);
@@ -149,7 +133,7 @@ void SituazioneScreen::_header()
 
 QWidget* SituazioneScreen::_tabBar()
 {
-    auto* scorri = scorrevoleSit(Qt::Horizontal);
+    QScrollArea* scorri = bvScorrimento(nullptr, Qt::Horizontal);
     scorri->setObjectName(QStringLiteral("barraTab"));
     scorri->setFixedHeight(52);
     auto* riga = new QWidget;
