@@ -12,8 +12,8 @@
 #include "services/anagrafica/vies_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "services/comuni/primo_valore.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/fattura_pdf_service.h"
-#include "services/fatture/fattura_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_service.h"
 #include "services/profilo/profilo_service.h"
@@ -332,7 +332,7 @@ QCoro::Task<> SessioneEditorFattura::valida()
     std::optional<ValueMap> risposta;
     QString errore;
     try {
-        risposta = co_await FatturaService::instance().validaFattura(m_stato.payload());
+        risposta = co_await EmissioneService::instance().validaFattura(m_stato.payload());
     } catch (const std::exception& e) {
         errore = testoErrore(e, QStringLiteral("Validazione non riuscita"));
     }
@@ -470,14 +470,14 @@ QCoro::Task<> SessioneEditorFattura::emetti()
         // What is sent is what is recorded, whatever changes on screen meanwhile.
         emessa = m_stato;
         payload = emessa.payload();
-        risposta = co_await FatturaService::instance().creaFattura(payload, attivita, marcate);
+        risposta = co_await EmissioneService::instance().creaFattura(payload, attivita, marcate);
     } catch (const FatturaFuoriOggetto& e) {
         titoloErrore = QStringLiteral("Bloccata");
         errore = e.message();
     } catch (const std::exception& e) {
         titoloErrore = QStringLiteral("Errore invio");
         errore = testoErrore(e, QStringLiteral("Invio non riuscito"));
-        rifiutata = FatturaService::rifiutoCerto(e);
+        rifiutata = EmissioneService::rifiutoCerto(e);
     }
     // Refused for certain: no invoice holds the number, so it goes back unless
     // another one was reserved since. A time-out keeps it: the outcome is open.

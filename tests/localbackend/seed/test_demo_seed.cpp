@@ -13,7 +13,7 @@
 #include "services/anagrafica/anagrafica_service.h"
 #include "services/bilancio/bilancio_service.h"
 #include "services/scadenze/f24_service.h"
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/fatture_service.h"
 #include "core/fiscale/fondo_tasse_figure.h"
 #include "services/incassi/incassi_service.h"
@@ -520,7 +520,7 @@ private Q_SLOTS:
     void receivedInvoicesWaitInTheInbox()
     {
         accedi(kEmail, kPassword);
-        const EsitoPassive esito = TestWait::waitFor(FatturaService::instance().sincronizzaPassive());
+        const EsitoPassive esito = TestWait::waitFor(EmissioneService::instance().sincronizzaPassive());
         QCOMPARE(esito.ricevute, qint64(6));
         const ScadenzarioService::Elenco debiti = primo(ScadenzarioService::instance().watchPassive());
         QCOMPARE(debiti.scartati, 0);

@@ -23,8 +23,8 @@
 #include "screens/fatture/acconti_card.h"
 #include "screens/fatture/dialogo_acconto.h"
 #include "services/anagrafica/anagrafica_service.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
-#include "services/fatture/fattura_service.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_chip.h"
@@ -88,7 +88,7 @@ QString emetti(const QString& numero)
 {
     const PayloadFattura payload = buildFatturaPayload(fatturaDiProva(numero));
     const ValueMap risposta =
-        TestWait::waitFor(FatturaService::instance().creaFattura(payload, QStringLiteral("consulenza"), {}));
+        TestWait::waitFor(EmissioneService::instance().creaFattura(payload, QStringLiteral("consulenza"), {}));
     DatiEmissione d;
     d.cliente = clienteDaPayload(payload);
     d.clienteNome = d.cliente.denominazione;

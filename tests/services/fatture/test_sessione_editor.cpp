@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "services/anagrafica/anagrafica_service.h"
 #include "backend/rest_backend.h"
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_service.h"
 #include "services/notifiche/notifiche_service.h"
@@ -434,7 +434,7 @@ private Q_SLOTS:
             QCOMPARE(TestWait::waitFor(registro().riservaNumero(1, 2026, QStringLiteral("fatture"))), qint64(2));
         if (body.isEmpty()) {
             QTRY_COMPARE(f.clock->sleepers(), 1);
-            f.clock->advance(FatturaService::kAttesaOpenapi);
+            f.clock->advance(EmissioneService::kAttesaOpenapi);
         } else {
             f.proxy->answerSilences(status, body);
         }

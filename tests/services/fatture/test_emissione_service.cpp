@@ -6,7 +6,7 @@
 #include "core/models/record_type_error.h"
 #include "platform/clock.h"
 #include "services/anagrafica/anagrafica_service.h"
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/emissione_service.h"
 
 #include <QTest>
 
@@ -16,9 +16,9 @@ Q_DECLARE_METATYPE(RecordingProxy::Reply)
 
 namespace {
 
-FatturaService& servizio()
+EmissioneService& servizio()
 {
-    return FatturaService::instance();
+    return EmissioneService::instance();
 }
 
 // The text a screen shows for the failure a task ends with, and the failure's type.
@@ -59,7 +59,7 @@ RecordingProxy::Reply base64(const QByteArray& bytes, const QString& contentType
 
 } // namespace
 
-class TestFatturaService : public QObject
+class TestEmissioneService : public QObject
 {
     Q_OBJECT
 
@@ -202,7 +202,7 @@ private Q_SLOTS:
         auto task = servizio().creaFattura(buildFatturaPayload(fatturaDiProva()), QStringLiteral("consulenza"), {});
         if (giveUpFirst) {
             QTRY_COMPARE(f.clock->sleepers(), 1);
-            f.clock->advance(FatturaService::kAttesaOpenapi);
+            f.clock->advance(EmissioneService::kAttesaOpenapi);
         }
         const auto [tipo, testo] = fallimento(std::move(task));
         f.proxy->dropSilences();
@@ -366,5 +366,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFatturaService)
-#include "test_fattura_service.moc"
+QTEST_MAIN(TestEmissioneService)
+#include "test_emissione_service.moc"
