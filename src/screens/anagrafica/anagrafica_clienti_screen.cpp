@@ -7,7 +7,7 @@
 #include "screens/anagrafica/form_cliente.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/incassi/estratto_cliente_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
@@ -116,7 +116,7 @@ void AnagraficaClientiScreen::componiElenco()
 
 void AnagraficaClientiScreen::ascolta()
 {
-    m_stream = AnagraficaService::instance().streamClienti();
+    m_stream = ClientiService::instance().streamClienti();
     m_stream->onValue(this, [this](const QList<ClienteAnagrafica>& clienti) {
         m_modello->setClienti(clienti);
         if (m_selezionato) {
@@ -256,7 +256,7 @@ QCoro::Task<> AnagraficaClientiScreen::elimina(ClienteAnagrafica cliente)
     if (co_await d->exec() != 1 || !self)
         co_return;
     try {
-        co_await AnagraficaService::instance().eliminaCliente(cliente.id);
+        co_await ClientiService::instance().eliminaCliente(cliente.id);
     } catch (const std::exception& e) {
         // The client stays in the list; the user must learn why.
         const QString testo = MessaggioErrore::perUtente(e, QStringLiteral("Eliminazione non riuscita"), "anagrafica");
@@ -304,7 +304,7 @@ QCoro::Task<> AnagraficaClientiScreen::importaDaFic()
     setImportando(true);
     QString messaggio;
     try {
-        const int n = co_await AnagraficaService::instance().importaDaFic();
+        const int n = co_await ClientiService::instance().importaDaFic();
         messaggio = n < 1 ? QStringLiteral("Nessun cliente da importare.")
                           : QString::number(n) + QStringLiteral(" clienti importati da Fatture in Cloud ✓");
     } catch (const std::exception& e) {
@@ -326,7 +326,7 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
         co_return;
     QPointer<AnagraficaClientiScreen> self(this);
     AttesaEsito<QList<ClienteAnagrafica>> primo;
-    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> stream = AnagraficaService::instance().streamClienti();
+    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> stream = ClientiService::instance().streamClienti();
     stream->onValue(nullptr, [primo](const QList<ClienteAnagrafica>& l) { primo.consegna(l); });
     stream->onError(nullptr, [primo](std::exception_ptr) { primo.consegna(std::nullopt); });
     const std::optional<QList<ClienteAnagrafica>> registro = co_await primo;
@@ -334,7 +334,7 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     if (!self)
         co_return;
     const QList<ClienteAnagrafica> candidati =
-        AnagraficaService::daCompletare(registro.value_or(QList<ClienteAnagrafica>()));
+        ClientiService::daCompletare(registro.value_or(QList<ClienteAnagrafica>()));
     if (candidati.isEmpty()) {
         BvSnack::show(this, QStringLiteral("Tutti i clienti con P.IVA hanno già la PEC."));
         co_return;
@@ -369,7 +369,7 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     QPointer<BvDialog> progressoVivo(progresso);
     progresso->open();
 
-    const EsitoCompletamento esito = co_await AnagraficaService::instance().completaDaRegistro(candidati);
+    const EsitoCompletamento esito = co_await ClientiService::instance().completaDaRegistro(candidati);
     if (!self)
         co_return;
     if (progressoVivo)

@@ -17,7 +17,6 @@
 #include "screens/fatture/scelta_invio_card.h"
 #include "screens/fatture/suggerimenti_cliente.h"
 #include "screens/profilo/profilo_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "services/fatture/sessione_editor_fattura.h"
 #include "services/listino/listino_service.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/fatture/editor_fattura.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/numerazione_service.h"
 #include "services/fatture/domande_editor_fattura.h"
 
 #include <QObject>
@@ -69,7 +69,7 @@ public:
     // Steps of the issue, public for the tests.
     QCoro::Task<bool> controlloVies();
     QCoro::Task<bool> avvisoSoglia85k();
-    QCoro::Task<AnagraficaService::Riserva> riservaNumero(QString serie);
+    QCoro::Task<NumerazioneService::Riserva> riservaNumero(QString serie);
 
 Q_SIGNALS:
     void cambiato();

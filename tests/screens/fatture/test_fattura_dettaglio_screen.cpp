@@ -22,7 +22,7 @@
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/fatture/acconti_card.h"
 #include "screens/fatture/dialogo_acconto.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 #include "services/fatture/emissione_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
 #include "services/scadenzario/scadenzario_service.h"
@@ -100,7 +100,7 @@ QString emetti(const QString& numero)
     d.sdiStatus = risposta.value(u"data").toMap().value(u"sdi_status").toString();
     d.serie = QStringLiteral("fatture");
     d.tipoDocumento = QStringLiteral("TD01");
-    return *TestWait::waitFor(AnagraficaService::instance().registraEmissione(d));
+    return *TestWait::waitFor(FattureEmesseService::instance().registraEmissione(d));
 }
 
 QString percorsoEmessa(const QString& id)

@@ -13,7 +13,7 @@
 #include "screens/fatture/lista_documenti_view.h"
 #include "screens/home/home_shell_desktop.h"
 #include "screens/home/voce_sidebar.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "support/wait_for.h"
 #include "theme/brivana_theme.h"
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(!inLista(QStringLiteral("G/1")));
 
         const std::optional<QString> id =
-            TestWait::waitFor(AnagraficaService::instance().registraEmissione(emissione(QStringLiteral("G/1"), false)));
+            TestWait::waitFor(FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("G/1"), false)));
         QVERIFY(id);
         QTRY_VERIFY(inLista(QStringLiteral("G/1")));
         QVERIFY(!inLista(QStringLiteral("G/1"))->pagata);
@@ -156,7 +156,7 @@ private Q_SLOTS:
 
         vaiA(note);
         QTRY_VERIFY(lista());
-        QVERIFY(TestWait::waitFor(AnagraficaService::instance().registraEmissione(emissione(QStringLiteral("NC/1"), true))));
+        QVERIFY(TestWait::waitFor(FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("NC/1"), true))));
         QTRY_VERIFY(inLista(QStringLiteral("NC/1")));
 
         // Neither the writes nor a second tour read the year again.

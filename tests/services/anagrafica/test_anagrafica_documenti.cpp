@@ -4,18 +4,16 @@
 #include "backend/rest_exceptions.h"
 #include "core/models/fattura_doc.h"
 #include "platform/clock.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/documenti/documenti_service.h"
+#include "services/fatture/fatture_emesse_service.h"
+#include "services/profilo/dati_pagamento_service.h"
+#include "services/profilo/preferenze_service.h"
 
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-AnagraficaService& registro()
-{
-    return AnagraficaService::instance();
-}
 
 QString up(const QString& rest)
 {
@@ -51,7 +49,7 @@ DatiEmissione emissione(const QString& numero, const QString& serie = QStringLit
 
 QString emetti(const DatiEmissione& d)
 {
-    return TestWait::waitFor(registro().registraEmissione(d)).value_or(QString());
+    return TestWait::waitFor(FattureEmesseService::instance().registraEmissione(d)).value_or(QString());
 }
 
 } // namespace
@@ -74,7 +72,7 @@ private Q_SLOTS:
     void savedDocumentKeepsTheUnroundedTotal()
     {
         f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("Cliente"), kData, 100.1, 22.022, QStringLiteral("3"),
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("Cliente"), kData, 100.1, 22.022, QStringLiteral("3"),
                                                     ValueMap{{"k", 1}}, QStringLiteral("proforma")));
         const QList<ValueMap> docs = righe(QStringLiteral("documenti"));
         QCOMPARE(docs.size(), 1);
@@ -165,7 +163,7 @@ private Q_SLOTS:
     void fullSequenceWithRegisterAndConversion()
     {
         f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("Cliente Uno"), kData, 10, 2.2, QStringLiteral("P1"),
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("Cliente Uno"), kData, 10, 2.2, QStringLiteral("P1"),
                                                     ValueMap{{"orig", true}}, QStringLiteral("preventivo")));
         const ValueMap prima = righe(QStringLiteral("documenti")).first();
         const QString docId = prima.value(u"id").toString();
@@ -212,7 +210,7 @@ private Q_SLOTS:
     void sourceInvoiceIsDeletedAndBlankCustomerSkipped()
     {
         f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral(""), kData, 1, 0, QStringLiteral("4"), {},
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral(""), kData, 1, 0, QStringLiteral("4"), {},
                                                     QStringLiteral("fattura_non_trasmessa")));
         const QString docId = righe(QStringLiteral("documenti")).first().value(u"id").toString();
         DatiEmissione d = emissione(QStringLiteral("4"));
@@ -227,7 +225,7 @@ private Q_SLOTS:
     void failureStopsTheSequence()
     {
         f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("P9"), {},
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("P9"), {},
                                                     QStringLiteral("proforma")));
         const QString docId = righe(QStringLiteral("documenti")).first().value(u"id").toString();
         f.proxy->script("PATCH", "/fatture/em_2026_30", RecordingProxy::Reply{500, "{\"error\":{\"code\":500}}"});
@@ -235,7 +233,7 @@ private Q_SLOTS:
         d.registro = ValueMap{{"importo", 1}};
         d.registroId = QStringLiteral("em_2026_30");
         d.documentoDaConvertire = docId;
-        const auto e = failureOf<RestFirestoreException>(registro().registraEmissione(d));
+        const auto e = failureOf<RestFirestoreException>(FattureEmesseService::instance().registraEmissione(d));
         QVERIFY(e);
         QCOMPARE(e->status(), 500);
         QVERIFY(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_30"))));
@@ -246,13 +244,13 @@ private Q_SLOTS:
     void updateKeepsTypeStateAndCreation()
     {
         f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
                                                     QStringLiteral("preventivo")));
         const ValueMap prima = righe(QStringLiteral("documenti")).first();
         const QString id = prima.value(u"id").toString();
-        TestWait::waitFor(registro().aggiornaDocumento(QStringLiteral("D"), kData, id, 10, 2.2, QStringLiteral("2"),
+        TestWait::waitFor(DocumentiService::instance().aggiornaDocumento(QStringLiteral("D"), kData, id, 10, 2.2, QStringLiteral("2"),
                                                        ValueMap{{"nuovo", true}}));
-        const ValueMap dopo = *TestWait::waitFor(registro().leggiDocumento(id));
+        const ValueMap dopo = *TestWait::waitFor(DocumentiService::instance().leggiDocumento(id));
         QCOMPARE(dopo.keys().first(), QStringLiteral("id"));
         QCOMPARE(dopo.value(u"id"), Value(id));
         QCOMPARE(dopo.value(u"clienteNome"), Value("D"));
@@ -260,11 +258,11 @@ private Q_SLOTS:
         QCOMPARE(dopo.value(u"tipo"), Value("preventivo"));
         QCOMPARE(dopo.value(u"stato"), Value("aperto"));
         QCOMPARE(dopo.value(u"createdAt"), prima.value(u"createdAt"));
-        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(QStringLiteral("manca"))));
-        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(QString())));
-        TestWait::waitFor(registro().aggiornaDocumento(QStringLiteral("E"), kData, QString(), 1, 1, QStringLiteral("x"), {}));
-        TestWait::waitFor(registro().eliminaDocumento(id));
-        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(id)));
+        QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("manca"))));
+        QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(QString())));
+        TestWait::waitFor(DocumentiService::instance().aggiornaDocumento(QStringLiteral("E"), kData, QString(), 1, 1, QStringLiteral("x"), {}));
+        TestWait::waitFor(DocumentiService::instance().eliminaDocumento(id));
+        QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(id)));
     }
 
     void documentStreamNewestFirstAtMost50()
@@ -272,10 +270,10 @@ private Q_SLOTS:
         f.signUp();
         for (int i = 1; i <= 52; ++i) {
             f.clock->advance(1s);
-            TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QString::number(i), {},
+            TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QString::number(i), {},
                                                         QStringLiteral("proforma")));
         }
-        auto stream = registro().streamDocumenti();
+        auto stream = DocumentiService::instance().streamDocumenti();
         const QList<ValueMap> docs = primoValore(*stream);
         QCOMPARE(docs.size(), 50);
         QCOMPARE(docs.first().value(u"numero"), Value("52"));
@@ -293,7 +291,7 @@ private Q_SLOTS:
             if (i > 0)
                 scriviDoc(up(QStringLiteral("fatture_emesse/") + id), ValueMap{{"stato", stati[i]}});
         }
-        auto stream = registro().streamEmesse();
+        auto stream = FattureEmesseService::instance().streamEmesse();
         QStringList numeri;
         for (const ValueMap& r : primoValore(*stream))
             numeri << r.value(u"numero").toString();
@@ -303,24 +301,24 @@ private Q_SLOTS:
     void defaultActivity()
     {
         f.signUp();
-        QVERIFY(!TestWait::waitFor(registro().attivitaDefault()));
-        TestWait::waitFor(registro().setAttivitaDefault(QStringLiteral(" formazione ")));
-        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("formazione"));
-        TestWait::waitFor(registro().setAttivitaDefault(QStringLiteral("  ")));
-        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("formazione"));
+        QVERIFY(!TestWait::waitFor(PreferenzeService::instance().attivitaDefault()));
+        TestWait::waitFor(PreferenzeService::instance().setAttivitaDefault(QStringLiteral(" formazione ")));
+        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("formazione"));
+        TestWait::waitFor(PreferenzeService::instance().setAttivitaDefault(QStringLiteral("  ")));
+        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("formazione"));
         scriviDoc(up(QStringLiteral("meta/preferenze")), ValueMap{{"attivitaDefault", "  x "}});
-        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("x"));
+        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("x"));
     }
 
     // Billing data.
     void accountsFromALegacyDocument()
     {
         f.signUp();
-        QVERIFY(TestWait::waitFor(registro().conti()).isEmpty());
-        QVERIFY(!TestWait::waitFor(registro().contoPredefinito()));
+        QVERIFY(TestWait::waitFor(DatiPagamentoService::instance().conti()).isEmpty());
+        QVERIFY(!TestWait::waitFor(DatiPagamentoService::instance().contoPredefinito()));
         scriviDoc(up(QStringLiteral("meta/pagamento")),
                   ValueMap{{"iban", "IT60X0542811101000000123456"}, {"beneficiario", "Mario Rossi"}});
-        const QList<ContoPagamento> conti = TestWait::waitFor(registro().conti());
+        const QList<ContoPagamento> conti = TestWait::waitFor(DatiPagamentoService::instance().conti());
         QCOMPARE(conti.size(), 1);
         QCOMPARE(conti.first().id, QStringLiteral("principale"));
         QCOMPARE(conti.first().etichetta, QStringLiteral("Conto principale"));
@@ -336,7 +334,7 @@ private Q_SLOTS:
                              QStringLiteral("IT60X0542811101000000123456"), QString(), true};
         ContoPagamento visa{QStringLiteral("2"), QString(), TipoConto::visa, QStringLiteral("Carta Mario"), QString(),
                             QStringLiteral("4242"), true};
-        TestWait::waitFor(registro().salvaConti({visa, banca}));
+        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({visa, banca}));
         ValueMap doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
         QCOMPARE(doc.value(u"metodo"), Value("MP08"));
         QCOMPARE(doc.value(u"beneficiario"), Value("Carta Mario"));
@@ -348,13 +346,13 @@ private Q_SLOTS:
 
         banca.predefinito = false;
         visa.predefinito = false;
-        TestWait::waitFor(registro().salvaConti({banca, visa}));
+        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({banca, visa}));
         doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
         QCOMPARE(doc.value(u"metodo"), Value("MP05"));
         QCOMPARE(doc.value(u"iban"), Value("IT60X0542811101000000123456"));
-        QCOMPARE(TestWait::waitFor(registro().contoPredefinito())->id, QStringLiteral("1"));
+        QCOMPARE(TestWait::waitFor(DatiPagamentoService::instance().contoPredefinito())->id, QStringLiteral("1"));
 
-        TestWait::waitFor(registro().salvaConti({}));
+        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({}));
         doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
         QVERIFY(doc.value(u"conti").toList().isEmpty());
         QCOMPARE(doc.value(u"metodo"), Value("MP05"));
@@ -366,10 +364,10 @@ private Q_SLOTS:
         f.signUp();
         ContoPagamento banca{QStringLiteral("1"), QString(), TipoConto::iban, QStringLiteral("Mario"),
                              QStringLiteral("IT60X0542811101000000123456"), QString(), true};
-        TestWait::waitFor(registro().salvaConti({banca}));
-        TestWait::waitFor(registro().salvaDatiPagamento(QStringLiteral(" Mario Rossi "), QStringLiteral(" DE89370400440532013000 "),
+        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({banca}));
+        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral(" Mario Rossi "), QStringLiteral(" DE89370400440532013000 "),
                                                         QStringLiteral("MP01"), QStringLiteral("30fm")));
-        const ValueMap doc = *TestWait::waitFor(registro().datiPagamento());
+        const ValueMap doc = *TestWait::waitFor(DatiPagamentoService::instance().datiPagamento());
         QCOMPARE(doc.value(u"beneficiario"), Value("Mario Rossi"));
         QCOMPARE(doc.value(u"iban"), Value("DE89370400440532013000"));
         QCOMPARE(doc.value(u"metodo"), Value("MP01"));
@@ -380,20 +378,20 @@ private Q_SLOTS:
     void signedOutWritesNothing()
     {
         const int before = f.proxy->requests.size();
-        QVERIFY(!TestWait::waitFor(registro().registraEmissione(emissione(QStringLiteral("1")))));
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
+        QVERIFY(!TestWait::waitFor(FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("1")))));
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
                                                     QStringLiteral("proforma")));
-        TestWait::waitFor(registro().eliminaDocumento(QStringLiteral("x")));
-        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(QStringLiteral("x"))));
-        QVERIFY(primoValore(*registro().streamDocumenti()).isEmpty());
-        QVERIFY(primoValore(*registro().streamEmesse()).isEmpty());
-        QVERIFY(!TestWait::waitFor(registro().attivitaDefault()));
-        TestWait::waitFor(registro().setAttivitaDefault(QStringLiteral("x")));
-        QVERIFY(!TestWait::waitFor(registro().datiPagamento()));
-        QVERIFY(TestWait::waitFor(registro().conti()).isEmpty());
-        QVERIFY(!TestWait::waitFor(registro().contoPredefinito()));
-        TestWait::waitFor(registro().salvaConti({ContoPagamento()}));
-        TestWait::waitFor(registro().salvaDatiPagamento(QStringLiteral("a"), QString(), QStringLiteral("MP05"),
+        TestWait::waitFor(DocumentiService::instance().eliminaDocumento(QStringLiteral("x")));
+        QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("x"))));
+        QVERIFY(primoValore(*DocumentiService::instance().streamDocumenti()).isEmpty());
+        QVERIFY(primoValore(*FattureEmesseService::instance().streamEmesse()).isEmpty());
+        QVERIFY(!TestWait::waitFor(PreferenzeService::instance().attivitaDefault()));
+        TestWait::waitFor(PreferenzeService::instance().setAttivitaDefault(QStringLiteral("x")));
+        QVERIFY(!TestWait::waitFor(DatiPagamentoService::instance().datiPagamento()));
+        QVERIFY(TestWait::waitFor(DatiPagamentoService::instance().conti()).isEmpty());
+        QVERIFY(!TestWait::waitFor(DatiPagamentoService::instance().contoPredefinito()));
+        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({ContoPagamento()}));
+        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral("a"), QString(), QStringLiteral("MP05"),
                                                         QStringLiteral("rate")));
         QCOMPARE(f.proxy->requests.size(), before);
     }

@@ -5,8 +5,8 @@
 #include "backend/rest_exceptions.h"
 #include "core/models/record_type_error.h"
 #include "platform/clock.h"
-#include "services/anagrafica/anagrafica_service.h"
 #include "services/fatture/emissione_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 
 #include <QTest>
 
@@ -48,7 +48,7 @@ QString emettiERegistra(const PayloadFattura& payload, const QString& numero)
     d.sdiStatus = risposta.value(u"data").toMap().value(u"sdi_status").toString();
     d.serie = QStringLiteral("fatture");
     d.tipoDocumento = QStringLiteral("TD01");
-    return *TestWait::waitFor(AnagraficaService::instance().registraEmissione(d));
+    return *TestWait::waitFor(FattureEmesseService::instance().registraEmissione(d));
 }
 
 RecordingProxy::Reply base64(const QByteArray& bytes, const QString& contentType)

@@ -9,7 +9,11 @@
 #include "core/fatture/righe_editor.h"
 #include "core/models/incasso.h"
 #include "platform/clock.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
+#include "services/anagrafica/numerazione_service.h"
+#include "services/documenti/documenti_service.h"
+#include "services/profilo/dati_pagamento_service.h"
+#include "services/profilo/preferenze_service.h"
 #include "backend/rest_backend.h"
 #include "services/fatture/emissione_service.h"
 #include "services/fatture/fatture_service.h"
@@ -84,11 +88,6 @@ RigaFattura riga(const QString& descrizione, double quantita, double prezzo, dou
     return r;
 }
 
-AnagraficaService& registro()
-{
-    return AnagraficaService::instance();
-}
-
 QString percorso(const QString& resto)
 {
     return QStringLiteral("users/") + uidCorrente() + u'/' + resto;
@@ -96,7 +95,7 @@ QString percorso(const QString& resto)
 
 QList<ValueMap> documenti()
 {
-    auto stream = registro().streamDocumenti();
+    auto stream = DocumentiService::instance().streamDocumenti();
     return primoValore(*stream);
 }
 
@@ -160,8 +159,8 @@ private Q_SLOTS:
     void flatRateInvoiceFromARegistryClient()
     {
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(registro().salvaCliente(clienteForno()));
-        TestWait::waitFor(registro().riservaNumero(41, 2026, QStringLiteral("fatture")));
+        TestWait::waitFor(ClientiService::instance().salvaCliente(clienteForno()));
+        TestWait::waitFor(NumerazioneService::instance().riservaNumero(41, 2026, QStringLiteral("fatture")));
 
         auto s = apri(QStringLiteral("fattura"), PrefillFattura::perCliente(clienteForno()));
         QCOMPARE(s->stato().numero, QStringLiteral("42"));
@@ -173,7 +172,7 @@ private Q_SLOTS:
         s->stato().aggiungiRiga(riga(QStringLiteral("Biglietti da visita"), 1, 60, 0, QStringLiteral("N2.2")));
 
         QSignalSpy nuovo(s.get(), &SessioneEditorFattura::nuovoDocumentoIniziato);
-        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::nullopt);
+        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::nullopt);
         TestWait::waitFor(s->emetti());
         QCOMPARE(d->titoliDomande(), QStringList({"Emettere la fattura?", "Inviata ✓"}));
         QCOMPARE(d->domande.first().testo, QStringLiteral("Verrà inviata allo SdI tramite Openapi.\nTotale: 560,00\u00a0€"));
@@ -194,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(voce);
         QCOMPARE(voce->value(u"imponibile").toDouble(), 560.0);
         QCOMPARE(voce->value(u"emessa").toBool(), true);
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(43));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(43));
 
         // The editor is on a new, empty document with the next number.
         QCOMPARE(nuovo.count(), 1);
@@ -205,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(s->stato().attivitaId.value_or(QString()), QStringLiteral("consulenza"));
         QVERIFY(!s->occupato());
         // The activity of the issued invoice is the default of the next ones.
-        QTRY_COMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("consulenza"));
+        QTRY_COMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("consulenza"));
     }
 
     void ordinaryCreditNoteWritesANegativeRegisterEntry()
@@ -293,7 +292,7 @@ private Q_SLOTS:
         QFETCH(QString, digitato);
         QFETCH(QString, emesso);
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(registro().riservaNumero(9, 2026, QStringLiteral("fatture")));
+        TestWait::waitFor(NumerazioneService::instance().riservaNumero(9, 2026, QStringLiteral("fatture")));
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 50, 0, "N2.2")});
         s->stato().numero = digitato;
         s->stato().note = QStringLiteral("Saldo fattura n. ") + digitato;
@@ -304,7 +303,7 @@ private Q_SLOTS:
             leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_") + emesso));
         QVERIFY(record);
         QCOMPARE(record->value(u"payload").toMap().value(u"note").toString(), QStringLiteral("Saldo fattura n. ") + emesso);
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
                  emesso.toLongLong() + 1);
     }
 
@@ -340,7 +339,7 @@ private Q_SLOTS:
             QVERIFY2(d->domande.first().testo.startsWith(primaDomanda), qPrintable(d->domande.first().testo));
         }
         // Stopped before the reservation: the counter did not move.
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
         QVERIFY(!s->occupato());
     }
 
@@ -431,7 +430,7 @@ private Q_SLOTS:
         auto task = s->emetti();
         QTRY_COMPARE(f.proxy->count("fatturaOpenapi"), 1);
         if (reservedMeanwhile)
-            QCOMPARE(TestWait::waitFor(registro().riservaNumero(1, 2026, QStringLiteral("fatture"))), qint64(2));
+            QCOMPARE(TestWait::waitFor(NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("fatture"))), qint64(2));
         if (body.isEmpty()) {
             QTRY_COMPARE(f.clock->sleepers(), 1);
             f.clock->advance(EmissioneService::kAttesaOpenapi);
@@ -446,7 +445,7 @@ private Q_SLOTS:
             QVERIFY2(!testo.contains(u"la prossima fattura"), qPrintable(testo));
         else
             QVERIFY2(testo.endsWith(QStringLiteral("\n\n") + detto), qPrintable(testo));
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), prossimo);
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), prossimo);
         QCOMPARE(f.proxy->count("fatturaOpenapi"), 1);
     }
 
@@ -461,7 +460,7 @@ private Q_SLOTS:
         QVERIFY2(testo.startsWith(u"La fattura NON è valida: non può essere trasmessa così.\n\n- "), qPrintable(testo));
         QVERIFY2(testo.contains(u"- Cliente: la PEC non una pec non è un indirizzo valido."), qPrintable(testo));
         // Nothing reserved, nothing recorded.
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
         QVERIFY(!s->occupato());
     }
 
@@ -543,7 +542,7 @@ private Q_SLOTS:
     void quoteSavedAndReopenedInEditMode()
     {
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(registro().salvaDatiPagamento(QStringLiteral("Giulia Bianchi"),
+        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral("Giulia Bianchi"),
                                                         QStringLiteral("IT60X0542811101000000123456"),
                                                         QStringLiteral("MP08"), QStringLiteral("30fm")));
         auto s = fatturaForno(QStringLiteral("preventivo"), {riga(QStringLiteral("Sito vetrina"), 1, 900, 0, "N2.2")});
@@ -559,7 +558,7 @@ private Q_SLOTS:
         const QString id = salvati.first().value(u"id").toString();
         QCOMPARE(salvati.first().value(u"numero").toString(), QStringLiteral("1"));
 
-        const std::optional<ValueMap> letto = TestWait::waitFor(registro().leggiDocumento(id));
+        const std::optional<ValueMap> letto = TestWait::waitFor(DocumentiService::instance().leggiDocumento(id));
         QVERIFY(letto);
         auto modifica = apri(QStringLiteral("preventivo"), PrefillFattura::modificaDocumento(*letto));
         QVERIFY(modifica->stato().inModifica());
@@ -574,7 +573,7 @@ private Q_SLOTS:
         QCOMPARE(salvati.size(), 1);
         QCOMPARE(salvati.first().value(u"totale").toDouble(), 1000.0);
         QCOMPARE(salvati.first().value(u"stato").toString(), QStringLiteral("aperto"));
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("preventivi"))), qint64(2));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("preventivi"))), qint64(2));
     }
 
     // The write lands but its answer never comes: the retry rewrites the same
@@ -595,7 +594,7 @@ private Q_SLOTS:
         const QList<ValueMap> salvati = documenti();
         QCOMPARE(salvati.size(), 1);
         QCOMPARE(salvati.first().value(u"numero").toString(), QStringLiteral("1"));
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("proforma"))), qint64(2));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("proforma"))), qint64(2));
     }
 
     void failureAfterTheWriteSaysTheDocumentIsSaved()
@@ -676,7 +675,7 @@ private Q_SLOTS:
     void anotherYearProposesItsNumber()
     {
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(registro().riservaNumero(4, 2025, QStringLiteral("fatture")));
+        TestWait::waitFor(NumerazioneService::instance().riservaNumero(4, 2025, QStringLiteral("fatture")));
         auto s = apri(QStringLiteral("fattura"));
         QCOMPARE(s->stato().numero, QStringLiteral("1"));
         s->cambiaData(QDateTime(QDate(2025, 12, 30), QTime(10, 0)));
