@@ -533,33 +533,8 @@ QCoro::Task<> SessioneEditorFattura::emetti()
     // so nothing left on screen invites issuing it again.
     nuovoDocumento();
     setOccupato(false);
-    co_await offriEmail(payload, emessa.numero.trimmed(), sdiStatus, emessa.notaCredito());
-}
-
-QCoro::Task<> SessioneEditorFattura::offriEmail(PayloadFattura payload, QString numero, QString sdiStatus,
-                                                bool notaCredito)
-{
-    QPointer<SessioneEditorFattura> self(this);
-    const TestiEditor::Testo t = TestiEditor::inviata(notaCredito, numero, sdiStatus);
-    const DomandaEditor domanda{DomandaEditor::Tipo::email, t.titolo, t.testo, QStringLiteral("No, grazie"),
-                                QStringLiteral("Invia email al cliente"), false};
-    const bool invia = co_await chiedi(domanda, false);
-    if (!self || !invia)
-        co_return;
-    QString errore;
-    try {
-        co_await m_domande->inviaAlCliente(payload, m_stato.genere.titoloPdf, true, sdiStatus, true);
-    } catch (const std::exception& e) {
-        errore = testoErrore(e, QStringLiteral("Invio dell'email non riuscito"));
-    }
-    if (!self || errore.isEmpty())
-        co_return;
-    m_domande->dialog(QStringLiteral("Email non inviata"),
-                      (notaCredito ? QStringLiteral("La nota di credito n. ") : QStringLiteral("La fattura n. "))
-                          + numero
-                          + QStringLiteral(" è stata emessa e registrata: non è riuscito solo l'invio al cliente. "
-                                           "Puoi mandarla di nuovo dall'elenco fatture.\n\nDettaglio: ")
-                          + errore);
+    Q_EMIT emissioneConclusa(
+        InvioCortesia{payload, emessa.genere.titoloPdf, emessa.numero.trimmed(), sdiStatus, true, emessa.notaCredito()});
 }
 
 void SessioneEditorFattura::nuovoDocumento()
@@ -687,18 +662,6 @@ QCoro::Task<> SessioneEditorFattura::salvaSenzaSdi()
     if (!errore.isEmpty())
         m_domande->snack(QStringLiteral("Documento salvato. ") + errore);
 
-    QString erroreInvio;
-    try {
-        co_await m_domande->inviaAlCliente(scritto->payload, QStringLiteral("FATTURA"), true, QString(), false);
-    } catch (const std::exception& e) {
-        erroreInvio = testoErrore(e, QStringLiteral("Invio al cliente non riuscito"));
-    }
-    if (!self)
-        co_return;
-    if (!erroreInvio.isEmpty())
-        m_domande->dialog(QStringLiteral("Invio non riuscito"),
-                          QStringLiteral("La fattura n. ") + scritto->da.numero.trimmed()
-                              + QStringLiteral(" è salvata: non è riuscito solo l'invio al cliente.\n\nDettaglio: ")
-                              + erroreInvio);
-    Q_EMIT chiudi(true);
+    Q_EMIT salvataSenzaSdi(InvioCortesia{scritto->payload, QStringLiteral("FATTURA"), scritto->da.numero.trimmed(),
+                                         QString(), false, scritto->da.notaCredito()});
 }
