@@ -1,4 +1,4 @@
-// Non-fiscal documents, issued invoices, the default activity and the billing data over the local backend.
+// The issued-invoice records over the local backend: ids, the write sequence and the stream.
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
@@ -6,8 +6,6 @@
 #include "platform/clock.h"
 #include "services/documenti/documenti_service.h"
 #include "services/fatture/fatture_emesse_service.h"
-#include "services/profilo/dati_pagamento_service.h"
-#include "services/profilo/preferenze_service.h"
 
 #include <QTest>
 
@@ -54,7 +52,7 @@ QString emetti(const DatiEmissione& d)
 
 } // namespace
 
-class TestAnagraficaDocumenti : public QObject
+class TestFattureEmesseService : public QObject
 {
     Q_OBJECT
 
@@ -68,21 +66,6 @@ private Q_SLOTS:
     }
     void init() { f.reset(); }
     void cleanupTestCase() { f.stop(); }
-
-    void savedDocumentKeepsTheUnroundedTotal()
-    {
-        f.signUp();
-        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("Cliente"), kData, 100.1, 22.022, QStringLiteral("3"),
-                                                    ValueMap{{"k", 1}}, QStringLiteral("proforma")));
-        const QList<ValueMap> docs = righe(QStringLiteral("documenti"));
-        QCOMPARE(docs.size(), 1);
-        const ValueMap d = docs.first();
-        QCOMPARE(d.value(u"totale").toDouble(), 100.1 + 22.022);
-        QCOMPARE(d.value(u"stato"), Value("aperto"));
-        QCOMPARE(d.value(u"tipo"), Value("proforma"));
-        QCOMPARE(d.value(u"data"), Value(RestTimestamp::fromDateTime(kData)));
-        QVERIFY(d.value(u"createdAt").isTimestamp());
-    }
 
     void issuedInvoiceRecord()
     {
@@ -120,6 +103,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "fatture" << "" << "fatture_2026_senza-numero";
         QTest::newRow("credit note") << "note_credito" << "7" << "note_credito_2026_7";
     }
+
     void issuedInvoiceIds()
     {
         QFETCH(QString, serie);
@@ -241,46 +225,6 @@ private Q_SLOTS:
         QCOMPARE(leggiDoc(up(QStringLiteral("documenti/") + docId))->value(u"stato"), Value("aperto"));
     }
 
-    void updateKeepsTypeStateAndCreation()
-    {
-        f.signUp();
-        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
-                                                    QStringLiteral("preventivo")));
-        const ValueMap prima = righe(QStringLiteral("documenti")).first();
-        const QString id = prima.value(u"id").toString();
-        TestWait::waitFor(DocumentiService::instance().aggiornaDocumento(QStringLiteral("D"), kData, id, 10, 2.2, QStringLiteral("2"),
-                                                       ValueMap{{"nuovo", true}}));
-        const ValueMap dopo = *TestWait::waitFor(DocumentiService::instance().leggiDocumento(id));
-        QCOMPARE(dopo.keys().first(), QStringLiteral("id"));
-        QCOMPARE(dopo.value(u"id"), Value(id));
-        QCOMPARE(dopo.value(u"clienteNome"), Value("D"));
-        QCOMPARE(dopo.value(u"totale").toDouble(), 10 + 2.2);
-        QCOMPARE(dopo.value(u"tipo"), Value("preventivo"));
-        QCOMPARE(dopo.value(u"stato"), Value("aperto"));
-        QCOMPARE(dopo.value(u"createdAt"), prima.value(u"createdAt"));
-        QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("manca"))));
-        QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(QString())));
-        TestWait::waitFor(DocumentiService::instance().aggiornaDocumento(QStringLiteral("E"), kData, QString(), 1, 1, QStringLiteral("x"), {}));
-        TestWait::waitFor(DocumentiService::instance().eliminaDocumento(id));
-        QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(id)));
-    }
-
-    void documentStreamNewestFirstAtMost50()
-    {
-        f.signUp();
-        for (int i = 1; i <= 52; ++i) {
-            f.clock->advance(1s);
-            TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QString::number(i), {},
-                                                        QStringLiteral("proforma")));
-        }
-        auto stream = DocumentiService::instance().streamDocumenti();
-        const QList<ValueMap> docs = primoValore(*stream);
-        QCOMPARE(docs.size(), 50);
-        QCOMPARE(docs.first().value(u"numero"), Value("52"));
-        QCOMPARE(docs.last().value(u"numero"), Value("3"));
-        QVERIFY(!docs.first().value(u"id").toString().isEmpty());
-    }
-
     void issuedStreamKeepsOnlyInvoicesInForce()
     {
         f.signUp();
@@ -298,104 +242,14 @@ private Q_SLOTS:
         QCOMPARE(numeri, (QStringList{"2", "1", "0"}));
     }
 
-    void defaultActivity()
-    {
-        f.signUp();
-        QVERIFY(!TestWait::waitFor(PreferenzeService::instance().attivitaDefault()));
-        TestWait::waitFor(PreferenzeService::instance().setAttivitaDefault(QStringLiteral(" formazione ")));
-        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("formazione"));
-        TestWait::waitFor(PreferenzeService::instance().setAttivitaDefault(QStringLiteral("  ")));
-        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("formazione"));
-        scriviDoc(up(QStringLiteral("meta/preferenze")), ValueMap{{"attivitaDefault", "  x "}});
-        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("x"));
-    }
-
-    // Billing data.
-    void accountsFromALegacyDocument()
-    {
-        f.signUp();
-        QVERIFY(TestWait::waitFor(DatiPagamentoService::instance().conti()).isEmpty());
-        QVERIFY(!TestWait::waitFor(DatiPagamentoService::instance().contoPredefinito()));
-        scriviDoc(up(QStringLiteral("meta/pagamento")),
-                  ValueMap{{"iban", "IT60X0542811101000000123456"}, {"beneficiario", "Mario Rossi"}});
-        const QList<ContoPagamento> conti = TestWait::waitFor(DatiPagamentoService::instance().conti());
-        QCOMPARE(conti.size(), 1);
-        QCOMPARE(conti.first().id, QStringLiteral("principale"));
-        QCOMPARE(conti.first().etichetta, QStringLiteral("Conto principale"));
-        QCOMPARE(conti.first().intestatario, QStringLiteral("Mario Rossi"));
-        QVERIFY(conti.first().predefinito);
-        QVERIFY(!leggiDoc(up(QStringLiteral("meta/pagamento")))->contains(u"conti")); // reading writes nothing
-    }
-
-    void savingAccountsFlagsExactlyOneDefault()
-    {
-        f.signUp();
-        ContoPagamento banca{QStringLiteral("1"), QStringLiteral("Banca"), TipoConto::iban, QStringLiteral("Mario"),
-                             QStringLiteral("IT60X0542811101000000123456"), QString(), true};
-        ContoPagamento visa{QStringLiteral("2"), QString(), TipoConto::visa, QStringLiteral("Carta Mario"), QString(),
-                            QStringLiteral("4242"), true};
-        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({visa, banca}));
-        ValueMap doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
-        QCOMPARE(doc.value(u"metodo"), Value("MP08"));
-        QCOMPARE(doc.value(u"beneficiario"), Value("Carta Mario"));
-        QCOMPARE(doc.value(u"iban"), Value(""));
-        const ValueList conti = doc.value(u"conti").toList();
-        QCOMPARE(conti.size(), 2);
-        QCOMPARE(conti[0].toMap().value(u"predefinito"), Value(true));
-        QCOMPARE(conti[1].toMap().value(u"predefinito"), Value(false));
-
-        banca.predefinito = false;
-        visa.predefinito = false;
-        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({banca, visa}));
-        doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
-        QCOMPARE(doc.value(u"metodo"), Value("MP05"));
-        QCOMPARE(doc.value(u"iban"), Value("IT60X0542811101000000123456"));
-        QCOMPARE(TestWait::waitFor(DatiPagamentoService::instance().contoPredefinito())->id, QStringLiteral("1"));
-
-        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({}));
-        doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
-        QVERIFY(doc.value(u"conti").toList().isEmpty());
-        QCOMPARE(doc.value(u"metodo"), Value("MP05"));
-        QCOMPARE(doc.value(u"iban"), Value("IT60X0542811101000000123456"));
-    }
-
-    void savingPaymentDataKeepsTheAccounts()
-    {
-        f.signUp();
-        ContoPagamento banca{QStringLiteral("1"), QString(), TipoConto::iban, QStringLiteral("Mario"),
-                             QStringLiteral("IT60X0542811101000000123456"), QString(), true};
-        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({banca}));
-        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral(" Mario Rossi "), QStringLiteral(" DE89370400440532013000 "),
-                                                        QStringLiteral("MP01"), QStringLiteral("30fm")));
-        const ValueMap doc = *TestWait::waitFor(DatiPagamentoService::instance().datiPagamento());
-        QCOMPARE(doc.value(u"beneficiario"), Value("Mario Rossi"));
-        QCOMPARE(doc.value(u"iban"), Value("DE89370400440532013000"));
-        QCOMPARE(doc.value(u"metodo"), Value("MP01"));
-        QCOMPARE(doc.value(u"termine"), Value("30fm"));
-        QCOMPARE(doc.value(u"conti").toList().size(), 1);
-    }
-
     void signedOutWritesNothing()
     {
         const int before = f.proxy->requests.size();
         QVERIFY(!TestWait::waitFor(FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("1")))));
-        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
-                                                    QStringLiteral("proforma")));
-        TestWait::waitFor(DocumentiService::instance().eliminaDocumento(QStringLiteral("x")));
-        QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("x"))));
-        QVERIFY(primoValore(*DocumentiService::instance().streamDocumenti()).isEmpty());
         QVERIFY(primoValore(*FattureEmesseService::instance().streamEmesse()).isEmpty());
-        QVERIFY(!TestWait::waitFor(PreferenzeService::instance().attivitaDefault()));
-        TestWait::waitFor(PreferenzeService::instance().setAttivitaDefault(QStringLiteral("x")));
-        QVERIFY(!TestWait::waitFor(DatiPagamentoService::instance().datiPagamento()));
-        QVERIFY(TestWait::waitFor(DatiPagamentoService::instance().conti()).isEmpty());
-        QVERIFY(!TestWait::waitFor(DatiPagamentoService::instance().contoPredefinito()));
-        TestWait::waitFor(DatiPagamentoService::instance().salvaConti({ContoPagamento()}));
-        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral("a"), QString(), QStringLiteral("MP05"),
-                                                        QStringLiteral("rate")));
         QCOMPARE(f.proxy->requests.size(), before);
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnagraficaDocumenti)
-#include "test_anagrafica_documenti.moc"
+QTEST_GUILESS_MAIN(TestFattureEmesseService)
+#include "test_fatture_emesse_service.moc"
