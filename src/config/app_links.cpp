@@ -1,15 +1,6 @@
 #include "config/app_links.h"
 
-#include <QFileInfo>
-#include <QSettings>
-
-namespace {
-AppLinks& installed()
-{
-    static AppLinks links = AppLinks::defaults();
-    return links;
-}
-} // namespace
+#include "config/gruppo_impostazioni.h"
 
 QString AppLinks::manifestUrl() const
 {
@@ -32,30 +23,12 @@ AppLinks AppLinks::defaults()
 AppLinks AppLinks::fromFile(const QString& iniPath)
 {
     AppLinks links = defaults();
-    if (!QFileInfo::exists(iniPath))
-        return links;
-    QSettings ini(iniPath, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("links"));
-    auto take = [&ini](const char* key, QString& slot) {
-        const QString v = ini.value(QLatin1String(key)).toString().trimmed();
-        if (!v.isEmpty())
-            slot = v;
-    };
-    take("productSite", links.productSite);
-    take("downloadPage", links.downloadPage);
-    take("privacyPolicy", links.privacyPolicy);
-    take("myposSignup", links.myposSignup);
-    take("portaleFatture", links.portaleFatture);
-    take("supportEmail", links.supportEmail);
+    const GruppoImpostazioni g(iniPath, QStringLiteral("links"));
+    g.testo("productSite", links.productSite);
+    g.testo("downloadPage", links.downloadPage);
+    g.testo("privacyPolicy", links.privacyPolicy);
+    g.testo("myposSignup", links.myposSignup);
+    g.testo("portaleFatture", links.portaleFatture);
+    g.testo("supportEmail", links.supportEmail);
     return links;
-}
-
-const AppLinks& AppLinks::current()
-{
-    return installed();
-}
-
-void AppLinks::setCurrent(const AppLinks& links)
-{
-    installed() = links;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/valore_corrente.h"
+
 #include <QString>
 
 // Addresses of the product's pages and contacts. Defaults are built in; the
@@ -17,6 +19,7 @@ struct AppLinks
 
     static AppLinks defaults();
     static AppLinks fromFile(const QString& iniPath);
-    static const AppLinks& current();
-    static void setCurrent(const AppLinks& links);
+    // A copy of the value in force.
+    static AppLinks current() { return ValoreCorrente<AppLinks>::current(); }
+    static void setCurrent(const AppLinks& links) { ValoreCorrente<AppLinks>::set(links); }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/valore_corrente.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,7 @@ struct ImpostazioniDocumenti
 
     static ImpostazioniDocumenti defaults();
     static ImpostazioniDocumenti fromFile(const QString& iniPath);
-    static const ImpostazioniDocumenti& current();
-    static void setCurrent(const ImpostazioniDocumenti& i);
+    // A copy of the value in force.
+    static ImpostazioniDocumenti current() { return ValoreCorrente<ImpostazioniDocumenti>::current(); }
+    static void setCurrent(const ImpostazioniDocumenti& i) { ValoreCorrente<ImpostazioniDocumenti>::set(i); }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/valore_corrente.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,7 @@ struct ImpostazioniIntegrazioni
 
     static ImpostazioniIntegrazioni defaults();
     static ImpostazioniIntegrazioni fromFile(const QString& iniPath);
-    static const ImpostazioniIntegrazioni& current();
-    static void setCurrent(const ImpostazioniIntegrazioni& i);
+    // A copy of the value in force.
+    static ImpostazioniIntegrazioni current() { return ValoreCorrente<ImpostazioniIntegrazioni>::current(); }
+    static void setCurrent(const ImpostazioniIntegrazioni& i) { ValoreCorrente<ImpostazioniIntegrazioni>::set(i); }
 };

@@ -1,24 +1,6 @@
 #include "config/impostazioni_mappa.h"
 
-#include <QFileInfo>
-#include <QMutex>
-#include <QSettings>
-
-namespace {
-
-QMutex& impostazioniMappaMutex()
-{
-    static QMutex m;
-    return m;
-}
-
-ImpostazioniMappa& impostazioniMappaCorrenti()
-{
-    static ImpostazioniMappa i = ImpostazioniMappa::defaults();
-    return i;
-}
-
-} // namespace
+#include "config/gruppo_impostazioni.h"
 
 QString ImpostazioniMappa::indirizzoTile(int z, int x, int y) const
 {
@@ -47,26 +29,9 @@ ImpostazioniMappa ImpostazioniMappa::defaults()
 ImpostazioniMappa ImpostazioniMappa::fromFile(const QString& iniPath)
 {
     ImpostazioniMappa i = defaults();
-    if (!QFileInfo(iniPath).isFile())
-        return i;
-    QSettings s(iniPath, QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("mappa"));
-    if (s.contains(QStringLiteral("tileHost")))
-        i.tileHost = s.value(QStringLiteral("tileHost")).toString().trimmed();
-    const QString id = s.value(QStringLiteral("idApplicazione")).toString().trimmed();
-    if (!id.isEmpty())
-        i.idApplicazione = id;
+    const GruppoImpostazioni g(iniPath, QStringLiteral("mappa"));
+    // A blank host is how the file turns the map off.
+    g.testoAnche("tileHost", i.tileHost);
+    g.testo("idApplicazione", i.idApplicazione);
     return i;
-}
-
-const ImpostazioniMappa& ImpostazioniMappa::current()
-{
-    QMutexLocker lock(&impostazioniMappaMutex());
-    return impostazioniMappaCorrenti();
-}
-
-void ImpostazioniMappa::setCurrent(const ImpostazioniMappa& i)
-{
-    QMutexLocker lock(&impostazioniMappaMutex());
-    impostazioniMappaCorrenti() = i;
 }

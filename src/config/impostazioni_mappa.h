@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/valore_corrente.h"
+
 #include <QString>
 
 // Where the map of the analysis takes its background tiles and how its
@@ -17,6 +19,7 @@ struct ImpostazioniMappa
 
     static ImpostazioniMappa defaults();
     static ImpostazioniMappa fromFile(const QString& iniPath);
-    static const ImpostazioniMappa& current();
-    static void setCurrent(const ImpostazioniMappa& i);
+    // A copy of the value in force.
+    static ImpostazioniMappa current() { return ValoreCorrente<ImpostazioniMappa>::current(); }
+    static void setCurrent(const ImpostazioniMappa& i) { ValoreCorrente<ImpostazioniMappa>::set(i); }
 };

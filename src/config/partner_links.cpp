@@ -2,16 +2,6 @@
 
 #include "config/app_links.h"
 
-namespace {
-
-PartnerLinks& stored()
-{
-    static PartnerLinks links = PartnerLinks::defaults();
-    return links;
-}
-
-} // namespace
-
 PartnerLinks PartnerLinks::defaults()
 {
     PartnerLinks l;
@@ -20,14 +10,4 @@ PartnerLinks PartnerLinks::defaults()
     l.axerve = QStringLiteral("https://www.axerve.com/");
     l.mypos = AppLinks::current().myposSignup;
     return l;
-}
-
-const PartnerLinks& PartnerLinks::current()
-{
-    return stored();
-}
-
-void PartnerLinks::setCurrent(const PartnerLinks& links)
-{
-    stored() = links;
 }

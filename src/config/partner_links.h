@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/valore_corrente.h"
+
 #include <QString>
 
 // The partners' sign-up links built into the program: the three built-in
@@ -16,6 +18,7 @@ struct PartnerLinks
     bool roboAttivo() const { return !robo.trimmed().isEmpty(); }
 
     static PartnerLinks defaults();
-    static const PartnerLinks& current();
-    static void setCurrent(const PartnerLinks& links);
+    // A copy of the value in force.
+    static PartnerLinks current() { return ValoreCorrente<PartnerLinks>::current(); }
+    static void setCurrent(const PartnerLinks& links) { ValoreCorrente<PartnerLinks>::set(links); }
 };

@@ -13,4 +13,14 @@ bool isZero(double amount);                        // |x| < 0.005
 bool isSettled(double residual);                   // residual <= 0.005
 bool sameAmount(double a, double b, double tolerance = kMatchTolerance); // |a-b| <= tolerance
 
+// The sum of the `importo` of every entry, in the list's order.
+template <typename Lista>
+double sommaImporti(const Lista& voci)
+{
+    double somma = 0;
+    for (const auto& v : voci)
+        somma += v.importo;
+    return somma;
+}
+
 } // namespace Money

@@ -1,5 +1,7 @@
 #include "core/riepilogo_incassi.h"
 
+#include "core/money.h"
+
 #include <QSet>
 
 #include <cmath>
@@ -52,10 +54,7 @@ QList<FatturaDoc> RiepilogoIncassi::diLato(const QList<FatturaDoc>& fatture, boo
 
 double RiepilogoIncassi::totale(const QList<FatturaDoc>& fatture)
 {
-    double t = 0;
-    for (const FatturaDoc& f : fatture)
-        t += f.importo;
-    return t;
+    return Money::sommaImporti(fatture);
 }
 
 double RiepilogoIncassi::inviateNette(const QList<ScadenzaFattura>& emesse, const QList<FatturaDoc>& registro)

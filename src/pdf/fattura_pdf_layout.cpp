@@ -301,7 +301,7 @@ PdfBloccoPtr fpTestata(const FpValori& v, const OpzioniFatturaPdf& o, double lar
 
 PdfBloccoPtr fpSchede(const FpValori& v)
 {
-    const ImpostazioniDocumenti& imp = ImpostazioniDocumenti::current();
+    const ImpostazioniDocumenti imp = ImpostazioniDocumenti::current();
     QStringList da{fpTesto(v.cedente, u"indirizzo"), fpLuogo(v.cedente)};
     if (!v.cifre.isEmpty()) {
         const QString cf = fpTesto(v.cedente, u"codiceFiscale").trimmed();

@@ -421,13 +421,19 @@ QList<double> PdfFila::larghezze(double larghezza, const PdfContesto& ctx)
     return out;
 }
 
-double PdfFila::altezza(double larghezza, const PdfContesto& ctx)
+double PdfFila::piuAlta(double larghezza, const PdfContesto& ctx,
+                        double (PdfBlocco::*misura)(double, const PdfContesto&))
 {
     const QList<double> w = larghezze(larghezza, ctx);
     double h = 0;
     for (qsizetype i = 0; i < m_celle.size(); ++i)
-        h = std::max(h, m_celle[i].blocco->altezza(w[i], ctx));
+        h = std::max(h, (m_celle[i].blocco.get()->*misura)(w[i], ctx));
     return h;
+}
+
+double PdfFila::altezza(double larghezza, const PdfContesto& ctx)
+{
+    return piuAlta(larghezza, ctx, &PdfBlocco::altezza);
 }
 
 void PdfFila::disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx)
@@ -469,11 +475,7 @@ PdfDivisione PdfFila::dividi(double larghezza, double spazio, const PdfContesto&
 
 double PdfFila::altezzaMinima(double larghezza, const PdfContesto& ctx)
 {
-    const QList<double> w = larghezze(larghezza, ctx);
-    double h = 0;
-    for (qsizetype i = 0; i < m_celle.size(); ++i)
-        h = std::max(h, m_celle[i].blocco->altezzaMinima(w[i], ctx));
-    return h;
+    return piuAlta(larghezza, ctx, &PdfBlocco::altezzaMinima);
 }
 
 double PdfFila::larghezzaNaturale(const PdfContesto& ctx)

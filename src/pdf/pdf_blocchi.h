@@ -200,6 +200,9 @@ public:
 
 private:
     QList<double> larghezze(double larghezza, const PdfContesto& ctx);
+    // The tallest cell as `misura` measures it, each at its own width.
+    double piuAlta(double larghezza, const PdfContesto& ctx,
+                   double (PdfBlocco::*misura)(double, const PdfContesto&));
     QList<Cella> m_celle;
     double m_spazio;
     Qt::Alignment m_verticale;

@@ -1,6 +1,7 @@
 #include "core/models/acconto.h"
 
 #include "core/models/acconto_lista.h"
+#include "core/money.h"
 #include "core/models/anticipa_valore.h"
 #include "core/models/campi_record.h"
 #include "core/models/data_ignota.h"
@@ -76,10 +77,7 @@ QList<Acconto> AccontoLista::da(const Value* v)
 
 double Acconto::somma(const QList<Acconto>& acconti)
 {
-    double s = 0;
-    for (const Acconto& a : acconti)
-        s += a.importo;
-    return s;
+    return Money::sommaImporti(acconti);
 }
 
 void Acconto::ordina(QList<Acconto>& acconti)

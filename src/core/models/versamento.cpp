@@ -1,6 +1,7 @@
 #include "core/models/versamento.h"
 
 #include "core/models/data_ignota.h"
+#include "core/money.h"
 
 namespace DestinazioneVersamentoX {
 
@@ -65,8 +66,5 @@ ValueMap Versamento::toMap() const
 
 double Versamento::totale(const QList<Versamento>& versamenti)
 {
-    double somma = 0;
-    for (const Versamento& v : versamenti)
-        somma += v.importo;
-    return somma;
+    return Money::sommaImporti(versamenti);
 }

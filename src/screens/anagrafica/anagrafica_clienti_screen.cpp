@@ -8,7 +8,7 @@
 #include "screens/comuni/azioni_elenco.h"
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/incassi/estratto_cliente_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_attesa.h"
@@ -117,7 +117,7 @@ void AnagraficaClientiScreen::componiElenco()
 
 void AnagraficaClientiScreen::ascolta()
 {
-    m_stream = AnagraficaService::instance().streamClienti();
+    m_stream = ClientiService::instance().streamClienti();
     m_stream->onValue(this, [this](const QList<ClienteAnagrafica>& clienti) {
         m_modello->setClienti(clienti);
         if (m_selezionato) {
@@ -251,7 +251,7 @@ QCoro::Task<> AnagraficaClientiScreen::elimina(ClienteAnagrafica cliente)
     const QString id = cliente.id;
     const QString domanda = QStringLiteral("Eliminare il cliente?");
     const std::function<QCoro::Task<>()> cancella = [id]() -> QCoro::Task<> {
-        co_await AnagraficaService::instance().eliminaCliente(id);
+        co_await ClientiService::instance().eliminaCliente(id);
     };
     const bool eliminato =
         co_await AzioniElenco::elimina(this, domanda, cliente.denominazione, cancella, "anagrafica");
@@ -295,7 +295,7 @@ QCoro::Task<> AnagraficaClientiScreen::importaDaFic()
     setImportando(true);
     const QString nessuno = QStringLiteral("Nessun cliente da importare.");
     const QString plurale = QStringLiteral("clienti");
-    const QString messaggio = co_await AzioniElenco::importaDaFic(AnagraficaService::instance().importaDaFic(), nessuno,
+    const QString messaggio = co_await AzioniElenco::importaDaFic(ClientiService::instance().importaDaFic(), nessuno,
                                                                   plurale, "anagrafica");
     if (!self)
         co_return;
@@ -311,7 +311,7 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
         co_return;
     QPointer<AnagraficaClientiScreen> self(this);
     AttesaEsito<QList<ClienteAnagrafica>> primo;
-    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> stream = AnagraficaService::instance().streamClienti();
+    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> stream = ClientiService::instance().streamClienti();
     stream->onValue(nullptr, [primo](const QList<ClienteAnagrafica>& l) { primo.consegna(l); });
     stream->onError(nullptr, [primo](std::exception_ptr) { primo.consegna(std::nullopt); });
     const std::optional<QList<ClienteAnagrafica>> registro = co_await primo;
@@ -319,7 +319,7 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     if (!self)
         co_return;
     const QList<ClienteAnagrafica> candidati =
-        AnagraficaService::daCompletare(registro.value_or(QList<ClienteAnagrafica>()));
+        ClientiService::daCompletare(registro.value_or(QList<ClienteAnagrafica>()));
     if (candidati.isEmpty()) {
         BvSnack::show(this, QStringLiteral("Tutti i clienti con P.IVA hanno già la PEC."));
         co_return;
@@ -354,7 +354,7 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     QPointer<BvDialog> progressoVivo(progresso);
     progresso->open();
 
-    const EsitoCompletamento esito = co_await AnagraficaService::instance().completaDaRegistro(candidati);
+    const EsitoCompletamento esito = co_await ClientiService::instance().completaDaRegistro(candidati);
     if (!self)
         co_return;
     if (progressoVivo)

@@ -6,7 +6,7 @@
 #include "screens/anagrafica/cerca_impresa_screen.h"
 #include "screens/comuni/modifiche_non_salvate.h"
 #include "screens/incassi/estratto_cliente_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "services/anagrafica/company_service.h"
 #include "services/anagrafica/vies_service.h"
 #include "services/comuni/messaggio_errore.h"
@@ -237,7 +237,7 @@ FormCliente::FormCliente(std::optional<ClienteAnagrafica> cliente, QWidget* pare
         m_iniziali << e->text();
     m_paeseIniziale = m_sceltaPaese;
     if (!m_esistente)
-        m_idNuovo = AnagraficaService::nuovoIdCliente();
+        m_idNuovo = ClientiService::nuovoIdCliente();
     setFocusProxy(m_denom->edit());
 }
 
@@ -679,9 +679,9 @@ QCoro::Task<> FormCliente::salva()
     c.fonte = m_cliente ? m_cliente->fonte : QStringLiteral("manuale");
     try {
         if (m_esistente)
-            co_await AnagraficaService::instance().salvaCliente(c);
+            co_await ClientiService::instance().salvaCliente(c);
         else
-            co_await AnagraficaService::instance().creaCliente(m_idNuovo, c);
+            co_await ClientiService::instance().creaCliente(m_idNuovo, c);
     } catch (const std::exception& e) {
         if (!self)
             co_return;

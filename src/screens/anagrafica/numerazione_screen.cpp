@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/numerazione_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "widgets/bv_attesa.h"
 #include "widgets/bv_barra_titolo.h"
@@ -164,7 +164,7 @@ QCoro::Task<> NumerazioneScreen::carica()
     QList<std::pair<QString, qint64>> letti;
     try {
         for (const Serie& s : serie()) {
-            const qint64 n = co_await AnagraficaService::instance().ultimoProgressivo(s.id);
+            const qint64 n = co_await NumerazioneService::instance().ultimoProgressivo(s.id);
             if (!self)
                 co_return;
             letti.append({s.id, n});
@@ -211,7 +211,7 @@ QCoro::Task<> NumerazioneScreen::scrivi(QList<std::pair<QString, qint64>> valori
     setSalvataggio(true);
     try {
         for (const auto& [id, n] : valori) {
-            co_await AnagraficaService::instance().impostaProgressivo(n, id);
+            co_await NumerazioneService::instance().impostaProgressivo(n, id);
             if (!self)
                 co_return;
         }

@@ -5,7 +5,7 @@
 #include "screens/documenti/documenti_model.h"
 #include "screens/documenti/documento_delegate.h"
 #include "screens/fatture/fattura_nuova_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/documenti/documenti_service.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_label.h"
@@ -89,7 +89,7 @@ DocumentoDettaglioScreen* DocumentiListScreen::dettaglioPannello() const
 void DocumentiListScreen::ascolta()
 {
     m_pagina->mostraAttesa();
-    m_stream = AnagraficaService::instance().streamDocumentiDiTipo(m_tipi);
+    m_stream = DocumentiService::instance().streamDocumentiDiTipo(m_tipi);
     m_stream->onValue(this, [this](const QList<ValueMap>& documenti) { mostraDocumenti(documenti); });
     m_stream->onError(this, [this](std::exception_ptr e) {
         const QString testo = errorText(e);

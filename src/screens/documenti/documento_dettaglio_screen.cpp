@@ -8,7 +8,8 @@
 #include "screens/documenti/dialogo_livello_firma.h"
 #include "screens/fatture/dialogo_invia_cliente.h"
 #include "screens/fatture/fattura_nuova_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
+#include "services/documenti/documenti_service.h"
 #include "services/documenti/firma_service.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "widgets/attesa_esito.h"
@@ -303,7 +304,7 @@ QCoro::Task<> DocumentoDettaglioScreen::ricarica()
     const QString id = VistaDocumento(documento()).id();
     if (id.isEmpty())
         co_return;
-    const std::optional<ValueMap> letto = co_await AnagraficaService::instance().leggiDocumento(id);
+    const std::optional<ValueMap> letto = co_await DocumentiService::instance().leggiDocumento(id);
     if (!self)
         co_return;
     if (letto)
@@ -416,7 +417,7 @@ QCoro::Task<> DocumentoDettaglioScreen::elimina()
     if (!conferma || !self)
         co_return;
     try {
-        co_await AnagraficaService::instance().eliminaDocumento(id);
+        co_await DocumentiService::instance().eliminaDocumento(id);
     } catch (...) {
         qWarning().noquote() << "[documenti] eliminazione non riuscita:" << errorText(std::current_exception());
         segnala(finestra, QStringLiteral("Eliminazione non riuscita: "), std::current_exception());
@@ -450,8 +451,8 @@ QCoro::Task<> DocumentoDettaglioScreen::chiediFirma()
     std::optional<QString> email;
     std::optional<QString> cellulare;
     try {
-        email = co_await AnagraficaService::instance().emailCliente(cf, piva);
-        cellulare = co_await AnagraficaService::instance().telefonoCliente(cf, piva);
+        email = co_await ClientiService::instance().emailCliente(cf, piva);
+        cellulare = co_await ClientiService::instance().telefonoCliente(cf, piva);
     } catch (...) {
         // A lookup that failed gives what it found so far.
         qWarning().noquote() << "[documenti] contatti del cliente non letti:" << errorText(std::current_exception());

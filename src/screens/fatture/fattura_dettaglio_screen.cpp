@@ -16,8 +16,8 @@
 #include "screens/incassi/solleciti.h"
 #include "services/accesso/auth_service.h"
 #include "services/fatture/dettaglio_fattura_service.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/fattura_pdf_service.h"
-#include "services/fatture/fattura_service.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_barra_titolo.h"
@@ -567,7 +567,7 @@ QCoro::Task<std::optional<EsitoOriginale>> FatturaDettaglioScreen::scaricaOrigin
     const bool inArchivio = m_stato.inArchivio();
     std::optional<QString> errore;
     try {
-        co_return co_await FatturaService::instance().originale(id, inArchivio);
+        co_return co_await EmissioneService::instance().originale(id, inArchivio);
     } catch (const ErroreOriginaleFattura& e) {
         errore = e.message();
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "screens/fatture/fattura_nuova_screen.h"
 
 #include "core/catalogs/oggetto_sociale.h"
+#include "core/fatture/testi_editor.h"
 #include "core/italian_format.h"
 #include "core/rules/codice_destinatario.h"
 #include "core/rules/iban_check.h"
@@ -17,7 +18,6 @@
 #include "screens/fatture/scelta_invio_card.h"
 #include "screens/fatture/suggerimenti_cliente.h"
 #include "screens/profilo/profilo_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "services/fatture/sessione_editor_fattura.h"
 #include "services/listino/listino_service.h"
@@ -116,12 +116,11 @@ FatturaNuovaScreen::FatturaNuovaScreen(const QString& tipo, const PrefillFattura
         m_toccato = false;
         m_base = stato().payload();
     });
-    connect(m_sessione, &SessioneEditorFattura::chiudi, this, [this](bool salvato) {
-        m_salvato = salvato;
-        Q_EMIT chiuso(salvato);
-        if (!BvNavigator::pages(this).isEmpty())
-            BvNavigator::pop(this);
-    });
+    connect(m_sessione, &SessioneEditorFattura::chiudi, this, &FatturaNuovaScreen::chiudi);
+    connect(m_sessione, &SessioneEditorFattura::emissioneConclusa, this,
+            [this](const InvioCortesia& invio) { offriEmail(invio); });
+    connect(m_sessione, &SessioneEditorFattura::salvataSenzaSdi, this,
+            [this](const InvioCortesia& invio) { inviaEChiudi(invio); });
     connect(m_suggerimenti, &SuggerimentiCliente::cambiati, this, [this] {
         m_cliente->mostraSuggerimenti(m_suggerimenti->salvati(), m_suggerimenti->registro(),
                                       m_suggerimenti->cercando());
@@ -717,10 +716,32 @@ QCoro::Task<bool> FatturaNuovaScreen::chiedi(DomandaEditor domanda)
                                                domanda.confermaAvviso);
 }
 
-QCoro::Task<> FatturaNuovaScreen::inviaAlCliente(PayloadFattura payload, QString titolo, bool fiscale, QString stato,
-                                                 bool trasmessa)
+void FatturaNuovaScreen::chiudi(bool salvato)
 {
-    // Its outcomes, the failures too, are snacks of its own.
-    co_await inviaEmailCortesia(this, std::move(payload), std::move(titolo), fiscale, QString(), std::move(stato),
-                                trasmessa);
+    m_salvato = salvato;
+    Q_EMIT chiuso(salvato);
+    if (!BvNavigator::pages(this).isEmpty())
+        BvNavigator::pop(this);
+}
+
+// The courtesy copy's road reports its outcomes, the failures too, in snacks of its own.
+QCoro::Task<> FatturaNuovaScreen::offriEmail(InvioCortesia invio)
+{
+    QPointer<FatturaNuovaScreen> self(this);
+    const TestiEditor::Testo t = TestiEditor::inviata(invio.notaCredito, invio.numero, invio.sdiStatus);
+    const bool invia = co_await DialoghiEditor::domanda(this, t.titolo, t.testo, QStringLiteral("No, grazie"),
+                                                        QStringLiteral("Invia email al cliente"), false);
+    if (!self || !invia)
+        co_return;
+    co_await inviaEmailCortesia(this, std::move(invio.payload), invio.titolo, true, QString(), invio.sdiStatus,
+                                invio.trasmessa);
+}
+
+QCoro::Task<> FatturaNuovaScreen::inviaEChiudi(InvioCortesia invio)
+{
+    QPointer<FatturaNuovaScreen> self(this);
+    co_await inviaEmailCortesia(this, std::move(invio.payload), invio.titolo, true, QString(), invio.sdiStatus,
+                                invio.trasmessa);
+    if (self)
+        chiudi(true);
 }

@@ -80,8 +80,11 @@ private:
     void snack(const QString& testo) override;
     void dialog(const QString& titolo, const QString& testo) override;
     QCoro::Task<bool> chiedi(DomandaEditor domanda) override;
-    QCoro::Task<> inviaAlCliente(PayloadFattura payload, QString titolo, bool fiscale, QString stato,
-                                 bool trasmessa) override;
+    // After an issue: the question, then the courtesy copy's road.
+    QCoro::Task<> offriEmail(InvioCortesia invio);
+    // After a save without SdI: the courtesy copy's road, then the editor closes.
+    QCoro::Task<> inviaEChiudi(InvioCortesia invio);
+    void chiudi(bool salvato);
 
     QWidget* costruisci();
     QWidget* cardAttivita();

@@ -13,7 +13,7 @@
 #include "screens/fatture/scadenzario_card.h"
 #include "screens/listino/listino_screen.h"
 #include "screens/profilo/profilo_fatturazione_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_label.h"
@@ -38,7 +38,7 @@ FattureHubScreen::FattureHubScreen(QWidget* parent) : GlassBackground(nullptr, p
     scorri->setMargini(QMargins(24, 24, 24, 32));
     setChild(new SchermoPieno(scorri));
 
-    m_streamClienti = AnagraficaService::instance().streamClienti();
+    m_streamClienti = ClientiService::instance().streamClienti();
     m_streamClienti->onValue(this, [this](const QList<ClienteAnagrafica>& clienti) {
         m_clienti->setSubtitle(sottotitoloClienti(int(clienti.size())));
     });

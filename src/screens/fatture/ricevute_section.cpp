@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "screens/fatture/codice_sdi_card.h"
 #include "services/comuni/messaggio_errore.h"
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/fatture_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_bottone_tenue.h"
@@ -179,7 +179,7 @@ QCoro::Task<> RicevuteSection::avviaSincronizzazione()
     std::optional<EsitoPassive> esito;
     QString errore;
     try {
-        esito = co_await FatturaService::instance().sincronizzaPassive();
+        esito = co_await EmissioneService::instance().sincronizzaPassive();
     } catch (const std::exception& e) {
         errore = errorText(e);
     }

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 #include "services/fatture/fatture_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_dialog.h"
@@ -68,7 +68,7 @@ QString RicostruisciCard::testo() const
 void RicostruisciCard::controlla()
 {
     // One look at the first lists; any failure leaves the card hidden.
-    m_streamEmesse = AnagraficaService::instance().streamEmesse();
+    m_streamEmesse = FattureEmesseService::instance().streamEmesse();
     m_streamEmesse->onValue(this, [this](const QList<ValueMap>& emesse) {
         m_streamEmesse->cancel();
         if (emesse.isEmpty())

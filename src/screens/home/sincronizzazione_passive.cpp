@@ -1,7 +1,8 @@
 #include "screens/home/sincronizzazione_passive.h"
 
 #include "core/errors.h"
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/emissione_service.h"
+#include "services/incassi/fic_service.h"
 #include "widgets/bv_snack.h"
 
 using namespace std::chrono_literals;
@@ -10,7 +11,7 @@ namespace {
 
 QCoro::Task<EsitoSincronizzazione> sincronizzaPassive()
 {
-    const EsitoPassive esito = co_await FatturaService::instance().sincronizzaPassive();
+    const EsitoPassive esito = co_await EmissioneService::instance().sincronizzaPassive();
     EsitoSincronizzazione risultato;
     risultato.messaggio = esito.messaggio();
     risultato.tuttoScartato = esito.tuttoScartato();

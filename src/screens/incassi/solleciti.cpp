@@ -4,7 +4,8 @@
 #include "core/messaggi_pagamento.h"
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
+#include "services/profilo/dati_pagamento_service.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_snack.h"
@@ -77,7 +78,7 @@ QCoro::Task<> viaEmail(QPointer<QWidget> context, ScadenzaFattura f, QString ogg
     QString a = forzato.trimmed();
     if (a.isEmpty()) {
         try {
-            a = (co_await AnagraficaService::instance().emailCliente(M::codiceFiscale(f), M::piva(f)))
+            a = (co_await ClientiService::instance().emailCliente(M::codiceFiscale(f), M::piva(f)))
                     .value_or(QString());
             if (a.isEmpty())
                 a = M::pecPayload(f);
@@ -101,7 +102,7 @@ QCoro::Task<> viaWhatsApp(QPointer<QWidget> context, ScadenzaFattura f, QString 
 {
     std::optional<QString> telefono;
     try {
-        telefono = co_await AnagraficaService::instance().telefonoCliente(M::codiceFiscale(f), M::piva(f));
+        telefono = co_await ClientiService::instance().telefonoCliente(M::codiceFiscale(f), M::piva(f));
     } catch (const std::exception& e) {
         qWarning().noquote() << "[solleciti] telefono del cliente non letto:" << errorText(e);
     }
@@ -116,7 +117,7 @@ QCoro::Task<QString> rigaPagamento(ScadenzaFattura f)
     if (!daFattura.isEmpty())
         co_return daFattura;
     try {
-        const std::optional<ContoPagamento> conto = co_await AnagraficaService::instance().contoPredefinito();
+        const std::optional<ContoPagamento> conto = co_await DatiPagamentoService::instance().contoPredefinito();
         if (conto && !conto->iban.trimmed().isEmpty())
             co_return M::rigaPagamento(conto->ibanFormattato(), conto->intestatario);
     } catch (const std::exception& e) {
@@ -141,7 +142,7 @@ QCoro::Task<> sollecitaPagamento(QWidget* context, ScadenzaFattura f)
         QString pec = M::pecPayload(f);
         if (pec.isEmpty()) {
             try {
-                pec = (co_await AnagraficaService::instance().pecCliente(M::codiceFiscale(f), M::piva(f)))
+                pec = (co_await ClientiService::instance().pecCliente(M::codiceFiscale(f), M::piva(f)))
                           .value_or(QString())
                           .trimmed();
             } catch (const std::exception& e) {

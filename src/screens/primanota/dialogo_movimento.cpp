@@ -214,9 +214,9 @@ QCoro::Task<> DialogoMovimento::salva()
     QPointer<DialogoMovimento> self(this);
     try {
         if (m_originale)
-            co_await PrimaNotaService::instance().aggiorna(m.id, m);
+            co_await PrimaNotaService::instance().update(m.id, m);
         else
-            co_await PrimaNotaService::instance().aggiungi(m);
+            co_await PrimaNotaService::instance().add(m);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -241,7 +241,7 @@ QCoro::Task<> DialogoMovimento::elimina()
         co_return;
     setOccupato(true);
     try {
-        co_await PrimaNotaService::instance().elimina(m_originale->id);
+        co_await PrimaNotaService::instance().remove(m_originale->id);
     } catch (const std::exception& e) {
         if (!self)
             co_return;

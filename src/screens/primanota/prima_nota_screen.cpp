@@ -11,8 +11,8 @@
 #include "screens/primanota/dialogo_movimento.h"
 #include "screens/primanota/prima_nota_delegate.h"
 #include "screens/primanota/prima_nota_model.h"
-#include "services/anagrafica/anagrafica_service.h"
 #include "services/primanota/prima_nota_service.h"
+#include "services/profilo/dati_pagamento_service.h"
 #include "theme/bv_colors.h"
 #include "widgets/bv_bottone_tenue.h"
 #include "widgets/bv_buttons.h"
@@ -101,7 +101,7 @@ QCoro::Task<> PrimaNotaScreen::carica()
     // The reads go out before the waiting page is built, which they need not wait for;
     // the registers first, the accounts' short read goes while they are read.
     QCoro::Task<CaricoPrimaNota> tRegistro = PrimaNotaService::instance().caricaConApertura(anno);
-    QCoro::Task<QList<ContoPagamento>> tConti = AnagraficaService::instance().conti();
+    QCoro::Task<QList<ContoPagamento>> tConti = DatiPagamentoService::instance().conti();
     m_caricamento = true;
     ricostruisci();
     try {

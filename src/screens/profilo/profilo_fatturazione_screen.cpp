@@ -7,7 +7,7 @@
 #include "screens/profilo/dialogo_conto.h"
 #include "screens/profilo/logo_aziendale_card.h"
 #include "screens/profilo/profilo_ui.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/profilo/dati_pagamento_service.h"
 #include "services/profilo/profilo_service.h"
 #include "widgets/bv_barra_titolo.h"
 #include "widgets/bv_buttons.h"
@@ -268,7 +268,7 @@ QCoro::Task<> ProfiloFatturazioneScreen::carica()
     m_erroreLettura.reset();
     mostraStato();
     try {
-        const std::optional<ValueMap> d = co_await AnagraficaService::instance().datiPagamento();
+        const std::optional<ValueMap> d = co_await DatiPagamentoService::instance().datiPagamento();
         if (!self)
             co_return;
         QString metodo = m_metodo;
@@ -284,7 +284,7 @@ QCoro::Task<> ProfiloFatturazioneScreen::carica()
             const Value b = d->value(u"beneficiario");
             beneficiario = b.isNull() ? QString() : b.textForm();
         }
-        QList<ContoPagamento> conti = co_await AnagraficaService::instance().conti();
+        QList<ContoPagamento> conti = co_await DatiPagamentoService::instance().conti();
         if (!self)
             co_return;
         if (beneficiario.trimmed().isEmpty()) {
@@ -368,7 +368,7 @@ QCoro::Task<> ProfiloFatturazioneScreen::salva()
     m_salvando = true;
     mostraStato();
     try {
-        co_await AnagraficaService::instance().salvaConti(m_conti);
+        co_await DatiPagamentoService::instance().salvaConti(m_conti);
         if (!self)
             co_return;
         ContoPagamento predefinito;
@@ -381,7 +381,7 @@ QCoro::Task<> ProfiloFatturazioneScreen::salva()
                 }
             }
         }
-        co_await AnagraficaService::instance().salvaDatiPagamento(m_beneficiario->text(), predefinito.iban, m_metodo,
+        co_await DatiPagamentoService::instance().salvaDatiPagamento(m_beneficiario->text(), predefinito.iban, m_metodo,
                                                                   m_termine);
         if (!self)
             co_return;

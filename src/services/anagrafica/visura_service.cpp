@@ -4,6 +4,7 @@
 #include "backend/rest_functions.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
+#include "services/comuni/picked_doc.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,14 +31,7 @@ VisuraService& VisuraService::instance()
 QString VisuraService::mimeTypePer(const QString& nomeFile)
 {
     const qsizetype dot = nomeFile.lastIndexOf(u'.');
-    const QString ext = dot < 0 ? QString() : nomeFile.mid(dot + 1).toLower();
-    if (ext == u"pdf")
-        return QStringLiteral("application/pdf");
-    if (ext == u"png")
-        return QStringLiteral("image/png");
-    if (ext == u"webp")
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
+    return PickedDoc::mimeDi(dot < 0 ? QString() : nomeFile.mid(dot + 1).toLower());
 }
 
 QCoro::Task<std::optional<VisuraResult>> VisuraService::caricaEAnalizza()

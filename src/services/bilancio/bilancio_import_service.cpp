@@ -24,13 +24,7 @@ BilancioImportService& BilancioImportService::instance()
 
 QString BilancioImportService::mimeTypePer(const QString& extension)
 {
-    if (extension == u"pdf")
-        return QStringLiteral("application/pdf");
-    if (extension == u"png")
-        return QStringLiteral("image/png");
-    if (extension == u"webp")
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
+    return PickedDoc::mimeDi(extension);
 }
 
 QCoro::Task<std::optional<PickedDoc>> BilancioImportService::pick()

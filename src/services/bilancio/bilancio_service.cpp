@@ -34,12 +34,10 @@ std::unique_ptr<LiveStream<QList<Bilancio>>> BilancioService::watchAll()
 
 QCoro::Task<> BilancioService::salva(Bilancio bilancio)
 {
-    const QString path = RegistroAnnuale::percorso(kBilanci + u'/' + bilancio.anno);
-    co_await RestBackend::instance().db().setDoc(path, bilancio.toMap(), true);
+    return RegistroAnnuale::aggiorna(kBilanci, bilancio.anno, bilancio.toMap());
 }
 
 QCoro::Task<> BilancioService::remove(QString anno)
 {
-    const QString path = RegistroAnnuale::percorso(kBilanci + u'/' + anno);
-    co_await RestBackend::instance().db().deleteDoc(path);
+    return RegistroAnnuale::elimina(kBilanci, anno);
 }

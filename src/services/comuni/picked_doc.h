@@ -16,4 +16,6 @@ struct PickedDoc
     static QString nomeDaPercorso(const QString& path);
     // What follows the name's last ".", lower-cased; the whole name when it has no dot.
     static QString estensioneDi(const QString& name);
+    // The type a file of that extension travels as: a PDF or a picture, anything else `altrimenti`.
+    static QString mimeDi(const QString& extension, const QString& altrimenti = QStringLiteral("image/jpeg"));
 };

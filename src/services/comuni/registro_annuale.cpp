@@ -19,6 +19,24 @@ QString ogniDocumento(const QString& collezione)
     return percorso(collezione) + QStringLiteral("/*");
 }
 
+QCoro::Task<QString> aggiungi(QString collezione, ValueMap dati)
+{
+    const QString path = percorso(collezione);
+    co_return co_await RestBackend::instance().db().addDoc(path, dati);
+}
+
+QCoro::Task<> aggiorna(QString collezione, QString id, ValueMap dati)
+{
+    const QString path = percorso(collezione + u'/' + id);
+    co_await RestBackend::instance().db().setDoc(path, dati, true);
+}
+
+QCoro::Task<> elimina(QString collezione, QString id)
+{
+    const QString path = percorso(collezione + u'/' + id);
+    co_await RestBackend::instance().db().deleteDoc(path);
+}
+
 QCoro::Task<QList<ValueMap>> righeAnno(QString collezione, int anno)
 {
     const Value da = RestTimestamp::fromDateTime(QDateTime(QDate(anno, 1, 1), QTime(0, 0)));

@@ -18,6 +18,11 @@ QString percorso(const QString& rest);
 // users/{uid}/{collezione}/*: every document of the collection, for the news of a
 // server function's writes there, which are not known one by one.
 QString ogniDocumento(const QString& collezione);
+// An entry of users/{uid}/{collezione}: added under a fresh id (given back),
+// merged into, or deleted (an entry gone already is fine).
+QCoro::Task<QString> aggiungi(QString collezione, ValueMap dati);
+QCoro::Task<> aggiorna(QString collezione, QString id, ValueMap dati);
+QCoro::Task<> elimina(QString collezione, QString id);
 // `data` from local midnight of 1 January to that of the next year, newest first.
 QCoro::Task<QList<ValueMap>> righeAnno(QString collezione, int anno);
 

@@ -12,7 +12,6 @@ struct DomandaEditor
         vies,      // "Controllo VIES": "Torna a correggere" / the confirm label in the warning colour
         soglia,    // "Attenzione: soglia forfettario": "Rivedo" / "Emetti comunque"
         emissione, // "Emettere la fattura?": "Annulla" / "Emetti"
-        email,     // "Inviata ✓": "No, grazie" / "Invia email al cliente"
         pdf,       // "… salvato ✓": "No" / "Condividi PDF"
     };
     Tipo tipo;
@@ -23,8 +22,8 @@ struct DomandaEditor
     bool confermaAvviso = false; // the confirm button in the warning colour
 };
 
-// What the screen does for the editor's session: snacks, one-button dialogs,
-// questions and the courtesy-copy dialog. Services show no widgets.
+// What the screen does for the editor's session: snacks, one-button dialogs
+// and questions. Services show no widgets.
 class DomandeEditorFattura
 {
 public:
@@ -34,9 +33,15 @@ public:
     virtual void dialog(const QString& titolo, const QString& testo) = 0;
     // True only for the confirm button; dismissing the dialog is false.
     virtual QCoro::Task<bool> chiedi(DomandaEditor domanda) = 0;
-    // The "Invia al cliente" road of the courtesy copy (address dialog, or the
-    // save road); a failure it throws (a BrivanaError holding the sentence for the
-    // user) is reported by the session as that failure alone.
-    virtual QCoro::Task<> inviaAlCliente(PayloadFattura payload, QString titolo, bool fiscale, QString stato,
-                                         bool trasmessa) = 0;
+};
+
+// An invoice gone out that the screen may send the client as a courtesy copy.
+struct InvioCortesia
+{
+    PayloadFattura payload;
+    QString titolo;    // the PDF's title, "FATTURA"
+    QString numero;
+    QString sdiStatus; // empty for an invoice not transmitted
+    bool trasmessa = true;
+    bool notaCredito = false;
 };

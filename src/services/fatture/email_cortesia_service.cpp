@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "core/rules/indirizzo_email.h"
 #include "services/accesso/auth_service.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "services/fatture/fattura_pdf_service.h"
 
@@ -87,7 +87,7 @@ QCoro::Task<IndirizzoProposto> EmailCortesiaService::indirizzoProposto(PayloadFa
     IndirizzoProposto out;
     std::optional<QString> trovato;
     try {
-        trovato = co_await AnagraficaService::instance().emailCliente(emailCortesiaTesto(cliente, u"codiceFiscale"),
+        trovato = co_await ClientiService::instance().emailCliente(emailCortesiaTesto(cliente, u"codiceFiscale"),
                                                                       emailCortesiaTesto(cliente, u"piva"));
     } catch (const std::exception& e) {
         out.errore = MessaggioErrore::perUtente(e, QStringLiteral("Non riesco a leggere l'email del cliente"), "email");

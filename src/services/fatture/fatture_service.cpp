@@ -43,20 +43,17 @@ std::unique_ptr<LiveStream<ElencoAnno<FatturaDoc>>> FattureService::watchAnno(in
 
 QCoro::Task<QString> FattureService::add(FatturaDoc entry)
 {
-    const QString path = RegistroAnnuale::percorso(kFatture);
-    co_return co_await RestBackend::instance().db().addDoc(path, entry.toMap());
+    return RegistroAnnuale::aggiungi(kFatture, entry.toMap());
 }
 
-QCoro::Task<> FattureService::setConId(QString id, FatturaDoc entry)
+QCoro::Task<> FattureService::update(QString id, FatturaDoc entry)
 {
-    const QString path = percorsoVoceFattura(id);
-    co_await RestBackend::instance().db().setDoc(path, entry.toMap(), true);
+    return RegistroAnnuale::aggiorna(kFatture, id, entry.toMap());
 }
 
 QCoro::Task<> FattureService::remove(QString id)
 {
-    const QString path = percorsoVoceFattura(id);
-    co_await RestBackend::instance().db().deleteDoc(path);
+    return RegistroAnnuale::elimina(kFatture, id);
 }
 
 QCoro::Task<bool> FattureService::esiste(QString id)

@@ -23,7 +23,7 @@ public:
     std::unique_ptr<LiveStream<ElencoAnno<FatturaDoc>>> watchAnno(int anno);
     QCoro::Task<QString> add(FatturaDoc entry);
     // Merge: payment state, cost centre and the backend's keys stay.
-    QCoro::Task<> setConId(QString id, FatturaDoc entry);
+    QCoro::Task<> update(QString id, FatturaDoc entry);
     QCoro::Task<> remove(QString id);
     // False on any failure of the read too.
     QCoro::Task<bool> esiste(QString id);

@@ -6,16 +6,22 @@
 #include "core/fatture/esito_validazione.h"
 #include "core/fatture/testi_editor.h"
 #include "core/money.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "services/accesso/auth_service.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
+#include "services/anagrafica/numerazione_service.h"
 #include "services/anagrafica/vies_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "services/comuni/primo_valore.h"
+#include "services/documenti/documenti_service.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/fattura_pdf_service.h"
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_service.h"
+#include "services/profilo/dati_pagamento_service.h"
+#include "services/profilo/preferenze_service.h"
 #include "services/profilo/profilo_service.h"
 #include "services/profilo/rates_config.h"
 
@@ -99,7 +105,7 @@ DatiEmissione datiEmissione(const EditorFattura& e, const PayloadFattura& payloa
 // Recorded whether or not the editor is still open: the invoice has gone out.
 QCoro::Task<> registra(EditorFattura emessa, PayloadFattura payload, ValueMap risposta, QString sdiStatus)
 {
-    co_await AnagraficaService::instance().registraEmissione(datiEmissione(emessa, payload, risposta, sdiStatus));
+    co_await FattureEmesseService::instance().registraEmissione(datiEmissione(emessa, payload, risposta, sdiStatus));
 }
 
 } // namespace
@@ -195,7 +201,7 @@ QCoro::Task<> SessioneEditorFattura::caricaClienti()
 {
     QPointer<SessioneEditorFattura> self(this);
     return caricamento("elenco clienti", false, [self]() -> QCoro::Task<> {
-        const QList<ClienteAnagrafica> clienti = co_await PrimoValore::di(AnagraficaService::instance().streamClienti());
+        const QList<ClienteAnagrafica> clienti = co_await PrimoValore::di(ClientiService::instance().streamClienti());
         if (self) {
             self->m_stato.clientiRegistro = clienti;
             Q_EMIT self->cambiato();
@@ -207,12 +213,12 @@ QCoro::Task<> SessioneEditorFattura::caricaDatiPagamento()
 {
     QPointer<SessioneEditorFattura> self(this);
     return caricamento("dati di pagamento", true, [self]() -> QCoro::Task<> {
-        const std::optional<ValueMap> dati = co_await AnagraficaService::instance().datiPagamento();
+        const std::optional<ValueMap> dati = co_await DatiPagamentoService::instance().datiPagamento();
         if (!self || !dati)
             co_return;
         self->m_stato.applicaDatiPagamento(dati);
         Q_EMIT self->cambiato();
-        const QList<ContoPagamento> conti = co_await AnagraficaService::instance().conti();
+        const QList<ContoPagamento> conti = co_await DatiPagamentoService::instance().conti();
         if (self) {
             self->m_stato.conti = conti;
             Q_EMIT self->cambiato();
@@ -247,7 +253,7 @@ QCoro::Task<> SessioneEditorFattura::caricaProssimoNumero()
     const int anno = m_stato.data.date().year();
     const QString serie = m_stato.genere.serie;
     return caricamento("numero proposto", true, [self, anno, serie]() -> QCoro::Task<> {
-        const qint64 n = co_await AnagraficaService::instance().prossimoNumeroProposto(anno, serie);
+        const qint64 n = co_await NumerazioneService::instance().prossimoNumeroProposto(anno, serie);
         if (self) {
             self->m_stato.applicaProposta(n);
             Q_EMIT self->cambiato();
@@ -261,7 +267,7 @@ QCoro::Task<> SessioneEditorFattura::caricaAttivitaDefault()
         return []() -> QCoro::Task<> { co_return; }();
     QPointer<SessioneEditorFattura> self(this);
     return caricamento("attività predefinita", true, [self]() -> QCoro::Task<> {
-        const std::optional<QString> id = co_await AnagraficaService::instance().attivitaDefault();
+        const std::optional<QString> id = co_await PreferenzeService::instance().attivitaDefault();
         if (self && id) {
             self->m_stato.applicaAttivitaDefault(*id);
             Q_EMIT self->cambiato();
@@ -276,7 +282,7 @@ void SessioneEditorFattura::ricordaAttivita(const EditorFattura& da)
         return;
     [](QString scelto) -> QCoro::Task<> {
         try {
-            co_await AnagraficaService::instance().setAttivitaDefault(scelto);
+            co_await PreferenzeService::instance().setAttivitaDefault(scelto);
         } catch (const std::exception& e) {
             qInfo().noquote() << "[editor] attività predefinita non salvata:" << e.what();
         }
@@ -332,7 +338,7 @@ QCoro::Task<> SessioneEditorFattura::valida()
     std::optional<ValueMap> risposta;
     QString errore;
     try {
-        risposta = co_await FatturaService::instance().validaFattura(m_stato.payload());
+        risposta = co_await EmissioneService::instance().validaFattura(m_stato.payload());
     } catch (const std::exception& e) {
         errore = testoErrore(e, QStringLiteral("Validazione non riuscita"));
     }
@@ -414,12 +420,12 @@ QCoro::Task<bool> SessioneEditorFattura::avvisoSoglia85k()
     co_return self && avanti;
 }
 
-QCoro::Task<AnagraficaService::Riserva> SessioneEditorFattura::riservaNumero(QString serie)
+QCoro::Task<NumerazioneService::Riserva> SessioneEditorFattura::riservaNumero(QString serie)
 {
     QPointer<SessioneEditorFattura> self(this);
     const qint64 voluto = m_stato.progressivo();
-    const AnagraficaService::Riserva riservato =
-        co_await AnagraficaService::instance().riserva(voluto, m_stato.data.date().year(), serie);
+    const NumerazioneService::Riserva riservato =
+        co_await NumerazioneService::instance().riserva(voluto, m_stato.data.date().year(), serie);
     if (self) {
         if (const auto avviso = m_stato.applicaRiservato(voluto, riservato.numero))
             m_domande->snack(*avviso);
@@ -453,7 +459,7 @@ QCoro::Task<> SessioneEditorFattura::emetti()
     EditorFattura emessa = m_stato;
     PayloadFattura payload;
     std::optional<ValueMap> risposta;
-    std::optional<AnagraficaService::Riserva> riservato;
+    std::optional<NumerazioneService::Riserva> riservato;
     bool rifiutata = false;
     QString titoloErrore;
     QString errore;
@@ -470,22 +476,22 @@ QCoro::Task<> SessioneEditorFattura::emetti()
         // What is sent is what is recorded, whatever changes on screen meanwhile.
         emessa = m_stato;
         payload = emessa.payload();
-        risposta = co_await FatturaService::instance().creaFattura(payload, attivita, marcate);
+        risposta = co_await EmissioneService::instance().creaFattura(payload, attivita, marcate);
     } catch (const FatturaFuoriOggetto& e) {
         titoloErrore = QStringLiteral("Bloccata");
         errore = e.message();
     } catch (const std::exception& e) {
         titoloErrore = QStringLiteral("Errore invio");
         errore = testoErrore(e, QStringLiteral("Invio non riuscito"));
-        rifiutata = FatturaService::rifiutoCerto(e);
+        rifiutata = EmissioneService::rifiutoCerto(e);
     }
     // Refused for certain: no invoice holds the number, so it goes back unless
     // another one was reserved since. A time-out keeps it: the outcome is open.
     if (!risposta && riservato && rifiutata) {
         const int anno = emessa.data.date().year();
         try {
-            const AnagraficaService::Restituzione r =
-                co_await AnagraficaService::instance().restituisciNumero(*riservato, anno, emessa.genere.serie);
+            const NumerazioneService::Restituzione r =
+                co_await NumerazioneService::instance().restituisciNumero(*riservato, anno, emessa.genere.serie);
             errore += QStringLiteral("\n\n") + TestiEditor::numeroDopoRifiuto(riservato->numero, r.restituito,
                                                                                r.contatore);
         } catch (const std::exception& e) {
@@ -527,33 +533,8 @@ QCoro::Task<> SessioneEditorFattura::emetti()
     // so nothing left on screen invites issuing it again.
     nuovoDocumento();
     setOccupato(false);
-    co_await offriEmail(payload, emessa.numero.trimmed(), sdiStatus, emessa.notaCredito());
-}
-
-QCoro::Task<> SessioneEditorFattura::offriEmail(PayloadFattura payload, QString numero, QString sdiStatus,
-                                                bool notaCredito)
-{
-    QPointer<SessioneEditorFattura> self(this);
-    const TestiEditor::Testo t = TestiEditor::inviata(notaCredito, numero, sdiStatus);
-    const DomandaEditor domanda{DomandaEditor::Tipo::email, t.titolo, t.testo, QStringLiteral("No, grazie"),
-                                QStringLiteral("Invia email al cliente"), false};
-    const bool invia = co_await chiedi(domanda, false);
-    if (!self || !invia)
-        co_return;
-    QString errore;
-    try {
-        co_await m_domande->inviaAlCliente(payload, m_stato.genere.titoloPdf, true, sdiStatus, true);
-    } catch (const std::exception& e) {
-        errore = testoErrore(e, QStringLiteral("Invio dell'email non riuscito"));
-    }
-    if (!self || errore.isEmpty())
-        co_return;
-    m_domande->dialog(QStringLiteral("Email non inviata"),
-                      (notaCredito ? QStringLiteral("La nota di credito n. ") : QStringLiteral("La fattura n. "))
-                          + numero
-                          + QStringLiteral(" è stata emessa e registrata: non è riuscito solo l'invio al cliente. "
-                                           "Puoi mandarla di nuovo dall'elenco fatture.\n\nDettaglio: ")
-                          + errore);
+    Q_EMIT emissioneConclusa(
+        InvioCortesia{payload, emessa.genere.titoloPdf, emessa.numero.trimmed(), sdiStatus, true, emessa.notaCredito()});
 }
 
 void SessioneEditorFattura::nuovoDocumento()
@@ -569,13 +550,13 @@ void SessioneEditorFattura::nuovoDocumento()
 QCoro::Task<> SessioneEditorFattura::scriviDocumento(EditorFattura da, QString tipo, PayloadFattura payload)
 {
     const TotaliFattura t = da.totali();
-    AnagraficaService& a = AnagraficaService::instance();
+    DocumentiService& documenti = DocumentiService::instance();
     if (da.inModifica()) {
-        co_await a.aggiornaDocumento(da.cliente.denominazione.trimmed(), da.data, *da.modificaId, t.imponibile, t.iva,
-                                     da.numero.trimmed(), payload);
+        co_await documenti.aggiornaDocumento(da.cliente.denominazione.trimmed(), da.data, *da.modificaId, t.imponibile,
+                                             t.iva, da.numero.trimmed(), payload);
     } else {
-        co_await a.creaDocumento(m_idNuovo, da.cliente.denominazione.trimmed(), da.data, t.imponibile, t.iva,
-                                 da.numero.trimmed(), payload, tipo);
+        co_await documenti.creaDocumento(m_idNuovo, da.cliente.denominazione.trimmed(), da.data, t.imponibile, t.iva,
+                                         da.numero.trimmed(), payload, tipo);
     }
 }
 
@@ -585,10 +566,10 @@ QCoro::Task<std::optional<SessioneEditorFattura::Scritto>> SessioneEditorFattura
     QPointer<SessioneEditorFattura> self(this);
     if (!m_stato.inModifica()) {
         if (m_idNuovo.isEmpty())
-            m_idNuovo = AnagraficaService::nuovoIdDocumento();
+            m_idNuovo = DocumentiService::nuovoIdDocumento();
         // A retry of the same document keeps the number it already took.
         if (!m_riservatoPerId || *m_riservatoPerId != m_stato.progressivo()) {
-            const AnagraficaService::Riserva riservato = co_await riservaNumero(serie);
+            const NumerazioneService::Riserva riservato = co_await riservaNumero(serie);
             if (!self)
                 co_return std::nullopt;
             m_riservatoPerId = riservato.numero;
@@ -623,7 +604,7 @@ QCoro::Task<> SessioneEditorFattura::salvaDocumento()
     // The record is written: what fails from here is said alone, and the editor closes, so no retry can add a twin.
     QString erroreCliente;
     try {
-        co_await AnagraficaService::instance().upsertDaFattura(scritto->da.clienteFattura());
+        co_await ClientiService::instance().upsertDaFattura(scritto->da.clienteFattura());
     } catch (const std::exception& e) {
         erroreCliente = testoErrore(e, QStringLiteral("Cliente non aggiornato in anagrafica"));
     }
@@ -667,7 +648,7 @@ QCoro::Task<> SessioneEditorFattura::salvaSenzaSdi()
     try {
         scritto = co_await prenotaEScrivi(QStringLiteral("fattura_non_trasmessa"), QStringLiteral("fatture"));
         if (scritto)
-            co_await AnagraficaService::instance().upsertDaFattura(scritto->da.clienteFattura());
+            co_await ClientiService::instance().upsertDaFattura(scritto->da.clienteFattura());
     } catch (const std::exception& e) {
         errore = testoErrore(e, QStringLiteral("Salvataggio non riuscito"));
     }
@@ -681,18 +662,6 @@ QCoro::Task<> SessioneEditorFattura::salvaSenzaSdi()
     if (!errore.isEmpty())
         m_domande->snack(QStringLiteral("Documento salvato. ") + errore);
 
-    QString erroreInvio;
-    try {
-        co_await m_domande->inviaAlCliente(scritto->payload, QStringLiteral("FATTURA"), true, QString(), false);
-    } catch (const std::exception& e) {
-        erroreInvio = testoErrore(e, QStringLiteral("Invio al cliente non riuscito"));
-    }
-    if (!self)
-        co_return;
-    if (!erroreInvio.isEmpty())
-        m_domande->dialog(QStringLiteral("Invio non riuscito"),
-                          QStringLiteral("La fattura n. ") + scritto->da.numero.trimmed()
-                              + QStringLiteral(" è salvata: non è riuscito solo l'invio al cliente.\n\nDettaglio: ")
-                              + erroreInvio);
-    Q_EMIT chiudi(true);
+    Q_EMIT salvataSenzaSdi(InvioCortesia{scritto->payload, QStringLiteral("FATTURA"), scritto->da.numero.trimmed(),
+                                         QString(), false, scritto->da.notaCredito()});
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/fatture/editor_fattura.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/numerazione_service.h"
 #include "services/fatture/domande_editor_fattura.h"
 
 #include <QObject>
@@ -13,7 +13,9 @@
 
 // The invoice editor's brain: the editing state, the loaders that fill it and
 // the actions (validate, issue, save) with their dialogs asked through
-// DomandeEditorFattura. Owned by the screen; a result that arrives after the
+// DomandeEditorFattura; what follows an invoice gone out (the courtesy e-mail)
+// is the screen's, on the session's signal. The state changes only through the
+// setters below. Owned by the screen; a result that arrives after the
 // session is gone is dropped. Actions run one at a time and only once the
 // loaders they depend on have finished (`pronto`), so a slow load never lets
 // an issue send a half-filled invoice.
@@ -24,7 +26,6 @@ public:
     SessioneEditorFattura(const QString& tipo, const PrefillFattura& prefill, DomandeEditorFattura* domande,
                           QObject* parent = nullptr);
 
-    EditorFattura& stato() { return m_stato; }
     const EditorFattura& stato() const { return m_stato; }
 
     // The opening: prefill at once, then every loader without waiting for them.
@@ -69,7 +70,7 @@ public:
     // Steps of the issue, public for the tests.
     QCoro::Task<bool> controlloVies();
     QCoro::Task<bool> avvisoSoglia85k();
-    QCoro::Task<AnagraficaService::Riserva> riservaNumero(QString serie);
+    QCoro::Task<NumerazioneService::Riserva> riservaNumero(QString serie);
 
 Q_SIGNALS:
     void cambiato();
@@ -79,6 +80,12 @@ Q_SIGNALS:
     void chiudi(bool salvato);
     // After an issue the editor stays on a new empty document.
     void nuovoDocumentoIniziato();
+    // An issue ended: the invoice is out and recorded and the editor already on
+    // a new document. The screen offers the courtesy e-mail.
+    void emissioneConclusa(const InvioCortesia& invio);
+    // An invoice not transmitted was saved: the screen sends it to the client,
+    // then the editor closes as after a save.
+    void salvataSenzaSdi(const InvioCortesia& invio);
 
 private:
     struct Scritto
@@ -100,7 +107,6 @@ private:
     // The activity of a document just written becomes the default of the next ones.
     void ricordaAttivita(const EditorFattura& da);
     QCoro::Task<> registraEmesso(EditorFattura emessa, ValueMap risposta, QString sdiStatus);
-    QCoro::Task<> offriEmail(PayloadFattura payload, QString numero, QString sdiStatus, bool notaCredito);
     QCoro::Task<> scriviDocumento(EditorFattura da, QString tipo, PayloadFattura payload);
     // The number (once per pending record) and the write; none when the session went away first.
     QCoro::Task<std::optional<Scritto>> prenotaEScrivi(QString tipo, QString serie);

@@ -116,7 +116,7 @@ QCoro::Task<std::optional<Aggiornamento>> AggiornamentiService::disponibile()
     const QString corrente = versioneCorrente();
     if (corrente == QLatin1String("dev"))
         co_return std::nullopt;
-    const AppLinks& links = AppLinks::current();
+    const AppLinks links = AppLinks::current();
     try {
         RestRequest request;
         request.method = "GET";

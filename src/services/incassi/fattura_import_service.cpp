@@ -38,16 +38,8 @@ FatturaImportService& FatturaImportService::instance()
 
 QString FatturaImportService::mimeTypePer(const QString& extension)
 {
-    if (extension == u"pdf")
-        return QStringLiteral("application/pdf");
-    if (extension == u"png")
-        return QStringLiteral("image/png");
-    if (extension == u"webp")
-        return QStringLiteral("image/webp");
-    if (extension == u"jpg" || extension == u"jpeg")
-        return QStringLiteral("image/jpeg");
     // A signed .p7m travels as XML: the backend opens the envelope.
-    return QStringLiteral("text/xml");
+    return PickedDoc::mimeDi(extension, QStringLiteral("text/xml"));
 }
 
 QCoro::Task<std::optional<PickedDoc>> FatturaImportService::pick()

@@ -53,7 +53,7 @@ QCoro::Task<QString> registraFattura(FatturaResult letta)
         voce.numero = letta.numero;
         voce.controparteNome = emessa ? letta.cessionarioNome : letta.cedenteNome;
         voce.contropartePiva = emessa ? letta.cessionarioPiva : letta.cedentePiva;
-        co_await FattureService::instance().setConId(chiave, voce);
+        co_await FattureService::instance().update(chiave, voce);
         if (cera)
             co_return kGiaInArchivio;
     }

@@ -26,20 +26,17 @@ std::unique_ptr<LiveStream<ElencoAnno<Incasso>>> IncassiService::watchAnno(int a
 
 QCoro::Task<QString> IncassiService::add(Incasso incasso)
 {
-    const QString path = RegistroAnnuale::percorso(kIncassi);
-    co_return co_await RestBackend::instance().db().addDoc(path, incasso.toMap());
+    return RegistroAnnuale::aggiungi(kIncassi, incasso.toMap());
 }
 
 QCoro::Task<> IncassiService::update(QString id, Incasso incasso)
 {
-    const QString path = RegistroAnnuale::percorso(kIncassi + u'/' + id);
-    co_await RestBackend::instance().db().setDoc(path, incasso.toUpdateMap(), true);
+    return RegistroAnnuale::aggiorna(kIncassi, id, incasso.toUpdateMap());
 }
 
 QCoro::Task<> IncassiService::remove(QString id)
 {
-    const QString path = RegistroAnnuale::percorso(kIncassi + u'/' + id);
-    co_await RestBackend::instance().db().deleteDoc(path);
+    return RegistroAnnuale::elimina(kIncassi, id);
 }
 
 QCoro::Task<bool> IncassiService::esisteNumero(int anno, QString numeroFattura)

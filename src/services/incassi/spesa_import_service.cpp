@@ -56,16 +56,13 @@ PickedDoc SpesaImportService::docDaImmagine(const QString& path, QByteArray byte
     const QString name = PickedDoc::nomeDaPercorso(path).toLower();
     PickedDoc doc;
     doc.bytes = std::move(bytes);
-    if (name.endsWith(u".png")) {
+    if (name.endsWith(u".png"))
         doc.extension = QStringLiteral("png");
-        doc.mimeType = QStringLiteral("image/png");
-    } else if (name.endsWith(u".webp")) {
+    else if (name.endsWith(u".webp"))
         doc.extension = QStringLiteral("webp");
-        doc.mimeType = QStringLiteral("image/webp");
-    } else {
+    else
         doc.extension = QStringLiteral("jpg");
-        doc.mimeType = QStringLiteral("image/jpeg");
-    }
+    doc.mimeType = PickedDoc::mimeDi(doc.extension);
     return doc;
 }
 

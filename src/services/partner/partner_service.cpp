@@ -92,7 +92,7 @@ PartnerContiService& PartnerContiService::instance()
 
 QList<PartnerConto> PartnerContiService::predefiniti()
 {
-    const PartnerLinks& l = PartnerLinks::current();
+    const PartnerLinks l = PartnerLinks::current();
     return {
         PartnerConto{QStringLiteral("Finom"), QStringLiteral("Conto business"),
                      QStringLiteral("Conto aziendale con IBAN, carte fisiche e virtuali e fatturazione elettronica. "

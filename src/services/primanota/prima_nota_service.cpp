@@ -205,20 +205,17 @@ QCoro::Task<> PrimaNotaService::salvaSaldiApertura(int anno, SaldiConti saldi)
     co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kSaldiPrimaNota), dati, true);
 }
 
-QCoro::Task<QString> PrimaNotaService::aggiungi(MovimentoPrimaNota movimento)
+QCoro::Task<QString> PrimaNotaService::add(MovimentoPrimaNota movimento)
 {
-    const QString path = RegistroAnnuale::percorso(kCollezionePrimaNota);
-    co_return co_await RestBackend::instance().db().addDoc(path, movimento.toMap());
+    return RegistroAnnuale::aggiungi(kCollezionePrimaNota, movimento.toMap());
 }
 
-QCoro::Task<> PrimaNotaService::aggiorna(QString id, MovimentoPrimaNota movimento)
+QCoro::Task<> PrimaNotaService::update(QString id, MovimentoPrimaNota movimento)
 {
-    const QString path = RegistroAnnuale::percorso(kCollezionePrimaNota + u'/' + id);
-    co_await RestBackend::instance().db().setDoc(path, movimento.toUpdateMap(), true);
+    return RegistroAnnuale::aggiorna(kCollezionePrimaNota, id, movimento.toUpdateMap());
 }
 
-QCoro::Task<> PrimaNotaService::elimina(QString id)
+QCoro::Task<> PrimaNotaService::remove(QString id)
 {
-    const QString path = RegistroAnnuale::percorso(kCollezionePrimaNota + u'/' + id);
-    co_await RestBackend::instance().db().deleteDoc(path);
+    return RegistroAnnuale::elimina(kCollezionePrimaNota, id);
 }

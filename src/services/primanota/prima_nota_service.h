@@ -56,9 +56,9 @@ public:
     }
 
     // Signed out these fail with the session error.
-    QCoro::Task<QString> aggiungi(MovimentoPrimaNota movimento);
-    QCoro::Task<> aggiorna(QString id, MovimentoPrimaNota movimento);
-    QCoro::Task<> elimina(QString id);
+    QCoro::Task<QString> add(MovimentoPrimaNota movimento);
+    QCoro::Task<> update(QString id, MovimentoPrimaNota movimento);
+    QCoro::Task<> remove(QString id);
 
 private:
     struct FontiAnno;

@@ -11,16 +11,10 @@ F24ImportService& F24ImportService::instance()
 
 QCoro::Task<std::optional<PickedDoc>> F24ImportService::pick()
 {
-    const QStringList filters{QStringLiteral("F24 (*.pdf *.jpg *.jpeg *.png *.webp)")};
-    const auto path = DocumentoLetto::scegliFile(QStringLiteral("Scegli l'F24"), filters);
-    if (!path)
-        co_return std::nullopt;
-    PickedDoc doc;
-    doc.bytes = DocumentoLetto::leggiFile(*path);
-    doc.extension = PickedDoc::estensioneDi(PickedDoc::nomeDaPercorso(*path));
     // The same files as a balance sheet: a PDF or a photo.
-    doc.mimeType = BilancioImportService::mimeTypePer(doc.extension);
-    co_return doc;
+    co_return DocumentoLetto::scegliDocumento(QStringLiteral("Scegli l'F24"),
+                                              QStringLiteral("F24 (*.pdf *.jpg *.jpeg *.png *.webp)"),
+                                              &BilancioImportService::mimeTypePer);
 }
 
 QCoro::Task<F24Result> F24ImportService::analyze(PickedDoc doc)

@@ -35,20 +35,17 @@ F24Service& F24Service::instance()
 
 QCoro::Task<QString> F24Service::add(F24Pagamento f24)
 {
-    const QString path = RegistroAnnuale::percorso(kF24Collezione);
-    co_return co_await RestBackend::instance().db().addDoc(path, f24.toMap());
+    return RegistroAnnuale::aggiungi(kF24Collezione, f24.toMap());
 }
 
 QCoro::Task<> F24Service::remove(QString id)
 {
-    const QString path = RegistroAnnuale::percorso(kF24Collezione + u'/' + id);
-    co_await RestBackend::instance().db().deleteDoc(path);
+    return RegistroAnnuale::elimina(kF24Collezione, id);
 }
 
 QCoro::Task<> F24Service::segnaPagato(QString id, QDateTime dataPagamento)
 {
-    const QString path = RegistroAnnuale::percorso(kF24Collezione + u'/' + id);
-    co_await RestBackend::instance().db().setDoc(path, f24MarcaPagato(dataPagamento), true);
+    return RegistroAnnuale::aggiorna(kF24Collezione, id, f24MarcaPagato(dataPagamento));
 }
 
 std::unique_ptr<LiveStream<QList<F24Pagamento>>> F24Service::watchAnno(int anno)

@@ -30,12 +30,10 @@ std::unique_ptr<LiveStream<QList<Versamento>>> SalvadanaioService::watchAnno(int
 
 QCoro::Task<QString> SalvadanaioService::add(Versamento versamento)
 {
-    const QString path = RegistroAnnuale::percorso(kSalvadanaio);
-    co_return co_await RestBackend::instance().db().addDoc(path, versamento.toMap());
+    return RegistroAnnuale::aggiungi(kSalvadanaio, versamento.toMap());
 }
 
 QCoro::Task<> SalvadanaioService::remove(QString id)
 {
-    const QString path = RegistroAnnuale::percorso(kSalvadanaio + u'/' + id);
-    co_await RestBackend::instance().db().deleteDoc(path);
+    return RegistroAnnuale::elimina(kSalvadanaio, id);
 }

@@ -10,10 +10,13 @@
 #include "core/riepilogo_incassi.h"
 #include "core/models/scadenza_fattura.h"
 #include "core/money.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
+#include "services/anagrafica/numerazione_service.h"
+#include "services/documenti/documenti_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 #include "services/bilancio/bilancio_service.h"
 #include "services/scadenze/f24_service.h"
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/fatture_service.h"
 #include "core/fiscale/fondo_tasse_figure.h"
 #include "services/incassi/incassi_service.h"
@@ -142,8 +145,8 @@ private Q_SLOTS:
     {
         accedi(QStringLiteral("demo@brivana.local"), QStringLiteral("demo-brivana-2026"));
         QVERIFY(!TestWait::waitFor(ProfiloService::instance().loadOrThrow()));
-        QVERIFY(primo(AnagraficaService::instance().streamEmesse()).isEmpty());
-        QVERIFY(primo(AnagraficaService::instance().streamClienti()).isEmpty());
+        QVERIFY(primo(FattureEmesseService::instance().streamEmesse()).isEmpty());
+        QVERIFY(primo(ClientiService::instance().streamClienti()).isEmpty());
     }
 
     void flatRateYearReadsBack()
@@ -154,10 +157,10 @@ private Q_SLOTS:
         QCOMPARE(profilo->tipo, TipoSoggetto::forfettario);
         QVERIFY2(profilo->datiEmittenteMancanti().isEmpty(), qPrintable(profilo->datiEmittenteMancanti().join(", ")));
 
-        QCOMPARE(primo(AnagraficaService::instance().streamClienti()).size(), 40);
+        QCOMPARE(primo(ClientiService::instance().streamClienti()).size(), 40);
         QCOMPARE(primo(ListinoService::instance().streamProdotti()).size(), 15);
 
-        const QList<ValueMap> emesse = primo(AnagraficaService::instance().streamEmesse());
+        const QList<ValueMap> emesse = primo(FattureEmesseService::instance().streamEmesse());
         QCOMPARE(emesse.size(), 120);
         int note = 0;
         for (const ValueMap& r : emesse) {
@@ -191,17 +194,17 @@ private Q_SLOTS:
         QVERIFY(incassi.voci.size() > 80);
 
         // The counters go on after the last number of each series.
-        QCOMPARE(TestWait::waitFor(AnagraficaService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
                  qint64(119));
         QCOMPARE(
-            TestWait::waitFor(AnagraficaService::instance().prossimoNumeroProposto(2026, QStringLiteral("note_credito"))),
+            TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("note_credito"))),
             qint64(3));
     }
 
     void quotesAndProformas()
     {
         accedi(kEmail, kPassword);
-        const QList<ValueMap> documenti = primo(AnagraficaService::instance().streamDocumenti());
+        const QList<ValueMap> documenti = primo(DocumentiService::instance().streamDocumenti());
         QCOMPARE(documenti.size(), 4);
         QStringList tipi;
         int firmati = 0;
@@ -481,7 +484,7 @@ private Q_SLOTS:
         QCOMPARE(profilo->tipo, tipo);
         QVERIFY(profilo->periodicitaIva);
         QVERIFY(profilo->datiEmittenteMancanti().isEmpty());
-        QCOMPARE(primo(AnagraficaService::instance().streamEmesse()).size(), 120);
+        QCOMPARE(primo(FattureEmesseService::instance().streamEmesse()).size(), 120);
         // The register holds every issued record (credit notes negative) and the year's received invoices.
         const ElencoAnno<FatturaDoc> registro = primo(FattureService::instance().watchAnno(2026));
         QCOMPARE(registro.scartati, 0);
@@ -520,7 +523,7 @@ private Q_SLOTS:
     void receivedInvoicesWaitInTheInbox()
     {
         accedi(kEmail, kPassword);
-        const EsitoPassive esito = TestWait::waitFor(FatturaService::instance().sincronizzaPassive());
+        const EsitoPassive esito = TestWait::waitFor(EmissioneService::instance().sincronizzaPassive());
         QCOMPARE(esito.ricevute, qint64(6));
         const ScadenzarioService::Elenco debiti = primo(ScadenzarioService::instance().watchPassive());
         QCOMPARE(debiti.scartati, 0);

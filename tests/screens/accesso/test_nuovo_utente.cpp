@@ -9,7 +9,7 @@
 #include "screens/profilo/profilo_fatturazione_screen.h"
 #include "screens/profilo/profilo_setup_screen.h"
 #include "services/accesso/onboarding_service.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/profilo/dati_pagamento_service.h"
 #include "services/profilo/profilo_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_navigator.h"
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(profilo);
         QCOMPARE(profilo->ragioneSociale, QStringLiteral("ROSSI GIULIA"));
         QCOMPARE(profilo->indirizzo, QStringLiteral("Via Melchiorre Gioia 8"));
-        const auto pagamento = TestWait::waitFor(AnagraficaService::instance().datiPagamento());
+        const auto pagamento = TestWait::waitFor(DatiPagamentoService::instance().datiPagamento());
         QVERIFY(pagamento);
         QCOMPARE(pagamento->value(u"beneficiario").toString(), QStringLiteral("ROSSI GIULIA"));
     }

@@ -2,7 +2,7 @@
 
 // Realistic clients for the registry screens, written through the service.
 #include "core/models/cliente_anagrafica.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "support/wait_for.h"
 
 #include <QList>
@@ -49,7 +49,7 @@ inline QList<ClienteAnagrafica> clientiDemo()
 
 inline QString salva(ClienteAnagrafica c)
 {
-    return TestWait::waitFor(AnagraficaService::instance().salvaCliente(std::move(c)));
+    return TestWait::waitFor(ClientiService::instance().salvaCliente(std::move(c)));
 }
 
 inline void salvaTutti(const QList<ClienteAnagrafica>& clienti)

@@ -20,7 +20,7 @@
 #include "screens/documenti/documento_delegate.h"
 #include "screens/documenti/documento_dettaglio_screen.h"
 #include "screens/fatture/fattura_nuova_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/documenti/documenti_service.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
 #include "widgets/adaptive_two_pane.h"
@@ -417,7 +417,7 @@ private slots:
         QFile::remove(path);
         m_dialoghi->saveAnswers = {path};
         const std::optional<ValueMap> doc = TestWait::waitFor(
-            AnagraficaService::instance().leggiDocumento(QStringLiteral("preventivi-2026-1")));
+            DocumentiService::instance().leggiDocumento(QStringLiteral("preventivi-2026-1")));
         QVERIFY(doc);
         auto* d = mostra(new DocumentoDettaglioScreen(*doc, false));
         clic(d->pulsante(QStringLiteral("Scarica / condividi PDF")));
@@ -449,7 +449,7 @@ private slots:
         QFETCH(QString, messaggio);
         entraDemo();
         std::optional<ValueMap> doc =
-            TestWait::waitFor(AnagraficaService::instance().leggiDocumento(QStringLiteral("proforma-2026-1")));
+            TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("proforma-2026-1")));
         QVERIFY(doc);
         if (funzione == "aggiornaStatoFirma")
             doc->insert(QStringLiteral("firma"), ValueMap{{"stato", "in_attesa"}, {"link", ""}});
@@ -480,7 +480,7 @@ private slots:
     {
         entraDemo();
         const QString id = QStringLiteral("proforma-2026-2");
-        const std::optional<ValueMap> doc = TestWait::waitFor(AnagraficaService::instance().leggiDocumento(id));
+        const std::optional<ValueMap> doc = TestWait::waitFor(DocumentiService::instance().leggiDocumento(id));
         QVERIFY(doc);
         auto* d = mostra(new DocumentoDettaglioScreen(*doc, false));
         QVERIFY(d->bloccoFirma() && d->bloccoFirma()->faiFirmare());

@@ -24,7 +24,7 @@
 #include "screens/fatture/fatture_model.h"
 #include "screens/fatture/liste_fatture.h"
 #include "screens/fatture/lista_documenti_view.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/documenti/documenti_service.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
 #include "widgets/adaptive_two_pane.h"
@@ -218,7 +218,7 @@ class TestDocumentoDipinto : public QObject
         if (QString r = differenza(nome + QStringLiteral("_resa"), prima, resa(visto)); !r.isEmpty())
             return r;
         const std::optional<ValueMap> doc = TestWait::waitFor(
-            AnagraficaService::instance().leggiDocumento(VistaDocumento(visto->documento()).id()));
+            DocumentiService::instance().leggiDocumento(VistaDocumento(visto->documento()).id()));
         if (!doc)
             return nome + QStringLiteral(": documento non letto");
         auto* fresca = new DocumentoDettaglioScreen(*doc, false);
@@ -435,7 +435,7 @@ private slots:
     {
         entraDemo();
         const std::optional<ValueMap> doc =
-            TestWait::waitFor(AnagraficaService::instance().leggiDocumento(QStringLiteral("proforma-2026-1")));
+            TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("proforma-2026-1")));
         QVERIFY(doc);
         auto* d = new DocumentoDettaglioScreen(*doc, false);
         m_window = finestra(d, QSize(1280, 720));

@@ -22,9 +22,9 @@
 #include "screens/fatture/fattura_nuova_screen.h"
 #include "screens/fatture/acconti_card.h"
 #include "screens/fatture/dialogo_acconto.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/fatture/fatture_emesse_service.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
-#include "services/fatture/fattura_service.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_chip.h"
@@ -88,7 +88,7 @@ QString emetti(const QString& numero)
 {
     const PayloadFattura payload = buildFatturaPayload(fatturaDiProva(numero));
     const ValueMap risposta =
-        TestWait::waitFor(FatturaService::instance().creaFattura(payload, QStringLiteral("consulenza"), {}));
+        TestWait::waitFor(EmissioneService::instance().creaFattura(payload, QStringLiteral("consulenza"), {}));
     DatiEmissione d;
     d.cliente = clienteDaPayload(payload);
     d.clienteNome = d.cliente.denominazione;
@@ -100,7 +100,7 @@ QString emetti(const QString& numero)
     d.sdiStatus = risposta.value(u"data").toMap().value(u"sdi_status").toString();
     d.serie = QStringLiteral("fatture");
     d.tipoDocumento = QStringLiteral("TD01");
-    return *TestWait::waitFor(AnagraficaService::instance().registraEmissione(d));
+    return *TestWait::waitFor(FattureEmesseService::instance().registraEmissione(d));
 }
 
 QString percorsoEmessa(const QString& id)

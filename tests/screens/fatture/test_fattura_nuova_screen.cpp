@@ -21,7 +21,9 @@
 #include "screens/fatture/scelta_invio_card.h"
 #include "screens/profilo/profilo_screen.h"
 #include "screens/home/scorciatoie_finestra.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
+#include "services/anagrafica/numerazione_service.h"
+#include "services/profilo/preferenze_service.h"
 #include "services/incassi/incassi_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
 #include "core/fatture/editor_test_data.h"
@@ -197,7 +199,7 @@ private Q_SLOTS:
     void flatRateIssuesAnInvoiceForARegistryClient()
     {
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(AnagraficaService::instance().salvaCliente(clienteForno()));
+        TestWait::waitFor(ClientiService::instance().salvaCliente(clienteForno()));
         FatturaNuovaScreen* s = apri(QStringLiteral("fattura"));
         QCOMPARE(s->titolo(), QStringLiteral("Nuova fattura"));
         QCOMPARE(s->azioni(), (QStringList{"Valida", "Emetti"}));
@@ -245,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(emessa);
         QCOMPARE(emessa->value(u"numero").toString(), QStringLiteral("1"));
         QCOMPARE(emessa->value(u"clienteNome").toString(), clienteForno().denominazione);
-        QCOMPARE(TestWait::waitFor(AnagraficaService::instance().ultimoProgressivo(QStringLiteral("fatture"))), 1);
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().ultimoProgressivo(QStringLiteral("fatture"))), 1);
         // A flat-rate user's issue writes no register entry.
         QVERIFY(!leggi(QStringLiteral("fatture/em_2026_TD01_1")));
 
@@ -480,7 +482,7 @@ private Q_SLOTS:
         QVERIFY2(esito.contains(QStringLiteral("il CAP 101 deve avere 5 cifre")), qPrintable(esito));
         QVERIFY2(esito.contains(QStringLiteral("01231231233")), qPrintable(esito));
         // Validating reserves and records nothing.
-        QCOMPARE(TestWait::waitFor(AnagraficaService::instance().ultimoProgressivo(QStringLiteral("fatture"))), 0);
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().ultimoProgressivo(QStringLiteral("fatture"))), 0);
     }
 
     void eachKindShowsItsSections_data()
@@ -705,7 +707,7 @@ private Q_SLOTS:
         rispondi(f.finestra(), QStringLiteral("Modifiche non salvate"), QStringLiteral("Esci senza salvare"));
         QTRY_VERIFY(!s);
         QVERIFY(BvNavigator::pages(f.finestra()).isEmpty());
-        QCOMPARE(TestWait::waitFor(AnagraficaService::instance().attivitaDefault()), std::nullopt);
+        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::nullopt);
     }
 
     void theRowSheet()

@@ -28,7 +28,7 @@
 #include "screens/listino/prodotti_model.h"
 #include "screens/fatture/dialogo_invia_cliente.h"
 #include "screens/home/voce_sidebar.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "services/fatture/fattura_pdf_service.h"
 #include "services/accesso/onboarding_service.h"
 #include "services/fatture/sessione_editor_fattura.h"
@@ -129,7 +129,7 @@ class TestStradaFattura : public QObject
         const QString uid = uidCorrente();
         scriviDoc(QStringLiteral("users/") + uid, profiloForfettario().toMap());
         TestWait::waitFor(OnboardingService::instance().segnaFatturazioneGuidata());
-        TestWait::waitFor(AnagraficaService::instance().salvaCliente(clienteForno()));
+        TestWait::waitFor(ClientiService::instance().salvaCliente(clienteForno()));
         ImpostazioniDocumenti i = ImpostazioniDocumenti::defaults();
         if (abilitato)
             i.emailAbilitati = {uid};

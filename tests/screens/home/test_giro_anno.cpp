@@ -15,8 +15,9 @@
 #include "screens/fatture/lista_documenti_view.h"
 #include "screens/home/home_shell_desktop.h"
 #include "screens/home/voce_sidebar.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "services/comuni/primo_valore.h"
+#include "services/fatture/fatture_emesse_service.h"
 #include "services/primanota/prima_nota_service.h"
 #include "services/scadenzario/scadenzario_service.h"
 #include "support/wait_for.h"
@@ -147,7 +148,7 @@ private Q_SLOTS:
         const auto clienti = [] {
             QStringList nomi;
             for (const ClienteAnagrafica& c :
-                 TestWait::waitFor(PrimoValore::di(AnagraficaService::instance().streamClienti())))
+                 TestWait::waitFor(PrimoValore::di(ClientiService::instance().streamClienti())))
                 nomi << c.denominazione;
             return nomi;
         };
@@ -157,11 +158,11 @@ private Q_SLOTS:
         c.piva = QStringLiteral("09876543210");
         c.nazione = QStringLiteral("IT");
         c.email = QStringLiteral("giro@example.it");
-        const QString idCliente = TestWait::waitFor(AnagraficaService::instance().salvaCliente(c));
+        const QString idCliente = TestWait::waitFor(ClientiService::instance().salvaCliente(c));
         QVERIFY(clienti().contains(u"Cliente scritto nel giro"));
-        QCOMPARE(TestWait::waitFor(AnagraficaService::instance().emailCliente(std::nullopt, QStringLiteral("09876543210"))),
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(std::nullopt, QStringLiteral("09876543210"))),
                  std::optional<QString>(QStringLiteral("giro@example.it")));
-        TestWait::waitFor(AnagraficaService::instance().eliminaCliente(idCliente));
+        TestWait::waitFor(ClientiService::instance().eliminaCliente(idCliente));
         QVERIFY(!clienti().contains(u"Cliente scritto nel giro"));
 
         const auto descrizioni = [] {
@@ -175,13 +176,13 @@ private Q_SLOTS:
         m.descrizione = QStringLiteral("Movimento del giro");
         m.importo = 50;
         m.contoId = QStringLiteral("cassa");
-        const QString id = TestWait::waitFor(PrimaNotaService::instance().aggiungi(m));
+        const QString id = TestWait::waitFor(PrimaNotaService::instance().add(m));
         QVERIFY(descrizioni().contains(u"Movimento del giro"));
         m.descrizione = QStringLiteral("Movimento del giro, corretto");
-        TestWait::waitFor(PrimaNotaService::instance().aggiorna(id, m));
+        TestWait::waitFor(PrimaNotaService::instance().update(id, m));
         QVERIFY(descrizioni().contains(u"Movimento del giro, corretto"));
         QVERIFY(!descrizioni().contains(u"Movimento del giro"));
-        TestWait::waitFor(PrimaNotaService::instance().elimina(id));
+        TestWait::waitFor(PrimaNotaService::instance().remove(id));
         QVERIFY(!descrizioni().contains(u"Movimento del giro, corretto"));
 
         QCOMPARE(letture("clienti_anagrafica"), 1);
@@ -198,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(!inLista(QStringLiteral("G/1")));
 
         const std::optional<QString> id =
-            TestWait::waitFor(AnagraficaService::instance().registraEmissione(emissione(QStringLiteral("G/1"), false)));
+            TestWait::waitFor(FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("G/1"), false)));
         QVERIFY(id);
         QTRY_VERIFY(inLista(QStringLiteral("G/1")));
         QVERIFY(!inLista(QStringLiteral("G/1"))->pagata);
@@ -208,7 +209,7 @@ private Q_SLOTS:
 
         vaiA(note);
         QTRY_VERIFY(lista());
-        QVERIFY(TestWait::waitFor(AnagraficaService::instance().registraEmissione(emissione(QStringLiteral("NC/1"), true))));
+        QVERIFY(TestWait::waitFor(FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("NC/1"), true))));
         QTRY_VERIFY(inLista(QStringLiteral("NC/1")));
 
         // Neither the writes nor a second tour read the year again.

@@ -17,7 +17,8 @@
 #include "screens/incassi/riconciliazione_screen.h"
 #include "screens/scadenzario/scadenzario_fatture_screen.h"
 #include "screens/scadenzario/scadenze_model.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 #include "services/scadenzario/scadenzario_service.h"
 
 #include <QFile>
@@ -165,7 +166,7 @@ private slots:
 
     void estrattoCliente()
     {
-        auto clienti = AnagraficaService::instance().streamClienti();
+        auto clienti = ClientiService::instance().streamClienti();
         const QList<ClienteAnagrafica> tutti = primoValore(*clienti);
         auto emesse = ScadenzarioService::instance().watchEmesse();
         const QList<ScadenzaFattura> fatture = primoValore(*emesse).voci;
@@ -196,7 +197,7 @@ private slots:
     // residual of every invoice is the statement's.
     void statementOfAClientWithAReversedInvoice()
     {
-        auto registro = AnagraficaService::instance().streamEmesse();
+        auto registro = FattureEmesseService::instance().streamEmesse();
         const QList<FatturaAttesa> tutte = attese(primoValore(*registro));
         QString piva;
         for (const FatturaAttesa& a : tutte) {
@@ -219,7 +220,7 @@ private slots:
                 dovuto += std::max(a.totale - a.incassato - a.note, 0.0);
         }
 
-        auto clienti = AnagraficaService::instance().streamClienti();
+        auto clienti = ClientiService::instance().streamClienti();
         std::optional<ClienteAnagrafica> cliente;
         for (const ClienteAnagrafica& c : primoValore(*clienti))
             if (c.piva.value_or(QString()).trimmed() == piva)

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "screens/anagrafica/anagrafica_clienti_screen.h"
 #include "screens/incassi/estratto_cliente_screen.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "screens/incassi/estratto_fatture_model.h"
@@ -193,7 +193,7 @@ private slots:
         const ValueMap rossi = cessionario(QStringLiteral("01234567890"), {});
         for (int i = 1; i <= 12; ++i)
             emessa(QStringLiteral("f%1").arg(i), QString::number(i), 100.0 * i, 10 - i, rossi);
-        TestWait::waitFor(AnagraficaService::instance().salvaCliente(cliente(QStringLiteral("01234567890"), {})));
+        TestWait::waitFor(ClientiService::instance().salvaCliente(cliente(QStringLiteral("01234567890"), {})));
         auto* clienti = new AnagraficaClientiScreen(false);
         m_window = finestra(clienti, QSize(1280, 720));
         QTRY_VERIFY_WITH_TIMEOUT(clienti->caricato(), 20000);

@@ -34,7 +34,7 @@ QString movimento(double importo, bool entrata, const QDate& giorno, const QStri
     m.importo = importo;
     m.entrata = entrata;
     m.contoId = conto;
-    return TestWait::waitFor(PrimaNotaService::instance().aggiungi(m));
+    return TestWait::waitFor(PrimaNotaService::instance().add(m));
 }
 
 QList<MovimentoPrimaNota> registro2026()

@@ -2,10 +2,12 @@
 // write touched, over the local backend.
 #include "support/service_test.h"
 
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "services/bilancio/bilancio_service.h"
 #include "services/commercialista/dm_service.h"
 #include "services/commercialista/invite_service.h"
+#include "services/documenti/documenti_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/fic_service.h"
 #include "services/incassi/incassi_service.h"
@@ -57,11 +59,11 @@ class TestListeSeguite : public QObject
         segui(QStringLiteral("scadEmesse"), ScadenzarioService::instance().watchEmesse());
         segui(QStringLiteral("scadPassive"), ScadenzarioService::instance().watchPassive());
         segui(QStringLiteral("scadNoteCredito"), ScadenzarioService::instance().watchNoteCredito());
-        segui(QStringLiteral("clienti"), AnagraficaService::instance().streamClienti());
-        segui(QStringLiteral("documenti"), AnagraficaService::instance().streamDocumenti());
+        segui(QStringLiteral("clienti"), ClientiService::instance().streamClienti());
+        segui(QStringLiteral("documenti"), DocumentiService::instance().streamDocumenti());
         segui(QStringLiteral("documentiDiTipo"),
-              AnagraficaService::instance().streamDocumentiDiTipo({QStringLiteral("preventivo")}));
-        segui(QStringLiteral("emesse"), AnagraficaService::instance().streamEmesse());
+              DocumentiService::instance().streamDocumentiDiTipo({QStringLiteral("preventivo")}));
+        segui(QStringLiteral("emesse"), FattureEmesseService::instance().streamEmesse());
         segui(QStringLiteral("listino"), ListinoService::instance().streamProdotti());
         segui(QStringLiteral("notifiche"), NotificheService::instance().watch());
         segui(QStringLiteral("nonLette"), NotificheService::instance().countNonLette());

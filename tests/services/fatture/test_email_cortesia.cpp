@@ -5,7 +5,7 @@
 #include "core/json.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "services/accesso/auth_service.h"
 #include "services/comuni/anno_tenuto.h"
 #include "services/fatture/email_cortesia_service.h"
@@ -304,7 +304,7 @@ private Q_SLOTS:
         c.denominazione = QStringLiteral("Officine Gallo Srl");
         c.piva = QStringLiteral("09876543210");
         c.pec = QStringLiteral("officinegallo@legalmail.it");
-        TestWait::waitFor(AnagraficaService::instance().salvaCliente(c));
+        TestWait::waitFor(ClientiService::instance().salvaCliente(c));
         p = TestWait::waitFor(EmailCortesiaService::instance().indirizzoProposto(ecTestPayload()));
         QCOMPARE(p.indirizzo, QStringLiteral("officinegallo@legalmail.it"));
         QVERIFY(EmailCortesiaService::indirizzoPec(p.indirizzo));

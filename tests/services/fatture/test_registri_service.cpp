@@ -111,7 +111,7 @@ private Q_SLOTS:
 
     void registerEntryThatDoesNotReadIsLeftOutAndCounted()
     {
-        TestWait::waitFor(registro().setConId(QStringLiteral("em_2025_1"), voce(giorno(2025, 2, 1), 100, QStringLiteral("1"))));
+        TestWait::waitFor(registro().update(QStringLiteral("em_2025_1"), voce(giorno(2025, 2, 1), 100, QStringLiteral("1"))));
         scriviDoc(up(QStringLiteral("fatture/guasta")),
                   ValueMap{{"data", RestTimestamp::fromDateTime(giorno(2025, 4, 1))}, {"importo", "cento"}});
         auto stream = registro().watchAnno(2025);
@@ -138,11 +138,11 @@ private Q_SLOTS:
         const QString id = FattureService::idEmessa(giorno(2025, 6, 1), QStringLiteral("7"));
         QCOMPARE(id, QStringLiteral("em_2025_7"));
         QVERIFY(!TestWait::waitFor(registro().esiste(id)));
-        TestWait::waitFor(registro().setConId(id, voce(giorno(2025, 6, 1), 100, QStringLiteral("7"))));
+        TestWait::waitFor(registro().update(id, voce(giorno(2025, 6, 1), 100, QStringLiteral("7"))));
         scriviDoc(up(QStringLiteral("fatture/") + id), ValueMap{{"pagata", true}, {"centroCostoId", "cc1"}});
         FatturaDoc nuova = voce(giorno(2025, 6, 1), 150, QStringLiteral("7"));
         nuova.contropartePiva = QStringLiteral("09876543217");
-        TestWait::waitFor(registro().setConId(id, nuova));
+        TestWait::waitFor(registro().update(id, nuova));
         const ValueMap doc = *leggiDoc(up(QStringLiteral("fatture/") + id));
         QCOMPARE(doc.value(u"imponibile").toDouble(), 150.0);
         QCOMPARE(doc.value(u"contropartePiva"), Value("09876543217"));

@@ -7,11 +7,16 @@
 #include "core/fatture/editor_test_data.h"
 
 #include "core/fatture/righe_editor.h"
+#include "core/fatture/testi_editor.h"
 #include "core/models/incasso.h"
 #include "platform/clock.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
+#include "services/anagrafica/numerazione_service.h"
+#include "services/documenti/documenti_service.h"
+#include "services/profilo/dati_pagamento_service.h"
+#include "services/profilo/preferenze_service.h"
 #include "backend/rest_backend.h"
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/emissione_service.h"
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_service.h"
 #include "services/notifiche/notifiche_service.h"
@@ -35,10 +40,6 @@ public:
     QList<std::pair<QString, QString>> dialoghi;
     QList<DomandaEditor> domande;
     QHash<int, bool> risposte;
-    int invii = 0;
-    QString titoloInvio;
-    bool trasmessaInvio = true;
-    std::optional<QString> erroreInvio;
 
     void snack(const QString& testo) override { snacks << testo; }
     void dialog(const QString& titolo, const QString& testo) override { dialoghi.append({titolo, testo}); }
@@ -46,15 +47,6 @@ public:
     {
         domande << domanda;
         co_return risposte.value(int(domanda.tipo), true);
-    }
-    QCoro::Task<> inviaAlCliente(PayloadFattura, QString titolo, bool, QString, bool trasmessa) override
-    {
-        ++invii;
-        titoloInvio = titolo;
-        trasmessaInvio = trasmessa;
-        if (erroreInvio)
-            throw BrivanaError(*erroreInvio);
-        co_return;
     }
     QStringList titoliDomande() const
     {
@@ -84,11 +76,6 @@ RigaFattura riga(const QString& descrizione, double quantita, double prezzo, dou
     return r;
 }
 
-AnagraficaService& registro()
-{
-    return AnagraficaService::instance();
-}
-
 QString percorso(const QString& resto)
 {
     return QStringLiteral("users/") + uidCorrente() + u'/' + resto;
@@ -96,7 +83,7 @@ QString percorso(const QString& resto)
 
 QList<ValueMap> documenti()
 {
-    auto stream = registro().streamDocumenti();
+    auto stream = DocumentiService::instance().streamDocumenti();
     return primoValore(*stream);
 }
 
@@ -136,10 +123,10 @@ class TestSessioneEditor : public QObject
     std::unique_ptr<SessioneEditorFattura> fatturaForno(const QString& tipo, const QList<RigaFattura>& righe)
     {
         auto s = apri(tipo, PrefillFattura::perCliente(clienteForno()));
-        s->stato().attivitaId = QStringLiteral("consulenza");
+        s->imposta(&EditorFattura::attivitaId, QStringLiteral("consulenza"));
         for (const RigaFattura& r : righe)
-            s->stato().aggiungiRiga(r);
-        s->stato().numeroStornata = QStringLiteral("5");
+            s->applica([&](EditorFattura& e) { e.aggiungiRiga(r); });
+        s->imposta(&EditorFattura::numeroStornata, QStringLiteral("5"));
         return s;
     }
 
@@ -160,26 +147,36 @@ private Q_SLOTS:
     void flatRateInvoiceFromARegistryClient()
     {
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(registro().salvaCliente(clienteForno()));
-        TestWait::waitFor(registro().riservaNumero(41, 2026, QStringLiteral("fatture")));
+        TestWait::waitFor(ClientiService::instance().salvaCliente(clienteForno()));
+        TestWait::waitFor(NumerazioneService::instance().riservaNumero(41, 2026, QStringLiteral("fatture")));
 
         auto s = apri(QStringLiteral("fattura"), PrefillFattura::perCliente(clienteForno()));
         QCOMPARE(s->stato().numero, QStringLiteral("42"));
         QCOMPARE(s->stato().note, QStringLiteral("Saldo fattura n. 42"));
         QCOMPARE(s->stato().clientiRegistro.size(), 1);
         QVERIFY(s->stato().forfettario());
-        s->stato().attivitaId = QStringLiteral("consulenza");
-        s->stato().aggiungiRiga(riga(QStringLiteral("Progetto logo"), 2.5, 200, 0, QStringLiteral("N2.2")));
-        s->stato().aggiungiRiga(riga(QStringLiteral("Biglietti da visita"), 1, 60, 0, QStringLiteral("N2.2")));
+        s->imposta(&EditorFattura::attivitaId, QStringLiteral("consulenza"));
+        s->applica([](EditorFattura& e) {
+            e.aggiungiRiga(riga(QStringLiteral("Progetto logo"), 2.5, 200, 0, QStringLiteral("N2.2")));
+            e.aggiungiRiga(riga(QStringLiteral("Biglietti da visita"), 1, 60, 0, QStringLiteral("N2.2")));
+        });
 
         QSignalSpy nuovo(s.get(), &SessioneEditorFattura::nuovoDocumentoIniziato);
-        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::nullopt);
+        QList<InvioCortesia> concluse;
+        connect(s.get(), &SessioneEditorFattura::emissioneConclusa, s.get(),
+                [&concluse](const InvioCortesia& invio) { concluse << invio; });
+        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::nullopt);
         TestWait::waitFor(s->emetti());
-        QCOMPARE(d->titoliDomande(), QStringList({"Emettere la fattura?", "Inviata ✓"}));
+        QCOMPARE(d->titoliDomande(), QStringList({"Emettere la fattura?"}));
         QCOMPARE(d->domande.first().testo, QStringLiteral("Verrà inviata allo SdI tramite Openapi.\nTotale: 560,00\u00a0€"));
-        QVERIFY(d->domande.last().testo.startsWith(u"Fattura elettronica n. 42 inviata correttamente"));
-        QCOMPARE(d->invii, 1);
-        QCOMPARE(d->titoloInvio, QStringLiteral("FATTURA"));
+        // The issue ends with what the screen's e-mail offer needs.
+        QCOMPARE(concluse.size(), 1);
+        const InvioCortesia& invio = concluse.first();
+        QCOMPARE(invio.titolo, QStringLiteral("FATTURA"));
+        QCOMPARE(invio.numero, QStringLiteral("42"));
+        QVERIFY(invio.trasmessa);
+        QVERIFY(TestiEditor::inviata(invio.notaCredito, invio.numero, invio.sdiStatus)
+                    .testo.startsWith(u"Fattura elettronica n. 42 inviata correttamente"));
 
         const std::optional<ValueMap> record = leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_42")));
         QVERIFY(record);
@@ -194,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(voce);
         QCOMPARE(voce->value(u"imponibile").toDouble(), 560.0);
         QCOMPARE(voce->value(u"emessa").toBool(), true);
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(43));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(43));
 
         // The editor is on a new, empty document with the next number.
         QCOMPARE(nuovo.count(), 1);
@@ -205,16 +202,22 @@ private Q_SLOTS:
         QCOMPARE(s->stato().attivitaId.value_or(QString()), QStringLiteral("consulenza"));
         QVERIFY(!s->occupato());
         // The activity of the issued invoice is the default of the next ones.
-        QTRY_COMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("consulenza"));
+        QTRY_COMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("consulenza"));
     }
 
     void ordinaryCreditNoteWritesANegativeRegisterEntry()
     {
         utente(TipoSoggetto::ordinario);
         auto s = fatturaForno(QStringLiteral("nota_credito"), {riga(QStringLiteral("Storno"), 1, 100, 22)});
+        QList<InvioCortesia> concluse;
+        connect(s.get(), &SessioneEditorFattura::emissioneConclusa, s.get(),
+                [&concluse](const InvioCortesia& invio) { concluse << invio; });
         TestWait::waitFor(s->emetti());
-        QCOMPARE(d->titoliDomande(), QStringList({"Emettere la nota di credito?", "Inviata ✓"}));
-        QVERIFY(d->domande.last().testo.contains(u"È il documento che gli dimostra lo storno."));
+        QCOMPARE(d->titoliDomande(), QStringList({"Emettere la nota di credito?"}));
+        QCOMPARE(concluse.size(), 1);
+        QVERIFY(concluse.first().notaCredito);
+        QVERIFY(TestiEditor::inviata(true, concluse.first().numero, concluse.first().sdiStatus)
+                    .testo.contains(u"È il documento che gli dimostra lo storno."));
 
         const std::optional<ValueMap> record = leggiDoc(percorso(QStringLiteral("fatture_emesse/note_credito_2026_1")));
         QVERIFY(record);
@@ -293,10 +296,10 @@ private Q_SLOTS:
         QFETCH(QString, digitato);
         QFETCH(QString, emesso);
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(registro().riservaNumero(9, 2026, QStringLiteral("fatture")));
+        TestWait::waitFor(NumerazioneService::instance().riservaNumero(9, 2026, QStringLiteral("fatture")));
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 50, 0, "N2.2")});
-        s->stato().numero = digitato;
-        s->stato().note = QStringLiteral("Saldo fattura n. ") + digitato;
+        s->imposta(&EditorFattura::numero, digitato);
+        s->imposta(&EditorFattura::note, QStringLiteral("Saldo fattura n. ") + digitato);
         TestWait::waitFor(s->emetti());
         QFETCH(QString, snack);
         QCOMPARE(d->snacks.join(u'|'), snack);
@@ -304,7 +307,7 @@ private Q_SLOTS:
             leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_") + emesso));
         QVERIFY(record);
         QCOMPARE(record->value(u"payload").toMap().value(u"note").toString(), QStringLiteral("Saldo fattura n. ") + emesso);
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
                  emesso.toLongLong() + 1);
     }
 
@@ -327,8 +330,8 @@ private Q_SLOTS:
         utente(TipoSoggetto::ordinario);
         auto s = fatturaForno(QStringLiteral("fattura"),
                               {riga(QStringLiteral("Macchinario"), 1, 1000, 0, natura)});
-        s->stato().cliente.nazione = paese;
-        s->stato().cliente.piva = QStringLiteral("123456789");
+        s->applica([&](EditorFattura& e) { e.cliente.nazione = paese; });
+        s->applica([&](EditorFattura& e) { e.cliente.piva = QStringLiteral("123456789"); });
         d->risposte.insert(int(DomandaEditor::Tipo::vies), false);
         d->risposte.insert(int(DomandaEditor::Tipo::emissione), false);
         TestWait::waitFor(s->emetti());
@@ -340,7 +343,7 @@ private Q_SLOTS:
             QVERIFY2(d->domande.first().testo.startsWith(primaDomanda), qPrintable(d->domande.first().testo));
         }
         // Stopped before the reservation: the counter did not move.
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
         QVERIFY(!s->occupato());
     }
 
@@ -431,10 +434,10 @@ private Q_SLOTS:
         auto task = s->emetti();
         QTRY_COMPARE(f.proxy->count("fatturaOpenapi"), 1);
         if (reservedMeanwhile)
-            QCOMPARE(TestWait::waitFor(registro().riservaNumero(1, 2026, QStringLiteral("fatture"))), qint64(2));
+            QCOMPARE(TestWait::waitFor(NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("fatture"))), qint64(2));
         if (body.isEmpty()) {
             QTRY_COMPARE(f.clock->sleepers(), 1);
-            f.clock->advance(FatturaService::kAttesaOpenapi);
+            f.clock->advance(EmissioneService::kAttesaOpenapi);
         } else {
             f.proxy->answerSilences(status, body);
         }
@@ -446,7 +449,7 @@ private Q_SLOTS:
             QVERIFY2(!testo.contains(u"la prossima fattura"), qPrintable(testo));
         else
             QVERIFY2(testo.endsWith(QStringLiteral("\n\n") + detto), qPrintable(testo));
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), prossimo);
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), prossimo);
         QCOMPARE(f.proxy->count("fatturaOpenapi"), 1);
     }
 
@@ -454,14 +457,14 @@ private Q_SLOTS:
     {
         utente(TipoSoggetto::forfettario);
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2")});
-        s->stato().cliente.pec = QStringLiteral("non una pec");
+        s->applica([&](EditorFattura& e) { e.cliente.pec = QStringLiteral("non una pec"); });
         TestWait::waitFor(s->valida());
         QCOMPARE(d->titoliDialoghi(), QStringList({"Validazione"}));
         const QString testo = d->dialoghi.first().second;
         QVERIFY2(testo.startsWith(u"La fattura NON è valida: non può essere trasmessa così.\n\n- "), qPrintable(testo));
         QVERIFY2(testo.contains(u"- Cliente: la PEC non una pec non è un indirizzo valido."), qPrintable(testo));
         // Nothing reserved, nothing recorded.
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
         QVERIFY(!s->occupato());
     }
 
@@ -511,28 +514,30 @@ private Q_SLOTS:
         QCOMPARE(letta->value(u"emessa").toBool(), true);
     }
 
-    void emailFailureAfterTheIssueIsSaidAlone()
+    void issueEndsOnANewDocumentBeforeTheEmailOffer()
     {
         utente(TipoSoggetto::forfettario);
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2")});
-        d->erroreInvio = QStringLiteral("Invio non riuscito: casella piena.");
+        // What the screen would find when it offers the e-mail: nothing left to issue again.
+        std::optional<EditorFattura> allOfferta;
+        connect(s.get(), &SessioneEditorFattura::emissioneConclusa, s.get(),
+                [&allOfferta, s = s.get()](const InvioCortesia&) { allOfferta = s->stato(); });
         TestWait::waitFor(s->emetti());
-        QVERIFY2(d->titoliDialoghi() == QStringList({"Email non inviata"}),
-                 qPrintable(d->dialoghi.isEmpty() ? QString() : d->dialoghi.first().second));
-        QVERIFY(d->dialoghi.first().second.startsWith(u"La fattura n. 1 è stata emessa e registrata"));
-        QVERIFY(d->dialoghi.first().second.endsWith(u"Invio non riuscito: casella piena."));
+        QVERIFY2(d->titoliDialoghi().isEmpty(), qPrintable(d->titoliDialoghi().join(u'|')));
         QVERIFY(leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_1"))));
-        QVERIFY(s->stato().righe.isEmpty());
-        QVERIFY(s->stato().cliente.denominazione.isEmpty());
-        QCOMPARE(s->stato().numero, QStringLiteral("2"));
+        QVERIFY(allOfferta);
+        QVERIFY(allOfferta->righe.isEmpty());
+        QVERIFY(allOfferta->cliente.denominazione.isEmpty());
+        QCOMPARE(allOfferta->numero, QStringLiteral("2"));
+        QVERIFY(!s->occupato());
     }
 
     void paidSwitchIgnoredWhileReversed()
     {
         utente(TipoSoggetto::forfettario);
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2")});
-        s->stato().giaPagata = true;
-        s->stato().metodo = QStringLiteral("stornato");
+        s->imposta(&EditorFattura::giaPagata, true);
+        s->imposta(&EditorFattura::metodo, QStringLiteral("stornato"));
         TestWait::waitFor(s->emetti());
         const std::optional<ValueMap> record = leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_1")));
         QVERIFY(record);
@@ -543,12 +548,12 @@ private Q_SLOTS:
     void quoteSavedAndReopenedInEditMode()
     {
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(registro().salvaDatiPagamento(QStringLiteral("Giulia Bianchi"),
+        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral("Giulia Bianchi"),
                                                         QStringLiteral("IT60X0542811101000000123456"),
                                                         QStringLiteral("MP08"), QStringLiteral("30fm")));
         auto s = fatturaForno(QStringLiteral("preventivo"), {riga(QStringLiteral("Sito vetrina"), 1, 900, 0, "N2.2")});
         QCOMPARE(s->stato().metodo, QStringLiteral("MP08"));
-        s->stato().metodo = QStringLiteral("MP01");
+        s->imposta(&EditorFattura::metodo, QStringLiteral("MP01"));
         d->risposte.insert(int(DomandaEditor::Tipo::pdf), false);
         QSignalSpy chiusa(s.get(), &SessioneEditorFattura::chiudi);
         TestWait::waitFor(s->salvaDocumento());
@@ -559,7 +564,7 @@ private Q_SLOTS:
         const QString id = salvati.first().value(u"id").toString();
         QCOMPARE(salvati.first().value(u"numero").toString(), QStringLiteral("1"));
 
-        const std::optional<ValueMap> letto = TestWait::waitFor(registro().leggiDocumento(id));
+        const std::optional<ValueMap> letto = TestWait::waitFor(DocumentiService::instance().leggiDocumento(id));
         QVERIFY(letto);
         auto modifica = apri(QStringLiteral("preventivo"), PrefillFattura::modificaDocumento(*letto));
         QVERIFY(modifica->stato().inModifica());
@@ -567,14 +572,14 @@ private Q_SLOTS:
         QCOMPARE(modifica->stato().metodo, QStringLiteral("MP01")); // the saved settings do not apply
         QCOMPARE(modifica->stato().data.date(), QDate(2026, 1, 15));
         QCOMPARE(modifica->stato().righe.size(), 1);
-        modifica->stato().aggiungiRiga(riga(QStringLiteral("Hosting"), 1, 100, 0, "N2.2"));
+        modifica->applica([&](EditorFattura& e) { e.aggiungiRiga(riga(QStringLiteral("Hosting"), 1, 100, 0, "N2.2")); });
         TestWait::waitFor(modifica->salvaDocumento());
         QCOMPARE(d->titoliDomande().last(), QStringLiteral("Preventivo aggiornato ✓"));
         salvati = documenti();
         QCOMPARE(salvati.size(), 1);
         QCOMPARE(salvati.first().value(u"totale").toDouble(), 1000.0);
         QCOMPARE(salvati.first().value(u"stato").toString(), QStringLiteral("aperto"));
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("preventivi"))), qint64(2));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("preventivi"))), qint64(2));
     }
 
     // The write lands but its answer never comes: the retry rewrites the same
@@ -595,25 +600,28 @@ private Q_SLOTS:
         const QList<ValueMap> salvati = documenti();
         QCOMPARE(salvati.size(), 1);
         QCOMPARE(salvati.first().value(u"numero").toString(), QStringLiteral("1"));
-        QCOMPARE(TestWait::waitFor(registro().prossimoNumeroProposto(2026, QStringLiteral("proforma"))), qint64(2));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("proforma"))), qint64(2));
     }
 
     void failureAfterTheWriteSaysTheDocumentIsSaved()
     {
         utente(TipoSoggetto::forfettario);
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2")});
-        s->stato().trasmetti = false;
+        s->imposta(&EditorFattura::trasmetti, false);
         // The client's entry in the registry, written after the document, fails.
         f.proxy->script("PATCH", "/clienti_anagrafica/", RecordingProxy::Reply{503, "{}"}, 1);
         QSignalSpy chiusa(s.get(), &SessioneEditorFattura::chiudi);
+        std::optional<InvioCortesia> salvata;
+        connect(s.get(), &SessioneEditorFattura::salvataSenzaSdi, s.get(),
+                [&salvata](const InvioCortesia& invio) { salvata = invio; });
         TestWait::waitFor(s->salvaSenzaSdi());
         QCOMPARE(d->snacks.size(), 1);
         QVERIFY2(d->snacks.first().startsWith(u"Documento salvato. "), qPrintable(d->snacks.first()));
-        QCOMPARE(d->invii, 1);
-        QCOMPARE(d->titoloInvio, QStringLiteral("FATTURA"));
-        QVERIFY(!d->trasmessaInvio);
-        QCOMPARE(chiusa.count(), 1);
-        QCOMPARE(chiusa.first().first().toBool(), true);
+        // The screen sends it and closes the editor.
+        QVERIFY(salvata);
+        QCOMPARE(salvata->titolo, QStringLiteral("FATTURA"));
+        QVERIFY(!salvata->trasmessa);
+        QCOMPARE(chiusa.count(), 0);
         const QList<ValueMap> salvati = documenti();
         QCOMPARE(salvati.size(), 1);
         QCOMPARE(salvati.first().value(u"tipo").toString(), QStringLiteral("fattura_non_trasmessa"));
@@ -639,7 +647,7 @@ private Q_SLOTS:
         auto s = apri(QStringLiteral("fattura"), PrefillFattura::conversione(record));
         QCOMPARE(s->stato().righe.size(), 1);
         QCOMPARE(s->stato().cliente.denominazione, clienteForno().denominazione);
-        s->stato().attivitaId = QStringLiteral("consulenza");
+        s->imposta(&EditorFattura::attivitaId, QStringLiteral("consulenza"));
         TestWait::waitFor(s->emetti());
         const QString numero = tipo == u"preventivo" ? QStringLiteral("1") : QStringLiteral("2");
         QVERIFY(leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_") + numero)));
@@ -677,13 +685,13 @@ private Q_SLOTS:
     void anotherYearProposesItsNumber()
     {
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(registro().riservaNumero(4, 2025, QStringLiteral("fatture")));
+        TestWait::waitFor(NumerazioneService::instance().riservaNumero(4, 2025, QStringLiteral("fatture")));
         auto s = apri(QStringLiteral("fattura"));
         QCOMPARE(s->stato().numero, QStringLiteral("1"));
         s->cambiaData(QDateTime(QDate(2025, 12, 30), QTime(10, 0)));
         QTRY_COMPARE(s->stato().numero, QStringLiteral("5"));
         QCOMPARE(s->stato().note, QStringLiteral("Saldo fattura n. 5"));
-        s->stato().numero = QStringLiteral("9"); // the user's number stays
+        s->imposta(&EditorFattura::numero, QStringLiteral("9")); // the user's number stays
         s->cambiaData(QDateTime(QDate(2026, 1, 2), QTime(10, 0)));
         QTRY_VERIFY(s->pronto());
         QCOMPARE(s->stato().numero, QStringLiteral("9"));
@@ -728,8 +736,8 @@ private Q_SLOTS:
         s->apri();
         QVERIFY(!s->pronto());
         QVERIFY(!s->azioniAttive());
-        s->stato().attivitaId = QStringLiteral("consulenza");
-        s->stato().aggiungiRiga(riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2"));
+        s->imposta(&EditorFattura::attivitaId, QStringLiteral("consulenza"));
+        s->applica([&](EditorFattura& e) { e.aggiungiRiga(riga(QStringLiteral("Consulenza"), 1, 300, 0, "N2.2")); });
         TestWait::waitFor(s->emetti());
         QVERIFY(d->snacks.isEmpty());
         QVERIFY(d->domande.isEmpty());
@@ -745,37 +753,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<ModificaEditor>("modifica");
         QTest::addColumn<VerificaEditor>("verifica");
+        QTest::addColumn<ModificaEditor>("prima"); // the state the edit starts from
         using S = SessioneEditorFattura;
         using E = const EditorFattura&;
-        auto row = [](const char* nome, ModificaEditor m, VerificaEditor v) { QTest::newRow(nome) << m << v; };
+        auto row = [](const char* nome, ModificaEditor m, VerificaEditor v, ModificaEditor prima = [](S&) {}) {
+            QTest::newRow(nome) << m << v << prima;
+        };
         row("field", [](S& s) { s.imposta(&EditorFattura::iban, QStringLiteral("IT60X")); },
             [](E e) { return e.iban == u"IT60X"; });
         const RigaFattura logo = riga(QStringLiteral("Logo"), 1, 90, 22);
         row("operation", [=](S& s) { s.applica([&](EditorFattura& e) { e.aggiungiRiga(logo); }); },
             [](E e) { return !e.righe.isEmpty(); });
         row("method", [](S& s) { s.setMetodo(QStringLiteral("MP08")); }, [](E e) { return e.metodo == u"MP08"; });
-        row("no method", [](S& s) {
-            s.stato().metodo = QStringLiteral("MP08");
-            s.setMetodo(QString());
-        }, [](E e) { return e.metodo == u"MP05"; });
+        row("no method", [](S& s) { s.setMetodo(QString()); }, [](E e) { return e.metodo == u"MP05"; },
+            [](S& s) { s.setMetodo(QStringLiteral("MP08")); });
         row("term", [](S& s) { s.setTermine(QStringLiteral("rate")); }, [](E e) { return e.termine == u"rate"; });
-        row("no term", [](S& s) {
-            s.stato().termine = QStringLiteral("rate");
-            s.setTermine(QString());
-        }, [](E e) { return e.termine == u"immediata"; });
+        row("no term", [](S& s) { s.setTermine(QString()); }, [](E e) { return e.termine == u"immediata"; },
+            [](S& s) { s.setTermine(QStringLiteral("rate")); });
         row("activity", [](S& s) { s.setAttivitaId(QStringLiteral("consulenza")); },
             [](E e) { return e.attivitaId == QStringLiteral("consulenza"); });
-        row("no activity", [](S& s) {
-            s.stato().attivitaId = QStringLiteral("consulenza");
-            s.setAttivitaId(QString());
-        }, [](E e) { return !e.attivitaId; });
+        row("no activity", [](S& s) { s.setAttivitaId(QString()); }, [](E e) { return !e.attivitaId; },
+            [](S& s) { s.setAttivitaId(QStringLiteral("consulenza")); });
     }
 
     void editsAnnounceOnce()
     {
         QFETCH(ModificaEditor, modifica);
         QFETCH(VerificaEditor, verifica);
+        QFETCH(ModificaEditor, prima);
         SessioneEditorFattura s(QStringLiteral("fattura"), {}, d);
+        prima(s);
         QSignalSpy cambiato(&s, &SessioneEditorFattura::cambiato);
         modifica(s);
         QVERIFY(verifica(s.stato()));

@@ -74,7 +74,7 @@ private Q_SLOTS:
                                                        {"importo", 80.0}, {"data", il(2025, 4, 2)}, {"pagata", true}});
         aggiungiDoc(QStringLiteral("f24"), ValueMap{{"data", il(2025, 6, 30)}, {"totale", 420.0}, {"pagato", true}});
         aggiungiDoc(QStringLiteral("f24"), ValueMap{{"data", il(2025, 11, 30)}, {"totale", 99.0}, {"pagato", false}});
-        TestWait::waitFor(s.aggiungi(movimento(12.5, false, QStringLiteral("cassa"), QDate(2025, 5, 5))));
+        TestWait::waitFor(s.add(movimento(12.5, false, QStringLiteral("cassa"), QDate(2025, 5, 5))));
         // One stored movement of the wrong shape is left out, not the whole book.
         aggiungiDoc(QStringLiteral("prima_nota"), ValueMap{{"data", il(2025, 5, 6)}, {"importo", "tanti"}});
 
@@ -91,10 +91,10 @@ private Q_SLOTS:
 
     void scrittureDelMovimento()
     {
-        const QString id = TestWait::waitFor(s.aggiungi(movimento(80, false, QStringLiteral("cassa"), QDate(2025, 5, 5))));
+        const QString id = TestWait::waitFor(s.add(movimento(80, false, QStringLiteral("cassa"), QDate(2025, 5, 5))));
         MovimentoPrimaNota m = movimento(95.5, true, QString(), QDate(2025, 5, 7));
         m.nota = QStringLiteral(" rimborso ");
-        TestWait::waitFor(s.aggiorna(id, m));
+        TestWait::waitFor(s.update(id, m));
         const ValueMap doc = *leggiDoc(utente(QStringLiteral("prima_nota/") + id));
         QCOMPARE(doc.value(u"origine").toString(), QStringLiteral("manuale"));
         QVERIFY(doc.value(u"createdAt").isTimestamp());
@@ -104,8 +104,8 @@ private Q_SLOTS:
         QCOMPARE(r.size(), 1);
         QCOMPARE(r.first().importo, 95.5);
         QVERIFY(r.first().entrata);
-        TestWait::waitFor(s.elimina(id));
-        TestWait::waitFor(s.elimina(id)); // gone already: still fine
+        TestWait::waitFor(s.remove(id));
+        TestWait::waitFor(s.remove(id)); // gone already: still fine
         QCOMPARE(TestWait::waitFor(s.carica(2025)).size(), 0);
     }
 
@@ -131,8 +131,8 @@ private Q_SLOTS:
         SaldiConti saldi2025;
         saldi2025.imposta(QStringLiteral("cassa"), 100);
         TestWait::waitFor(s.salvaSaldiApertura(2025, saldi2025));
-        TestWait::waitFor(s.aggiungi(movimento(50, true, QStringLiteral("cassa"), QDate(2025, 3, 1))));
-        TestWait::waitFor(s.aggiungi(movimento(30, false, QString(), QDate(2025, 4, 1))));
+        TestWait::waitFor(s.add(movimento(50, true, QStringLiteral("cassa"), QDate(2025, 3, 1))));
+        TestWait::waitFor(s.add(movimento(30, false, QString(), QDate(2025, 4, 1))));
         const SaldiConti p = TestWait::waitFor(s.aperturaProposta(2026));
         QCOMPARE(p.chiavi(), (QStringList{QStringLiteral("cassa"), QString()}));
         QCOMPARE(p.valore(QStringLiteral("cassa")), 150.0);
@@ -144,8 +144,8 @@ private Q_SLOTS:
         SaldiConti saldi2025;
         saldi2025.imposta(QStringLiteral("cassa"), 100);
         TestWait::waitFor(s.salvaSaldiApertura(2025, saldi2025));
-        TestWait::waitFor(s.aggiungi(movimento(50, true, QStringLiteral("cassa"), QDate(2025, 3, 1))));
-        TestWait::waitFor(s.aggiungi(movimento(30, false, QString(), QDate(2026, 1, 10))));
+        TestWait::waitFor(s.add(movimento(50, true, QStringLiteral("cassa"), QDate(2025, 3, 1))));
+        TestWait::waitFor(s.add(movimento(30, false, QString(), QDate(2026, 1, 10))));
         // Read once for both years: paid in 2025, it is in the closing proposed for 2026.
         aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", true}, {"numero", "7"}, {"controparteNome", "Neri"},
                                                        {"importo", 200.0}, {"data", il(2025, 12, 20)}, {"pagata", true}});
@@ -173,7 +173,7 @@ private Q_SLOTS:
         const CaricoPrimaNota c = TestWait::waitFor(s.caricaConApertura(2025));
         QVERIFY(c.movimenti.isEmpty() && !c.salvata && c.proposta.isEmpty());
         TestWait::waitFor(s.salvaSaldiApertura(2025, SaldiConti{}));
-        const auto e = failureOf<RestAuthException>(s.aggiungi(movimento(1, true, {}, QDate(2025, 1, 1))));
+        const auto e = failureOf<RestAuthException>(s.add(movimento(1, true, {}, QDate(2025, 1, 1))));
         QVERIFY(e.has_value());
         QCOMPARE(e->message(), QStringLiteral("NO_SESSION"));
     }

@@ -53,14 +53,14 @@ public:
 // The client side of e-invoicing: validation, issue, original files and
 // received invoices, each one cloud-function call with its own time-out on
 // the application's clock. Nothing is retried: issuing twice issues two invoices.
-class FatturaService
+class EmissioneService
 {
 public:
     static constexpr std::chrono::seconds kAttesaOpenapi{115};
     static constexpr std::chrono::seconds kAttesaOriginale{70};
     static constexpr std::chrono::seconds kAttesaPassive{90};
 
-    static FatturaService& instance();
+    static EmissioneService& instance();
 
     QCoro::Task<ValueMap> validaFattura(PayloadFattura payload);
     QCoro::Task<ValueMap> creaFattura(PayloadFattura payload, QString attivitaId, QStringList oggettoSociale);
@@ -75,6 +75,6 @@ public:
     static bool rifiutoCerto(const std::exception& e);
 
 private:
-    FatturaService() = default;
+    EmissioneService() = default;
     QCoro::Task<ValueMap> _call(QString op, ValueMap payload);
 };

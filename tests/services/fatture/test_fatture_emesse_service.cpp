@@ -1,21 +1,17 @@
-// Non-fiscal documents, issued invoices, the default activity and the billing data over the local backend.
+// The issued-invoice records over the local backend: ids, the write sequence and the stream.
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
 #include "core/models/fattura_doc.h"
 #include "platform/clock.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/documenti/documenti_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-AnagraficaService& registro()
-{
-    return AnagraficaService::instance();
-}
 
 QString up(const QString& rest)
 {
@@ -51,12 +47,12 @@ DatiEmissione emissione(const QString& numero, const QString& serie = QStringLit
 
 QString emetti(const DatiEmissione& d)
 {
-    return TestWait::waitFor(registro().registraEmissione(d)).value_or(QString());
+    return TestWait::waitFor(FattureEmesseService::instance().registraEmissione(d)).value_or(QString());
 }
 
 } // namespace
 
-class TestAnagraficaDocumenti : public QObject
+class TestFattureEmesseService : public QObject
 {
     Q_OBJECT
 
@@ -70,21 +66,6 @@ private Q_SLOTS:
     }
     void init() { f.reset(); }
     void cleanupTestCase() { f.stop(); }
-
-    void savedDocumentKeepsTheUnroundedTotal()
-    {
-        f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("Cliente"), kData, 100.1, 22.022, QStringLiteral("3"),
-                                                    ValueMap{{"k", 1}}, QStringLiteral("proforma")));
-        const QList<ValueMap> docs = righe(QStringLiteral("documenti"));
-        QCOMPARE(docs.size(), 1);
-        const ValueMap d = docs.first();
-        QCOMPARE(d.value(u"totale").toDouble(), 100.1 + 22.022);
-        QCOMPARE(d.value(u"stato"), Value("aperto"));
-        QCOMPARE(d.value(u"tipo"), Value("proforma"));
-        QCOMPARE(d.value(u"data"), Value(RestTimestamp::fromDateTime(kData)));
-        QVERIFY(d.value(u"createdAt").isTimestamp());
-    }
 
     void issuedInvoiceRecord()
     {
@@ -122,6 +103,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "fatture" << "" << "fatture_2026_senza-numero";
         QTest::newRow("credit note") << "note_credito" << "7" << "note_credito_2026_7";
     }
+
     void issuedInvoiceIds()
     {
         QFETCH(QString, serie);
@@ -165,7 +147,7 @@ private Q_SLOTS:
     void fullSequenceWithRegisterAndConversion()
     {
         f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("Cliente Uno"), kData, 10, 2.2, QStringLiteral("P1"),
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("Cliente Uno"), kData, 10, 2.2, QStringLiteral("P1"),
                                                     ValueMap{{"orig", true}}, QStringLiteral("preventivo")));
         const ValueMap prima = righe(QStringLiteral("documenti")).first();
         const QString docId = prima.value(u"id").toString();
@@ -212,7 +194,7 @@ private Q_SLOTS:
     void sourceInvoiceIsDeletedAndBlankCustomerSkipped()
     {
         f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral(""), kData, 1, 0, QStringLiteral("4"), {},
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral(""), kData, 1, 0, QStringLiteral("4"), {},
                                                     QStringLiteral("fattura_non_trasmessa")));
         const QString docId = righe(QStringLiteral("documenti")).first().value(u"id").toString();
         DatiEmissione d = emissione(QStringLiteral("4"));
@@ -227,7 +209,7 @@ private Q_SLOTS:
     void failureStopsTheSequence()
     {
         f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("P9"), {},
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("P9"), {},
                                                     QStringLiteral("proforma")));
         const QString docId = righe(QStringLiteral("documenti")).first().value(u"id").toString();
         f.proxy->script("PATCH", "/fatture/em_2026_30", RecordingProxy::Reply{500, "{\"error\":{\"code\":500}}"});
@@ -235,52 +217,12 @@ private Q_SLOTS:
         d.registro = ValueMap{{"importo", 1}};
         d.registroId = QStringLiteral("em_2026_30");
         d.documentoDaConvertire = docId;
-        const auto e = failureOf<RestFirestoreException>(registro().registraEmissione(d));
+        const auto e = failureOf<RestFirestoreException>(FattureEmesseService::instance().registraEmissione(d));
         QVERIFY(e);
         QCOMPARE(e->status(), 500);
         QVERIFY(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_30"))));
         QVERIFY(righe(QStringLiteral("clienti_anagrafica")).isEmpty());
         QCOMPARE(leggiDoc(up(QStringLiteral("documenti/") + docId))->value(u"stato"), Value("aperto"));
-    }
-
-    void updateKeepsTypeStateAndCreation()
-    {
-        f.signUp();
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
-                                                    QStringLiteral("preventivo")));
-        const ValueMap prima = righe(QStringLiteral("documenti")).first();
-        const QString id = prima.value(u"id").toString();
-        TestWait::waitFor(registro().aggiornaDocumento(QStringLiteral("D"), kData, id, 10, 2.2, QStringLiteral("2"),
-                                                       ValueMap{{"nuovo", true}}));
-        const ValueMap dopo = *TestWait::waitFor(registro().leggiDocumento(id));
-        QCOMPARE(dopo.keys().first(), QStringLiteral("id"));
-        QCOMPARE(dopo.value(u"id"), Value(id));
-        QCOMPARE(dopo.value(u"clienteNome"), Value("D"));
-        QCOMPARE(dopo.value(u"totale").toDouble(), 10 + 2.2);
-        QCOMPARE(dopo.value(u"tipo"), Value("preventivo"));
-        QCOMPARE(dopo.value(u"stato"), Value("aperto"));
-        QCOMPARE(dopo.value(u"createdAt"), prima.value(u"createdAt"));
-        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(QStringLiteral("manca"))));
-        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(QString())));
-        TestWait::waitFor(registro().aggiornaDocumento(QStringLiteral("E"), kData, QString(), 1, 1, QStringLiteral("x"), {}));
-        TestWait::waitFor(registro().eliminaDocumento(id));
-        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(id)));
-    }
-
-    void documentStreamNewestFirstAtMost50()
-    {
-        f.signUp();
-        for (int i = 1; i <= 52; ++i) {
-            f.clock->advance(1s);
-            TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QString::number(i), {},
-                                                        QStringLiteral("proforma")));
-        }
-        auto stream = registro().streamDocumenti();
-        const QList<ValueMap> docs = primoValore(*stream);
-        QCOMPARE(docs.size(), 50);
-        QCOMPARE(docs.first().value(u"numero"), Value("52"));
-        QCOMPARE(docs.last().value(u"numero"), Value("3"));
-        QVERIFY(!docs.first().value(u"id").toString().isEmpty());
     }
 
     void issuedStreamKeepsOnlyInvoicesInForce()
@@ -293,111 +235,21 @@ private Q_SLOTS:
             if (i > 0)
                 scriviDoc(up(QStringLiteral("fatture_emesse/") + id), ValueMap{{"stato", stati[i]}});
         }
-        auto stream = registro().streamEmesse();
+        auto stream = FattureEmesseService::instance().streamEmesse();
         QStringList numeri;
         for (const ValueMap& r : primoValore(*stream))
             numeri << r.value(u"numero").toString();
         QCOMPARE(numeri, (QStringList{"2", "1", "0"}));
     }
 
-    void defaultActivity()
-    {
-        f.signUp();
-        QVERIFY(!TestWait::waitFor(registro().attivitaDefault()));
-        TestWait::waitFor(registro().setAttivitaDefault(QStringLiteral(" formazione ")));
-        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("formazione"));
-        TestWait::waitFor(registro().setAttivitaDefault(QStringLiteral("  ")));
-        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("formazione"));
-        scriviDoc(up(QStringLiteral("meta/preferenze")), ValueMap{{"attivitaDefault", "  x "}});
-        QCOMPARE(TestWait::waitFor(registro().attivitaDefault()), std::optional<QString>("x"));
-    }
-
-    // Billing data.
-    void accountsFromALegacyDocument()
-    {
-        f.signUp();
-        QVERIFY(TestWait::waitFor(registro().conti()).isEmpty());
-        QVERIFY(!TestWait::waitFor(registro().contoPredefinito()));
-        scriviDoc(up(QStringLiteral("meta/pagamento")),
-                  ValueMap{{"iban", "IT60X0542811101000000123456"}, {"beneficiario", "Mario Rossi"}});
-        const QList<ContoPagamento> conti = TestWait::waitFor(registro().conti());
-        QCOMPARE(conti.size(), 1);
-        QCOMPARE(conti.first().id, QStringLiteral("principale"));
-        QCOMPARE(conti.first().etichetta, QStringLiteral("Conto principale"));
-        QCOMPARE(conti.first().intestatario, QStringLiteral("Mario Rossi"));
-        QVERIFY(conti.first().predefinito);
-        QVERIFY(!leggiDoc(up(QStringLiteral("meta/pagamento")))->contains(u"conti")); // reading writes nothing
-    }
-
-    void savingAccountsFlagsExactlyOneDefault()
-    {
-        f.signUp();
-        ContoPagamento banca{QStringLiteral("1"), QStringLiteral("Banca"), TipoConto::iban, QStringLiteral("Mario"),
-                             QStringLiteral("IT60X0542811101000000123456"), QString(), true};
-        ContoPagamento visa{QStringLiteral("2"), QString(), TipoConto::visa, QStringLiteral("Carta Mario"), QString(),
-                            QStringLiteral("4242"), true};
-        TestWait::waitFor(registro().salvaConti({visa, banca}));
-        ValueMap doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
-        QCOMPARE(doc.value(u"metodo"), Value("MP08"));
-        QCOMPARE(doc.value(u"beneficiario"), Value("Carta Mario"));
-        QCOMPARE(doc.value(u"iban"), Value(""));
-        const ValueList conti = doc.value(u"conti").toList();
-        QCOMPARE(conti.size(), 2);
-        QCOMPARE(conti[0].toMap().value(u"predefinito"), Value(true));
-        QCOMPARE(conti[1].toMap().value(u"predefinito"), Value(false));
-
-        banca.predefinito = false;
-        visa.predefinito = false;
-        TestWait::waitFor(registro().salvaConti({banca, visa}));
-        doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
-        QCOMPARE(doc.value(u"metodo"), Value("MP05"));
-        QCOMPARE(doc.value(u"iban"), Value("IT60X0542811101000000123456"));
-        QCOMPARE(TestWait::waitFor(registro().contoPredefinito())->id, QStringLiteral("1"));
-
-        TestWait::waitFor(registro().salvaConti({}));
-        doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
-        QVERIFY(doc.value(u"conti").toList().isEmpty());
-        QCOMPARE(doc.value(u"metodo"), Value("MP05"));
-        QCOMPARE(doc.value(u"iban"), Value("IT60X0542811101000000123456"));
-    }
-
-    void savingPaymentDataKeepsTheAccounts()
-    {
-        f.signUp();
-        ContoPagamento banca{QStringLiteral("1"), QString(), TipoConto::iban, QStringLiteral("Mario"),
-                             QStringLiteral("IT60X0542811101000000123456"), QString(), true};
-        TestWait::waitFor(registro().salvaConti({banca}));
-        TestWait::waitFor(registro().salvaDatiPagamento(QStringLiteral(" Mario Rossi "), QStringLiteral(" DE89370400440532013000 "),
-                                                        QStringLiteral("MP01"), QStringLiteral("30fm")));
-        const ValueMap doc = *TestWait::waitFor(registro().datiPagamento());
-        QCOMPARE(doc.value(u"beneficiario"), Value("Mario Rossi"));
-        QCOMPARE(doc.value(u"iban"), Value("DE89370400440532013000"));
-        QCOMPARE(doc.value(u"metodo"), Value("MP01"));
-        QCOMPARE(doc.value(u"termine"), Value("30fm"));
-        QCOMPARE(doc.value(u"conti").toList().size(), 1);
-    }
-
     void signedOutWritesNothing()
     {
         const int before = f.proxy->requests.size();
-        QVERIFY(!TestWait::waitFor(registro().registraEmissione(emissione(QStringLiteral("1")))));
-        TestWait::waitFor(registro().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
-                                                    QStringLiteral("proforma")));
-        TestWait::waitFor(registro().eliminaDocumento(QStringLiteral("x")));
-        QVERIFY(!TestWait::waitFor(registro().leggiDocumento(QStringLiteral("x"))));
-        QVERIFY(primoValore(*registro().streamDocumenti()).isEmpty());
-        QVERIFY(primoValore(*registro().streamEmesse()).isEmpty());
-        QVERIFY(!TestWait::waitFor(registro().attivitaDefault()));
-        TestWait::waitFor(registro().setAttivitaDefault(QStringLiteral("x")));
-        QVERIFY(!TestWait::waitFor(registro().datiPagamento()));
-        QVERIFY(TestWait::waitFor(registro().conti()).isEmpty());
-        QVERIFY(!TestWait::waitFor(registro().contoPredefinito()));
-        TestWait::waitFor(registro().salvaConti({ContoPagamento()}));
-        TestWait::waitFor(registro().salvaDatiPagamento(QStringLiteral("a"), QString(), QStringLiteral("MP05"),
-                                                        QStringLiteral("rate")));
+        QVERIFY(!TestWait::waitFor(FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("1")))));
+        QVERIFY(primoValore(*FattureEmesseService::instance().streamEmesse()).isEmpty());
         QCOMPARE(f.proxy->requests.size(), before);
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnagraficaDocumenti)
-#include "test_anagrafica_documenti.moc"
+QTEST_GUILESS_MAIN(TestFattureEmesseService)
+#include "test_fatture_emesse_service.moc"

@@ -1,4 +1,5 @@
-#include "services/anagrafica/anagrafica_service.h"
+// Completion of ClientiService from the business register.
+#include "services/anagrafica/clienti_service.h"
 
 #include "core/errors.h"
 #include "core/rules/codice_destinatario.h"
@@ -28,7 +29,7 @@ std::optional<QString> riempi(const std::optional<QString>& salvato, const std::
 
 } // namespace
 
-QList<ClienteAnagrafica> AnagraficaService::daCompletare(const QList<ClienteAnagrafica>& registro)
+QList<ClienteAnagrafica> ClientiService::daCompletare(const QList<ClienteAnagrafica>& registro)
 {
     QList<ClienteAnagrafica> out;
     for (const ClienteAnagrafica& c : registro)
@@ -37,7 +38,7 @@ QList<ClienteAnagrafica> AnagraficaService::daCompletare(const QList<ClienteAnag
     return out;
 }
 
-ClienteAnagrafica AnagraficaService::completato(const ClienteAnagrafica& c, const CompanyResult& r)
+ClienteAnagrafica ClientiService::completato(const ClienteAnagrafica& c, const CompanyResult& r)
 {
     ClienteAnagrafica nuovo = c;
     nuovo.codiceFiscale = riempi(c.codiceFiscale, r.codiceFiscale);
@@ -51,7 +52,7 @@ ClienteAnagrafica AnagraficaService::completato(const ClienteAnagrafica& c, cons
     return nuovo;
 }
 
-QCoro::Task<EsitoCompletamento> AnagraficaService::completaDaRegistro(QList<ClienteAnagrafica> candidati)
+QCoro::Task<EsitoCompletamento> ClientiService::completaDaRegistro(QList<ClienteAnagrafica> candidati)
 {
     EsitoCompletamento esito;
     for (const ClienteAnagrafica& c : candidati) {

@@ -1,11 +1,11 @@
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 
-#include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
 #include "backend/rest_functions.h"
 #include "backend/rest_stream.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/utente_corrente.h"
 
 #include <QRandomGenerator>
 
@@ -15,7 +15,7 @@ const QString kClienti = QStringLiteral("clienti_anagrafica");
 
 QString clientiPath(const QString& uid)
 {
-    return QStringLiteral("users/") + uid + u'/' + kClienti;
+    return UtenteCorrente::percorso(uid, kClienti);
 }
 
 std::optional<QString> pulito(const std::optional<QString>& t)
@@ -39,25 +39,15 @@ std::optional<QString> campoPulito(const ValueMap& m, QStringView key)
 
 } // namespace
 
-AnagraficaService& AnagraficaService::instance()
+ClientiService& ClientiService::instance()
 {
-    static AnagraficaService service;
+    static ClientiService service;
     return service;
 }
 
-std::optional<QString> AnagraficaService::uid()
+std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> ClientiService::streamClienti()
 {
-    return RestBackend::instance().auth().uid();
-}
-
-QString AnagraficaService::utentePath(const QString& uid, const QString& rest)
-{
-    return QStringLiteral("users/") + uid + u'/' + rest;
-}
-
-std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> AnagraficaService::streamClienti()
-{
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         return LiveStream<QList<ClienteAnagrafica>>::once({});
     const QString path = clientiPath(*u);
@@ -72,9 +62,9 @@ std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> AnagraficaService::streamC
     });
 }
 
-QCoro::Task<QString> AnagraficaService::salvaCliente(ClienteAnagrafica cliente)
+QCoro::Task<QString> ClientiService::salvaCliente(ClienteAnagrafica cliente)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         throw RestAuthException(QStringLiteral("NO_SESSION"));
     if (cliente.id.isEmpty())
@@ -85,9 +75,9 @@ QCoro::Task<QString> AnagraficaService::salvaCliente(ClienteAnagrafica cliente)
     co_return cliente.id;
 }
 
-QCoro::Task<QString> AnagraficaService::creaCliente(QString id, ClienteAnagrafica cliente)
+QCoro::Task<QString> ClientiService::creaCliente(QString id, ClienteAnagrafica cliente)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         throw RestAuthException(QStringLiteral("NO_SESSION"));
     ValueMap data = cliente.toMap();
@@ -96,7 +86,7 @@ QCoro::Task<QString> AnagraficaService::creaCliente(QString id, ClienteAnagrafic
     co_return id;
 }
 
-QString AnagraficaService::nuovoIdCliente()
+QString ClientiService::nuovoIdCliente()
 {
     // The store's own shape of id: 20 letters and digits.
     static const QString alfabeto =
@@ -107,18 +97,18 @@ QString AnagraficaService::nuovoIdCliente()
     return id;
 }
 
-QCoro::Task<> AnagraficaService::eliminaCliente(QString id)
+QCoro::Task<> ClientiService::eliminaCliente(QString id)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         throw RestAuthException(QStringLiteral("NO_SESSION"));
     co_await RestBackend::instance().db().deleteDoc(clientiPath(*u) + u'/' + id);
 }
 
 QCoro::Task<std::optional<std::pair<QString, ValueMap>>>
-AnagraficaService::cercaCliente(std::optional<QString> piva, std::optional<QString> codiceFiscale)
+ClientiService::cercaCliente(std::optional<QString> piva, std::optional<QString> codiceFiscale)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         co_return std::nullopt;
     QList<RestWhere> filtro;
@@ -135,7 +125,7 @@ AnagraficaService::cercaCliente(std::optional<QString> piva, std::optional<QStri
     co_return std::make_pair(rows.first().value(u"id").toString(), rows.first());
 }
 
-QCoro::Task<std::optional<QString>> AnagraficaService::emailCliente(std::optional<QString> codiceFiscale,
+QCoro::Task<std::optional<QString>> ClientiService::emailCliente(std::optional<QString> codiceFiscale,
                                                                     std::optional<QString> piva)
 {
     const auto trovato = co_await cercaCliente(piva, codiceFiscale);
@@ -146,24 +136,23 @@ QCoro::Task<std::optional<QString>> AnagraficaService::emailCliente(std::optiona
     co_return campoPulito(trovato->second, u"pec");
 }
 
-QCoro::Task<std::optional<QString>> AnagraficaService::pecCliente(std::optional<QString> codiceFiscale,
+QCoro::Task<std::optional<QString>> ClientiService::pecCliente(std::optional<QString> codiceFiscale,
                                                                   std::optional<QString> piva)
 {
     const auto trovato = co_await cercaCliente(piva, codiceFiscale);
     co_return trovato ? campoPulito(trovato->second, u"pec") : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AnagraficaService::telefonoCliente(std::optional<QString> codiceFiscale,
+QCoro::Task<std::optional<QString>> ClientiService::telefonoCliente(std::optional<QString> codiceFiscale,
                                                                        std::optional<QString> piva)
 {
     const auto trovato = co_await cercaCliente(piva, codiceFiscale);
     co_return trovato ? campoPulito(trovato->second, u"telefono") : std::nullopt;
 }
 
-QCoro::Task<std::optional<std::pair<QString, ClienteAnagrafica>>>
-AnagraficaService::preparaUpsertCliente(ClienteFattura c)
+QCoro::Task<std::optional<ClienteAnagrafica>> ClientiService::preparaUpsertCliente(ClienteFattura c)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     const QString nome = c.denominazione.trimmed();
     if (!u || nome.isEmpty())
         co_return std::nullopt;
@@ -200,17 +189,17 @@ AnagraficaService::preparaUpsertCliente(ClienteFattura c)
     m.telefono = tieni(u"telefono", std::nullopt);
     const Value fonte = stored.value(u"fonte");
     m.fonte = fonte.isNull() ? QStringLiteral("manuale") : fonte.textForm();
-    co_return std::make_pair(id, m);
+    co_return m;
 }
 
-QCoro::Task<> AnagraficaService::upsertDaFattura(ClienteFattura cliente)
+QCoro::Task<> ClientiService::upsertDaFattura(ClienteFattura cliente)
 {
     const auto pronto = co_await preparaUpsertCliente(std::move(cliente));
     if (pronto)
-        co_await salvaCliente(pronto->second);
+        co_await salvaCliente(*pronto);
 }
 
-QCoro::Task<int> AnagraficaService::importaDaFic()
+QCoro::Task<int> ClientiService::importaDaFic()
 {
     // The function writes the clients it brings itself, some even when it fails:
     // the next list of them reads the registry again.

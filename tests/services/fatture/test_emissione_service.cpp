@@ -5,8 +5,8 @@
 #include "backend/rest_exceptions.h"
 #include "core/models/record_type_error.h"
 #include "platform/clock.h"
-#include "services/anagrafica/anagrafica_service.h"
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/emissione_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 
 #include <QTest>
 
@@ -16,9 +16,9 @@ Q_DECLARE_METATYPE(RecordingProxy::Reply)
 
 namespace {
 
-FatturaService& servizio()
+EmissioneService& servizio()
 {
-    return FatturaService::instance();
+    return EmissioneService::instance();
 }
 
 // The text a screen shows for the failure a task ends with, and the failure's type.
@@ -48,7 +48,7 @@ QString emettiERegistra(const PayloadFattura& payload, const QString& numero)
     d.sdiStatus = risposta.value(u"data").toMap().value(u"sdi_status").toString();
     d.serie = QStringLiteral("fatture");
     d.tipoDocumento = QStringLiteral("TD01");
-    return *TestWait::waitFor(AnagraficaService::instance().registraEmissione(d));
+    return *TestWait::waitFor(FattureEmesseService::instance().registraEmissione(d));
 }
 
 RecordingProxy::Reply base64(const QByteArray& bytes, const QString& contentType)
@@ -59,7 +59,7 @@ RecordingProxy::Reply base64(const QByteArray& bytes, const QString& contentType
 
 } // namespace
 
-class TestFatturaService : public QObject
+class TestEmissioneService : public QObject
 {
     Q_OBJECT
 
@@ -202,7 +202,7 @@ private Q_SLOTS:
         auto task = servizio().creaFattura(buildFatturaPayload(fatturaDiProva()), QStringLiteral("consulenza"), {});
         if (giveUpFirst) {
             QTRY_COMPARE(f.clock->sleepers(), 1);
-            f.clock->advance(FatturaService::kAttesaOpenapi);
+            f.clock->advance(EmissioneService::kAttesaOpenapi);
         }
         const auto [tipo, testo] = fallimento(std::move(task));
         f.proxy->dropSilences();
@@ -366,5 +366,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFatturaService)
-#include "test_fattura_service.moc"
+QTEST_MAIN(TestEmissioneService)
+#include "test_emissione_service.moc"

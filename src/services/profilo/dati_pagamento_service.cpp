@@ -1,17 +1,32 @@
-// Billing data and receiving accounts of AnagraficaService: users/{uid}/meta/pagamento.
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/profilo/dati_pagamento_service.h"
 
 #include "backend/rest_backend.h"
+#include "services/comuni/utente_corrente.h"
 
-QCoro::Task<std::optional<ValueMap>> AnagraficaService::datiPagamento()
+namespace {
+
+QString pagamentoPath(const QString& uid)
 {
-    const std::optional<QString> u = uid();
-    if (!u)
-        co_return std::nullopt;
-    co_return co_await RestBackend::instance().db().getDoc(utentePath(*u, QStringLiteral("meta/pagamento")));
+    return UtenteCorrente::percorso(uid, QStringLiteral("meta/pagamento"));
 }
 
-QCoro::Task<QList<ContoPagamento>> AnagraficaService::conti()
+} // namespace
+
+DatiPagamentoService& DatiPagamentoService::instance()
+{
+    static DatiPagamentoService service;
+    return service;
+}
+
+QCoro::Task<std::optional<ValueMap>> DatiPagamentoService::datiPagamento()
+{
+    const std::optional<QString> u = UtenteCorrente::uid();
+    if (!u)
+        co_return std::nullopt;
+    co_return co_await RestBackend::instance().db().getDoc(pagamentoPath(*u));
+}
+
+QCoro::Task<QList<ContoPagamento>> DatiPagamentoService::conti()
 {
     const ValueMap d = (co_await datiPagamento()).value_or(ValueMap());
     QList<ContoPagamento> out;
@@ -40,7 +55,7 @@ QCoro::Task<QList<ContoPagamento>> AnagraficaService::conti()
     co_return QList<ContoPagamento>{principale};
 }
 
-QCoro::Task<std::optional<ContoPagamento>> AnagraficaService::contoPredefinito()
+QCoro::Task<std::optional<ContoPagamento>> DatiPagamentoService::contoPredefinito()
 {
     const QList<ContoPagamento> lista = co_await conti();
     if (lista.isEmpty())
@@ -52,9 +67,9 @@ QCoro::Task<std::optional<ContoPagamento>> AnagraficaService::contoPredefinito()
     co_return lista.first();
 }
 
-QCoro::Task<> AnagraficaService::salvaConti(QList<ContoPagamento> lista)
+QCoro::Task<> DatiPagamentoService::salvaConti(QList<ContoPagamento> lista)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         co_return;
     std::optional<ContoPagamento> predefinito;
@@ -77,12 +92,12 @@ QCoro::Task<> AnagraficaService::salvaConti(QList<ContoPagamento> lista)
         data.append(QStringLiteral("metodo"), TipoContoX::modalitaSdi(predefinito->tipo));
     }
     data.append(QStringLiteral("updatedAt"), RestServerTime{});
-    co_await RestBackend::instance().db().setDoc(utentePath(*u, QStringLiteral("meta/pagamento")), data, true);
+    co_await RestBackend::instance().db().setDoc(pagamentoPath(*u), data, true);
 }
 
-QCoro::Task<> AnagraficaService::salvaDatiPagamento(QString beneficiario, QString iban, QString metodo, QString termine)
+QCoro::Task<> DatiPagamentoService::salvaDatiPagamento(QString beneficiario, QString iban, QString metodo, QString termine)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         co_return;
     ValueMap data;
@@ -91,5 +106,5 @@ QCoro::Task<> AnagraficaService::salvaDatiPagamento(QString beneficiario, QStrin
     data.append(QStringLiteral("beneficiario"), beneficiario.trimmed());
     data.append(QStringLiteral("termine"), termine);
     data.append(QStringLiteral("updatedAt"), RestServerTime{});
-    co_await RestBackend::instance().db().setDoc(utentePath(*u, QStringLiteral("meta/pagamento")), data, true);
+    co_await RestBackend::instance().db().setDoc(pagamentoPath(*u), data, true);
 }

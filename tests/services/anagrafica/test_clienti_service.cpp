@@ -1,18 +1,13 @@
-// The client registry of AnagraficaService over the local backend.
+// The client registry over the local backend.
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/clienti_service.h"
 #include "services/comuni/messaggio_errore.h"
 
 #include <QTest>
 
 namespace {
-
-AnagraficaService& registro()
-{
-    return AnagraficaService::instance();
-}
 
 QString clientiPath()
 {
@@ -42,7 +37,7 @@ QList<ValueMap> tutti()
 
 } // namespace
 
-class TestAnagraficaClienti : public QObject
+class TestClientiService : public QObject
 {
     Q_OBJECT
 
@@ -66,7 +61,7 @@ private Q_SLOTS:
         c.nazione = QStringLiteral(" de ");
         c.codiceDestinatario = QString();
         c.provincia = QStringLiteral("mi");
-        const QString id = TestWait::waitFor(registro().salvaCliente(c));
+        const QString id = TestWait::waitFor(ClientiService::instance().salvaCliente(c));
         QVERIFY(!id.isEmpty());
         const ValueMap doc = *leggiDoc(clientiPath() + u'/' + id);
         QVERIFY(doc.contains(u"piva") && doc.value(u"piva").isNull());
@@ -85,7 +80,7 @@ private Q_SLOTS:
         ClienteAnagrafica c = ClienteAnagrafica::fromDoc(id, *leggiDoc(clientiPath() + u'/' + id));
         c.telefono = QStringLiteral("0212345");
         c.email.reset();
-        QCOMPARE(TestWait::waitFor(registro().salvaCliente(c)), id);
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().salvaCliente(c)), id);
         const ValueMap doc = *leggiDoc(clientiPath() + u'/' + id);
         QVERIFY(doc.value(u"updatedAt").isTimestamp());
         QVERIFY(doc.value(u"email").isNull()); // a blank optional clears what was stored
@@ -99,7 +94,7 @@ private Q_SLOTS:
         f.signUp();
         aggiungi({{"denominazione", "Gamma"}});
         aggiungi({{"denominazione", "Alfa"}});
-        auto stream = registro().streamClienti();
+        auto stream = ClientiService::instance().streamClienti();
         QList<QStringList> visti;
         QObject ctx;
         stream->onValue(&ctx, [&](const QList<ClienteAnagrafica>& l) {
@@ -112,11 +107,11 @@ private Q_SLOTS:
         QCOMPARE(visti.first(), (QStringList{"Alfa", "Gamma"}));
         ClienteAnagrafica nuovo;
         nuovo.denominazione = QStringLiteral("Beta");
-        TestWait::waitFor(registro().salvaCliente(nuovo));
+        TestWait::waitFor(ClientiService::instance().salvaCliente(nuovo));
         QTRY_COMPARE(visti.size(), 2);
         QCOMPARE(visti.last(), (QStringList{"Alfa", "Beta", "Gamma"}));
-        const QString id = TestWait::waitFor(registro().salvaCliente(nuovo));
-        TestWait::waitFor(registro().eliminaCliente(id));
+        const QString id = TestWait::waitFor(ClientiService::instance().salvaCliente(nuovo));
+        TestWait::waitFor(ClientiService::instance().eliminaCliente(id));
         QTRY_COMPARE(visti.last(), (QStringList{"Alfa", "Beta", "Gamma"}));
     }
 
@@ -128,23 +123,23 @@ private Q_SLOTS:
                   {"email", " mail@example.com "}, {"pec", "p@pec.it"}, {"telefono", " 333 "}});
         aggiungi({{"denominazione", "Per CF"}, {"codiceFiscale", "CF3"}, {"email", "cf3@example.com"}});
         using O = std::optional<QString>;
-        QCOMPARE(TestWait::waitFor(registro().emailCliente(O(), O(" 111 "))), O("solo@pec.it"));
-        QCOMPARE(TestWait::waitFor(registro().emailCliente(O("CF3"), O("222"))), O("mail@example.com"));
-        QCOMPARE(TestWait::waitFor(registro().emailCliente(O("CF3"), O())), O("cf3@example.com"));
-        QCOMPARE(TestWait::waitFor(registro().emailCliente(O("CF3"), O("999"))), O());
-        QCOMPARE(TestWait::waitFor(registro().pecCliente(O(), O("222"))), O("p@pec.it"));
-        QCOMPARE(TestWait::waitFor(registro().pecCliente(O("CF3"), O())), O());
-        QCOMPARE(TestWait::waitFor(registro().telefonoCliente(O(), O("222"))), O("333"));
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(O(), O(" 111 "))), O("solo@pec.it"));
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(O("CF3"), O("222"))), O("mail@example.com"));
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(O("CF3"), O())), O("cf3@example.com"));
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(O("CF3"), O("999"))), O());
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().pecCliente(O(), O("222"))), O("p@pec.it"));
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().pecCliente(O("CF3"), O())), O());
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().telefonoCliente(O(), O("222"))), O("333"));
 
         const int queries = f.proxy->count(":runQuery");
-        QCOMPARE(TestWait::waitFor(registro().emailCliente(O(" "), O("  "))), O());
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(O(" "), O("  "))), O());
         QCOMPARE(f.proxy->count(":runQuery"), queries);
     }
 
     void upsertWithABlankNameWritesNothing()
     {
         f.signUp();
-        TestWait::waitFor(registro().upsertDaFattura(blocco(QStringLiteral("   "), QStringLiteral("123"))));
+        TestWait::waitFor(ClientiService::instance().upsertDaFattura(blocco(QStringLiteral("   "), QStringLiteral("123"))));
         QVERIFY(tutti().isEmpty());
     }
 
@@ -152,14 +147,14 @@ private Q_SLOTS:
     {
         f.signUp();
         const QString id = aggiungi({{"denominazione", "Delta"}, {"fonte", "xml"}, {"indirizzo", "Via Uno"}});
-        TestWait::waitFor(registro().upsertDaFattura(blocco(QStringLiteral(" Delta "))));
+        TestWait::waitFor(ClientiService::instance().upsertDaFattura(blocco(QStringLiteral(" Delta "))));
         QCOMPARE(tutti().size(), 1);
         const ValueMap aggiornato = *leggiDoc(clientiPath() + u'/' + id);
         QVERIFY(aggiornato.value(u"updatedAt").isTimestamp());
         QCOMPARE(aggiornato.value(u"fonte"), Value("xml"));
         QCOMPARE(aggiornato.value(u"indirizzo"), Value("Via Uno"));
 
-        TestWait::waitFor(registro().upsertDaFattura(blocco(QStringLiteral("delta"))));
+        TestWait::waitFor(ClientiService::instance().upsertDaFattura(blocco(QStringLiteral("delta"))));
         const QList<ValueMap> dopo = tutti();
         QCOMPARE(dopo.size(), 2);
         for (const ValueMap& c : dopo) {
@@ -188,7 +183,7 @@ private Q_SLOTS:
         c.indirizzo = QStringLiteral("  ");
         c.comune = QStringLiteral("Monza");
         c.provincia = QStringLiteral("mb");
-        TestWait::waitFor(registro().upsertDaFattura(c));
+        TestWait::waitFor(ClientiService::instance().upsertDaFattura(c));
         const ValueMap doc = *leggiDoc(clientiPath() + u'/' + id);
         QCOMPARE(tutti().size(), 1);
         QCOMPARE(doc.value(u"denominazione"), Value("Epsilon nuova"));
@@ -212,7 +207,7 @@ private Q_SLOTS:
         aggiungi({{"denominazione", "Zeta CF"}, {"codiceFiscale", "ZCF"}});
         ClienteFattura c = blocco(QStringLiteral("Zeta srl"), QStringLiteral("555"), QStringLiteral("ZCF"));
         c.nazione = QString();
-        TestWait::waitFor(registro().upsertDaFattura(c));
+        TestWait::waitFor(ClientiService::instance().upsertDaFattura(c));
         const ValueMap doc = *leggiDoc(clientiPath() + u'/' + perPiva);
         QCOMPARE(doc.value(u"denominazione"), Value("Zeta srl"));
         QCOMPARE(doc.value(u"codiceFiscale"), Value("ZCF"));
@@ -222,40 +217,40 @@ private Q_SLOTS:
 
     void signedOut()
     {
-        auto stream = registro().streamClienti();
+        auto stream = ClientiService::instance().streamClienti();
         QVERIFY(primoValore(*stream).isEmpty());
         using O = std::optional<QString>;
-        QCOMPARE(TestWait::waitFor(registro().emailCliente(O(), O("111"))), O());
-        QCOMPARE(TestWait::waitFor(registro().telefonoCliente(O(), O("111"))), O());
-        TestWait::waitFor(registro().upsertDaFattura(blocco(QStringLiteral("Nessuno"))));
-        const auto e = failureOf<RestAuthException>(registro().salvaCliente(ClienteAnagrafica()));
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(O(), O("111"))), O());
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().telefonoCliente(O(), O("111"))), O());
+        TestWait::waitFor(ClientiService::instance().upsertDaFattura(blocco(QStringLiteral("Nessuno"))));
+        const auto e = failureOf<RestAuthException>(ClientiService::instance().salvaCliente(ClienteAnagrafica()));
         QVERIFY(e);
         QCOMPARE(e->message(), QStringLiteral("NO_SESSION"));
-        QVERIFY(failureOf<RestAuthException>(registro().eliminaCliente(QStringLiteral("x"))));
-        QVERIFY(failureOf<RestAuthException>(registro().importaDaFic()));
+        QVERIFY(failureOf<RestAuthException>(ClientiService::instance().eliminaCliente(QStringLiteral("x"))));
+        QVERIFY(failureOf<RestAuthException>(ClientiService::instance().importaDaFic()));
     }
 
     void importFromFattureInCloud()
     {
         f.signUp();
-        const auto e = failureOf<RestFunctionsException>(registro().importaDaFic());
+        const auto e = failureOf<RestFunctionsException>(ClientiService::instance().importaDaFic());
         QVERIFY(e);
         QVERIFY(e->message().contains(QStringLiteral("non collegato")));
         QCOMPARE(e->code(), std::optional<QString>("failed-precondition"));
 
         f.proxy->script("POST", "ficImportClients", risultato(ValueMap{{"importati", 3.7}}), 1);
-        QCOMPARE(TestWait::waitFor(registro().importaDaFic()), 3);
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().importaDaFic()), 3);
         f.proxy->script("POST", "ficImportClients", risultato(ValueMap{}), 1);
-        QCOMPARE(TestWait::waitFor(registro().importaDaFic()), 0);
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().importaDaFic()), 0);
         f.proxy->script("POST", "ficImportClients", risultato(5), 1);
-        QVERIFY(failureOf<RestFunctionsException>(registro().importaDaFic()));
+        QVERIFY(failureOf<RestFunctionsException>(ClientiService::instance().importaDaFic()));
     }
 
     void unreadableStoredClientEndsTheStream()
     {
         f.signUp();
         aggiungi({{"denominazione", "Eta"}, {"cap", 20100}});
-        auto stream = registro().streamClienti();
+        auto stream = ClientiService::instance().streamClienti();
         bool failed = false;
         try {
             primoValore(*stream);
@@ -269,14 +264,14 @@ private Q_SLOTS:
     void retryAfterAnUnheardCreateRewritesTheSameClient()
     {
         f.signUp();
-        const QString id = AnagraficaService::nuovoIdCliente();
+        const QString id = ClientiService::nuovoIdCliente();
         QCOMPARE(id.size(), 20);
-        QVERIFY(id != AnagraficaService::nuovoIdCliente());
+        QVERIFY(id != ClientiService::nuovoIdCliente());
         ClienteAnagrafica c;
         c.denominazione = QStringLiteral("Lenta srl");
         f.proxy->script("PATCH", "/clienti_anagrafica/" + id.toLatin1(), RecordingProxy::Reply{.forwardSilently = true},
                         1);
-        const auto failure = failureOf<RestTimeoutException>(registro().creaCliente(id, c));
+        const auto failure = failureOf<RestTimeoutException>(ClientiService::instance().creaCliente(id, c));
         QVERIFY(failure);
         QVERIFY(MessaggioErrore::esitoIncerto(*failure));
         const QString testo = MessaggioErrore::perUtente(*failure, QStringLiteral("Salvataggio non riuscito"), "test");
@@ -286,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(leggiDoc(clientiPath() + u'/' + id)); // it did land
 
         c.telefono = QStringLiteral("02 1234");
-        QCOMPARE(TestWait::waitFor(registro().creaCliente(id, c)), id);
+        QCOMPARE(TestWait::waitFor(ClientiService::instance().creaCliente(id, c)), id);
         const QList<ValueMap> righe = tutti();
         QCOMPARE(righe.size(), 1);
         QCOMPARE(righe.first().value(u"telefono"), Value("02 1234"));
@@ -312,7 +307,7 @@ private Q_SLOTS:
         c.denominazione = QStringLiteral("Rifiutata");
         QString testo;
         try {
-            TestWait::waitFor(registro().salvaCliente(c));
+            TestWait::waitFor(ClientiService::instance().salvaCliente(c));
         } catch (const std::exception& e) {
             QVERIFY(!MessaggioErrore::esitoIncerto(e));
             testo = MessaggioErrore::perUtente(e, QStringLiteral("Salvataggio non riuscito"), "test");
@@ -347,8 +342,8 @@ private Q_SLOTS:
         const QString ignota = aggiungi({{"denominazione", "Ignota"}, {"piva", "11111111115"}});
         aggiungi({{"denominazione", "Senza P.IVA"}, {"codiceFiscale", "RSSMRA80A01H501U"}});
 
-        auto stream = registro().streamClienti();
-        const QList<ClienteAnagrafica> candidati = AnagraficaService::daCompletare(primoValore(*stream));
+        auto stream = ClientiService::instance().streamClienti();
+        const QList<ClienteAnagrafica> candidati = ClientiService::daCompletare(primoValore(*stream));
         QStringList ids;
         for (const ClienteAnagrafica& c : candidati)
             ids << c.id;
@@ -358,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(ids, attesi);
         QVERIFY(!ids.contains(conPec));
 
-        const EsitoCompletamento esito = TestWait::waitFor(registro().completaDaRegistro(candidati));
+        const EsitoCompletamento esito = TestWait::waitFor(ClientiService::instance().completaDaRegistro(candidati));
         QCOMPARE(esito.aggiornati, 1);
         QCOMPARE(esito.pecTrovate, 1);
         QCOMPARE(esito.nonTrovati, 1);
@@ -370,5 +365,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnagraficaClienti)
-#include "test_anagrafica_clienti.moc"
+QTEST_GUILESS_MAIN(TestClientiService)
+#include "test_clienti_service.moc"

@@ -1,4 +1,4 @@
-#include "services/fatture/fattura_service.h"
+#include "services/fatture/emissione_service.h"
 
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
@@ -114,7 +114,7 @@ EsitoIncertoFattura::EsitoIncertoFattura(Causa causa)
 {
 }
 
-bool FatturaService::rifiutoCerto(const std::exception& e)
+bool EmissioneService::rifiutoCerto(const std::exception& e)
 {
     if (dynamic_cast<const ErroreServizioFattura*>(&e) || dynamic_cast<const FatturaFuoriOggetto*>(&e)
         || dynamic_cast<const RestAuthException*>(&e))
@@ -136,13 +136,13 @@ bool FatturaService::rifiutoCerto(const std::exception& e)
     return false;
 }
 
-FatturaService& FatturaService::instance()
+EmissioneService& EmissioneService::instance()
 {
-    static FatturaService service;
+    static EmissioneService service;
     return service;
 }
 
-QCoro::Task<ValueMap> FatturaService::_call(QString op, ValueMap payload)
+QCoro::Task<ValueMap> EmissioneService::_call(QString op, ValueMap payload)
 {
     const ValueMap richiesta = richiestaOpenapi(op, payload);
     std::optional<ValueMap> risposta;
@@ -165,12 +165,12 @@ QCoro::Task<ValueMap> FatturaService::_call(QString op, ValueMap payload)
     co_return *risposta;
 }
 
-QCoro::Task<ValueMap> FatturaService::validaFattura(PayloadFattura payload)
+QCoro::Task<ValueMap> EmissioneService::validaFattura(PayloadFattura payload)
 {
     co_return co_await _call(QStringLiteral("invoice_validate"), std::move(payload));
 }
 
-QCoro::Task<ValueMap> FatturaService::creaFattura(PayloadFattura payload, QString attivitaId,
+QCoro::Task<ValueMap> EmissioneService::creaFattura(PayloadFattura payload, QString attivitaId,
                                                   QStringList oggettoSociale)
 {
     const EsitoFatturabilita verifica = OggettoSocialeService::verifica(attivitaId, oggettoSociale);
@@ -180,7 +180,7 @@ QCoro::Task<ValueMap> FatturaService::creaFattura(PayloadFattura payload, QStrin
     co_return co_await _call(QStringLiteral("invoice_create"), std::move(payload));
 }
 
-QString FatturaService::messaggioOriginale(const std::optional<QString>& code, const QString& message)
+QString EmissioneService::messaggioOriginale(const std::optional<QString>& code, const QString& message)
 {
     const QString server = senzaPrefissoFunzione(message, kOriginale);
     if (!server.isEmpty())
@@ -192,7 +192,7 @@ QString FatturaService::messaggioOriginale(const std::optional<QString>& code, c
     return QStringLiteral("Non sono riuscito a scaricare il documento originale. Riprova più tardi.");
 }
 
-QCoro::Task<EsitoOriginale> FatturaService::originale(QString docId, bool inArchivio)
+QCoro::Task<EsitoOriginale> EmissioneService::originale(QString docId, bool inArchivio)
 {
     const ValueMap richiesta = richiestaOriginale(docId, inArchivio);
     std::optional<ValueMap> risposta;
@@ -206,7 +206,7 @@ QCoro::Task<EsitoOriginale> FatturaService::originale(QString docId, bool inArch
     co_return leggiEsitoOriginale(*risposta);
 }
 
-QCoro::Task<EsitoPassive> FatturaService::sincronizzaPassive()
+QCoro::Task<EsitoPassive> EmissioneService::sincronizzaPassive()
 {
     const ValueMap vuota;
     const std::optional<ValueMap> risposta = co_await chiamataEntro(kPassive, vuota, kAttesaPassive);

@@ -1,11 +1,11 @@
-// Series counters of AnagraficaService: users/{uid}/meta/{serie}_{anno}.
-#include "services/anagrafica/anagrafica_service.h"
+#include "services/anagrafica/numerazione_service.h"
 
 #include "backend/rest_backend.h"
 #include "core/models/contatore_serie.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "services/anagrafica/documento_versionato.h"
+#include "services/comuni/utente_corrente.h"
 
 #include <QDebug>
 
@@ -16,7 +16,13 @@ int annoCorrente()
 }
 } // namespace
 
-QCoro::Task<qint64> AnagraficaService::leggiProgressivo(QString uid, QString serie, int anno)
+NumerazioneService& NumerazioneService::instance()
+{
+    static NumerazioneService service;
+    return service;
+}
+
+QCoro::Task<qint64> NumerazioneService::leggiProgressivo(QString uid, QString serie, int anno)
 {
     const RestFirestore db = RestBackend::instance().db();
     std::optional<ValueMap> doc = co_await db.getDoc(ContatoreSerie::metaSeriePath(uid, serie, anno));
@@ -25,17 +31,17 @@ QCoro::Task<qint64> AnagraficaService::leggiProgressivo(QString uid, QString ser
     co_return ContatoreSerie::progressivoDa(doc, anno);
 }
 
-QCoro::Task<qint64> AnagraficaService::prossimoNumeroProposto(int anno, QString serie)
+QCoro::Task<qint64> NumerazioneService::prossimoNumeroProposto(int anno, QString serie)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         co_return 1;
     co_return co_await leggiProgressivo(*u, serie, anno) + 1;
 }
 
-QCoro::Task<qint64> AnagraficaService::ultimoProgressivo(QString serie)
+QCoro::Task<qint64> NumerazioneService::ultimoProgressivo(QString serie)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         co_return 0;
     co_return co_await leggiProgressivo(*u, serie, annoCorrente());
@@ -43,16 +49,16 @@ QCoro::Task<qint64> AnagraficaService::ultimoProgressivo(QString serie)
 
 // A read followed by a write that only lands if the counter is still the one
 // read: two windows reserving at once never get the same number; the loser reads again.
-QCoro::Task<qint64> AnagraficaService::riservaNumero(qint64 voluto, int anno, QString serie)
+QCoro::Task<qint64> NumerazioneService::riservaNumero(qint64 voluto, int anno, QString serie)
 {
     const Riserva r = co_await riserva(voluto, anno, std::move(serie));
     co_return r.numero;
 }
 
-QCoro::Task<AnagraficaService::Riserva> AnagraficaService::riserva(qint64 voluto, int anno, QString serie)
+QCoro::Task<NumerazioneService::Riserva> NumerazioneService::riserva(qint64 voluto, int anno, QString serie)
 {
     const qint64 n = std::max<qint64>(voluto, 1);
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         co_return Riserva{n, n - 1};
     const QString path = ContatoreSerie::metaSeriePath(*u, serie, anno);
@@ -75,9 +81,9 @@ QCoro::Task<AnagraficaService::Riserva> AnagraficaService::riserva(qint64 voluto
 
 // Compare-and-set on the counter's version: between the read and the write
 // another window may reserve, and then the write does not land.
-QCoro::Task<AnagraficaService::Restituzione> AnagraficaService::restituisciNumero(Riserva r, int anno, QString serie)
+QCoro::Task<NumerazioneService::Restituzione> NumerazioneService::restituisciNumero(Riserva r, int anno, QString serie)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         co_return Restituzione{};
     const QString path = ContatoreSerie::metaSeriePath(*u, serie, anno);
@@ -95,9 +101,9 @@ QCoro::Task<AnagraficaService::Restituzione> AnagraficaService::restituisciNumer
     co_return Restituzione{false, ContatoreSerie::progressivoDa(ora.dati, anno)};
 }
 
-QCoro::Task<> AnagraficaService::impostaProgressivo(qint64 numero, QString serie)
+QCoro::Task<> NumerazioneService::impostaProgressivo(qint64 numero, QString serie)
 {
-    const std::optional<QString> u = uid();
+    const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)
         co_return;
     const int anno = annoCorrente();

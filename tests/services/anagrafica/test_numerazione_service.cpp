@@ -1,10 +1,10 @@
-// Series counters of AnagraficaService over the local backend, with two windows reserving at once.
+// The series counters over the local backend, with two windows reserving at once.
 #include "support/service_test.h"
 
 #include "core/models/record_type_error.h"
 #include "platform/clock.h"
-#include "services/anagrafica/anagrafica_service.h"
 #include "services/anagrafica/documento_versionato.h"
+#include "services/anagrafica/numerazione_service.h"
 
 #include <QSet>
 
@@ -12,11 +12,6 @@
 #include <QTest>
 
 namespace {
-
-AnagraficaService& registro()
-{
-    return AnagraficaService::instance();
-}
 
 QString meta(const QString& id)
 {
@@ -30,17 +25,17 @@ qint64 progressivo(const QString& id)
 
 qint64 proposta(int anno, const char* serie = "fatture")
 {
-    return TestWait::waitFor(registro().prossimoNumeroProposto(anno, QString::fromLatin1(serie)));
+    return TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(anno, QString::fromLatin1(serie)));
 }
 
 qint64 riserva(qint64 n, int anno, const char* serie = "fatture")
 {
-    return TestWait::waitFor(registro().riservaNumero(n, anno, QString::fromLatin1(serie)));
+    return TestWait::waitFor(NumerazioneService::instance().riservaNumero(n, anno, QString::fromLatin1(serie)));
 }
 
 } // namespace
 
-class TestAnagraficaContatori : public QObject
+class TestNumerazioneService : public QObject
 {
     Q_OBJECT
 
@@ -127,10 +122,10 @@ private Q_SLOTS:
     {
         f.signUp();
         f.clock->setNow(QDateTime(QDate(2027, 3, 1), QTime(9, 0)));
-        TestWait::waitFor(registro().impostaProgressivo(41, QStringLiteral("fatture")));
+        TestWait::waitFor(NumerazioneService::instance().impostaProgressivo(41, QStringLiteral("fatture")));
         QCOMPARE(progressivo("fatture_2027"), 41);
-        QCOMPARE(TestWait::waitFor(registro().ultimoProgressivo(QStringLiteral("fatture"))), 41);
-        TestWait::waitFor(registro().impostaProgressivo(0, QStringLiteral("fatture")));
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().ultimoProgressivo(QStringLiteral("fatture"))), 41);
+        TestWait::waitFor(NumerazioneService::instance().impostaProgressivo(0, QStringLiteral("fatture")));
         QCOMPARE(proposta(2027), 1);
     }
 
@@ -138,18 +133,18 @@ private Q_SLOTS:
     {
         f.signUp();
         scriviDoc(meta("fatture_2026"), ValueMap{{"progressivo", "7"}, {"anno", 2026}});
-        QVERIFY(failureOf<RecordTypeError>(registro().prossimoNumeroProposto(2026, QStringLiteral("fatture"))));
-        QVERIFY(failureOf<RecordTypeError>(registro().riservaNumero(1, 2026, QStringLiteral("fatture"))));
+        QVERIFY(failureOf<RecordTypeError>(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))));
+        QVERIFY(failureOf<RecordTypeError>(NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("fatture"))));
     }
 
     void signedOut()
     {
         const int before = f.proxy->requests.size();
         QCOMPARE(proposta(2026), 1);
-        QCOMPARE(TestWait::waitFor(registro().ultimoProgressivo(QStringLiteral("fatture"))), 0);
+        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().ultimoProgressivo(QStringLiteral("fatture"))), 0);
         QCOMPARE(riserva(5, 2026), 5);
         QCOMPARE(riserva(-1, 2026), 1);
-        TestWait::waitFor(registro().impostaProgressivo(9, QStringLiteral("fatture")));
+        TestWait::waitFor(NumerazioneService::instance().impostaProgressivo(9, QStringLiteral("fatture")));
         QCOMPARE(f.proxy->requests.size(), before);
     }
 
@@ -184,7 +179,7 @@ private Q_SLOTS:
         constexpr int kFinestre = 4;
         std::vector<QCoro::Task<qint64>> tasks;
         for (int i = 0; i < kFinestre; ++i)
-            tasks.push_back(registro().riservaNumero(1, 2026, QStringLiteral("fatture")));
+            tasks.push_back(NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("fatture")));
         QSet<qint64> numeri;
         for (auto& t : tasks)
             numeri.insert(TestWait::waitFor(std::move(t)));
@@ -198,8 +193,8 @@ private Q_SLOTS:
     void concurrentFirstReservationsOfAYear()
     {
         f.signUp();
-        auto a = registro().riservaNumero(1, 2026, QStringLiteral("preventivi"));
-        auto b = registro().riservaNumero(1, 2026, QStringLiteral("preventivi"));
+        auto a = NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("preventivi"));
+        auto b = NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("preventivi"));
         const qint64 na = TestWait::waitFor(std::move(a));
         const qint64 nb = TestWait::waitFor(std::move(b));
         QCOMPARE(QSet<qint64>({na, nb}), (QSet<qint64>{1, 2}));
@@ -207,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnagraficaContatori)
-#include "test_anagrafica_contatori.moc"
+QTEST_GUILESS_MAIN(TestNumerazioneService)
+#include "test_numerazione_service.moc"
