@@ -23,6 +23,14 @@ class TestLocalBackendFairness : public QObject
 private:
     static constexpr int bigCollection = 100000;
     static constexpr int heavyQueries = 16;
+    // Under AddressSanitizer the server runs several times slower and holds the
+    // sanitizer's own memory: the latency and memory bounds say nothing there,
+    // the answers still do.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr bool kBoundsHold = false;
+#else
+    static constexpr bool kBoundsHold = true;
+#endif
 
     LocalBackendProcess m_backend;
     std::unique_ptr<BackendHttp> m_http;
@@ -179,8 +187,8 @@ private Q_SLOTS:
             const ValueMap first = rows.first().toMap().value(u"document").toMap().value(u"fields").toMap();
             QCOMPARE(first.value(u"peso").toMap().value(u"integerValue").toString(), QString::number(bigCollection - 1));
         }
-        QVERIFY2(reads > 0 && slowest < 1000, qPrintable(QString::number(slowest)));
-        QVERIFY2(peakMb < 500, qPrintable(QString::number(peakMb)));
+        QVERIFY2(reads > 0 && (!kBoundsHold || slowest < 1000), qPrintable(QString::number(slowest)));
+        QVERIFY2(!kBoundsHold || peakMb < 500, qPrintable(QString::number(peakMb)));
     }
 
     void aSignUpFloodFromTwoAddressesLeavesOthersServed()
@@ -207,7 +215,7 @@ private Q_SLOTS:
                                  .arg(ms)
                                  .arg(floodDone);
         QCOMPARE(mine->status(), 200);
-        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+        QVERIFY2(!kBoundsHold || ms < 1000, qPrintable(QString::number(ms)));
         QTRY_VERIFY_WITH_TIMEOUT(allDone(flood), 120000);
         for (const auto& p : flood)
             QVERIFY2(p->status() == 200 || p->status() == 429, p->got.left(200).constData());
@@ -267,7 +275,7 @@ private Q_SLOTS:
                                  .arg(p99)
                                  .arg(times.back());
         QVERIFY(times.size() >= 10);
-        QVERIFY2(p99 < 500, qPrintable(QString::number(p99)));
+        QVERIFY2(!kBoundsHold || p99 < 500, qPrintable(QString::number(p99)));
     }
 
     void deletingALargeAccountLeavesWritesQuick()
