@@ -90,7 +90,9 @@ bool leggiVoceInbox(const FileInbox& file, VoceInbox* voce)
     voce->nomeFile = file.nome;
     voce->dimensione = file.dimensione;
     voce->modificatoMs = file.modificatoMs;
-    voce->contenuto = f.read(kMaxFile + 1);
+    // No more than the file holds (and one byte past the cap): QIODevice::read
+    // sets aside the whole maximum first, 20 MiB for every small file.
+    voce->contenuto = f.read(qMin(f.size(), kMaxFile) + 1);
     voce->sha256 = Crypto::sha256(voce->contenuto);
     voce->contentType = tipoContenuto(voce->nomeFile, voce->contenuto);
     if (voce->contenuto.size() > kMaxFile)

@@ -317,7 +317,9 @@ private Q_SLOTS:
     {
         const QString clienti = base + QStringLiteral("/clienti");
         // The first read is held at the proxy until it is let go.
-        f.proxy->script("POST", ":runQuery", {.hang = true}, 1);
+        RecordingProxy::Reply trattenuta;
+        trattenuta.hang = true;
+        f.proxy->script("POST", ":runQuery", trattenuta, 1);
         QCoro::Task<QList<ValueMap>> prima = db().query(clienti);
         QTRY_COMPARE(f.proxy->count(":runQuery"), 1);
         QCoro::Task<QList<ValueMap>> dopo = db().query(clienti);

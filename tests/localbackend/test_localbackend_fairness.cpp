@@ -21,6 +21,13 @@ class TestLocalBackendFairness : public QObject
 private:
     static constexpr int bigCollection = 100000;
     static constexpr int heavyQueries = 16;
+    // Under AddressSanitizer the server holds the sanitizer's own memory: the
+    // memory bound says nothing there, the answers still do.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr bool kBoundsHold = false;
+#else
+    static constexpr bool kBoundsHold = true;
+#endif
 
     LocalBackendProcess m_backend;
     std::unique_ptr<BackendHttp> m_http;
@@ -138,7 +145,7 @@ private Q_SLOTS:
             QCOMPARE(first.value(u"peso").toMap().value(u"integerValue").toString(), QString::number(bigCollection - 1));
         }
         QVERIFY2(readsBeforeLastQuery >= 3, qPrintable(QString::number(readsBeforeLastQuery)));
-        QVERIFY2(peakMb < 500, qPrintable(QString::number(peakMb)));
+        QVERIFY2(!kBoundsHold || peakMb < 500, qPrintable(QString::number(peakMb)));
     }
 
     void aSignUpFloodFromTwoAddressesLeavesOthersServed()

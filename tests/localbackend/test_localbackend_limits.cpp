@@ -164,8 +164,12 @@ private Q_SLOTS:
         const ValueMap error = answerBody(answer).value(u"error").toMap();
         QCOMPARE(error.value(u"code").toInt(), status);
         QVERIFY(!error.value(u"message").toString().isEmpty());
+        // AddressSanitizer's shadow memory and quarantine count in the server's
+        // peak, so the bound says nothing there; the answers above still hold.
+#ifndef __SANITIZE_ADDRESS__
         const qint64 peak = serverPeakKb();
         QVERIFY2(peak > 0 && peak < peakBoundKb, qPrintable(QStringLiteral("peak %1 KiB").arg(peak)));
+#endif
         QCOMPARE(m_http->getDoc(QStringLiteral("users/%1/prove/x").arg(m_user.uid), m_user.idToken).status, 404);
     }
 

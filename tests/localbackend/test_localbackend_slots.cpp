@@ -241,7 +241,10 @@ private Q_SLOTS:
                                  .arg(log.count(path + QStringLiteral(" 503")))
                                  .arg(grown)
                                  .arg(peakGrown);
+#ifndef __SANITIZE_ADDRESS__
+        // The sanitizer keeps freed memory in quarantine: the bound says nothing there.
         QVERIFY2(peakGrown < 100, qPrintable(QString::number(peakGrown)));
+#endif
         QCOMPARE(probeHttp.getDoc(otherDoc, other.idToken).status, 200);
         // Once their clients go, the room comes back for a new answer of that size.
         readers.clear();

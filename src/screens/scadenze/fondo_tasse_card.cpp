@@ -29,7 +29,8 @@ using ScadenzeUi::testo;
 
 namespace {
 
-QWidget* fondoQuota(const QString& etichetta, double dovuto, std::optional<double> coperti, const QColor& colore)
+QWidget* fondoQuota(const QString& etichetta, double dovuto, const std::optional<double>& coperti,
+                    const QColor& colore)
 {
     auto* box = new GlassCard(nullptr, QMargins(12, 10, 12, 10), bvAlpha(colore, 0.12));
     box->setObjectName(QStringLiteral("quotaFondo"));

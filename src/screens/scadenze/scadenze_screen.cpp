@@ -177,12 +177,13 @@ QWidget* ScadenzeScreen::costruisciCorpo()
     col->addWidget(new F24PagatiCard(this, q.pagati));
 
     if (q.regime != TipoSoggetto::forfettario && q.periodicita) {
+        // Through arg(): g++ 12 sees a false overflow in this builder chain around a conditional.
+        const QString periodo = *q.periodicita == PeriodicitaIva::mensile ? QStringLiteral("mensile")
+                                                                           : QStringLiteral("trimestrale");
         auto* iva = new BvFascia(BvIcon("calculate"),
-                                 QStringLiteral("IVA ") +
-                                     (*q.periodicita == PeriodicitaIva::mensile ? QStringLiteral("mensile")
-                                                                                : QStringLiteral("trimestrale")) +
-                                     QStringLiteral(": IVA a debito (fatture emesse) meno IVA a credito (ricevute), col "
-                                                    "riporto del credito. Importa le fatture per tenerla aggiornata."),
+                                 QStringLiteral("IVA %1: IVA a debito (fatture emesse) meno IVA a credito (ricevute), "
+                                                "col riporto del credito. Importa le fatture per tenerla aggiornata.")
+                                     .arg(periodo),
                                  BvColors::indigo);
         iva->setObjectName(QStringLiteral("fasciaIva"));
         col->addWidget(iva);

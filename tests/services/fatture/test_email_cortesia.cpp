@@ -207,7 +207,8 @@ private Q_SLOTS:
             for (auto it = parolaCodificata.globalMatch(r); it.hasNext();) {
                 const QString w = it.next().captured();
                 QVERIFY2(w.size() <= 75, qPrintable(w));
-                QVERIFY2(!w.endsWith(QLatin1String("??=")), qPrintable(w));
+                // Two literals, or the compiler reads a trigraph in them.
+                QVERIFY2(!w.endsWith(QLatin1String("?" "?=")), qPrintable(w));
             }
         }
         const ValueMap m = ecTestLeggiEml(path);
