@@ -58,7 +58,7 @@ bool BvCardLista::editorEvent(QEvent* event, QAbstractItemModel* model, const QS
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* m = static_cast<QMouseEvent*>(event);
         if (m->button() == Qt::LeftButton && cardRect(option.rect).contains(m->position().toPoint())) {
-            emit toccato(index, zonaTocco(option.rect, index, m->position().toPoint()));
+            Q_EMIT toccato(index, zonaTocco(option.rect, index, m->position().toPoint()));
             return true;
         }
     }

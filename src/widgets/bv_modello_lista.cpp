@@ -32,7 +32,7 @@ void BvModelloLista::setSelezionato(const QString& id)
         return;
     m_selezionato = id;
     if (!m_visibili.isEmpty())
-        emit dataChanged(index(0), index(int(m_visibili.size()) - 1), {RuoloSelezionato});
+        Q_EMIT dataChanged(index(0), index(int(m_visibili.size()) - 1), {RuoloSelezionato});
 }
 
 void BvModelloLista::filtra()

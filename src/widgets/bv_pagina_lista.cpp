@@ -182,11 +182,11 @@ void BvPaginaLista::tocca(const QModelIndex& index, int zona)
         return;
     const QString id = m_modello->idRiga(index.row());
     if (zona != 0)
-        emit azione(id, zona);
+        Q_EMIT azione(id, zona);
     else if (duePannelli())
-        emit selezionato(id);
+        Q_EMIT selezionato(id);
     else
-        emit aperto(id);
+        Q_EMIT aperto(id);
 }
 
 bool BvPaginaLista::eventFilter(QObject* watched, QEvent* event)
@@ -206,7 +206,7 @@ void BvPaginaLista::seguiPannelli()
     // The cards' chevron and tint follow the pane count.
     m_delegate->setDuePannelli(due);
     m_lista->viewport()->update();
-    emit pannelliCambiati(due);
+    Q_EMIT pannelliCambiati(due);
 }
 
 void BvPaginaLista::resizeEvent(QResizeEvent* event)

@@ -19,10 +19,10 @@ BvPaginaScelta::BvPaginaScelta(BvModelloLista* modello, BvCardLista* delegate, b
     m_pagina->aggiungiRicerca(testi.ricerca);
     connect(m_pagina, &BvPaginaLista::aperto, this, [this](const QString& id) {
         if (!m_scegli) {
-            emit aperto(id);
+            Q_EMIT aperto(id);
             return;
         }
-        emit scelto(id);
+        Q_EMIT scelto(id);
         BvNavigator::pop(this);
     });
 }

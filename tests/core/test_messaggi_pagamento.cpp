@@ -38,7 +38,7 @@ class TestMessaggiPagamento : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void waNumero_data()
     {
         QTest::addColumn<QString>("telefono");

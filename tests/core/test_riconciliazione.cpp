@@ -56,7 +56,7 @@ class TestRiconciliazione : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void regole_data()
     {
         QTest::addColumn<double>("movimento");

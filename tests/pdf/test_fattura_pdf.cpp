@@ -77,7 +77,7 @@ class TestFatturaPdf : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { PdfRisorse::impostaCartellaDati(QStringLiteral(BRIVANA_BIN_DIR "/data")); }
     void wordings_data();
     void wordings();

@@ -197,7 +197,7 @@ class TestPdfPagine : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void onlyBundledFontsInstalled();
     void invoiceFlow_data();
     void invoiceFlow();

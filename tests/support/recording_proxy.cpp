@@ -180,7 +180,7 @@ void RecordingProxy::forward(const Request& request, std::function<void(int, con
         const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         const QByteArray body = reply->readAll();
         reply->deleteLater();
-        emit answered(request.method, request.target, status, body.size());
+        Q_EMIT answered(request.method, request.target, status, body.size());
         done(status, type, body);
     });
 }

@@ -324,7 +324,7 @@ QCoro::Task<> FormCliente::chiudi()
         if (!scarta)
             co_return;
     }
-    emit annullato();
+    Q_EMIT annullato();
 }
 
 QWidget* FormCliente::selettorePaeseWidget()
@@ -692,5 +692,5 @@ QCoro::Task<> FormCliente::salva()
         co_return;
     }
     if (self)
-        emit salvato();
+        Q_EMIT salvato();
 }

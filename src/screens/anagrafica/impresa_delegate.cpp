@@ -70,7 +70,7 @@ bool ImpresaDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, cons
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* m = static_cast<QMouseEvent*>(event);
         if (m->button() == Qt::LeftButton && cardRect(option.rect).contains(m->position().toPoint())) {
-            emit toccato(index);
+            Q_EMIT toccato(index);
             return true;
         }
     }

@@ -223,5 +223,5 @@ QCoro::Task<> SpesaSheet::salva()
         co_return;
     }
     if (self)
-        emit registrata(IncassiImport::testoSpesa(spesa));
+        Q_EMIT registrata(IncassiImport::testoSpesa(spesa));
 }

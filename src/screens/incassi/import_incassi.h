@@ -34,7 +34,7 @@ public:
 
     QCoro::Task<> salva();
 
-signals:
+Q_SIGNALS:
     void registrata(const QString& messaggio);
 
 private:

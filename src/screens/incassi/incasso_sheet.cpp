@@ -210,7 +210,7 @@ QCoro::Task<> IncassoSheet::salva()
     if (!self)
         co_return;
     finisce(m_conferma);
-    emit salvato(i, nuovo);
+    Q_EMIT salvato(i, nuovo);
 }
 
 QCoro::Task<> IncassoSheet::chiediElimina()
@@ -230,6 +230,6 @@ QCoro::Task<> IncassoSheet::chiediElimina()
     }
     if (self) {
         finisce(nullptr);
-        emit eliminato();
+        Q_EMIT eliminato();
     }
 }

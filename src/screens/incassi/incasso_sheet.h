@@ -36,7 +36,7 @@ public:
 
     QCoro::Task<> salva();
 
-signals:
+Q_SIGNALS:
     void salvato(const Incasso& incasso, bool nuovo);
     void eliminato();
 

@@ -173,5 +173,5 @@ QCoro::Task<> FormProdotto::salva()
     m_attesa->setOccupato(false);
     m_prodotto = esito;
     m_salvati = testi();
-    emit salvato(*esito);
+    Q_EMIT salvato(*esito);
 }

@@ -211,7 +211,7 @@ void ScadenzarioFattureScreen::ricostruisci()
     QTimer::singleShot(0, this, [self, conto] {
         if (self && self->m_contoPagate != conto) {
             self->m_contoPagate = conto;
-            emit self->contoPagateCambiato(conto);
+            Q_EMIT self->contoPagateCambiato(conto);
             self->aggiornaRail();
         }
     });

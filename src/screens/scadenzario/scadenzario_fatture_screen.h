@@ -49,7 +49,7 @@ public:
     std::optional<ScadenzaFattura> selezionata() const { return m_selezionata; }
     const QList<ScadenzaFattura>& voci() const { return m_voci; }
 
-signals:
+Q_SIGNALS:
     void contoPagateCambiato(int conto);
 
 protected:

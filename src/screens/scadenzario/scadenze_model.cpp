@@ -23,7 +23,7 @@ void ScadenzeModel::setSelezionata(const QString& id)
 {
     m_selezionata = id;
     if (!m_righe.isEmpty())
-        emit dataChanged(index(0), index(int(m_righe.size()) - 1));
+        Q_EMIT dataChanged(index(0), index(int(m_righe.size()) - 1));
 }
 
 int ScadenzeModel::rowCount(const QModelIndex& parent) const

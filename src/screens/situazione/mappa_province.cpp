@@ -190,13 +190,13 @@ QCoro::Task<> MappaProvince::scarica(int z, int x, int y)
         }
         self->m_tile.insert(k, std::move(img));
         self->update();
-        emit self->tileArrivato();
+        Q_EMIT self->tileArrivato();
     } catch (const std::exception& e) {
         if (!self)
             co_return;
         self->m_falliti.insert(k);
         self->update();
-        emit self->tileFallito();
+        Q_EMIT self->tileFallito();
     }
 }
 

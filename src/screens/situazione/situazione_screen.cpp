@@ -191,7 +191,7 @@ QCoro::Task<> SituazioneScreen::segui(int generazione, int anno)
         self->m_fase = Fase::errore;
     }
     self->ricostruisci();
-    emit self->mostrata();
+    Q_EMIT self->mostrata();
 }
 
 QCoro::Task<> SituazioneScreen::chiediAnni()

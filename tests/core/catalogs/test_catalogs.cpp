@@ -30,7 +30,7 @@ private:
         return m;
     }
 
-private slots:
+private Q_SLOTS:
     void atecoCatalogue()
     {
         const QList<AtecoVoce>& c = catalogoAteco();

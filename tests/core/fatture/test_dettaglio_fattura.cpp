@@ -40,7 +40,7 @@ const QString kMeno = QString(QChar(0x2212));
 class TestDettaglioFattura : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void azioni_data()
     {
         QTest::addColumn<ValueMap>("m");

@@ -31,7 +31,7 @@ class TestVistaDocumento : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void genere_data();
     void genere();
     void cardETitolo();

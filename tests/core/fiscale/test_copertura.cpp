@@ -50,7 +50,7 @@ class TestCopertura : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void windowOfFortyFiveDays_data()
     {
         QTest::addColumn<int>("giorni");

@@ -20,7 +20,7 @@ class TestIvaEngine : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void monthlyCarriesCreditAcrossEmptyMonths()
     {
         const QList<MovIva> movimenti{mov(2026, 1, 2200), mov(2026, 1, 500, false), mov(2026, 2, 900, false),

@@ -45,7 +45,7 @@ class TestScadenze : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void slitta_data()
     {
         QTest::addColumn<QDate>("data");

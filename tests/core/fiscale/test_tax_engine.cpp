@@ -31,7 +31,7 @@ class TestTaxEngine : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void flatRateWorkedFigures()
     {
         const EsitoFiscale e =

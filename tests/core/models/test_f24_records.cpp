@@ -27,7 +27,7 @@ class TestF24Records : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Day counts must hold across the change to summer time.

@@ -7,7 +7,7 @@ class TestIbanConti : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void ibanMessages_data()
     {
         QTest::addColumn<QString>("iban");

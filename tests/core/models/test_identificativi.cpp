@@ -12,7 +12,7 @@ class TestIdentificativi : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void partitaIva_data()
     {
         QTest::addColumn<QString>("testo");

@@ -11,7 +11,7 @@ class TestLookupRecords : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void companyFieldAliases()
     {
         const CompanyResult r = CompanyResult::fromMap(

@@ -24,7 +24,7 @@ private:
         return p;
     }
 
-private slots:
+private Q_SLOTS:
     void emptyMapReadsAsDefaults()
     {
         const ProfiloFiscale p = ProfiloFiscale::fromMap({});

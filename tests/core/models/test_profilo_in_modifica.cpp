@@ -31,7 +31,7 @@ class TestProfiloInModifica : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void blocksFollowTheRegime_data()
     {
         QTest::addColumn<TipoSoggetto>("tipo");

@@ -17,7 +17,7 @@ private:
                               QStringLiteral("enpam"), eta, std::move(aliquota), 0);
     }
 
-private slots:
+private Q_SLOTS:
     void builtInValues()
     {
         const RatesConfig& c = RatesConfig::builtIn();

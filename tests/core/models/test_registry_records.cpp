@@ -15,7 +15,7 @@ class TestRegistryRecords : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void clientReadsWithDefaults()
     {
         const ClienteAnagrafica c = ClienteAnagrafica::fromDoc(

@@ -6,7 +6,7 @@ class TestUrlSicuro : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void regole_data()
     {
         QTest::addColumn<QString>("indirizzo");

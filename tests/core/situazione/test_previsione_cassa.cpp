@@ -24,7 +24,7 @@ ScadenzaFattura aperta(const QDate& scadenza, double totale, double acconto = 0)
 class TestPrevisioneCassa : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void mesi_data();
     void mesi();
     void saldoCumulato();

@@ -52,7 +52,7 @@ ValueMap conPayload(ValueMap m, const ValueMap& payload)
 class TestSituazioneCalcolo : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void notaDiCreditoAbbassaSoloIlFatturatoNetto();
     void annoSenzaFattureTieneICreditiAperti();
     void redditivita_data();

@@ -120,7 +120,7 @@ class TestCommercialistaScreens : public QObject
         return codice ? codice->text() : QString();
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
     void init()
     {

@@ -112,7 +112,7 @@ class TestDocumentiLista : public QObject
         return -1;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         installTheme();

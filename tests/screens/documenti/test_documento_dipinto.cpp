@@ -348,7 +348,7 @@ class TestDocumentoDipinto : public QObject
         QVERIFY2(scarto.isEmpty(), qPrintable(scarto));
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         installTheme();

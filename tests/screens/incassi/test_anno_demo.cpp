@@ -108,7 +108,7 @@ class TestAnnoDemo : public QObject
         return screen;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         installTheme();

@@ -89,7 +89,7 @@ class TestEstrattoClienteScreen : public QObject
     ScreensFixture fx;
     std::unique_ptr<QWidget> m_window;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(fx.start(), qPrintable(fx.error));

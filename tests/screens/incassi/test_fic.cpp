@@ -130,7 +130,7 @@ class TestFic : public QObject
         clic(sheet->voce(s));
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
 
     void init()

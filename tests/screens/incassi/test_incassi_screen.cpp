@@ -209,7 +209,7 @@ class TestIncassiScreen : public QObject
         return s ? qobject_cast<IncassoSheet*>(s->content()) : nullptr;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(fx.start(), qPrintable(fx.error));

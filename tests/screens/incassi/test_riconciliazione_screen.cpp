@@ -69,7 +69,7 @@ class TestRiconciliazioneScreen : public QObject
         return path;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(fx.start(), qPrintable(fx.error));

@@ -85,7 +85,7 @@ inline void scegli(BvScelta* scelta, const QVariant& valore)
     scelta->setValue(prima);
     QVERIFY2(i >= 0, qPrintable(valore.toString()));
     c->setCurrentIndex(i);
-    emit c->activated(i);
+    Q_EMIT c->activated(i);
 }
 
 // The rows of a result list now shown (rows of earlier keystrokes are on their way out).

@@ -164,7 +164,7 @@ class TestScadenzarioScreen : public QObject
         tocca(rigaDi(Tipo::MostraPagate), Zona::MostraPagate);
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(fx.start(), qPrintable(fx.error));

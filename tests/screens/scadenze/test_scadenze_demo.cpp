@@ -32,7 +32,7 @@ class TestScadenzeDemo : public QObject
                                                                 QStringLiteral("demo-") + nome + QStringLiteral("-2026")));
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         installTheme();

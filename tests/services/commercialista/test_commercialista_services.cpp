@@ -95,7 +95,7 @@ class TestCommercialistaServices : public QObject
         QVERIFY(f.proxy->waitIdle());
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(f.start()); }
     void init() { f.reset(); }
 

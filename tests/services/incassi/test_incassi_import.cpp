@@ -60,7 +60,7 @@ class TestIncassiImport : public QObject
 
     BackendFixture f;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(f.start());

@@ -65,7 +65,7 @@ class TestWin32Host : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanup();
 

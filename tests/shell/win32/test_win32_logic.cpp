@@ -28,7 +28,7 @@ class TestWin32Logic : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void wideToUtf8_data();
     void wideToUtf8();
     void wideToUtf8OfNull();
