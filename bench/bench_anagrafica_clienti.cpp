@@ -40,8 +40,7 @@ int main(int argc, char** argv)
         t.start();
         auto* screen = new AnagraficaClientiScreen(false);
         auto window = TestUi::finestra(screen, QSize(760, 900));
-        if (!QTest::qWaitFor([&] { return screen->caricato(); }, 30000)
-            || screen->modello()->rowCount() != kClienti) {
+        if (!QTest::qWaitFor([&] { return screen->caricato(); }, 30000) || screen->modello()->rowCount() != kClienti) {
             out << "the registry did not show " << kClienti << " clients" << Qt::endl;
             return 1;
         }

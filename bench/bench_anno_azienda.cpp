@@ -77,8 +77,7 @@ struct Schermo
 QList<Schermo> schermi()
 {
     return {
-        {QStringLiteral("lista"), QStringLiteral("issued-invoice list"),
-         [] { return ListeFatture::emesse(nullptr); },
+        {QStringLiteral("lista"), QStringLiteral("issued-invoice list"), [] { return ListeFatture::emesse(nullptr); },
          [](QWidget* w) { return static_cast<ListaDocumentiView*>(w)->caricato(); }},
         {QStringLiteral("dashboard"), QStringLiteral("home dashboard"), [] { return new DashboardScreen; },
          [](QWidget* w) {
@@ -97,9 +96,9 @@ QList<Schermo> schermi()
 struct Modo
 {
     QString nome;
-    QString suffisso; // of its figures' keys: "lista", "lista.freddo"
-    bool scrivi = false;         // a write first: the backend keeps no answer
-    bool nuovaSessione = false;  // signed out and in first: nothing of the year held
+    QString suffisso;           // of its figures' keys: "lista", "lista.freddo"
+    bool scrivi = false;        // a write first: the backend keeps no answer
+    bool nuovaSessione = false; // signed out and in first: nothing of the year held
 };
 
 QList<Modo> modi()
@@ -115,8 +114,9 @@ QList<Modo> modi()
 void svuotaRisposte(int n)
 {
     const QString uid = RestBackend::instance().auth().uid().value_or(QString());
-    TestWait::waitFor(RestBackend::instance().db().setDoc(QStringLiteral("users/") + uid + QStringLiteral("/banco/freddo"),
-                                                          ValueMap{{"n", qint64(n)}}, false));
+    TestWait::waitFor(
+        RestBackend::instance().db().setDoc(QStringLiteral("users/") + uid + QStringLiteral("/banco/freddo"),
+                                            ValueMap{{"n", qint64(n)}}, false));
     BancoProva::aspetta(&BancoProva::reteFerma, 30000);
 }
 
@@ -322,8 +322,8 @@ struct Cifre
 
 int figlio(const QString& self, int fatture, const Opzioni& o, Cifre& c, QTextStream& out)
 {
-    QStringList args{QStringLiteral("--una"), QString::number(fatture), QStringLiteral("--giri"), QString::number(o.giri),
-                     QStringLiteral("--entro"), QString::number(o.entroS)};
+    QStringList args{QStringLiteral("--una"), QString::number(fatture),  QStringLiteral("--giri"),
+                     QString::number(o.giri), QStringLiteral("--entro"), QString::number(o.entroS)};
     if (!o.schermo.isEmpty())
         args << QStringLiteral("--schermo") << o.schermo;
     out << fatture << " invoices:" << Qt::endl;
@@ -379,19 +379,22 @@ void tabella(QTextStream& out, const QList<int>& dimensioni, const QMap<int, Cif
         QString r = QStringLiteral("%1").arg(nome, -48);
         for (int n : dimensioni) {
             const double v = valore(cifre.value(n));
-            r += QStringLiteral("%1").arg(v == -2 ? QStringLiteral("failed") : v < 0 ? QStringLiteral("timed out")
-                                                                                    : cifra(v) + u' ' + unita,
+            r += QStringLiteral("%1").arg(v == -2 ? QStringLiteral("failed")
+                                          : v < 0 ? QStringLiteral("timed out")
+                                                  : cifra(v) + u' ' + unita,
                                           14);
         }
         if (cifre.contains(10000)) {
             const double v = valore(cifre.value(10000));
-            r += QStringLiteral("   ≤ %1 %2: %3").arg(goal).arg(unita, v >= 0 && v <= goal ? QStringLiteral("met ")
-                                                                                           : QStringLiteral("MISSED"));
+            r += QStringLiteral("   ≤ %1 %2: %3")
+                     .arg(goal)
+                     .arg(unita, v >= 0 && v <= goal ? QStringLiteral("met ") : QStringLiteral("MISSED"));
             if (cifre.contains(50000)) {
                 const double w = valore(cifre.value(50000));
                 if (v > 0 && w >= 0)
-                    r += QStringLiteral("   %1× %2").arg(w / v, 0, 'f', 1).arg(w / v <= kGoalCrescita ? QStringLiteral("met")
-                                                                                            : QStringLiteral("MISSED"));
+                    r += QStringLiteral("   %1× %2")
+                             .arg(w / v, 0, 'f', 1)
+                             .arg(w / v <= kGoalCrescita ? QStringLiteral("met") : QStringLiteral("MISSED"));
                 else
                     r += QStringLiteral("   not measured");
             }
@@ -403,18 +406,21 @@ void tabella(QTextStream& out, const QList<int>& dimensioni, const QMap<int, Cif
             if (!o.misura(s))
                 continue;
             const QString chiave = s.chiave + m.suffisso;
-            riga(s.nome + QStringLiteral(", ") + m.nome, [&](const Cifre& c) { return c.ms.value(chiave, -1); },
-                 QStringLiteral("ms"), m.nuovaSessione ? kGoalPrimoMs : kGoalMs);
+            riga(
+                s.nome + QStringLiteral(", ") + m.nome, [&](const Cifre& c) { return c.ms.value(chiave, -1); },
+                QStringLiteral("ms"), m.nuovaSessione ? kGoalPrimoMs : kGoalMs);
         }
     }
     for (const Schermo& s : schermi()) {
         if (!o.misura(s))
             continue;
-        riga(QStringLiteral("memory, up to the ") + s.nome + QStringLiteral(" open"),
-             [&](const Cifre& c) { return c.mb.value(s.chiave, -1); }, QStringLiteral("MB"), kGoalMb);
+        riga(
+            QStringLiteral("memory, up to the ") + s.nome + QStringLiteral(" open"),
+            [&](const Cifre& c) { return c.mb.value(s.chiave, -1); }, QStringLiteral("MB"), kGoalMb);
     }
-    riga(QStringLiteral("memory, all open"), [](const Cifre& c) { return c.mb.value(QStringLiteral("tutti"), -1); },
-         QStringLiteral("MB"), kGoalMb);
+    riga(
+        QStringLiteral("memory, all open"), [](const Cifre& c) { return c.mb.value(QStringLiteral("tutti"), -1); },
+        QStringLiteral("MB"), kGoalMb);
 }
 
 } // namespace

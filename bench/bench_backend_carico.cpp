@@ -260,13 +260,13 @@ Richiesta query(const char* nome, const char* collezione, const QByteArray& wher
     if (!where.isEmpty())
         q += ",\"where\":" + where;
     if (ordine)
-        q += QByteArray(",\"orderBy\":[{\"field\":{\"fieldPath\":\"") + ordine + "\"},\"direction\":\""
-             + (desc ? "DESCENDING" : "ASCENDING") + "\"}]";
+        q += QByteArray(",\"orderBy\":[{\"field\":{\"fieldPath\":\"") + ordine + "\"},\"direction\":\"" +
+             (desc ? "DESCENDING" : "ASCENDING") + "\"}]";
     if (limit > 0)
         q += ",\"limit\":" + QByteArray::number(limit);
     q += "}}";
-    const QByteArray path = QByteArray("/v1/projects/") + kProject + "/databases/(default)/documents/users/" + kUid
-                            + ":runQuery";
+    const QByteArray path = QByteArray("/v1/projects/") + kProject + "/databases/(default)/documents/users/" + kUid +
+                            ":runQuery";
     return Richiesta{nome, "POST", path, q};
 }
 
@@ -296,8 +296,8 @@ QList<QList<Richiesta>> schermate(const QString& file, int* fatture)
             const qsizetype id = body.indexOf("\"collectionId\":\"");
             if (id >= 0)
                 cosa = body.mid(id + 16, body.indexOf('"', id + 16) - id - 16);
-            richieste << Richiesta{schermata.value(u"chiave").toString().toUtf8() + ' ' + QByteArray::number(richieste.size() + 1)
-                                       + ' ' + cosa,
+            richieste << Richiesta{schermata.value(u"chiave").toString().toUtf8() + ' ' +
+                                       QByteArray::number(richieste.size() + 1) + ' ' + cosa,
                                    r.value(u"method").toString().toLatin1(), target, body};
         }
         out << richieste;
@@ -316,8 +316,8 @@ double percentile(std::vector<double> v, double p)
 QByteArray accedi(quint16 port)
 {
     Client c(port);
-    const QByteArray body = QByteArray("{\"email\":\"") + kEmail + "\",\"password\":\"" + kPassword
-                            + "\",\"returnSecureToken\":true}";
+    const QByteArray body = QByteArray("{\"email\":\"") + kEmail + "\",\"password\":\"" + kPassword +
+                            "\",\"returnSecureToken\":true}";
     if (c.invia("POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=bench", {}, body) != 200)
         return {};
     return Json::parseObject(c.body()).value(u"idToken").toString().toLatin1();
@@ -468,10 +468,12 @@ int main(int argc, char** argv)
         }
         const QByteArray token = accedi(server.port());
         int righe = 0;
-        const auto [nuova, ripetuta] = token.isEmpty() ? std::pair{-1.0, -1.0} : newest50Ms(server.port(), token, &righe);
-        out << "newest-50 query, " << fonte << ": " << QString::number(nuova, 'f', 2) << " ms (median of 15, each body new), "
-            << QString::number(ripetuta, 'f', 2) << " ms repeated (" << righe << " rows; seeded and started in "
-            << server.avvioMs() << " ms, resident " << server.memoria() << " MB all/own)" << Qt::endl;
+        const auto [nuova, ripetuta] = token.isEmpty() ? std::pair{-1.0, -1.0}
+                                                       : newest50Ms(server.port(), token, &righe);
+        out << "newest-50 query, " << fonte << ": " << QString::number(nuova, 'f', 2)
+            << " ms (median of 15, each body new), " << QString::number(ripetuta, 'f', 2) << " ms repeated (" << righe
+            << " rows; seeded and started in " << server.avvioMs() << " ms, resident " << server.memoria()
+            << " MB all/own)" << Qt::endl;
     }
 
     QString fonte;
@@ -507,15 +509,18 @@ int main(int argc, char** argv)
                 std::vector<double> nuove, ripetute;
                 for (int i = 0; i < 6; ++i) {
                     // A GET has no body to vary: each of its reads is its own.
-                    const double ms = tempo(r, r.body.isEmpty() ? r.body : QByteArray(r.body).insert(1, QByteArray(i + 1, ' ')));
+                    const double ms = tempo(r, r.body.isEmpty() ? r.body
+                                                                : QByteArray(r.body).insert(1, QByteArray(i + 1, ' ')));
                     if (i > 0)
                         nuove.push_back(ms);
                 }
                 for (int i = 0; i < 5; ++i)
                     ripetute.push_back(tempo(r, r.body));
-                attesi.insert(r.nome, contenuto(c.invia(r.method, r.path, token, r.body), c.body(), r.method == "POST"));
-                out << "  " << r.nome.leftJustified(22) << QString::number(percentile(nuove, 0.5), 'f', 1).rightJustified(8)
-                    << " ms " << QString::number(percentile(ripetute, 0.5), 'f', 1).rightJustified(7) << " ms  "
+                attesi.insert(r.nome,
+                              contenuto(c.invia(r.method, r.path, token, r.body), c.body(), r.method == "POST"));
+                out << "  " << r.nome.leftJustified(22)
+                    << QString::number(percentile(nuove, 0.5), 'f', 1).rightJustified(8) << " ms "
+                    << QString::number(percentile(ripetute, 0.5), 'f', 1).rightJustified(7) << " ms  "
                     << QString::number(double(c.body().size()) / 1e6, 'f', 2).rightJustified(6) << " MB "
                     << QString::number(attesi.value(r.nome).documenti).rightJustified(6) << " documents" << Qt::endl;
             }
@@ -541,10 +546,10 @@ int main(int argc, char** argv)
             }
         }
     }
-    out << "load: " << clienti << " clients for " << secondi << " s on " << fonte
-        << ", each opening one of the " << mix.size() << " screens at random and sending its captured requests in turn; "
-        << "a write every " << scritturaMs << " ms to one of " << scritti.size() << " documents of the queried collections"
-        << Qt::endl;
+    out << "load: " << clienti << " clients for " << secondi << " s on " << fonte << ", each opening one of the "
+        << mix.size() << " screens at random and sending its captured requests in turn; "
+        << "a write every " << scritturaMs << " ms to one of " << scritti.size()
+        << " documents of the queried collections" << Qt::endl;
 
     std::atomic<bool> fine{false};
     std::atomic<qint64> errori{0};
@@ -565,7 +570,8 @@ int main(int argc, char** argv)
                 break;
             Scritto& s = *scritti[size_t(giro % qint64(scritti.size()))];
             ++giro;
-            const QByteArray body = "{\"fields\":{\"" + kCampo + "\":{\"integerValue\":\"" + QByteArray::number(giro) + "\"}}}";
+            const QByteArray body = "{\"fields\":{\"" + kCampo + "\":{\"integerValue\":\"" + QByteArray::number(giro) +
+                                    "\"}}}";
             const auto t0 = std::chrono::steady_clock::now();
             const int status = client.invia("PATCH", s.path, token, body);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -601,7 +607,8 @@ int main(int argc, char** argv)
                     const int status = client.invia(r.method, r.path, token, r.body);
                     const double ms =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                    // The answer as read alone, but for the documents written since; each of those as last acknowledged.
+                    // The answer as read alone, but for the documents written since; each of those as last
+                    // acknowledged.
                     const Contenuto atteso = attesi.value(r.nome);
                     const Contenuto letto = contenuto(status, client.body(), r.method == "POST");
                     QString errore;

@@ -66,7 +66,8 @@ struct User
 
 User signUp(const QByteArray& email)
 {
-    auto c = call("POST", signUpPath, R"({"email":")" + email + R"(","password":"segreta-1","returnSecureToken":true})", {});
+    auto c = call("POST", signUpPath, R"({"email":")" + email + R"(","password":"segreta-1","returnSecureToken":true})",
+                  {});
     runUntil([&] { return c->done(); });
     const ValueMap m = Json::parseObject(c->body());
     return {m.value(u"localId").toString(), m.value(u"idToken").toString(), email};
@@ -102,8 +103,8 @@ void holders(const User& u)
         auto s = std::make_unique<QTcpSocket>();
         s->connectToHost(QHostAddress::LocalHost, backend->port());
         s->waitForConnected(5000);
-        s->write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + u.token.toUtf8()
-                 + "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\nExpect: 100-continue\r\n\r\n");
+        s->write("POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + u.token.toUtf8() +
+                 "\r\nContent-Type: application/json\r\nContent-Length: 1000\r\nExpect: 100-continue\r\n\r\n");
         s->waitForReadyRead(5000);
         held.push_back(std::move(s));
     }
@@ -119,8 +120,8 @@ void signUpFlood(const User& third)
     Calls flood;
     for (int i = 0; i < 240; ++i)
         flood.push_back(call("POST", signUpPath,
-                             R"({"email":"inondo)" + QByteArray::number(i)
-                                 + R"(@esempio.it","password":"segreta-1","returnSecureToken":true})",
+                             R"({"email":"inondo)" + QByteArray::number(i) +
+                                 R"(@esempio.it","password":"segreta-1","returnSecureToken":true})",
                              {}, QHostAddress(i % 2 ? "127.0.0.2" : "127.0.0.3")));
     runUntil([&] { return std::count_if(flood.cbegin(), flood.cend(), [](const auto& c) { return c->done(); }) >= 3; });
     QElapsedTimer t;
@@ -202,16 +203,16 @@ void unreadAnswers(const User& u)
     qint64 peak = before;
     std::vector<std::unique_ptr<QTcpSocket>> readers;
     for (int i = 0; i < 50; ++i) {
-        const QByteArray body = R"({"structuredQuery":{"from":[{"collectionId":"grandi"}],"limit":)"
-                                + QByteArray::number(17 + i) + "}}";
+        const QByteArray body = R"({"structuredQuery":{"from":[{"collectionId":"grandi"}],"limit":)" +
+                                QByteArray::number(17 + i) + "}}";
         auto s = std::make_unique<QTcpSocket>();
         s->setReadBufferSize(1);
         s->connectToHost(QHostAddress::LocalHost, backend->port());
         s->waitForConnected(5000);
-        s->write("POST " + (docs + QStringLiteral("users/%1:runQuery").arg(u.uid)).toUtf8()
-                 + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + u.token.toUtf8()
-                 + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
-                 + body);
+        s->write("POST " + (docs + QStringLiteral("users/%1:runQuery").arg(u.uid)).toUtf8() +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + u.token.toUtf8() +
+                 "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\n\r\n" + body);
         s->waitForBytesWritten(5000);
         readers.push_back(std::move(s));
     }

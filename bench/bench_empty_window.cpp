@@ -11,8 +11,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QString::fromLatin1(kHostWindowTitle));
-    window.setGeometry(kHostWindowLogical.x, kHostWindowLogical.y, kHostWindowLogical.width,
-                       kHostWindowLogical.height);
+    window.setGeometry(kHostWindowLogical.x, kHostWindowLogical.y, kHostWindowLogical.width, kHostWindowLogical.height);
     FirstFrameProbe::watch(window);
     window.show();
     return app.exec();

@@ -45,10 +45,12 @@ QString writeStatement(const QString& path, qint64 size)
     if (!f.open(QIODevice::WriteOnly))
         return {};
     qint64 written = f.write("Banca di prova - estratto conto n. 12\r\nConto;IT60X0542811101000000123456\r\n\r\n"
-            "Data operazione;Data valuta;Descrizione;Importo;Divisa\r\n");
+                             "Data operazione;Data valuta;Descrizione;Importo;Divisa\r\n");
     static const char* const descrizioni[] = {"Bonifico a favore di Rossi & Figli fattura %1",
-                                              "Pagamento POS supermercato %1", "Incasso fattura n. %1/2024 da Cliente Srl",
-                                              "Addebito SDD utenze luce e gas rif. %1", "Commissioni tenuta conto, periodo %1"};
+                                              "Pagamento POS supermercato %1",
+                                              "Incasso fattura n. %1/2024 da Cliente Srl",
+                                              "Addebito SDD utenze luce e gas rif. %1",
+                                              "Commissioni tenuta conto, periodo %1"};
     for (int i = 0;; ++i) {
         const QString riga = QStringLiteral("%1/%2/2024;%1/%2/2024;%3;%4%5,%6;EUR\r\n")
                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))

@@ -18,28 +18,43 @@
 
 namespace {
 
-int corse = 50; // --corse N for a shorter run under a profiler
+int corse = 50;    // --corse N for a shorter run under a profiler
 int soloRighe = 0; // --righe N: that invoice alone, for a profiler
 
 PayloadFattura payloadDiProva(int righe)
 {
     ValueList r;
     for (int i = 0; i < righe; ++i) {
-        r.append(ValueMap{{"descrizione", QStringLiteral("Consulenza di progetto, fase %1: analisi e revisione").arg(i + 1)},
-                          {"quantita", double(1 + i % 4)},
-                          {"prezzoUnitario", 45.0 + (i * 37) % 400},
-                          {"aliquota", 22.0}});
+        r.append(
+            ValueMap{{"descrizione", QStringLiteral("Consulenza di progetto, fase %1: analisi e revisione").arg(i + 1)},
+                     {"quantita", double(1 + i % 4)},
+                     {"prezzoUnitario", 45.0 + (i * 37) % 400},
+                     {"aliquota", 22.0}});
     }
-    const ValueMap cedente{{"denominazione", "Studio Lunari"}, {"indirizzo", "Via Po 12"}, {"cap", "10123"},
-                           {"comune", "Torino"}, {"provincia", "TO"}, {"piva", "01234567890"},
-                           {"codiceFiscale", "LNRMRA80A01L219X"}, {"regimeFiscale", "RF01"}};
-    const ValueMap cliente{{"denominazione", "Officine Gallo Srl"}, {"indirizzo", "Corso Italia 4"}, {"cap", "20122"},
-                           {"comune", "Milano"}, {"provincia", "MI"}, {"piva", "09876543210"},
+    const ValueMap cedente{{"denominazione", "Studio Lunari"},
+                           {"indirizzo", "Via Po 12"},
+                           {"cap", "10123"},
+                           {"comune", "Torino"},
+                           {"provincia", "TO"},
+                           {"piva", "01234567890"},
+                           {"codiceFiscale", "LNRMRA80A01L219X"},
+                           {"regimeFiscale", "RF01"}};
+    const ValueMap cliente{{"denominazione", "Officine Gallo Srl"},
+                           {"indirizzo", "Corso Italia 4"},
+                           {"cap", "20122"},
+                           {"comune", "Milano"},
+                           {"provincia", "MI"},
+                           {"piva", "09876543210"},
                            {"codiceDestinatario", "M5UXCR1"}};
-    const ValueMap pagamento{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"},
+    const ValueMap pagamento{{"modalita", "MP05"},
+                             {"iban", "IT60X0542811101000000123456"},
                              {"beneficiario", "Studio Lunari"}};
-    return PayloadFattura{{"numero", QStringLiteral("%1/A").arg(righe)}, {"data", "2025-03-07"},
-                          {"cedente", cedente}, {"cessionario", cliente}, {"righe", r}, {"pagamento", pagamento}};
+    return PayloadFattura{{"numero", QStringLiteral("%1/A").arg(righe)},
+                          {"data", "2025-03-07"},
+                          {"cedente", cedente},
+                          {"cessionario", cliente},
+                          {"righe", r},
+                          {"pagamento", pagamento}};
 }
 
 struct Tempi

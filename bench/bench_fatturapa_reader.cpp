@@ -52,21 +52,34 @@ ValueMap payload(int n, int righe)
 {
     ValueList r;
     for (int i = 0; i < righe; ++i) {
-        r.append(ValueMap{{"descrizione", QStringLiteral("Consulenza di progetto, fase %1: analisi e revisione").arg(i + 1)},
-                          {"quantita", double(1 + i % 4)},
-                          {"prezzoUnitario", 45.0 + (i * 37) % 400},
-                          {"aliquota", i % 7 == 0 ? 10.0 : 22.0}});
+        r.append(
+            ValueMap{{"descrizione", QStringLiteral("Consulenza di progetto, fase %1: analisi e revisione").arg(i + 1)},
+                     {"quantita", double(1 + i % 4)},
+                     {"prezzoUnitario", 45.0 + (i * 37) % 400},
+                     {"aliquota", i % 7 == 0 ? 10.0 : 22.0}});
     }
-    const ValueMap cedente{{"denominazione", "Studio Lunari"}, {"indirizzo", "Via Po 12"}, {"cap", "10123"},
-                           {"comune", "Torino"}, {"provincia", "TO"}, {"piva", "01234567890"},
-                           {"codiceFiscale", "LNRMRA80A01L219X"}, {"regimeFiscale", "RF01"}};
-    const ValueMap cliente{{"denominazione", QStringLiteral("Cliente %1 Srl").arg(n % 97)}, {"indirizzo", "Corso Italia 4"},
-                           {"cap", "20122"}, {"comune", "Milano"}, {"provincia", "MI"}, {"piva", "09876543210"},
+    const ValueMap cedente{{"denominazione", "Studio Lunari"},
+                           {"indirizzo", "Via Po 12"},
+                           {"cap", "10123"},
+                           {"comune", "Torino"},
+                           {"provincia", "TO"},
+                           {"piva", "01234567890"},
+                           {"codiceFiscale", "LNRMRA80A01L219X"},
+                           {"regimeFiscale", "RF01"}};
+    const ValueMap cliente{{"denominazione", QStringLiteral("Cliente %1 Srl").arg(n % 97)},
+                           {"indirizzo", "Corso Italia 4"},
+                           {"cap", "20122"},
+                           {"comune", "Milano"},
+                           {"provincia", "MI"},
+                           {"piva", "09876543210"},
                            {"codiceDestinatario", "M5UXCR1"}};
-    const ValueMap pagamento{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"},
+    const ValueMap pagamento{{"modalita", "MP05"},
+                             {"iban", "IT60X0542811101000000123456"},
                              {"beneficiario", "Studio Lunari"}};
-    return ValueMap{{"tipoDocumento", "TD01"}, {"numero", QStringLiteral("%1/2025").arg(n + 1)}, {"data", "2025-03-07"},
-                    {"cedente", cedente}, {"cessionario", cliente}, {"righe", r}, {"pagamento", pagamento}};
+    return ValueMap{{"tipoDocumento", "TD01"}, {"numero", QStringLiteral("%1/2025").arg(n + 1)},
+                    {"data", "2025-03-07"},    {"cedente", cedente},
+                    {"cessionario", cliente},  {"righe", r},
+                    {"pagamento", pagamento}};
 }
 
 // A throw-away signer: the reader checks no signature, it only opens the envelope.
@@ -83,7 +96,8 @@ public:
         X509_gmtime_adj(X509_getm_notAfter(m_cert), 3600);
         X509_set_pubkey(m_cert, m_chiave);
         X509_NAME* nome = X509_get_subject_name(m_cert);
-        X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Bench"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Bench"), -1, -1,
+                                   0);
         X509_set_issuer_name(m_cert, nome);
         X509_sign(m_cert, m_chiave, EVP_sha256());
     }
@@ -152,10 +166,14 @@ QByteArray comeReale(QByteArray xml, int n)
         "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"Signature" + QByteArray::number(n) +
         "\"><ds:SignedInfo><ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
         "<ds:Reference URI=\"\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">"
-        "<ds:XPath>not(ancestor-or-self::ds:Signature[@Id=&quot;Signature" + QByteArray::number(n) + "&quot;])</ds:XPath>"
-        "</ds:Transform></ds:Transforms><ds:DigestValue>" + QByteArray(44, 'A') + "</ds:DigestValue></ds:Reference>"
-        "</ds:SignedInfo>\n<ds:SignatureValue>\n" + QByteArray(76, 'Q') + "\n" + QByteArray(76, 'w') +
-        "\n</ds:SignatureValue></ds:Signature>\n";
+        "<ds:XPath>not(ancestor-or-self::ds:Signature[@Id=&quot;Signature" +
+        QByteArray::number(n) +
+        "&quot;])</ds:XPath>"
+        "</ds:Transform></ds:Transforms><ds:DigestValue>" +
+        QByteArray(44, 'A') +
+        "</ds:DigestValue></ds:Reference>"
+        "</ds:SignedInfo>\n<ds:SignatureValue>\n" +
+        QByteArray(76, 'Q') + "\n" + QByteArray(76, 'w') + "\n</ds:SignatureValue></ds:Signature>\n";
     xml.replace(chiusura, QByteArray(firma + chiusura));
     const qsizetype radice = xml.indexOf('>', xml.indexOf("<p:FatturaElettronica")) + 1;
     xml.insert(radice, "\n<!-- documento prodotto dal gestionale, versione 4.2 -->");
@@ -202,7 +220,8 @@ void scriviXml(const std::vector<FileCorpus>& files, const QString& cartella)
 {
     QDir().mkpath(cartella);
     for (size_t i = 0; i < files.size(); ++i) {
-        QFile f(QDir(cartella).filePath(QStringLiteral("%1_%2.xml").arg(i, 4, 10, QLatin1Char('0')).arg(files[i].righe)));
+        QFile f(
+            QDir(cartella).filePath(QStringLiteral("%1_%2.xml").arg(i, 4, 10, QLatin1Char('0')).arg(files[i].righe)));
         if (f.open(QIODevice::WriteOnly))
             f.write(files[i].bytes);
     }
@@ -337,11 +356,11 @@ void ostile(const QString& nome, int count, const char* attributo, QTextStream& 
     QByteArray extra;
     for (int i = 0; i < count; ++i)
         extra += ' ' + QByteArray(attributo).replace("%1", QByteArray::number(i));
-    const QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p:FatturaElettronica versione=\"FPR12\" xmlns:p=\"u\""
-                            + extra
-                            + "><FatturaElettronicaHeader/><FatturaElettronicaBody><DatiGeneraliDocumento><TipoDocumento>TD01"
-                              "</TipoDocumento><Data>2025-03-07</Data><Numero>7</Numero></DatiGeneraliDocumento>"
-                              "</FatturaElettronicaBody></p:FatturaElettronica>";
+    const QByteArray file =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p:FatturaElettronica versione=\"FPR12\" xmlns:p=\"u\"" + extra +
+        "><FatturaElettronicaHeader/><FatturaElettronicaBody><DatiGeneraliDocumento><TipoDocumento>TD01"
+        "</TipoDocumento><Data>2025-03-07</Data><Numero>7</Numero></DatiGeneraliDocumento>"
+        "</FatturaElettronicaBody></p:FatturaElettronica>";
     const auto& reader = FatturaXmlReader::instance();
     QElapsedTimer t;
     t.start();
@@ -356,7 +375,8 @@ void ostile(const QString& nome, int count, const char* attributo, QTextStream& 
     out << QStringLiteral("%1 (%2 MB): %3 in %4 ms la prima volta, al più %5 ms dopo\n")
                .arg(nome)
                .arg(file.size() / 1e6, 0, 'f', 2)
-               .arg(prima.payload ? QStringLiteral("LETTO") : QStringLiteral("rifiutato (\"") + prima.motivo + u'"' + u')')
+               .arg(prima.payload ? QStringLiteral("LETTO")
+                                  : QStringLiteral("rifiutato (\"") + prima.motivo + u'"' + u')')
                .arg(freddo, 0, 'f', 1)
                .arg(caldo, 0, 'f', 1);
 }
@@ -429,7 +449,10 @@ int main(int argc, char** argv)
     if (const qsizetype i = args.indexOf(QStringLiteral("--cartella")); i > 0 && i + 1 < args.size()) {
         const Misura cartella = misura(corpusCartella(args[i + 1]), tutti);
         out << riga(args[i + 1], cartella);
-        out << QStringLiteral("RESULT brivana cartella %1 %2 %3\n").arg(cartella.file).arg(cartella.byte).arg(cartella.ms, 0, 'f', 3);
+        out << QStringLiteral("RESULT brivana cartella %1 %2 %3\n")
+                   .arg(cartella.file)
+                   .arg(cartella.byte)
+                   .arg(cartella.ms, 0, 'f', 3);
         letti = letti && cartella.letti == cartella.file;
     }
     return letti ? 0 : 1;

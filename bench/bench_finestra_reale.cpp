@@ -177,8 +177,7 @@ private:
     QStringList m_errori;
 };
 
-template <typename T>
-const T* trova(QWidget* w)
+template <typename T> const T* trova(QWidget* w)
 {
     if (!w)
         return nullptr;
@@ -188,8 +187,7 @@ const T* trova(QWidget* w)
 }
 
 // `tiene` of the screen of type T under a destination's content.
-template <typename T>
-std::function<bool(QWidget*)> quando(bool (*tiene)(const T&))
+template <typename T> std::function<bool(QWidget*)> quando(bool (*tiene)(const T&))
 {
     return [tiene](QWidget* w) {
         const T* s = trova<T>(w);
@@ -245,11 +243,10 @@ bool quieto(const std::function<bool()>& fatto, int entroMs)
             turni = 0;
         }
     };
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &contesto,
-                     [&] {
-                         if (turni == 0)
-                             guarda();
-                     });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &contesto, [&] {
+        if (turni == 0)
+            guarda();
+    });
     QElapsedTimer t;
     t.start();
     // Only so a wait that nothing ends still sees its deadline.
@@ -302,7 +299,9 @@ VoceSidebar* voce(const HomeShellDesktop* shell, const QString& etichetta)
 
 QString tempo(double ms)
 {
-    return ms == -2 ? QStringLiteral("not run") : ms < 0 ? QStringLiteral("timed out") : cifra(ms) + QStringLiteral(" ms");
+    return ms == -2 ? QStringLiteral("not run")
+           : ms < 0 ? QStringLiteral("timed out")
+                    : cifra(ms) + QStringLiteral(" ms");
 }
 
 QString esito(bool ok)
@@ -464,9 +463,9 @@ int misura(BancoProva& banco, const Opzioni& o)
             dipingi(&app);
             p.ms = ms(t);
         } else {
-            p.nota = !shell                         ? QStringLiteral("the shell is gone")
+            p.nota = !shell                           ? QStringLiteral("the shell is gone")
                      : shell->selezionato() != indice ? QStringLiteral("the click did not change the screen")
-                                                    : QStringLiteral("its data never all came");
+                                                      : QStringLiteral("its data never all came");
             out << "FAIL: step " << nome << " timed out after " << o.entroS << " s: " << p.nota << Qt::endl;
         }
         p.byte = contatore.byte() - byte0;
@@ -495,8 +494,10 @@ int misura(BancoProva& banco, const Opzioni& o)
         AnnoTenuto::instance().rileggi(QStringLiteral("fatture_emesse"));
         AnnoTenuto::instance().rileggi(QStringLiteral("fatture"));
         const qint64 a0 = contatore.byte();
-        const QList<ValueMap> emesse = TestWait::waitFor(RegistroAnnuale::righeAnno(QStringLiteral("fatture_emesse"), kAnno));
-        const QList<ValueMap> registro = TestWait::waitFor(RegistroAnnuale::righeAnno(QStringLiteral("fatture"), kAnno));
+        const QList<ValueMap> emesse = TestWait::waitFor(
+            RegistroAnnuale::righeAnno(QStringLiteral("fatture_emesse"), kAnno));
+        const QList<ValueMap> registro = TestWait::waitFor(
+            RegistroAnnuale::righeAnno(QStringLiteral("fatture"), kAnno));
         byteAnno = contatore.byte() - a0;
         anno = QStringLiteral("%1 issued + %2 register documents of %3, %4")
                    .arg(emesse.size())
@@ -509,8 +510,12 @@ int misura(BancoProva& banco, const Opzioni& o)
     out << Qt::endl
         << "Real window (" << QGuiApplication::platformName() << "), " << o.fatture << " invoices, load average "
         << caricoMacchina() << Qt::endl;
-    out << QStringLiteral("%1%2%3%4  %5").arg(QStringLiteral("step"), -42).arg(QStringLiteral("time"), 14)
-               .arg(QStringLiteral("goal"), 12).arg(QStringLiteral("read"), 12).arg(QStringLiteral("result"))
+    out << QStringLiteral("%1%2%3%4  %5")
+               .arg(QStringLiteral("step"), -42)
+               .arg(QStringLiteral("time"), 14)
+               .arg(QStringLiteral("goal"), 12)
+               .arg(QStringLiteral("read"), 12)
+               .arg(QStringLiteral("result"))
         << Qt::endl;
     bool tutti = true;
     const auto riga = [&](const Passo& p, double goal) {
@@ -538,8 +543,8 @@ int misura(BancoProva& banco, const Opzioni& o)
             << (rapporto < 0 ? QStringLiteral("-") : QString::number(rapporto, 'f', 2)) << "×; goal ≤ "
             << kGoalRapportoByte << "×): " << esito(ok) << Qt::endl;
         out << "  the year read once: " << anno << Qt::endl;
-        out << "  the tour (first open included): " << risposteGiro << " answers, "
-            << assentiGiro << " of them 404 (documents not there)" << Qt::endl;
+        out << "  the tour (first open included): " << risposteGiro << " answers, " << assentiGiro
+            << " of them 404 (documents not there)" << Qt::endl;
         for (const QString& e : contatore.errori())
             out << "  FAIL: answer with an error: " << e << Qt::endl;
         tutti = tutti && contatore.errori().isEmpty();

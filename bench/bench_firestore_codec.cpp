@@ -20,7 +20,8 @@ const QDateTime kNow(QDate(2026, 3, 3), QTime(9, 30), Qt::UTC);
 ValueMap riga(int i)
 {
     ValueMap r;
-    r.insert(QStringLiteral("descrizione"), Value(QStringLiteral("Consulenza di sviluppo software, fase %1 del progetto").arg(i)));
+    r.insert(QStringLiteral("descrizione"),
+             Value(QStringLiteral("Consulenza di sviluppo software, fase %1 del progetto").arg(i)));
     r.insert(QStringLiteral("quantita"), Value(1.0 + i % 3));
     r.insert(QStringLiteral("prezzoUnitario"), Value(125.5 + i));
     r.insert(QStringLiteral("aliquota"), Value(i % 2 ? 22.0 : 0.0));
@@ -87,11 +88,12 @@ ValueMap emessa(int n)
     m.insert(QStringLiteral("sdiStatus"), Value("CONSEGNATA"));
     m.insert(QStringLiteral("tipoDocumento"), Value("TD01"));
     m.insert(QStringLiteral("rispostaSdi"), Value(ValueMap{{"uuid", QStringLiteral("6f1c2a%1-sdi").arg(n)},
-                                                            {"stato", "CONSEGNATA"},
-                                                            {"identificativoSdi", qint64(9000000000LL + n)}}));
+                                                           {"stato", "CONSEGNATA"},
+                                                           {"identificativoSdi", qint64(9000000000LL + n)}}));
     m.insert(QStringLiteral("payload"), Value(payload(n)));
     m.insert(QStringLiteral("pagata"), Value(n % 4 == 0));
-    m.insert(QStringLiteral("dataPagamento"), n % 4 == 0 ? Value(RestTimestamp(1772530200 + n * 90, 123456000)) : Value());
+    m.insert(QStringLiteral("dataPagamento"),
+             n % 4 == 0 ? Value(RestTimestamp(1772530200 + n * 90, 123456000)) : Value());
     m.insert(QStringLiteral("createdAt"), Value(RestTimestamp(1772530200 + n * 61, 512000000)));
     return m;
 }

@@ -21,9 +21,15 @@ constexpr int kGiri = 5;
 
 ValueMap cedente()
 {
-    return ValueMap{{"piva", "12345678903"}, {"codiceFiscale", "RSSMRA80A01H501U"}, {"denominazione", "Mario Rossi"},
-                    {"regimeFiscale", "RF19"}, {"indirizzo", "Via Roma 1"}, {"cap", "00184"},
-                    {"comune", "Roma"}, {"provincia", "RM"}, {"nazione", "IT"}};
+    return ValueMap{{"piva", "12345678903"},
+                    {"codiceFiscale", "RSSMRA80A01H501U"},
+                    {"denominazione", "Mario Rossi"},
+                    {"regimeFiscale", "RF19"},
+                    {"indirizzo", "Via Roma 1"},
+                    {"cap", "00184"},
+                    {"comune", "Roma"},
+                    {"provincia", "RM"},
+                    {"nazione", "IT"}};
 }
 
 // The editor's inputs for invoice n: 1 to 50 rows, mixed rates, two instalments now and then.
@@ -119,8 +125,8 @@ int main()
         controllo = somma;
         byte = b;
     }
-    out << "payload + totals + stored JSON: " << kFatture << " invoices, " << righeTotali << " rows, "
-        << byte / 1e6 << " MB; best of " << kGiri << ": " << migliore / kFatture << " µs per invoice"
+    out << "payload + totals + stored JSON: " << kFatture << " invoices, " << righeTotali << " rows, " << byte / 1e6
+        << " MB; best of " << kGiri << ": " << migliore / kFatture << " µs per invoice"
         << " (total " << QString::number(controllo, 'f', 2) << ")\n";
 
     QList<ValueMap> righe;

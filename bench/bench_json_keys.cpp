@@ -26,8 +26,8 @@ int main()
             if (m.size() != keys || m.value(QString(u"k" + QString::number(keys - 1))).toInt() != keys - 1)
                 qFatal("wrong map");
         }
-        out << "parse " << keys << " keys (" << text.size() / 1e6 << " MB): " << best << " ms, "
-            << best * 1e6 / keys << " ns per key\n";
+        out << "parse " << keys << " keys (" << text.size() / 1e6 << " MB): " << best << " ms, " << best * 1e6 / keys
+            << " ns per key\n";
     }
     return 0;
 }

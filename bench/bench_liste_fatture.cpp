@@ -33,19 +33,21 @@ using BancoMisure::ms;
 // One account with `quante` issued invoices over the year; every tenth customer is a "Rossi".
 QString semeMolte(const QString& cartella, int quante)
 {
-    QByteArray json = QByteArray("{\"accounts\":[{\"email\":\"") + kEmailMolte + "\",\"password\":\"" + kPasswordMolte
-                      + "\",\"displayName\":\"Molte\",\"localId\":\"molte-fatture-0001\"}],\"documents\":[";
+    QByteArray json = QByteArray("{\"accounts\":[{\"email\":\"") + kEmailMolte + "\",\"password\":\"" + kPasswordMolte +
+                      "\",\"displayName\":\"Molte\",\"localId\":\"molte-fatture-0001\"}],\"documents\":[";
     for (int i = 0; i < quante; ++i) {
         if (i)
             json += ',';
         const QByteArray n = QByteArray::number(i + 1);
         const QDate giorno = QDate(2026, 1, 1).addDays(i % 350);
-        const QByteArray cliente = i % 10 == 0 ? QByteArray("Rossi " + n + " S.r.l.") : QByteArray("Cliente " + n + " S.p.A.");
-        json += "{\"path\":\"users/molte-fatture-0001/fatture_emesse/f" + n + "\",\"data\":{\"numero\":\"" + n
-                + "\",\"data\":{\"timestampValue\":\"" + giorno.toString(Qt::ISODate).toLatin1()
-                + "T09:00:00Z\"},\"clienteNome\":\"" + cliente + "\",\"imponibile\":" + QByteArray::number(100 + i % 900)
-                + ",\"imposta\":0,\"totale\":" + QByteArray::number(100 + i % 900)
-                + ",\"tipoDocumento\":\"TD01\",\"pagata\":" + (i % 3 ? "true" : "false") + "}}";
+        const QByteArray cliente = i % 10 == 0 ? QByteArray("Rossi " + n + " S.r.l.")
+                                               : QByteArray("Cliente " + n + " S.p.A.");
+        json += "{\"path\":\"users/molte-fatture-0001/fatture_emesse/f" + n + "\",\"data\":{\"numero\":\"" + n +
+                "\",\"data\":{\"timestampValue\":\"" + giorno.toString(Qt::ISODate).toLatin1() +
+                "T09:00:00Z\"},\"clienteNome\":\"" + cliente +
+                "\",\"imponibile\":" + QByteArray::number(100 + i % 900) +
+                ",\"imposta\":0,\"totale\":" + QByteArray::number(100 + i % 900) +
+                ",\"tipoDocumento\":\"TD01\",\"pagata\":" + (i % 3 ? "true" : "false") + "}}";
     }
     json += "]}";
     const QString path = cartella + QStringLiteral("/molte.json");
@@ -93,8 +95,8 @@ void stampa(QTextStream& out, const QString& titolo, const Misure& m, const QStr
     out << titolo << ": " << m.righe << " invoices, median of " << kGiri << " runs (offscreen, loopback)" << Qt::endl;
     out << "  open to first painted cards:  " << QString::number(mediana(m.apertura), 'f', 1) << " ms" << Qt::endl;
     out << "    of which after the data came: " << QString::number(mediana(m.dati), 'f', 1) << " ms" << Qt::endl;
-    out << "  search \"" << ricerca << "\" (" << m.trovate << " found) to painted: "
-        << QString::number(mediana(m.ricerca), 'f', 1) << " ms" << Qt::endl;
+    out << "  search \"" << ricerca << "\" (" << m.trovate
+        << " found) to painted: " << QString::number(mediana(m.ricerca), 'f', 1) << " ms" << Qt::endl;
 }
 
 } // namespace

@@ -84,7 +84,9 @@ int main(int argc, char** argv)
         m.contoId = QStringLiteral("cassa");
         manuali.append(m);
     }
-    const auto nomeConto = [](const QString& k) { return k.isEmpty() ? QStringLiteral("Non attribuito") : QStringLiteral("Cassa"); };
+    const auto nomeConto = [](const QString& k) {
+        return k.isEmpty() ? QStringLiteral("Non attribuito") : QStringLiteral("Cassa");
+    };
 
     QList<MovimentoPrimaNota> registro;
     const double tDeriva = mediana([&] {
@@ -95,12 +97,11 @@ int main(int argc, char** argv)
         Q_UNUSED(s);
     });
     QString csv;
-    const double tCsv = mediana([&] {
-        csv = RegistroPrimaNota::csv(RegistroPrimaNota::conSaldo(registro, 0), nomeConto);
-    });
+    const double tCsv = mediana(
+        [&] { csv = RegistroPrimaNota::csv(RegistroPrimaNota::conSaldo(registro, 0), nomeConto); });
 
-    const QStringList fornitori{QStringLiteral("Enel Energia S.p.A."), QStringLiteral("Ipotesi Srl"),
-                                QStringLiteral("Ristorante Da Mario"), QStringLiteral("Aruba S.p.A."),
+    const QStringList fornitori{QStringLiteral("Enel Energia S.p.A."),         QStringLiteral("Ipotesi Srl"),
+                                QStringLiteral("Ristorante Da Mario"),         QStringLiteral("Aruba S.p.A."),
                                 QStringLiteral("Studio Rossi commercialista"), QStringLiteral("Bottega Verdi")};
     QList<VoceDaClassificare> voci;
     for (int i = 0; i < 3000; ++i) {
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
     out << "  derive + totals + balances per account: " << QString::number(tDeriva, 'f', 2) << " ms (goal < 50)\n";
     out << "  running balance + CSV (" << csv.size() / 1024 << " KiB): " << QString::number(tCsv, 'f', 2)
         << " ms (goal < 50)\n";
-    out << "cost-centre proposals for 3000 new items (" << proposte << " proposed): "
-        << QString::number(tProposte, 'f', 2) << " ms (goal < 50)\n";
+    out << "cost-centre proposals for 3000 new items (" << proposte
+        << " proposed): " << QString::number(tProposte, 'f', 2) << " ms (goal < 50)\n";
     return 0;
 }

@@ -41,24 +41,28 @@ using BancoMisure::ms;
 // the bank account and none, a tenth of them with a reference.
 QString semeAnno(const QString& cartella, int quante)
 {
-    QByteArray json = QByteArray("{\"accounts\":[{\"email\":\"") + kEmailAnno + "\",\"password\":\"" + kPasswordAnno
-                      + "\",\"displayName\":\"Anno lungo\",\"localId\":\"" + kUidAnno + "\"}],\"documents\":[";
+    QByteArray json = QByteArray("{\"accounts\":[{\"email\":\"") + kEmailAnno + "\",\"password\":\"" + kPasswordAnno +
+                      "\",\"displayName\":\"Anno lungo\",\"localId\":\"" + kUidAnno + "\"}],\"documents\":[";
     const char* conti[] = {"cassa", "conto-1", ""};
-    const char* voci[] = {"Cancelleria e toner", "Rimborso spese trasferta", "Carburante", "Pranzo di lavoro",
-                          "Giroconto da conto a cassa", "Spedizione corriere", "Incasso in contanti"};
-    json += "{\"path\":\"users/" + QByteArray(kUidAnno) + "/meta/pagamento\",\"data\":{\"conti\":[{\"id\":\"conto-1\","
+    const char* voci[] = {"Cancelleria e toner", "Rimborso spese trasferta",   "Carburante",
+                          "Pranzo di lavoro",    "Giroconto da conto a cassa", "Spedizione corriere",
+                          "Incasso in contanti"};
+    json += "{\"path\":\"users/" + QByteArray(kUidAnno) +
+            "/meta/pagamento\",\"data\":{\"conti\":[{\"id\":\"conto-1\","
             "\"etichetta\":\"Conto principale\",\"iban\":\"IT60X0542811101000000123456\"}]}}";
     for (int i = 0; i < quante; ++i) {
         const QByteArray n = QByteArray::number(i + 1);
         const QDateTime quando(QDate(2026, 1, 1).addDays(i * 364 / std::max(1, quante)), QTime(8 + i % 10, i % 60));
         const bool entrata = i % 3 == 0;
-        json += ",{\"path\":\"users/" + QByteArray(kUidAnno) + "/prima_nota/m" + n + "\",\"data\":{\"data\":{\"timestampValue\":\""
-                + quando.toUTC().toString(Qt::ISODate).toLatin1() + "\"},\"descrizione\":\"" + voci[i % 7] + " " + n
-                + "\",\"importo\":" + QByteArray::number(5 + (i * 37) % 900) + ".5,\"entrata\":" + (entrata ? "true" : "false")
-                + ",\"contoId\":\"" + conti[i % 3] + "\",\"origine\":\"manuale\",\"riferimentoId\":null,\"riferimento\":"
-                + (i % 10 == 0 ? QByteArray("\"Ricevuta " + n + "\"") : QByteArray("null"))
-                + ",\"nota\":null,\"centroCostoId\":null,\"createdAt\":{\"timestampValue\":\""
-                + quando.toUTC().toString(Qt::ISODate).toLatin1() + "\"}}}";
+        json += ",{\"path\":\"users/" + QByteArray(kUidAnno) + "/prima_nota/m" + n +
+                "\",\"data\":{\"data\":{\"timestampValue\":\"" + quando.toUTC().toString(Qt::ISODate).toLatin1() +
+                "\"},\"descrizione\":\"" + voci[i % 7] + " " + n +
+                "\",\"importo\":" + QByteArray::number(5 + (i * 37) % 900) +
+                ".5,\"entrata\":" + (entrata ? "true" : "false") + ",\"contoId\":\"" + conti[i % 3] +
+                "\",\"origine\":\"manuale\",\"riferimentoId\":null,\"riferimento\":" +
+                (i % 10 == 0 ? QByteArray("\"Ricevuta " + n + "\"") : QByteArray("null")) +
+                ",\"nota\":null,\"centroCostoId\":null,\"createdAt\":{\"timestampValue\":\"" +
+                quando.toUTC().toString(Qt::ISODate).toLatin1() + "\"}}}";
     }
     json += "]}";
     const QString path = cartella + QStringLiteral("/anno.json");
@@ -133,7 +137,8 @@ void stampa(QTextStream& out, const QString& titolo, int giri, const Misure& m)
     out << "  open to first full paint:     " << cifra(mediana(m.apertura)) << " ms" << Qt::endl;
     out << "    of which after the data came: " << cifra(mediana(m.dopoDati)) << " ms" << Qt::endl;
     out << "  scroll end to end (20 steps): " << cifra(mediana(m.scorrimento)) << " ms" << Qt::endl;
-    out << "  filter \"Entrate\" (" << m.filtrate << " rows) to painted: " << cifra(mediana(m.filtro)) << " ms" << Qt::endl;
+    out << "  filter \"Entrate\" (" << m.filtrate << " rows) to painted: " << cifra(mediana(m.filtro)) << " ms"
+        << Qt::endl;
     out << "  resident memory, screen open: " << cifra(mediana(m.memoria)) << " MB" << Qt::endl;
 }
 
@@ -152,9 +157,9 @@ int main(int argc, char** argv)
         const bool demo = caso == u"demo";
         const bool azienda = caso.startsWith(u"azienda:");
         const int quante = azienda ? caso.mid(8).toInt() : caso.toInt();
-        QString seme = demo ? LocalBackendProcess::demoSeedFile()
-                            : azienda ? cartella.filePath(QStringLiteral("azienda.json"))
-                                      : semeAnno(cartella.path(), quante);
+        QString seme = demo      ? LocalBackendProcess::demoSeedFile()
+                       : azienda ? cartella.filePath(QStringLiteral("azienda.json"))
+                                 : semeAnno(cartella.path(), quante);
         if (azienda) {
             QString errore;
             if (!AnnoAzienda::scrivi(quante, seme, &errore)) {

@@ -100,13 +100,14 @@ int main(int argc, char** argv)
                           t);
     const ValueMap account = Json::parseObject(up.body);
     const QByteArray token = account.value(u"idToken").toString().toLatin1();
-    const QString doc = b + "/v1/projects/demo-brivana/databases/(default)/documents/users/"
-                        + account.value(u"localId").toString() + "/prove/d";
+    const QString doc = b + "/v1/projects/demo-brivana/databases/(default)/documents/users/" +
+                        account.value(u"localId").toString() + "/prove/d";
     QList<double> writes, reads;
     for (int i = 0; i < 200; ++i) {
         t.restart();
-        writes << wait(send(nam, QUrl(doc), "PATCH", R"({"fields":{"n":{"integerValue":")" + QByteArray::number(i) + R"("}}})",
-                            token), t)
+        writes << wait(send(nam, QUrl(doc), "PATCH",
+                            R"({"fields":{"n":{"integerValue":")" + QByteArray::number(i) + R"("}}})", token),
+                       t)
                       .ms;
         t.restart();
         reads << wait(send(nam, QUrl(doc), "GET", {}, token), t).ms;
@@ -119,7 +120,8 @@ int main(int argc, char** argv)
     QString mask;
     for (int i = 0; i < 100; ++i) {
         fields += (i ? "," : "") + QByteArray(R"("campo)") + QByteArray::number(i) + R"(":{"stringValue":"valore"})";
-        mask += (i ? QStringLiteral("&") : QStringLiteral("?")) + QStringLiteral("updateMask.fieldPaths=m.campo%1").arg(i);
+        mask += (i ? QStringLiteral("&") : QStringLiteral("?")) +
+                QStringLiteral("updateMask.fieldPaths=m.campo%1").arg(i);
     }
     fields += "}}}}}";
     const double rssBefore = backend.memoryKb("VmHWM:") / 1024.0;
@@ -131,8 +133,9 @@ int main(int argc, char** argv)
         maskedStatus = m.status;
         masked << m.ms;
     }
-    out << "100-path masked update: " << maskedStatus << ", first " << masked.first() << " ms, median " << median(masked)
-        << " ms over 20; server peak grew " << backend.memoryKb("VmHWM:") / 1024.0 - rssBefore << " MB\n";
+    out << "100-path masked update: " << maskedStatus << ", first " << masked.first() << " ms, median "
+        << median(masked) << " ms over 20; server peak grew " << backend.memoryKb("VmHWM:") / 1024.0 - rssBefore
+        << " MB\n";
 
     QByteArray wide = R"({"email":"wide@example.it","password":"segreta-1")";
     for (int i = 0; i < 200000; ++i)
@@ -150,8 +153,7 @@ int main(int argc, char** argv)
     int status = 0;
     const double header = refusal(backend.port(), "GET / HTTP/1.1\r\nX-Long: ", &status);
     out << "endless header: " << status << " after " << header << " ms\n";
-    const double length = refusal(backend.port(),
-                                  "POST /v1/x HTTP/1.1\r\nContent-Length: 300000000\r\n\r\n", &status);
+    const double length = refusal(backend.port(), "POST /v1/x HTTP/1.1\r\nContent-Length: 300000000\r\n\r\n", &status);
     out << "Content-Length of 300 MB: " << status << " after " << length << " ms\n";
     backend.stop();
     return 0;

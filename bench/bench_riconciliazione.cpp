@@ -54,11 +54,13 @@ int main(int argc, char** argv)
         Riconciliazione::ricalcola(righe, emesse, passive, Riconciliazione::kTolleranzaIniziale,
                                    Riconciliazione::kFinestraIniziale);
         tempi.push_back(double(t.nsecsElapsed()) / 1e6);
-        abbinati = int(std::count_if(righe.begin(), righe.end(), [](const RigaRiconciliazione& r) { return r.fattura; }));
+        abbinati = int(
+            std::count_if(righe.begin(), righe.end(), [](const RigaRiconciliazione& r) { return r.fattura; }));
     }
     std::sort(tempi.begin(), tempi.end());
-    QTextStream(stdout) << "riconciliazione 2000 movimenti x 1000+1000 fatture: mediana " << QString::number(tempi[7], 'f', 2)
-                        << " ms (min " << QString::number(tempi.front(), 'f', 2) << ", max "
-                        << QString::number(tempi.back(), 'f', 2) << "), abbinati " << abbinati << ", obiettivo < 50 ms\n";
+    QTextStream(stdout) << "riconciliazione 2000 movimenti x 1000+1000 fatture: mediana "
+                        << QString::number(tempi[7], 'f', 2) << " ms (min " << QString::number(tempi.front(), 'f', 2)
+                        << ", max " << QString::number(tempi.back(), 'f', 2) << "), abbinati " << abbinati
+                        << ", obiettivo < 50 ms\n";
     return 0;
 }

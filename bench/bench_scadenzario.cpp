@@ -43,8 +43,10 @@ QList<ValueMap> emesseBenchScad(int quante)
         ValueList rate;
         for (int k = 0; k < 1 + i % 3; ++k)
             rate.append(ValueMap{{"scadenza", istanteBenchScad(i, 30 * (k + 1))}, {"importo", totale / (1 + i % 3)}});
-        const ValueList righe{ValueMap{{"descrizione", "Consulenza"}, {"quantita", 1 + i % 3},
-                                       {"prezzoUnitario", imponibile / (1 + i % 3)}, {"aliquota", 22}}};
+        const ValueList righe{ValueMap{{"descrizione", "Consulenza"},
+                                       {"quantita", 1 + i % 3},
+                                       {"prezzoUnitario", imponibile / (1 + i % 3)},
+                                       {"aliquota", 22}}};
         out.append(ValueMap{{"id", QStringLiteral("e%1").arg(i)},
                             {"numero", QString::number(i + 1)},
                             {"data", istanteBenchScad(i)},
@@ -55,8 +57,8 @@ QList<ValueMap> emesseBenchScad(int quante)
                             {"tipoDocumento", i % 40 == 0 ? "TD04" : "TD01"},
                             {"stato", "emessa"},
                             {"pagata", i % 7 == 0},
-                            {"payload", ValueMap{{"righe", righe},
-                                                 {"pagamento", ValueMap{{"modalita", "MP05"}, {"rate", rate}}}}},
+                            {"payload",
+                             ValueMap{{"righe", righe}, {"pagamento", ValueMap{{"modalita", "MP05"}, {"rate", rate}}}}},
                             {"acconti", accontiBenchScad(i, totale)}});
     }
     return out;

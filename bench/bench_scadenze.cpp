@@ -131,8 +131,7 @@ double ricostruisci(const QList<FatturaDoc>& fatture, const QList<Incasso>& inca
 }
 
 // The median of 101 timed runs after 5 warm-ups, in milliseconds.
-template <typename F>
-std::vector<double> tempiDi(F&& f, double& controllo)
+template <typename F> std::vector<double> tempiDi(F&& f, double& controllo)
 {
     for (int i = 0; i < 5; ++i)
         controllo += f();
@@ -192,7 +191,8 @@ int main()
         << " ms, worst " << QString::number(tempi.back(), 'f', 3) << " ms (goal: under 5 ms)"
         << " [check " << QString::number(controllo, 'f', 0) << "]\n";
     out << "deadlines screen rebuild (ordinary, monthly VAT, same year): median "
-        << QString::number(schermo[schermo.size() / 2], 'f', 3) << " ms, best " << QString::number(schermo.front(), 'f', 3)
-        << " ms, worst " << QString::number(schermo.back(), 'f', 3) << " ms (goal: under 5 ms)\n";
+        << QString::number(schermo[schermo.size() / 2], 'f', 3) << " ms, best "
+        << QString::number(schermo.front(), 'f', 3) << " ms, worst " << QString::number(schermo.back(), 'f', 3)
+        << " ms (goal: under 5 ms)\n";
     return 0;
 }

@@ -77,16 +77,17 @@ QList<ValueMap> registroBenchSit()
         const double importo = 100 + (i * 53) % 2400;
         // One issued entry in five repeats an e-invoice's number and year.
         const QString numero = emessa && i % 10 == 0 ? QString::number(i / 4 + 1) : QStringLiteral("R-%1").arg(i);
-        out.append(ValueMap{{"id", QStringLiteral("r%1").arg(i)},
-                            {"emessa", emessa},
-                            {"numero", numero},
-                            {"data", istanteBenchSit(i / 2)},
-                            {"controparteNome", QStringLiteral("%1 %2").arg(emessa ? "Cliente" : "Fornitore").arg(i % 300)},
-                            {"importo", importo},
-                            {"imponibile", importo / 1.22},
-                            {"iva", importo - importo / 1.22},
-                            {"scadenza", istanteBenchSit(i, 60)},
-                            {"pagata", i % 3 == 0}});
+        out.append(
+            ValueMap{{"id", QStringLiteral("r%1").arg(i)},
+                     {"emessa", emessa},
+                     {"numero", numero},
+                     {"data", istanteBenchSit(i / 2)},
+                     {"controparteNome", QStringLiteral("%1 %2").arg(emessa ? "Cliente" : "Fornitore").arg(i % 300)},
+                     {"importo", importo},
+                     {"imponibile", importo / 1.22},
+                     {"iva", importo - importo / 1.22},
+                     {"scadenza", istanteBenchSit(i, 60)},
+                     {"pagata", i % 3 == 0}});
     }
     return out;
 }
@@ -124,8 +125,8 @@ int main()
     QTextStream out(stdout);
     out << "situazione: 10000 emesse, 5000 voci di registro, 2000 clienti\n"
         << "  documenti emessi " << d.documentiEmessi << ", ricevuti " << d.documentiRicevuti << ", aperte "
-        << d.daIncassare.size() << " / " << d.daPagare.size() << ", province " << d.perProvincia.size()
-        << ", prodotti " << d.prodotti.size() << "\n"
+        << d.daIncassare.size() << " / " << d.daPagare.size() << ", province " << d.perProvincia.size() << ", prodotti "
+        << d.prodotti.size() << "\n"
         << "  calcolo: mediana " << double(tempi[tempi.size() / 2]) / 1e6 << " ms, minimo "
         << double(tempi.front()) / 1e6 << " ms, massimo " << double(tempi.back()) / 1e6 << " ms (obiettivo < 100 ms)\n";
     return 0;

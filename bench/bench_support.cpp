@@ -59,9 +59,9 @@ bool BancoProva::avviaGrande(const QString& seme, int entroMs)
     LocalBackendProcess& b = m_f.backend;
     QProcess carica;
     carica.setStandardErrorFile(b.logFile(), QIODevice::Append);
-    carica.start(LocalBackendProcess::executable(), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                     QStringLiteral("--data"), b.dataDir(), QStringLiteral("--project"),
-                                                     b.projectId(), QStringLiteral("--seed"), seme});
+    carica.start(LocalBackendProcess::executable(),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), b.dataDir(),
+                  QStringLiteral("--project"), b.projectId(), QStringLiteral("--seed"), seme});
     QElapsedTimer t;
     t.start();
     bool pronto = false;
@@ -85,8 +85,9 @@ bool BancoProva::avviaGrande(const QString& seme, int entroMs)
 
 void BancoProva::diretto()
 {
-    BackendSettings::setCurrent(BackendSettings::forLocalBackend(
-        m_f.backend.baseUrl().toString(), m_f.backend.projectId(), QString::fromLatin1(BackendFixture::kApiKey)));
+    BackendSettings::setCurrent(BackendSettings::forLocalBackend(m_f.backend.baseUrl().toString(),
+                                                                 m_f.backend.projectId(),
+                                                                 QString::fromLatin1(BackendFixture::kApiKey)));
 }
 
 void BancoProva::accedi(const QString& email, const QString& password)

@@ -31,9 +31,11 @@ const Bytes* currentInput = nullptr;
 
 void save(const char* prefix, const Bytes& input)
 {
-    const std::string name = std::string(prefix) + std::to_string(std::hash<std::string>()(
-                                 std::string(input.begin(), input.end())) % 1000000007);
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
+    const std::string name = std::string(prefix) +
+                             std::to_string(std::hash<std::string>()(std::string(input.begin(), input.end())) %
+                                            1000000007);
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
     std::fprintf(stderr, "[fuzz] input saved as %s (%zu bytes)\n", name.c_str(), input.size());
 }
 
@@ -53,15 +55,70 @@ void onAlarm(int)
 }
 
 // Pieces the formats are made of: JSON, HTTP, typed values, field paths, tokens.
-const std::vector<std::string> kTokens = {
-    "{", "}", "[", "]", "\"", ":", ",", "\\", "\\u0000", "\\ud800", "null", "true", "false", "-0", "1e309",
-    "9223372036854775808", "-9223372036854775809", "0.1", "\r\n", "\r\n\r\n", "Content-Length: ", "Content-Length: 0\r\n",
-    "Transfer-Encoding: chunked\r\n", "Expect: 100-continue\r\n", "Authorization: Bearer ", "Connection: close\r\n",
-    " HTTP/1.1\r\n", "GET ", "POST ", "PATCH ", "%2F", "%00", "?", "&", "=", "updateMask.fieldPaths=", "`", ".", "__name__",
-    "\"fields\":", "\"mapValue\":", "\"arrayValue\":", "\"values\":", "\"integerValue\":", "\"doubleValue\":",
-    "\"timestampValue\":", "\"bytesValue\":", "\"referenceValue\":", "\"geoPointValue\":", "\"stringValue\":",
-    "\"nullValue\":null", "\"NaN\"", "\"Infinity\"", "2026-02-30T25:61:61.1234567890Z", "eyJ", ".eyJ", "=", "-", "_", "+",
-    "/", "\xc3\x28", "\xf4\x90\x80\x80", "\xef\xbb\xbf"};
+const std::vector<std::string> kTokens = {"{",
+                                          "}",
+                                          "[",
+                                          "]",
+                                          "\"",
+                                          ":",
+                                          ",",
+                                          "\\",
+                                          "\\u0000",
+                                          "\\ud800",
+                                          "null",
+                                          "true",
+                                          "false",
+                                          "-0",
+                                          "1e309",
+                                          "9223372036854775808",
+                                          "-9223372036854775809",
+                                          "0.1",
+                                          "\r\n",
+                                          "\r\n\r\n",
+                                          "Content-Length: ",
+                                          "Content-Length: 0\r\n",
+                                          "Transfer-Encoding: chunked\r\n",
+                                          "Expect: 100-continue\r\n",
+                                          "Authorization: Bearer ",
+                                          "Connection: close\r\n",
+                                          " HTTP/1.1\r\n",
+                                          "GET ",
+                                          "POST ",
+                                          "PATCH ",
+                                          "%2F",
+                                          "%00",
+                                          "?",
+                                          "&",
+                                          "=",
+                                          "updateMask.fieldPaths=",
+                                          "`",
+                                          ".",
+                                          "__name__",
+                                          "\"fields\":",
+                                          "\"mapValue\":",
+                                          "\"arrayValue\":",
+                                          "\"values\":",
+                                          "\"integerValue\":",
+                                          "\"doubleValue\":",
+                                          "\"timestampValue\":",
+                                          "\"bytesValue\":",
+                                          "\"referenceValue\":",
+                                          "\"geoPointValue\":",
+                                          "\"stringValue\":",
+                                          "\"nullValue\":null",
+                                          "\"NaN\"",
+                                          "\"Infinity\"",
+                                          "2026-02-30T25:61:61.1234567890Z",
+                                          "eyJ",
+                                          ".eyJ",
+                                          "=",
+                                          "-",
+                                          "_",
+                                          "+",
+                                          "/",
+                                          "\xc3\x28",
+                                          "\xf4\x90\x80\x80",
+                                          "\xef\xbb\xbf"};
 
 class Mutator
 {
@@ -193,7 +250,8 @@ int main(int argc, char** argv)
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (maxTime > 0 && elapsed >= double(maxTime))
             break;
-        const Bytes input = size_t(done) < pool.size() ? pool[size_t(done)] : mutator.mutate(pool[size_t(done) % pool.size()], pool);
+        const Bytes input = size_t(done) < pool.size() ? pool[size_t(done)]
+                                                       : mutator.mutate(pool[size_t(done) % pool.size()], pool);
         currentInput = &input;
         ::alarm(unsigned(timeout) + 1);
         const auto t0 = std::chrono::steady_clock::now();

@@ -49,8 +49,7 @@ void typedFields(const Value& fields)
             check(TypedValue::compare(v, v) == 0);
         // Normal forms are fixed points.
         check(TypedValue::normalizeFields(Value(normal), QStringLiteral("fields"), kRoot) == normal);
-    } catch (const ApiError&) {
-    }
+    } catch (const ApiError&) {}
 }
 
 void body(const QByteArray& text)

@@ -9,8 +9,8 @@ namespace {
 // users/{uid} and everything under it belong to that user alone.
 bool ownsUserTree(const Caller& caller, const QStringList& segments)
 {
-    return caller && !caller->isEmpty() && segments.size() >= 2 && segments[0] == QLatin1StringView("users")
-           && segments[1] == *caller;
+    return caller && !caller->isEmpty() && segments.size() >= 2 && segments[0] == QLatin1StringView("users") &&
+           segments[1] == *caller;
 }
 
 // app_config/{doc}: the seed fills it; signed-in users only read it.
@@ -154,8 +154,8 @@ bool canReadSharedChat(const Caller& caller, const QStringList& document, const 
 
 bool canQuerySharedChat(const Caller& caller, const QStringList& collection, const DocumentStore& store)
 {
-    return collection.size() == 3 && isSharedChat(collection) && collection[2] == QLatin1StringView("messages")
-           && isMember(caller, collection[1], store);
+    return collection.size() == 3 && isSharedChat(collection) && collection[2] == QLatin1StringView("messages") &&
+           isMember(caller, collection[1], store);
 }
 
 bool canWriteSharedChat(const Caller& caller, const QStringList& document, const std::optional<StoredDocument>& before,

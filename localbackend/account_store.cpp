@@ -116,7 +116,7 @@ std::optional<Account> AccountStore::byEmail(const QString& email) const
 }
 
 Account AccountStore::create(const QString& email, const QString& password, const QString& uid,
-                            const QString& passwordHash)
+                             const QString& passwordHash)
 {
     Account a;
     a.uid = uid.isEmpty() ? Crypto::randomId(28) : uid;

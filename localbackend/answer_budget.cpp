@@ -148,8 +148,8 @@ void AnswerRoom::growTo(qsizetype bytes)
     // The oldest answer being made may go on past the bound, one at a time: an
     // answer larger than the bound is still made, and all the others wait for it.
     const auto fits = [&] {
-        return t.total() + more <= roomBound
-               || (*t.building.begin() == m_order && (t.pastBound == noRoom || t.pastBound == m_order));
+        return t.total() + more <= roomBound ||
+               (*t.building.begin() == m_order && (t.pastBound == noRoom || t.pastBound == m_order));
     };
     if (bytes > freeRoomBytes && !fits()) {
         const auto refuse = [&](const char* why) {
@@ -164,7 +164,8 @@ void AnswerRoom::growTo(qsizetype bytes)
         };
         const bool longWaitLeft = t.waiting < maxLongWaits;
         ++t.waiting;
-        const bool room = longWaitLeft ? t.freed.wait_for(lock, longWait, fits) : t.freed.wait_for(lock, shortWait, fits);
+        const bool room = longWaitLeft ? t.freed.wait_for(lock, longWait, fits)
+                                       : t.freed.wait_for(lock, shortWait, fits);
         --t.waiting;
         if (!room)
             throw refuse("no room came in time");

@@ -10,8 +10,7 @@ class ApiError : public BrivanaError
 public:
     ApiError(int httpStatus, QString status, QString message)
         : BrivanaError(std::move(message)), m_httpStatus(httpStatus), m_status(std::move(status))
-    {
-    }
+    {}
     int httpStatus() const { return m_httpStatus; }
     const QString& status() const { return m_status; }
     QString typeName() const override { return QStringLiteral("ApiError"); }

@@ -16,8 +16,8 @@ class AnswerRoom;
 // that handlers can be driven directly.
 struct ApiRequest
 {
-    QByteArray method;      // "GET", "POST", ...
-    QString encodedPath;    // percent-encoding kept: %2F must stay apart from "/"
+    QByteArray method;   // "GET", "POST", ...
+    QString encodedPath; // percent-encoding kept: %2F must stay apart from "/"
     QUrlQuery query;
     QByteArray contentType;
     QByteArray authorization;

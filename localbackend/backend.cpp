@@ -41,7 +41,8 @@ struct Backend::Parts
         , identity(accounts, signer, throttle, outbox, projectId)
         , firestore(documents, auth, clock, projectId)
         , storage(objects, auth, clock)
-        , functions(registry, auth, FunctionsApi::Stores{documents, accounts, objects, clock, &sandbox, &outbox}, projectId)
+        , functions(registry, auth, FunctionsApi::Stores{documents, accounts, objects, clock, &sandbox, &outbox},
+                    projectId)
     {
         registerBuiltinFunctions(registry);
     }
@@ -89,8 +90,8 @@ void Backend::loadSeed(const QString& file)
     Statement account = m->db.prepare("SELECT 1 FROM accounts LIMIT 1");
     Statement document = m->db.prepare("SELECT 1 FROM documents LIMIT 1");
     if (account.step() || document.step()) {
-        qInfo().noquote() << QStringLiteral("[localbackend] seed %1 not applied: the data folder holds data already")
-                                 .arg(file);
+        qInfo().noquote()
+            << QStringLiteral("[localbackend] seed %1 not applied: the data folder holds data already").arg(file);
         return;
     }
     SeedLoader loader(m->accounts, m->documents, m->clock);
@@ -143,8 +144,8 @@ ApiReply Backend::handle(const ApiRequest& request)
 {
     return logged(request, QDateTime::currentMSecsSinceEpoch(), [&] {
         if (request.body.size() > maxBodyBytes)
-            throw ApiError::invalidArgument(QStringLiteral("Request payload size exceeds the limit: %1 bytes.")
-                                                .arg(maxBodyBytes));
+            throw ApiError::invalidArgument(
+                QStringLiteral("Request payload size exceeds the limit: %1 bytes.").arg(maxBodyBytes));
         checkJsonSize(request);
         return route(request);
     });
@@ -155,9 +156,9 @@ bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> d
     static const QLatin1StringView identityPrefix("/identitytoolkit.googleapis.com/v1/accounts:");
     // Only these may be slow: the others (a large commit) are not measured here,
     // on the writing thread, outside their turn.
-    const bool candidate = request.encodedPath.startsWith(identityPrefix)
-                           || request.encodedPath.startsWith(u'/' + m->projectId + u'/')
-                           || (isRead(request) && request.method == "POST");
+    const bool candidate = request.encodedPath.startsWith(identityPrefix) ||
+                           request.encodedPath.startsWith(u'/' + m->projectId + u'/') ||
+                           (isRead(request) && request.method == "POST");
     if (!candidate || request.body.size() > maxBodyBytes)
         return false;
     try {
@@ -174,8 +175,8 @@ bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> d
         const QString method = request.encodedPath.mid(identityPrefix.size());
         user = m->identity.slowUser(method, request);
         // Whoever is not signed in yet takes turns by address: an e-mail is the caller's to pick.
-        if (!user.isEmpty()
-            && (method == QLatin1StringView("signUp") || method == QLatin1StringView("signInWithPassword"))) {
+        if (!user.isEmpty() &&
+            (method == QLatin1StringView("signUp") || method == QLatin1StringView("signInWithPassword"))) {
             user = QStringLiteral("address:") + request.clientAddress;
             share = addressShare;
         }
@@ -212,16 +213,16 @@ bool Backend::startSlow(const ApiRequest& request, std::function<void(Finish)> d
     }
     if (!work)
         return false;
-    const SlowWork::Start outcome = queue->start(user, [work, done] { done(work()); }, share);
+    const SlowWork::Start outcome = queue->start(
+        user, [work, done] { done(work()); }, share);
     if (outcome != SlowWork::Start::Started) {
         const QString message =
             outcome == SlowWork::Start::UserBusy
                 ? QStringLiteral("Troppe elaborazioni in corso per questo account: attendi che finiscano e riprova.")
                 : QStringLiteral("Il backend locale ha troppe elaborazioni in coda: riprova tra poco.");
         done([this, request, started, message] {
-            return logged(request, started, [&]() -> ApiReply {
-                throw ApiError(429, QStringLiteral("RESOURCE_EXHAUSTED"), message);
-            });
+            return logged(request, started,
+                          [&]() -> ApiReply { throw ApiError(429, QStringLiteral("RESOURCE_EXHAUSTED"), message); });
         });
     }
     return true;
@@ -243,7 +244,8 @@ ApiReply Backend::logged(const ApiRequest& request, qint64 startedMs, const std:
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("[localbackend] internal error on %1 %2: %3")
                                     .arg(QString::fromLatin1(request.method), request.encodedPath, errorText(e));
-        reply = ApiReply::json(googleErrorBody(ApiError(500, QStringLiteral("INTERNAL"), QStringLiteral("Internal error."))),
+        reply = ApiReply::json(googleErrorBody(
+                                   ApiError(500, QStringLiteral("INTERNAL"), QStringLiteral("Internal error."))),
                                500);
     }
     // Method, path and status only: queries and bodies may hold keys, tokens or passwords.
@@ -258,8 +260,8 @@ bool Backend::isRead(const ApiRequest& request)
 {
     if (!request.encodedPath.startsWith(QLatin1StringView("/v1/projects/")))
         return false;
-    return request.method == "GET"
-           || (request.method == "POST" && request.encodedPath.endsWith(QLatin1StringView(":runQuery")));
+    return request.method == "GET" ||
+           (request.method == "POST" && request.encodedPath.endsWith(QLatin1StringView(":runQuery")));
 }
 
 ApiReply Backend::handleRead(const ApiRequest& request)
@@ -268,11 +270,11 @@ ApiReply Backend::handleRead(const ApiRequest& request)
     try {
         scope.emplace(m->db);
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("[localbackend] no reading connection for %1: %2")
-                                    .arg(request.encodedPath, errorText(e));
-        return ApiReply::json(
-            googleErrorBody(ApiError(503, QStringLiteral("UNAVAILABLE"), QStringLiteral("The store cannot be read now."))),
-            503);
+        qWarning().noquote()
+            << QStringLiteral("[localbackend] no reading connection for %1: %2").arg(request.encodedPath, errorText(e));
+        return ApiReply::json(googleErrorBody(ApiError(503, QStringLiteral("UNAVAILABLE"),
+                                                       QStringLiteral("The store cannot be read now."))),
+                              503);
     }
     return handle(request);
 }
@@ -292,8 +294,9 @@ void Backend::checkJsonSize(const ApiRequest& request) const
     if (!shape)
         return;
     if (shape->widestObject > maxObjectKeys)
-        throw ApiError::invalidArgument(
-            QStringLiteral("An object of the request has %1 keys; the limit is %2.").arg(shape->widestObject).arg(maxObjectKeys));
+        throw ApiError::invalidArgument(QStringLiteral("An object of the request has %1 keys; the limit is %2.")
+                                            .arg(shape->widestObject)
+                                            .arg(maxObjectKeys));
     if (shape->values > maxBodyValues)
         throw ApiError::invalidArgument(
             QStringLiteral("The request holds %1 values; the limit is %2.").arg(shape->values).arg(maxBodyValues));

@@ -57,8 +57,7 @@ QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
     QByteArray out(length, '\0');
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
                           reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), iterations,
-                          EVP_sha256(), length, reinterpret_cast<unsigned char*>(out.data()))
-        != 1)
+                          EVP_sha256(), length, reinterpret_cast<unsigned char*>(out.data())) != 1)
         throw BrivanaError(QStringLiteral("PBKDF2 failed"));
     return out;
 }
@@ -75,8 +74,9 @@ QByteArray base64Url(const QByteArray& bytes)
 
 std::optional<QByteArray> fromBase64Url(const QByteArray& text)
 {
-    auto result = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors
-                                                           | QByteArray::OmitTrailingEquals);
+    auto result = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding |
+                                                           QByteArray::AbortOnBase64DecodingErrors |
+                                                           QByteArray::OmitTrailingEquals);
     if (!result)
         return std::nullopt;
     return *result;

@@ -37,8 +37,8 @@ Database::Database(const QString& file)
     // Owner-only before SQLite opens it: its WAL and SHM files take the database file's mode.
     if (!PrivateFiles::ensureFile(file))
         throw DatabaseError(QStringLiteral("cannot create %1 for the owner only").arg(file));
-    if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -117,8 +117,8 @@ sqlite3* Database::takeReader()
     }
     // One per thread reading at once: as many as the pool that reads has threads.
     sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(m_file.constData(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_open_v2(m_file.constData(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
         const QString reason = reader ? QString::fromUtf8(sqlite3_errmsg(reader)) : QStringLiteral("out of memory");
         sqlite3_close(reader);
         throw DatabaseError(QStringLiteral("cannot open a reader: %1").arg(reason));
@@ -205,8 +205,7 @@ Statement& Statement::bindBlob(int index, const QByteArray& bytes)
 {
     // A zero-length blob still binds as a blob, not as NULL.
     if (sqlite3_bind_blob(m_stmt, index, bytes.isEmpty() ? "" : bytes.constData(), int(bytes.size()),
-                          SQLITE_TRANSIENT)
-        != SQLITE_OK)
+                          SQLITE_TRANSIENT) != SQLITE_OK)
         fail(m_db, "bind");
     return *this;
 }
@@ -230,8 +229,7 @@ bool Statement::step()
 
 void Statement::run()
 {
-    while (step()) {
-    }
+    while (step()) {}
 }
 
 void Statement::reset()
@@ -283,8 +281,7 @@ Transaction::~Transaction()
     if (!m_done) {
         try {
             m_db.exec("ROLLBACK");
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     m_db.writeEnds();
 }

@@ -109,8 +109,7 @@ public:
     Statement& bindBlob(int index, const QByteArray& bytes);
     Statement& bindNull(int index);
     // Binds the values to 1, 2, … in order: texts, whole numbers, and bytes as blobs.
-    template <typename... Values>
-    Statement& bindAll(const Values&... values)
+    template <typename... Values> Statement& bindAll(const Values&... values)
     {
         int index = 0;
         (bindNext(++index, values), ...);

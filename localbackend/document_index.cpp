@@ -48,9 +48,8 @@ void rebuild(Database& db)
         .bind(1, indexForm())
         .run();
     tx.commit();
-    qInfo().noquote() << QStringLiteral("[localbackend] query index built over %1 documents in %2 ms")
-                             .arg(n)
-                             .arg(timer.elapsed());
+    qInfo().noquote()
+        << QStringLiteral("[localbackend] query index built over %1 documents in %2 ms").arg(n).arg(timer.elapsed());
 }
 
 } // namespace

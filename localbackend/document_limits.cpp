@@ -93,9 +93,9 @@ void checkDocumentSize(const QString& documentsRoot, const QString& path, const 
         return;
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     throw ApiError::invalidArgument(
-        QStringLiteral("Document '%1' cannot be written because its size (%2 bytes) exceeds the maximum allowed size of %3 bytes.")
-            .arg(documentsRoot + u'/' + path, english.toString(size),
-                 english.toString(maxDocumentBytes)));
+        QStringLiteral(
+            "Document '%1' cannot be written because its size (%2 bytes) exceeds the maximum allowed size of %3 bytes.")
+            .arg(documentsRoot + u'/' + path, english.toString(size), english.toString(maxDocumentBytes)));
 }
 
 } // namespace DocumentLimits

@@ -197,7 +197,10 @@ std::optional<DocumentStore::RemovedTree> DocumentStore::removeSomeMarked(int li
         tx.commit();
         return tree;
     }
-    m_db.prepare("UPDATE removed_trees SET removed = ? WHERE path = ?").bind(1, tree.documents).bind(2, tree.path).run();
+    m_db.prepare("UPDATE removed_trees SET removed = ? WHERE path = ?")
+        .bind(1, tree.documents)
+        .bind(2, tree.path)
+        .run();
     tx.commit();
     return std::nullopt;
 }

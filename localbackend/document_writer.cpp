@@ -67,8 +67,7 @@ Precondition Precondition::fromJson(const Value& object)
 
 DocumentWriter::DocumentWriter(DocumentStore& store, QString documentsRoot)
     : m_store(store), m_root(std::move(documentsRoot))
-{
-}
+{}
 
 QList<FieldPath> DocumentWriter::parseMask(const QStringList& paths)
 {
@@ -78,7 +77,8 @@ QList<FieldPath> DocumentWriter::parseMask(const QStringList& paths)
         if (!path)
             throw ApiError::invalidArgument(QStringLiteral("Invalid field path \"%1\" in the update mask.").arg(text));
         if (path->hasReservedSegment())
-            throw ApiError::invalidArgument(QStringLiteral("The update mask names the reserved field \"%1\".").arg(text));
+            throw ApiError::invalidArgument(
+                QStringLiteral("The update mask names the reserved field \"%1\".").arg(text));
         out.append(*path);
     }
     return out;

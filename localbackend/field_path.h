@@ -19,7 +19,10 @@ public:
 
     const QStringList& segments() const { return m_segments; }
     bool isEmpty() const { return m_segments.isEmpty(); }
-    bool isDocumentName() const { return m_segments.size() == 1 && m_segments.first() == QLatin1StringView("__name__"); }
+    bool isDocumentName() const
+    {
+        return m_segments.size() == 1 && m_segments.first() == QLatin1StringView("__name__");
+    }
     // Some segment is a reserved name (__x__).
     bool hasReservedSegment() const;
     bool isPrefixOf(const FieldPath& other) const;

@@ -83,8 +83,7 @@ FirestoreApi::FirestoreApi(DocumentStore& store, const RequestAuth& auth, Server
     , m_projectId(projectId)
     , m_root(FirestoreNames::documentsRoot(projectId))
     , m_writer(store, m_root)
-{
-}
+{}
 
 ApiReply FirestoreApi::handle(const ApiRequest& request)
 {
@@ -126,8 +125,8 @@ ApiReply FirestoreApi::dispatch(const ApiRequest& request)
     QStringList segments;
     for (const QString& raw : request.encodedPath.split(u'/'))
         segments << QUrl::fromPercentEncoding(raw.toUtf8());
-    if (segments.size() < 7 || segments[1] != QLatin1StringView("v1") || segments[2] != QLatin1StringView("projects")
-        || segments[4] != QLatin1StringView("databases"))
+    if (segments.size() < 7 || segments[1] != QLatin1StringView("v1") || segments[2] != QLatin1StringView("projects") ||
+        segments[4] != QLatin1StringView("databases"))
         throw ApiError::notFound(QStringLiteral("Not found."));
     if (segments[3] != m_projectId || segments[5] != QLatin1StringView("(default)"))
         throw ApiError::notFound(QStringLiteral("The database %1/%2 does not exist.").arg(segments[3], segments[5]));
@@ -185,8 +184,8 @@ ApiReply FirestoreApi::get(const Caller& caller, const QStringList& path, const 
     std::optional<StoredDocument> doc;
     // The receipts-sync switch is each account's own, kept where clients neither
     // read nor write; the shared document stands for those who never set it.
-    if (caller && path.size() == 2 && path[0] == QLatin1StringView("app_config")
-        && path[1] == QLatin1StringView("ondara_sync")) {
+    if (caller && path.size() == 2 && path[0] == QLatin1StringView("app_config") &&
+        path[1] == QLatin1StringView("ondara_sync")) {
         doc = m_store.get(QStringLiteral("ondara_sync/") + *caller);
         if (doc)
             doc->path = path.join(u'/');
@@ -333,8 +332,8 @@ DocumentWrite FirestoreApi::parseCommitWrite(const Value& entry) const
             if (!v.isMap())
                 throw ApiError::invalidArgument(QStringLiteral("update must be a document."));
             for (const auto& [dk, dv] : v.toMap()) {
-                if (dk != QLatin1StringView("name") && dk != QLatin1StringView("fields")
-                    && dk != QLatin1StringView("createTime") && dk != QLatin1StringView("updateTime"))
+                if (dk != QLatin1StringView("name") && dk != QLatin1StringView("fields") &&
+                    dk != QLatin1StringView("createTime") && dk != QLatin1StringView("updateTime"))
                     throw ApiError::invalidArgument(QStringLiteral("Unknown name \"%1\" in update.").arg(dk));
             }
             write.kind = DocumentWrite::Kind::Update;
@@ -359,8 +358,8 @@ DocumentWrite FirestoreApi::parseCommitWrite(const Value& entry) const
             write.mask = DocumentWriter::parseMask(paths);
         } else if (k == QLatin1StringView("currentDocument")) {
             write.precondition = Precondition::fromJson(v);
-        } else if (k == QLatin1StringView("updateTransforms") || k == QLatin1StringView("transform")
-                   || k == QLatin1StringView("verify")) {
+        } else if (k == QLatin1StringView("updateTransforms") || k == QLatin1StringView("transform") ||
+                   k == QLatin1StringView("verify")) {
             throw ApiError::invalidArgument(QStringLiteral("\"%1\" is not supported by this backend.").arg(k));
         } else {
             throw ApiError::invalidArgument(QStringLiteral("Unknown name \"%1\" in a write.").arg(k));

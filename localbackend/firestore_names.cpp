@@ -26,7 +26,8 @@ QStringList splitPath(const QString& path)
         if (s.isEmpty() || s == QLatin1StringView(".") || s == QLatin1StringView(".."))
             throw ApiError::invalidArgument(QStringLiteral("Invalid resource path \"%1\".").arg(path));
         if (s.size() >= 4 && s.startsWith(QLatin1StringView("__")) && s.endsWith(QLatin1StringView("__")))
-            throw ApiError::invalidArgument(QStringLiteral("Resource id \"%1\" is invalid because it is reserved.").arg(s));
+            throw ApiError::invalidArgument(
+                QStringLiteral("Resource id \"%1\" is invalid because it is reserved.").arg(s));
         if (s.toUtf8().size() > 1500)
             throw ApiError::invalidArgument(QStringLiteral("Resource id is too long."));
     }

@@ -20,11 +20,9 @@ ApiReply errorReply(const QString& status, const QString& message)
 
 } // namespace
 
-FunctionsApi::FunctionsApi(const FunctionRegistry& registry, const RequestAuth& auth, Stores stores,
-                           QString projectId)
+FunctionsApi::FunctionsApi(const FunctionRegistry& registry, const RequestAuth& auth, Stores stores, QString projectId)
     : m_registry(registry), m_auth(auth), m_stores(stores), m_projectId(std::move(projectId))
-{
-}
+{}
 
 int FunctionsApi::httpStatusOf(const QString& status)
 {
@@ -55,8 +53,8 @@ const FunctionRegistry::Handler* FunctionsApi::handlerOf(const ApiRequest& reque
     // /{project}/europe-west1/{name}
     const QStringList raw = request.encodedPath.split(u'/');
     *name = raw.size() == 4 ? QUrl::fromPercentEncoding(raw[3].toUtf8()) : QString();
-    if (raw.size() == 4 && QUrl::fromPercentEncoding(raw[1].toUtf8()) == m_projectId
-        && raw[2] == QLatin1StringView(region))
+    if (raw.size() == 4 && QUrl::fromPercentEncoding(raw[1].toUtf8()) == m_projectId &&
+        raw[2] == QLatin1StringView(region))
         return m_registry.find(*name);
     return nullptr;
 }
@@ -143,10 +141,10 @@ std::optional<FunctionsApi::SlowCall> FunctionsApi::slowCall(const ApiRequest& r
                         ValueMap call;
                         try {
                             call = Json::parseObject(body);
-                        } catch (const JsonError&) {
-                        }
+                        } catch (const JsonError&) {}
                         if (!call.contains(u"data")) {
-                            const ApiReply bad = errorReply(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Bad Request"));
+                            const ApiReply bad = errorReply(QStringLiteral("INVALID_ARGUMENT"),
+                                                            QStringLiteral("Bad Request"));
                             return [bad] { return bad; };
                         }
                         const Value data = call.value(u"data");

@@ -28,29 +28,52 @@ constexpr qsizetype sendOffBytes = 256 * 1024;
 QByteArray httpReason(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 417: return "Expectation Failed";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Status";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 411:
+        return "Length Required";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 417:
+        return "Expectation Failed";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return "Status";
     }
 }
 
@@ -77,7 +100,7 @@ QByteArray httpResponse(int status, const QByteArray& contentType, const QByteAr
 QByteArray httpErrorResponse(int status, const QString& statusName, const QString& message)
 {
     return httpResponse(status, "application/json; charset=UTF-8",
-                    googleErrorBody(ApiError(status, statusName, message)), true);
+                        googleErrorBody(ApiError(status, statusName, message)), true);
 }
 
 int environmentMs(const char* name, int fallback)
@@ -100,10 +123,10 @@ HttpTimeouts HttpTimeouts::fromEnvironment()
 }
 
 HttpConnection::HttpConnection(QTcpSocket* socket, Backend& backend, QObject* parent)
-    : HttpConnection(socket, [&backend](const ApiRequest& request) { return backend.handle(request); },
-                     Backend::maxBodyBytes, parent)
-{
-}
+    : HttpConnection(
+          socket, [&backend](const ApiRequest& request) { return backend.handle(request); }, Backend::maxBodyBytes,
+          parent)
+{}
 
 HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, qint64 maxBodyBytes, QObject* parent,
                                Offload offload, HttpTimeouts timeouts)
@@ -313,25 +336,25 @@ void HttpConnection::onReadyRead()
                 break;
             }
             // Whoever asks, by the credentials they send: a forged one only buys a quick refusal.
-            const QByteArray turnKey =
-                request.authorization.isEmpty() ? request.clientAddress.toUtf8() : request.authorization;
+            const QByteArray turnKey = request.authorization.isEmpty() ? request.clientAddress.toUtf8()
+                                                                       : request.authorization;
             if (m_offload.slow) {
                 m_waiting = true;
                 // The connection outlives the wait: only the front end's end takes it, after the workers.
                 // What is left of the answer is made here in its turn, as a write would be.
-                const bool started =
-                    m_offload.slow(request, [this, head, keep, turnKey](std::function<ApiReply()> finish) {
-                        QMetaObject::invokeMethod(
-                            this,
-                            [this, finish = std::move(finish), head, keep, turnKey] {
-                                if (!m_offload.turns) {
-                                    resume(finish, head, keep);
-                                    return;
-                                }
-                                m_offload.turns->add(turnKey, [this, finish, head, keep] { resume(finish, head, keep); });
-                            },
-                            Qt::QueuedConnection);
-                    });
+                const bool started = m_offload.slow(request, [this, head, keep,
+                                                              turnKey](std::function<ApiReply()> finish) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, finish = std::move(finish), head, keep, turnKey] {
+                            if (!m_offload.turns) {
+                                resume(finish, head, keep);
+                                return;
+                            }
+                            m_offload.turns->add(turnKey, [this, finish, head, keep] { resume(finish, head, keep); });
+                        },
+                        Qt::QueuedConnection);
+                });
                 if (started)
                     return;
                 m_waiting = false;
@@ -390,9 +413,10 @@ void HttpConnection::resume(const std::function<ApiReply()>& reply, bool head, b
 bool HttpConnection::answer(const ApiReply& reply, bool head, bool keep)
 {
     QByteArray top = httpHead(reply.status, reply.contentType, reply.body.size(), !keep, reply.headers);
-    // Another descriptor may write only once the socket's own buffer (a 100 Continue) is out: the bytes keep their order.
-    if (m_offload.sender && !head && reply.body.size() >= sendOffBytes && m_socket->bytesToWrite() == 0
-        && m_socket->state() == QAbstractSocket::ConnectedState) {
+    // Another descriptor may write only once the socket's own buffer (a 100 Continue) is out: the bytes keep their
+    // order.
+    if (m_offload.sender && !head && reply.body.size() >= sendOffBytes && m_socket->bytesToWrite() == 0 &&
+        m_socket->state() == QAbstractSocket::ConnectedState) {
         // A descriptor of the sender's own: the socket may be closed meanwhile, the writes stay valid.
         const int fd = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         if (fd >= 0) {
@@ -400,7 +424,8 @@ bool HttpConnection::answer(const ApiReply& reply, bool head, bool keep)
             m_offload.sender->send(
                 fd, {std::move(top), reply.body},
                 [this, keep](bool ok) {
-                    QMetaObject::invokeMethod(this, [this, ok, keep] { sent(ok, keep); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this, ok, keep] { sent(ok, keep); }, Qt::QueuedConnection);
                 },
                 reply.room);
             return false;
@@ -448,12 +473,12 @@ void HttpConnection::sent(bool ok, bool keep)
 void HttpConnection::refuse()
 {
     const int status = m_reader.refusalStatus();
-    qWarning().noquote() << QStringLiteral("[localbackend] refused a request: %1 %2")
-                                .arg(status)
-                                .arg(m_reader.refusalMessage());
+    qWarning().noquote()
+        << QStringLiteral("[localbackend] refused a request: %1 %2").arg(status).arg(m_reader.refusalMessage());
     m_draining = true;
-    m_socket->write(httpErrorResponse(status, status == 503 ? QStringLiteral("UNAVAILABLE") : QStringLiteral("INVALID_ARGUMENT"),
-                                  m_reader.refusalMessage()));
+    m_socket->write(
+        httpErrorResponse(status, status == 503 ? QStringLiteral("UNAVAILABLE") : QStringLiteral("INVALID_ARGUMENT"),
+                          m_reader.refusalMessage()));
     m_drain.start(refusalDrainMs);
     onReadyRead();
 }

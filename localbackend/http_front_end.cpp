@@ -110,9 +110,8 @@ bool HttpFrontEnd::evictIdle(const QString& address)
         auto* c = static_cast<HttpConnection*>(it.key());
         if ((!address.isEmpty() && it.value() != address) || !c->givesWay(now, m_timeouts.slotMs))
             continue;
-        if (!oldest || (c->yieldsToNewcomers() && !oldest->yieldsToNewcomers())
-            || (c->yieldsToNewcomers() == oldest->yieldsToNewcomers()
-                && c->waitingSinceMs() < oldest->waitingSinceMs()))
+        if (!oldest || (c->yieldsToNewcomers() && !oldest->yieldsToNewcomers()) ||
+            (c->yieldsToNewcomers() == oldest->yieldsToNewcomers() && c->waitingSinceMs() < oldest->waitingSinceMs()))
             oldest = c;
     }
     if (!oldest)

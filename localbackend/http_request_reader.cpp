@@ -9,8 +9,8 @@ bool isHttpToken(QByteArrayView s)
     if (s.isEmpty())
         return false;
     for (const char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                        || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
         if (!ok)
             return false;
     }
@@ -132,7 +132,8 @@ HttpRequestReader::State HttpRequestReader::parseHead(qsizetype headEnd)
             if (!ok || (haveLength && length != m_contentLength))
                 return refuse(400, QStringLiteral("Malformed Content-Length."));
             if (length > m_maxBodyBytes)
-                return refuse(400, QStringLiteral("Request payload size exceeds the limit: %1 bytes.").arg(m_maxBodyBytes));
+                return refuse(400,
+                              QStringLiteral("Request payload size exceeds the limit: %1 bytes.").arg(m_maxBodyBytes));
             m_contentLength = length;
             haveLength = true;
         } else if (name == "transfer-encoding") {

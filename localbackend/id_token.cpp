@@ -24,7 +24,8 @@ QByteArray loadOrCreateSecret(Database& db)
 std::optional<QByteArray> canonicalPart(const QByteArray& text)
 {
     for (const char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '_';
         if (!ok)
             return std::nullopt;
     }
@@ -38,8 +39,7 @@ std::optional<QByteArray> canonicalPart(const QByteArray& text)
 
 IdTokenSigner::IdTokenSigner(Database& db, QString projectId)
     : m_secret(loadOrCreateSecret(db)), m_projectId(std::move(projectId))
-{
-}
+{}
 
 QString IdTokenSigner::mint(const QString& uid, const QString& email, const QString& displayName, qint64 authTime,
                             qint64 issuedAt) const
@@ -60,7 +60,8 @@ QString IdTokenSigner::mint(const QString& uid, const QString& email, const QStr
     payload.insert(QStringLiteral("email_verified"), false);
     payload.insert(QStringLiteral("firebase"),
                    ValueMap{{"identities", ValueMap{{"email", ValueList{email}}}}, {"sign_in_provider", "password"}});
-    const QByteArray signingInput = Crypto::base64Url(Json::write(header)) + '.' + Crypto::base64Url(Json::write(payload));
+    const QByteArray signingInput = Crypto::base64Url(Json::write(header)) + '.' +
+                                    Crypto::base64Url(Json::write(payload));
     return QString::fromLatin1(signingInput + '.' + Crypto::base64Url(Crypto::hmacSha256(m_secret, signingInput)));
 }
 
@@ -71,8 +72,7 @@ IdTokenSigner::Check IdTokenSigner::verify(const QString& token, IdTokenClaims* 
     if (parts.size() != 3 || token.size() > 8192)
         return Check::Invalid;
     const auto signature = canonicalPart(parts[2]);
-    if (!signature
-        || !Crypto::equalConstantTime(*signature, Crypto::hmacSha256(m_secret, parts[0] + '.' + parts[1])))
+    if (!signature || !Crypto::equalConstantTime(*signature, Crypto::hmacSha256(m_secret, parts[0] + '.' + parts[1])))
         return Check::Invalid;
     ValueMap header;
     ValueMap payload;
@@ -86,10 +86,10 @@ IdTokenSigner::Check IdTokenSigner::verify(const QString& token, IdTokenClaims* 
     } catch (const JsonError&) {
         return Check::Invalid;
     }
-    if (header.value(u"alg").toString() != QLatin1StringView("HS256")
-        || payload.value(u"aud").toString() != m_projectId
-        || payload.value(u"iss").toString() != QStringLiteral("https://securetoken.google.com/") + m_projectId
-        || payload.value(u"sub").toString().isEmpty() || !payload.value(u"exp").isInt())
+    if (header.value(u"alg").toString() != QLatin1StringView("HS256") ||
+        payload.value(u"aud").toString() != m_projectId ||
+        payload.value(u"iss").toString() != QStringLiteral("https://securetoken.google.com/") + m_projectId ||
+        payload.value(u"sub").toString().isEmpty() || !payload.value(u"exp").isInt())
         return Check::Invalid;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (payload.value(u"exp").toInt() <= now)

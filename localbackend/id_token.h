@@ -13,7 +13,7 @@ struct IdTokenClaims
     QString uid;
     QString email;
     QString displayName;
-    qint64 issuedAt = 0;  // seconds since the epoch
+    qint64 issuedAt = 0; // seconds since the epoch
     qint64 expiresAt = 0;
     qint64 authTime = 0;
 };

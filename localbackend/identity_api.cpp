@@ -91,11 +91,10 @@ ValueMap parseForm(const QByteArray& body)
 
 } // namespace
 
-IdentityApi::IdentityApi(AccountStore& accounts, const IdTokenSigner& signer, LoginThrottle& throttle,
-                         Outbox& outbox, QString projectId)
+IdentityApi::IdentityApi(AccountStore& accounts, const IdTokenSigner& signer, LoginThrottle& throttle, Outbox& outbox,
+                         QString projectId)
     : m_accounts(accounts), m_signer(signer), m_throttle(throttle), m_outbox(outbox), m_projectId(std::move(projectId))
-{
-}
+{}
 
 QString IdentityApi::slowUser(const QString& method, const ApiRequest& request) const
 {
@@ -114,7 +113,7 @@ QString IdentityApi::slowUser(const QString& method, const ApiRequest& request) 
         const Value email = body.value(u"email");
         return email.isString() && !email.toString().isEmpty()
                    ? QStringLiteral("email:") + AccountStore::normalEmail(email.toString())
-                                                               : QString();
+                   : QString();
     }
     if (method == QLatin1StringView("update")) {
         IdTokenClaims claims;
@@ -189,7 +188,7 @@ ApiReply IdentityApi::handleToken(const ApiRequest& request)
         if (request.method != "POST")
             throw ApiError::notFound(QStringLiteral("Not found."));
         const ValueMap form = request.contentType.startsWith("application/json") ? parseBody(request)
-                                                                                : parseForm(request.body);
+                                                                                 : parseForm(request.body);
         return ApiReply::json(Json::write(refresh(form)));
     } catch (const ApiError& e) {
         return ApiReply::json(googleErrorBody(e), e.httpStatus());
@@ -198,8 +197,8 @@ ApiReply IdentityApi::handleToken(const ApiRequest& request)
 
 void IdentityApi::addTokens(ValueMap& reply, const Account& account)
 {
-    reply.insert(QStringLiteral("idToken"), m_signer.mint(account.uid, account.email, account.displayName,
-                                                          QDateTime::currentSecsSinceEpoch()));
+    reply.insert(QStringLiteral("idToken"),
+                 m_signer.mint(account.uid, account.email, account.displayName, QDateTime::currentSecsSinceEpoch()));
     reply.insert(QStringLiteral("refreshToken"), m_accounts.issueRefreshToken(account.uid));
     reply.insert(QStringLiteral("expiresIn"), QString::number(IdTokenSigner::lifetimeSeconds));
 }
@@ -219,7 +218,8 @@ ValueMap IdentityApi::signUp(const ValueMap& body)
         fail(weakPassword);
     if (m_accounts.byEmail(typed))
         fail(QStringLiteral("EMAIL_EXISTS"));
-    const Account account = m_accounts.create(email, password, QString(), m_prepared ? m_prepared->madeHash : QString());
+    const Account account = m_accounts.create(email, password, QString(),
+                                              m_prepared ? m_prepared->madeHash : QString());
     m_accounts.recordLogin(account.uid);
     ValueMap reply{{"kind", "identitytoolkit#SignupNewUserResponse"}};
     addTokens(reply, account);
@@ -241,8 +241,8 @@ ValueMap IdentityApi::signIn(const ValueMap& body)
         fail(tooManyAttempts);
     const std::optional<Account> account = m_accounts.byEmail(typed);
     // The check made beforehand counts if it was made against the hash stored now.
-    const bool matches = account && (m_prepared && !m_prepared->checkedHash.isEmpty()
-                                             && m_prepared->checkedHash == account->passwordHash
+    const bool matches = account && (m_prepared && !m_prepared->checkedHash.isEmpty() &&
+                                             m_prepared->checkedHash == account->passwordHash
                                          ? m_prepared->matches
                                          : PasswordHash::matches(password, account->passwordHash));
     // An unknown address costs the same hash as a known one, so the time taken tells nothing.
@@ -344,9 +344,10 @@ ValueMap IdentityApi::sendOobCode(const ValueMap& body)
         const Account a = accountOfIdToken(body.value(u"idToken"));
         const QString link = actionLink(QStringLiteral("verifyEmail"));
         m_outbox.write(type, a.email, QStringLiteral("Verifica il tuo indirizzo email per Brivana"),
-                       QStringLiteral("Ciao,\n\nsegui questo link per verificare il tuo indirizzo email.\n\n%1\n\n"
-                                      "Se non hai chiesto di verificare questo indirizzo, puoi ignorare questa email.\n\n"
-                                      "Grazie,\n\nIl team di Brivana")
+                       QStringLiteral(
+                           "Ciao,\n\nsegui questo link per verificare il tuo indirizzo email.\n\n%1\n\n"
+                           "Se non hai chiesto di verificare questo indirizzo, puoi ignorare questa email.\n\n"
+                           "Grazie,\n\nIl team di Brivana")
                            .arg(link),
                        link);
         return ValueMap{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", a.email}};
@@ -394,11 +395,8 @@ ValueMap IdentityApi::refresh(const ValueMap& form)
         fail(QStringLiteral("TOKEN_EXPIRED"));
     const QString idToken = m_signer.mint(account->uid, account->email, account->displayName,
                                           account->lastLoginAtMs / 1000);
-    return ValueMap{{"access_token", idToken},
-                    {"expires_in", QString::number(IdTokenSigner::lifetimeSeconds)},
-                    {"token_type", "Bearer"},
-                    {"refresh_token", token},
-                    {"id_token", idToken},
-                    {"user_id", account->uid},
+    return ValueMap{{"access_token", idToken},  {"expires_in", QString::number(IdTokenSigner::lifetimeSeconds)},
+                    {"token_type", "Bearer"},   {"refresh_token", token},
+                    {"id_token", idToken},      {"user_id", account->uid},
                     {"project_id", m_projectId}};
 }

@@ -2,9 +2,7 @@
 
 #include <QDateTime>
 
-LoginThrottle::LoginThrottle(std::function<qint64()> now) : m_now(std::move(now))
-{
-}
+LoginThrottle::LoginThrottle(std::function<qint64()> now) : m_now(std::move(now)) {}
 
 qint64 LoginThrottle::now() const
 {

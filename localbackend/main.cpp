@@ -70,10 +70,12 @@ int main(int argc, char** argv)
                                   QStringLiteral("DIR"));
     const QCommandLineOption project(QStringLiteral("project"), QStringLiteral("Project id."), QStringLiteral("ID"),
                                      QStringLiteral("demo-brivana"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("JSON file of accounts and documents to load."),
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("JSON file of accounts and documents to load."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption sandboxPort(QStringLiteral("sandbox-port"),
-                                         QStringLiteral("Port of the sandbox pages (signing, payment); 0 picks a free one."),
+                                         QStringLiteral(
+                                             "Port of the sandbox pages (signing, payment); 0 picks a free one."),
                                          QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption storageQuota(QStringLiteral("storage-quota"),
                                           QStringLiteral("Megabytes one account may keep in storage."),

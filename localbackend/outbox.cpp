@@ -18,12 +18,13 @@ QString Outbox::write(const QString& requestType, const QString& to, const QStri
                       const QString& link)
 {
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    const ValueMap message{{"requestType", requestType}, {"to", to},     {"subject", subject},
-                           {"text", text},               {"link", link}, {"createdAt", Rfc3339::format(nowMs * 1000)}};
-    const QString file = QStringLiteral("%1/%2-%3-%4.json")
-                             .arg(m_dir)
-                             .arg(nowMs)
-                             .arg(requestType, Crypto::randomId(6));
+    const ValueMap message{{"requestType", requestType},
+                           {"to", to},
+                           {"subject", subject},
+                           {"text", text},
+                           {"link", link},
+                           {"createdAt", Rfc3339::format(nowMs * 1000)}};
+    const QString file = QStringLiteral("%1/%2-%3-%4.json").arg(m_dir).arg(nowMs).arg(requestType, Crypto::randomId(6));
     if (!PrivateFiles::ensureDir(m_dir) || !PrivateFiles::write(file, Json::write(message) + '\n'))
         throw BrivanaError(QStringLiteral("cannot write to the outbox: ") + file);
     return file;

@@ -66,7 +66,8 @@ int tightenTree(const QString& dir, bool* failed)
 {
     int changed = 0;
     QDir d(dir);
-    const QFileInfoList entries = d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                  QDir::NoDotAndDotDot);
     for (const QFileInfo& e : entries) {
         if (e.isSymLink())
             continue;
@@ -141,8 +142,8 @@ int tighten(const QString& dir)
                                  .arg(dir)
                                  .arg(changed);
     if (failed)
-        qWarning().noquote() << QStringLiteral("[localbackend] data folder %1: some entries could not be narrowed")
-                                    .arg(dir);
+        qWarning().noquote()
+            << QStringLiteral("[localbackend] data folder %1: some entries could not be narrowed").arg(dir);
     return changed;
 }
 

@@ -55,8 +55,8 @@ std::optional<Op> fieldOp(const QString& name)
 
 bool isInequality(Op op)
 {
-    return op == Op::NotEqual || op == Op::Less || op == Op::LessOrEqual || op == Op::Greater
-           || op == Op::GreaterOrEqual || op == Op::NotIn;
+    return op == Op::NotEqual || op == Op::Less || op == Op::LessOrEqual || op == Op::Greater ||
+           op == Op::GreaterOrEqual || op == Op::NotIn;
 }
 
 FieldPath parseFieldReference(const Value& v, const QString& where)
@@ -141,12 +141,18 @@ void collectInequalities(const StructuredQuery::Filter& f, std::set<QString>& na
 bool matchesComparison(Op op, int c)
 {
     switch (op) {
-    case Op::Equal: return c == 0;
-    case Op::Less: return c < 0;
-    case Op::LessOrEqual: return c <= 0;
-    case Op::Greater: return c > 0;
-    case Op::GreaterOrEqual: return c >= 0;
-    default: return false;
+    case Op::Equal:
+        return c == 0;
+    case Op::Less:
+        return c < 0;
+    case Op::LessOrEqual:
+        return c <= 0;
+    case Op::Greater:
+        return c > 0;
+    case Op::GreaterOrEqual:
+        return c >= 0;
+    default:
+        return false;
     }
 }
 
@@ -246,8 +252,8 @@ StructuredQuery StructuredQuery::parse(const Value& query, const QString& parent
         const Value dir = o.toMap().value(u"direction");
         if (dir.toString() == QLatin1StringView("DESCENDING"))
             order.descending = true;
-        else if (!dir.isNull() && dir.toString() != QLatin1StringView("ASCENDING")
-                 && dir.toString() != QLatin1StringView("DIRECTION_UNSPECIFIED"))
+        else if (!dir.isNull() && dir.toString() != QLatin1StringView("ASCENDING") &&
+                 dir.toString() != QLatin1StringView("DIRECTION_UNSPECIFIED"))
             bad(QStringLiteral("Invalid value at 'structured_query.order_by.direction': \"%1\".").arg(dir.textForm()));
         q.m_orderBy.append(order);
     }
@@ -302,8 +308,8 @@ bool StructuredQuery::matches(const Filter& f, const StoredDocument& doc) const
     }
     default:
         // Ranges and equality only compare values of the same kind (integers and reals are one kind).
-        return TypedValue::typeOrder(*v) == TypedValue::typeOrder(f.value)
-               && matchesComparison(f.op, TypedValue::compare(*v, f.value));
+        return TypedValue::typeOrder(*v) == TypedValue::typeOrder(f.value) &&
+               matchesComparison(f.op, TypedValue::compare(*v, f.value));
     }
 }
 
@@ -327,7 +333,8 @@ QList<StructuredQuery::Order> StructuredQuery::effectiveOrder() const
         }
     }
     if (seen.find(QStringLiteral("__name__")) == seen.end())
-        order.append(Order{FieldPath(QStringList{QStringLiteral("__name__")}), !order.isEmpty() && order.last().descending});
+        order.append(
+            Order{FieldPath(QStringList{QStringLiteral("__name__")}), !order.isEmpty() && order.last().descending});
     return order;
 }
 
@@ -430,8 +437,8 @@ std::optional<StructuredQuery::IndexPlan> StructuredQuery::plan(const DocumentSt
         return p;
     }
     // One field, then the name in the same direction: the field's keys in order.
-    if (order.size() != 2 || order[0].descending != order[1].descending
-        || !DocumentIndex::isIndexed(order.first().field))
+    if (order.size() != 2 || order[0].descending != order[1].descending ||
+        !DocumentIndex::isIndexed(order.first().field))
         return std::nullopt;
     const FieldPath& field = order.first().field;
     p.scan.field = field.toString();

@@ -12,15 +12,26 @@
 class StructuredQuery
 {
 public:
-    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, ArrayContains, In, NotIn,
-                    ArrayContainsAny, And };
+    enum class Op {
+        Equal,
+        NotEqual,
+        Less,
+        LessOrEqual,
+        Greater,
+        GreaterOrEqual,
+        ArrayContains,
+        In,
+        NotIn,
+        ArrayContainsAny,
+        And
+    };
 
     struct Filter
     {
         Op op = Op::And;
         FieldPath field;
-        Value value;             // canonical typed value
-        QList<Filter> children;  // of an AND
+        Value value;            // canonical typed value
+        QList<Filter> children; // of an AND
     };
 
     struct Order
@@ -52,8 +63,8 @@ private:
     struct IndexPlan
     {
         DocumentStore::IndexScan scan;
-        bool whole = false;   // the collection in name order, no index
-        bool verify = true;   // the filters are not all in the scan's bounds
+        bool whole = false; // the collection in name order, no index
+        bool verify = true; // the filters are not all in the scan's bounds
     };
     // Without a store, as if no value of the field were of a kind the index cannot order.
     std::optional<IndexPlan> plan(const DocumentStore* store) const;

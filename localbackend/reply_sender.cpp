@@ -38,7 +38,6 @@ struct Job
 
 enum class Outcome { Sent, Blocked, Failed };
 
-
 // One answer takes this much of a turn at most, so that the others of its lane
 // move on beside it, however fast its client reads.
 constexpr qsizetype turnBytes = 1024 * 1024;
@@ -193,8 +192,9 @@ private:
                                .arg(AnswerBudget::unsentBound / (1024 * 1024));
                     finish(job, false);
                 } else if (now - job.lastProgress > m_stall) {
-                    qWarning().noquote() << QStringLiteral("[localbackend] gave up an answer: the client read nothing for %1 ms")
-                                                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(m_stall).count());
+                    qWarning().noquote()
+                        << QStringLiteral("[localbackend] gave up an answer: the client read nothing for %1 ms")
+                               .arg(std::chrono::duration_cast<std::chrono::milliseconds>(m_stall).count());
                     finish(job, false);
                 }
             }

@@ -32,8 +32,7 @@ public:
     // with whether they all went out. The pieces are shared, not copied, and
     // count in the answer budget until they are out; `room`, when given, is kept
     // as long and abandoned when the answer is given up.
-    void send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done,
-              std::shared_ptr<AnswerRoom> room = {});
+    void send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done, std::shared_ptr<AnswerRoom> room = {});
 
 private:
     class Lane;

@@ -6,8 +6,7 @@
 
 RequestAuth::RequestAuth(const IdTokenSigner& signer, const AccountStore& accounts)
     : m_signer(signer), m_accounts(accounts)
-{
-}
+{}
 
 Caller RequestAuth::caller(const QByteArray& authorization, bool firebaseScheme, qint64* issuedAt) const
 {

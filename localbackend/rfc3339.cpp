@@ -4,7 +4,6 @@
 
 #include <QDate>
 
-
 namespace Rfc3339 {
 namespace {
 

@@ -20,7 +20,7 @@ struct SandboxContesto
     const ValueMap& dati;
     DocumentStore& documents;
     ServerClock& clock;
-    QString azione; // the confirm's button; empty while the page is only shown
+    QString azione;                     // the confirm's button; empty while the page is only shown
     QHash<QString, QString> campi = {}; // the confirm's text fields, by name
 };
 

@@ -82,8 +82,7 @@ const QString kSeedRoot = QStringLiteral("projects/seed/databases/(default)/docu
 
 SeedLoader::SeedLoader(AccountStore& accounts, DocumentStore& documents, ServerClock& clock)
     : m_accountStore(accounts), m_documentStore(documents), m_clock(clock)
-{
-}
+{}
 
 void SeedLoader::load(const QString& file)
 {

@@ -62,8 +62,7 @@ const QString kDefaultContentType = QStringLiteral("application/octet-stream");
 
 StorageApi::StorageApi(ObjectStore& objects, const RequestAuth& auth, ServerClock& clock)
     : m_objects(objects), m_auth(auth), m_clock(clock)
-{
-}
+{}
 
 ApiReply StorageApi::handle(const ApiRequest& request)
 {
@@ -78,8 +77,8 @@ ApiReply StorageApi::dispatch(const ApiRequest& request)
 {
     // /v0/b/{bucket}/o  or  /v0/b/{bucket}/o/{name, one encoded segment}
     const QStringList raw = request.encodedPath.split(u'/');
-    if (raw.size() < 5 || raw.size() > 6 || raw[1] != QLatin1StringView("v0") || raw[2] != QLatin1StringView("b")
-        || raw[4] != QLatin1StringView("o") || raw[3].isEmpty())
+    if (raw.size() < 5 || raw.size() > 6 || raw[1] != QLatin1StringView("v0") || raw[2] != QLatin1StringView("b") ||
+        raw[4] != QLatin1StringView("o") || raw[3].isEmpty())
         throw objectNotFound();
     const QString bucket = QUrl::fromPercentEncoding(raw[3].toUtf8());
     const Caller caller = m_auth.caller(request.authorization, true);
@@ -120,13 +119,12 @@ ApiReply StorageApi::upload(const Caller& caller, const QString& bucket, const A
 
     const auto existing = m_objects.get(bucket, name);
     // The object replaced gives its room back.
-    const qint64 kept = m_objects.bytesWithPrefix(QStringLiteral("users/") + *caller + u'/')
-                        - (existing ? existing->data.size() : 0);
+    const qint64 kept = m_objects.bytesWithPrefix(QStringLiteral("users/") + *caller + u'/') -
+                        (existing ? existing->data.size() : 0);
     if (kept + request.body.size() > m_quota)
-        throw ApiError(402, QStringLiteral("RESOURCE_EXHAUSTED"),
-                       QStringLiteral("Quota exceeded: this account keeps %1 bytes and may keep %2.")
-                           .arg(kept)
-                           .arg(m_quota));
+        throw ApiError(
+            402, QStringLiteral("RESOURCE_EXHAUSTED"),
+            QStringLiteral("Quota exceeded: this account keeps %1 bytes and may keep %2.").arg(kept).arg(m_quota));
 
     const qint64 now = m_clock.nowMicros();
     StoredObject o;

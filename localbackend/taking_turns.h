@@ -10,8 +10,7 @@
 // then goes to the back of the round if it has more. A key that had nothing
 // queued goes before those that have kept the queue busy, so one that asks now
 // and then is not made to wait behind a round of floods.
-template <typename Key, typename Job>
-class TakingTurns
+template <typename Key, typename Job> class TakingTurns
 {
 public:
     void push(const Key& key, Job job)

@@ -20,9 +20,8 @@ void TreeRemovals::runBatch()
     m_scheduled = false;
     try {
         if (const std::optional<DocumentStore::RemovedTree> gone = m_documents.removeSomeMarked(batchDocuments))
-            qInfo().noquote() << QStringLiteral("[localbackend] tree %1 removed: %2 documents")
-                                     .arg(gone->path)
-                                     .arg(gone->documents);
+            qInfo().noquote()
+                << QStringLiteral("[localbackend] tree %1 removed: %2 documents").arg(gone->path).arg(gone->documents);
     } catch (const std::exception& e) {
         // The mark stays: the next start takes the tree up again.
         qWarning().noquote() << QStringLiteral("[localbackend] removing a marked tree failed: %1").arg(errorText(e));

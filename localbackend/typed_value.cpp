@@ -16,8 +16,18 @@
 namespace TypedValue {
 namespace {
 
-enum Order { NullOrder = 0, BooleanOrder, NumberOrder, TimestampOrder, StringOrder, BytesOrder, ReferenceOrder,
-             GeoPointOrder, ArrayOrder, MapOrder };
+enum Order {
+    NullOrder = 0,
+    BooleanOrder,
+    NumberOrder,
+    TimestampOrder,
+    StringOrder,
+    BytesOrder,
+    ReferenceOrder,
+    GeoPointOrder,
+    ArrayOrder,
+    MapOrder
+};
 static_assert(GeoPointOrder == firstUnorderedKey);
 
 [[noreturn]] void invalid(const QString& where, const QString& what)
@@ -259,8 +269,8 @@ Value normalizeInner(const QString& key, const Value& v, const QString& where, c
             if (const auto n = parseInteger(v.toString()))
                 return Value(QString::number(*n));
         }
-        if (v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() == std::trunc(v.toDouble())
-            && std::fabs(v.toDouble()) < 9.2e18)
+        if (v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() == std::trunc(v.toDouble()) &&
+            std::fabs(v.toDouble()) < 9.2e18)
             return Value(QString::number(qint64(v.toDouble())));
         invalid(where, QStringLiteral("integerValue must be a 64-bit integer"));
     }
@@ -283,8 +293,8 @@ Value normalizeInner(const QString& key, const Value& v, const QString& where, c
             const QByteArray text = v.toString().toLatin1();
             auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
-                decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding
-                                                                   | QByteArray::AbortOnBase64DecodingErrors);
+                decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding |
+                                                                   QByteArray::AbortOnBase64DecodingErrors);
             if (decoded)
                 return Value(QString::fromLatin1(decoded.decoded.toBase64()));
         }
@@ -369,9 +379,11 @@ ValueMap normalizeFields(const Value& fields, const QString& where, const QStrin
     for (const auto& [name, value] : fields.toMap()) {
         if (name.isEmpty())
             invalid(where, QStringLiteral("a field name cannot be empty"));
-        if (name.size() * 3 > DocumentLimits::maxFieldNameBytes && DocumentLimits::utf8Bytes(name) > DocumentLimits::maxFieldNameBytes)
+        if (name.size() * 3 > DocumentLimits::maxFieldNameBytes &&
+            DocumentLimits::utf8Bytes(name) > DocumentLimits::maxFieldNameBytes)
             invalid(where, QStringLiteral("the field name \"%1…\" is longer than %2 bytes")
-                               .arg(name.left(40)).arg(DocumentLimits::maxFieldNameBytes));
+                               .arg(name.left(40))
+                               .arg(DocumentLimits::maxFieldNameBytes));
         if (name.size() >= 4 && name.startsWith(QLatin1StringView("__")) && name.endsWith(QLatin1StringView("__")))
             invalid(where, QStringLiteral("the field name \"%1\" is reserved").arg(name));
         out.insert(name, normalize(value, where + u'.' + name, documentsRoot));
@@ -436,7 +448,8 @@ int compare(const Value& a, const Value& b)
     case ReferenceOrder:
         return compareSegments(referenceSegments(x), referenceSegments(y));
     case GeoPointOrder: {
-        if (const int c = compareDoubles(x.toMap().value(u"latitude").toDouble(), y.toMap().value(u"latitude").toDouble()))
+        if (const int c = compareDoubles(x.toMap().value(u"latitude").toDouble(),
+                                         y.toMap().value(u"latitude").toDouble()))
             return c;
         return compareDoubles(x.toMap().value(u"longitude").toDouble(), y.toMap().value(u"longitude").toDouble());
     }

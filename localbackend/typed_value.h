@@ -36,7 +36,7 @@ private:
     qint64 m_integer = 0; // an integer, or a timestamp's microseconds
     double m_real = 0;
     QByteArray m_bytes; // a string's UTF-8, or a reference's segments in an order-keeping text
-    Value m_value;             // the kinds compared as they stand
+    Value m_value;      // the kinds compared as they stand
 };
 
 // A byte text whose memcmp order is compare()'s order for values of the kinds

@@ -167,8 +167,9 @@ Value mint(FunctionContext& ctx, const ValueMap& data)
     if (nome.isEmpty() || email.isEmpty())
         errore("INVALID_ARGUMENT", QStringLiteral("Servono nome ed email del commercialista."));
     if (collegamentoDelCliente(ctx, ctx.uid))
-        errore("FAILED_PRECONDITION", QStringLiteral("Hai già un commercialista collegato: rimuovilo prima di invitarne "
-                                                     "un altro."));
+        errore("FAILED_PRECONDITION",
+               QStringLiteral("Hai già un commercialista collegato: rimuovilo prima di invitarne "
+                              "un altro."));
     Database& db = ctx.documents.database();
     tabellaInviti(db);
     // 144 random bits: not to be guessed, short enough to paste.
@@ -226,9 +227,9 @@ Value claim(FunctionContext& ctx, const ValueMap& data)
     const qint64 now = ctx.clock.nowMicros();
     StoredDocument chat{QStringLiteral("brivana_dm/") + dmId, {}, now, now};
     chat.fields = TypedValue::campi(ValueMap{{"members", ValueList{Value(cliente), Value(ctx.uid)}},
-                                                  {"clienteUid", cliente},
-                                                  {"commercialistaUid", ctx.uid},
-                                                  {"createdAt", QDateTime::fromMSecsSinceEpoch(now / 1000, Qt::UTC)}});
+                                             {"clienteUid", cliente},
+                                             {"commercialistaUid", ctx.uid},
+                                             {"createdAt", QDateTime::fromMSecsSinceEpoch(now / 1000, Qt::UTC)}});
     ctx.documents.put(chat);
     db.prepare("INSERT INTO brivana_links (dm_id, cliente, commercialista, attivo) VALUES (?, ?, ?, 1)")
         .bind(1, dmId)
@@ -240,9 +241,10 @@ Value claim(FunctionContext& ctx, const ValueMap& data)
     if (nomeCliente.isEmpty())
         nomeCliente = QStringLiteral("Cliente");
     const QString nomeCommercialista = nomeDi(ctx, ctx.uid, nomeInvitato);
-    aggiornaUtente(ctx, cliente, ValueMap{{"dmIdCommercialista", dmId},
-                                          {"commercialistaUid", ctx.uid},
-                                          {"commercialistaName", nomeCommercialista}});
+    aggiornaUtente(ctx, cliente,
+                   ValueMap{{"dmIdCommercialista", dmId},
+                            {"commercialistaUid", ctx.uid},
+                            {"commercialistaName", nomeCommercialista}});
     ValueMap clienti = utente(ctx, ctx.uid).value(u"clienti").toMap();
     clienti.insert(cliente, ValueMap{{"dmId", dmId}, {"name", nomeCliente}});
     aggiornaUtente(ctx, ctx.uid, ValueMap{{"clienti", clienti}});
@@ -254,7 +256,10 @@ Value claim(FunctionContext& ctx, const ValueMap& data)
                               nomeCliente + QStringLiteral(" è ora tra i tuoi clienti."),
                               QStringLiteral("commercialista_collegato"));
     qInfo().noquote() << "[functions] claimBrivanaInvite:" << ctx.uid << "linked to client" << cliente;
-    return ValueMap{{"partnerUid", cliente}, {"partnerName", nomeCliente}, {"dmId", dmId}, {"myRole", "commercialista"}};
+    return ValueMap{{"partnerUid", cliente},
+                    {"partnerName", nomeCliente},
+                    {"dmId", dmId},
+                    {"myRole", "commercialista"}};
 }
 
 Value rimuovi(FunctionContext& ctx, const ValueMap& data)
@@ -273,16 +278,14 @@ Value rimuovi(FunctionContext& ctx, const ValueMap& data)
     const ValueMap datiCliente = utente(ctx, cliente);
     const QString nomeCommercialista = nomeDi(ctx, commercialista, datiCliente.value(u"commercialistaName").toString());
 
-    ctx.documents.database()
-        .prepare("UPDATE brivana_links SET attivo = 0 WHERE dm_id = ?")
-        .bind(1, dmId)
-        .run();
+    ctx.documents.database().prepare("UPDATE brivana_links SET attivo = 0 WHERE dm_id = ?").bind(1, dmId).run();
     ValueList passati = datiCliente.value(u"commercialistiPassati").toList();
     passati.append(ValueMap{{"dmId", dmId}, {"uid", commercialista}, {"name", nomeCommercialista}});
-    aggiornaUtente(ctx, cliente, ValueMap{{"dmIdCommercialista", Value()},
-                                          {"commercialistaUid", Value()},
-                                          {"commercialistaName", Value()},
-                                          {"commercialistiPassati", passati}},
+    aggiornaUtente(ctx, cliente,
+                   ValueMap{{"dmIdCommercialista", Value()},
+                            {"commercialistaUid", Value()},
+                            {"commercialistaName", Value()},
+                            {"commercialistiPassati", passati}},
                    cliente == ctx.uid);
     ValueMap clienti = utente(ctx, commercialista).value(u"clienti").toMap();
     QString nomeCliente = nomeDi(ctx, cliente, clienti.value(cliente).toMap().value(u"name").toString());
@@ -300,8 +303,8 @@ Value rimuovi(FunctionContext& ctx, const ValueMap& data)
         ctx.documents.put(*chat);
     }
     Notifiche::scriviNotifica(ctx.documents, ctx.clock, cliente, QStringLiteral("Collegamento chiuso"),
-                              QStringLiteral("Il collegamento con ") + nomeCommercialista
-                                  + QStringLiteral(" è stato chiuso."),
+                              QStringLiteral("Il collegamento con ") + nomeCommercialista +
+                                  QStringLiteral(" è stato chiuso."),
                               QStringLiteral("commercialista_rimosso"));
     Notifiche::scriviNotifica(ctx.documents, ctx.clock, commercialista, QStringLiteral("Collegamento chiuso"),
                               QStringLiteral("Il collegamento con ") + nomeCliente + QStringLiteral(" è stato chiuso."),
@@ -337,7 +340,8 @@ void chiudiCollegamentiDiAccountEliminato(FunctionContext& ctx, const QString& u
             const ValueMap cliente = utente(ctx, c.cliente);
             ValueMap campi;
             if (cliente.value(u"dmIdCommercialista").toString() == c.dmId)
-                campi = ValueMap{{"dmIdCommercialista", Value()}, {"commercialistaUid", Value()},
+                campi = ValueMap{{"dmIdCommercialista", Value()},
+                                 {"commercialistaUid", Value()},
                                  {"commercialistaName", Value()}};
             const ValueList passati = cliente.value(u"commercialistiPassati").toList();
             ValueList restano;

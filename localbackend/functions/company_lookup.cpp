@@ -8,9 +8,8 @@ namespace {
 
 ValueMap sede(const ImpresaDiProva& i)
 {
-    return ValueMap{{"toponym", i.toponimo}, {"street", i.via},      {"streetNumber", i.civico},
-                    {"zipCode", i.cap},      {"town", i.comune},     {"province", i.provincia},
-                    {"country", "Italia"}};
+    return ValueMap{{"toponym", i.toponimo}, {"street", i.via},         {"streetNumber", i.civico}, {"zipCode", i.cap},
+                    {"town", i.comune},      {"province", i.provincia}, {"country", "Italia"}};
 }
 
 ValueMap base(const ImpresaDiProva& i)
@@ -94,7 +93,8 @@ void registerCompanyLookup(FunctionRegistry& registry)
         if (path == u"IT-pec") {
             const ImpresaDiProva& i = cercaPerId(args.value(u"id"));
             if (i.pec.isEmpty())
-                throw FunctionError(QStringLiteral("NOT_FOUND"), QStringLiteral("404 Not Found: nessuna PEC registrata"));
+                throw FunctionError(QStringLiteral("NOT_FOUND"),
+                                    QStringLiteral("404 Not Found: nessuna PEC registrata"));
             return risposta(ValueMap{{"vatCode", i.piva}, {"pec", i.pec}});
         }
         if (path == u"IT-sdicode") {

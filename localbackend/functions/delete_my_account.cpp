@@ -53,10 +53,11 @@ void registerDeleteMyAccount(FunctionRegistry& registry)
         // account goes now, in this transaction, so no token reaches what is left.
         ctx.documents.markTreeForRemoval(userPath);
         ctx.documents.markTreeForRemoval(QStringLiteral("ondara_sync/") + ctx.uid);
-        const qint64 files = ctx.objects.removeWithPrefix(userPath + u'/')
-                             + rimuoviFileInterni(ctx.documents.database(), ctx.uid);
+        const qint64 files = ctx.objects.removeWithPrefix(userPath + u'/') +
+                             rimuoviFileInterni(ctx.documents.database(), ctx.uid);
         ctx.accounts.remove(ctx.uid);
-        qInfo().noquote() << QStringLiteral("[functions] deleteMyAccount: account %1 removed with %2 files, its documents follow")
+        qInfo().noquote() << QStringLiteral(
+                                 "[functions] deleteMyAccount: account %1 removed with %2 files, its documents follow")
                                  .arg(ctx.uid)
                                  .arg(files);
         return ValueMap{{"deleted", true}};

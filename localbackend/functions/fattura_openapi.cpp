@@ -92,8 +92,8 @@ Value crea(FunctionContext& ctx, const ValueMap& payload)
                                     : QStringLiteral("La fattura %1 è stata inviata allo SdI (sandbox locale)."))
                                   .arg(fattura.numero),
                               QStringLiteral("fattura_emessa"));
-    qInfo().noquote() << QStringLiteral("[functions] fatturaOpenapi: invoice %1 of %2 kept as %3")
-                             .arg(fattura.numero, ctx.uid, id);
+    qInfo().noquote()
+        << QStringLiteral("[functions] fatturaOpenapi: invoice %1 of %2 kept as %3").arg(fattura.numero, ctx.uid, id);
     return ValueMap{{"data", ValueMap{{"id", id},
                                       {"sdi_status", QStringLiteral("Inviata")},
                                       {"nome_file", originale.nomeFile},
@@ -115,8 +115,8 @@ void registerFatturaOpenapi(FunctionRegistry& registry)
             return valida(fatturaDa(data));
         if (op == u"invoice_create")
             return crea(ctx, fatturaDa(data));
-        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
-                            QStringLiteral("Operazione «%1» sconosciuta: servono invoice_validate o invoice_create.")
-                                .arg(op));
+        throw FunctionError(
+            QStringLiteral("INVALID_ARGUMENT"),
+            QStringLiteral("Operazione «%1» sconosciuta: servono invoice_validate o invoice_create.").arg(op));
     });
 }

@@ -40,9 +40,9 @@ void registerFatturaOriginale(FunctionRegistry& registry)
             throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
                                 QStringLiteral("Manca l'identificativo del documento."));
         const QString collezione = args.value(u"inArchivio").toBool() ? QStringLiteral("fatture")
-                                                                       : QStringLiteral("fatture_emesse");
-        const std::optional<StoredDocument> doc =
-            ctx.documents.get(QStringLiteral("users/%1/%2/%3").arg(ctx.uid, collezione, docId));
+                                                                      : QStringLiteral("fatture_emesse");
+        const std::optional<StoredDocument> doc = ctx.documents.get(
+            QStringLiteral("users/%1/%2/%3").arg(ctx.uid, collezione, docId));
         if (!doc)
             throw nonDisponibile(QStringLiteral("Non trovo questo documento tra le tue fatture."));
         const QString id = idSdi(*doc);

@@ -71,7 +71,8 @@ public:
         s.nazione = testo(m, u"nazione", chi + QStringLiteral(": la nazione")).toUpper();
         if (s.nazione.isEmpty())
             s.nazione = QStringLiteral("IT");
-        s.codiceDestinatario = testo(m, u"codiceDestinatario", chi + QStringLiteral(": il codice destinatario")).toUpper();
+        s.codiceDestinatario =
+            testo(m, u"codiceDestinatario", chi + QStringLiteral(": il codice destinatario")).toUpper();
         if (s.codiceDestinatario.isEmpty())
             s.codiceDestinatario = QStringLiteral("0000000");
         s.pec = testo(m, u"pec", chi + QStringLiteral(": la PEC"));
@@ -100,7 +101,8 @@ FatturaPa FatturaPa::da(const ValueMap& payload)
 
     f.cedente = l.soggetto(l.mappa(payload, u"cedente", QStringLiteral("Il cedente"), &f.conCedente),
                            QStringLiteral("Cedente"));
-    f.cessionario = l.soggetto(l.mappa(payload, u"cessionario", QStringLiteral("Il cliente")), QStringLiteral("Cliente"));
+    f.cessionario = l.soggetto(l.mappa(payload, u"cessionario", QStringLiteral("Il cliente")),
+                               QStringLiteral("Cliente"));
 
     const ValueList righe = l.lista(payload, u"righe", QStringLiteral("Le righe"));
     for (qsizetype i = 0; i < righe.size(); ++i) {
@@ -140,8 +142,8 @@ FatturaPa FatturaPa::da(const ValueMap& payload)
                                 l.numero(m, u"importo", 0, nome + QStringLiteral(": l'importo"))};
     }
 
-    const ValueMap collegata =
-        l.mappa(payload, u"fatturaCollegata", QStringLiteral("La fattura collegata"), &f.conFatturaCollegata);
+    const ValueMap collegata = l.mappa(payload, u"fatturaCollegata", QStringLiteral("La fattura collegata"),
+                                       &f.conFatturaCollegata);
     f.collegataNumero = l.testo(collegata, u"numero", QStringLiteral("Il numero della fattura collegata"));
     f.collegataData = l.testo(collegata, u"data", QStringLiteral("La data della fattura collegata"));
 

@@ -24,17 +24,16 @@ const QSet<QString>& tipiDocumento()
 
 const QSet<QString>& regimi()
 {
-    static const QSet<QString> r = {"RF01", "RF02", "RF04", "RF05", "RF06", "RF07", "RF08", "RF09", "RF10", "RF11",
-                                    "RF12", "RF13", "RF14", "RF15", "RF16", "RF17", "RF18", "RF19"};
+    static const QSet<QString> r = {"RF01", "RF02", "RF04", "RF05", "RF06", "RF07", "RF08", "RF09", "RF10",
+                                    "RF11", "RF12", "RF13", "RF14", "RF15", "RF16", "RF17", "RF18", "RF19"};
     return r;
 }
 
 // The generic N2, N3 and N6 are in the schema but the SdI has refused them since 2021.
 const QSet<QString>& nature()
 {
-    static const QSet<QString> n = {"N1",   "N2.1", "N2.2", "N3.1", "N3.2", "N3.3", "N3.4", "N3.5", "N3.6",
-                                    "N4",   "N5",   "N6.1", "N6.2", "N6.3", "N6.4", "N6.5", "N6.6", "N6.7",
-                                    "N6.8", "N6.9", "N7"};
+    static const QSet<QString> n = {"N1",   "N2.1", "N2.2", "N3.1", "N3.2", "N3.3", "N3.4", "N3.5", "N3.6", "N4", "N5",
+                                    "N6.1", "N6.2", "N6.3", "N6.4", "N6.5", "N6.6", "N6.7", "N6.8", "N6.9", "N7"};
     return n;
 }
 
@@ -90,8 +89,8 @@ bool codiceFiscaleConControllo(const QString& codice)
         return IdentificativiFiscali::partitaIvaValida(codice);
     if (!IdentificativiFiscali::codiceFiscaleValido(codice))
         return false;
-    static const int dispari[26] = {1,  0,  5,  7,  9,  13, 15, 17, 19, 21, 2,  4,  18,
-                                    20, 11, 3,  6,  8,  12, 14, 16, 10, 22, 25, 24, 23};
+    static const int dispari[26] = {1,  0,  5, 7, 9, 13, 15, 17, 19, 21, 2,  4,  18,
+                                    20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
     int somma = 0;
     for (int i = 0; i < 15; ++i) {
         const QChar c = codice[i];
@@ -129,9 +128,9 @@ public:
         testo(s.denominazione, chi + QStringLiteral(", denominazione"), 80);
         identita(s, chi, cedente);
         if (cedente && !regimi().contains(s.regimeFiscale))
-            errore(s.regimeFiscale.isEmpty() ? QStringLiteral("%1: manca il regime fiscale.").arg(chi)
-                                             : QStringLiteral("%1: il regime fiscale %2 non esiste.")
-                                                   .arg(chi, s.regimeFiscale));
+            errore(s.regimeFiscale.isEmpty()
+                       ? QStringLiteral("%1: manca il regime fiscale.").arg(chi)
+                       : QStringLiteral("%1: il regime fiscale %2 non esiste.").arg(chi, s.regimeFiscale));
         testo(s.indirizzo, chi + QStringLiteral(", indirizzo"), 60);
         testo(s.comune, chi + QStringLiteral(", comune"), 60);
         if (!combacia(QStringLiteral("[A-Z]{2}"), s.nazione))
@@ -163,8 +162,8 @@ public:
             if (!combacia(QStringLiteral("[0-9]{11}"), s.piva))
                 errore(QStringLiteral("%1: la partita IVA %2 deve avere 11 cifre.").arg(chi, s.piva));
             else if (!IdentificativiFiscali::partitaIvaValida(s.piva))
-                errore(QStringLiteral("%1: la partita IVA %2 non è valida (cifra di controllo errata).")
-                           .arg(chi, s.piva));
+                errore(
+                    QStringLiteral("%1: la partita IVA %2 non è valida (cifra di controllo errata).").arg(chi, s.piva));
         }
         if (!s.codiceFiscale.isEmpty() && !codiceFiscaleConControllo(s.codiceFiscale))
             errore(QStringLiteral("%1: il codice fiscale %2 non è valido.").arg(chi, s.codiceFiscale));
@@ -180,8 +179,8 @@ public:
         // The schema's dot-atom form on both sides of the "@".
         static const QRegularExpression email(
             QStringLiteral("^X+(\\.X+)*@X+(\\.X+)*$").replace(u'X', QStringLiteral("[!#-'*+/-9=?A-Z^-~\\-]")));
-        if (c.codiceDestinatario == u"0000000" && !c.pec.isEmpty()
-            && (c.pec.size() > 256 || !email.match(c.pec).hasMatch()))
+        if (c.codiceDestinatario == u"0000000" && !c.pec.isEmpty() &&
+            (c.pec.size() > 256 || !email.match(c.pec).hasMatch()))
             errore(QStringLiteral("Cliente: la PEC %1 non è un indirizzo valido.").arg(c.pec));
     }
 
@@ -193,12 +192,12 @@ public:
         testo(r.codice.value_or(QString()), nome + QStringLiteral(", codice articolo"), 35, false);
         if (!std::isfinite(r.quantita) || r.quantita < 0 || r.quantita >= 1e12)
             errore(QStringLiteral("%1: la quantità deve essere un numero non negativo.").arg(nome));
-        if (!std::isfinite(r.prezzoUnitario) || std::abs(r.prezzoUnitario) >= 1e11
-            || std::abs(r.quantita * r.prezzoUnitario) >= 1e11)
+        if (!std::isfinite(r.prezzoUnitario) || std::abs(r.prezzoUnitario) >= 1e11 ||
+            std::abs(r.quantita * r.prezzoUnitario) >= 1e11)
             errore(QStringLiteral("%1: il prezzo è fuori misura.").arg(nome));
         const double centesimi = r.aliquota * 100;
-        if (!std::isfinite(r.aliquota) || r.aliquota < 0 || r.aliquota > 100
-            || std::abs(centesimi - std::round(centesimi)) > 1e-6)
+        if (!std::isfinite(r.aliquota) || r.aliquota < 0 || r.aliquota > 100 ||
+            std::abs(centesimi - std::round(centesimi)) > 1e-6)
             errore(QStringLiteral("%1: l'aliquota IVA %2 non è valida.").arg(nome).arg(r.aliquota));
         if (r.aliquota == 0 && natura.isEmpty())
             errore(QStringLiteral("%1: IVA 0 senza la natura dell'operazione (es. N2.2).").arg(nome));
@@ -234,7 +233,8 @@ public:
                 somma += r.importo;
         }
         const double totale = f.totale();
-        if (!f.rate.isEmpty() && !f.righe.isEmpty() && std::abs(Money::roundCents(somma) - totale) >= Money::kZeroTolerance)
+        if (!f.rate.isEmpty() && !f.righe.isEmpty() &&
+            std::abs(Money::roundCents(somma) - totale) >= Money::kZeroTolerance)
             errore(QStringLiteral("Pagamento: le rate sommano %1 euro ma il totale della fattura è %2 euro.")
                        .arg(QString::number(Money::roundCents(somma), 'f', 2), QString::number(totale, 'f', 2)));
     }

@@ -148,95 +148,102 @@ QString nuovoIdSdi()
 // with its reason in `messaggi`.
 void registerFatturePassiveSync(FunctionRegistry& registry)
 {
-    registry.addSlow(QStringLiteral("fatturePassiveSync"), [](FunctionContext& ctx, const Value&) -> FunctionRegistry::Finish {
-        // On the worker: what the store says in one short snapshot, then the new
-        // files read one at a time, keeping the bytes only of those to archive.
-        Database& db = ctx.documents.database();
-        QString cartella;
-        QHash<QString, InboxPrese::Vista> viste;
-        IdentitaFiscale io;
-        {
-            Database::ReadScope scope(db);
-            cartella = cartellaInboxUtente(db, ctx.uid);
-            viste = InboxPrese::viste(db, ctx.uid);
-            io = identitaDi(ctx);
-        }
-        struct Letta
-        {
-            VoceInbox voce;
-            QList<ValueMap> mie;
-            qint64 altrui = 0;
-        };
-        QList<Letta> lette;
-        for (const FileInbox& file : fileInbox(cartella)) {
-            const auto vista = viste.constFind(file.nome);
-            if (vista != viste.cend() && vista->dimensione == file.dimensione && vista->modificatoMs == file.modificatoMs)
-                continue;
-            Letta l;
-            if (!leggiVoceInbox(file, &l.voce))
-                continue;
-            for (const ValueMap& payload : l.voce.payload) {
-                if (intestataA(payload, io))
-                    l.mie.append(payload);
-                else
-                    ++l.altrui;
-            }
-            l.voce.payload.clear();
-            if (l.mie.isEmpty())
-                l.voce.contenuto.clear();
-            lette.append(std::move(l));
-        }
-        return [lette](FunctionContext& ctx) -> Value {
-            Database& db = ctx.documents.database();
-            InboxPrese prese(db);
-            qint64 ricevute = 0, consegnati = 0, scartati = 0, illeggibili = 0;
-            ValueList messaggi;
-            QSet<QString> giaRicevute;
-            for (const Letta& l : lette) {
-                const VoceInbox& voce = l.voce;
-                prese.segnaVista(voce, ctx.uid);
-                // A sync beside this one may have handed it meanwhile.
-                if (prese.presa(ctx.uid, voce.sha256))
-                    continue;
-                const qint64 micros = ctx.clock.nowMicros();
-                prese.segna(ctx.uid, voce.nomeFile, voce.sha256, micros);
-                if (l.mie.isEmpty() && l.altrui == 0) {
-                    ++consegnati;
-                    ++illeggibili;
-                    messaggi.append(QString(voce.nomeFile + QStringLiteral(": ") + voce.errore));
-                    continue;
-                }
-                consegnati += l.altrui;
-                scartati += l.altrui;
-                QString idSdi;
-                for (const ValueMap& payload : l.mie) {
-                    ++consegnati;
-                    // One invoice in several envelopes (xml, zip, p7m) is received once.
-                    const QString id = idVoce(payload);
-                    if (giaRicevute.contains(id) || giaRicevuta(ctx, id))
-                        continue;
-                    giaRicevute.insert(id);
-                    if (idSdi.isEmpty()) {
-                        idSdi = nuovoIdSdi();
-                        ArchivioFattureSandbox(db).salva(
-                            ctx.uid, OriginaleSandbox{idSdi, voce.nomeFile, voce.contentType, voce.contenuto}, micros);
-                    }
-                    const QDateTime adesso = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
-                    scrivi(ctx, id, voceRegistro(payload, idSdi, adesso), micros);
-                    ++ricevute;
-                }
-            }
-            qInfo().noquote() << QStringLiteral("[functions] fatturePassiveSync: %1 taken for %2, %3 for others, %4 unreadable")
-                                     .arg(ricevute)
-                                     .arg(ctx.uid)
-                                     .arg(scartati)
-                                     .arg(illeggibili);
-            return ValueMap{{"ricevute", ricevute},
-                            {"diagnostica", ValueMap{{"ricevutiDaOpenapi", consegnati},
-                                                     {"scartatiNonMiei", scartati},
-                                                     {"illeggibili", illeggibili},
-                                                     {"messaggi", messaggi},
-                                                     {"sandbox", true}}}};
-        };
-    });
+    registry.addSlow(QStringLiteral("fatturePassiveSync"),
+                     [](FunctionContext& ctx, const Value&) -> FunctionRegistry::Finish {
+                         // On the worker: what the store says in one short snapshot, then the new
+                         // files read one at a time, keeping the bytes only of those to archive.
+                         Database& db = ctx.documents.database();
+                         QString cartella;
+                         QHash<QString, InboxPrese::Vista> viste;
+                         IdentitaFiscale io;
+                         {
+                             Database::ReadScope scope(db);
+                             cartella = cartellaInboxUtente(db, ctx.uid);
+                             viste = InboxPrese::viste(db, ctx.uid);
+                             io = identitaDi(ctx);
+                         }
+                         struct Letta
+                         {
+                             VoceInbox voce;
+                             QList<ValueMap> mie;
+                             qint64 altrui = 0;
+                         };
+                         QList<Letta> lette;
+                         for (const FileInbox& file : fileInbox(cartella)) {
+                             const auto vista = viste.constFind(file.nome);
+                             if (vista != viste.cend() && vista->dimensione == file.dimensione &&
+                                 vista->modificatoMs == file.modificatoMs)
+                                 continue;
+                             Letta l;
+                             if (!leggiVoceInbox(file, &l.voce))
+                                 continue;
+                             for (const ValueMap& payload : l.voce.payload) {
+                                 if (intestataA(payload, io))
+                                     l.mie.append(payload);
+                                 else
+                                     ++l.altrui;
+                             }
+                             l.voce.payload.clear();
+                             if (l.mie.isEmpty())
+                                 l.voce.contenuto.clear();
+                             lette.append(std::move(l));
+                         }
+                         return [lette](FunctionContext& ctx) -> Value {
+                             Database& db = ctx.documents.database();
+                             InboxPrese prese(db);
+                             qint64 ricevute = 0, consegnati = 0, scartati = 0, illeggibili = 0;
+                             ValueList messaggi;
+                             QSet<QString> giaRicevute;
+                             for (const Letta& l : lette) {
+                                 const VoceInbox& voce = l.voce;
+                                 prese.segnaVista(voce, ctx.uid);
+                                 // A sync beside this one may have handed it meanwhile.
+                                 if (prese.presa(ctx.uid, voce.sha256))
+                                     continue;
+                                 const qint64 micros = ctx.clock.nowMicros();
+                                 prese.segna(ctx.uid, voce.nomeFile, voce.sha256, micros);
+                                 if (l.mie.isEmpty() && l.altrui == 0) {
+                                     ++consegnati;
+                                     ++illeggibili;
+                                     messaggi.append(QString(voce.nomeFile + QStringLiteral(": ") + voce.errore));
+                                     continue;
+                                 }
+                                 consegnati += l.altrui;
+                                 scartati += l.altrui;
+                                 QString idSdi;
+                                 for (const ValueMap& payload : l.mie) {
+                                     ++consegnati;
+                                     // One invoice in several envelopes (xml, zip, p7m) is received once.
+                                     const QString id = idVoce(payload);
+                                     if (giaRicevute.contains(id) || giaRicevuta(ctx, id))
+                                         continue;
+                                     giaRicevute.insert(id);
+                                     if (idSdi.isEmpty()) {
+                                         idSdi = nuovoIdSdi();
+                                         ArchivioFattureSandbox(db).salva(ctx.uid,
+                                                                          OriginaleSandbox{idSdi, voce.nomeFile,
+                                                                                           voce.contentType,
+                                                                                           voce.contenuto},
+                                                                          micros);
+                                     }
+                                     const QDateTime adesso = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
+                                     scrivi(ctx, id, voceRegistro(payload, idSdi, adesso), micros);
+                                     ++ricevute;
+                                 }
+                             }
+                             qInfo().noquote()
+                                 << QStringLiteral(
+                                        "[functions] fatturePassiveSync: %1 taken for %2, %3 for others, %4 unreadable")
+                                        .arg(ricevute)
+                                        .arg(ctx.uid)
+                                        .arg(scartati)
+                                        .arg(illeggibili);
+                             return ValueMap{{"ricevute", ricevute},
+                                             {"diagnostica", ValueMap{{"ricevutiDaOpenapi", consegnati},
+                                                                      {"scartatiNonMiei", scartati},
+                                                                      {"illeggibili", illeggibili},
+                                                                      {"messaggi", messaggi},
+                                                                      {"sandbox", true}}}};
+                         };
+                     });
 }

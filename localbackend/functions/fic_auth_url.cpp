@@ -11,11 +11,11 @@ SandboxPagina ficAutorizzazioneMostra(SandboxContesto& ctx)
 {
     SandboxPagina p;
     p.titolo = QStringLiteral("Collega Fatture in Cloud (sandbox locale)");
-    p.corpoHtml =
-        QStringLiteral("<p>Questa pagina è la prova locale dell'autorizzazione: nessun account vero di Fatture in "
-                       "Cloud è coinvolto.</p><p>Brivana chiede di leggere le fatture emesse e ricevute, i clienti e i "
-                       "prodotti dell'account di prova per <strong>%1</strong>.</p>")
-            .arg(SandboxPages::html(ctx.dati.value(u"email").toString()));
+    p.corpoHtml = QStringLiteral(
+                      "<p>Questa pagina è la prova locale dell'autorizzazione: nessun account vero di Fatture in "
+                      "Cloud è coinvolto.</p><p>Brivana chiede di leggere le fatture emesse e ricevute, i clienti e i "
+                      "prodotti dell'account di prova per <strong>%1</strong>.</p>")
+                      .arg(SandboxPages::html(ctx.dati.value(u"email").toString()));
     p.pulsanti = {{QStringLiteral("autorizza"), QStringLiteral("Autorizza")},
                   {QStringLiteral("annulla"), QStringLiteral("Annulla")}};
     return p;
@@ -25,7 +25,8 @@ SandboxPagina ficAutorizzazioneConferma(SandboxContesto& ctx)
 {
     if (ctx.azione != QLatin1String("autorizza"))
         return {QStringLiteral("Collegamento annullato"),
-                QStringLiteral("<p>Nessun collegamento fatto. Puoi chiudere questa pagina.</p>"), {}};
+                QStringLiteral("<p>Nessun collegamento fatto. Puoi chiudere questa pagina.</p>"),
+                {}};
     const QString uid = ctx.dati.value(u"uid").toString();
     FicSandbox::collega(ctx.documents, ctx.clock, uid);
     qInfo().noquote() << "[functions] ficAuthUrl: sandbox account linked for" << uid;
@@ -47,8 +48,8 @@ void registerFicAuthUrl(FunctionRegistry& registry)
         if (!ctx.sandbox)
             throw FunctionError(QStringLiteral("UNAVAILABLE"),
                                 QStringLiteral("Pagina di autorizzazione di prova non disponibile."));
-        const QString url =
-            ctx.sandbox->registra(QStringLiteral("fic_auth"), ValueMap{{"uid", ctx.uid}, {"email", ctx.email}});
+        const QString url = ctx.sandbox->registra(QStringLiteral("fic_auth"),
+                                                  ValueMap{{"uid", ctx.uid}, {"email", ctx.email}});
         return ValueMap{{"url", url}, {"sandbox", true}};
     });
 }

@@ -86,7 +86,8 @@ void registerFicImportClients(FunctionRegistry& registry)
             scrivi(ctx, QStringLiteral("users/%1/clienti_anagrafica/%2").arg(ctx.uid, QLatin1String(c.id)), m, micros);
             ++importati;
         }
-        qInfo().noquote() << QStringLiteral("[functions] ficImportClients: %1 sandbox clients for %2").arg(importati).arg(ctx.uid);
+        qInfo().noquote()
+            << QStringLiteral("[functions] ficImportClients: %1 sandbox clients for %2").arg(importati).arg(ctx.uid);
         return ValueMap{{"importati", importati}, {"sandbox", true}};
     });
 }
@@ -108,7 +109,8 @@ void registerFicImportProducts(FunctionRegistry& registry)
             scrivi(ctx, QStringLiteral("users/%1/listino_prodotti/%2").arg(ctx.uid, QLatin1String(p.id)), m, micros);
             ++importati;
         }
-        qInfo().noquote() << QStringLiteral("[functions] ficImportProducts: %1 sandbox products for %2").arg(importati).arg(ctx.uid);
+        qInfo().noquote()
+            << QStringLiteral("[functions] ficImportProducts: %1 sandbox products for %2").arg(importati).arg(ctx.uid);
         return ValueMap{{"importati", importati}, {"sandbox", true}};
     });
 }

@@ -61,7 +61,8 @@ void collega(DocumentStore& documents, ServerClock& clock, const QString& uid)
         .bind(2, adesso)
         .run();
     std::optional<qint64> sincro;
-    Statement st = db.prepare("SELECT last_sync_micros FROM fic_sandbox_link WHERE uid = ? AND last_sync_micros IS NOT NULL");
+    Statement st = db.prepare(
+        "SELECT last_sync_micros FROM fic_sandbox_link WHERE uid = ? AND last_sync_micros IS NOT NULL");
     st.bind(1, uid);
     if (st.step())
         sincro = st.integer(0);

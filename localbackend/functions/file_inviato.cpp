@@ -9,7 +9,8 @@ QByteArray FileInviato::contenuto(const ValueMap& args)
     const auto bytes = QByteArray::fromBase64Encoding(args.value(u"dataBase64").toString().toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes || bytes.decoded.isEmpty())
-        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Il file inviato è vuoto o illeggibile."));
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
+                            QStringLiteral("Il file inviato è vuoto o illeggibile."));
     return bytes.decoded;
 }
 

@@ -56,11 +56,12 @@ struct FirmaRichiesta
 {
     QString stato;
     std::optional<qint64> esitoMicros;
-    QByteArray codice; // the hash; empty for a request made before codes
+    QByteArray codice;    // the hash; empty for a request made before codes
     qint64 tentativi = 0; // wrong codes so far
 };
 
-std::optional<FirmaRichiesta> firmaRichiesta(Database& db, const QString& id, const QString& uid, const QString& documento)
+std::optional<FirmaRichiesta> firmaRichiesta(Database& db, const QString& id, const QString& uid,
+                                             const QString& documento)
 {
     firmaCreaTabella(db);
     Statement st = db.prepare(
@@ -144,7 +145,8 @@ QString firmaDocumentoId(const ValueMap& args)
 {
     const QString id = args.value(u"documentoId").toString().trimmed();
     if (id.isEmpty() || id.contains(u'/') || id == u"." || id == u"..")
-        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Manca l'identificativo del documento."));
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
+                            QStringLiteral("Manca l'identificativo del documento."));
     return id;
 }
 
@@ -186,8 +188,9 @@ QString firmaTestoMessaggio(const ValueMap& a, const QString& titolo, const QStr
     const QString documento = (titolo.isEmpty() ? QStringLiteral("documento") : titolo.toLower()) +
                               (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero);
     return (nome.isEmpty() ? QStringLiteral("Gentile cliente,") : QStringLiteral("Gentile ") + nome + u',') +
-           QStringLiteral("\n\nle chiediamo di firmare il ") + documento + QStringLiteral(". Può leggerlo e firmarlo qui: ") +
-           link + QStringLiteral("\n\nPer firmare scriva nella pagina questo codice: ") + codice +
+           QStringLiteral("\n\nle chiediamo di firmare il ") + documento +
+           QStringLiteral(". Può leggerlo e firmarlo qui: ") + link +
+           QStringLiteral("\n\nPer firmare scriva nella pagina questo codice: ") + codice +
            QStringLiteral("\nIl codice è personale: non lo comunichi a nessuno.\n");
 }
 
@@ -210,12 +213,14 @@ Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
     const QByteArray pdf = QByteArray::fromBase64(a.value(u"pdfBase64").toString().toLatin1(),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!pdf.startsWith("%PDF-"))
-        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Il PDF del documento non è leggibile."));
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
+                            QStringLiteral("Il PDF del documento non è leggibile."));
     // A new request would throw the recorded signature away.
     if (firmaMappa(doc).value(u"stato").toString() == u"firmato")
         throw FunctionError(QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("Questo documento è già firmato."));
     if (!ctx.sandbox || !ctx.outbox)
-        throw FunctionError(QStringLiteral("UNAVAILABLE"), QStringLiteral("Le pagine di firma di prova non sono attive."));
+        throw FunctionError(QStringLiteral("UNAVAILABLE"),
+                            QStringLiteral("Le pagine di firma di prova non sono attive."));
     {
         Database& db = ctx.documents.database();
         const qint64 adesso = ctx.clock.nowMicros();
@@ -228,8 +233,8 @@ Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
                                     .arg(ore)
                                     .arg(ore == 1 ? QStringLiteral("ora") : QStringLiteral("ore")));
         }
-        const FirmaConteggio richieste =
-            firmaConta(db, ctx.uid, documentoId, adesso, firmaOraMicros, false, firmaRichiesteOrarie);
+        const FirmaConteggio richieste = firmaConta(db, ctx.uid, documentoId, adesso, firmaOraMicros, false,
+                                                    firmaRichiesteOrarie);
         if (richieste.quanti >= firmaRichiesteOrarie) {
             const qint64 minuti = firmaMinutiFinoA(richieste.liberoDalMicros, adesso);
             throw FunctionError(QStringLiteral("RESOURCE_EXHAUSTED"),
@@ -281,8 +286,8 @@ Value richiediFirmaDocumento(FunctionContext& ctx, const Value& data)
                          {"id", id},
                          {"richiestaIl", firmaIstante(ora)}});
     // The title comes in capitals, as printed on the document; a subject line reads it in sentence case.
-    const QString nelOggetto =
-        titolo.isEmpty() ? QStringLiteral("documento") : titolo.left(1).toUpper() + titolo.mid(1).toLower();
+    const QString nelOggetto = titolo.isEmpty() ? QStringLiteral("documento")
+                                                : titolo.left(1).toUpper() + titolo.mid(1).toLower();
     ctx.outbox->write(QStringLiteral("FIRMA_DOCUMENTO"), destinatario,
                       QStringLiteral("Documento da firmare: ") + nelOggetto +
                           (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero),
@@ -300,8 +305,8 @@ Value aggiornaStatoFirma(FunctionContext& ctx, const Value& data)
         throw FunctionError(QStringLiteral("FAILED_PRECONDITION"),
                             QStringLiteral("Per questo documento non è stata chiesta la firma."));
     const QString registrato = firma.value(u"stato").toString(QStringLiteral("in_attesa"));
-    const std::optional<FirmaRichiesta> r =
-        firmaRichiesta(ctx.documents.database(), firma.value(u"id").toString(), ctx.uid, documentoId);
+    const std::optional<FirmaRichiesta> r = firmaRichiesta(ctx.documents.database(), firma.value(u"id").toString(),
+                                                           ctx.uid, documentoId);
     if (!r || r->stato == registrato)
         return ValueMap{{"cambiato", false}, {"stato", registrato}};
     firma.insert(QStringLiteral("stato"), r->stato);
@@ -316,9 +321,9 @@ Value aggiornaStatoFirma(FunctionContext& ctx, const Value& data)
 SandboxPagina firmaMostra(SandboxContesto& ctx)
 {
     const ValueMap& d = ctx.dati;
-    const std::optional<FirmaRichiesta> r =
-        firmaRichiesta(ctx.documents.database(), d.value(u"id").toString(), d.value(u"uid").toString(),
-                       d.value(u"documentoId").toString());
+    const std::optional<FirmaRichiesta> r = firmaRichiesta(ctx.documents.database(), d.value(u"id").toString(),
+                                                           d.value(u"uid").toString(),
+                                                           d.value(u"documentoId").toString());
     const QString titolo = d.value(u"titolo").toString();
     const QString numero = d.value(u"numero").toString();
     SandboxPagina p;
@@ -333,12 +338,12 @@ SandboxPagina firmaMostra(SandboxContesto& ctx)
                                           (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero));
     riga(QStringLiteral("Cliente"), d.value(u"clienteNome").toString());
     riga(QStringLiteral("Totale"), SandboxPages::euro(d.value(u"totale").toDouble()));
-    riga(QStringLiteral("Firma"), d.value(u"livello").toString() == u"avanzata" ? QStringLiteral("avanzata")
-                                                                               : QStringLiteral("semplice"));
+    riga(QStringLiteral("Firma"),
+         d.value(u"livello").toString() == u"avanzata" ? QStringLiteral("avanzata") : QStringLiteral("semplice"));
     p.corpoHtml += QStringLiteral("</dl>\n");
     // A newer request for the same document replaces this one.
-    const std::optional<StoredDocument> doc =
-        ctx.documents.get(firmaPercorso(d.value(u"uid").toString(), d.value(u"documentoId").toString()));
+    const std::optional<StoredDocument> doc = ctx.documents.get(
+        firmaPercorso(d.value(u"uid").toString(), d.value(u"documentoId").toString()));
     const bool attuale = doc && firmaMappa(*doc).value(u"id").toString() == d.value(u"id").toString();
     if (!r || !attuale || r->codice.isEmpty()) {
         p.corpoHtml += QStringLiteral("<p>Questa richiesta di firma non è più valida.</p>");
@@ -348,8 +353,7 @@ SandboxPagina firmaMostra(SandboxContesto& ctx)
         p.corpoHtml += QStringLiteral("<p>Troppi tentativi: chiedi un nuovo link.</p>");
     } else if (firmaErroriDocumento(ctx.documents.database(), d.value(u"uid").toString(),
                                     d.value(u"documentoId").toString(), ctx.clock.nowMicros())
-                   .quanti
-               >= firmaErroriPerDocumento) {
+                   .quanti >= firmaErroriPerDocumento) {
         p.corpoHtml += QStringLiteral("<p>Troppi codici errati per questo documento: per sicurezza la firma è "
                                       "bloccata per un giorno.</p>");
     } else {
@@ -372,8 +376,8 @@ std::optional<SandboxPagina> firmaCodiceRespinto(SandboxContesto& ctx)
         avviso = QStringLiteral("Scrivi il codice che hai ricevuto con la richiesta di firma.");
     } else {
         Database& db = ctx.documents.database();
-        const std::optional<FirmaRichiesta> r =
-            firmaRichiesta(db, id, ctx.dati.value(u"uid").toString(), ctx.dati.value(u"documentoId").toString());
+        const std::optional<FirmaRichiesta> r = firmaRichiesta(db, id, ctx.dati.value(u"uid").toString(),
+                                                               ctx.dati.value(u"documentoId").toString());
         if (r && Crypto::equalConstantTime(r->codice, firmaImprontaCodice(id, codice)))
             return std::nullopt;
         db.prepare("UPDATE firma_richieste SET tentativi = tentativi + 1 WHERE id = ?").bind(1, id).run();

@@ -9,17 +9,15 @@ const QList<ImpresaDiProva>& impreseDiProva()
          QStringLiteral("SANDBX1"), QStringLiteral("62.01.00"),
          QStringLiteral("Produzione di software non connesso all'edizione"),
          QStringLiteral("Società a responsabilità limitata")},
-        {QStringLiteral("Forno Finto di Esempio S.n.c."), QStringLiteral("01231231232"),
-         QStringLiteral("01231231232"), QStringLiteral("Corso"), QStringLiteral("Immaginario"), QStringLiteral("3"),
-         QStringLiteral("10121"), QStringLiteral("Torino"), QStringLiteral("TO"),
-         QStringLiteral("fornofinto@pec-esempio.it"), QString(), QStringLiteral("10.71.10"),
-         QStringLiteral("Produzione di prodotti di panetteria freschi"),
+        {QStringLiteral("Forno Finto di Esempio S.n.c."), QStringLiteral("01231231232"), QStringLiteral("01231231232"),
+         QStringLiteral("Corso"), QStringLiteral("Immaginario"), QStringLiteral("3"), QStringLiteral("10121"),
+         QStringLiteral("Torino"), QStringLiteral("TO"), QStringLiteral("fornofinto@pec-esempio.it"), QString(),
+         QStringLiteral("10.71.10"), QStringLiteral("Produzione di prodotti di panetteria freschi"),
          QStringLiteral("Società in nome collettivo")},
-        {QStringLiteral("Studio Fittizio Verdi"), QStringLiteral("02020202020"),
-         QStringLiteral("VRDFTZ80A01H501X"), QStringLiteral("Piazza"), QStringLiteral("della Prova"),
-         QStringLiteral("7"), QStringLiteral("00184"), QStringLiteral("Roma"), QStringLiteral("RM"), QString(),
-         QString(), QStringLiteral("69.20.11"), QStringLiteral("Servizi forniti da dottori commercialisti"),
-         QStringLiteral("Impresa individuale")},
+        {QStringLiteral("Studio Fittizio Verdi"), QStringLiteral("02020202020"), QStringLiteral("VRDFTZ80A01H501X"),
+         QStringLiteral("Piazza"), QStringLiteral("della Prova"), QStringLiteral("7"), QStringLiteral("00184"),
+         QStringLiteral("Roma"), QStringLiteral("RM"), QString(), QString(), QStringLiteral("69.20.11"),
+         QStringLiteral("Servizi forniti da dottori commercialisti"), QStringLiteral("Impresa individuale")},
     };
     return imprese;
 }
@@ -35,6 +33,6 @@ const ImpresaDiProva* impresaPerPiva(const QString& piva)
 
 QString indirizzoCompleto(const ImpresaDiProva& i)
 {
-    return i.toponimo + u' ' + i.via + u' ' + i.civico + QStringLiteral(", ") + i.cap + u' ' + i.comune
-           + QStringLiteral(" (") + i.provincia + u')';
+    return i.toponimo + u' ' + i.via + u' ' + i.civico + QStringLiteral(", ") + i.cap + u' ' + i.comune +
+           QStringLiteral(" (") + i.provincia + u')';
 }

@@ -74,8 +74,8 @@ QList<FileInbox> fileInbox(const QString& cartella)
     QList<FileInbox> out;
     if (cartella.isEmpty())
         return out;
-    const QFileInfoList files =
-        QDir(cartella).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
+    const QFileInfoList files = QDir(cartella).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Readable,
+                                                             QDir::Name);
     out.reserve(files.size());
     for (const QFileInfo& info : files)
         out.append(FileInbox{info.fileName(), info.filePath(), info.size(), info.lastModified().toMSecsSinceEpoch()});
@@ -143,7 +143,8 @@ void InboxPrese::segnaVista(const VoceInbox& voce, const QString& uid)
 QHash<QString, InboxPrese::Vista> InboxPrese::viste(Database& db, const QString& uid)
 {
     QHash<QString, Vista> out;
-    Statement tabella = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sdi_sandbox_inbox_seen'");
+    Statement tabella = db.prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sdi_sandbox_inbox_seen'");
     if (!tabella.step())
         return out;
     Statement st = db.prepare("SELECT file_name, size, modified_ms FROM sdi_sandbox_inbox_seen WHERE uid = ?");

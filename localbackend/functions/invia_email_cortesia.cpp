@@ -30,7 +30,8 @@ QString cortesiaMittente(const QString& cartellaDati)
     const QString ini = QDir(cartellaDati).filePath(QStringLiteral("email.ini"));
     QString m = QStringLiteral("noreply@brivana.local");
     if (QFileInfo(ini).isFile()) {
-        const QString v = QSettings(ini, QSettings::IniFormat).value(QStringLiteral("email/mittente")).toString().trimmed();
+        const QString v =
+            QSettings(ini, QSettings::IniFormat).value(QStringLiteral("email/mittente")).toString().trimmed();
         if (indirizzoEmailValido(v))
             m = v;
     }
@@ -68,7 +69,8 @@ QString cortesiaTestoMessaggio(const ValueMap& a)
     if (a.value(u"fiscale").toBool(true) && a.value(u"trasmessa").toBool(true)) {
         // The document's own kind: a credit note arrives as a credit note.
         const QString tipo = titolo.isEmpty() ? QStringLiteral("fattura") : titolo;
-        const QString articolo = QStringLiteral("aeiou").contains(tipo.front()) ? QStringLiteral("l'") : QStringLiteral("la ");
+        const QString articolo = QStringLiteral("aeiou").contains(tipo.front()) ? QStringLiteral("l'")
+                                                                                : QStringLiteral("la ");
         t += QStringLiteral(" È una copia di cortesia: ") + articolo + tipo +
              QStringLiteral(" elettronica le arriva dal Sistema di Interscambio.");
     }
@@ -102,7 +104,8 @@ void registerInviaEmailCortesia(FunctionRegistry& registry)
         const QString numero = a.value(u"numero").toString().trimmed();
         const QString titolo = a.value(u"titolo").toString().trimmed();
         const QString nomeMittente = a.value(u"mittenteNome").toString().trimmed();
-        const QString oggetto = (titolo.isEmpty() ? QStringLiteral("Documento") : titolo.left(1).toUpper() + titolo.mid(1).toLower()) +
+        const QString oggetto = (titolo.isEmpty() ? QStringLiteral("Documento")
+                                                  : titolo.left(1).toUpper() + titolo.mid(1).toLower()) +
                                 (numero.isEmpty() ? QString() : QStringLiteral(" n. ") + numero) +
                                 (nomeMittente.isEmpty() ? QString() : QStringLiteral(" — ") + nomeMittente);
         const QString id = Crypto::randomId(16);
@@ -114,7 +117,11 @@ void registerInviaEmailCortesia(FunctionRegistry& registry)
         eml += IntestazioneEmail::indirizzo("From", nomeMittente, mittente);
         eml += "To: " + IntestazioneEmail::indirizzoAscii(to) + "\r\n";
         eml += IntestazioneEmail::testo("Subject", oggetto);
-        eml += "Date: " + QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss")).toLatin1() + " +0000\r\n";
+        eml += "Date: " +
+               QLocale::c()
+                   .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
+                   .toLatin1() +
+               " +0000\r\n";
         eml += "Message-ID: <" + id.toLatin1() + "@brivana.local>\r\n";
         eml += "MIME-Version: 1.0\r\n";
         eml += "Content-Type: multipart/mixed; boundary=\"" + confine + "\"\r\n\r\n";
@@ -129,7 +136,8 @@ void registerInviaEmailCortesia(FunctionRegistry& registry)
         eml += "--" + confine + "--\r\n";
 
         const QString outbox = QDir(cartella).filePath(QStringLiteral("outbox"));
-        const QString file = QStringLiteral("%1/%2-cortesia-%3.eml").arg(outbox).arg(QDateTime::currentMSecsSinceEpoch()).arg(id);
+        const QString file =
+            QStringLiteral("%1/%2-cortesia-%3.eml").arg(outbox).arg(QDateTime::currentMSecsSinceEpoch()).arg(id);
         if (!PrivateFiles::ensureDir(outbox) || !PrivateFiles::write(file, eml))
             throw FunctionError(QStringLiteral("INTERNAL"), QStringLiteral("Non riesco a preparare l'email. Riprova."));
         qInfo().noquote() << "[email] copia di cortesia in outbox:" << QFileInfo(file).fileName();

@@ -72,18 +72,21 @@ ValueMap fattura(const QString& testo)
     const QStringList lines = TextLines::split(testo);
     ValueMap m;
     letturadoc::metti(m, QStringLiteral("importo"),
-                      letturadoc::importoDopo(lines, letturadoc::etichetta(QStringLiteral("totale\\s+(documento|fattura|da pagare)"))));
+                      letturadoc::importoDopo(lines, letturadoc::etichetta(
+                                                         QStringLiteral("totale\\s+(documento|fattura|da pagare)"))));
     letturadoc::metti(m, QStringLiteral("imponibile"),
                       letturadoc::importoDopo(lines, letturadoc::etichetta(QStringLiteral("imponibile"))));
     letturadoc::metti(m, QStringLiteral("iva"),
-                      letturadoc::importoDopo(lines, letturadoc::etichetta(QStringLiteral("^\\s*(totale\\s+)?iva\\b"))));
+                      letturadoc::importoDopo(lines,
+                                              letturadoc::etichetta(QStringLiteral("^\\s*(totale\\s+)?iva\\b"))));
     if (const auto d = letturadoc::primaData(testo))
         m.append(QStringLiteral("data"), *d);
     static const QRegularExpression numero(QStringLiteral("fattura\\s+n(?:\\.|umero)?\\s*[:°]?\\s*([A-Za-z0-9/_-]+)"),
                                            QRegularExpression::CaseInsensitiveOption);
     if (const auto n = numero.match(testo); n.hasMatch())
         m.append(QStringLiteral("numero"), n.captured(1));
-    static const QRegularExpression piva(QStringLiteral("(?:P\\.?\\s?IVA|Partita IVA)\\s*[:.]?\\s*(?:IT)?\\s*(\\d{11})"),
+    static const QRegularExpression piva(QStringLiteral(
+                                             "(?:P\\.?\\s?IVA|Partita IVA)\\s*[:.]?\\s*(?:IT)?\\s*(\\d{11})"),
                                          QRegularExpression::CaseInsensitiveOption);
     auto it = piva.globalMatch(testo);
     if (it.hasNext())

@@ -32,7 +32,8 @@ std::optional<QString> sezioneF24DellaRiga(const QString& riga)
 const QRegularExpression& rigaTributoF24()
 {
     static const QRegularExpression re(
-        QStringLiteral("^(?:(?:[A-Z]\\d{3}|\\d{2})\\s+)?([0-9]{4}|[0-9A-Z]{4})\\s+(?:(0\\d{3})\\s+)?((?:19|20)\\d{2})\\s+") +
+        QStringLiteral(
+            "^(?:(?:[A-Z]\\d{3}|\\d{2})\\s+)?([0-9]{4}|[0-9A-Z]{4})\\s+(?:(0\\d{3})\\s+)?((?:19|20)\\d{2})\\s+") +
         kImportoF24 + QStringLiteral("(?:\\s+") + kImportoF24 + QStringLiteral(")?$"));
     return re;
 }
@@ -41,14 +42,16 @@ const QRegularExpression& rigaTributoF24()
 const QRegularExpression& rigaInpsF24()
 {
     static const QRegularExpression re(
-        QStringLiteral("^(\\d{4})\\s+([A-Z][A-Z0-9]{0,3})\\s+(\\S+)\\s+(\\d{2})/((?:19|20)\\d{2})(?:\\s+(\\d{2})/((?:19|20)\\d{2}))?\\s+") +
+        QStringLiteral(
+            "^(\\d{4})\\s+([A-Z][A-Z0-9]{0,3})\\s+(\\S+)\\s+(\\d{2})/((?:19|20)\\d{2})(?:\\s+(\\d{2})/((?:19|20)\\d{2}))?\\s+") +
         kImportoF24 + QStringLiteral("(?:\\s+") + kImportoF24 + QStringLiteral(")?$"));
     return re;
 }
 
 const QRegularExpression& rigaTotaleF24()
 {
-    static const QRegularExpression re(QStringLiteral("(SALDO FINALE|TOTALE VERSATO|IMPORTO ADDEBITATO)\\D*") + kImportoF24,
+    static const QRegularExpression re(QStringLiteral("(SALDO FINALE|TOTALE VERSATO|IMPORTO ADDEBITATO)\\D*") +
+                                           kImportoF24,
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -63,8 +66,8 @@ const QRegularExpression& rigaDataF24()
 
 ValueMap tributoF24(const QString& codice, const QString& sezione, const QString& anno, double importo)
 {
-    return ValueMap{{"codice", codice}, {"descrizione", nullptr}, {"sezione", sezione}, {"anno", anno},
-                    {"importo", importo}};
+    return ValueMap{
+        {"codice", codice}, {"descrizione", nullptr}, {"sezione", sezione}, {"anno", anno}, {"importo", importo}};
 }
 
 // An Italian amount the patterns above matched: "1.234,56", "1 234,56".

@@ -234,11 +234,12 @@ Lettura leggiImmagini(const QList<QByteArray>& immagini, bool daScansione, int t
         const int h = pixGetHeight(pix.get());
         const Lettura l = riconosci(pix.get(), tempoMs - int(orologio.elapsed()));
         if (l.esito != Esito::letto) {
-            qInfo().noquote() << "[ocr] lettura interrotta dopo" << orologio.elapsed() << "ms:" << OcrTesto::motivo(l.esito);
+            qInfo().noquote() << "[ocr] lettura interrotta dopo" << orologio.elapsed()
+                              << "ms:" << OcrTesto::motivo(l.esito);
             return l;
         }
-        qInfo().noquote() << "[ocr]" << (daScansione ? "pagina" : "foto") << w << "x" << h << "letta:"
-                          << l.testo.size() << "caratteri in" << orologio.elapsed() << "ms";
+        qInfo().noquote() << "[ocr]" << (daScansione ? "pagina" : "foto") << w << "x" << h << "letta:" << l.testo.size()
+                          << "caratteri in" << orologio.elapsed() << "ms";
         testi.append(l.testo);
     }
     const QString testo = testi.join(u'\n');
@@ -310,15 +311,16 @@ QString motivo(Esito esito)
     case Esito::tempoScaduto:
         return QStringLiteral("il riconoscimento del testo ha superato il tempo massimo");
     case Esito::nonDisponibile:
-        return QStringLiteral("il riconoscimento del testo di foto e scansioni non è installato qui (serve un PDF con testo)");
+        return QStringLiteral(
+            "il riconoscimento del testo di foto e scansioni non è installato qui (serve un PDF con testo)");
     }
     return {};
 }
 
 void nonDisponibile(const Messaggio& messaggio, const QString& motivo)
 {
-    throw FunctionError(QStringLiteral("UNAVAILABLE"), messaggio.inizio + QStringLiteral(": ") + motivo +
-                                                           QStringLiteral(". ") + messaggio.fine);
+    throw FunctionError(QStringLiteral("UNAVAILABLE"),
+                        messaggio.inizio + QStringLiteral(": ") + motivo + QStringLiteral(". ") + messaggio.fine);
 }
 
 QString testoPerLettura(const QByteArray& bytes, const QString& mimeType, const Messaggio& messaggio)
@@ -328,7 +330,8 @@ QString testoPerLettura(const QByteArray& bytes, const QString& mimeType, const 
     case Esito::letto:
         return l.testo;
     case Esito::pdfNonValido:
-        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Il file inviato non è un PDF leggibile."));
+        throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
+                            QStringLiteral("Il file inviato non è un PDF leggibile."));
     case Esito::troppoGrande:
         throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
                             QStringLiteral("Il file inviato non si legge: ") + motivo(l.esito) + u'.');

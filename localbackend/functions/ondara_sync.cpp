@@ -48,7 +48,8 @@ void registerOndaraSyncImposta(FunctionRegistry& registry)
     registry.add(QStringLiteral("ondaraSyncImposta"), [](FunctionContext& ctx, const Value& data) -> Value {
         const Value attivo = data.toMap().value(u"attivo");
         if (!attivo.isBool())
-            throw FunctionError(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Indica se attivare la sincronizzazione."));
+            throw FunctionError(QStringLiteral("INVALID_ARGUMENT"),
+                                QStringLiteral("Indica se attivare la sincronizzazione."));
         const qint64 micros = ctx.clock.nowMicros();
         ValueMap nuovo = stato(ctx.documents, ctx.uid);
         nuovo.insert(QStringLiteral("attivo"), attivo.toBool());
@@ -98,7 +99,8 @@ void registerOndaraSyncOra(FunctionRegistry& registry)
             ctx.documents.put(StoredDocument{path, TypedValue::campi(m), micros, micros});
             ++importati;
         }
-        qInfo().noquote() << QStringLiteral("[functions] ondaraSyncOra: %1 sandbox receipts for %2").arg(importati).arg(ctx.uid);
+        qInfo().noquote()
+            << QStringLiteral("[functions] ondaraSyncOra: %1 sandbox receipts for %2").arg(importati).arg(ctx.uid);
         return ValueMap{{"importati", importati}, {"sandbox", true}};
     });
 }

@@ -39,7 +39,8 @@ void registerParseDocumenti(FunctionRegistry& registry)
         const auto& reader = FatturaXmlReader::instance();
         if (const auto xml = reader.xmlDaBytes(bytes)) {
             if (const auto payload = reader.payloadDaXml(*xml)) {
-                qDebug().noquote() << "[parseFattura] FatturaPA letta, righe:" << payload->value(u"righe").toList().size();
+                qDebug().noquote() << "[parseFattura] FatturaPA letta, righe:"
+                                   << payload->value(u"righe").toList().size();
                 return LetturaDocumenti::fatturaDaPayload(*payload);
             }
         }

@@ -37,28 +37,32 @@ struct Luogo
 };
 
 const Luogo kLuoghi[] = {
-    {"Milano", "MI", "20121"},  {"Torino", "TO", "10121"},   {"Bologna", "BO", "40121"},
-    {"Firenze", "FI", "50122"}, {"Roma", "RM", "00184"},     {"Verona", "VR", "37121"},
-    {"Bergamo", "BG", "24121"}, {"Padova", "PD", "35122"},   {"Brescia", "BS", "25121"},
-    {"Monza", "MB", "20900"},   {"Parma", "PR", "43121"},    {"Genova", "GE", "16121"},
+    {"Milano", "MI", "20121"},  {"Torino", "TO", "10121"}, {"Bologna", "BO", "40121"}, {"Firenze", "FI", "50122"},
+    {"Roma", "RM", "00184"},    {"Verona", "VR", "37121"}, {"Bergamo", "BG", "24121"}, {"Padova", "PD", "35122"},
+    {"Brescia", "BS", "25121"}, {"Monza", "MB", "20900"},  {"Parma", "PR", "43121"},   {"Genova", "GE", "16121"},
 };
 
-const QStringList kVie = {QStringLiteral("Via Roma"),          QStringLiteral("Corso Italia"),
-                          QStringLiteral("Via Garibaldi"),     QStringLiteral("Via Mazzini"),
-                          QStringLiteral("Viale Europa"),      QStringLiteral("Via Cavour"),
-                          QStringLiteral("Piazza della Libertà"), QStringLiteral("Via Dante"),
-                          QStringLiteral("Via dei Mille"),     QStringLiteral("Via Verdi")};
+const QStringList kVie = {QStringLiteral("Via Roma"),
+                          QStringLiteral("Corso Italia"),
+                          QStringLiteral("Via Garibaldi"),
+                          QStringLiteral("Via Mazzini"),
+                          QStringLiteral("Viale Europa"),
+                          QStringLiteral("Via Cavour"),
+                          QStringLiteral("Piazza della Libertà"),
+                          QStringLiteral("Via Dante"),
+                          QStringLiteral("Via dei Mille"),
+                          QStringLiteral("Via Verdi")};
 
-const QStringList kPrimi = {QStringLiteral("Alba"),   QStringLiteral("Borgo"),  QStringLiteral("Cielo"),
-                            QStringLiteral("Delta"),  QStringLiteral("Ermes"),  QStringLiteral("Faro"),
-                            QStringLiteral("Gemma"),  QStringLiteral("Iride"),  QStringLiteral("Lago"),
-                            QStringLiteral("Monte"),  QStringLiteral("Nova"),   QStringLiteral("Orsa"),
-                            QStringLiteral("Polo"),   QStringLiteral("Quarzo"), QStringLiteral("Riva"),
-                            QStringLiteral("Sole"),   QStringLiteral("Vela"),   QStringLiteral("Zenit")};
-const QStringList kSecondi = {QStringLiteral("Comunicazione"), QStringLiteral("Design"),   QStringLiteral("Edizioni"),
-                              QStringLiteral("Consulting"),    QStringLiteral("Arredi"),   QStringLiteral("Tech"),
+const QStringList kPrimi = {QStringLiteral("Alba"),  QStringLiteral("Borgo"),  QStringLiteral("Cielo"),
+                            QStringLiteral("Delta"), QStringLiteral("Ermes"),  QStringLiteral("Faro"),
+                            QStringLiteral("Gemma"), QStringLiteral("Iride"),  QStringLiteral("Lago"),
+                            QStringLiteral("Monte"), QStringLiteral("Nova"),   QStringLiteral("Orsa"),
+                            QStringLiteral("Polo"),  QStringLiteral("Quarzo"), QStringLiteral("Riva"),
+                            QStringLiteral("Sole"),  QStringLiteral("Vela"),   QStringLiteral("Zenit")};
+const QStringList kSecondi = {QStringLiteral("Comunicazione"), QStringLiteral("Design"),     QStringLiteral("Edizioni"),
+                              QStringLiteral("Consulting"),    QStringLiteral("Arredi"),     QStringLiteral("Tech"),
                               QStringLiteral("Eventi"),        QStringLiteral("Alimentari"), QStringLiteral("Studio"),
-                              QStringLiteral("Immobiliare"),   QStringLiteral("Logistica"), QStringLiteral("Moda")};
+                              QStringLiteral("Immobiliare"),   QStringLiteral("Logistica"),  QStringLiteral("Moda")};
 const QStringList kForme = {QStringLiteral("S.r.l."), QStringLiteral("S.p.A."), QStringLiteral("S.n.c."),
                             QStringLiteral("S.a.s."), QStringLiteral("S.r.l.s.")};
 const QStringList kNomi = {QStringLiteral("Marco"),  QStringLiteral("Laura"), QStringLiteral("Paolo"),
@@ -77,20 +81,13 @@ struct VoceListino
 };
 
 const VoceListino kListino[] = {
-    {"Consulenza strategica", 90.0, "ore"},
-    {"Progettazione identità visiva", 1800.0, nullptr},
-    {"Logo e manuale d'uso", 950.0, nullptr},
-    {"Impaginazione catalogo", 45.0, "pagine"},
-    {"Sito web vetrina", 2400.0, nullptr},
-    {"Manutenzione sito (mese)", 120.0, "mesi"},
-    {"Gestione social media (mese)", 480.0, "mesi"},
-    {"Servizio fotografico prodotto", 650.0, "giorni"},
-    {"Workshop in azienda", 750.0, "giorni"},
-    {"Copywriting", 60.0, "ore"},
-    {"Presentazione aziendale", 540.0, nullptr},
-    {"Packaging: studio e bozzetti", 1200.0, nullptr},
-    {"Newsletter (invio)", 180.0, nullptr},
-    {"Formazione individuale", 70.0, "ore"},
+    {"Consulenza strategica", 90.0, "ore"},          {"Progettazione identità visiva", 1800.0, nullptr},
+    {"Logo e manuale d'uso", 950.0, nullptr},        {"Impaginazione catalogo", 45.0, "pagine"},
+    {"Sito web vetrina", 2400.0, nullptr},           {"Manutenzione sito (mese)", 120.0, "mesi"},
+    {"Gestione social media (mese)", 480.0, "mesi"}, {"Servizio fotografico prodotto", 650.0, "giorni"},
+    {"Workshop in azienda", 750.0, "giorni"},        {"Copywriting", 60.0, "ore"},
+    {"Presentazione aziendale", 540.0, nullptr},     {"Packaging: studio e bozzetti", 1200.0, nullptr},
+    {"Newsletter (invio)", 180.0, nullptr},          {"Formazione individuale", 70.0, "ore"},
     {"Rimborso trasferta", 85.0, nullptr},
 };
 
@@ -200,8 +197,7 @@ void AnnoDemo::prodotti()
         if (pacchetto > 0)
             p.descrizione += QStringLiteral(" (pacchetto %1)").arg(pacchetto + 1);
         // Rounded to 5 euro, as a price list is.
-        p.prezzoUnitario =
-            std::max(5.0, std::round(voce.prezzo * (1 + 0.5 * pacchetto) * m_quante.prezzi / 5) * 5);
+        p.prezzoUnitario = std::max(5.0, std::round(voce.prezzo * (1 + 0.5 * pacchetto) * m_quante.prezzi / 5) * 5);
         p.aliquota = m_profilo.tipo == TipoSoggetto::forfettario ? 0 : 22;
         if (voce.unita)
             p.unitaMisura = QString::fromUtf8(voce.unita);
@@ -384,8 +380,8 @@ void AnnoDemo::fisco(SeedScrittura& seed, const RatesConfig& rates)
         v.importo = mensile + (mese % 3 - 1) * 50.0;
         v.data = alle(QDate(kAnno, mese, 5), 9);
         // Rounded up: the contributions never fall short of their share.
-        const bool aiContributi =
-            std::ceil(mese * quotaContributi - 1e-9) > std::ceil((mese - 1) * quotaContributi - 1e-9);
+        const bool aiContributi = std::ceil(mese * quotaContributi - 1e-9) >
+                                  std::ceil((mese - 1) * quotaContributi - 1e-9);
         v.destinazione = aiContributi ? DestinazioneVersamento::contributi : DestinazioneVersamento::imposte;
         if (mese == 6)
             v.nota = QStringLiteral("Accantonamento per saldo e acconto di luglio");
@@ -410,14 +406,10 @@ void AnnoDemo::costi(SeedScrittura& seed)
         {"Studio Contabile Moretti S.n.c.", 600.0, 3, 20},
     };
     const QList<Costo> azienda = {
-        {"Immobiliare Navigli S.r.l.", 2400.0, 1, 3},
-        {"Telefonia Nordovest S.p.A.", 180.0, 1, 8},
-        {"Pixelforge Software S.p.A.", 1450.0, 3, 15},
-        {"Studio Contabile Moretti S.n.c.", 1500.0, 3, 20},
-        {"Cloudnord Hosting S.r.l.", 950.0, 1, 5},
-        {"Energia Lombarda S.p.A.", 320.0, 1, 12},
-        {"Codice Vivo Sviluppo S.r.l.", 6800.0, 1, 28},
-        {"Sistemi Ferraris S.n.c.", 4500.0, 1, 27},
+        {"Immobiliare Navigli S.r.l.", 2400.0, 1, 3},   {"Telefonia Nordovest S.p.A.", 180.0, 1, 8},
+        {"Pixelforge Software S.p.A.", 1450.0, 3, 15},  {"Studio Contabile Moretti S.n.c.", 1500.0, 3, 20},
+        {"Cloudnord Hosting S.r.l.", 950.0, 1, 5},      {"Energia Lombarda S.p.A.", 320.0, 1, 12},
+        {"Codice Vivo Sviluppo S.r.l.", 6800.0, 1, 28}, {"Sistemi Ferraris S.n.c.", 4500.0, 1, 27},
     };
     // A larger year buys the same from more suppliers, each on a day of its own.
     QSet<QString> altri;
@@ -475,9 +467,12 @@ void AnnoDemo::emesse(SeedScrittura& seed)
                                        [k](const auto& n) { return n.first == k; });
         const bool notaCredito = nota != kNoteCredito.end() && nota->second < k;
         const int daStornare = notaCredito ? blocco + nota->second : -1;
-        Emessa e{EditorFattura(notaCredito ? QStringLiteral("nota_credito") : QStringLiteral("fattura"),
-                               alle(giorno)),
-                 {}, false, false, std::nullopt, {}};
+        Emessa e{EditorFattura(notaCredito ? QStringLiteral("nota_credito") : QStringLiteral("fattura"), alle(giorno)),
+                 {},
+                 false,
+                 false,
+                 std::nullopt,
+                 {}};
         EditorFattura& ed = e.editor;
         ed.applicaProfilo(m_profilo);
         ed.iban = kIban;
@@ -591,8 +586,8 @@ void AnnoDemo::scriviEmessa(SeedScrittura& seed, const Emessa& e)
         in.numeroFattura = ed.numero;
         in.origine = QStringLiteral("manuale");
         m_incassiAnno << in;
-        seed.documento(path(QStringLiteral("incassi/incasso-%1").arg(++m_incassi, 4, 10, QLatin1Char('0'))),
-                       in.toMap(), a.data);
+        seed.documento(path(QStringLiteral("incassi/incasso-%1").arg(++m_incassi, 4, 10, QLatin1Char('0'))), in.toMap(),
+                       a.data);
     }
 }
 
@@ -622,8 +617,8 @@ void AnnoDemo::documenti(SeedScrittura& seed)
         ed.righe = righeCasuali();
         ed.numero = QString::number(++numeri[ed.genere.serie]);
         const TotaliFattura t = ed.totali();
-        ValueMap m = DocumentoRecord::datiNuovo(tipo, ed.numero, ed.data, ed.cliente.denominazione, t.imponibile,
-                                                t.iva, ed.payload());
+        ValueMap m = DocumentoRecord::datiNuovo(tipo, ed.numero, ed.data, ed.cliente.denominazione, t.imponibile, t.iva,
+                                                ed.payload());
         const QString id = QStringLiteral("%1-%2-%3").arg(ed.genere.serie).arg(kAnno).arg(ed.numero);
         const QString stato = v.stato ? QString::fromLatin1(v.stato) : QString();
         if (stato == u"firmato") {
@@ -700,12 +695,10 @@ QList<FileInbox> AnnoDemo::inbox()
         const FatturaPa fattura = FatturaPa::da(buildFatturaPayload(d));
         const QStringList errori = erroriFatturaPa(fattura);
         if (!errori.isEmpty())
-            throw std::runtime_error(QStringLiteral("received invoice %1: %2")
-                                         .arg(d.numero, errori.join(u' '))
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("received invoice %1: %2").arg(d.numero, errori.join(u' ')).toStdString());
         const QString progressivo = QStringLiteral("R%1").arg(++n, 4, 10, QLatin1Char('0'));
-        files << FileInbox{nomeFileFatturaPa(fattura, progressivo),
-                           scriviFatturaPa(fattura, progressivo)};
+        files << FileInbox{nomeFileFatturaPa(fattura, progressivo), scriviFatturaPa(fattura, progressivo)};
     }
     return files;
 }

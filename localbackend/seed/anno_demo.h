@@ -43,7 +43,7 @@ public:
     {
         int clienti = 40;
         int prodotti = 15;
-        int emesse = 120; // credit notes included
+        int emesse = 120;    // credit notes included
         double prezzi = 1.0; // the price list's prices scaled for this business
         int righe = 3;       // rows of an invoice: 1 up to this
         int quantita = 24;   // units of a cheap item: 1 up to this

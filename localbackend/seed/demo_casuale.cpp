@@ -18,8 +18,8 @@ QString consonantiPoiVocali(const QString& s)
 // The check letter of the first fifteen characters of a tax code.
 QChar letteraControllo(const QString& quindici)
 {
-    static const int dispari[26] = {1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20,
-                                    11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
+    static const int dispari[26] = {1,  0,  5, 7, 9, 13, 15, 17, 19, 21, 2,  4,  18,
+                                    20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23};
     int somma = 0;
     for (int i = 0; i < quindici.size(); ++i) {
         const QChar ch = quindici.at(i);
@@ -58,9 +58,9 @@ QString DemoCasuale::codiceFiscale(const QString& cognome, const QString& nome, 
     static const QStringList comuni = {QStringLiteral("F205"), QStringLiteral("H501"), QStringLiteral("A944"),
                                        QStringLiteral("L219"), QStringLiteral("D612"), QStringLiteral("G273")};
     const int giorno = nascita.day() + (donna ? 40 : 0);
-    const QString base = consonantiPoiVocali(cognome) + consonantiPoiVocali(nome)
-                         + QString::number(nascita.year() % 100).rightJustified(2, u'0') + mesi.at(nascita.month() - 1)
-                         + QString::number(giorno).rightJustified(2, u'0') + uno(comuni);
+    const QString base = consonantiPoiVocali(cognome) + consonantiPoiVocali(nome) +
+                         QString::number(nascita.year() % 100).rightJustified(2, u'0') + mesi.at(nascita.month() - 1) +
+                         QString::number(giorno).rightJustified(2, u'0') + uno(comuni);
     return base + letteraControllo(base);
 }
 

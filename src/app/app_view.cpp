@@ -60,8 +60,8 @@ void AppView::afterFirstFrame(std::function<void()> callback)
 
 bool AppView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Paint || !m_afterFirstFrame || !isVisible() || !watched->isWidgetType()
-        || (watched != this && !isAncestorOf(static_cast<QWidget*>(watched))))
+    if (event->type() != QEvent::Paint || !m_afterFirstFrame || !isVisible() || !watched->isWidgetType() ||
+        (watched != this && !isAncestorOf(static_cast<QWidget*>(watched))))
         return false;
     QCoreApplication::instance()->removeEventFilter(this);
     // The rest of the frame paints and is flushed before the loop comes back.

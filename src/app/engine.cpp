@@ -103,8 +103,7 @@ void BvViewControllerForceRedraw(BvViewControllerRef controller)
         controller->view.widget->forceRedraw();
 }
 
-bool BvViewControllerHandleTopLevelWindowProc(BvViewControllerRef, void*, unsigned int, uintptr_t, intptr_t,
-                                              intptr_t*)
+bool BvViewControllerHandleTopLevelWindowProc(BvViewControllerRef, void*, unsigned int, uintptr_t, intptr_t, intptr_t*)
 {
     return false; // Qt delivers its own events on this platform
 }

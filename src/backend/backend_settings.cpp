@@ -99,8 +99,8 @@ void BackendSettings::setCurrent(const BackendSettings& settings)
 
 QString BackendSettings::documentsRoot() const
 {
-    return firestoreBase + QStringLiteral("/v1/projects/") + QString::fromLatin1(QUrl::toPercentEncoding(projectId))
-           + QStringLiteral("/databases/(default)/documents");
+    return firestoreBase + QStringLiteral("/v1/projects/") + QString::fromLatin1(QUrl::toPercentEncoding(projectId)) +
+           QStringLiteral("/databases/(default)/documents");
 }
 
 BackendSettings BackendSettings::forLocalBackend(const QString& baseUrl, const QString& projectId,

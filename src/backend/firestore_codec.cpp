@@ -38,10 +38,14 @@ const Openings& openings()
             const QLatin1StringView key = TypedValue::chiave(tipo);
             return "{\"" + QByteArray(key.data(), key.size()) + "\":" + rest;
         };
-        return Openings{open(Tipo::Null, "null}"),     open(Tipo::Booleano, "true}"),
-                        open(Tipo::Booleano, "false}"), open(Tipo::Intero, "\""),
-                        open(Tipo::Reale, ""),          open(Tipo::Testo, ""),
-                        open(Tipo::Istante, ""),        open(Tipo::Elenco, "{\"values\":["),
+        return Openings{open(Tipo::Null, "null}"),
+                        open(Tipo::Booleano, "true}"),
+                        open(Tipo::Booleano, "false}"),
+                        open(Tipo::Intero, "\""),
+                        open(Tipo::Reale, ""),
+                        open(Tipo::Testo, ""),
+                        open(Tipo::Istante, ""),
+                        open(Tipo::Elenco, "{\"values\":["),
                         open(Tipo::Mappa, "{\"fields\":")};
     }();
     return all;
@@ -121,14 +125,13 @@ int daysInMonth(int y, int m)
 // offset, a lower-case separator) goes the general way.
 std::optional<RestTimestamp> readUtcTimestamp(std::string_view s)
 {
-    if (s.size() < 20 || s.size() > 40 || s.back() != 'Z' || s[4] != '-' || s[7] != '-' || s[10] != 'T'
-        || s[13] != ':' || s[16] != ':')
+    if (s.size() < 20 || s.size() > 40 || s.back() != 'Z' || s[4] != '-' || s[7] != '-' || s[10] != 'T' ||
+        s[13] != ':' || s[16] != ':')
         return std::nullopt;
     const char* p = s.data();
     const int y1 = twoDigits(p), y2 = twoDigits(p + 2), mo = twoDigits(p + 5), d = twoDigits(p + 8),
               h = twoDigits(p + 11), mi = twoDigits(p + 14), sec = twoDigits(p + 17);
-    if (y1 < 0 || y2 < 0 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0
-        || sec > 60)
+    if (y1 < 0 || y2 < 0 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 60)
         return std::nullopt;
     const int year = y1 * 100 + y2;
     if (year < 1 || d > daysInMonth(year, mo))
@@ -178,8 +181,7 @@ class TextCache
 public:
     explicit TextCache(size_t width) : m_width(width) {}
 
-    template <typename Make>
-    QString get(std::string_view s, Make make)
+    template <typename Make> QString get(std::string_view s, Make make)
     {
         // Made on first use: a single small document does not pay for a year's table.
         if (m_slots.empty())
@@ -478,8 +480,7 @@ private:
 };
 
 // Parses the whole reply and hands the tree to `read`.
-template <typename F>
-auto withReply(QByteArray body, F read)
+template <typename F> auto withReply(QByteArray body, F read)
 {
     const HeldReply reply(std::move(body));
     element root;

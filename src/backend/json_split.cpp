@@ -99,15 +99,20 @@ inline std::uint64_t prefixXor(std::uint64_t m)
 }
 
 // Set bits, with the processor's own instruction where it has one.
-__attribute__((target("popcnt"))) inline int bitsFast(std::uint64_t m) { return __builtin_popcountll(m); }
-inline int bitsPortable(std::uint64_t m) { return __builtin_popcountll(m); }
+__attribute__((target("popcnt"))) inline int bitsFast(std::uint64_t m)
+{
+    return __builtin_popcountll(m);
+}
+inline int bitsPortable(std::uint64_t m)
+{
+    return __builtin_popcountll(m);
+}
 #endif
 
 // Past the object or array opening at `i`: 64 bytes at a time, brackets inside
 // strings left out, byte by byte only where the close may be or a backslash is.
 // The text has the parser's padding after its end, so whole blocks may be read past it.
-template <int (*bits)(std::uint64_t)>
-size_t bracketEndBlocks(const char* p, size_t n, size_t i)
+template <int (*bits)(std::uint64_t)> size_t bracketEndBlocks(const char* p, size_t n, size_t i)
 {
     ScanState st;
     st.depth = 1;
@@ -178,6 +183,5 @@ size_t valueEnd(const char* p, size_t n, size_t i, bool whole)
     }
     return bracketEnd(p, n, i);
 }
-
 
 } // namespace JsonSplit

@@ -43,7 +43,8 @@ QUrl withKey(const QString& address)
 {
     QUrl url(address);
     QUrlQuery q;
-    q.addQueryItem(QStringLiteral("key"), QString::fromLatin1(QUrl::toPercentEncoding(BackendSettings::current().webApiKey)));
+    q.addQueryItem(QStringLiteral("key"),
+                   QString::fromLatin1(QUrl::toPercentEncoding(BackendSettings::current().webApiKey)));
     url.setQuery(q);
     return url;
 }

@@ -29,7 +29,8 @@ class RestFunctionsException : public BrivanaError
 {
 public:
     RestFunctionsException(QString message, std::optional<QString> code)
-        : BrivanaError(std::move(message)), m_code(std::move(code)) {}
+        : BrivanaError(std::move(message)), m_code(std::move(code))
+    {}
     QString typeName() const override { return QStringLiteral("RestFunctionsException"); }
     // The server's status in lower case with "-" for "_", such as "not-found".
     const std::optional<QString>& code() const { return m_code; }

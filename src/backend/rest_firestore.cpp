@@ -175,8 +175,8 @@ QCoro::Task<> deleteDocImpl(RestAuth* auth, QString path)
 // The writes of one :commit, from `from` up to `to`.
 QByteArray commitBody(const QList<RestWrite>& writes, qsizetype from, qsizetype to, const QDateTime& now)
 {
-    const QString root = QStringLiteral("projects/") + BackendSettings::current().projectId
-                         + QStringLiteral("/databases/(default)/documents/");
+    const QString root = QStringLiteral("projects/") + BackendSettings::current().projectId +
+                         QStringLiteral("/databases/(default)/documents/");
     QByteArray out("{\"writes\":[");
     for (qsizetype i = from; i < to; ++i) {
         const RestWrite& w = writes[i];
@@ -222,8 +222,8 @@ QCoro::Task<> commitImpl(RestAuth* auth, QList<RestWrite> writes)
     for (qsizetype from = 0; from < writes.size(); from += RestFirestore::kMaxCommitWrites) {
         const qsizetype to = std::min(writes.size(), from + RestFirestore::kMaxCommitWrites);
         const QDateTime now = clientNow();
-        const RestResponse response =
-            co_await authorisedSend(auth, "POST", url, commitBody(writes, from, to, now), 30s);
+        const RestResponse response = co_await authorisedSend(auth, "POST", url, commitBody(writes, from, to, now),
+                                                              30s);
         if (response.status >= 400) {
             // The commits before this one are in: their lists must not stay as they were.
             if (!written.isEmpty())
@@ -256,8 +256,8 @@ QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, Q
             *rows = reader->finish();
     };
     // A query only reads: sending it again is harmless.
-    const RestResponse response =
-        co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read), true, std::move(part));
+    const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read), true,
+                                                          std::move(part));
     if (response.status >= 400)
         fail("QUERY", collectionPath, response);
     QList<ValueMap> found = std::move(*rows);
@@ -269,8 +269,8 @@ QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, Q
 QString RestFirestore::sharingKey(const char* kind, const QString& path) const
 {
     // Per session: a read in flight for one user is never another's answer.
-    return QLatin1StringView(kind) + QString::number(quintptr(m_auth), 16) + u' ' + m_auth->uid().value_or(QString())
-           + u' ' + path;
+    return QLatin1StringView(kind) + QString::number(quintptr(m_auth), 16) + u' ' + m_auth->uid().value_or(QString()) +
+           u' ' + path;
 }
 
 QCoro::Task<std::optional<ValueMap>> RestFirestore::getDoc(QString path) const
@@ -278,7 +278,7 @@ QCoro::Task<std::optional<ValueMap>> RestFirestore::getDoc(QString path) const
     RestAuth* auth = m_auth;
     QString key = sharingKey("get ", path);
     return RestLoads::shared<std::optional<ValueMap>>(std::move(key), path,
-                                                     [auth, path] { return getDocImpl(auth, path); });
+                                                      [auth, path] { return getDocImpl(auth, path); });
 }
 
 QCoro::Task<> RestFirestore::setDoc(QString path, ValueMap data, bool merge) const

@@ -24,8 +24,8 @@ QCoro::Task<Value> callImpl(RestAuth* auth, QString name, std::optional<ValueMap
     FirestorePath::checkSegment(name, name);
     RestRequest request;
     request.method = "POST";
-    request.url = QUrl::fromEncoded(BackendSettings::current().functionsBase.toUtf8() + '/'
-                                    + QUrl::toPercentEncoding(name));
+    request.url = QUrl::fromEncoded(BackendSettings::current().functionsBase.toUtf8() + '/' +
+                                    QUrl::toPercentEncoding(name));
     request.body = "{\"data\":" + Json::write(Value(args.value_or(ValueMap()))) + '}';
     request.timeout = timeout;
     request.bearer = co_await auth->getIdToken();

@@ -20,8 +20,8 @@ constexpr auto kRiposoPrimaDiRestituire = std::chrono::seconds(20);
 bool isConnectionError(QNetworkReply::NetworkError e)
 {
     // 1..99: connection level, 101..199: proxy; higher codes come with an HTTP status.
-    return (e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError)
-           || (e >= QNetworkReply::ProxyConnectionRefusedError && e < QNetworkReply::ContentAccessDenied);
+    return (e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError) ||
+           (e >= QNetworkReply::ProxyConnectionRefusedError && e < QNetworkReply::ContentAccessDenied);
 }
 
 // Errors after which a request certainly never reached the server.
@@ -177,7 +177,8 @@ RestHttpThread::~RestHttpThread()
 void RestHttpThread::post(RestExchange* exchange)
 {
     s_inFlight.fetch_add(1);
-    QMetaObject::invokeMethod(m_inbox, [this, exchange] { begin(exchange); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_inbox, [this, exchange] { begin(exchange); }, Qt::QueuedConnection);
 }
 
 void RestHttpThread::run()
@@ -251,8 +252,8 @@ void RestHttpThread::finish(QNetworkReply* reply)
     if (reply->isOpen())
         take(reply, exchange);
     exchange->errorString = reply->errorString();
-    if (exchange->outcome == RestExchange::Outcome::Answered && exchange->request.onAnswer
-        && !exchange->answerFailure) {
+    if (exchange->outcome == RestExchange::Outcome::Answered && exchange->request.onAnswer &&
+        !exchange->answerFailure) {
         try {
             exchange->request.onAnswer(exchange->response);
         } catch (...) {

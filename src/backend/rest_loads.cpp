@@ -26,7 +26,8 @@ QHash<QString, std::shared_ptr<EntryBase>>& table()
 void closeAtNextTurn(const QString& key, const EntryBase* entry)
 {
     // Compared, never followed: the entry may be gone by then.
-    QMetaObject::invokeMethod(&RestBackend::instance(), [key, entry] { drop(key, entry); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &RestBackend::instance(), [key, entry] { drop(key, entry); }, Qt::QueuedConnection);
 }
 
 void drop(const QString& key, const EntryBase* entry)

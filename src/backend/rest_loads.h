@@ -32,8 +32,7 @@ struct EntryBase
     virtual ~EntryBase() = default;
 };
 
-template <typename T>
-struct Entry : EntryBase
+template <typename T> struct Entry : EntryBase
 {
     bool done = false;
     std::optional<T> value;
@@ -47,8 +46,7 @@ void drop(const QString& key, const EntryBase* entry);
 // drop() at the next turn of the event loop.
 void closeAtNextTurn(const QString& key, const EntryBase* entry);
 
-template <typename T>
-struct Awaiter
+template <typename T> struct Awaiter
 {
     std::shared_ptr<Entry<T>> entry;
     bool await_ready() const noexcept { return entry->done; }
@@ -61,8 +59,7 @@ struct Awaiter
     }
 };
 
-template <typename T>
-QCoro::Task<> drive(QString key, std::shared_ptr<Entry<T>> entry, QCoro::Task<T> load)
+template <typename T> QCoro::Task<> drive(QString key, std::shared_ptr<Entry<T>> entry, QCoro::Task<T> load)
 {
     try {
         entry->value.emplace(co_await std::move(load));
@@ -81,8 +78,7 @@ QCoro::Task<> drive(QString key, std::shared_ptr<Entry<T>> entry, QCoro::Task<T>
 
 // The answer of `start()`, shared with every identical read (same `key`) in
 // flight. `reads` is the path the read reads, for forget().
-template <typename T>
-QCoro::Task<T> shared(QString key, QString reads, std::function<QCoro::Task<T>()> start)
+template <typename T> QCoro::Task<T> shared(QString key, QString reads, std::function<QCoro::Task<T>()> start)
 {
     auto& table = detail::table();
     std::shared_ptr<detail::Entry<T>> entry;

@@ -33,8 +33,7 @@ struct HubBase
     virtual ~HubBase() = default;
 };
 
-template <typename T>
-struct Hub : HubBase
+template <typename T> struct Hub : HubBase
 {
     std::function<QCoro::Task<T>()> loader;
     std::optional<T> held;
@@ -48,8 +47,8 @@ QHash<QString, std::weak_ptr<HubBase>>& table();
 QString currentUid();
 
 template <typename T>
-QCoro::Task<> drive(std::weak_ptr<Hub<T>> hub, std::shared_ptr<RestLoads::detail::Entry<T>> entry,
-                    quint64 generation, std::function<QCoro::Task<T>()> loader)
+QCoro::Task<> drive(std::weak_ptr<Hub<T>> hub, std::shared_ptr<RestLoads::detail::Entry<T>> entry, quint64 generation,
+                    std::function<QCoro::Task<T>()> loader)
 {
     try {
         entry->value.emplace(co_await loader());
@@ -69,8 +68,7 @@ QCoro::Task<> drive(std::weak_ptr<Hub<T>> hub, std::shared_ptr<RestLoads::detail
         w.resume();
 }
 
-template <typename T>
-QCoro::Task<T> answer(std::shared_ptr<Hub<T>> hub)
+template <typename T> QCoro::Task<T> answer(std::shared_ptr<Hub<T>> hub)
 {
     // Another user signed in since the list was made: nothing of the first one's is served.
     if (currentUid() != hub->uid) {

@@ -16,15 +16,13 @@ LiveStreamBase::Follow restChanges(QStringList reads);
 QString restUserPath(const QString& rest);
 
 // A live stream over a loader (any callable giving a QCoro::Task<T>) that reads `reads`.
-template <typename T, typename F>
-std::unique_ptr<LiveStream<T>> restStream(QStringList reads, F&& loader)
+template <typename T, typename F> std::unique_ptr<LiveStream<T>> restStream(QStringList reads, F&& loader)
 {
     return std::make_unique<LiveStream<T>>(typename LiveStream<T>::Loader(std::forward<F>(loader)),
                                            restChanges(std::move(reads)));
 }
 
-template <typename F>
-auto restStream(QStringList reads, F&& loader)
+template <typename F> auto restStream(QStringList reads, F&& loader)
 {
     using T = typename std::invoke_result_t<std::decay_t<F>&>::value_type;
     return restStream<T>(std::move(reads), std::forward<F>(loader));

@@ -8,8 +8,8 @@
 // [links] group of the settings file beside the program can override them.
 struct AppLinks
 {
-    QString productSite;    // the update manifest lives at its root
-    QString downloadPage;   // when a manifest names no download address
+    QString productSite;  // the update manifest lives at its root
+    QString downloadPage; // when a manifest names no download address
     QString privacyPolicy;
     QString myposSignup;
     QString portaleFatture; // the Revenue Agency's invoices portal

@@ -11,8 +11,9 @@ ImpostazioniDocumenti ImpostazioniDocumenti::defaults()
     i.sitoProduttore = QStringLiteral("www.brivana.it");
     i.mittentePredefinito = QStringLiteral("Solvintera");
     i.emailAbilitati = {QStringLiteral("brivana-owner")};
-    i.dominiPec = {QStringLiteral("legalmail.it"), QStringLiteral("pec.it"),         QStringLiteral("arubapec.it"),
-                   QStringLiteral("postacert.it"), QStringLiteral("pec.aruba.it"),   QStringLiteral("sicurezzapostale.it"),
+    i.dominiPec = {QStringLiteral("legalmail.it"),   QStringLiteral("pec.it"),
+                   QStringLiteral("arubapec.it"),    QStringLiteral("postacert.it"),
+                   QStringLiteral("pec.aruba.it"),   QStringLiteral("sicurezzapostale.it"),
                    QStringLiteral("registerpec.it"), QStringLiteral("postecert.it")};
     return i;
 }

@@ -11,7 +11,7 @@
 // file beside the program can override them.
 struct ImpostazioniDocumenti
 {
-    QString pivaProduttore;   // digits only
+    QString pivaProduttore; // digits only
     QString reaProduttore;
     QString pecProduttore;
     QString sitoProduttore;

@@ -8,8 +8,7 @@
 // The process-wide value of a settings struct, T::defaults() until set.
 // current() hands out a copy taken under the lock, so a set from another
 // thread never changes a value someone is reading.
-template <typename T>
-class ValoreCorrente
+template <typename T> class ValoreCorrente
 {
 public:
     static T current()

@@ -14,7 +14,6 @@ QString errorText(std::exception_ptr e)
             std::rethrow_exception(e);
     } catch (const std::exception& ex) {
         return errorText(ex);
-    } catch (...) {
-    }
+    } catch (...) {}
     return QStringLiteral("errore sconosciuto");
 }

@@ -15,11 +15,11 @@ QString intero(double value);
 // "12,5 %" style percentage with up to the decimals needed (max 2).
 QString percentuale(double value);
 
-QString data(const QDate& d);                  // 05/03/2026
-QString dataOra(const QDateTime& dt);          // 05/03/2026 14:07
-QString dataEstesa(const QDate& d);            // 5 marzo 2026
-QString nomeMese(int month);                   // gennaio … dicembre
-QString nomeMeseBreve(int month);              // gen … dic
+QString data(const QDate& d);         // 05/03/2026
+QString dataOra(const QDateTime& dt); // 05/03/2026 14:07
+QString dataEstesa(const QDate& d);   // 5 marzo 2026
+QString nomeMese(int month);          // gennaio … dicembre
+QString nomeMeseBreve(int month);     // gen … dic
 
 // Reads an amount typed the Italian way: "1.234,50", "52.000", "12,5", "12.5"
 // (the reading of ImportoDigitato::importo); none when empty or unreadable.

@@ -141,7 +141,8 @@ ValueMap parseObject(const QByteArray& text)
 {
     Value v = parse(text);
     if (!v.isMap())
-        throw JsonError(QStringLiteral("JSON non valido: atteso un oggetto, trovato %1").arg(Value::typeName(v.type())));
+        throw JsonError(
+            QStringLiteral("JSON non valido: atteso un oggetto, trovato %1").arg(Value::typeName(v.type())));
     return v.toMap();
 }
 
@@ -171,13 +172,27 @@ void writeString(QByteArray& out, QStringView s)
             }
             *p++ = '\\';
             switch (c) {
-            case u'"': *p++ = '"'; break;
-            case u'\\': *p++ = '\\'; break;
-            case u'\n': *p++ = 'n'; break;
-            case u'\r': *p++ = 'r'; break;
-            case u'\t': *p++ = 't'; break;
-            case u'\b': *p++ = 'b'; break;
-            case u'\f': *p++ = 'f'; break;
+            case u'"':
+                *p++ = '"';
+                break;
+            case u'\\':
+                *p++ = '\\';
+                break;
+            case u'\n':
+                *p++ = 'n';
+                break;
+            case u'\r':
+                *p++ = 'r';
+                break;
+            case u'\t':
+                *p++ = 't';
+                break;
+            case u'\b':
+                *p++ = 'b';
+                break;
+            case u'\f':
+                *p++ = 'f';
+                break;
             default:
                 p += std::snprintf(p, 6, "u%04x", unsigned(c));
             }

@@ -31,10 +31,13 @@ void LiveStreamBase::requestStart()
     if (m_startRequested)
         return;
     m_startRequested = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (!m_started)
-            startLoad();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_started)
+                startLoad();
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveStreamBase::startNow()

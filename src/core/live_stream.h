@@ -60,14 +60,14 @@ private:
 // A list that stays current: the loader runs when the stream starts and again
 // after every local change event, one run at a time, values in event order.
 // Destroying the stream cancels it.
-template <typename T>
-class LiveStream : public LiveStreamBase
+template <typename T> class LiveStream : public LiveStreamBase
 {
 public:
     using Loader = std::function<QCoro::Task<T>()>;
 
     explicit LiveStream(Loader loader, Follow follow = {})
-        : LiveStreamBase(std::move(follow)), m_loader(std::move(loader)) {}
+        : LiveStreamBase(std::move(follow)), m_loader(std::move(loader))
+    {}
 
     // One value and nothing more (the stream of a signed-out user).
     static std::unique_ptr<LiveStream> once(T value);
@@ -85,14 +85,12 @@ private:
     std::function<void(const T&)> m_onValue;
 };
 
-template <typename T>
-std::unique_ptr<LiveStream<T>> LiveStream<T>::once(T value)
+template <typename T> std::unique_ptr<LiveStream<T>> LiveStream<T>::once(T value)
 {
     return std::make_unique<LiveStream>([value]() -> QCoro::Task<T> { co_return T(value); });
 }
 
-template <typename T>
-void LiveStream<T>::onValue(QObject* context, std::function<void(const T&)> fn)
+template <typename T> void LiveStream<T>::onValue(QObject* context, std::function<void(const T&)> fn)
 {
     m_hasValueContext = context != nullptr;
     m_valueContext = context;
@@ -100,8 +98,7 @@ void LiveStream<T>::onValue(QObject* context, std::function<void(const T&)> fn)
     requestStart();
 }
 
-template <typename T>
-QCoro::Task<> LiveStream<T>::run(QPointer<LiveStream> self, Loader loader)
+template <typename T> QCoro::Task<> LiveStream<T>::run(QPointer<LiveStream> self, Loader loader)
 {
     std::optional<T> value;
     std::exception_ptr error;

@@ -7,7 +7,8 @@
 namespace MemoriaHeap {
 
 // From now on large blocks come from the heap and stay there once freed, up
-// to a bound, and threads started later share the one heap. Once per process; does nothing where the C library is not glibc.
+// to a bound, and threads started later share the one heap. Once per process; does nothing where the C library is not
+// glibc.
 void trattieni();
 
 // Gives back to the system what the heap holds free: for when nothing is

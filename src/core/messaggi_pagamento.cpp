@@ -133,8 +133,8 @@ QString sollecitoFormale(const ScadenzaFattura& f, const QString& riga)
 
 QString sollecitoBreve(const ScadenzaFattura& f, const QString& riga)
 {
-    QString t = QStringLiteral("Buongiorno ") + nome(f) + QStringLiteral(", le ricordo che la fattura n. ") + numero(f) +
-                QStringLiteral(" del ") + data(f.data) + QStringLiteral(" di ") + euro2(f.residuo()) +
+    QString t = QStringLiteral("Buongiorno ") + nome(f) + QStringLiteral(", le ricordo che la fattura n. ") +
+                numero(f) + QStringLiteral(" del ") + data(f.data) + QStringLiteral(" di ") + euro2(f.residuo()) +
                 QStringLiteral(" (scadenza ") + data(f.scadenza) +
                 QStringLiteral(") risulta ancora da saldare. Può provvedere appena possibile? ");
     if (!riga.trimmed().isEmpty())
@@ -161,19 +161,22 @@ QString ricevutaFormale(const ScadenzaFattura& f)
     return QStringLiteral("Gentile ") + nome(f) + u',' + kDoppio +
            QStringLiteral("confermiamo di aver ricevuto il pagamento della fattura n. ") + numero(f) +
            QStringLiteral(" del ") + data(f.data) + QStringLiteral(", di importo ") + euro2(importoRicevuta(f)) +
-           QStringLiteral(". La ringraziamo.") + kDoppio + QStringLiteral("Restiamo a disposizione per qualsiasi esigenza.") +
-           kDoppio + QStringLiteral("Cordiali saluti");
+           QStringLiteral(". La ringraziamo.") + kDoppio +
+           QStringLiteral("Restiamo a disposizione per qualsiasi esigenza.") + kDoppio +
+           QStringLiteral("Cordiali saluti");
 }
 
 QString ricevutaBreve(const ScadenzaFattura& f)
 {
-    return QStringLiteral("Grazie ") + nome(f) + QStringLiteral("! Confermo di aver ricevuto il pagamento della fattura n. ") +
-           numero(f) + QStringLiteral(" di ") + euro2(importoRicevuta(f)) + QStringLiteral(". A presto!");
+    return QStringLiteral("Grazie ") + nome(f) +
+           QStringLiteral("! Confermo di aver ricevuto il pagamento della fattura n. ") + numero(f) +
+           QStringLiteral(" di ") + euro2(importoRicevuta(f)) + QStringLiteral(". A presto!");
 }
 
 bool indirizzoValido(const QString& indirizzo)
 {
-    static const QRegularExpression re(QStringLiteral("^[^\\s@?&#/\\\\,;:<>\"()\\[\\]]+@[^\\s@?&#/\\\\,;:<>\"()\\[\\]]+\\.[^\\s@?&#/\\\\,;:<>\"()\\[\\]]+$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^[^\\s@?&#/\\\\,;:<>\"()\\[\\]]+@[^\\s@?&#/\\\\,;:<>\"()\\[\\]]+\\.[^\\s@?&#/\\\\,;:<>\"()\\[\\]]+$"));
     return re.match(indirizzo).hasMatch();
 }
 
@@ -182,15 +185,15 @@ std::optional<QUrl> linkMail(const QString& destinatario, const QString& oggetto
     const QString a = destinatario.trimmed();
     if (!a.isEmpty() && !indirizzoValido(a))
         return std::nullopt;
-    const QByteArray testo = "mailto:" + QUrl::toPercentEncoding(a, "@") + "?subject=" +
-                             QUrl::toPercentEncoding(oggetto) + "&body=" + QUrl::toPercentEncoding(corpo);
+    const QByteArray testo = "mailto:" + QUrl::toPercentEncoding(a, "@") +
+                             "?subject=" + QUrl::toPercentEncoding(oggetto) + "&body=" + QUrl::toPercentEncoding(corpo);
     return QUrl::fromEncoded(testo, QUrl::StrictMode);
 }
 
 QUrl linkWhatsApp(const std::optional<QString>& numero, const QString& testo)
 {
-    const QByteArray t = "https://wa.me/" + numero.value_or(QString()).toLatin1() + "?text=" +
-                         QUrl::toPercentEncoding(testo);
+    const QByteArray t = "https://wa.me/" + numero.value_or(QString()).toLatin1() +
+                         "?text=" + QUrl::toPercentEncoding(testo);
     return QUrl::fromEncoded(t, QUrl::StrictMode);
 }
 

@@ -9,13 +9,12 @@ inline constexpr double kMatchTolerance = 0.01; // two amounts that are the same
 
 double roundCents(double amount);
 double roundEuro(double amount);
-bool isZero(double amount);                        // |x| < 0.005
-bool isSettled(double residual);                   // residual <= 0.005
+bool isZero(double amount);                                              // |x| < 0.005
+bool isSettled(double residual);                                         // residual <= 0.005
 bool sameAmount(double a, double b, double tolerance = kMatchTolerance); // |a-b| <= tolerance
 
 // The sum of the `importo` of every entry, in the list's order.
-template <typename Lista>
-double sommaImporti(const Lista& voci)
+template <typename Lista> double sommaImporti(const Lista& voci)
 {
     double somma = 0;
     for (const auto& v : voci)

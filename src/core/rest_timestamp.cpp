@@ -35,10 +35,8 @@ qint64 floorDiv(qint64 a, qint64 b)
 } // namespace
 
 RestTimestamp::RestTimestamp(qint64 seconds, int nanos)
-    : m_seconds(seconds + floorDiv(nanos, 1000000000))
-    , m_nanos(int(nanos - floorDiv(nanos, 1000000000) * 1000000000))
-{
-}
+    : m_seconds(seconds + floorDiv(nanos, 1000000000)), m_nanos(int(nanos - floorDiv(nanos, 1000000000) * 1000000000))
+{}
 
 RestTimestamp RestTimestamp::fromDateTime(const QDateTime& dt)
 {
@@ -76,8 +74,8 @@ std::optional<RestTimestamp> RestTimestamp::fromIso(QStringView s)
     const int hour = digitsAt(s, 11, 2, &ok);
     const int minute = digitsAt(s, 14, 2, &ok);
     const int second = digitsAt(s, 17, 2, &ok);
-    if (!ok || s.size() < 20 || s[4] != u'-' || s[7] != u'-' || (s[10] != u'T' && s[10] != u't' && s[10] != u' ')
-        || s[13] != u':' || s[16] != u':')
+    if (!ok || s.size() < 20 || s[4] != u'-' || s[7] != u'-' || (s[10] != u'T' && s[10] != u't' && s[10] != u' ') ||
+        s[13] != u':' || s[16] != u':')
         return std::nullopt;
     qsizetype pos = 19;
     qint64 nanos = 0;

@@ -47,11 +47,12 @@ QStringList parole(const QString& piegato)
 // The words that tell one counterparty from another: no legal forms, no particles.
 QStringList paroleNome(const QString& nome)
 {
-    static const QSet<QString> forme = {
-        QStringLiteral("SRL"), QStringLiteral("SRLS"), QStringLiteral("SPA"),   QStringLiteral("SAS"),
-        QStringLiteral("SNC"), QStringLiteral("SAPA"), QStringLiteral("SCARL"), QStringLiteral("SCRL"),
-        QStringLiteral("SCA"), QStringLiteral("COOP"), QStringLiteral("ONLUS"), QStringLiteral("SOC"),
-        QStringLiteral("DEL"), QStringLiteral("DELLA"), QStringLiteral("DEI"),  QStringLiteral("DEGLI")};
+    static const QSet<QString> forme = {QStringLiteral("SRL"),   QStringLiteral("SRLS"),  QStringLiteral("SPA"),
+                                        QStringLiteral("SAS"),   QStringLiteral("SNC"),   QStringLiteral("SAPA"),
+                                        QStringLiteral("SCARL"), QStringLiteral("SCRL"),  QStringLiteral("SCA"),
+                                        QStringLiteral("COOP"),  QStringLiteral("ONLUS"), QStringLiteral("SOC"),
+                                        QStringLiteral("DEL"),   QStringLiteral("DELLA"), QStringLiteral("DEI"),
+                                        QStringLiteral("DEGLI")};
     QStringList out;
     for (const QString& p : parole(piega(nome)))
         if (p.size() >= 3 && !forme.contains(p) && !out.contains(p))
@@ -236,7 +237,8 @@ public:
                 continue;
             const qint64 d = std::abs(giorni);
             // On equal agreement and distance the first in list order wins.
-            if (scelta < 0 || a > accordo || (a == accordo && (d < distanza || (d == distanza && it->posizione < scelta)))) {
+            if (scelta < 0 || a > accordo ||
+                (a == accordo && (d < distanza || (d == distanza && it->posizione < scelta)))) {
                 scelta = it->posizione;
                 accordo = a;
                 distanza = d;

@@ -7,10 +7,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr QLatin1StringView kChiavi[] = {"nullValue"_L1,      "booleanValue"_L1, "integerValue"_L1,
-                                         "doubleValue"_L1,    "stringValue"_L1,  "timestampValue"_L1,
-                                         "arrayValue"_L1,     "mapValue"_L1,     "referenceValue"_L1,
-                                         "bytesValue"_L1,     "geoPointValue"_L1, QLatin1StringView()};
+constexpr QLatin1StringView kChiavi[] = {"nullValue"_L1,   "booleanValue"_L1,  "integerValue"_L1,
+                                         "doubleValue"_L1, "stringValue"_L1,   "timestampValue"_L1,
+                                         "arrayValue"_L1,  "mapValue"_L1,      "referenceValue"_L1,
+                                         "bytesValue"_L1,  "geoPointValue"_L1, QLatin1StringView()};
 static_assert(std::size(kChiavi) == size_t(Tipo::Ignoto) + 1);
 
 bool uguale(std::string_view a, QLatin1StringView b)
@@ -24,8 +24,7 @@ bool uguale(QStringView a, QLatin1StringView b)
 }
 
 // By length first: a reply's decoder asks this for every value it reads.
-template <typename Vista>
-Tipo cerca(Vista k)
+template <typename Vista> Tipo cerca(Vista k)
 {
     const auto se = [&](Tipo t) { return uguale(k, chiave(t)); };
     switch (k.size()) {
@@ -48,8 +47,7 @@ Tipo cerca(Vista k)
     }
 }
 
-template <typename Vista>
-std::optional<double> nonFinito(Vista s)
+template <typename Vista> std::optional<double> nonFinito(Vista s)
 {
     if (uguale(s, "NaN"_L1))
         return std::numeric_limits<double>::quiet_NaN();

@@ -315,8 +315,8 @@ QString Value::textForm() const
 
 QString Value::typeName(Type t)
 {
-    static const char* names[] = {"null", "bool", "int", "double", "string", "timestamp", "datetime", "servertime",
-                                  "list", "map"};
+    static const char* names[] = {"null",      "bool",     "int",        "double", "string",
+                                  "timestamp", "datetime", "servertime", "list",   "map"};
     return QString::fromLatin1(names[int(t)]);
 }
 
@@ -389,8 +389,7 @@ size_t keyHash(QStringView key)
         return false;
     const char16_t* a = reinterpret_cast<const char16_t*>(k.constData());
     const char16_t* b = key.utf16();
-    return a == b || key.isEmpty()
-           || (a[0] == b[0] && std::memcmp(a, b, size_t(key.size()) * sizeof(char16_t)) == 0);
+    return a == b || key.isEmpty() || (a[0] == b[0] && std::memcmp(a, b, size_t(key.size()) * sizeof(char16_t)) == 0);
 }
 } // namespace
 
@@ -401,8 +400,8 @@ namespace {
     if (n == 0)
         return 0;
     const char16_t* k = key.utf16();
-    return quint32(n & 0xFF) | quint32(k[0] & 0xFF) << 8 | quint32(k[n / 2] & 0xFF) << 16
-           | quint32(k[n - 1] & 0xFF) << 24;
+    return quint32(n & 0xFF) | quint32(k[0] & 0xFF) << 8 | quint32(k[n / 2] & 0xFF) << 16 |
+           quint32(k[n - 1] & 0xFF) << 24;
 }
 } // namespace
 

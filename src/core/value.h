@@ -157,8 +157,8 @@ public:
 
     // Exact getters: the fallback when the value is of another type.
     bool toBool(bool fallback = false) const { return isBool() ? m_bool : fallback; }
-    qint64 toInt(qint64 fallback = 0) const;          // Int, or a Double truncated
-    double toDouble(double fallback = 0) const        // Int or Double
+    qint64 toInt(qint64 fallback = 0) const;   // Int, or a Double truncated
+    double toDouble(double fallback = 0) const // Int or Double
     {
         return isDouble() ? m_double : isInt() ? double(m_int) : fallback;
     }
@@ -195,7 +195,7 @@ private:
         qint64 m_int;
         double m_double;
         QTypedArrayData<char16_t>* m_text; // a text with a header
-        const char16_t* m_rawText; // a text without one
+        const char16_t* m_rawText;         // a text without one
         ValueDetail::ListBox* m_list;
         // A QDateTime or a ValueMap lives in the word itself.
     };

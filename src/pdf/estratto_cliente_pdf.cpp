@@ -65,7 +65,8 @@ QByteArray impaginaEstrattoCliente(const DatiEstrattoCliente& d)
     PdfDocumento doc(PdfCaratteri::predefiniti(), QPageSize::A4);
     const double cm2 = 56.69;
     doc.margini(QMarginsF(cm2, cm2, cm2, cm2 - 16));
-    doc.piede([](int pagina, int pagine) { return pdfNumeroPagina(pagina, pagine, PdfStile().size(8).color(kEcGrigio)); });
+    doc.piede(
+        [](int pagina, int pagine) { return pdfNumeroPagina(pagina, pagine, PdfStile().size(8).color(kEcGrigio)); });
     doc.titolo(QStringLiteral("Estratto conto ") + d.nome);
 
     auto testata = std::make_shared<PdfColonna>();
@@ -104,8 +105,8 @@ QByteArray impaginaEstrattoCliente(const DatiEstrattoCliente& d)
     }
     doc.aggiungi(t);
     doc.aggiungi(std::make_shared<PdfSpazio>(20));
-    doc.aggiungi(ecTesto(
-        QStringLiteral("Documento informativo generato da Brivana. Non è una fattura né un sollecito formale."),
-        PdfStile().size(8).color(kEcGrigio)));
+    doc.aggiungi(
+        ecTesto(QStringLiteral("Documento informativo generato da Brivana. Non è una fattura né un sollecito formale."),
+                PdfStile().size(8).color(kEcGrigio)));
     return doc.genera();
 }

@@ -67,8 +67,12 @@ QString dicituraNatura(const QString& codice)
 {
     const QString c = codice.toUpper();
     static const std::pair<const char*, const char*> tabella[] = {
-        {"N1", "Operazione esclusa"},         {"N2", "Operazione non soggetta"}, {"N3", "Operazione non imponibile"},
-        {"N4", "Operazione esente"},          {"N5", "Regime del margine"},      {"N6", "Inversione contabile"},
+        {"N1", "Operazione esclusa"},
+        {"N2", "Operazione non soggetta"},
+        {"N3", "Operazione non imponibile"},
+        {"N4", "Operazione esente"},
+        {"N5", "Regime del margine"},
+        {"N6", "Inversione contabile"},
         {"N7", "IVA assolta in altro Stato UE"},
     };
     for (const auto& [prefisso, testo] : tabella)

@@ -36,10 +36,10 @@ const QColor kFpPallido(0xf7, 0xf6, 0xfc);
 const QList<std::pair<double, QColor>>& fpStriscia()
 {
     static const QList<std::pair<double, QColor>> s = {{0, QColor(0x22, 0xd3, 0xee)},
-                                                        {0.27, QColor(0x3b, 0x82, 0xf6)},
-                                                        {0.52, QColor(0x8b, 0x5c, 0xf6)},
-                                                        {0.78, QColor(0xec, 0x48, 0x99)},
-                                                        {1, QColor(0xfb, 0x71, 0x85)}};
+                                                       {0.27, QColor(0x3b, 0x82, 0xf6)},
+                                                       {0.52, QColor(0x8b, 0x5c, 0xf6)},
+                                                       {0.78, QColor(0xec, 0x48, 0x99)},
+                                                       {1, QColor(0xfb, 0x71, 0x85)}};
     return s;
 }
 
@@ -275,13 +275,14 @@ PdfBloccoPtr fpTestata(const FpValori& v, const OpzioniFatturaPdf& o, double lar
     auto alto = std::make_shared<PdfFila>(16);
     alto->peso(fpMarchio(v, o));
     auto destra = std::make_shared<PdfColonna>();
-    destra->aggiungi(fpTesto(o.titolo.toUpper(), PdfStile().size(7.5).bold().color(kFpLilla).spacing(2.6), Qt::AlignRight));
+    destra->aggiungi(
+        fpTesto(o.titolo.toUpper(), PdfStile().size(7.5).bold().color(kFpLilla).spacing(2.6), Qt::AlignRight));
     destra->aggiungi(fpSpazio(3));
     const QString numero = fpTesto(v.payload, u"numero").trimmed();
-    auto cifra = std::make_shared<PdfTesto>(
-        QList<PdfSpan>{{numero.isEmpty() ? QString() : QStringLiteral("N. ") + numero,
-                        PdfStile().size(26).black().color(Qt::white)}},
-        Qt::AlignRight);
+    auto cifra = std::make_shared<PdfTesto>(QList<PdfSpan>{{numero.isEmpty() ? QString()
+                                                                             : QStringLiteral("N. ") + numero,
+                                                            PdfStile().size(26).black().color(Qt::white)}},
+                                            Qt::AlignRight);
     cifra->adatta(1, 12);
     destra->aggiungi(cifra);
     // A long number shrinks rather than squeeze the issuer off the band.
@@ -346,7 +347,7 @@ PdfTabella fpTabella(const FpValori& v)
     if (v.colonnaCodice) {
         pesi = {1.6, 4.4, 0.9, 1.9, 1.1 + extra, 2.0};
         nomi = {QStringLiteral("Codice"), QStringLiteral("Descrizione"), QStringLiteral("Q.tà"),
-                QStringLiteral("Prezzo"), QStringLiteral("IVA"), QStringLiteral("Importo")};
+                QStringLiteral("Prezzo"), QStringLiteral("IVA"),         QStringLiteral("Importo")};
     } else {
         pesi = {5.2, 0.9, 1.9, 1.3 + extra, 2.0};
         nomi = {QStringLiteral("Descrizione"), QStringLiteral("Q.tà"), QStringLiteral("Prezzo"), QStringLiteral("IVA"),
@@ -409,20 +410,23 @@ PdfBloccoPtr fpTappa(const FpValori& v, const PdfCaratteri& car, int indice, con
     auto col = std::make_shared<PdfColonna>();
     auto testa = std::make_shared<PdfFila>(6, Qt::AlignVCenter);
     const QString numero = QString::number(indice + 1);
-    testa->fissa(std::make_shared<PdfDisegno>(18, [numero, car](QPainter& p, const QRectF& r) {
-                     const QRectF c(r.left(), r.top(), 18, 18);
-                     p.setRenderHint(QPainter::Antialiasing);
-                     p.setPen(Qt::NoPen);
-                     p.setBrush(pdfGradiente(c, {0, 0}, {1, 1}, fpStriscia()));
-                     p.drawEllipse(c);
-                     pdfScriviCentrato(p, c, numero, car.font(PdfStile().size(8).black()), Qt::white);
-                 }),
+    testa->fissa(std::make_shared<PdfDisegno>(18,
+                                              [numero, car](QPainter& p, const QRectF& r) {
+                                                  const QRectF c(r.left(), r.top(), 18, 18);
+                                                  p.setRenderHint(QPainter::Antialiasing);
+                                                  p.setPen(Qt::NoPen);
+                                                  p.setBrush(pdfGradiente(c, {0, 0}, {1, 1}, fpStriscia()));
+                                                  p.drawEllipse(c);
+                                                  pdfScriviCentrato(p, c, numero, car.font(PdfStile().size(8).black()),
+                                                                    Qt::white);
+                                              }),
                  18);
     testa->peso(fpTesto(t.etichetta.toUpper(), PdfStile().size(6.6).bold().color(kFpLilla).spacing(1.2)));
     col->aggiungi(testa);
     col->aggiungi(fpSpazio(6));
     // A narrow card shrinks the figure: an amount never breaks over two lines.
-    auto importo = std::make_shared<PdfTesto>(QList<PdfSpan>{{v.eur(t.importo), PdfStile().size(16).black().color(Qt::white)}});
+    auto importo = std::make_shared<PdfTesto>(
+        QList<PdfSpan>{{v.eur(t.importo), PdfStile().size(16).black().color(Qt::white)}});
     importo->adatta(1, 8);
     col->aggiungi(importo);
     const QString iva = v.aliquotaUnica ? QStringLiteral("+ IVA · ") +
@@ -447,15 +451,18 @@ PdfBloccoPtr fpPiano(const FpValori& v, const PdfCaratteri& car)
     auto col = std::make_shared<PdfColonna>();
     auto alto = std::make_shared<PdfFila>(12);
     auto sx = std::make_shared<PdfColonna>();
-    sx->aggiungi(fpTesto(QStringLiteral("PIANO DEI PAGAMENTI"), PdfStile().size(7.5).bold().color(kFpLilla).spacing(2.4)));
+    sx->aggiungi(
+        fpTesto(QStringLiteral("PIANO DEI PAGAMENTI"), PdfStile().size(7.5).bold().color(kFpLilla).spacing(2.4)));
     sx->aggiungi(fpSpazio(3));
-    sx->aggiungi(fpTesto(QString::number(v.piano.tappe.size()) + QStringLiteral(" tappe, legate all'avanzamento del lavoro"),
-                         PdfStile().size(8.5).color(kFpMuto2)));
+    sx->aggiungi(
+        fpTesto(QString::number(v.piano.tappe.size()) + QStringLiteral(" tappe, legate all'avanzamento del lavoro"),
+                PdfStile().size(8.5).color(kFpMuto2)));
     auto dx = std::make_shared<PdfColonna>();
-    dx->aggiungi(fpTesto(QStringLiteral("TOTALE"), PdfStile().size(6.6).bold().color(kFpMuto2).spacing(1.6), Qt::AlignRight));
+    dx->aggiungi(
+        fpTesto(QStringLiteral("TOTALE"), PdfStile().size(6.6).bold().color(kFpMuto2).spacing(1.6), Qt::AlignRight));
     dx->aggiungi(fpSpazio(3));
-    dx->aggiungi(fpTesto(v.eur(somma) + QStringLiteral(" + IVA"), PdfStile().size(12).black().color(Qt::white),
-                         Qt::AlignRight));
+    dx->aggiungi(
+        fpTesto(v.eur(somma) + QStringLiteral(" + IVA"), PdfStile().size(12).black().color(Qt::white), Qt::AlignRight));
     alto->peso(sx);
     alto->naturale(dx);
     col->aggiungi(alto);
@@ -505,8 +512,9 @@ PdfBloccoPtr fpComePagare(const FpValori& v, const OpzioniFatturaPdf& o)
         col->aggiungi(fpVoce(QStringLiteral("Scadenza"), *v.scadenzaUnica));
     if (v.rate.size() >= 2) {
         col->aggiungi(fpSpazio(4));
-        col->aggiungi(fpTesto(QStringLiteral("Pagamento in ") + QString::number(v.rate.size()) + QStringLiteral(" rate"),
-                              PdfStile().size(8.5).bold().color(kFpScuro)));
+        col->aggiungi(
+            fpTesto(QStringLiteral("Pagamento in ") + QString::number(v.rate.size()) + QStringLiteral(" rate"),
+                    PdfStile().size(8.5).bold().color(kFpScuro)));
         col->aggiungi(fpSpazio(4));
         for (int i = 0; i < v.rate.size(); ++i) {
             const ValueMap r = v.rate[i].toMap();
@@ -562,12 +570,13 @@ QList<FpPezzo> fpNote(const FpValori& v)
             out.append({fpTesto(t, testa), L::ConSeguente});
         } else if (inizio.startsWith(QLatin1String("- ")) || inizio.startsWith(QStringLiteral("• "))) {
             auto fila = std::make_shared<PdfFila>(7);
-            fila->fissa(std::make_shared<PdfDisegno>(10, [](QPainter& p, const QRectF& r) {
-                            p.setRenderHint(QPainter::Antialiasing);
-                            p.setPen(Qt::NoPen);
-                            p.setBrush(kFpAccento);
-                            p.drawEllipse(QRectF(r.left() + 1, r.top() + 3.5, 3.5, 3.5));
-                        }),
+            fila->fissa(std::make_shared<PdfDisegno>(10,
+                                                     [](QPainter& p, const QRectF& r) {
+                                                         p.setRenderHint(QPainter::Antialiasing);
+                                                         p.setPen(Qt::NoPen);
+                                                         p.setBrush(kFpAccento);
+                                                         p.drawEllipse(QRectF(r.left() + 1, r.top() + 3.5, 3.5, 3.5));
+                                                     }),
                         5);
             fila->peso(fpTesto(inizio.mid(2), corpo));
             out.append({fila});
@@ -585,13 +594,15 @@ QString fpBannerTesto(const OpzioniFatturaPdf& o)
 {
     if (!o.fiscale)
         return QStringLiteral("Documento NON fiscale (") + o.titolo +
-               QStringLiteral("). Non trasmesso al Sistema di Interscambio. Non costituisce fattura ai fini IVA. In caso "
-                              "di accettazione/pagamento verrà emessa regolare fattura elettronica.");
+               QStringLiteral(
+                   "). Non trasmesso al Sistema di Interscambio. Non costituisce fattura ai fini IVA. In caso "
+                   "di accettazione/pagamento verrà emessa regolare fattura elettronica.");
     if (!o.trasmessa)
         return {};
     // Named by the document's own kind: a credit note is no invoice.
     const QString tipo = nomeDocumento(o.titolo);
-    const QString articolo = QStringLiteral("AEIOU").contains(tipo.front()) ? QStringLiteral("L'") : QStringLiteral("La ");
+    const QString articolo = QStringLiteral("AEIOU").contains(tipo.front()) ? QStringLiteral("L'")
+                                                                            : QStringLiteral("La ");
     QString s = QStringLiteral("Copia di cortesia. ") + articolo + tipo.toLower() +
                 QStringLiteral(" elettronica originale è stata trasmessa al Sistema di Interscambio (SdI)");
     if (!o.stato.isEmpty())
@@ -632,11 +643,10 @@ PdfBloccoPtr fpPiede(const QString& emittente, const QImage& icona, int pagina, 
         fila->fissa(fpSpazio(0), 3);
     }
     PdfStile brand = PdfStile().size(6.5).bold().color(kFpAccento);
-    fila->naturale(std::make_shared<PdfTesto>(
-        QList<PdfSpan>{{QStringLiteral("Inviata da "), muto},
-                       {QStringLiteral("Brivana"), brand},
-                       {QStringLiteral("  ·  ") + QString::number(pagina + 1) + QLatin1Char('/') + QString::number(pagine),
-                        muto}}));
+    fila->naturale(std::make_shared<PdfTesto>(QList<PdfSpan>{
+        {QStringLiteral("Inviata da "), muto},
+        {QStringLiteral("Brivana"), brand},
+        {QStringLiteral("  ·  ") + QString::number(pagina + 1) + QLatin1Char('/') + QString::number(pagine), muto}}));
     col->aggiungi(fila);
     return col;
 }
@@ -657,8 +667,8 @@ QByteArray impaginaFattura(const PayloadFattura& payload, const OpzioniFatturaPd
     const PdfCaratteri car = PdfCaratteri::poppins(dati.filePath(QStringLiteral("fonts")));
 
     PdfDocumento doc(car, QPageSize::A4);
-    doc.titolo(o.titolo.toUpper() + (fpTesto(payload, u"numero").isEmpty() ? QString()
-                                                                           : QLatin1Char(' ') + fpTesto(payload, u"numero")));
+    doc.titolo(o.titolo.toUpper() +
+               (fpTesto(payload, u"numero").isEmpty() ? QString() : QLatin1Char(' ') + fpTesto(payload, u"numero")));
     const QString autore = fpTesto(v.cedente, u"denominazione").trimmed();
     doc.autore(autore.isEmpty() ? ImpostazioniDocumenti::current().mittentePredefinito : autore);
     doc.margini(QMarginsF(40, 0, 40, 26));
@@ -700,7 +710,8 @@ QByteArray impaginaFattura(const PayloadFattura& payload, const OpzioniFatturaPd
     for (const auto& [codice, rif] : v.nature)
         doc.aggiungi(fpFrase(fraseNatura(codice, rif)));
     if (v.bollo) {
-        QString s = QStringLiteral("Imposta di bollo di 2,00 euro assolta in modo virtuale ai sensi del DM 17 giugno 2014.");
+        QString s = QStringLiteral(
+            "Imposta di bollo di 2,00 euro assolta in modo virtuale ai sensi del DM 17 giugno 2014.");
         if (v.rigaRimborso)
             s += QStringLiteral(" Riaddebitata al cliente nella riga di rimborso indicata sopra.");
         doc.aggiungi(fpFrase(s));

@@ -266,8 +266,7 @@ void PdfRiga::disegna(QPainter& p, const QRectF& area, const PdfContesto&)
 
 PdfImmagine::PdfImmagine(QImage immagine, double maxLarghezza, double maxAltezza, Qt::Alignment allinea)
     : m_immagine(std::move(immagine)), m_maxL(maxLarghezza), m_maxA(maxAltezza), m_allinea(allinea)
-{
-}
+{}
 
 QSizeF PdfImmagine::misura() const
 {
@@ -408,7 +407,8 @@ QList<double> PdfFila::larghezze(double larghezza, const PdfContesto& ctx)
         if (c.misura == Misura::Fissa)
             out[i] = c.valore;
         else if (c.misura == Misura::Naturale)
-            out[i] = c.valore > 0 ? std::min(c.valore, c.blocco->larghezzaNaturale(ctx)) : c.blocco->larghezzaNaturale(ctx);
+            out[i] = c.valore > 0 ? std::min(c.valore, c.blocco->larghezzaNaturale(ctx))
+                                  : c.blocco->larghezzaNaturale(ctx);
         else
             pesi += c.valore;
         if (c.misura != Misura::Peso)
@@ -482,7 +482,7 @@ double PdfFila::larghezzaNaturale(const PdfContesto& ctx)
 {
     double w = m_spazio * std::max<qsizetype>(0, m_celle.size() - 1);
     for (const Cella& c : m_celle)
-        w += c.misura == Misura::Fissa ? c.valore
+        w += c.misura == Misura::Fissa                      ? c.valore
              : c.misura == Misura::Naturale && c.valore > 0 ? std::min(c.valore, c.blocco->larghezzaNaturale(ctx))
                                                             : c.blocco->larghezzaNaturale(ctx);
     return w;

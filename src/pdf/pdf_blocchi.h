@@ -145,7 +145,8 @@ class PdfDisegno : public PdfBlocco
 public:
     using Pittore = std::function<void(QPainter&, const QRectF&)>;
     PdfDisegno(double altezza, Pittore pittore, double larghezza = 0)
-        : m_altezza(altezza), m_larghezza(larghezza), m_pittore(std::move(pittore)) {}
+        : m_altezza(altezza), m_larghezza(larghezza), m_pittore(std::move(pittore))
+    {}
     double altezza(double, const PdfContesto&) override { return m_altezza; }
     void disegna(QPainter& p, const QRectF& area, const PdfContesto&) override;
     double larghezzaNaturale(const PdfContesto&) override { return m_larghezza; }
@@ -159,8 +160,13 @@ private:
 class PdfColonna : public PdfBlocco
 {
 public:
-    explicit PdfColonna(QList<PdfBloccoPtr> figli = {}, double spazio = 0) : m_figli(std::move(figli)), m_spazio(spazio) {}
-    void aggiungi(PdfBloccoPtr b) { if (b) m_figli.append(std::move(b)); }
+    explicit PdfColonna(QList<PdfBloccoPtr> figli = {}, double spazio = 0) : m_figli(std::move(figli)), m_spazio(spazio)
+    {}
+    void aggiungi(PdfBloccoPtr b)
+    {
+        if (b)
+            m_figli.append(std::move(b));
+    }
     // A column of exactly this height: flexible spaces share what is left.
     void fissaAltezza(double h) { m_fissa = h; }
     double altezza(double larghezza, const PdfContesto& ctx) override;
@@ -188,10 +194,24 @@ public:
         Misura misura = Misura::Peso;
         double valore = 1; // width or weight; for a natural width, its ceiling (0: none)
     };
-    explicit PdfFila(double spazio = 0, Qt::Alignment verticale = Qt::AlignTop) : m_spazio(spazio), m_verticale(verticale) {}
-    PdfFila& peso(PdfBloccoPtr b, double w = 1) { m_celle.append({std::move(b), Misura::Peso, w}); return *this; }
-    PdfFila& fissa(PdfBloccoPtr b, double w) { m_celle.append({std::move(b), Misura::Fissa, w}); return *this; }
-    PdfFila& naturale(PdfBloccoPtr b, double massimo = 0) { m_celle.append({std::move(b), Misura::Naturale, massimo}); return *this; }
+    explicit PdfFila(double spazio = 0, Qt::Alignment verticale = Qt::AlignTop)
+        : m_spazio(spazio), m_verticale(verticale)
+    {}
+    PdfFila& peso(PdfBloccoPtr b, double w = 1)
+    {
+        m_celle.append({std::move(b), Misura::Peso, w});
+        return *this;
+    }
+    PdfFila& fissa(PdfBloccoPtr b, double w)
+    {
+        m_celle.append({std::move(b), Misura::Fissa, w});
+        return *this;
+    }
+    PdfFila& naturale(PdfBloccoPtr b, double massimo = 0)
+    {
+        m_celle.append({std::move(b), Misura::Naturale, massimo});
+        return *this;
+    }
     double altezza(double larghezza, const PdfContesto& ctx) override;
     void disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx) override;
     double larghezzaNaturale(const PdfContesto& ctx) override;
@@ -201,8 +221,7 @@ public:
 private:
     QList<double> larghezze(double larghezza, const PdfContesto& ctx);
     // The tallest cell as `misura` measures it, each at its own width.
-    double piuAlta(double larghezza, const PdfContesto& ctx,
-                   double (PdfBlocco::*misura)(double, const PdfContesto&));
+    double piuAlta(double larghezza, const PdfContesto& ctx, double (PdfBlocco::*misura)(double, const PdfContesto&));
     QList<Cella> m_celle;
     double m_spazio;
     Qt::Alignment m_verticale;
@@ -214,10 +233,26 @@ class PdfRiquadro : public PdfBlocco
 public:
     using Riempimento = std::function<QBrush(const QRectF&)>;
     PdfRiquadro(PdfBloccoPtr figlio, QMarginsF interno) : m_figlio(std::move(figlio)), m_interno(interno) {}
-    PdfRiquadro& fondo(const QColor& c) { m_fondo = [c](const QRectF&) { return QBrush(c); }; return *this; }
-    PdfRiquadro& fondo(Riempimento r) { m_fondo = std::move(r); return *this; }
-    PdfRiquadro& bordo(double spessore, const QColor& c) { m_bordo = QPen(c, spessore); return *this; }
-    PdfRiquadro& raggio(double r) { m_raggio = r; return *this; }
+    PdfRiquadro& fondo(const QColor& c)
+    {
+        m_fondo = [c](const QRectF&) { return QBrush(c); };
+        return *this;
+    }
+    PdfRiquadro& fondo(Riempimento r)
+    {
+        m_fondo = std::move(r);
+        return *this;
+    }
+    PdfRiquadro& bordo(double spessore, const QColor& c)
+    {
+        m_bordo = QPen(c, spessore);
+        return *this;
+    }
+    PdfRiquadro& raggio(double r)
+    {
+        m_raggio = r;
+        return *this;
+    }
     double altezza(double larghezza, const PdfContesto& ctx) override;
     void disegna(QPainter& p, const QRectF& area, const PdfContesto& ctx) override;
     double larghezzaNaturale(const PdfContesto& ctx) override;

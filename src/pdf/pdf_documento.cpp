@@ -39,7 +39,8 @@ QByteArray pdfDocConAutore(const QByteArray& pdf, const QString& autore)
     if (t < 0)
         return pdf;
     const QString coda = QString::fromLatin1(pdf.mid(t));
-    const auto info = infoRe.match(coda), root = rootRe.match(coda), size = sizeRe.match(coda), xref = xrefRe.match(coda);
+    const auto info = infoRe.match(coda), root = rootRe.match(coda), size = sizeRe.match(coda),
+               xref = xrefRe.match(coda);
     if (!info.hasMatch() || !root.hasMatch() || !size.hasMatch() || !xref.hasMatch())
         return pdf;
     const QByteArray numero = info.captured(1).toLatin1();
@@ -68,8 +69,7 @@ QByteArray pdfDocConAutore(const QByteArray& pdf, const QString& autore)
 
 PdfDocumento::PdfDocumento(PdfCaratteri caratteri, QPageSize::PageSizeId formato)
     : m_caratteri(std::move(caratteri)), m_formato(formato)
-{
-}
+{}
 
 void PdfDocumento::aggiungi(PdfBloccoPtr b, Legame legame)
 {
@@ -115,8 +115,7 @@ QByteArray PdfDocumento::genera()
     const double fondo = foglio.height() - m_margini.bottom() - hPiede;
     const PdfBloccoPtr testataSeguente = m_testata ? m_testata(1) : nullptr;
     // What a page after the first holds under its header.
-    const double capienzaBase =
-        fondo - m_margini.top() - (testataSeguente ? testataSeguente->altezza(w, ctx) : 0);
+    const double capienzaBase = fondo - m_margini.top() - (testataSeguente ? testataSeguente->altezza(w, ctx) : 0);
 
     // Layout: every piece gets a page and a place.
     struct Collocato
@@ -248,8 +247,8 @@ QByteArray PdfDocumento::genera()
     }
     p.end();
     if (!m_verifica.fuori.isEmpty())
-        qWarning().noquote() << "[pdf]" << m_titolo << "- testo fuori dall'area stampabile:"
-                             << m_verifica.fuori.first();
+        qWarning().noquote() << "[pdf]" << m_titolo
+                             << "- testo fuori dall'area stampabile:" << m_verifica.fuori.first();
     return m_autore.isEmpty() ? out : pdfDocConAutore(out, m_autore);
 }
 

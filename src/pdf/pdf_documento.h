@@ -20,8 +20,8 @@
 class PdfDocumento
 {
 public:
-    using Testata = std::function<PdfBloccoPtr(int pagina)>;            // from 0
-    using Piede = std::function<PdfBloccoPtr(int pagina, int pagine)>;  // from 0
+    using Testata = std::function<PdfBloccoPtr(int pagina)>;           // from 0
+    using Piede = std::function<PdfBloccoPtr(int pagina, int pagine)>; // from 0
     using Sfondo = std::function<void(QPainter&, int pagina, const QSizeF& foglio)>;
 
     // A heading stays with what follows it; a total stays with what precedes it

@@ -19,12 +19,36 @@ struct PdfStile
     double spaziatura = 0; // letter spacing, points
     double interlinea = 0; // line height as a multiple of the size; 0: the font's own
 
-    PdfStile& size(double v) { corpo = v; return *this; }
-    PdfStile& color(const QColor& c) { colore = c; return *this; }
-    PdfStile& bold() { peso = Peso::Bold; return *this; }
-    PdfStile& black() { peso = Peso::Black; return *this; }
-    PdfStile& spacing(double v) { spaziatura = v; return *this; }
-    PdfStile& lineHeight(double v) { interlinea = v; return *this; }
+    PdfStile& size(double v)
+    {
+        corpo = v;
+        return *this;
+    }
+    PdfStile& color(const QColor& c)
+    {
+        colore = c;
+        return *this;
+    }
+    PdfStile& bold()
+    {
+        peso = Peso::Bold;
+        return *this;
+    }
+    PdfStile& black()
+    {
+        peso = Peso::Black;
+        return *this;
+    }
+    PdfStile& spacing(double v)
+    {
+        spaziatura = v;
+        return *this;
+    }
+    PdfStile& lineHeight(double v)
+    {
+        interlinea = v;
+        return *this;
+    }
 };
 
 // Where the application's own files live (fonts/, icon/): data/ beside the
@@ -32,7 +56,7 @@ struct PdfStile
 namespace PdfRisorse {
 void impostaCartellaDati(const QString& cartella);
 QString cartellaDati();
-}
+} // namespace PdfRisorse
 
 // The typefaces of one document: Poppins from a fonts folder, with the bundled
 // DejaVu Sans for the glyphs Poppins lacks. Only these families are named, so
@@ -52,7 +76,7 @@ public:
     bool haBlack() const { return m_black; }
 
 private:
-    QString m_base; // family; empty when Poppins did not load
+    QString m_base;    // family; empty when Poppins did not load
     QString m_riserva; // fallback family; empty when it did not load
     bool m_black = false;
 };

@@ -10,8 +10,7 @@ class PdfTabellaRiga : public PdfBlocco
 public:
     PdfTabellaRiga(QList<double> pesi, QList<PdfBloccoPtr> celle, PdfTabella::Stile stile, bool intest)
         : m_pesi(std::move(pesi)), m_celle(std::move(celle)), m_stile(stile), m_intest(intest)
-    {
-    }
+    {}
 
     double altezza(double larghezza, const PdfContesto& ctx) override
     {
@@ -31,7 +30,8 @@ public:
         double x = area.left();
         for (qsizetype i = 0; i < m_celle.size() && i < w.size(); ++i) {
             const double iw = w[i] - m_stile.cella.left() - m_stile.cella.right();
-            const QRectF r(x + m_stile.cella.left(), area.top() + m_stile.cella.top(), iw, m_celle[i]->altezza(iw, ctx));
+            const QRectF r(x + m_stile.cella.left(), area.top() + m_stile.cella.top(), iw,
+                           m_celle[i]->altezza(iw, ctx));
             m_celle[i]->disegna(p, r, ctx);
             x += w[i];
         }

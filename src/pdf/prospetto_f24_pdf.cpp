@@ -17,7 +17,8 @@ QByteArray impaginaProspettoF24(int anno, const QString& contribuente, const std
 
     const QString anno4 = QString::number(anno);
     PdfDocumento doc = PdfSintesi::documento(QStringLiteral("Prospetto versamenti ") + anno4,
-                                             QStringLiteral("Prospetto versamenti ") + anno4 + QStringLiteral(" — BOZZA"),
+                                             QStringLiteral("Prospetto versamenti ") + anno4 +
+                                                 QStringLiteral(" — BOZZA"),
                                              oggi);
     doc.aggiungi(PdfSintesi::testo(contribuente, 13, true));
     if (piva && !piva->isEmpty())
@@ -37,8 +38,8 @@ QByteArray impaginaProspettoF24(int anno, const QString& contribuente, const std
                     cella(resta <= 0.01 ? QStringLiteral("pagato") : euro2(resta), false, Qt::AlignRight)});
     }
     doc.aggiungi(t);
-    doc.aggiungi(PdfSintesi::rigaTotale(pesi, {cella(QString()), cella(QStringLiteral("TOTALE"), true), cella(QString()),
-                                               cella(euro2(totale), true, Qt::AlignRight),
+    doc.aggiungi(PdfSintesi::rigaTotale(pesi, {cella(QString()), cella(QStringLiteral("TOTALE"), true),
+                                               cella(QString()), cella(euro2(totale), true, Qt::AlignRight),
                                                cella(euro2(totaleDaPagare), true, Qt::AlignRight)}),
                  PdfDocumento::Legame::ConPrecedente);
     doc.aggiungi(std::make_shared<PdfSpazio>(18));

@@ -65,15 +65,16 @@ QByteArray impaginaRiepilogoCommercialista(const DatiRiepilogo& d)
     const QList<double> pesiIncassi{1.4, 3.0, 1.6, 1.6};
     PdfTabella incassi = PdfSintesi::tabella(pesiIncassi);
     incassi.intestazione({cella(QStringLiteral("Data"), true), cella(QStringLiteral("Descrizione"), true),
-                          cella(QStringLiteral("Fonte"), true), cella(QStringLiteral("Importo"), true, Qt::AlignRight)});
+                          cella(QStringLiteral("Fonte"), true),
+                          cella(QStringLiteral("Importo"), true, Qt::AlignRight)});
     for (const Incasso& i : d.incassi) {
         incassi.aggiungi({cella(riepilogoData(i.data, i.dataNota)), cella(oTrattino(i.descrizione)),
                           cella(FonteIncassoX::etichetta(i.fonte)), cella(euro2(i.importo), false, Qt::AlignRight)});
     }
     doc.aggiungi(incassi);
-    doc.aggiungi(PdfSintesi::rigaTotale(pesiIncassi, {cella(QString()), cella(QStringLiteral("TOTALE INCASSI"), true),
-                                                      cella(QString()),
-                                                      cella(euro2(totaleIncassi), true, Qt::AlignRight)}),
+    doc.aggiungi(PdfSintesi::rigaTotale(pesiIncassi,
+                                        {cella(QString()), cella(QStringLiteral("TOTALE INCASSI"), true),
+                                         cella(QString()), cella(euro2(totaleIncassi), true, Qt::AlignRight)}),
                  totale);
     doc.aggiungi(std::make_shared<PdfSpazio>(16));
 

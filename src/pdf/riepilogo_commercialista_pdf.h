@@ -16,8 +16,8 @@ struct DatiRiepilogo
 {
     int anno = 0;
     QString nome;
-    QString rigaAnagrafica; // empty without a profile
-    QList<Incasso> incassi; // newest first
+    QString rigaAnagrafica;            // empty without a profile
+    QList<Incasso> incassi;            // newest first
     std::optional<EsitoFiscale> stima; // flat-rate only
     QString etichettaContributi;
     QList<Versamento> versamenti; // newest first

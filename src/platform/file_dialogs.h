@@ -33,8 +33,8 @@ public:
     // Remembers the folder of `chosenFile` for the next dialog.
     static void remember(const QString& chosenFile);
     // A dialog set up as every one of the application; the caller owns it.
-    static QFileDialog* create(QWidget* parent, const QString& title, const QString& folder,
-                               const QStringList& filters, bool saving);
+    static QFileDialog* create(QWidget* parent, const QString& title, const QString& folder, const QStringList& filters,
+                               bool saving);
 };
 
 // Gives the files a test queued, in order; nothing (a cancelled dialog) when the queue is empty.

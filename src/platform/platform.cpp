@@ -31,8 +31,7 @@ Services& services()
     return s;
 }
 
-template <typename T, typename Make>
-T& lazy(std::unique_ptr<T>& slot, Make make)
+template <typename T, typename Make> T& lazy(std::unique_ptr<T>& slot, Make make)
 {
     if (!slot)
         slot = make();
@@ -86,15 +85,42 @@ Clock& Platform::clock()
     return lazy(services().clock, [] { return std::make_unique<SystemClock>(); });
 }
 
-void Platform::install(std::unique_ptr<SecureStore> s) { services().secureStore = std::move(s); }
-void Platform::install(std::unique_ptr<PreferencesStore> s) { services().preferences = std::move(s); }
-void Platform::install(std::unique_ptr<DeviceAuth> s) { services().deviceAuth = std::move(s); }
-void Platform::install(std::unique_ptr<FileDialogs> s) { services().fileDialogs = std::move(s); }
-void Platform::install(std::unique_ptr<UrlLauncher> s) { services().urlLauncher = std::move(s); }
-void Platform::install(std::unique_ptr<Share> s) { services().share = std::move(s); }
-void Platform::install(std::unique_ptr<Clipboard> s) { services().clipboard = std::move(s); }
-void Platform::install(std::unique_ptr<AppVersionSource> s) { services().appVersion = std::move(s); }
-void Platform::install(std::unique_ptr<Clock> s) { services().clock = std::move(s); }
+void Platform::install(std::unique_ptr<SecureStore> s)
+{
+    services().secureStore = std::move(s);
+}
+void Platform::install(std::unique_ptr<PreferencesStore> s)
+{
+    services().preferences = std::move(s);
+}
+void Platform::install(std::unique_ptr<DeviceAuth> s)
+{
+    services().deviceAuth = std::move(s);
+}
+void Platform::install(std::unique_ptr<FileDialogs> s)
+{
+    services().fileDialogs = std::move(s);
+}
+void Platform::install(std::unique_ptr<UrlLauncher> s)
+{
+    services().urlLauncher = std::move(s);
+}
+void Platform::install(std::unique_ptr<Share> s)
+{
+    services().share = std::move(s);
+}
+void Platform::install(std::unique_ptr<Clipboard> s)
+{
+    services().clipboard = std::move(s);
+}
+void Platform::install(std::unique_ptr<AppVersionSource> s)
+{
+    services().appVersion = std::move(s);
+}
+void Platform::install(std::unique_ptr<Clock> s)
+{
+    services().clock = std::move(s);
+}
 
 void Platform::installTestDoubles()
 {

@@ -35,13 +35,11 @@ void PreferencesStore::setDouble(const QString& key, double value)
 IniPreferencesStore::IniPreferencesStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brivana"),
                                              QStringLiteral("preferenze")))
-{
-}
+{}
 
 IniPreferencesStore::IniPreferencesStore(const QString& path)
     : m_settings(std::make_unique<QSettings>(path, QSettings::IniFormat))
-{
-}
+{}
 
 std::optional<QString> IniPreferencesStore::getString(const QString& key) const
 {

@@ -8,8 +8,7 @@
 
 namespace {
 
-template <typename Job>
-QCoro::Task<Job*> runJob(Job* job)
+template <typename Job> QCoro::Task<Job*> runJob(Job* job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -68,8 +67,8 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
         throw SecureStoreException(QStringLiteral("lettura non disponibile"), 7);
     // A held read answers with what was stored when it was asked, as the
     // keychain answers its requests in the order they came.
-    const std::optional<QString> answer =
-        values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+    const std::optional<QString> answer = values.contains(key) ? std::optional<QString>(values.value(key))
+                                                               : std::nullopt;
     if (m_held) {
         const QFuture<void> released = m_held->future();
         co_await released;

@@ -8,8 +8,7 @@
 #include <memory>
 #include <optional>
 
-template <typename T>
-class QPromise;
+template <typename T> class QPromise;
 
 class SecureStoreException : public BrivanaError
 {

@@ -17,13 +17,13 @@ extern "C" {
 #endif
 
 #if defined(_WIN32)
-#  if defined(BV_ENGINE_BUILD)
-#    define BV_ENGINE_EXPORT __declspec(dllexport)
-#  else
-#    define BV_ENGINE_EXPORT __declspec(dllimport)
-#  endif
+#if defined(BV_ENGINE_BUILD)
+#define BV_ENGINE_EXPORT __declspec(dllexport)
 #else
-#  define BV_ENGINE_EXPORT __attribute__((visibility("default")))
+#define BV_ENGINE_EXPORT __declspec(dllimport)
+#endif
+#else
+#define BV_ENGINE_EXPORT __attribute__((visibility("default")))
 #endif
 
 typedef struct BvEngine_* BvEngineRef;
@@ -33,7 +33,8 @@ typedef struct BvPluginRegistrar_* BvPluginRegistrarRef;
 
 /* What the host tells the engine about the installation. Paths are UTF-8,
  * relative to the working directory or absolute. */
-typedef struct {
+typedef struct
+{
     size_t struct_size;
     const char* assets_path;
     const char* icu_data_path;
@@ -57,20 +58,17 @@ BV_ENGINE_EXPORT BvEngineRef BvViewControllerGetEngine(BvViewControllerRef contr
 BV_ENGINE_EXPORT BvViewRef BvViewControllerGetView(BvViewControllerRef controller);
 BV_ENGINE_EXPORT void BvViewControllerForceRedraw(BvViewControllerRef controller);
 /* Offers a top-level window message; true when the engine handled it. */
-BV_ENGINE_EXPORT bool BvViewControllerHandleTopLevelWindowProc(BvViewControllerRef controller,
-                                                               void* window, unsigned int message,
-                                                               uintptr_t wparam, intptr_t lparam,
+BV_ENGINE_EXPORT bool BvViewControllerHandleTopLevelWindowProc(BvViewControllerRef controller, void* window,
+                                                               unsigned int message, uintptr_t wparam, intptr_t lparam,
                                                                intptr_t* result);
 
 BV_ENGINE_EXPORT void* BvViewGetNativeWindow(BvViewRef view);
 
-BV_ENGINE_EXPORT BvPluginRegistrarRef BvEngineGetRegistrarForPlugin(BvEngineRef engine,
-                                                                    const char* plugin_name);
+BV_ENGINE_EXPORT BvPluginRegistrarRef BvEngineGetRegistrarForPlugin(BvEngineRef engine, const char* plugin_name);
 /* Called by a plugin's registration function with the registrar it was given. */
 BV_ENGINE_EXPORT void BvPluginRegistrarRegister(BvPluginRegistrarRef registrar);
 
-BV_ENGINE_EXPORT void BvEngineSetNextFrameCallback(BvEngineRef engine, BvNextFrameCallback callback,
-                                                   void* user_data);
+BV_ENGINE_EXPORT void BvEngineSetNextFrameCallback(BvEngineRef engine, BvNextFrameCallback callback, void* user_data);
 BV_ENGINE_EXPORT void BvEngineReloadSystemFonts(BvEngineRef engine);
 
 /* Dots per inch of a monitor (NULL: the primary one); 96 means 100 %. */

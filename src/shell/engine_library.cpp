@@ -1,8 +1,7 @@
 #include "shell/engine_library.h"
 
 namespace {
-template <typename F>
-bool resolve(QLibrary& lib, const char* name, F& slot, QString* error)
+template <typename F> bool resolve(QLibrary& lib, const char* name, F& slot, QString* error)
 {
     slot = reinterpret_cast<F>(lib.resolve(name));
     if (!slot && error->isEmpty())

@@ -20,8 +20,8 @@ void FirstFrameProbe::watch(QWidget& window)
 
 bool FirstFrameProbe::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_fired || event->type() != QEvent::Paint || !watched->isWidgetType() || !m_window ||
-        !m_window->isVisible() || static_cast<QWidget*>(watched)->window() != m_window)
+    if (m_fired || event->type() != QEvent::Paint || !watched->isWidgetType() || !m_window || !m_window->isVisible() ||
+        static_cast<QWidget*>(watched)->window() != m_window)
         return false;
     m_fired = true;
     // The rest of the window paints and the frame is flushed before the event

@@ -23,8 +23,7 @@ QSettings hostImpostazioni()
 
 HostWindow::HostWindow(const EngineLibrary& engine, const BvEngineProperties& project)
     : m_engine(engine), m_project(project)
-{
-}
+{}
 
 HostWindow::~HostWindow()
 {

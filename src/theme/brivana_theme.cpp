@@ -158,8 +158,8 @@ bool BvTheme::loadFonts(const QString& folder)
     for (const QString& f : files) {
         // The application sets no italics and no weight under 400: each face
         // left out is one file less to parse before the first frame.
-        if (f.contains(QLatin1String("Italic")) || f.contains(QLatin1String("Thin"))
-            || f.contains(QLatin1String("Light")))
+        if (f.contains(QLatin1String("Italic")) || f.contains(QLatin1String("Thin")) ||
+            f.contains(QLatin1String("Light")))
             continue;
         if (QFontDatabase::addApplicationFont(dir.filePath(f)) < 0)
             qWarning().noquote() << "[tema] carattere non leggibile:" << f;
@@ -180,8 +180,8 @@ bool BvTheme::installItalian(const QString& translationsFolder)
 {
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QStringLiteral("qtbase_it"), translationsFolder)
-        || translator->load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(QStringLiteral("qtbase_it"), translationsFolder) ||
+        translator->load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator);
         return true;
     }

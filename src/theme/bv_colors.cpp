@@ -37,8 +37,8 @@ QColor BvPalette::neutro()
 
 const QList<QColor>& BvPalette::segmenti()
 {
-    static const QList<QColor> colori{BvColors::pink,         BvColors::violet, BvColors::indigo,
-                                      QColor(0x2f, 0xd4, 0xc8), BvColors::green,  BvColors::amber,
+    static const QList<QColor> colori{BvColors::pink,           BvColors::violet,        BvColors::indigo,
+                                      QColor(0x2f, 0xd4, 0xc8), BvColors::green,         BvColors::amber,
                                       QColor(0xff, 0x8a, 0x5b), QColor(0x7c, 0x9c, 0xff)};
     return colori;
 }

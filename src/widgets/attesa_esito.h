@@ -10,8 +10,7 @@
 // The result a pushed page closes with, for the coroutine that opened it.
 // It is handed over once; the waiter resumes at the next turn of the event
 // loop, after the page has gone.
-template <typename T>
-class AttesaEsito
+template <typename T> class AttesaEsito
 {
 public:
     void consegna(std::optional<T> valore) const

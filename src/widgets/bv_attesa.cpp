@@ -12,8 +12,12 @@ constexpr int kSpinner = 18;
 }
 
 BvAttesaBottone::BvAttesaBottone(QPushButton* bottone, Posto posto, BvIcon icona, QColor colore)
-    : QObject(bottone), m_bottone(bottone), m_posto(posto), m_icona(std::move(icona)), m_colore(std::move(colore)),
-      m_testo(bottone->text())
+    : QObject(bottone)
+    , m_bottone(bottone)
+    , m_posto(posto)
+    , m_icona(std::move(icona))
+    , m_colore(std::move(colore))
+    , m_testo(bottone->text())
 {
     if (!m_icona.isNull()) {
         m_bottone->setIcon(m_icona.toQIcon(18, m_colore));

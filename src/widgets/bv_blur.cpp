@@ -40,8 +40,8 @@ void boxLine(const quint32* src, quint32* dst, int count, int stride, int radius
     for (int i = -radius; i <= radius; ++i)
         add(at(i), 1);
     for (int i = 0; i < count; ++i) {
-        dst[i * stride] = quint32(sum[0] / window) | (quint32(sum[1] / window) << 8)
-                          | (quint32(sum[2] / window) << 16) | (quint32(sum[3] / window) << 24);
+        dst[i * stride] = quint32(sum[0] / window) | (quint32(sum[1] / window) << 8) |
+                          (quint32(sum[2] / window) << 16) | (quint32(sum[3] / window) << 24);
         add(at(i + radius + 1), 1);
         add(at(i - radius), -1);
     }

@@ -13,8 +13,7 @@ constexpr int kSpazioFinale = 100; // room for the floating button
 
 BvCardAzioni::BvCardAzioni(int altezzaCard, bool scegli, QList<Azione> azioni, QObject* parent)
     : BvCardLista(altezzaCard, kSpazioFinale, parent), m_scegli(scegli), m_azioni(std::move(azioni))
-{
-}
+{}
 
 QRect BvCardAzioni::rectAzione(const QRect& riga, int zona) const
 {
@@ -48,8 +47,8 @@ int BvCardAzioni::fineTesto(const QRect& card, const QRect& riga) const
 void BvCardAzioni::paintAzioni(QPainter& p, const QRect& card, const QRect& riga) const
 {
     if (m_scegli) {
-        BvIcon("chevron_right").paint(p, QRectF(card.right() - 40, card.top(), 28, card.height()), 22,
-                                      BvColors::textMut());
+        BvIcon("chevron_right")
+            .paint(p, QRectF(card.right() - 40, card.top(), 28, card.height()), 22, BvColors::textMut());
         return;
     }
     for (int z = 1; z <= m_azioni.size(); ++z)

@@ -7,8 +7,7 @@
 
 BvCardDelegate::BvCardDelegate(int altezzaCard, int spazioFinale, QObject* parent)
     : QStyledItemDelegate(parent), m_altezza(altezzaCard), m_spazioFinale(spazioFinale)
-{
-}
+{}
 
 QRect BvCardDelegate::cardRect(const QRect& riga) const
 {

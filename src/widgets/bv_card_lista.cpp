@@ -11,8 +11,7 @@
 
 BvCardLista::BvCardLista(int altezzaCard, int spazioFinale, QObject* parent)
     : BvCardDelegate(altezzaCard, spazioFinale, parent)
-{
-}
+{}
 
 QList<QRect> BvCardLista::dipingiRighe(QPainter& p, const QRect& card, int x, int larghezza,
                                        const QList<BvRigaCard>& righe)
@@ -49,7 +48,7 @@ QString BvCardLista::suggerimento(const QModelIndex&, int) const
 QColor BvCardLista::coloreCard(const QModelIndex& index) const
 {
     return index.data(BvModelloLista::RuoloSelezionato).toBool() ? bvAlpha(BvColors::pink, 0.26)
-                                                                  : BvColors::glassFill();
+                                                                 : BvColors::glassFill();
 }
 
 bool BvCardLista::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -117,6 +117,7 @@ QCoro::Task<bool> BvDialog::confermaElimina(QWidget* context, const QString& tit
     auto* d = new BvDialog(context, title, text);
     d->setObjectName(QStringLiteral("dialogoElimina"));
     d->addAction(QStringLiteral("Annulla"), 0);
-    d->addAction(BvButtons::destructive(QStringLiteral("Elimina")), 1)->setObjectName(QStringLiteral("confermaElimina"));
+    d->addAction(BvButtons::destructive(QStringLiteral("Elimina")), 1)
+        ->setObjectName(QStringLiteral("confermaElimina"));
     co_return co_await d->exec() == 1;
 }

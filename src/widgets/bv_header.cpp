@@ -36,8 +36,8 @@ protected:
 };
 } // namespace
 
-BvHeader::BvHeader(const QString& kicker, const QString& title, const QString& subtitle,
-                   const QList<QWidget*>& actions, QWidget* parent)
+BvHeader::BvHeader(const QString& kicker, const QString& title, const QString& subtitle, const QList<QWidget*>& actions,
+                   QWidget* parent)
     : QWidget(parent)
 {
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);

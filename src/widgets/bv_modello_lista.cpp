@@ -2,8 +2,7 @@
 
 BvModelloLista::BvModelloLista(QObject* parent) : QAbstractListModel(parent) {}
 
-void BvModelloLista::impostaVoci(int n, const std::function<QString(int)>& id,
-                                 const std::function<QString(int)>& testo)
+void BvModelloLista::impostaVoci(int n, const std::function<QString(int)>& id, const std::function<QString(int)>& testo)
 {
     m_id.clear();
     m_testi.clear();

@@ -12,8 +12,7 @@ class BvModelloLista : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Ruolo
-    {
+    enum Ruolo {
         RuoloId = Qt::UserRole + 64,
         RuoloSelezionato // bool: the row whose detail is shown
     };

@@ -191,9 +191,10 @@ void BvPaginaLista::tocca(const QModelIndex& index, int zona)
 
 bool BvPaginaLista::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_pannelli || watched == m_elenco)
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        QMetaObject::invokeMethod(this, [this] { seguiPannelli(); }, Qt::QueuedConnection);
+    if ((watched == m_pannelli || watched == m_elenco) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        QMetaObject::invokeMethod(
+            this, [this] { seguiPannelli(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

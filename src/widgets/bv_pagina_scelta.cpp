@@ -9,9 +9,10 @@
 
 BvPaginaScelta::BvPaginaScelta(BvModelloLista* modello, BvCardLista* delegate, bool scegli, const Testi& testi,
                                QWidget* parent)
-    : GlassBackground(nullptr, parent), m_scegli(scegli),
-      m_barra(new BvBarraTitolo(scegli ? testi.titoloScelta : testi.titolo)),
-      m_pagina(new BvPaginaLista(modello, delegate, testi.segnaposto, !scegli))
+    : GlassBackground(nullptr, parent)
+    , m_scegli(scegli)
+    , m_barra(new BvBarraTitolo(scegli ? testi.titoloScelta : testi.titolo))
+    , m_pagina(new BvPaginaLista(modello, delegate, testi.segnaposto, !scegli))
 {
     modello->setParent(this);
     delegate->setParent(this);

@@ -14,8 +14,7 @@ constexpr qreal kRaggioRigaLista = 14;
 
 BvRigaLista::BvRigaLista(QList<BvColonnaRiga> colonne, int altezza, QObject* parent)
     : BvCardLista(altezza, 0, parent), m_colonne(std::move(colonne))
-{
-}
+{}
 
 QList<QRect> BvRigaLista::celle(const QRect& riga) const
 {
@@ -62,7 +61,7 @@ void BvRigaLista::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     const QColor colore = accento(index);
     p.setPen(QPen(bvAlpha(colore, 0.28), 1));
     p.setBrush(index.data(BvModelloLista::RuoloSelezionato).toBool() ? bvAlpha(BvColors::pink, 0.16)
-                                                                      : bvAlpha(BvColors::white, 0.03));
+                                                                     : bvAlpha(BvColors::white, 0.03));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRaggioRigaLista, kRaggioRigaLista);
     if (option.state & QStyle::State_MouseOver) {
         p.setPen(Qt::NoPen);

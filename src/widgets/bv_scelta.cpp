@@ -53,11 +53,11 @@ BvScelta::BvScelta(const QVariant& value, const QList<BvSceltaVoce>& items,
     row->setSpacing(0);
     m_combo = new ComboElisa;
     m_combo->setFont(bvFont(14, 700));
-    m_combo->setStyleSheet(QStringLiteral(
-        "QComboBox { background: transparent; border: none; color: white; padding: 4px 26px 4px 0px; }"
-        "QComboBox::drop-down { border: none; width: 24px; subcontrol-origin: padding;"
-        " subcontrol-position: center right; }"
-        "QComboBox::down-arrow { image: none; width: 0px; }"));
+    m_combo->setStyleSheet(
+        QStringLiteral("QComboBox { background: transparent; border: none; color: white; padding: 4px 26px 4px 0px; }"
+                       "QComboBox::drop-down { border: none; width: 24px; subcontrol-origin: padding;"
+                       " subcontrol-position: center right; }"
+                       "QComboBox::down-arrow { image: none; width: 0px; }"));
     for (const BvSceltaVoce& item : items) {
         if (item.icon.isNull())
             m_combo->addItem(item.text);
@@ -112,6 +112,6 @@ void BvScelta::paintEvent(QPaintEvent*)
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     // The drop-down arrow sits in the combo's right padding.
     const QRect combo = m_combo->geometry();
-    BvIcon("expand_more").paint(p, QRectF(combo.right() - 24, combo.top(), 24, combo.height()), 20,
-                                BvColors::textDim());
+    BvIcon("expand_more")
+        .paint(p, QRectF(combo.right() - 24, combo.top(), 24, combo.height()), 20, BvColors::textDim());
 }

@@ -10,7 +10,7 @@
 #include <memory>
 
 QCoro::Task<std::optional<QDate>> BvSceltaData::chiedi(QWidget* context, QString titolo, QString etichetta, QDate primo,
-                                                        QDate ultimo, QDate iniziale)
+                                                       QDate ultimo, QDate iniziale)
 {
     auto* d = new BvDialog(context, titolo);
     d->setObjectName(QStringLiteral("sceltaData"));

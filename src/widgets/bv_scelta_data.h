@@ -15,5 +15,5 @@ public:
     // The picked date, or nothing when the dialog was closed otherwise.
     // `iniziale` is brought inside [primo, ultimo].
     static QCoro::Task<std::optional<QDate>> chiedi(QWidget* context, QString titolo, QString etichetta, QDate primo,
-                                                     QDate ultimo, QDate iniziale);
+                                                    QDate ultimo, QDate iniziale);
 };

@@ -14,8 +14,8 @@ class BvSegmenti : public QWidget
 {
     Q_OBJECT
 public:
-    BvSegmenti(const QStringList& labels, const QList<BvIcon>& icons, int selected,
-               std::function<void(int)> onChanged, QWidget* parent = nullptr);
+    BvSegmenti(const QStringList& labels, const QList<BvIcon>& icons, int selected, std::function<void(int)> onChanged,
+               QWidget* parent = nullptr);
     void setSelected(int index);
     int selected() const { return m_selected; }
     BvChip* segment(int index) const { return m_segments.value(index); }

@@ -70,7 +70,12 @@ QPixmap exact(const QSizeF& box, qreal radius, qreal blur, const QColor& color, 
     const int margin = reachOf(blur);
     const QSize size(int(std::ceil(box.width())) + 2 * margin, int(std::ceil(box.height())) + 2 * margin);
     const QString key = QStringLiteral("bvshadowx:%1x%2:%3:%4:%5:%6")
-                            .arg(size.width()).arg(size.height()).arg(radius).arg(blur).arg(color.rgba()).arg(dpr);
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(blur)
+                            .arg(color.rgba())
+                            .arg(dpr);
     return blurred(key, (QSizeF(size) * dpr).toSize(), QRectF(QPointF(margin, margin), box), radius, blur, color, dpr);
 }
 
@@ -113,13 +118,13 @@ void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& 
 // A container that paints nothing of its own: a shadow may be drawn on what lies under it.
 bool seeThrough(const QWidget* w)
 {
-    if (w->isWindow() || w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground)
-        || w->metaObject() != &QWidget::staticMetaObject)
+    if (w->isWindow() || w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground) ||
+        w->metaObject() != &QWidget::staticMetaObject)
         return false;
     // A scroll area's content moves under its viewport: shadows stay with the content.
     const QWidget* p = w->parentWidget();
-    return w->objectName() != QLatin1String("qt_scrollarea_viewport")
-           && !(p && p->objectName() == QLatin1String("qt_scrollarea_viewport"));
+    return w->objectName() != QLatin1String("qt_scrollarea_viewport") &&
+           !(p && p->objectName() == QLatin1String("qt_scrollarea_viewport"));
 }
 
 // Where the shadow of `w` is painted: its parent, or further down through

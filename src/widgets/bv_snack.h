@@ -14,8 +14,7 @@ class BvSnack : public QWidget
 public:
     static constexpr std::chrono::milliseconds kDefaultDuration{4000};
 
-    static BvSnack* show(QWidget* context, const QString& text,
-                         std::chrono::milliseconds duration = kDefaultDuration);
+    static BvSnack* show(QWidget* context, const QString& text, std::chrono::milliseconds duration = kDefaultDuration);
     static void hideCurrent(QWidget* context);
     // The one shown over the window of `context`, or null.
     static BvSnack* current(const QWidget* context);

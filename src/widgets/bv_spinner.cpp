@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace {
-constexpr qreal kTurnMs = 1400;  // one full turn of the arc's centre
+constexpr qreal kTurnMs = 1400;   // one full turn of the arc's centre
 constexpr qreal kBreathMs = 1333; // one grow-and-shrink of its length
 } // namespace
 

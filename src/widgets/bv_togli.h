@@ -2,8 +2,7 @@
 
 // Takes `w` off the screen at once and deletes it at the next turn, as it may
 // be running the tap that brought us here; forgets it.
-template <typename T>
-void bvTogli(T*& w)
+template <typename T> void bvTogli(T*& w)
 {
     if (!w)
         return;

@@ -229,8 +229,7 @@ qreal DuoActionRail::availableHeight(const QWidget* context)
     return windowSize(context).height() * kHeightShare;
 }
 
-DuoActionRail::DuoActionRail(const QList<DuoRailAction>& actions, QWidget* parent)
-    : QWidget(parent), m_actions(actions)
+DuoActionRail::DuoActionRail(const QList<DuoRailAction>& actions, QWidget* parent) : QWidget(parent), m_actions(actions)
 {
     build();
 }

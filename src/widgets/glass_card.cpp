@@ -31,7 +31,8 @@ GlassCard::GlassCard(QWidget* child, QMargins padding, QColor color, QWidget* pa
     layout->setSpacing(0);
     setChild(child);
     BvShadow::cast(this, kRadius,
-                   {{bvAlpha(BvColors::black, 0.24), {0, 14}, 24, -4}, {bvAlpha(BvColors::pink, 0.12), {0, 6}, 30, -12}});
+                   {{bvAlpha(BvColors::black, 0.24), {0, 14}, 24, -4},
+                    {bvAlpha(BvColors::pink, 0.12), {0, 6}, 30, -12}});
 }
 
 QVBoxLayout* GlassCard::contentLayout() const

@@ -62,7 +62,8 @@ bool nellaFinestra(const QWidget* finestra)
 QCoro::Task<bool> confermaUscita(QWidget* contesto)
 {
     auto* d = new BvDialog(contesto, QStringLiteral("Modifiche non salvate"),
-                           QStringLiteral("Hai cambiato dei dati senza salvarli. Se esci adesso, le modifiche vanno perse."));
+                           QStringLiteral(
+                               "Hai cambiato dei dati senza salvarli. Se esci adesso, le modifiche vanno perse."));
     d->setObjectName(QStringLiteral("modificheNonSalvate"));
     d->setProperty("bvGuardiaModifiche", true);
     QPushButton* resta = d->addAction(QStringLiteral("Annulla"), 0);

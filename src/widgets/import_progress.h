@@ -25,8 +25,7 @@ public:
 
 // The result of ImportProgress::run: the task's value, or what it threw, or
 // ImportAnnullato when the dialog closed without a result.
-template <typename T>
-struct ImportOutcome
+template <typename T> struct ImportOutcome
 {
     std::optional<T> value;
     std::exception_ptr error;
@@ -41,8 +40,7 @@ struct ImportOutcome
                 std::rethrow_exception(error);
         } catch (const ImportAnnullato&) {
             return true;
-        } catch (...) {
-        }
+        } catch (...) {}
         return false;
     }
 };

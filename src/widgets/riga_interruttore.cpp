@@ -12,8 +12,8 @@ constexpr qreal kTrackW = 44;
 constexpr qreal kTrackH = 24;
 } // namespace
 
-RigaInterruttore::RigaInterruttore(const QString& title, const QString& subtitle, bool on, BvAction onTap,
-                                   BvIcon icon, QWidget* parent)
+RigaInterruttore::RigaInterruttore(const QString& title, const QString& subtitle, bool on, BvAction onTap, BvIcon icon,
+                                   QWidget* parent)
     : BvTappable(parent), m_on(on)
 {
     auto* row = new QHBoxLayout(this);

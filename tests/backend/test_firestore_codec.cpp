@@ -35,10 +35,7 @@ class TestFirestoreCodec : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Platform::install(std::make_unique<ManualClock>(kNow.toLocalTime()));
-    }
+    void initTestCase() { Platform::install(std::make_unique<ManualClock>(kNow.toLocalTime())); }
 
     void encodesOneValue_data()
     {
@@ -80,9 +77,9 @@ private Q_SLOTS:
     void localDateTimeIsSentInUtc()
     {
         const QDateTime local(QDate(2025, 7, 1), QTime(0, 15), Qt::LocalTime);
-        const QByteArray expected = "{\"timestampValue\":\""
-                                    + local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1()
-                                    + "Z\"}";
+        const QByteArray expected = "{\"timestampValue\":\"" +
+                                    local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1() +
+                                    "Z\"}";
         QCOMPARE(enc(Value(local)), expected);
     }
 
@@ -126,21 +123,22 @@ private Q_SLOTS:
         QTest::newRow("string") << QByteArray("{\"stringValue\":\"perché \\u20ac\"}") << Value("perché €");
         QTest::newRow("timestamp nine digits") << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.123456789Z\"}")
                                                << Value(RestTimestamp(1740821400, 123456000));
-        QTest::newRow("timestamp no fraction") << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00Z\"}")
-                                               << Value(RestTimestamp(1740821400, 0));
+        QTest::newRow("timestamp no fraction")
+            << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00Z\"}") << Value(RestTimestamp(1740821400, 0));
         QTest::newRow("timestamp unreadable") << QByteArray("{\"timestampValue\":\"ieri\"}") << Value();
-        QTest::newRow("timestamp offset") << QByteArray("{\"timestampValue\":\"2025-03-01T10:30:00+01:00\"}")
-                                          << Value(RestTimestamp(1740821400, 0));
-        QTest::newRow("timestamp lower-case t and z")
-            << QByteArray("{\"timestampValue\":\"2025-03-01t09:30:00.5z\"}") << Value(RestTimestamp(1740821400, 500000000));
-        QTest::newRow("timestamp leap day") << QByteArray("{\"timestampValue\":\"2024-02-29T00:00:00Z\"}")
-                                            << Value(RestTimestamp(1709164800, 0));
-        QTest::newRow("timestamp no leap day") << QByteArray("{\"timestampValue\":\"2025-02-29T00:00:00Z\"}") << Value();
-        QTest::newRow("timestamp before epoch") << QByteArray("{\"timestampValue\":\"1969-12-31T23:59:59.250Z\"}")
-                                                << Value(RestTimestamp(-1, 250000000));
+        QTest::newRow("timestamp offset")
+            << QByteArray("{\"timestampValue\":\"2025-03-01T10:30:00+01:00\"}") << Value(RestTimestamp(1740821400, 0));
+        QTest::newRow("timestamp lower-case t and z") << QByteArray("{\"timestampValue\":\"2025-03-01t09:30:00.5z\"}")
+                                                      << Value(RestTimestamp(1740821400, 500000000));
+        QTest::newRow("timestamp leap day")
+            << QByteArray("{\"timestampValue\":\"2024-02-29T00:00:00Z\"}") << Value(RestTimestamp(1709164800, 0));
+        QTest::newRow("timestamp no leap day")
+            << QByteArray("{\"timestampValue\":\"2025-02-29T00:00:00Z\"}") << Value();
+        QTest::newRow("timestamp before epoch")
+            << QByteArray("{\"timestampValue\":\"1969-12-31T23:59:59.250Z\"}") << Value(RestTimestamp(-1, 250000000));
         QTest::newRow("timestamp hour 24") << QByteArray("{\"timestampValue\":\"2025-03-01T24:00:00Z\"}") << Value();
-        QTest::newRow("timestamp empty fraction") << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.Z\"}")
-                                                  << Value();
+        QTest::newRow("timestamp empty fraction")
+            << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.Z\"}") << Value();
         QTest::newRow("timestamp letter in fraction")
             << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.1a2Z\"}") << Value();
         QTest::newRow("array") << QByteArray("{\"arrayValue\":{\"values\":[{\"integerValue\":\"1\"},"
@@ -192,7 +190,8 @@ private Q_SLOTS:
 
     void documentIdIsTheLastSegment()
     {
-        QCOMPARE(FirestoreCodec::decodeDocumentId("{\"name\":\"projects/p/databases/(default)/documents/users/u/x/Ab9\"}"),
+        QCOMPARE(FirestoreCodec::decodeDocumentId(
+                     "{\"name\":\"projects/p/databases/(default)/documents/users/u/x/Ab9\"}"),
                  QStringLiteral("Ab9"));
         QVERIFY_THROWS_EXCEPTION(JsonError, FirestoreCodec::decodeDocumentId("{}"));
     }
@@ -246,15 +245,16 @@ private Q_SLOTS:
         const QByteArray doc = "{\"document\":{\"name\":\"projects/p/databases/(default)/documents/c/%1\","
                                "\"fields\":{\"t\":{\"stringValue\":%2}}}}";
         auto row = [&](const char* id, const char* text) { return QString::fromLatin1(doc).arg(id, text).toUtf8(); };
-        QTest::newRow("brackets in texts") << "[" + row("a", "\"]}{[,\"") + "," + row("b", "\"x\"") + "]"
-                                           << QStringList{"]}{[,", "x"};
+        QTest::newRow("brackets in texts")
+            << "[" + row("a", "\"]}{[,\"") + "," + row("b", "\"x\"") + "]" << QStringList{"]}{[,", "x"};
         QTest::newRow("escaped quote and backslash")
             << "[" + row("a", "\"a\\\"b\\\\\"") + "," + row("b", "\"\\\\\"") + "]" << QStringList{"a\"b\\", "\\"};
         QTest::newRow("text longer than a block")
             << "[" + row("a", "\"0123456789abcdef0123456789abcdef\\\"0123456789\"") + "]"
             << QStringList{"0123456789abcdef0123456789abcdef\"0123456789"};
         QTest::newRow("white space around everything")
-            << " \n[ " + row("a", "\"uno\"") + " ,\r\n\t" + row("b", "\"due\"") + " ] \n" << QStringList{"uno", "due"};
+            << " \n[ " + row("a", "\"uno\"") + " ,\r\n\t" + row("b", "\"due\"") + " ] \n"
+            << QStringList{"uno", "due"};
         QTest::newRow("unicode") << "[" + row("a", "\"perché \\u20ac \\ud83d\\ude00\"") + "]"
                                  << QStringList{QStringLiteral("perché € \U0001F600")};
         {
@@ -263,10 +263,10 @@ private Q_SLOTS:
             QStringList expected;
             for (int k = 0; k < 130; ++k) {
                 const QByteArray filler(k, k % 2 ? 'x' : '{');
-                r += QByteArray(k ? "," : "") + "{\"document\":{\"name\":\"c/" + QByteArray::number(k)
-                     + "\",\"fields\":{\"n\":{\"mapValue\":{\"fields\":{\"m\":{\"arrayValue\":{\"values\":"
-                       "[{\"stringValue\":\"]\"}]}}}}},\"t\":{\"stringValue\":\""
-                     + filler + "\\\"]}\\\\\"}}}}";
+                r += QByteArray(k ? "," : "") + "{\"document\":{\"name\":\"c/" + QByteArray::number(k) +
+                     "\",\"fields\":{\"n\":{\"mapValue\":{\"fields\":{\"m\":{\"arrayValue\":{\"values\":"
+                     "[{\"stringValue\":\"]\"}]}}}}},\"t\":{\"stringValue\":\"" +
+                     filler + "\\\"]}\\\\\"}}}}";
                 expected << QString::fromLatin1(filler + "\"]}\\");
             }
             QTest::newRow("every place in a block") << r + "]" << expected;
@@ -350,9 +350,12 @@ private Q_SLOTS:
     // read as its own, with its own kinds, and change without touching the others.
     void repeatedMapsKeepWhatEachRowHolds()
     {
-        const QList<ValueMap> nested{ValueMap{{"n", qint64(1)}, {"t", "uguale"}}, ValueMap{{"n", 1.0}, {"t", "uguale"}},
-                                     ValueMap{{"n", 0.0}}, ValueMap{{"n", -0.0}},
-                                     ValueMap{{"t", "uguale"}, {"n", qint64(1)}}, ValueMap{{"n", qint64(1)}, {"t", "uguale"}}};
+        const QList<ValueMap> nested{ValueMap{{"n", qint64(1)}, {"t", "uguale"}},
+                                     ValueMap{{"n", 1.0}, {"t", "uguale"}},
+                                     ValueMap{{"n", 0.0}},
+                                     ValueMap{{"n", -0.0}},
+                                     ValueMap{{"t", "uguale"}, {"n", qint64(1)}},
+                                     ValueMap{{"n", qint64(1)}, {"t", "uguale"}}};
         QByteArray reply("[");
         for (qsizetype i = 0; i < nested.size(); ++i) {
             reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
@@ -436,15 +439,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("simple") << "profilo" << "profilo";
-        QTest::newRow("underscore and digits") << "_anno2025" << "_anno2025";
-        QTest::newRow("leading digit") << "2025" << "`2025`";
-        QTest::newRow("blank") << "a b" << "`a b`";
-        QTest::newRow("dot") << "a.b" << "`a.b`";
-        QTest::newRow("hyphen") << "data-pagamento" << "`data-pagamento`";
-        QTest::newRow("backquote and backslash") << "a`b\\c" << "`a\\`b\\\\c`";
-        QTest::newRow("accented") << "perché" << "`perché`";
-        QTest::newRow("empty") << "" << "``";
+        QTest::newRow("simple") << "profilo"
+                                << "profilo";
+        QTest::newRow("underscore and digits") << "_anno2025"
+                                               << "_anno2025";
+        QTest::newRow("leading digit") << "2025"
+                                       << "`2025`";
+        QTest::newRow("blank") << "a b"
+                               << "`a b`";
+        QTest::newRow("dot") << "a.b"
+                             << "`a.b`";
+        QTest::newRow("hyphen") << "data-pagamento"
+                                << "`data-pagamento`";
+        QTest::newRow("backquote and backslash") << "a`b\\c"
+                                                 << "`a\\`b\\\\c`";
+        QTest::newRow("accented") << "perché"
+                                  << "`perché`";
+        QTest::newRow("empty") << ""
+                               << "``";
     }
     void fieldNamesAreQuoted()
     {
@@ -498,16 +510,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("==") << "==" << "EQUAL";
-        QTest::newRow("!=") << "!=" << "NOT_EQUAL";
-        QTest::newRow("<") << "<" << "LESS_THAN";
-        QTest::newRow("<=") << "<=" << "LESS_THAN_OR_EQUAL";
-        QTest::newRow(">") << ">" << "GREATER_THAN";
-        QTest::newRow(">=") << ">=" << "GREATER_THAN_OR_EQUAL";
-        QTest::newRow("array-contains") << "array-contains" << "ARRAY_CONTAINS";
-        QTest::newRow("array-contains-any") << "array-contains-any" << "ARRAY_CONTAINS_ANY";
-        QTest::newRow("in") << "in" << "IN";
-        QTest::newRow("not-in") << "not-in" << "NOT_IN";
+        QTest::newRow("==") << "=="
+                            << "EQUAL";
+        QTest::newRow("!=") << "!="
+                            << "NOT_EQUAL";
+        QTest::newRow("<") << "<"
+                           << "LESS_THAN";
+        QTest::newRow("<=") << "<="
+                            << "LESS_THAN_OR_EQUAL";
+        QTest::newRow(">") << ">"
+                           << "GREATER_THAN";
+        QTest::newRow(">=") << ">="
+                            << "GREATER_THAN_OR_EQUAL";
+        QTest::newRow("array-contains") << "array-contains"
+                                        << "ARRAY_CONTAINS";
+        QTest::newRow("array-contains-any") << "array-contains-any"
+                                            << "ARRAY_CONTAINS_ANY";
+        QTest::newRow("in") << "in"
+                            << "IN";
+        QTest::newRow("not-in") << "not-in"
+                                << "NOT_IN";
     }
     void operatorTable()
     {
@@ -515,9 +537,12 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         const QByteArray body = RestFirestore::queryBody("c", {{"f", op, 1}}, std::nullopt, false, std::nullopt);
         const ValueMap filter = Json::parseObject(body)
-                                    .value(u"structuredQuery").toMap()
-                                    .value(u"where").toMap()
-                                    .value(u"fieldFilter").toMap();
+                                    .value(u"structuredQuery")
+                                    .toMap()
+                                    .value(u"where")
+                                    .toMap()
+                                    .value(u"fieldFilter")
+                                    .toMap();
         QCOMPARE(filter.value(u"op").toString(), sent);
     }
 
@@ -536,8 +561,9 @@ private Q_SLOTS:
                             "\"orderBy\":[{\"field\":{\"fieldPath\":\"createdAt\"},\"direction\":\"DESCENDING\"}],"
                             "\"limit\":50}}"));
         QCOMPARE(RestFirestore::queryBody("c", {}, QStringLiteral("data pagamento"), false, std::nullopt),
-                 QByteArray("{\"structuredQuery\":{\"from\":[{\"collectionId\":\"c\"}],"
-                            "\"orderBy\":[{\"field\":{\"fieldPath\":\"`data pagamento`\"},\"direction\":\"ASCENDING\"}]}}"));
+                 QByteArray(
+                     "{\"structuredQuery\":{\"from\":[{\"collectionId\":\"c\"}],"
+                     "\"orderBy\":[{\"field\":{\"fieldPath\":\"`data pagamento`\"},\"direction\":\"ASCENDING\"}]}}"));
     }
 };
 

@@ -190,11 +190,15 @@ private Q_SLOTS:
         QTest::newRow("one of several") << fatture << QStringList{"users/u1/meta/m", "users/u1/fatture/f1"} << true;
         QTest::newRow("nothing named: everything") << fatture << QStringList{} << true;
         QTest::newRow("any user") << QStringList{"users/*/fatture"} << QStringList{"users/u9/fatture/f1"} << true;
-        QTest::newRow("any user, other collection") << QStringList{"users/*/fatture"} << QStringList{"users/u9/f24/x"} << false;
+        QTest::newRow("any user, other collection")
+            << QStringList{"users/*/fatture"} << QStringList{"users/u9/f24/x"} << false;
         QTest::newRow("a document itself") << QStringList{"users/*"} << QStringList{"users/u1"} << true;
-        QTest::newRow("not what is under a document") << QStringList{"users/*"} << QStringList{"users/u1/fatture/f1"} << false;
-        QTest::newRow("a top-level document") << QStringList{"app_config/ondara_sync"} << QStringList{"app_config/ondara_sync"} << true;
-        QTest::newRow("its sibling") << QStringList{"app_config/ondara_sync"} << QStringList{"app_config/altro"} << false;
+        QTest::newRow("not what is under a document")
+            << QStringList{"users/*"} << QStringList{"users/u1/fatture/f1"} << false;
+        QTest::newRow("a top-level document")
+            << QStringList{"app_config/ondara_sync"} << QStringList{"app_config/ondara_sync"} << true;
+        QTest::newRow("its sibling") << QStringList{"app_config/ondara_sync"} << QStringList{"app_config/altro"}
+                                     << false;
         QTest::newRow("the second of two") << QStringList{"users/u1/fatture", "users/u1/fatture_emesse"}
                                            << QStringList{"users/u1/fatture_emesse/e1"} << true;
         QTest::newRow("reads nothing") << QStringList{} << QStringList{"users/u1/fatture/f1"} << false;
@@ -352,10 +356,7 @@ private:
     }
     qsizetype firstRowsOf(LiveStream<Load>* s) const { return first.value(s, -1); }
 
-    void write()
-    {
-        TestWait::waitFor(RestBackend::instance().db().addDoc(coll, ValueMap{{"n", runs}}));
-    }
+    void write() { TestWait::waitFor(RestBackend::instance().db().addDoc(coll, ValueMap{{"n", runs}})); }
 
     BackendFixture f;
     QString coll;

@@ -48,8 +48,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        const QStringList leaks = f.leakedSecrets({QStringLiteral("segreta-1"), QStringLiteral("nuova-segreta-2"),
-                                                   QStringLiteral("sbagliata-9")});
+        const QStringList leaks = f.leakedSecrets(
+            {QStringLiteral("segreta-1"), QStringLiteral("nuova-segreta-2"), QStringLiteral("sbagliata-9")});
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(u'\n')));
     }
     void cleanupTestCase() { f.stop(); }
@@ -57,8 +57,8 @@ private Q_SLOTS:
     void registrationSignsInAndWritesTheUserDocument()
     {
         const QString email = f.newEmail();
-        TestWait::waitFor(auth().registerAccount(QStringLiteral("  ") + email + QStringLiteral(" "), QStringLiteral("segreta-1"),
-                                       QStringLiteral("  Mario Rossi  ")));
+        TestWait::waitFor(auth().registerAccount(QStringLiteral("  ") + email + QStringLiteral(" "),
+                                                 QStringLiteral("segreta-1"), QStringLiteral("  Mario Rossi  ")));
         const std::optional<QString> uid = auth().uid();
         QVERIFY(uid && !uid->isEmpty());
         QCOMPARE(states, QList<std::optional<QString>>{uid});
@@ -91,7 +91,8 @@ private Q_SLOTS:
         const QString email = f.newEmail();
         TestWait::waitFor(auth().registerAccount(email, QStringLiteral("segreta-1"), QStringLiteral("   ")));
         QCOMPARE(f.proxy->count("accounts:update"), 0);
-        const auto doc = TestWait::waitFor(RestBackend::instance().db().getDoc(QStringLiteral("users/") + *auth().uid()));
+        const auto doc = TestWait::waitFor(
+            RestBackend::instance().db().getDoc(QStringLiteral("users/") + *auth().uid()));
         QCOMPARE(doc->value(u"displayName"), Value(email));
         QCOMPARE(doc->value(u"role"), Value("titolare"));
     }
@@ -101,7 +102,8 @@ private Q_SLOTS:
         f.proxy->script("GET", "/documents/users/", {503, "{\"error\":{\"code\":503,\"status\":\"UNAVAILABLE\"}}"});
         TestWait::waitFor(auth().registerAccount(f.newEmail(), QStringLiteral("segreta-1"), QStringLiteral("Anna")));
         f.proxy->clearScripts();
-        const auto doc = TestWait::waitFor(RestBackend::instance().db().getDoc(QStringLiteral("users/") + *auth().uid()));
+        const auto doc = TestWait::waitFor(
+            RestBackend::instance().db().getDoc(QStringLiteral("users/") + *auth().uid()));
         QVERIFY(doc);
         QVERIFY(!doc->contains(u"role"));
         QCOMPARE(doc->value(u"displayName"), Value("Anna"));
@@ -144,7 +146,8 @@ private Q_SLOTS:
         f.proxy->requests.clear();
         states.clear();
 
-        TestWait::waitFor(auth().signIn(QStringLiteral("\t") + email + QStringLiteral("  "), QStringLiteral(" segreta-1 ")));
+        TestWait::waitFor(
+            auth().signIn(QStringLiteral("\t") + email + QStringLiteral("  "), QStringLiteral(" segreta-1 ")));
         QCOMPARE(bodyOf(f.proxy->last("accounts:signInWithPassword")),
                  (ValueMap{{"email", email}, {"password", " segreta-1 "}, {"returnSecureToken", true}}));
         QCOMPARE(f.proxy->count("accounts:lookup"), 1);
@@ -159,8 +162,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
-        QTest::newRow("wrong password") << "sbagliata-9" << "INVALID_LOGIN_CREDENTIALS";
-        QTest::newRow("empty password") << "" << "MISSING_PASSWORD";
+        QTest::newRow("wrong password") << "sbagliata-9"
+                                        << "INVALID_LOGIN_CREDENTIALS";
+        QTest::newRow("empty password") << ""
+                                        << "MISSING_PASSWORD";
     }
     void signInFailures()
     {
@@ -268,8 +273,9 @@ private Q_SLOTS:
         const auto failure = failureOf<RestAuthException>(auth().getIdToken());
         QVERIFY(failure);
         QCOMPARE(failure->message(), QStringLiteral("NO_SESSION"));
-        QCOMPARE(failureOf<RestAuthException>(RestBackend::instance().db().query(QStringLiteral("app_config")))->message(),
-                 QStringLiteral("NO_SESSION"));
+        QCOMPARE(
+            failureOf<RestAuthException>(RestBackend::instance().db().query(QStringLiteral("app_config")))->message(),
+            QStringLiteral("NO_SESSION"));
         QVERIFY(f.proxy->requests.isEmpty());
     }
 
@@ -407,8 +413,9 @@ private Q_SLOTS:
 
     void passwordChangeWithoutEmailIsNoSession()
     {
-        QCOMPARE(failureOf<RestAuthException>(auth().cambiaPassword(QStringLiteral("a"), QStringLiteral("b")))->message(),
-                 QStringLiteral("NO_SESSION"));
+        QCOMPARE(
+            failureOf<RestAuthException>(auth().cambiaPassword(QStringLiteral("a"), QStringLiteral("b")))->message(),
+            QStringLiteral("NO_SESSION"));
         QVERIFY(f.proxy->requests.isEmpty());
     }
 
@@ -496,11 +503,12 @@ private Q_SLOTS:
         const QString salvato = f.signUp(); // the stores now hold this user
         states.clear();
         if (duranteIlRinnovo) {
-            f.proxy->script("POST", "/v1/token",
-                            {200,
-                             "{\"id_token\":\"id-rinnovato-4c1\",\"refresh_token\":\"rt-rinnovato-4c1\",\"user_id\":\"" +
-                                 salvato.toLatin1() + "\"}",
-                             false, 300});
+            f.proxy->script(
+                "POST", "/v1/token",
+                {200,
+                 "{\"id_token\":\"id-rinnovato-4c1\",\"refresh_token\":\"rt-rinnovato-4c1\",\"user_id\":\"" +
+                     salvato.toLatin1() + "\"}",
+                 false, 300});
         } else {
             f.secure->holdReads();
         }

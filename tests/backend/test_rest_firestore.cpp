@@ -21,8 +21,7 @@ RestFirestore db()
     return RestBackend::instance().db();
 }
 
-template <typename T>
-T run(QCoro::Task<T>&& task)
+template <typename T> T run(QCoro::Task<T>&& task)
 {
     return TestWait::waitFor(std::move(task));
 }
@@ -76,7 +75,8 @@ private Q_SLOTS:
     {
         run(db().getDoc(base));
         const RecordingProxy::Request r = f.proxy->last("/documents/users/");
-        QCOMPARE(r.headers.value("authorization"), "Bearer " + run(RestBackend::instance().auth().getIdToken())->toLatin1());
+        QCOMPARE(r.headers.value("authorization"),
+                 "Bearer " + run(RestBackend::instance().auth().getIdToken())->toLatin1());
         QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
     }
 
@@ -149,9 +149,10 @@ private Q_SLOTS:
     void listsAndMapsRoundTrip()
     {
         const QString path = base + QStringLiteral("/documenti/d1");
-        const ValueMap data{{"righe", ValueList{ValueMap{{"descrizione", "Consulenza"}, {"quantita", 1.5}},
-                                                Value(), true}},
-                            {"payload", ValueMap{{"cedente", ValueMap{{"piva", "01234567890"}}}, {"vuoto", ValueMap()}}}};
+        const ValueMap data{{"righe",
+                             ValueList{ValueMap{{"descrizione", "Consulenza"}, {"quantita", 1.5}}, Value(), true}},
+                            {"payload",
+                             ValueMap{{"cedente", ValueMap{{"piva", "01234567890"}}}, {"vuoto", ValueMap()}}}};
         run(db().setDoc(path, data));
         QCOMPARE(*run(db().getDoc(path)), data);
     }
@@ -225,7 +226,8 @@ private Q_SLOTS:
         QCOMPARE(failure->status(), 403);
         QCOMPARE(changes, 0);
         QVERIFY(!run(db().getDoc(base + QStringLiteral("/clienti/mio"))));
-        QVERIFY(failureOf<RestArgumentError>(db().commit({RestWrite{base + QStringLiteral("/clienti"), ValueMap{{"n", 1}}}})));
+        QVERIFY(failureOf<RestArgumentError>(
+            db().commit({RestWrite{base + QStringLiteral("/clienti"), ValueMap{{"n", 1}}}})));
         QCOMPARE(f.proxy->count(":commit"), 1);
     }
 
@@ -254,9 +256,10 @@ private Q_SLOTS:
         const QByteArray target = create ? QByteArray("/clienti") : QByteArray(":commit");
         f.proxy->script("POST", target, drop);
         const QString path = base + QStringLiteral("/clienti/unico");
-        const auto failure = create
-            ? failureOf<RestUncertainException>(db().addDoc(base + QStringLiteral("/clienti"), ValueMap{{"n", 1}}))
-            : failureOf<RestUncertainException>(db().commit({RestWrite{path, ValueMap{{"n", 1}}}}));
+        const auto failure = create ? failureOf<RestUncertainException>(
+                                          db().addDoc(base + QStringLiteral("/clienti"), ValueMap{{"n", 1}}))
+                                    : failureOf<RestUncertainException>(
+                                          db().commit({RestWrite{path, ValueMap{{"n", 1}}}}));
         QVERIFY(failure);
         QVERIFY(f.proxy->waitIdle());
         QCOMPARE(f.proxy->count(target), 1);
@@ -331,8 +334,7 @@ private Q_SLOTS:
         // Let go, the held read is sent again by the network layer or fails; either way it ends.
         try {
             run(std::move(prima));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
 
     void addGivesTheNewIdAndNotifies()
@@ -359,7 +361,8 @@ private Q_SLOTS:
         run(db().setDoc(coll + QStringLiteral("/f1"), ValueMap{{"anno", 2025}, {"stato", "emessa"}, {"n", 1}}));
         run(db().setDoc(coll + QStringLiteral("/f2"), ValueMap{{"anno", 2026}, {"stato", "emessa"}, {"n", 2}}));
         run(db().setDoc(coll + QStringLiteral("/f3"), ValueMap{{"anno", 2026}, {"stato", "annullata"}, {"n", 3}}));
-        run(db().setDoc(coll + QStringLiteral("/f4"), ValueMap{{"anno", 2026}, {"id", "altro"}, {"stato", "emessa"}, {"n", 4}}));
+        run(db().setDoc(coll + QStringLiteral("/f4"),
+                        ValueMap{{"anno", 2026}, {"id", "altro"}, {"stato", "emessa"}, {"n", 4}}));
         run(db().setDoc(coll + QStringLiteral("/f1/allegati/a1"), ValueMap{{"anno", 2026}}));
         changes = 0;
 
@@ -375,14 +378,15 @@ private Q_SLOTS:
         const QByteArray expected = "/documents/users/" + uid.toLatin1() + ":runQuery";
         QVERIFY(f.proxy->last(":runQuery").target.endsWith(expected));
 
-        const QList<ValueMap> two = run(db().query(coll, {{"anno", ">=", 2026}, {"stato", "==", "emessa"}},
-                                                   QStringLiteral("n"), true));
+        const QList<ValueMap> two = run(
+            db().query(coll, {{"anno", ">=", 2026}, {"stato", "==", "emessa"}}, QStringLiteral("n"), true));
         QCOMPARE(ids(two), QStringList({"f4", "f2"}));
         QVERIFY(f.proxy->last(":runQuery").body.contains("\"compositeFilter\":{\"op\":\"AND\""));
 
         const QList<ValueMap> notEqual = run(db().query(coll, {{"stato", "!=", "emessa"}}));
         QCOMPARE(ids(notEqual), QStringList({"f3"}));
-        QCOMPARE(ids(run(db().query(coll, {{"n", "in", ValueList{1, 3}}}, QStringLiteral("n")))), QStringList({"f1", "f3"}));
+        QCOMPARE(ids(run(db().query(coll, {{"n", "in", ValueList{1, 3}}}, QStringLiteral("n")))),
+                 QStringList({"f1", "f3"}));
 
         const QList<ValueMap> limited = run(db().query(coll, {}, QStringLiteral("n"), true, 2));
         QCOMPARE(ids(limited), QStringList({"f4", "f3"}));
@@ -391,10 +395,7 @@ private Q_SLOTS:
         QCOMPARE(changes, 0);
     }
 
-    void queryOfAnEmptyCollectionGivesNoRows()
-    {
-        QVERIFY(run(db().query(base + QStringLiteral("/nulla"))).isEmpty());
-    }
+    void queryOfAnEmptyCollectionGivesNoRows() { QVERIFY(run(db().query(base + QStringLiteral("/nulla"))).isEmpty()); }
 
     void queryOfATopLevelCollectionPostsToTheRoot()
     {
@@ -417,11 +418,14 @@ private Q_SLOTS:
     void keysThatAreNotSimpleNamesAreQuotedInTheMask()
     {
         const QString path = base + QStringLiteral("/meta/prima_nota_saldi");
-        run(db().setDoc(path, ValueMap{{"2025", ValueMap{{"saldo", 10.5}}}, {"2026", ValueMap{{"saldo", 1.0}}},
-                                       {"a b", 1}, {"x`y\\z", 2}, {"semplice", 3}}));
+        run(db().setDoc(path, ValueMap{{"2025", ValueMap{{"saldo", 10.5}}},
+                                       {"2026", ValueMap{{"saldo", 1.0}}},
+                                       {"a b", 1},
+                                       {"x`y\\z", 2},
+                                       {"semplice", 3}}));
         run(db().setDoc(path, ValueMap{{"2025", ValueMap{{"saldo", 99.0}}}, {"a b", 7}}));
-        QVERIFY(f.proxy->last("/meta/prima_nota_saldi").target.endsWith(
-            "?updateMask.fieldPaths=%602025%60&updateMask.fieldPaths=%60a+b%60"));
+        QVERIFY(f.proxy->last("/meta/prima_nota_saldi")
+                    .target.endsWith("?updateMask.fieldPaths=%602025%60&updateMask.fieldPaths=%60a+b%60"));
         const ValueMap doc = *run(db().getDoc(path));
         QCOMPARE(doc.value(u"2025"), Value(ValueMap{{"saldo", 99.0}}));
         QCOMPARE(doc.value(u"2026"), Value(ValueMap{{"saldo", 1.0}}));
@@ -491,8 +495,8 @@ private Q_SLOTS:
         QVERIFY(failure->message().startsWith(QStringLiteral("403 {")));
         QCOMPARE(failure->toString(), QStringLiteral("RestFirestoreException(") + failure->message() + u')');
         QCOMPARE(changes, 0);
-        QVERIFY(failureOf<RestFirestoreException>(db().setDoc(QStringLiteral("app_config/forfettario_rates"),
-                                                               ValueMap{{"anno", 1999}})));
+        QVERIFY(failureOf<RestFirestoreException>(
+            db().setDoc(QStringLiteral("app_config/forfettario_rates"), ValueMap{{"anno", 1999}})));
         QVERIFY(failureOf<RestFirestoreException>(db().query(QStringLiteral("users/qualcun-altro/fatture"))));
         QCOMPARE(changes, 0);
     }
@@ -501,10 +505,10 @@ private Q_SLOTS:
     {
         QVERIFY(failureOf<JsonError>(
             db().setDoc(base + QStringLiteral("/meta/x"), ValueMap{{"a", std::numeric_limits<double>::quiet_NaN()}})));
+        QVERIFY(failureOf<JsonError>(db().addDoc(base + QStringLiteral("/meta"),
+                                                 ValueMap{{"a", ValueList{std::numeric_limits<double>::infinity()}}})));
         QVERIFY(failureOf<JsonError>(
-            db().addDoc(base + QStringLiteral("/meta"), ValueMap{{"a", ValueList{std::numeric_limits<double>::infinity()}}})));
-        QVERIFY(failureOf<JsonError>(db().query(base + QStringLiteral("/meta"),
-                                               {{"a", "==", std::numeric_limits<double>::infinity()}})));
+            db().query(base + QStringLiteral("/meta"), {{"a", "==", std::numeric_limits<double>::infinity()}})));
         QVERIFY(f.proxy->requests.isEmpty());
         QCOMPARE(changes, 0);
     }
@@ -516,8 +520,8 @@ private Q_SLOTS:
         f.proxy->script("POST", ":runQuery", {200, "{\"document\":{}}"});
         QVERIFY(failureOf<JsonError>(db().query(base + QStringLiteral("/meta"))));
         f.proxy->script("PATCH", "/meta/strano", {500, "Errore interno"});
-        const auto failure = failureOf<RestFirestoreException>(db().setDoc(base + QStringLiteral("/meta/strano"),
-                                                                          ValueMap{{"a", 1}}));
+        const auto failure = failureOf<RestFirestoreException>(
+            db().setDoc(base + QStringLiteral("/meta/strano"), ValueMap{{"a", 1}}));
         QCOMPARE(failure->message(), QStringLiteral("500 Errore interno"));
         QCOMPARE(changes, 0);
     }

@@ -64,18 +64,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::newRow("message and status")
             << 404 << QByteArray("{\"error\":{\"message\":\"Fattura non trovata\",\"status\":\"NOT_FOUND\"}}")
-            << "fatturaOriginale: Fattura non trovata" << "not-found";
-        QTest::newRow("two-word status") << 429
-                                         << QByteArray("{\"error\":{\"message\":\"Troppe\",\"status\":\"RESOURCE_EXHAUSTED\"}}")
-                                         << "fatturaOriginale: Troppe" << "resource-exhausted";
-        QTest::newRow("plain text error") << 400 << QByteArray("{\"error\":\"Fattura non collegato\"}")
-                                          << "fatturaOriginale: Fattura non collegato" << "";
+            << "fatturaOriginale: Fattura non trovata"
+            << "not-found";
+        QTest::newRow("two-word status")
+            << 429 << QByteArray("{\"error\":{\"message\":\"Troppe\",\"status\":\"RESOURCE_EXHAUSTED\"}}")
+            << "fatturaOriginale: Troppe"
+            << "resource-exhausted";
+        QTest::newRow("plain text error")
+            << 400 << QByteArray("{\"error\":\"Fattura non collegato\"}") << "fatturaOriginale: Fattura non collegato"
+            << "";
         QTest::newRow("error without message") << 400 << QByteArray("{\"error\":{\"status\":\"INVALID_ARGUMENT\"}}")
-                                               << "fatturaOriginale: {status: INVALID_ARGUMENT}" << "invalid-argument";
-        QTest::newRow("object without error") << 500 << QByteArray("{\"detail\":\"boom\"}")
-                                              << "fatturaOriginale: {\"detail\":\"boom\"}" << "";
-        QTest::newRow("not an object") << 502 << QByteArray("[\"x\"]") << "fatturaOriginale: [\"x\"]" << "";
-        QTest::newRow("empty body") << 503 << QByteArray() << "fatturaOriginale: {}" << "";
+                                               << "fatturaOriginale: {status: INVALID_ARGUMENT}"
+                                               << "invalid-argument";
+        QTest::newRow("object without error")
+            << 500 << QByteArray("{\"detail\":\"boom\"}") << "fatturaOriginale: {\"detail\":\"boom\"}"
+            << "";
+        QTest::newRow("not an object") << 502 << QByteArray("[\"x\"]") << "fatturaOriginale: [\"x\"]"
+                                       << "";
+        QTest::newRow("empty body") << 503 << QByteArray() << "fatturaOriginale: {}"
+                                    << "";
     }
     void errorReplies()
     {

@@ -60,15 +60,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("answerRead");
-        QTest::newRow("GET answered") << QByteArray("GET") << QByteArray("/a") << RecordingProxy::Reply{200, "{}"} << 200
-                                      << QString() << true;
-        QTest::newRow("POST with a body") << QByteArray("POST") << QByteArray("/b") << RecordingProxy::Reply{201, "[]"}
-                                          << 201 << QString() << true;
-        QTest::newRow("error status") << QByteArray("POST") << QByteArray("/c") << RecordingProxy::Reply{503, "x"} << 503
-                                      << QString() << true;
-        QTest::newRow("time-out") << QByteArray("POST") << QByteArray("/d")
-                                  << RecordingProxy::Reply{200, {}, true} << -1 << QStringLiteral("TimeoutException")
-                                  << false;
+        QTest::newRow("GET answered") << QByteArray("GET") << QByteArray("/a") << RecordingProxy::Reply{200, "{}"}
+                                      << 200 << QString() << true;
+        QTest::newRow("POST with a body")
+            << QByteArray("POST") << QByteArray("/b") << RecordingProxy::Reply{201, "[]"} << 201 << QString() << true;
+        QTest::newRow("error status") << QByteArray("POST") << QByteArray("/c") << RecordingProxy::Reply{503, "x"}
+                                      << 503 << QString() << true;
+        QTest::newRow("time-out") << QByteArray("POST") << QByteArray("/d") << RecordingProxy::Reply{200, {}, true}
+                                  << -1 << QStringLiteral("TimeoutException") << false;
     }
     void callerResumesOnItsOwnThread()
     {

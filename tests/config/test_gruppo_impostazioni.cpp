@@ -35,16 +35,16 @@ private Q_SLOTS:
         const ImpostazioniDocumenti d = ImpostazioniDocumenti::defaults();
         const QString host = ImpostazioniMappa::defaults().tileHost;
         QTest::newRow("no file") << QByteArray() << d.mittentePredefinito << d.dominiPec << host;
-        QTest::newRow("other group only") << QByteArray("[altro]\nmittentePredefinito=X\n") << d.mittentePredefinito
-                                          << d.dominiPec << host;
+        QTest::newRow("other group only")
+            << QByteArray("[altro]\nmittentePredefinito=X\n") << d.mittentePredefinito << d.dominiPec << host;
         QTest::newRow("trimmed text, spaced and upper-case list")
             << QByteArray("[documenti]\nmittentePredefinito=\"  Studio Rossi \"\ndominiPec= PEC.IT , ,legal.it\n")
             << "Studio Rossi" << QStringList{"pec.it", "legal.it"} << host;
         QTest::newRow("blank text keeps the built-in one, a blank list empties it")
             << QByteArray("[documenti]\nmittentePredefinito=\"   \"\ndominiPec=\n") << d.mittentePredefinito
             << QStringList() << host;
-        QTest::newRow("a blank map host turns the map off") << QByteArray("[mappa]\ntileHost=\n")
-                                                            << d.mittentePredefinito << d.dominiPec << "";
+        QTest::newRow("a blank map host turns the map off")
+            << QByteArray("[mappa]\ntileHost=\n") << d.mittentePredefinito << d.dominiPec << "";
     }
 
     void fileOverBuiltInValues()
@@ -71,8 +71,8 @@ private Q_SLOTS:
         });
         while (!fine) {
             const ImpostazioniDocumenti letta = ImpostazioniDocumenti::current();
-            QVERIFY(letta.mittentePredefinito == prima.mittentePredefinito
-                    || letta.mittentePredefinito == altra.mittentePredefinito);
+            QVERIFY(letta.mittentePredefinito == prima.mittentePredefinito ||
+                    letta.mittentePredefinito == altra.mittentePredefinito);
         }
         scrittore.join();
         const ImpostazioniDocumenti tenuta = ImpostazioniDocumenti::current();

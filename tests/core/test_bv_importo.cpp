@@ -77,13 +77,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("testo");
         QTest::addColumn<QString>("prezzo");
         QTest::addColumn<QString>("pagato");
-        QTest::newRow("italian thousands and decimals") << "1.200,50" << "1200.50" << "1200.50";
-        QTest::newRow("decimal comma") << "1200,50" << "1200.50" << "1200.50";
-        QTest::newRow("decimal point") << "1200.50" << "1200.50" << "1200.50";
-        QTest::newRow("thousands point") << "1.200" << "1200.00" << "1200.00";
-        QTest::newRow("letters") << "12a" << "rifiutato" << "rifiutato";
-        QTest::newRow("empty") << "" << "0.00" << "rifiutato";
-        QTest::newRow("negative") << "-5" << "-5.00" << "rifiutato";
+        QTest::newRow("italian thousands and decimals") << "1.200,50"
+                                                        << "1200.50"
+                                                        << "1200.50";
+        QTest::newRow("decimal comma") << "1200,50"
+                                       << "1200.50"
+                                       << "1200.50";
+        QTest::newRow("decimal point") << "1200.50"
+                                       << "1200.50"
+                                       << "1200.50";
+        QTest::newRow("thousands point") << "1.200"
+                                         << "1200.00"
+                                         << "1200.00";
+        QTest::newRow("letters") << "12a"
+                                 << "rifiutato"
+                                 << "rifiutato";
+        QTest::newRow("empty") << ""
+                               << "0.00"
+                               << "rifiutato";
+        QTest::newRow("negative") << "-5"
+                                  << "-5.00"
+                                  << "rifiutato";
     }
     void campiDiImporto()
     {
@@ -110,12 +124,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nuovo");
         QTest::addColumn<QString>("precedente");
         QTest::addColumn<QString>("atteso");
-        QTest::newRow("digits stay") << "123" << "12" << "123";
-        QTest::newRow("other characters dropped") << "1a2 €" << "1" << "12";
-        QTest::newRow("one separator allowed") << "12,5" << "12," << "12,5";
-        QTest::newRow("thousands points before the comma") << "1.234.567,5" << "1.234.567," << "1.234.567,5";
-        QTest::newRow("second comma refused") << "1,234,5" << "1,2345" << "1,2345";
-        QTest::newRow("point after the comma refused") << "1234,5.0" << "1234,50" << "1234,50";
+        QTest::newRow("digits stay") << "123"
+                                     << "12"
+                                     << "123";
+        QTest::newRow("other characters dropped") << "1a2 €"
+                                                  << "1"
+                                                  << "12";
+        QTest::newRow("one separator allowed") << "12,5"
+                                               << "12,"
+                                               << "12,5";
+        QTest::newRow("thousands points before the comma") << "1.234.567,5"
+                                                           << "1.234.567,"
+                                                           << "1.234.567,5";
+        QTest::newRow("second comma refused") << "1,234,5"
+                                              << "1,2345"
+                                              << "1,2345";
+        QTest::newRow("point after the comma refused") << "1234,5.0"
+                                                       << "1234,50"
+                                                       << "1234,50";
     }
     void filtra()
     {

@@ -12,9 +12,9 @@ private Q_SLOTS:
     void localTimesStayTheSame()
     {
         QList<qint64> istanti;
-        for (const char* utc : {"2026-01-15T10:00:00Z", "2026-03-29T00:30:00Z", "2026-03-29T01:30:00Z",
-                                "2026-07-01T22:30:00Z", "2026-10-25T00:30:00Z", "2026-10-25T01:30:00Z",
-                                "2026-12-31T23:30:00Z"})
+        for (const char* utc :
+             {"2026-01-15T10:00:00Z", "2026-03-29T00:30:00Z", "2026-03-29T01:30:00Z", "2026-07-01T22:30:00Z",
+              "2026-10-25T00:30:00Z", "2026-10-25T01:30:00Z", "2026-12-31T23:30:00Z"})
             istanti << QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate).toSecsSinceEpoch();
         QStringList prima;
         for (qint64 t : istanti)

@@ -81,15 +81,18 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("ms");
         QTest::addColumn<QDate>("giorno");
         QTest::addColumn<int>("offset");
-        QTest::newRow("winter 23:30 UTC is the next day") << msUtc("2026-01-15T23:30:00Z") << QDate(2026, 1, 16) << 3600;
-        QTest::newRow("winter 22:59 UTC is the same day") << msUtc("2026-01-15T22:59:59.999Z") << QDate(2026, 1, 15)
-                                                          << 3600;
-        QTest::newRow("summer 22:30 UTC is the next day") << msUtc("2026-07-15T22:30:00Z") << QDate(2026, 7, 16) << 7200;
-        QTest::newRow("summer 21:59 UTC is the same day") << msUtc("2026-07-15T21:59:59Z") << QDate(2026, 7, 15) << 7200;
-        QTest::newRow("the night summer time starts, before") << msUtc("2026-03-29T00:59:59.999Z")
-                                                              << QDate(2026, 3, 29) << 3600;
-        QTest::newRow("the night summer time starts, after") << msUtc("2026-03-29T01:00:00Z") << QDate(2026, 3, 29)
-                                                             << 7200;
+        QTest::newRow("winter 23:30 UTC is the next day")
+            << msUtc("2026-01-15T23:30:00Z") << QDate(2026, 1, 16) << 3600;
+        QTest::newRow("winter 22:59 UTC is the same day")
+            << msUtc("2026-01-15T22:59:59.999Z") << QDate(2026, 1, 15) << 3600;
+        QTest::newRow("summer 22:30 UTC is the next day")
+            << msUtc("2026-07-15T22:30:00Z") << QDate(2026, 7, 16) << 7200;
+        QTest::newRow("summer 21:59 UTC is the same day")
+            << msUtc("2026-07-15T21:59:59Z") << QDate(2026, 7, 15) << 7200;
+        QTest::newRow("the night summer time starts, before")
+            << msUtc("2026-03-29T00:59:59.999Z") << QDate(2026, 3, 29) << 3600;
+        QTest::newRow("the night summer time starts, after")
+            << msUtc("2026-03-29T01:00:00Z") << QDate(2026, 3, 29) << 7200;
         QTest::newRow("midnight before summer time") << msUtc("2026-03-28T23:00:00Z") << QDate(2026, 3, 29) << 3600;
         QTest::newRow("the evening after it starts") << msUtc("2026-03-29T22:00:00Z") << QDate(2026, 3, 30) << 7200;
         QTest::newRow("the night it ends, before") << msUtc("2026-10-25T00:59:59.999Z") << QDate(2026, 10, 25) << 7200;

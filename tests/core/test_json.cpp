@@ -43,8 +43,8 @@ private Q_SLOTS:
         QTest::newRow("scalar") << QByteArray("7") << 1 << 0;
         QTest::newRow("empty object") << QByteArray("{}") << 1 << 0;
         QTest::newRow("flat") << QByteArray("{\"a\":1,\"b\":\"x\",\"c\":null}") << 4 << 3;
-        QTest::newRow("nested")
-            << QByteArray("{\"a\":{\"x\":1,\"y\":2,\"z\":[1,2,{\"q\":0,\"r\":1,\"s\":2,\"t\":3}]}}") << 12 << 4;
+        QTest::newRow("nested") << QByteArray("{\"a\":{\"x\":1,\"y\":2,\"z\":[1,2,{\"q\":0,\"r\":1,\"s\":2,\"t\":3}]}}")
+                                << 12 << 4;
         QTest::newRow("array of objects") << QByteArray("[{\"a\":1},{\"a\":1,\"b\":2}]") << 6 << 2;
     }
     void shapeCountsWithoutBuilding()

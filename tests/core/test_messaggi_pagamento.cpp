@@ -43,12 +43,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("telefono");
         QTest::addColumn<QString>("atteso"); // empty: no number
-        QTest::newRow("cellulare con spazi") << " 333 123 4567 " << "393331234567";
-        QTest::newRow("con +39") << "+39 333 1234567" << "393331234567";
-        QTest::newRow("con 0039") << "0039 3331234567" << "393331234567";
-        QTest::newRow("fisso") << "02 1234 5678" << "0212345678";
-        QTest::newRow("undici cifre") << "33312345678" << "33312345678";
-        QTest::newRow("senza cifre") << "n/d" << "";
+        QTest::newRow("cellulare con spazi") << " 333 123 4567 "
+                                             << "393331234567";
+        QTest::newRow("con +39") << "+39 333 1234567"
+                                 << "393331234567";
+        QTest::newRow("con 0039") << "0039 3331234567"
+                                  << "393331234567";
+        QTest::newRow("fisso") << "02 1234 5678"
+                               << "0212345678";
+        QTest::newRow("undici cifre") << "33312345678"
+                                      << "33312345678";
+        QTest::newRow("senza cifre") << "n/d"
+                                     << "";
     }
 
     void waNumero()
@@ -64,15 +70,16 @@ private Q_SLOTS:
         const QUrl u = M::linkWhatsApp(std::nullopt, QStringLiteral("Ciao & grazie"));
         QCOMPARE(u.scheme(), QStringLiteral("https"));
         QCOMPARE(u.path(), QStringLiteral("/"));
-        QCOMPARE(QUrlQuery(u).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded), QStringLiteral("Ciao & grazie"));
+        QCOMPARE(QUrlQuery(u).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded),
+                 QStringLiteral("Ciao & grazie"));
     }
 
     void gruppi4()
     {
         QCOMPARE(M::gruppi4(QStringLiteral("it60 x0542811 101000000123456")),
                  QStringLiteral("IT60 X054 2811 1010 0000 0123 456"));
-        QCOMPARE(M::rigaPagamentoPayload(fattura(0, QStringLiteral("it60x0542811101000000123456"),
-                                                 QStringLiteral(" Studio Prova "))),
+        QCOMPARE(M::rigaPagamentoPayload(
+                     fattura(0, QStringLiteral("it60x0542811101000000123456"), QStringLiteral(" Studio Prova "))),
                  QStringLiteral("IBAN IT60 X054 2811 1010 0000 0123 456 — intestato a Studio Prova"));
     }
 
@@ -81,16 +88,19 @@ private Q_SLOTS:
         const ScadenzaFattura f = fattura(300, QStringLiteral("IT60X0542811101000000123456"));
         const QString riga = M::rigaPagamentoPayload(f);
         const QString formale = M::sollecitoFormale(f, riga);
-        QVERIFY(formale.startsWith(QStringLiteral("Gentile Panificio Rossi,\n\nle ricordiamo cortesemente che la fattura "
-                                                  "n. 14 del 01/02/2026, di importo ") +
-                                   euro2(700) + QStringLiteral(" con scadenza 03/03/2026, risulta ancora da saldare.\n\n"
-                                                               "Per il pagamento: IBAN IT60")));
+        QVERIFY(
+            formale.startsWith(QStringLiteral("Gentile Panificio Rossi,\n\nle ricordiamo cortesemente che la fattura "
+                                              "n. 14 del 01/02/2026, di importo ") +
+                               euro2(700) +
+                               QStringLiteral(" con scadenza 03/03/2026, risulta ancora da saldare.\n\n"
+                                              "Per il pagamento: IBAN IT60")));
         QVERIFY(formale.endsWith(QStringLiteral("\n\nCordiali saluti")));
         QCOMPARE(M::sollecitoBreve(f, QString()),
                  QStringLiteral("Buongiorno Panificio Rossi, le ricordo che la fattura n. 14 del 01/02/2026 di ") +
                      euro2(700) +
-                     QStringLiteral(" (scadenza 03/03/2026) risulta ancora da saldare. Può provvedere appena possibile? "
-                                    "Se ha già pagato, ignori pure questo messaggio. Grazie!"));
+                     QStringLiteral(
+                         " (scadenza 03/03/2026) risulta ancora da saldare. Può provvedere appena possibile? "
+                         "Se ha già pagato, ignori pure questo messaggio. Grazie!"));
         QVERIFY(!M::sollecitoFormale(f, QString()).contains(QStringLiteral("Per il pagamento: ")));
         QCOMPARE(M::oggettoSollecito(f), QStringLiteral("Sollecito pagamento fattura n. 14"));
     }

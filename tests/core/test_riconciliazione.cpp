@@ -114,8 +114,8 @@ private Q_SLOTS:
     void latiSeparati()
     {
         QList<RigaRiconciliazione> righe = {riga(-80), riga(80)};
-        R::ricalcola(righe, {fattura(QStringLiteral("emessa"), 80)}, {fattura(QStringLiteral("ricevuta"), 80, 0, false)},
-                     0.02, 90);
+        R::ricalcola(righe, {fattura(QStringLiteral("emessa"), 80)},
+                     {fattura(QStringLiteral("ricevuta"), 80, 0, false)}, 0.02, 90);
         QCOMPARE(abbinata(righe[0]), QStringLiteral("ricevuta"));
         QCOMPARE(abbinata(righe[1]), QStringLiteral("emessa"));
     }
@@ -163,31 +163,32 @@ private Q_SLOTS:
                                          << QStringList{QStringLiteral("11;Mario Rossi;200;1"),
                                                         QStringLiteral("12;Mario Rossi;200;30")}
                                          << QStringLiteral("12");
-        QTest::newRow("numero attaccato") << QStringLiteral("PAG.FT.12") << 200.0
-                                          << QStringList{QStringLiteral("11;Anna Verdi;200;1"),
-                                                         QStringLiteral("12;Mario Rossi;200;30")}
-                                          << QStringLiteral("12");
+        QTest::newRow("numero attaccato")
+            << QStringLiteral("PAG.FT.12") << 200.0
+            << QStringList{QStringLiteral("11;Anna Verdi;200;1"), QStringLiteral("12;Mario Rossi;200;30")}
+            << QStringLiteral("12");
         QTest::newRow("numero nel testo, fattura senza numero")
             << QStringLiteral("RIF FATT 9") << 80.0 << QStringList{QStringLiteral(";Anna Verdi;80;3")}
             << QStringLiteral("senza-numero");
-        QTest::newRow("cliente al contrario") << QStringLiteral("BONIFICO DA ROSSI MARIO") << 150.0
-                                              << QStringList{QStringLiteral("4;Anna Verdi;150;1"),
-                                                             QStringLiteral("7;Mario Rossi;150;50")}
-                                              << QStringLiteral("7");
+        QTest::newRow("cliente al contrario")
+            << QStringLiteral("BONIFICO DA ROSSI MARIO") << 150.0
+            << QStringList{QStringLiteral("4;Anna Verdi;150;1"), QStringLiteral("7;Mario Rossi;150;50")}
+            << QStringLiteral("7");
         QTest::newRow("cliente nominato senza fattura di quell'importo")
             << QStringLiteral("BONIFICO DA ROSSI MARIO") << 150.0
             << QStringList{QStringLiteral("4;Anna Verdi;150;1"), QStringLiteral("7;Mario Rossi;990;2")} << QString();
-        QTest::newRow("società, forma e accenti") << QStringLiteral("VS. DISPOSIZIONE CAFFE NICOLO SRL") << 64.0
-                                                  << QStringList{QStringLiteral("1;Riva Studio S.p.A.;64;0"),
-                                                                 QStringLiteral("2;Caffè Nicolò S.r.l.;64;20")}
-                                                  << QStringLiteral("2");
-        QTest::newRow("solo cognome di un altro non basta") << QStringLiteral("BONIFICO SARA BIANCHI") << 540.0
-                                                            << QStringList{QStringLiteral("5;Elena Bianchi;540;0"), QStringLiteral("6;Sara Bianchi;100;0")}
-                                                            << QString();
-        QTest::newRow("data senza numero") << QStringLiteral("FATTURA DEL 03/06/2026") << 90.0
-                                           << QStringList{QStringLiteral("3;Anna Verdi;90;1"),
-                                                          QStringLiteral("8;Mario Rossi;90;12")}
-                                           << QStringLiteral("3");
+        QTest::newRow("società, forma e accenti")
+            << QStringLiteral("VS. DISPOSIZIONE CAFFE NICOLO SRL") << 64.0
+            << QStringList{QStringLiteral("1;Riva Studio S.p.A.;64;0"), QStringLiteral("2;Caffè Nicolò S.r.l.;64;20")}
+            << QStringLiteral("2");
+        QTest::newRow("solo cognome di un altro non basta")
+            << QStringLiteral("BONIFICO SARA BIANCHI") << 540.0
+            << QStringList{QStringLiteral("5;Elena Bianchi;540;0"), QStringLiteral("6;Sara Bianchi;100;0")}
+            << QString();
+        QTest::newRow("data senza numero")
+            << QStringLiteral("FATTURA DEL 03/06/2026") << 90.0
+            << QStringList{QStringLiteral("3;Anna Verdi;90;1"), QStringLiteral("8;Mario Rossi;90;12")}
+            << QStringLiteral("3");
         QTest::newRow("numero e cliente d'accordo")
             << QStringLiteral("BONIFICO LUCA CONTI FT 103") << 335.5
             << QStringList{QStringLiteral("102;Luca Conti;335.50;1"), QStringLiteral("103;Luca Conti;335.50;60")}
@@ -214,9 +215,8 @@ private Q_SLOTS:
     {
         QList<RigaRiconciliazione> righe = {riga(100), riga(100, 1)};
         righe[1].movimento.descrizione = QStringLiteral("SALDO FT 5");
-        R::ricalcola(righe,
-                     fattureDa({QStringLiteral("5;Anna Verdi;100;0"), QStringLiteral("6;Mario Rossi;100;10")}), {},
-                     0.02, 90);
+        R::ricalcola(righe, fattureDa({QStringLiteral("5;Anna Verdi;100;0"), QStringLiteral("6;Mario Rossi;100;10")}),
+                     {}, 0.02, 90);
         QCOMPARE(abbinata(righe[0]), QStringLiteral("6"));
         QCOMPARE(abbinata(righe[1]), QStringLiteral("5"));
     }

@@ -216,8 +216,12 @@ private Q_SLOTS:
         QCOMPARE(moved, value);
         QVERIFY(copy.isNull());
         // Assigned over each other kind, and each other kind over it.
-        const ValueList others{Value(), Value(7), Value("x"), Value(RestTimestamp(5, 0)),
-                               Value(QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)), Value(ValueList{1}),
+        const ValueList others{Value(),
+                               Value(7),
+                               Value("x"),
+                               Value(RestTimestamp(5, 0)),
+                               Value(QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)),
+                               Value(ValueList{1}),
                                Value(ValueMap{{"z", 0}})};
         for (const Value& other : others) {
             Value target = other;
@@ -256,7 +260,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("keys");
         QTest::newRow("same length and ends") << QStringList{"abxcd", "abycd", "abzcd", "a", "", "b"};
         QTest::newRow("same middle") << QStringList{"data", "dota", "dita", "d", "da"};
-        QTest::newRow("non-Latin") << QStringList{QStringLiteral("città"), QStringLiteral("cittá"), QStringLiteral("€"), QStringLiteral("₤")};
+        QTest::newRow("non-Latin") << QStringList{QStringLiteral("città"), QStringLiteral("cittá"), QStringLiteral("€"),
+                                                  QStringLiteral("₤")};
     }
     void keysWithTheSameShapeAreTold()
     {
@@ -311,12 +316,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("iso");
-        QTest::newRow("plain") << "2025-03-01T09:30:00Z" << "2025-03-01T09:30:00.000Z";
-        QTest::newRow("millis") << "2025-03-01T09:30:00.120Z" << "2025-03-01T09:30:00.120Z";
-        QTest::newRow("micros") << "2025-03-01T09:30:00.123456Z" << "2025-03-01T09:30:00.123456Z";
-        QTest::newRow("nanos truncated to micros") << "2025-03-01T09:30:00.123456789Z" << "2025-03-01T09:30:00.123456Z";
-        QTest::newRow("offset") << "2025-03-01T10:30:00+01:00" << "2025-03-01T09:30:00.000Z";
-        QTest::newRow("before epoch") << "1969-12-31T23:59:59.500Z" << "1969-12-31T23:59:59.500Z";
+        QTest::newRow("plain") << "2025-03-01T09:30:00Z"
+                               << "2025-03-01T09:30:00.000Z";
+        QTest::newRow("millis") << "2025-03-01T09:30:00.120Z"
+                                << "2025-03-01T09:30:00.120Z";
+        QTest::newRow("micros") << "2025-03-01T09:30:00.123456Z"
+                                << "2025-03-01T09:30:00.123456Z";
+        QTest::newRow("nanos truncated to micros") << "2025-03-01T09:30:00.123456789Z"
+                                                   << "2025-03-01T09:30:00.123456Z";
+        QTest::newRow("offset") << "2025-03-01T10:30:00+01:00"
+                                << "2025-03-01T09:30:00.000Z";
+        QTest::newRow("before epoch") << "1969-12-31T23:59:59.500Z"
+                                      << "1969-12-31T23:59:59.500Z";
     }
     void timestampIso()
     {

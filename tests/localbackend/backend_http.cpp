@@ -36,9 +36,7 @@ QString HttpResult::errorMessage() const
     return json().value(u"error").toMap().value(u"message").toString();
 }
 
-BackendHttp::BackendHttp(const QUrl& base, const QString& projectId) : m_base(base), m_project(projectId)
-{
-}
+BackendHttp::BackendHttp(const QUrl& base, const QString& projectId) : m_base(base), m_project(projectId) {}
 
 HttpResult BackendHttp::send(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body,
                              const Headers& headers)
@@ -98,14 +96,16 @@ QString BackendHttp::functionPath(const QString& name) const
 
 HttpResult BackendHttp::identity(const QString& method, const Value& body)
 {
-    return json("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:") + method + QStringLiteral("?key=test-key"),
+    return json("POST",
+                QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:") + method +
+                    QStringLiteral("?key=test-key"),
                 body);
 }
 
 TestUser BackendHttp::signUp(const QString& email, const QString& password)
 {
-    const HttpResult r =
-        identity(QStringLiteral("signUp"), ValueMap{{"email", email}, {"password", password}, {"returnSecureToken", true}});
+    const HttpResult r = identity(QStringLiteral("signUp"),
+                                  ValueMap{{"email", email}, {"password", password}, {"returnSecureToken", true}});
     const ValueMap m = r.json();
     if (r.status != 200)
         throw BrivanaError(QStringLiteral("signUp failed: ") + QString::fromUtf8(r.body));
@@ -135,7 +135,8 @@ HttpResult BackendHttp::deleteDoc(const QString& pathAndQuery, const QString& id
 
 HttpResult BackendHttp::runQuery(const QString& parent, const ValueMap& structuredQuery, const QString& idToken)
 {
-    const QString path = parent.isEmpty() ? docs(QStringLiteral(":runQuery")) : docs(parent + QStringLiteral(":runQuery"));
+    const QString path = parent.isEmpty() ? docs(QStringLiteral(":runQuery"))
+                                          : docs(parent + QStringLiteral(":runQuery"));
     return json("POST", path, ValueMap{{"structuredQuery", structuredQuery}}, idToken);
 }
 
@@ -145,12 +146,36 @@ HttpResult BackendHttp::call(const QString& function, const Value& data, const Q
 }
 
 namespace Typed {
-Value str(const QString& s) { return ValueMap{{"stringValue", s}}; }
-Value integer(qint64 i) { return ValueMap{{"integerValue", QString::number(i)}}; }
-Value real(double d) { return ValueMap{{"doubleValue", d}}; }
-Value boolean(bool b) { return ValueMap{{"booleanValue", b}}; }
-Value null() { return ValueMap{{"nullValue", Value()}}; }
-Value timestamp(const QString& iso) { return ValueMap{{"timestampValue", iso}}; }
-Value array(const ValueList& values) { return ValueMap{{"arrayValue", ValueMap{{"values", values}}}}; }
-Value map(const ValueMap& fields) { return ValueMap{{"mapValue", ValueMap{{"fields", fields}}}}; }
+Value str(const QString& s)
+{
+    return ValueMap{{"stringValue", s}};
+}
+Value integer(qint64 i)
+{
+    return ValueMap{{"integerValue", QString::number(i)}};
+}
+Value real(double d)
+{
+    return ValueMap{{"doubleValue", d}};
+}
+Value boolean(bool b)
+{
+    return ValueMap{{"booleanValue", b}};
+}
+Value null()
+{
+    return ValueMap{{"nullValue", Value()}};
+}
+Value timestamp(const QString& iso)
+{
+    return ValueMap{{"timestampValue", iso}};
+}
+Value array(const ValueList& values)
+{
+    return ValueMap{{"arrayValue", ValueMap{{"values", values}}}};
+}
+Value map(const ValueMap& fields)
+{
+    return ValueMap{{"mapValue", ValueMap{{"fields", fields}}}};
+}
 } // namespace Typed

@@ -47,42 +47,44 @@ private Q_SLOTS:
                                        << QByteArray("{\"fields\":{\"a\":{\"stringValue\":\"\xc3\x28\"}}}") << 400
                                        << "INVALID_ARGUMENT";
         QTest::newRow("array body") << QByteArray("PATCH") << doc << QByteArray("[]") << 400 << "INVALID_ARGUMENT";
-        QTest::newRow("fields not an object") << QByteArray("PATCH") << doc << QByteArray("{\"fields\":\"x\"}") << 400
-                                              << "INVALID_ARGUMENT";
-        QTest::newRow("unknown document key") << QByteArray("PATCH") << doc << QByteArray("{\"campi\":{}}") << 400
-                                              << "INVALID_ARGUMENT";
+        QTest::newRow("fields not an object")
+            << QByteArray("PATCH") << doc << QByteArray("{\"fields\":\"x\"}") << 400 << "INVALID_ARGUMENT";
+        QTest::newRow("unknown document key")
+            << QByteArray("PATCH") << doc << QByteArray("{\"campi\":{}}") << 400 << "INVALID_ARGUMENT";
         QTest::newRow("bad typed value") << QByteArray("PATCH") << doc
                                          << QByteArray("{\"fields\":{\"a\":{\"integerValue\":\"1e5\"}}}") << 400
                                          << "INVALID_ARGUMENT";
         QTest::newRow("too deep to parse") << QByteArray("PATCH") << doc << deep << 400 << "INVALID_ARGUMENT";
         QTest::newRow("bad mask path") << QByteArray("PATCH") << doc + QStringLiteral("?updateMask.fieldPaths=a%20b")
                                        << QByteArray("{}") << 400 << "INVALID_ARGUMENT";
-        QTest::newRow("reserved mask path") << QByteArray("PATCH") << doc + QStringLiteral("?updateMask.fieldPaths=__name__")
-                                            << QByteArray("{}") << 400 << "INVALID_ARGUMENT";
-        QTest::newRow("bad query body") << QByteArray("POST") << QStringLiteral("DOCS/users/UID:runQuery") << QByteArray("{")
-                                        << 400 << "INVALID_ARGUMENT";
-        QTest::newRow("query without structuredQuery") << QByteArray("POST") << QStringLiteral("DOCS/users/UID:runQuery")
-                                                       << QByteArray("{}") << 400 << "INVALID_ARGUMENT";
-        QTest::newRow("query on a collection parent") << QByteArray("POST") << QStringLiteral("DOCS/users:runQuery")
-                                                      << QByteArray("{\"structuredQuery\":{\"from\":[{\"collectionId\":\"x\"}]}}")
-                                                      << 400 << "INVALID_ARGUMENT";
+        QTest::newRow("reserved mask path")
+            << QByteArray("PATCH") << doc + QStringLiteral("?updateMask.fieldPaths=__name__") << QByteArray("{}") << 400
+            << "INVALID_ARGUMENT";
+        QTest::newRow("bad query body") << QByteArray("POST") << QStringLiteral("DOCS/users/UID:runQuery")
+                                        << QByteArray("{") << 400 << "INVALID_ARGUMENT";
+        QTest::newRow("query without structuredQuery")
+            << QByteArray("POST") << QStringLiteral("DOCS/users/UID:runQuery") << QByteArray("{}") << 400
+            << "INVALID_ARGUMENT";
+        QTest::newRow("query on a collection parent")
+            << QByteArray("POST") << QStringLiteral("DOCS/users:runQuery")
+            << QByteArray("{\"structuredQuery\":{\"from\":[{\"collectionId\":\"x\"}]}}") << 400 << "INVALID_ARGUMENT";
         QTest::newRow("writes not a list") << QByteArray("POST") << QStringLiteral("DOCS:commit")
                                            << QByteArray("{\"writes\":\"x\"}") << 400 << "INVALID_ARGUMENT";
-        QTest::newRow("encoded dots") << QByteArray("GET") << QStringLiteral("DOCS/users/%2E%2E/x") << QByteArray() << 400
-                                      << "INVALID_ARGUMENT";
-        QTest::newRow("unknown database operation") << QByteArray("POST") << QStringLiteral("DOCS:listen") << QByteArray("{}")
-                                                    << 404 << "NOT_FOUND";
+        QTest::newRow("encoded dots") << QByteArray("GET") << QStringLiteral("DOCS/users/%2E%2E/x") << QByteArray()
+                                      << 400 << "INVALID_ARGUMENT";
+        QTest::newRow("unknown database operation")
+            << QByteArray("POST") << QStringLiteral("DOCS:listen") << QByteArray("{}") << 404 << "NOT_FOUND";
         QTest::newRow("unknown address") << QByteArray("GET") << QStringLiteral("/qualcosa") << QByteArray() << 404
                                          << "NOT_FOUND";
-        QTest::newRow("identity body not JSON") << QByteArray("POST")
-                                                << QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp")
-                                                << QByteArray("email=x") << 400 << "INVALID_ARGUMENT";
-        QTest::newRow("identity e-mail not text") << QByteArray("POST")
-                                                  << QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword")
-                                                  << QByteArray("{\"email\":5,\"password\":\"x\"}") << 400 << "INVALID_ARGUMENT";
-        QTest::newRow("unknown identity method") << QByteArray("POST")
-                                                 << QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:hack")
-                                                 << QByteArray("{}") << 404 << "NOT_FOUND";
+        QTest::newRow("identity body not JSON")
+            << QByteArray("POST") << QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp")
+            << QByteArray("email=x") << 400 << "INVALID_ARGUMENT";
+        QTest::newRow("identity e-mail not text")
+            << QByteArray("POST") << QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword")
+            << QByteArray("{\"email\":5,\"password\":\"x\"}") << 400 << "INVALID_ARGUMENT";
+        QTest::newRow("unknown identity method")
+            << QByteArray("POST") << QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:hack")
+            << QByteArray("{}") << 404 << "NOT_FOUND";
         // Deep but legal values are taken.
         QTest::newRow("deep maps are fine") << QByteArray("PATCH") << doc << deepMap << 200 << "";
     }
@@ -95,8 +97,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, errorStatus);
         path.replace(QStringLiteral("DOCS"), m_http->docs()).replace(QStringLiteral("UID"), m_user.uid);
-        const HttpResult r = m_http->send(method, path, body,
-                                          BackendHttp::bearer(m_user.idToken));
+        const HttpResult r = m_http->send(method, path, body, BackendHttp::bearer(m_user.idToken));
         QCOMPARE(r.status, status);
         if (!errorStatus.isEmpty()) {
             QCOMPARE(r.errorStatus(), errorStatus);
@@ -121,8 +122,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         path.replace(QStringLiteral("DOCS"), m_http->docs()).replace(QStringLiteral("UID"), m_user.uid);
         const QByteArray big = "{\"fields\":{\"a\":{\"stringValue\":\"" + QByteArray(10 * 1024 * 1024, 'x') + "\"}}}";
-        const HttpResult r = m_http->send(method, path, big,
-                                          BackendHttp::bearer(m_user.idToken));
+        const HttpResult r = m_http->send(method, path, big, BackendHttp::bearer(m_user.idToken));
         QCOMPARE(r.status, 400);
         QCOMPARE(r.errorStatus(), QStringLiteral("INVALID_ARGUMENT"));
         // Just under the limit is taken by the storage.
@@ -137,7 +137,8 @@ private Q_SLOTS:
         QTest::newRow("not HTTP") << QByteArray("GARBAGE\r\n\r\n");
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe\r\n\r\n", 7);
         QTest::newRow("bad escapes in the path") << QByteArray("GET /%ZZ%00/\xff HTTP/1.1\r\nHost: x\r\n\r\n");
-        QTest::newRow("body cut short") << QByteArray("PATCH /v1/x HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{\"a\"");
+        QTest::newRow("body cut short") << QByteArray(
+            "PATCH /v1/x HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{\"a\"");
     }
 
     void brokenHttp()

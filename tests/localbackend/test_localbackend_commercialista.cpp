@@ -125,8 +125,18 @@ private Q_SLOTS:
         QCOMPARE(cliente.value(u"dmIdCommercialista").toMap().value(u"stringValue").toString(), m_dmId);
         QCOMPARE(cliente.value(u"commercialistaUid").toMap().value(u"stringValue").toString(), m_commercialista.uid);
         const ValueMap commercialista = campi(QStringLiteral("users/") + m_commercialista.uid, m_commercialista);
-        const ValueMap voce = commercialista.value(u"clienti").toMap().value(u"mapValue").toMap().value(u"fields")
-                                  .toMap().value(m_cliente.uid).toMap().value(u"mapValue").toMap().value(u"fields").toMap();
+        const ValueMap voce = commercialista.value(u"clienti")
+                                  .toMap()
+                                  .value(u"mapValue")
+                                  .toMap()
+                                  .value(u"fields")
+                                  .toMap()
+                                  .value(m_cliente.uid)
+                                  .toMap()
+                                  .value(u"mapValue")
+                                  .toMap()
+                                  .value(u"fields")
+                                  .toMap();
         QCOMPARE(voce.value(u"dmId").toMap().value(u"stringValue").toString(), m_dmId);
 
         // A used code stays used, for the third account too.
@@ -180,16 +190,21 @@ private Q_SLOTS:
     {
         const QString chat = m_http->docs(QStringLiteral("brivana_dm/") + m_dmId);
         auto patch = [&](const QString& field, const Value& v, const TestUser& who) {
-            return m_http->send("PATCH", chat + QStringLiteral("?updateMask.fieldPaths=") + field,
-                                Json::write(ValueMap{{"fields", ValueMap{{field, v}}}}), BackendHttp::bearer(who.idToken)).status;
+            return m_http
+                ->send("PATCH", chat + QStringLiteral("?updateMask.fieldPaths=") + field,
+                       Json::write(ValueMap{{"fields", ValueMap{{field, v}}}}), BackendHttp::bearer(who.idToken))
+                .status;
         };
         QCOMPARE(patch(QStringLiteral("lastSenderUid"), Typed::str(m_cliente.uid), m_cliente), 200);
         QCOMPARE(patch(QStringLiteral("lastSenderUid"), Typed::str(m_cliente.uid), m_terzo), 403);
         QCOMPARE(patch(QStringLiteral("lastSenderUid"), Typed::str(m_commercialista.uid), m_cliente), 403);
         QCOMPARE(patch(QStringLiteral("members"), Typed::array({Typed::str(m_terzo.uid)}), m_cliente), 403);
-        QCOMPARE(m_http->send("POST", m_http->docs(QStringLiteral("brivana_dm?documentId=nuova")),
-                              Json::write(ValueMap{{"fields", ValueMap{{"members", Typed::array({Typed::str(m_terzo.uid)})}}}}),
-                              BackendHttp::bearer(m_terzo.idToken)).status,
+        QCOMPARE(m_http
+                     ->send("POST", m_http->docs(QStringLiteral("brivana_dm?documentId=nuova")),
+                            Json::write(
+                                ValueMap{{"fields", ValueMap{{"members", Typed::array({Typed::str(m_terzo.uid)})}}}}),
+                            BackendHttp::bearer(m_terzo.idToken))
+                     .status,
                  403);
     }
 
@@ -217,9 +232,11 @@ private Q_SLOTS:
         QCOMPARE(aggiungi(m_cliente, m_cliente.uid, {Typed::str(m_cliente.uid)}).status, 403);
         QCOMPARE(aggiungi(m_commercialista, m_commercialista.uid, {Typed::str(m_commercialista.uid)}).status, 403);
         const QString chat = m_http->docs(QStringLiteral("brivana_dm/") + m_dmId);
-        QCOMPARE(m_http->send("PATCH", chat + QStringLiteral("?updateMask.fieldPaths=lastMessagePreview"),
-                              Json::write(ValueMap{{"fields", ValueMap{{"lastMessagePreview", Typed::str("ancora")}}}}),
-                              BackendHttp::bearer(m_cliente.idToken)).status,
+        QCOMPARE(m_http
+                     ->send("PATCH", chat + QStringLiteral("?updateMask.fieldPaths=lastMessagePreview"),
+                            Json::write(ValueMap{{"fields", ValueMap{{"lastMessagePreview", Typed::str("ancora")}}}}),
+                            BackendHttp::bearer(m_cliente.idToken))
+                     .status,
                  403);
     }
 
@@ -272,7 +289,12 @@ private Q_SLOTS:
         // The live link still closes for its own client.
         if (caso != u"revocato")
             QCOMPARE(m_http->getDoc(QStringLiteral("users/") + cliente.uid, cliente.idToken)
-                         .json().value(u"fields").toMap().value(u"dmIdCommercialista").toMap().value(u"stringValue")
+                         .json()
+                         .value(u"fields")
+                         .toMap()
+                         .value(u"dmIdCommercialista")
+                         .toMap()
+                         .value(u"stringValue")
                          .toString(),
                      dmId);
     }
@@ -281,15 +303,27 @@ private Q_SLOTS:
     {
         const auto [cliente, commercialista, dmId] = nuovoCollegamento();
         const TestUser estraneo = m_http->newUser();
-        QCOMPARE(m_http->call(QStringLiteral("rimuoviCommercialista"), ValueMap{{"clienteUid", cliente.uid}},
-                              estraneo.idToken).errorStatus(),
+        QCOMPARE(m_http
+                     ->call(QStringLiteral("rimuoviCommercialista"), ValueMap{{"clienteUid", cliente.uid}},
+                            estraneo.idToken)
+                     .errorStatus(),
                  QStringLiteral("NOT_FOUND"));
         QCOMPARE(m_http->call(QStringLiteral("rimuoviCommercialista"), ValueMap(), cliente.idToken)
-                     .json().value(u"result").toMap().value(u"rimosso").toBool(),
+                     .json()
+                     .value(u"result")
+                     .toMap()
+                     .value(u"rimosso")
+                     .toBool(),
                  true);
         QCOMPARE(m_http->getDoc(QStringLiteral("brivana_dm/") + dmId, commercialista.idToken).status, 403);
         QVERIFY(!campi(QStringLiteral("users/") + commercialista.uid, commercialista)
-                     .value(u"clienti").toMap().value(u"mapValue").toMap().value(u"fields").toMap().contains(cliente.uid));
+                     .value(u"clienti")
+                     .toMap()
+                     .value(u"mapValue")
+                     .toMap()
+                     .value(u"fields")
+                     .toMap()
+                     .contains(cliente.uid));
         // Closed is closed: the client may invite again.
         QVERIFY(!mint(cliente).isEmpty());
     }
@@ -299,7 +333,8 @@ private Q_SLOTS:
         const TestUser a = m_http->newUser();
         const QString token = mint(a);
         QVERIFY(!token.isEmpty());
-        for (const QString& name : QDir(m_backend.dataDir()).entryList({QStringLiteral("backend.sqlite*")}, QDir::Files)) {
+        for (const QString& name :
+             QDir(m_backend.dataDir()).entryList({QStringLiteral("backend.sqlite*")}, QDir::Files)) {
             QFile f(QDir(m_backend.dataDir()).filePath(name));
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY2(!f.readAll().contains(token.toLatin1()), qPrintable(name));
@@ -319,7 +354,11 @@ private Q_SLOTS:
         const TestUser b = http.newUser();
         const QString token = http.call(QStringLiteral("mintBrivanaInvite"),
                                         ValueMap{{"inviteeName", "X"}, {"inviteeEmail", "x@example.com"}}, a.idToken)
-                                  .json().value(u"result").toMap().value(u"token").toString();
+                                  .json()
+                                  .value(u"result")
+                                  .toMap()
+                                  .value(u"token")
+                                  .toString();
         QVERIFY(!token.isEmpty());
         QCOMPARE(http.call(QStringLiteral("claimBrivanaInvite"), ValueMap{{"token", token}}, b.idToken).errorStatus(),
                  QStringLiteral("DEADLINE_EXCEEDED"));
@@ -352,19 +391,23 @@ private Q_SLOTS:
         const QString oggetto = QStringLiteral("users/%1/documenti/contratto.pdf").arg(eliminato.uid);
         const QString bucket = QStringLiteral("/v0/b/demo-brivana.appspot.com/o");
         BackendHttp::Headers h = BackendHttp::bearer(eliminato.idToken, "application/pdf");
-        QCOMPARE(m_http->send("POST", bucket + QStringLiteral("?uploadType=media&name=") + QUrl::toPercentEncoding(oggetto),
-                              "%PDF-1.4 contratto", h)
+        QCOMPARE(m_http
+                     ->send("POST",
+                            bucket + QStringLiteral("?uploadType=media&name=") + QUrl::toPercentEncoding(oggetto),
+                            "%PDF-1.4 contratto", h)
                      .status,
                  200);
-        QCOMPARE(m_http->patchDoc(QStringLiteral("users/%1/documenti/p1").arg(eliminato.uid),
-                                  {{"numero", Typed::str(QStringLiteral("1"))}}, eliminato.idToken)
+        QCOMPARE(m_http
+                     ->patchDoc(QStringLiteral("users/%1/documenti/p1").arg(eliminato.uid),
+                                {{"numero", Typed::str(QStringLiteral("1"))}}, eliminato.idToken)
                      .status,
                  200);
         const HttpResult firma = m_http->call(QStringLiteral("richiediFirmaDocumento"),
                                               ValueMap{{"documentoId", "p1"},
                                                        {"livello", "semplice"},
                                                        {"titolo", "PREVENTIVO"},
-                                                       {"pdfBase64", QString::fromLatin1(QByteArray("%PDF-1.4 firma").toBase64())},
+                                                       {"pdfBase64",
+                                                        QString::fromLatin1(QByteArray("%PDF-1.4 firma").toBase64())},
                                                        {"email", "firmatario@example.com"},
                                                        {"nome", "Mario Bianchi"}},
                                               eliminato.idToken);
@@ -376,8 +419,10 @@ private Q_SLOTS:
         {
             Database db(dati);
             ArchivioFattureSandbox(db).salva(eliminato.uid,
-                                             OriginaleSandbox{QStringLiteral("sdi-") + eliminato.uid, QStringLiteral("IT1_00001.xml"),
-                                                              QStringLiteral("application/xml"), "<FatturaElettronica/>"},
+                                             OriginaleSandbox{QStringLiteral("sdi-") + eliminato.uid,
+                                                              QStringLiteral("IT1_00001.xml"),
+                                                              QStringLiteral("application/xml"),
+                                                              "<FatturaElettronica/>"},
                                              1);
         }
         const auto righe = [&dati](const char* tabella, const QString& uid) {
@@ -449,7 +494,8 @@ private Q_SLOTS:
         QVERIFY2(risposta.contains(u"haDipendenti: false"), qPrintable(risposta));
         QVERIFY2(!risposta.contains(u": ,"), qPrintable(risposta));
         const HttpResult guasto = m_http->call(QStringLiteral("askFisco"),
-                                               ValueMap{{"domanda", "x"}, {"contesto", ValueMap{{"sandboxErrore", "unavailable"}}}},
+                                               ValueMap{{"domanda", "x"},
+                                                        {"contesto", ValueMap{{"sandboxErrore", "unavailable"}}}},
                                                m_cliente.idToken);
         QCOMPARE(guasto.errorStatus(), QStringLiteral("UNAVAILABLE"));
     }

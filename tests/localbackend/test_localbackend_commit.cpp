@@ -52,8 +52,8 @@ private Q_SLOTS:
         const QString c = newPath();
         m_http->patchDoc(b, {{"v", Typed::integer(1)}}, m_user.idToken);
         m_http->patchDoc(c, {{"keep", Typed::integer(1)}, {"v", Typed::integer(1)}}, m_user.idToken);
-        const HttpResult r = commit({update(a, {{"v", Typed::integer(10)}}), remove(b),
-                                     update(c, {{"v", Typed::integer(3)}}, Value(), {"v"})});
+        const HttpResult r = commit(
+            {update(a, {{"v", Typed::integer(10)}}), remove(b), update(c, {{"v", Typed::integer(3)}}, Value(), {"v"})});
         QCOMPARE(r.status, 200);
         const ValueMap reply = r.json();
         const ValueList results = reply.value(u"writeResults").toList();
@@ -107,13 +107,22 @@ private Q_SLOTS:
     {
         // Read, then write only if nobody wrote in between: what a number reservation does.
         const QString counter = newPath();
-        const QString t1 = m_http->patchDoc(counter, {{"n", Typed::integer(1)}}, m_user.idToken).json().value(u"updateTime").toString();
+        const QString t1 = m_http->patchDoc(counter, {{"n", Typed::integer(1)}}, m_user.idToken)
+                               .json()
+                               .value(u"updateTime")
+                               .toString();
         const HttpResult ok = commit({update(counter, {{"n", Typed::integer(2)}}, ValueMap{{"updateTime", t1}})});
         QCOMPARE(ok.status, 200);
         const HttpResult late = commit({update(counter, {{"n", Typed::integer(2)}}, ValueMap{{"updateTime", t1}})});
         QCOMPARE(late.status, 400);
         QCOMPARE(late.errorStatus(), QStringLiteral("FAILED_PRECONDITION"));
-        QCOMPARE(m_http->getDoc(counter, m_user.idToken).json().value(u"fields").toMap().value(u"n").toMap().value(u"integerValue"),
+        QCOMPARE(m_http->getDoc(counter, m_user.idToken)
+                     .json()
+                     .value(u"fields")
+                     .toMap()
+                     .value(u"n")
+                     .toMap()
+                     .value(u"integerValue"),
                  Value("2"));
     }
 
@@ -121,8 +130,9 @@ private Q_SLOTS:
     {
         const TestUser other = m_http->newUser();
         const QString mine = newPath();
-        const HttpResult r = commit({update(mine, {{"v", Typed::integer(1)}}),
-                                     update(QStringLiteral("users/%1/fatture/x").arg(other.uid), {{"v", Typed::integer(1)}})});
+        const HttpResult r = commit(
+            {update(mine, {{"v", Typed::integer(1)}}),
+             update(QStringLiteral("users/%1/fatture/x").arg(other.uid), {{"v", Typed::integer(1)}})});
         QCOMPARE(r.status, 403);
         QCOMPARE(r.errorStatus(), QStringLiteral("PERMISSION_DENIED"));
         QCOMPARE(m_http->getDoc(mine, m_user.idToken).status, 404);
@@ -144,8 +154,10 @@ private Q_SLOTS:
         QTest::newRow("other database") << QByteArray("{\"delete\":\"projects/x/databases/(default)/documents/a/b\"}");
         QTest::newRow("collection name") << QByteArray("{\"delete\":\"COLL\"}");
         QTest::newRow("unknown key") << QByteArray("{\"delete\":\"NAME\",\"extra\":1}");
-        QTest::newRow("bad value") << QByteArray("{\"update\":{\"name\":\"NAME\",\"fields\":{\"a\":{\"integerValue\":\"x\"}}}}");
-        QTest::newRow("bad mask") << QByteArray("{\"update\":{\"name\":\"NAME\"},\"updateMask\":{\"fieldPaths\":[\"a-b\"]}}");
+        QTest::newRow("bad value") << QByteArray(
+            "{\"update\":{\"name\":\"NAME\",\"fields\":{\"a\":{\"integerValue\":\"x\"}}}}");
+        QTest::newRow("bad mask") << QByteArray(
+            "{\"update\":{\"name\":\"NAME\"},\"updateMask\":{\"fieldPaths\":[\"a-b\"]}}");
     }
 
     void badWrites()
@@ -154,8 +166,8 @@ private Q_SLOTS:
         const QString path = newPath();
         write.replace("NAME", m_http->documentName(path).toUtf8());
         write.replace("COLL", m_http->documentName(QStringLiteral("users/%1/fatture").arg(m_user.uid)).toUtf8());
-        const HttpResult r = m_http->send("POST", m_http->docs(QStringLiteral(":commit")), "{\"writes\":[" + write + "]}",
-                                          BackendHttp::bearer(m_user.idToken));
+        const HttpResult r = m_http->send("POST", m_http->docs(QStringLiteral(":commit")),
+                                          "{\"writes\":[" + write + "]}", BackendHttp::bearer(m_user.idToken));
         QCOMPARE(r.status, 400);
         QCOMPARE(r.errorStatus(), QStringLiteral("INVALID_ARGUMENT"));
     }

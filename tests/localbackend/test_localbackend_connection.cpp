@@ -41,8 +41,8 @@ private:
 
     QByteArray request(const QByteArray& method, const QString& path, const QByteArray& body, bool close = false) const
     {
-        QByteArray out = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
-                         + m_user.idToken.toUtf8() + "\r\n";
+        QByteArray out = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                         m_user.idToken.toUtf8() + "\r\n";
         if (!body.isEmpty())
             out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
         if (close)
@@ -52,9 +52,10 @@ private:
 
     QByteArray bigQuery(int rows, bool close = false) const
     {
-        const QByteArray body = "{\"structuredQuery\":{\"from\":[{\"collectionId\":\"grandi\"}],\"orderBy\":[{\"field\":"
-                                "{\"fieldPath\":\"ordine\"}}],\"limit\":"
-                                + QByteArray::number(rows) + "}}";
+        const QByteArray body =
+            "{\"structuredQuery\":{\"from\":[{\"collectionId\":\"grandi\"}],\"orderBy\":[{\"field\":"
+            "{\"fieldPath\":\"ordine\"}}],\"limit\":" +
+            QByteArray::number(rows) + "}}";
         return request("POST", m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)), body, close);
     }
 
@@ -97,12 +98,15 @@ private:
             QVERIFY2(rows.size() == expected.rows, where.constData());
             for (int i = 0; i < expected.rows; ++i) {
                 const ValueMap fields = rows[i].toMap().value(u"document").toMap().value(u"fields").toMap();
-                QVERIFY2(fields.value(u"ordine").toMap().value(u"integerValue").toString() == QString::number(i), where.constData());
-                QVERIFY2(fields.value(u"testo").toMap().value(u"stringValue").toString().size() == bigText, where.constData());
+                QVERIFY2(fields.value(u"ordine").toMap().value(u"integerValue").toString() == QString::number(i),
+                         where.constData());
+                QVERIFY2(fields.value(u"testo").toMap().value(u"stringValue").toString().size() == bigText,
+                         where.constData());
             }
         } else {
             const ValueMap fields = Json::parseObject(answer.body).value(u"fields").toMap();
-            QVERIFY2(fields.value(u"numero").toMap().value(u"integerValue").toString() == QString::number(expected.piccolo),
+            QVERIFY2(fields.value(u"numero").toMap().value(u"integerValue").toString() ==
+                         QString::number(expected.piccolo),
                      where.constData());
         }
     }
@@ -158,12 +162,16 @@ private Q_SLOTS:
         for (int i = 0; i < longDocuments; ++i) {
             const ValueMap fields{{QStringLiteral("ordine"), Typed::integer(i)},
                                   {QStringLiteral("testo"), Typed::str(QString(bigText, QChar(u'a' + i)))}};
-            QCOMPARE(m_http->patchDoc(QStringLiteral("users/%1/grandi/g%2").arg(m_user.uid).arg(i), fields, m_user.idToken).status,
+            QCOMPARE(m_http
+                         ->patchDoc(QStringLiteral("users/%1/grandi/g%2").arg(m_user.uid).arg(i), fields,
+                                    m_user.idToken)
+                         .status,
                      200);
         }
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(m_http->patchDoc(QStringLiteral("users/%1/piccoli/p%2").arg(m_user.uid).arg(i),
-                                      {{QStringLiteral("numero"), Typed::integer(i)}}, m_user.idToken)
+            QCOMPARE(m_http
+                         ->patchDoc(QStringLiteral("users/%1/piccoli/p%2").arg(m_user.uid).arg(i),
+                                    {{QStringLiteral("numero"), Typed::integer(i)}}, m_user.idToken)
                          .status,
                      200);
         }

@@ -47,7 +47,8 @@ private:
         QCOMPARE(r.errorMessage(),
                  QStringLiteral("Document '%1' cannot be written because its size (%2 bytes) exceeds the maximum "
                                 "allowed size of 1,048,576 bytes.")
-                     .arg(m_http->documentName(path), QLocale(QLocale::English, QLocale::UnitedStates).toString(qint64(size))));
+                     .arg(m_http->documentName(path),
+                          QLocale(QLocale::English, QLocale::UnitedStates).toString(qint64(size))));
     }
 
 private Q_SLOTS:
@@ -63,7 +64,8 @@ private Q_SLOTS:
     void aHundredPathMaskedUpdate()
     {
         const QString path = newPath();
-        QCOMPARE(m_http->patchDoc(path, {{"m", Typed::map({{"prima", Typed::str("c'era")}})}}, m_user.idToken).status, 200);
+        QCOMPARE(m_http->patchDoc(path, {{"m", Typed::map({{"prima", Typed::str("c'era")}})}}, m_user.idToken).status,
+                 200);
         ValueMap inner;
         QString query = QStringLiteral("?");
         for (int i = 0; i < 100; ++i) {
@@ -78,7 +80,8 @@ private Q_SLOTS:
         const qint64 grown = m_backend.memoryKb("VmHWM:") - peakBefore;
         qInfo("100-path masked update: %d after %lld ms, server peak grew %lld KiB", r.status, ms, grown);
         QCOMPARE(r.status, 200);
-        const ValueMap m = r.json().value(u"fields").toMap().value(u"m").toMap().value(u"mapValue").toMap().value(u"fields").toMap();
+        const ValueMap m =
+            r.json().value(u"fields").toMap().value(u"m").toMap().value(u"mapValue").toMap().value(u"fields").toMap();
         QCOMPARE(m.size(), 101);
         QCOMPARE(m.value(u"campo99").toMap().value(u"stringValue").toString(), QStringLiteral("valore 99"));
         QCOMPARE(m.value(u"prima").toMap().value(u"stringValue").toString(), QStringLiteral("c'era"));
@@ -119,7 +122,8 @@ private Q_SLOTS:
                 return Value(ValueMap{{"update", ValueMap{{"name", m_http->documentName(p)}, {"fields", fields}}}});
             };
             r = m_http->json("POST", m_http->docs(QStringLiteral(":commit")),
-                             ValueMap{{"writes", ValueList{update(other, {{"n", Typed::integer(1)}}), update(path, ofSize(path, size))}}},
+                             ValueMap{{"writes", ValueList{update(other, {{"n", Typed::integer(1)}}),
+                                                           update(path, ofSize(path, size))}}},
                              m_user.idToken);
         } else {
             // Half the size stored first, then the rest added under another field by a mask.
@@ -128,8 +132,8 @@ private Q_SLOTS:
             const qsizetype half = text.size() / 2;
             QCOMPARE(m_http->patchDoc(path, {{"s", Typed::str(text.left(half))}}, m_user.idToken).status, 200);
             // A second field costs its name, a null and the text's null: three characters fewer make the same total.
-            r = m_http->patchDoc(path + QStringLiteral("?updateMask.fieldPaths=t"), {{"t", Typed::str(text.mid(half + 3))}},
-                                 m_user.idToken);
+            r = m_http->patchDoc(path + QStringLiteral("?updateMask.fieldPaths=t"),
+                                 {{"t", Typed::str(text.mid(half + 3))}}, m_user.idToken);
         }
         const HttpResult stored = m_http->getDoc(path, m_user.idToken);
         if (size <= (1 << 20)) {
@@ -172,7 +176,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         const QString path = newPath();
         const ValueMap inner{{name, Typed::integer(1)}};
-        const HttpResult r = m_http->patchDoc(path, nested ? ValueMap{{"m", Typed::map(inner)}} : inner, m_user.idToken);
+        const HttpResult r = m_http->patchDoc(path, nested ? ValueMap{{"m", Typed::map(inner)}} : inner,
+                                              m_user.idToken);
         QCOMPARE(r.status, status);
         if (status == 200) {
             const ValueMap fields = m_http->getDoc(path, m_user.idToken).json().value(u"fields").toMap();

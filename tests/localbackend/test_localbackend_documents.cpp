@@ -25,8 +25,7 @@ private:
 
     HttpResult patchRaw(const QString& pathAndQuery, const QByteArray& body)
     {
-        return m_http->send("PATCH", m_http->docs(pathAndQuery), body,
-                            BackendHttp::bearer(m_user.idToken));
+        return m_http->send("PATCH", m_http->docs(pathAndQuery), body, BackendHttp::bearer(m_user.idToken));
     }
 
 private Q_SLOTS:
@@ -76,7 +75,8 @@ private Q_SLOTS:
     void patchWithoutMaskReplaces()
     {
         const QString path = newPath();
-        const ValueMap first = m_http->patchDoc(path, {{"a", Typed::integer(1)}, {"b", Typed::integer(2)}}, m_user.idToken).json();
+        const ValueMap first =
+            m_http->patchDoc(path, {{"a", Typed::integer(1)}, {"b", Typed::integer(2)}}, m_user.idToken).json();
         const ValueMap second = m_http->patchDoc(path, {{"c", Typed::integer(3)}}, m_user.idToken).json();
         QCOMPARE(second.value(u"fields").toMap().keys(), QStringList({"c"}));
         QCOMPARE(second.value(u"createTime"), first.value(u"createTime"));
@@ -90,24 +90,32 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("named fields set, others kept")
             << "updateMask.fieldPaths=nuovo" << QByteArray("{'nuovo':{'booleanValue':true}}")
-            << QByteArray("{'keep':{'stringValue':'k'},'gone':{'integerValue':'1'},'profilo':"
-                          "{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}},'nuovo':{'booleanValue':true}}");
+            << QByteArray(
+                   "{'keep':{'stringValue':'k'},'gone':{'integerValue':'1'},'profilo':"
+                   "{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}},'nuovo':{'booleanValue':true}}");
         QTest::newRow("named and absent: deleted")
             << "updateMask.fieldPaths=gone" << QByteArray("{}")
-            << QByteArray("{'keep':{'stringValue':'k'},'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}}}");
+            << QByteArray(
+                   "{'keep':{'stringValue':'k'},'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}}}");
         QTest::newRow("a top-level map is replaced whole")
-            << "updateMask.fieldPaths=profilo" << QByteArray("{'profilo':{'mapValue':{'fields':{'z':{'integerValue':'3'}}}}}")
-            << QByteArray("{'keep':{'stringValue':'k'},'gone':{'integerValue':'1'},'profilo':{'mapValue':{'fields':{'z':{'integerValue':'3'}}}}}");
+            << "updateMask.fieldPaths=profilo"
+            << QByteArray("{'profilo':{'mapValue':{'fields':{'z':{'integerValue':'3'}}}}}")
+            << QByteArray(
+                   "{'keep':{'stringValue':'k'},'gone':{'integerValue':'1'},'profilo':{'mapValue':{'fields':{'z':{'integerValue':'3'}}}}}");
         QTest::newRow("a nested path changes one entry")
-            << "updateMask.fieldPaths=profilo.y" << QByteArray("{'profilo':{'mapValue':{'fields':{'y':{'integerValue':'9'}}}}}")
-            << QByteArray("{'keep':{'stringValue':'k'},'gone':{'integerValue':'1'},'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'9'}}}}}");
+            << "updateMask.fieldPaths=profilo.y"
+            << QByteArray("{'profilo':{'mapValue':{'fields':{'y':{'integerValue':'9'}}}}}")
+            << QByteArray(
+                   "{'keep':{'stringValue':'k'},'gone':{'integerValue':'1'},'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'9'}}}}}");
         QTest::newRow("body fields outside the mask are ignored")
             << "updateMask.fieldPaths=keep" << QByteArray("{'keep':{'stringValue':'K'},'extra':{'integerValue':'7'}}")
-            << QByteArray("{'keep':{'stringValue':'K'},'gone':{'integerValue':'1'},'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}}}");
+            << QByteArray(
+                   "{'keep':{'stringValue':'K'},'gone':{'integerValue':'1'},'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}}}");
         QTest::newRow("several paths, back-quoted name")
             << "updateMask.fieldPaths=%60a.b%60&updateMask.fieldPaths=gone&updateMask.fieldPaths=keep"
             << QByteArray("{'a.b':{'nullValue':null},'keep':{'stringValue':'K'}}")
-            << QByteArray("{'keep':{'stringValue':'K'},'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}},'a.b':{'nullValue':null}}");
+            << QByteArray(
+                   "{'keep':{'stringValue':'K'},'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}},'a.b':{'nullValue':null}}");
     }
 
     void updateMask()
@@ -116,8 +124,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, expected);
         const QString path = newPath();
-        const QByteArray stored = "{'fields':{'keep':{'stringValue':'k'},'gone':{'integerValue':'1'},"
-                                  "'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}}}}";
+        const QByteArray stored =
+            "{'fields':{'keep':{'stringValue':'k'},'gone':{'integerValue':'1'},"
+            "'profilo':{'mapValue':{'fields':{'x':{'integerValue':'1'},'y':{'integerValue':'2'}}}}}}";
         QCOMPARE(patchRaw(path, QByteArray(stored).replace('\'', '"')).status, 200);
         const HttpResult r = patchRaw(path + u'?' + mask, "{\"fields\":" + body.replace('\'', '"') + "}");
         QCOMPARE(r.status, 200);
@@ -127,8 +136,9 @@ private Q_SLOTS:
     void maskOnMissingDocumentCreatesIt()
     {
         const QString path = newPath();
-        QCOMPARE(m_http->patchDoc(path + QStringLiteral("?updateMask.fieldPaths=a&updateMask.fieldPaths=b"),
-                                  {{"a", Typed::integer(1)}}, m_user.idToken)
+        QCOMPARE(m_http
+                     ->patchDoc(path + QStringLiteral("?updateMask.fieldPaths=a&updateMask.fieldPaths=b"),
+                                {{"a", Typed::integer(1)}}, m_user.idToken)
                      .status,
                  200);
         QCOMPARE(fieldsOf(path).keys(), QStringList({"a"}));
@@ -145,10 +155,10 @@ private Q_SLOTS:
         QTest::newRow("exists=false, missing") << false << "currentDocument.exists=false" << 200 << "";
         QTest::newRow("exists=false, present") << true << "currentDocument.exists=false" << 409 << "ALREADY_EXISTS";
         QTest::newRow("updateTime matches") << true << "currentDocument.updateTime=STORED" << 200 << "";
-        QTest::newRow("updateTime differs") << true << "currentDocument.updateTime=2020-01-01T00:00:00Z" << 400
-                                            << "FAILED_PRECONDITION";
-        QTest::newRow("updateTime, missing") << false << "currentDocument.updateTime=2020-01-01T00:00:00Z" << 400
-                                             << "FAILED_PRECONDITION";
+        QTest::newRow("updateTime differs")
+            << true << "currentDocument.updateTime=2020-01-01T00:00:00Z" << 400 << "FAILED_PRECONDITION";
+        QTest::newRow("updateTime, missing")
+            << false << "currentDocument.updateTime=2020-01-01T00:00:00Z" << 400 << "FAILED_PRECONDITION";
         QTest::newRow("both kinds") << true << "currentDocument.exists=true&currentDocument.updateTime=STORED" << 400
                                     << "INVALID_ARGUMENT";
         QTest::newRow("bad time") << true << "currentDocument.updateTime=ieri" << 400 << "INVALID_ARGUMENT";
@@ -164,10 +174,15 @@ private Q_SLOTS:
             const QString path = newPath();
             QString storedTime;
             if (exists)
-                storedTime = m_http->patchDoc(path, {{"v", Typed::integer(1)}}, m_user.idToken).json().value(u"updateTime").toString();
-            const QString q = QString(query).replace(QStringLiteral("STORED"), QString::fromLatin1(QUrl::toPercentEncoding(storedTime)));
-            const HttpResult r = method == "PATCH" ? m_http->patchDoc(path + u'?' + q, {{"v", Typed::integer(2)}}, m_user.idToken)
-                                                   : m_http->deleteDoc(path + u'?' + q, m_user.idToken);
+                storedTime = m_http->patchDoc(path, {{"v", Typed::integer(1)}}, m_user.idToken)
+                                 .json()
+                                 .value(u"updateTime")
+                                 .toString();
+            const QString q = QString(query).replace(QStringLiteral("STORED"),
+                                                     QString::fromLatin1(QUrl::toPercentEncoding(storedTime)));
+            const HttpResult r = method == "PATCH"
+                                     ? m_http->patchDoc(path + u'?' + q, {{"v", Typed::integer(2)}}, m_user.idToken)
+                                     : m_http->deleteDoc(path + u'?' + q, m_user.idToken);
             QCOMPARE(r.status, status);
             QCOMPARE(r.errorStatus(), errorStatus);
             // A refused write changes nothing.
@@ -182,15 +197,17 @@ private Q_SLOTS:
     void createMakesAnId()
     {
         const QString collection = QStringLiteral("users/%1/clienti").arg(m_user.uid);
-        const HttpResult r = m_http->json("POST", m_http->docs(collection), ValueMap{{"fields", ValueMap{{"n", Typed::str("Rossi")}}}},
-                                          m_user.idToken);
+        const HttpResult r = m_http->json("POST", m_http->docs(collection),
+                                          ValueMap{{"fields", ValueMap{{"n", Typed::str("Rossi")}}}}, m_user.idToken);
         QCOMPARE(r.status, 200);
         const QString name = r.json().value(u"name").toString();
         QVERIFY(name.startsWith(m_http->documentName(collection) + u'/'));
         const QString id = name.mid(name.lastIndexOf(u'/') + 1);
         QCOMPARE(id.size(), 20);
-        QCOMPARE(fieldsOf(collection + u'/' + id).value(u"n").toMap().value(u"stringValue").toString(), QStringLiteral("Rossi"));
-        const HttpResult again = m_http->json("POST", m_http->docs(collection), ValueMap{{"fields", ValueMap()}}, m_user.idToken);
+        QCOMPARE(fieldsOf(collection + u'/' + id).value(u"n").toMap().value(u"stringValue").toString(),
+                 QStringLiteral("Rossi"));
+        const HttpResult again = m_http->json("POST", m_http->docs(collection), ValueMap{{"fields", ValueMap()}},
+                                              m_user.idToken);
         QVERIFY(again.json().value(u"name").toString() != name);
     }
 
@@ -275,7 +292,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(int, status);
-        const HttpResult r = m_http->send(method, m_http->docs(QString(path).replace(QStringLiteral("UID"), m_user.uid)),
+        const HttpResult r = m_http->send(method,
+                                          m_http->docs(QString(path).replace(QStringLiteral("UID"), m_user.uid)),
                                           method == "GET" ? QByteArray() : QByteArray("{}"),
                                           BackendHttp::bearer(m_user.idToken, QByteArray()));
         QCOMPARE(r.status, status);
@@ -284,8 +302,9 @@ private Q_SLOTS:
 
     void otherProjectIsNotFound()
     {
-        const HttpResult r = m_http->send("GET", QStringLiteral("/v1/projects/altro/databases/(default)/documents/users/")
-                                                     + m_user.uid,
+        const HttpResult r = m_http->send("GET",
+                                          QStringLiteral("/v1/projects/altro/databases/(default)/documents/users/") +
+                                              m_user.uid,
                                           {}, BackendHttp::bearer(m_user.idToken, QByteArray()));
         QCOMPARE(r.status, 404);
         QCOMPARE(r.errorStatus(), QStringLiteral("NOT_FOUND"));

@@ -88,15 +88,23 @@ private Q_SLOTS:
         const QString contatore = QStringLiteral("users/demo-forfettario-0001/meta/fatture_2026");
         const QString fattura = QStringLiteral("users/demo-forfettario-0001/fatture_emesse/fatture_2026_dopo_il_seed");
         auto accedi = [](BackendHttp& http) {
-            return http.identity(QStringLiteral("signInWithPassword"),
-                                 ValueMap{{"email", "forfettario@brivana.local"},
-                                          {"password", "demo-forfettario-2026"},
-                                          {"returnSecureToken", true}})
-                .json().value(u"idToken").toString();
+            return http
+                .identity(QStringLiteral("signInWithPassword"), ValueMap{{"email", "forfettario@brivana.local"},
+                                                                         {"password", "demo-forfettario-2026"},
+                                                                         {"returnSecureToken", true}})
+                .json()
+                .value(u"idToken")
+                .toString();
         };
         auto progressivo = [&](BackendHttp& http, const QString& token) {
-            return http.getDoc(contatore, token).json().value(u"fields").toMap().value(u"progressivo").toMap()
-                .value(u"integerValue").toString();
+            return http.getDoc(contatore, token)
+                .json()
+                .value(u"fields")
+                .toMap()
+                .value(u"progressivo")
+                .toMap()
+                .value(u"integerValue")
+                .toString();
         };
         QString numero;
         {
@@ -106,7 +114,8 @@ private Q_SLOTS:
             QVERIFY(!token.isEmpty());
             numero = QString::number(progressivo(http, token).toLongLong() + 1);
             QCOMPARE(http.patchDoc(contatore + QStringLiteral("?updateMask.fieldPaths=progressivo"),
-                                   {{"progressivo", Typed::integer(numero.toLongLong())}}, token).status,
+                                   {{"progressivo", Typed::integer(numero.toLongLong())}}, token)
+                         .status,
                      200);
             QCOMPARE(http.patchDoc(fattura, {{"numero", Typed::str(numero)}}, token).status, 200);
             demo.stop();
@@ -124,7 +133,8 @@ private Q_SLOTS:
         QVERIFY2(!m_backend.start().isEmpty(), qPrintable(m_backend.errorText()));
         BackendHttp http(m_backend.baseUrl());
         const TestUser user = http.newUser();
-        QCOMPARE(http.patchDoc(QStringLiteral("users/") + user.uid, {{"a", Typed::integer(1)}}, user.idToken).status, 200);
+        QCOMPARE(http.patchDoc(QStringLiteral("users/") + user.uid, {{"a", Typed::integer(1)}}, user.idToken).status,
+                 200);
         m_backend.stop();
         QVERIFY(!m_backend.isRunning());
         QVERIFY(m_backend.serverLog().contains(QStringLiteral("[localbackend] stopped")));

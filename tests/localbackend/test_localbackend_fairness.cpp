@@ -68,7 +68,8 @@ private:
             write = send("PATCH", path, body, user.idToken, QHostAddress::LocalHost, false);
     }
 
-    // `bigCollection` documents in users/{uid}/{collection}, 500 a commit, d0, d1, ... with the fields `fieldsOf` gives.
+    // `bigCollection` documents in users/{uid}/{collection}, 500 a commit, d0, d1, ... with the fields `fieldsOf`
+    // gives.
     bool writeBigCollection(const TestUser& user, const QString& collection,
                             const std::function<ValueMap(int)>& fieldsOf) const
     {
@@ -76,12 +77,12 @@ private:
         for (int from = 0; from < bigCollection; from += perCommit) {
             ValueList writes;
             for (int i = from; i < from + perCommit; ++i) {
-                const QString name =
-                    m_http->documentName(QStringLiteral("users/%1/%2/d%3").arg(user.uid, collection).arg(i));
+                const QString name = m_http->documentName(
+                    QStringLiteral("users/%1/%2/d%3").arg(user.uid, collection).arg(i));
                 writes << ValueMap{{"update", ValueMap{{"name", name}, {"fields", fieldsOf(i)}}}};
             }
-            const HttpResult r = m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
-                                              user.idToken);
+            const HttpResult r = m_http->json("POST", m_http->docs(QStringLiteral(":commit")),
+                                              ValueMap{{"writes", writes}}, user.idToken);
             if (r.status != 200) {
                 qWarning().noquote() << r.body.left(300);
                 return false;
@@ -110,8 +111,9 @@ private Q_SLOTS:
         const QString otherDoc = QStringLiteral("users/%1/prove/mio").arg(other.uid);
         QCOMPARE(m_http->patchDoc(otherDoc, ValueMap{{"x", Typed::integer(1)}}, other.idToken).status, 200);
 
-        const QByteArray query = "{\"structuredQuery\":{\"from\":[{\"collectionId\":\"grande\"}],\"orderBy\":[{\"field\":"
-                                 "{\"fieldPath\":\"peso\"},\"direction\":\"DESCENDING\"}],\"limit\":20}}";
+        const QByteArray query =
+            "{\"structuredQuery\":{\"from\":[{\"collectionId\":\"grande\"}],\"orderBy\":[{\"field\":"
+            "{\"fieldPath\":\"peso\"},\"direction\":\"DESCENDING\"}],\"limit\":20}}";
         const QString queryPath = m_http->docs(QStringLiteral("users/%1:runQuery").arg(heavy.uid));
         std::vector<std::unique_ptr<Pending>> queries;
         for (int i = 0; i < heavyQueries; ++i)
@@ -142,7 +144,8 @@ private Q_SLOTS:
             QCOMPARE(rows.size(), 20);
             // The heaviest first: the page asked for, not the first documents read.
             const ValueMap first = rows.first().toMap().value(u"document").toMap().value(u"fields").toMap();
-            QCOMPARE(first.value(u"peso").toMap().value(u"integerValue").toString(), QString::number(bigCollection - 1));
+            QCOMPARE(first.value(u"peso").toMap().value(u"integerValue").toString(),
+                     QString::number(bigCollection - 1));
         }
         QVERIFY2(readsBeforeLastQuery >= 3, qPrintable(QString::number(readsBeforeLastQuery)));
         QVERIFY2(!kBoundsHold || peakMb < 500, qPrintable(QString::number(peakMb)));
@@ -156,19 +159,20 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<Pending>> flood;
         for (int i = 0; i < 240; ++i) {
             // A different address each time: an e-mail is the caller's to choose.
-            const QByteArray body = "{\"email\":\"inondo" + QByteArray::number(i)
-                                    + "@esempio.it\",\"password\":\"segreta-1\",\"returnSecureToken\":true}";
+            const QByteArray body = "{\"email\":\"inondo" + QByteArray::number(i) +
+                                    "@esempio.it\",\"password\":\"segreta-1\",\"returnSecureToken\":true}";
             flood.push_back(send("POST", signUp, body, {}, QHostAddress(i % 2 ? "127.0.0.2" : "127.0.0.3")));
         }
         // Once the flood is queued: its first answers are out.
         QVERIFY(QTest::qWaitFor([&] { return countDone(flood) >= 3; }, 30000));
-        const QByteArray body = "{\"email\":\"" + third.email.toUtf8() + "\",\"password\":\"" + third.password.toUtf8()
-                                + "\",\"returnSecureToken\":true}";
+        const QByteArray body = "{\"email\":\"" + third.email.toUtf8() + "\",\"password\":\"" +
+                                third.password.toUtf8() + "\",\"returnSecureToken\":true}";
         auto mine = send("POST", signIn, body, {}, QHostAddress("127.0.0.4"));
         QVERIFY(waitDone(*mine, 30000));
         // Taken in its own turn, not behind the queued flood: some of it is still waiting.
         const int floodDone = countDone(flood);
-        qInfo().noquote() << QStringLiteral("sign-in beside a flood of 240 sign-ups: %1 of the flood answered before it")
+        qInfo().noquote() << QStringLiteral(
+                                 "sign-in beside a flood of 240 sign-ups: %1 of the flood answered before it")
                                  .arg(floodDone);
         QCOMPARE(mine->status(), 200);
         QVERIFY2(floodDone < int(flood.size()), qPrintable(QString::number(floodDone)));
@@ -185,7 +189,8 @@ private Q_SLOTS:
         ValueList writes;
         for (int i = 0; i < 200; ++i) {
             const QString name = m_http->documentName(QStringLiteral("users/%1/pesanti/p%2").arg(heavy.uid).arg(i));
-            writes << ValueMap{{"update", ValueMap{{"name", name}, {"fields", ValueMap{{"testo", Typed::str(QString(8000, u'y'))}}}}}};
+            writes << ValueMap{
+                {"update", ValueMap{{"name", name}, {"fields", ValueMap{{"testo", Typed::str(QString(8000, u'y'))}}}}}};
         }
         const QByteArray commit = Json::write(ValueMap{{"writes", writes}});
         QVERIFY(commit.size() > 1600 * 1000);
@@ -239,7 +244,8 @@ private Q_SLOTS:
                 return allDone(commits) && sent == std::vector<int>(committers, commitsEach);
             },
             120000));
-        qInfo().noquote() << QStringLiteral("%1 writes beside %2 commits of %3 MB: at most %4 commits answered during one")
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 writes beside %2 commits of %3 MB: at most %4 commits answered during one")
                                  .arg(smallWrites)
                                  .arg(committers * commitsEach)
                                  .arg(commit.size() / 1e6, 0, 'f', 2)
@@ -280,14 +286,18 @@ private Q_SLOTS:
         QCOMPARE(deletion->status(), 200);
         // Nothing of the account is left to anyone: its token is refused, its documents are gone.
         QCOMPARE(m_http->getDoc(QStringLiteral("users/%1/tante/d7").arg(heavy.uid), heavy.idToken).status, 401);
-        qInfo().noquote() << QStringLiteral("%1 writes beside the deletion of %2 documents, %3 of them between its batches")
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 writes beside the deletion of %2 documents, %3 of them between its batches")
                                  .arg(writes)
                                  .arg(bigCollection)
                                  .arg(between);
         QVERIFY2(between >= 3, qPrintable(QString::number(between)));
     }
 
-    void cleanupTestCase() { m_backend.stop(); }
+    void cleanupTestCase()
+    {
+        m_backend.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalBackendFairness)

@@ -58,7 +58,10 @@ ValueMap senza(const ValueMap& m, const QString& path)
 ValueMap riga(const QString& descrizione, double quantita, double prezzo, double aliquota,
               const QString& natura = QString())
 {
-    ValueMap r{{"descrizione", descrizione}, {"quantita", quantita}, {"prezzoUnitario", prezzo}, {"aliquota", aliquota}};
+    ValueMap r{{"descrizione", descrizione},
+               {"quantita", quantita},
+               {"prezzoUnitario", prezzo},
+               {"aliquota", aliquota}};
     if (!natura.isEmpty())
         r.insert(QStringLiteral("natura"), natura);
     return r;
@@ -120,7 +123,8 @@ ValueMap notaDiCredito()
 {
     ValueMap p = con(ordinaria(), QStringLiteral("tipoDocumento"), "TD04");
     p = con(p, QStringLiteral("numero"), "2");
-    p = con(p, QStringLiteral("pagamento"), ValueMap{{"modalita", "MP05"}, {"condizioni", "TP02"}, {"senzaDatiPagamento", true}});
+    p = con(p, QStringLiteral("pagamento"),
+            ValueMap{{"modalita", "MP05"}, {"condizioni", "TP02"}, {"senzaDatiPagamento", true}});
     return con(p, QStringLiteral("fatturaCollegata"), ValueMap{{"numero", "7"}, {"data", "2026-03-05"}});
 }
 
@@ -210,8 +214,8 @@ private:
         if (!sdiId.isEmpty())
             fields.insert(QStringLiteral("rispostaSdi"),
                           Typed::map(ValueMap{{"id", Typed::str(sdiId)}, {"sdi_status", Typed::str("Inviata")}}));
-        const HttpResult w =
-            m_http->patchDoc(QStringLiteral("users/%1/fatture_emesse/%2").arg(user.uid, docId), fields, user.idToken);
+        const HttpResult w = m_http->patchDoc(QStringLiteral("users/%1/fatture_emesse/%2").arg(user.uid, docId), fields,
+                                              user.idToken);
         QVERIFY2(w.status == 200, w.body.constData());
     }
 
@@ -239,7 +243,8 @@ private Q_SLOTS:
             << con(senza(f, "cessionario.piva"), "cessionario.codiceFiscale", "rssmra85t10a562s") << QStringList();
         QTest::newRow("customer tax code with homocode letters")
             << con(senza(f, "cessionario.piva"), "cessionario.codiceFiscale", "RSSMRA85T10A56NH") << QStringList();
-        QTest::newRow("customer company tax code") << con(f, "cessionario.codiceFiscale", "09876543217") << QStringList();
+        QTest::newRow("customer company tax code")
+            << con(f, "cessionario.codiceFiscale", "09876543217") << QStringList();
         QTest::newRow("foreign customer") << clienteEstero() << QStringList();
         QTest::newRow("instalments") << inRate() << QStringList();
         QTest::newRow("no issuer") << senza(f, "cedente") << QStringList{"Mancano i dati di chi emette la fattura."};
@@ -261,29 +266,34 @@ private Q_SLOTS:
         QTest::newRow("customer tax code, bad month letter")
             << con(f, "cessionario.codiceFiscale", "RSSMRA85Z10A562S")
             << QStringList{"Cliente: il codice fiscale RSSMRA85Z10A562S non è valido."};
-        QTest::newRow("customer VAT of ten digits") << con(f, "cessionario.piva", "0123456789")
-                                                    << QStringList{"Cliente: la partita IVA 0123456789 deve avere 11 cifre."};
+        QTest::newRow("customer VAT of ten digits")
+            << con(f, "cessionario.piva", "0123456789")
+            << QStringList{"Cliente: la partita IVA 0123456789 deve avere 11 cifre."};
         QTest::newRow("foreign customer without VAT id")
-            << senza(clienteEstero(), "cessionario.piva") << QStringList{"Cliente: manca l'identificativo IVA del paese DE."};
-        QTest::newRow("recipient code of six") << con(f, "cessionario.codiceDestinatario", "UFABCD")
-                                               << QStringList{"Cliente: il codice destinatario UFABCD deve avere 7 lettere o cifre."};
-        QTest::newRow("PEC with a blank") << con(ordinaria(), "cessionario.pec", "fatture@pec bianchi.it")
-                                          << QStringList{"Cliente: la PEC fatture@pec bianchi.it non è un indirizzo valido."};
+            << senza(clienteEstero(), "cessionario.piva")
+            << QStringList{"Cliente: manca l'identificativo IVA del paese DE."};
+        QTest::newRow("recipient code of six")
+            << con(f, "cessionario.codiceDestinatario", "UFABCD")
+            << QStringList{"Cliente: il codice destinatario UFABCD deve avere 7 lettere o cifre."};
+        QTest::newRow("PEC with a blank")
+            << con(ordinaria(), "cessionario.pec", "fatture@pec bianchi.it")
+            << QStringList{"Cliente: la PEC fatture@pec bianchi.it non è un indirizzo valido."};
         QTest::newRow("PEC outside ASCII") << con(ordinaria(), "cessionario.pec", "fatturè@pec.it")
                                            << QStringList{"Cliente: la PEC fatturè@pec.it non è un indirizzo valido."};
-        QTest::newRow("Italian postcode") << con(f, "cessionario.cap", "1012")
-                                          << QStringList{"Cliente: il CAP 1012 deve avere 5 cifre."};
-        QTest::newRow("no rows") << con(f, "righe", ValueList()) << QStringList{"La fattura deve avere almeno una riga."};
+        QTest::newRow("Italian postcode")
+            << con(f, "cessionario.cap", "1012") << QStringList{"Cliente: il CAP 1012 deve avere 5 cifre."};
+        QTest::newRow("no rows") << con(f, "righe", ValueList())
+                                 << QStringList{"La fattura deve avere almeno una riga."};
         QTest::newRow("zero rate without nature")
             << senza(f, "righe.0.natura") << QStringList{"Riga 1: IVA 0 senza la natura dell'operazione (es. N2.2)."};
-        QTest::newRow("generic N2 refused") << con(f, "righe.0.natura", "N2")
-                                            << QStringList{"Riga 1: la natura N2 non esiste."};
+        QTest::newRow("generic N2 refused")
+            << con(f, "righe.0.natura", "N2") << QStringList{"Riga 1: la natura N2 non esiste."};
         QTest::newRow("nature on a taxed row")
             << con(f, "righe.1.aliquota", 22.0)
             << QStringList{"Riga 2: la natura N1 si indica solo con IVA 0.",
                            "Pagamento: le rate sommano 102.00 euro ma il totale della fattura è 102.44 euro."};
-        QTest::newRow("quantity not a number") << con(f, "righe.0.quantita", "due")
-                                               << QStringList{"Riga 1: la quantità non è un numero."};
+        QTest::newRow("quantity not a number")
+            << con(f, "righe.0.quantita", "due") << QStringList{"Riga 1: la quantità non è un numero."};
         QTest::newRow("negative quantity")
             << con(f, "righe.0.quantita", -1.0)
             << QStringList{"Riga 1: la quantità deve essere un numero non negativo.",
@@ -291,13 +301,12 @@ private Q_SLOTS:
         QTest::newRow("text outside Latin-1")
             << con(f, "righe.0.descrizione", "Consulenza 100 €")
             << QStringList{"Riga 1, descrizione: contiene il carattere «€», che il formato FatturaPA non ammette."};
-        QTest::newRow("description too long")
-            << con(f, "righe.0.descrizione", QString(1001, u'a'))
-            << QStringList{"Riga 1, descrizione: supera i 1000 caratteri ammessi."};
+        QTest::newRow("description too long") << con(f, "righe.0.descrizione", QString(1001, u'a'))
+                                              << QStringList{"Riga 1, descrizione: supera i 1000 caratteri ammessi."};
         QTest::newRow("impossible date") << con(f, "data", "2026-02-30")
                                          << QStringList{"La data 2026-02-30 non è una data valida (AAAA-MM-GG)."};
-        QTest::newRow("number without digits") << con(f, "numero", "A")
-                                               << QStringList{"Il numero del documento deve contenere almeno una cifra."};
+        QTest::newRow("number without digits")
+            << con(f, "numero", "A") << QStringList{"Il numero del documento deve contenere almeno una cifra."};
         QTest::newRow("credit note without the reversed invoice")
             << senza(notaDiCredito(), "fatturaCollegata")
             << QStringList{"Nota di credito: manca il numero della fattura che storna."};
@@ -324,8 +333,8 @@ private Q_SLOTS:
 
     void creaRifiutaLaFatturaNonValida()
     {
-        const HttpResult r =
-            openapi(QStringLiteral("invoice_create"), senza(forfettaria(), "righe.0.natura"), m_user.idToken);
+        const HttpResult r = openapi(QStringLiteral("invoice_create"), senza(forfettaria(), "righe.0.natura"),
+                                     m_user.idToken);
         QCOMPARE(r.errorStatus(), QStringLiteral("FAILED_PRECONDITION"));
         QCOMPARE(r.errorMessage(),
                  QStringLiteral("La fattura non è valida: Riga 1: IVA 0 senza la natura dell'operazione (es. N2.2)."));
@@ -334,10 +343,11 @@ private Q_SLOTS:
     void richiesteMalformate_data()
     {
         QTest::addColumn<ValueMap>("data");
-        QTest::newRow("unknown operation") << ValueMap{{"op", "invoice_delete"},
-                                                       {"payload", ValueMap{{"fattura", forfettaria()}}}};
+        QTest::newRow("unknown operation")
+            << ValueMap{{"op", "invoice_delete"}, {"payload", ValueMap{{"fattura", forfettaria()}}}};
         QTest::newRow("no invoice") << ValueMap{{"op", "invoice_validate"}, {"payload", ValueMap()}};
-        QTest::newRow("invoice not a map") << ValueMap{{"op", "invoice_create"}, {"payload", ValueMap{{"fattura", "x"}}}};
+        QTest::newRow("invoice not a map")
+            << ValueMap{{"op", "invoice_create"}, {"payload", ValueMap{{"fattura", "x"}}}};
     }
 
     void richiesteMalformate()
@@ -355,31 +365,41 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("assenti");
         QTest::newRow("flat rate N2.2 with stamp duty")
             << forfettaria()
-            << QStringList{"DatiTrasmissione/FormatoTrasmissione=FPR12", "DatiTrasmissione/CodiceDestinatario=M5UXCR1",
-                           "DatiAnagrafici/RegimeFiscale=RF19", "DatiBollo/BolloVirtuale=SI",
-                           "DatiBollo/ImportoBollo=2.00", "DatiRiepilogo/Natura=N2.2", "DatiRiepilogo/Natura=N1",
+            << QStringList{"DatiTrasmissione/FormatoTrasmissione=FPR12",
+                           "DatiTrasmissione/CodiceDestinatario=M5UXCR1",
+                           "DatiAnagrafici/RegimeFiscale=RF19",
+                           "DatiBollo/BolloVirtuale=SI",
+                           "DatiBollo/ImportoBollo=2.00",
+                           "DatiRiepilogo/Natura=N2.2",
+                           "DatiRiepilogo/Natura=N1",
                            "DatiGeneraliDocumento/ImportoTotaleDocumento=102.00",
-                           "DettaglioPagamento/ImportoPagamento=102.00", "DettaglioPagamento/IBAN=IT60X0542811101000000123456"}
+                           "DettaglioPagamento/ImportoPagamento=102.00",
+                           "DettaglioPagamento/IBAN=IT60X0542811101000000123456"}
             << QStringList{"DatiGeneraliDocumento/TipoDocumento=TD04"};
-        QTest::newRow("ordinary, two rates")
-            << ordinaria()
-            << QStringList{"DettaglioLinee/Descrizione=Sviluppo <modulo> & \"test\"", "DettaglioLinee/PrezzoUnitario=0.335",
-                           "DettaglioLinee/PrezzoTotale=1.01", "DettaglioLinee/PrezzoUnitario=10.005",
-                           "DatiRiepilogo/ImponibileImporto=21.02", "DatiRiepilogo/Imposta=4.62",
-                           "DatiRiepilogo/AliquotaIVA=10.00", "DatiRiepilogo/Imposta=1.50",
-                           "DatiGeneraliDocumento/ImportoTotaleDocumento=42.14",
-                           "DatiTrasmissione/PECDestinatario=fatture@pec.bianchi.it"}
-            << QStringList{"DatiBollo/BolloVirtuale=SI"};
+        QTest::newRow("ordinary, two rates") << ordinaria()
+                                             << QStringList{"DettaglioLinee/Descrizione=Sviluppo <modulo> & \"test\"",
+                                                            "DettaglioLinee/PrezzoUnitario=0.335",
+                                                            "DettaglioLinee/PrezzoTotale=1.01",
+                                                            "DettaglioLinee/PrezzoUnitario=10.005",
+                                                            "DatiRiepilogo/ImponibileImporto=21.02",
+                                                            "DatiRiepilogo/Imposta=4.62",
+                                                            "DatiRiepilogo/AliquotaIVA=10.00",
+                                                            "DatiRiepilogo/Imposta=1.50",
+                                                            "DatiGeneraliDocumento/ImportoTotaleDocumento=42.14",
+                                                            "DatiTrasmissione/PECDestinatario=fatture@pec.bianchi.it"}
+                                             << QStringList{"DatiBollo/BolloVirtuale=SI"};
         QTest::newRow("TD04 credit note")
             << notaDiCredito()
             << QStringList{"DatiGeneraliDocumento/TipoDocumento=TD04", "DatiFattureCollegate/IdDocumento=7",
                            "DatiFattureCollegate/Data=2026-03-05"}
             << QStringList{"DatiPagamento/CondizioniPagamento=TP02"};
         QTest::newRow("foreign EU customer N3.2")
-            << clienteEstero()
-            << QStringList{"DatiTrasmissione/CodiceDestinatario=XXXXXXX", "IdFiscaleIVA/IdPaese=DE",
-                           "IdFiscaleIVA/IdCodice=123456789", "Anagrafica/Denominazione=Müller GmbH",
-                           "Sede/Nazione=DE", "DettaglioLinee/Natura=N3.2"}
+            << clienteEstero() << QStringList{"DatiTrasmissione/CodiceDestinatario=XXXXXXX",
+                                              "IdFiscaleIVA/IdPaese=DE",
+                                              "IdFiscaleIVA/IdCodice=123456789",
+                                              "Anagrafica/Denominazione=Müller GmbH",
+                                              "Sede/Nazione=DE",
+                                              "DettaglioLinee/Natura=N3.2"}
             << QStringList{"DatiBollo/BolloVirtuale=SI", "DatiRiepilogo/Natura=N1"};
         QTest::newRow("notes over 200 characters and a postcode abroad")
             << con(con(clienteEstero(), "note", QString(QString(200, u'a') + QString(200, u'b') + QString(50, u'c'))),
@@ -388,13 +408,13 @@ private Q_SLOTS:
                            "DatiGeneraliDocumento/Causale=" + QString(200, u'b'),
                            "DatiGeneraliDocumento/Causale=" + QString(50, u'c'), "Sede/CAP=00000"}
             << QStringList();
-        QTest::newRow("instalments")
-            << inRate()
-            << QStringList{"DatiPagamento/CondizioniPagamento=TP01", "DettaglioPagamento/DataScadenzaPagamento=2026-04-30",
-                           "DettaglioPagamento/DataScadenzaPagamento=2026-05-31",
-                           "DettaglioPagamento/DataScadenzaPagamento=2026-06-30",
-                           "DettaglioPagamento/ImportoPagamento=406.66"}
-            << QStringList();
+        QTest::newRow("instalments") << inRate()
+                                     << QStringList{"DatiPagamento/CondizioniPagamento=TP01",
+                                                    "DettaglioPagamento/DataScadenzaPagamento=2026-04-30",
+                                                    "DettaglioPagamento/DataScadenzaPagamento=2026-05-31",
+                                                    "DettaglioPagamento/DataScadenzaPagamento=2026-06-30",
+                                                    "DettaglioPagamento/ImportoPagamento=406.66"}
+                                     << QStringList();
     }
 
     // The document the backend renders, fetched as the app fetches an original,
@@ -428,7 +448,7 @@ private Q_SLOTS:
         QProcess lint;
         lint.start(xmllint, {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
                              QStringLiteral(BRIVANA_SOURCE_DIR "/tests/localbackend/data/fatturapa/"
-                                            "Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd"),
+                                                               "Schema_del_file_xml_FatturaPA_v1.2.2.local.xsd"),
                              file.fileName()});
         QVERIFY(lint.waitForFinished(60000));
         const QByteArray esito = lint.readAllStandardError();
@@ -460,9 +480,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("valore");
         QTest::addColumn<bool>("rifiutata");
         QTest::newRow("the same again") << QString() << QString() << true;
-        QTest::newRow("another number") << "numero" << "2" << false;
-        QTest::newRow("another date") << "data" << "2026-03-11" << false;
-        QTest::newRow("another type") << "tipoDocumento" << "TD06" << false;
+        QTest::newRow("another number") << "numero"
+                                        << "2" << false;
+        QTest::newRow("another date") << "data"
+                                      << "2026-03-11" << false;
+        QTest::newRow("another type") << "tipoDocumento"
+                                      << "TD06" << false;
     }
     void laStessaFatturaNonPassaDueVolte()
     {
@@ -489,15 +512,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("docId");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("messaggio");
-        QTest::newRow("no such record") << "fatture_2026_999" << "NOT_FOUND"
+        QTest::newRow("no such record") << "fatture_2026_999"
+                                        << "NOT_FOUND"
                                         << "Non trovo questo documento tra le tue fatture.";
-        QTest::newRow("record without SdI id") << "senza-sdi" << "NOT_FOUND"
+        QTest::newRow("record without SdI id") << "senza-sdi"
+                                               << "NOT_FOUND"
                                                << "Questo documento non è passato dallo SdI: non ha un originale.";
-        QTest::newRow("another user's SdI id") << "altrui" << "NOT_FOUND"
+        QTest::newRow("another user's SdI id") << "altrui"
+                                               << "NOT_FOUND"
                                                << "L'originale di questo documento non è disponibile.";
-        QTest::newRow("another user's record") << "dell-altro" << "NOT_FOUND"
+        QTest::newRow("another user's record") << "dell-altro"
+                                               << "NOT_FOUND"
                                                << "Non trovo questo documento tra le tue fatture.";
-        QTest::newRow("path instead of an id") << "../fatture_emesse/x" << "INVALID_ARGUMENT"
+        QTest::newRow("path instead of an id") << "../fatture_emesse/x"
+                                               << "INVALID_ARGUMENT"
                                                << "Manca l'identificativo del documento.";
     }
 

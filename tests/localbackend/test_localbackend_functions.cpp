@@ -82,7 +82,8 @@ private Q_SLOTS:
         QVERIFY(!code.isEmpty());
         QCOMPARE(codeOf(m_http->call(QStringLiteral("assegnaCodiceCliente"), Value(), u.idToken)), code);
         // The user document holds a copy, next to what the user wrote there.
-        const ValueMap doc = m_http->getDoc(QStringLiteral("users/") + u.uid, u.idToken).json().value(u"fields").toMap();
+        const ValueMap doc =
+            m_http->getDoc(QStringLiteral("users/") + u.uid, u.idToken).json().value(u"fields").toMap();
         QCOMPARE(doc.value(u"codiceCliente").toMap().value(u"stringValue").toString(), code);
 
         // Another user gets another code.
@@ -93,10 +94,11 @@ private Q_SLOTS:
     void customerCodeKeepsTheDocument()
     {
         const TestUser u = m_http->newUser();
-        m_http->patchDoc(QStringLiteral("users/") + u.uid, {{"email", Typed::str(u.email)}, {"role", Typed::str("titolare")}},
-                         u.idToken);
+        m_http->patchDoc(QStringLiteral("users/") + u.uid,
+                         {{"email", Typed::str(u.email)}, {"role", Typed::str("titolare")}}, u.idToken);
         const QString code = codeOf(m_http->call(QStringLiteral("assegnaCodiceCliente"), ValueMap(), u.idToken));
-        const ValueMap doc = m_http->getDoc(QStringLiteral("users/") + u.uid, u.idToken).json().value(u"fields").toMap();
+        const ValueMap doc =
+            m_http->getDoc(QStringLiteral("users/") + u.uid, u.idToken).json().value(u"fields").toMap();
         QCOMPARE(doc.keys(), QStringList({"email", "role", "codiceCliente"}));
         // A code the user writes over the copy does not change the one given.
         m_http->patchDoc(QStringLiteral("users/%1?updateMask.fieldPaths=codiceCliente").arg(u.uid),
@@ -108,15 +110,19 @@ private Q_SLOTS:
     {
         const TestUser u = m_http->newUser();
         const TestUser other = m_http->newUser();
-        for (const QString& path : QStringList{QStringLiteral("users/") + u.uid, QStringLiteral("users/%1/fatture/a").arg(u.uid),
-                                    QStringLiteral("users/%1/fatture/a/righe/1").arg(u.uid),
-                                    QStringLiteral("users/%1/meta/pagamento").arg(u.uid)})
+        for (const QString& path :
+             QStringList{QStringLiteral("users/") + u.uid, QStringLiteral("users/%1/fatture/a").arg(u.uid),
+                         QStringLiteral("users/%1/fatture/a/righe/1").arg(u.uid),
+                         QStringLiteral("users/%1/meta/pagamento").arg(u.uid)})
             QCOMPARE(m_http->patchDoc(path, {{"v", Typed::integer(1)}}, u.idToken).status, 200);
-        m_http->patchDoc(QStringLiteral("users/%1/fatture/a").arg(other.uid), {{"v", Typed::integer(1)}}, other.idToken);
+        m_http->patchDoc(QStringLiteral("users/%1/fatture/a").arg(other.uid), {{"v", Typed::integer(1)}},
+                         other.idToken);
         const QString file = QStringLiteral("users/%1/f24/f24_1.pdf").arg(u.uid);
-        QCOMPARE(m_http->send("POST",
-                              QStringLiteral("/v0/b/b/o?uploadType=media&name=") + QString::fromLatin1(QUrl::toPercentEncoding(file)),
-                              "x", BackendHttp::bearer(u.idToken, QByteArray()))
+        QCOMPARE(m_http
+                     ->send("POST",
+                            QStringLiteral("/v0/b/b/o?uploadType=media&name=") +
+                                QString::fromLatin1(QUrl::toPercentEncoding(file)),
+                            "x", BackendHttp::bearer(u.idToken, QByteArray()))
                      .status,
                  200);
 
@@ -125,8 +131,9 @@ private Q_SLOTS:
         QVERIFY(r.json().contains(u"result"));
 
         // The account is gone: no sign-in, no refresh, and its token opens nothing.
-        QCOMPARE(m_http->identity(QStringLiteral("signInWithPassword"),
-                                  ValueMap{{"email", u.email}, {"password", u.password}, {"returnSecureToken", true}})
+        QCOMPARE(m_http
+                     ->identity(QStringLiteral("signInWithPassword"),
+                                ValueMap{{"email", u.email}, {"password", u.password}, {"returnSecureToken", true}})
                      .errorMessage(),
                  QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
         const HttpResult refresh = m_http->send("POST", QStringLiteral("/securetoken.googleapis.com/v1/token"),
@@ -146,8 +153,9 @@ private Q_SLOTS:
     {
         const TestUser u = m_http->newUser();
         m_http->patchDoc(QStringLiteral("users/%1/fatture/a/righe/1").arg(u.uid), {}, u.idToken);
-        m_http->send("POST", QStringLiteral("/v0/b/b/o?uploadType=media&name=users%2F") + u.uid + QStringLiteral("%2Fx.pdf"), "x",
-                     BackendHttp::bearer(u.idToken, QByteArray()));
+        m_http->send("POST",
+                     QStringLiteral("/v0/b/b/o?uploadType=media&name=users%2F") + u.uid + QStringLiteral("%2Fx.pdf"),
+                     "x", BackendHttp::bearer(u.idToken, QByteArray()));
         QCOMPARE(m_http->call(QStringLiteral("deleteMyAccount"), ValueMap(), u.idToken).status, 200);
         Database db(QDir(m_backend.dataDir()).filePath(QStringLiteral("backend.sqlite")));
         const auto count = [&db](const char* sql, const QString& arg) {
@@ -167,13 +175,23 @@ private Q_SLOTS:
         const TestUser b = m_http->newUser();
         const auto attivo = [&](const TestUser& u) {
             return m_http->getDoc(QStringLiteral("app_config/ondara_sync"), u.idToken)
-                .json().value(u"fields").toMap().value(u"attivo").toMap().value(u"booleanValue").toBool();
+                .json()
+                .value(u"fields")
+                .toMap()
+                .value(u"attivo")
+                .toMap()
+                .value(u"booleanValue")
+                .toBool();
         };
         QCOMPARE(m_http->call(QStringLiteral("ondaraSyncImposta"), ValueMap{{"attivo", true}}, a.idToken).status, 200);
         QVERIFY(attivo(a));
         QVERIFY(!attivo(b));
         QCOMPARE(m_http->call(QStringLiteral("ondaraSyncOra"), ValueMap(), b.idToken)
-                     .json().value(u"result").toMap().value(u"disattivato").toBool(),
+                     .json()
+                     .value(u"result")
+                     .toMap()
+                     .value(u"disattivato")
+                     .toBool(),
                  true);
         QCOMPARE(m_http->call(QStringLiteral("ondaraSyncImposta"), ValueMap{{"attivo", false}}, b.idToken).status, 200);
         QVERIFY(attivo(a));

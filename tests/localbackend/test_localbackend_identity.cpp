@@ -39,7 +39,10 @@ private:
                             {{"Content-Type", "application/x-www-form-urlencoded"}});
     }
 
-    static QString errorMessage(const HttpResult& r) { return r.json().value(u"error").toMap().value(u"message").toString(); }
+    static QString errorMessage(const HttpResult& r)
+    {
+        return r.json().value(u"error").toMap().value(u"message").toString();
+    }
 
     QStringList outboxFiles() const
     {
@@ -62,12 +65,13 @@ private Q_SLOTS:
         for (int c = 0; c < 6; ++c) {
             QByteArray batch;
             for (int i = 0; i < 10; ++i) {
-                const QByteArray body = Json::write(ValueMap{{"email", QStringLiteral("folla.%1.%2@example.com").arg(c).arg(i)},
-                                                             {"password", "segreta-1"},
-                                                             {"returnSecureToken", true}});
+                const QByteArray body = Json::write(
+                    ValueMap{{"email", QStringLiteral("folla.%1.%2@example.com").arg(c).arg(i)},
+                             {"password", "segreta-1"},
+                             {"returnSecureToken", true}});
                 batch += "POST /identitytoolkit.googleapis.com/v1/accounts:signUp?key=k HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                         "Content-Type: application/json\r\nContent-Length: "
-                         + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                         "Content-Type: application/json\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body;
             }
             sockets.push_back(std::make_unique<QTcpSocket>());
             QTcpSocket* s = sockets.back().get();
@@ -92,9 +96,9 @@ private Q_SLOTS:
 
     void signUpReply()
     {
-        const HttpResult r = m_http->identity(QStringLiteral("signUp"),
-                                              ValueMap{{"email", "Nuovo.Utente@Example.com"}, {"password", "segreta-1"},
-                                                       {"returnSecureToken", true}});
+        const HttpResult r = m_http->identity(QStringLiteral("signUp"), ValueMap{{"email", "Nuovo.Utente@Example.com"},
+                                                                                 {"password", "segreta-1"},
+                                                                                 {"returnSecureToken", true}});
         QCOMPARE(r.status, 200);
         const ValueMap m = r.json();
         QCOMPARE(m.value(u"kind").toString(), QStringLiteral("identitytoolkit#SignupNewUserResponse"));
@@ -121,7 +125,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
         m_http->signUp(QStringLiteral("gia.presente@example.com"));
-        QTest::newRow("existing e-mail") << QByteArray("{\"email\":\"GIA.presente@example.com\",\"password\":\"segreta-1\"}")
+        QTest::newRow("existing e-mail") << QByteArray(
+                                                "{\"email\":\"GIA.presente@example.com\",\"password\":\"segreta-1\"}")
                                          << "EMAIL_EXISTS";
         QTest::newRow("weak password") << QByteArray("{\"email\":\"debole@example.com\",\"password\":\"12345\"}")
                                        << "WEAK_PASSWORD : Password should be at least 6 characters";
@@ -137,7 +142,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
-        const HttpResult r = m_http->send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k"),
+        const HttpResult r = m_http->send("POST",
+                                          QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k"),
                                           body, {{"Content-Type", "application/json"}});
         QCOMPARE(r.status, 400);
         const ValueMap error = r.json().value(u"error").toMap();
@@ -161,7 +167,8 @@ private Q_SLOTS:
         // An unknown address answers exactly like a wrong password.
         QCOMPARE(errorMessage(signIn(QStringLiteral("nessuno@example.com"), QStringLiteral("sbagliata"))),
                  QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
-        QCOMPARE(errorMessage(signIn(QStringLiteral("accesso@example.com"), QString())), QStringLiteral("MISSING_PASSWORD"));
+        QCOMPARE(errorMessage(signIn(QStringLiteral("accesso@example.com"), QString())),
+                 QStringLiteral("MISSING_PASSWORD"));
         QCOMPARE(errorMessage(signIn(QString(), QStringLiteral("x"))), QStringLiteral("INVALID_EMAIL"));
         // The password is taken exactly as sent.
         QCOMPARE(errorMessage(signIn(QStringLiteral("accesso@example.com"), QStringLiteral(" giusta-123"))),
@@ -214,8 +221,9 @@ private Q_SLOTS:
     void updateDisplayName()
     {
         const TestUser u = m_http->newUser();
-        const HttpResult r = m_http->identity(
-            QStringLiteral("update"), ValueMap{{"idToken", u.idToken}, {"displayName", "Mario Rossi"}, {"returnSecureToken", false}});
+        const HttpResult r = m_http->identity(QStringLiteral("update"), ValueMap{{"idToken", u.idToken},
+                                                                                 {"displayName", "Mario Rossi"},
+                                                                                 {"returnSecureToken", false}});
         QCOMPARE(r.status, 200);
         QCOMPARE(r.json().value(u"displayName").toString(), QStringLiteral("Mario Rossi"));
         QVERIFY(!r.json().contains(u"idToken"));
@@ -236,8 +244,9 @@ private Q_SLOTS:
                                                ValueMap{{"idToken", u.idToken}, {"password", "corta"}})),
                  QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
 
-        const HttpResult r = m_http->identity(
-            QStringLiteral("update"), ValueMap{{"idToken", u.idToken}, {"password", "nuova-segreta"}, {"returnSecureToken", true}});
+        const HttpResult r = m_http->identity(QStringLiteral("update"), ValueMap{{"idToken", u.idToken},
+                                                                                 {"password", "nuova-segreta"},
+                                                                                 {"returnSecureToken", true}});
         QCOMPARE(r.status, 200);
         QCOMPARE(r.json().value(u"localId").toString(), u.uid);
         QCOMPARE(r.json().value(u"expiresIn").toString(), QStringLiteral("3600"));
@@ -255,8 +264,8 @@ private Q_SLOTS:
     void refreshReply()
     {
         const TestUser u = m_http->newUser();
-        const HttpResult r = refresh("grant_type=refresh_token&refresh_token="
-                                     + QUrl::toPercentEncoding(u.refreshToken));
+        const HttpResult r = refresh("grant_type=refresh_token&refresh_token=" +
+                                     QUrl::toPercentEncoding(u.refreshToken));
         QCOMPARE(r.status, 200);
         const ValueMap m = r.json();
         QCOMPARE(m.value(u"user_id").toString(), u.uid);
@@ -271,7 +280,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("form");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown token") << QByteArray("grant_type=refresh_token&refresh_token=inventato") << "INVALID_REFRESH_TOKEN";
+        QTest::newRow("unknown token") << QByteArray("grant_type=refresh_token&refresh_token=inventato")
+                                       << "INVALID_REFRESH_TOKEN";
         QTest::newRow("no token") << QByteArray("grant_type=refresh_token") << "MISSING_REFRESH_TOKEN";
         QTest::newRow("other grant") << QByteArray("grant_type=password&refresh_token=x") << "INVALID_GRANT_TYPE";
         QTest::newRow("no grant") << QByteArray("refresh_token=x") << "MISSING_GRANT_TYPE";
@@ -309,13 +319,16 @@ private Q_SLOTS:
     {
         const TestUser u = m_http->newUser();
         const qsizetype before = outboxFiles().size();
-        QCOMPARE(m_http->identity(QStringLiteral("sendOobCode"), ValueMap{{"requestType", "PASSWORD_RESET"}, {"email", u.email}})
+        QCOMPARE(m_http
+                     ->identity(QStringLiteral("sendOobCode"),
+                                ValueMap{{"requestType", "PASSWORD_RESET"}, {"email", u.email}})
                      .status,
                  200);
         QCOMPARE(outboxFiles().size(), before + 1);
         // An unknown address gets the same answer and no message.
         const HttpResult unknown = m_http->identity(QStringLiteral("sendOobCode"),
-                                                    ValueMap{{"requestType", "PASSWORD_RESET"}, {"email", "ignoto@example.com"}});
+                                                    ValueMap{{"requestType", "PASSWORD_RESET"},
+                                                             {"email", "ignoto@example.com"}});
         QCOMPARE(unknown.status, 200);
         QCOMPARE(outboxFiles().size(), before + 1);
         QCOMPARE(errorMessage(m_http->identity(QStringLiteral("sendOobCode"),
@@ -377,8 +390,9 @@ private Q_SLOTS:
             const qint64 then = QDateTime::currentSecsSinceEpoch() - 60;
             return signer.mint(u.uid, u.email, QString(), then, then);
         }();
-        const HttpResult changed = m_http->identity(
-            QStringLiteral("update"), ValueMap{{"idToken", u.idToken}, {"password", "nuova-segreta"}, {"returnSecureToken", true}});
+        const HttpResult changed = m_http->identity(QStringLiteral("update"), ValueMap{{"idToken", u.idToken},
+                                                                                       {"password", "nuova-segreta"},
+                                                                                       {"returnSecureToken", true}});
         QCOMPARE(changed.status, 200);
         const QString fresh = changed.json().value(u"idToken").toString();
 
@@ -405,7 +419,8 @@ private Q_SLOTS:
         }
         // The owner keeps the account, the password and the name, and the new session works.
         QCOMPARE(signIn(u.email, QStringLiteral("nuova-segreta")).status, 200);
-        QCOMPARE(errorMessage(signIn(u.email, QStringLiteral("dell-intruso"))), QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+        QCOMPARE(errorMessage(signIn(u.email, QStringLiteral("dell-intruso"))),
+                 QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
         const HttpResult mine = m_http->identity(QStringLiteral("lookup"), ValueMap{{"idToken", fresh}});
         QCOMPARE(mine.status, 200);
         QVERIFY(!mine.json().value(u"users").toList().first().toMap().contains(u"displayName"));
@@ -416,13 +431,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("registered");
         QTest::addColumn<QString>("lookAlike");
-        QTest::newRow("full-width letters") << "sosia.uno@example.com"
-                                            << QStringLiteral("ｓｏｓｉａ.uno@example.com");
-        QTest::newRow("full-width at sign and domain") << "sosia.due@example.com"
-                                                       << QStringLiteral("sosia.due＠ＥＸＡＭＰＬＥ.com");
-        QTest::newRow("capital domain") << "sosia.tre@example.com" << "sosia.tre@Example.COM";
-        QTest::newRow("accent composed and not") << QStringLiteral("jos\u00e9@example.com")
-                                                 << QStringLiteral("jose\u0301@example.com");
+        QTest::newRow("full-width letters") << "sosia.uno@example.com" << QStringLiteral("ｓｏｓｉａ.uno@example.com");
+        QTest::newRow("full-width at sign and domain")
+            << "sosia.due@example.com" << QStringLiteral("sosia.due＠ＥＸＡＭＰＬＥ.com");
+        QTest::newRow("capital domain") << "sosia.tre@example.com"
+                                        << "sosia.tre@Example.COM";
+        QTest::newRow("accent composed and not")
+            << QStringLiteral("jos\u00e9@example.com") << QStringLiteral("jose\u0301@example.com");
         QTest::newRow("ligature") << "ufficio@example.com" << QStringLiteral("u\ufb03cio@example.com");
     }
     void lookAlikeAddressesAreOneAccount()
@@ -430,16 +445,19 @@ private Q_SLOTS:
         QFETCH(QString, registered);
         QFETCH(QString, lookAlike);
         const TestUser u = m_http->signUp(registered, QStringLiteral("segreta-sosia"));
-        const HttpResult twin = m_http->identity(
-            QStringLiteral("signUp"), ValueMap{{"email", lookAlike}, {"password", "altra-segreta"}, {"returnSecureToken", true}});
+        const HttpResult twin = m_http->identity(QStringLiteral("signUp"), ValueMap{{"email", lookAlike},
+                                                                                    {"password", "altra-segreta"},
+                                                                                    {"returnSecureToken", true}});
         QCOMPARE(errorMessage(twin), QStringLiteral("EMAIL_EXISTS"));
         const HttpResult in = signIn(lookAlike, QStringLiteral("segreta-sosia"));
         QCOMPARE(in.status, 200);
         QCOMPARE(in.json().value(u"localId").toString(), u.uid);
         // Failures under the look-alike count against the same address.
         for (int i = 0; i < LoginThrottle::maxFailures; ++i)
-            QCOMPARE(errorMessage(signIn(lookAlike, QStringLiteral("sbagliata"))), QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
-        QVERIFY(errorMessage(signIn(registered, QStringLiteral("segreta-sosia"))).startsWith(u"TOO_MANY_ATTEMPTS_TRY_LATER"));
+            QCOMPARE(errorMessage(signIn(lookAlike, QStringLiteral("sbagliata"))),
+                     QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+        QVERIFY(errorMessage(signIn(registered, QStringLiteral("segreta-sosia")))
+                    .startsWith(u"TOO_MANY_ATTEMPTS_TRY_LATER"));
     }
 
     // Accounts stored before addresses were normalised: each takes its normal
@@ -465,8 +483,10 @@ private Q_SLOTS:
                     .bind(6, now / 1000)
                     .run();
             };
-            insert(QStringLiteral("vecchio-largo"), QStringLiteral("ｖecchio@example.com"), QStringLiteral("segreta-vecchia"));
-            insert(QStringLiteral("vecchio-gemello"), QStringLiteral("ｇemello@example.com"), QStringLiteral("segreta-gemella"));
+            insert(QStringLiteral("vecchio-largo"), QStringLiteral("ｖecchio@example.com"),
+                   QStringLiteral("segreta-vecchia"));
+            insert(QStringLiteral("vecchio-gemello"), QStringLiteral("ｇemello@example.com"),
+                   QStringLiteral("segreta-gemella"));
         }
         QVERIFY2(!old.start().isEmpty(), qPrintable(old.errorText()));
         BackendHttp again(old.baseUrl());
@@ -495,11 +515,13 @@ private Q_SLOTS:
             for (int i = 0; i < 3; ++i) {
                 QElapsedTimer t;
                 t.start();
-                QCOMPARE(errorMessage(signIn(u.email, QStringLiteral("sbagliata"))), QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+                QCOMPARE(errorMessage(signIn(u.email, QStringLiteral("sbagliata"))),
+                         QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
                 known << t.nsecsElapsed();
                 t.restart();
                 const QString nobody = QStringLiteral("nessuno.%1.%2@example.com").arg(round).arg(i);
-                QCOMPARE(errorMessage(signIn(nobody, QStringLiteral("sbagliata"))), QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
+                QCOMPARE(errorMessage(signIn(nobody, QStringLiteral("sbagliata"))),
+                         QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
                 unknown << t.nsecsElapsed();
             }
         }
@@ -509,7 +531,8 @@ private Q_SLOTS:
         const qint64 unknownMedian = unknown[unknown.size() / 2];
         // Before, an unknown address answered about forty times sooner.
         QVERIFY2(unknownMedian * 2 > knownMedian,
-                 qPrintable(QStringLiteral("known %1 µs, unknown %2 µs").arg(knownMedian / 1000).arg(unknownMedian / 1000)));
+                 qPrintable(
+                     QStringLiteral("known %1 µs, unknown %2 µs").arg(knownMedian / 1000).arg(unknownMedian / 1000)));
     }
 
     void cleanupTestCase() { m_backend.stop(); }

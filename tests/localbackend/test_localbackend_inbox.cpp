@@ -74,7 +74,6 @@ private:
         return r.json().value(u"result").toMap();
     }
 
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -142,11 +141,15 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromBase64(file.value(u"xmlBase64").toString().toLatin1()),
                  fixture(QStringLiteral("p7m_der/input.p7m")));
 
-        QCOMPARE(m_http->getDoc(QStringLiteral("users/%1/fatture/ric_01234567890_em_2024_13-2024").arg(io.uid),
-                                io.idToken).status,
+        QCOMPARE(m_http
+                     ->getDoc(QStringLiteral("users/%1/fatture/ric_01234567890_em_2024_13-2024").arg(io.uid),
+                              io.idToken)
+                     .status,
                  200);
-        QCOMPARE(m_http->getDoc(QStringLiteral("users/%1/fatture/ric_01234567890_em_2024_14-2024").arg(io.uid),
-                                io.idToken).status,
+        QCOMPARE(m_http
+                     ->getDoc(QStringLiteral("users/%1/fatture/ric_01234567890_em_2024_14-2024").arg(io.uid),
+                              io.idToken)
+                     .status,
                  404);
 
         // Taken once: the same sync again, and a copy under another name, hand nothing.
@@ -238,9 +241,10 @@ private Q_SLOTS:
         deposita(a, QStringLiteral("fattura.xml"), fixture(QStringLiteral("piana/input.xml")));
         QCOMPARE(sincronizza(b).value(u"diagnostica").toMap().value(u"ricevutiDaOpenapi"), Value(0));
         QCOMPARE(sincronizza(a).value(u"ricevute"), Value(1));
-        const HttpResult originale =
-            m_http->call(QStringLiteral("fatturaOriginale"),
-                         ValueMap{{"docId", "ric_01234567890_em_2024_12-2024"}, {"inArchivio", true}}, a.idToken);
+        const HttpResult originale = m_http->call(QStringLiteral("fatturaOriginale"),
+                                                  ValueMap{{"docId", "ric_01234567890_em_2024_12-2024"},
+                                                           {"inArchivio", true}},
+                                                  a.idToken);
         QCOMPARE(originale.json().value(u"result").toMap().value(u"contentType").toString(),
                  QStringLiteral("application/xml"));
     }

@@ -43,9 +43,12 @@ struct Case
 // Values of every ordered kind under `data`, ties under `createdAt` and `data`
 // (1 and 1.0), documents without the fields.
 const char* const seedDocuments[][2] = {
-    {"a", "{'data':{'integerValue':'1'},'tipo':{'stringValue':'x'},'createdAt':{'timestampValue':'2025-01-01T00:00:00Z'}}"},
-    {"b", "{'data':{'doubleValue':2.5},'tipo':{'stringValue':'y'},'createdAt':{'timestampValue':'2025-01-02T00:00:00Z'}}"},
-    {"c", "{'data':{'integerValue':'3'},'tipo':{'stringValue':'x'},'createdAt':{'timestampValue':'2025-01-02T00:00:00Z'}}"},
+    {"a",
+     "{'data':{'integerValue':'1'},'tipo':{'stringValue':'x'},'createdAt':{'timestampValue':'2025-01-01T00:00:00Z'}}"},
+    {"b",
+     "{'data':{'doubleValue':2.5},'tipo':{'stringValue':'y'},'createdAt':{'timestampValue':'2025-01-02T00:00:00Z'}}"},
+    {"c",
+     "{'data':{'integerValue':'3'},'tipo':{'stringValue':'x'},'createdAt':{'timestampValue':'2025-01-02T00:00:00Z'}}"},
     {"d", "{'data':{'stringValue':'3'},'tipo':{'stringValue':'x'},'n':{'integerValue':'1'}}"},
     {"e", "{'data':{'nullValue':null},'createdAt':{'timestampValue':'2024-12-31T23:59:59.999999Z'}}"},
     {"f", "{'data':{'booleanValue':true}}"},
@@ -69,44 +72,78 @@ const char* const seedDocuments[][2] = {
 const Case cases[] = {
     {"order asc", "{'orderBy':[{'field':{'fieldPath':'data'}}]}", true},
     {"order desc, limit", "{'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}],'limit':6}", true},
-    {"newest first, tie by name", "{'orderBy':[{'field':{'fieldPath':'createdAt'},'direction':'DESCENDING'}],'limit':3}", true},
+    {"newest first, tie by name",
+     "{'orderBy':[{'field':{'fieldPath':'createdAt'},'direction':'DESCENDING'}],'limit':3}", true},
     {"oldest first", "{'orderBy':[{'field':{'fieldPath':'createdAt'}}]}", true},
-    {"range orders by its field", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN_OR_EQUAL','value':{'integerValue':'1'}}}}", true},
-    {"year of timestamps", "{'where':{'compositeFilter':{'op':'AND','filters':["
-        "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN_OR_EQUAL','value':{'timestampValue':'2025-01-01T00:00:00Z'}}},"
-        "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN','value':{'timestampValue':'2026-01-01T00:00:00Z'}}}]}},"
-        "'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}", true},
-    {"below a number", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN','value':{'doubleValue':2.5}}}}", true},
-    {"at most a number", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN_OR_EQUAL','value':{'integerValue':'9007199254740992'}}}}", true},
-    {"above NaN", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'doubleValue':'NaN'}}}}", true},
-    {"above a string", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'stringValue':''}}}}", true},
-    {"below false", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN_OR_EQUAL','value':{'booleanValue':false}}}}", true},
-    {"int equals real", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'integerValue':'1'}}}}", true},
-    {"zero equals minus zero", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'doubleValue':0}}}}", true},
-    {"equal null", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'nullValue':null}}}}", true},
-    {"equal, limit", "{'where':{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'EQUAL','value':{'stringValue':'x'}}},'limit':2}", true},
-    {"equal and range", "{'where':{'compositeFilter':{'op':'AND','filters':["
-        "{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'EQUAL','value':{'stringValue':'x'}}},"
-        "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'integerValue':'0'}}}]}}}", true},
-    {"equal on one, order by another", "{'where':{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'EQUAL','value':{'stringValue':'x'}}},"
-        "'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}", true},
-    {"in, newest first", "{'where':{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'IN','value':{'arrayValue':{'values':[{'stringValue':'x'},{'stringValue':'y'}]}}}},"
-        "'orderBy':[{'field':{'fieldPath':'createdAt'},'direction':'DESCENDING'}]}", true},
-    {"not equal", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'NOT_EQUAL','value':{'integerValue':'3'}}}}", true},
-    {"not in", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'NOT_IN','value':{'arrayValue':{'values':[{'integerValue':'1'},{'booleanValue':true}]}}}}}", true},
+    {"range orders by its field",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN_OR_EQUAL','value':{'integerValue':'1'}}}}",
+     true},
+    {"year of timestamps",
+     "{'where':{'compositeFilter':{'op':'AND','filters':["
+     "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN_OR_EQUAL','value':{'timestampValue':'2025-01-01T00:00:00Z'}}},"
+     "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN','value':{'timestampValue':'2026-01-01T00:00:00Z'}}}]}},"
+     "'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}",
+     true},
+    {"below a number",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN','value':{'doubleValue':2.5}}}}", true},
+    {"at most a number",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN_OR_EQUAL','value':{'integerValue':'9007199254740992'}}}}",
+     true},
+    {"above NaN",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'doubleValue':'NaN'}}}}",
+     true},
+    {"above a string",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'stringValue':''}}}}", true},
+    {"below false",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN_OR_EQUAL','value':{'booleanValue':false}}}}",
+     true},
+    {"int equals real",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'integerValue':'1'}}}}", true},
+    {"zero equals minus zero",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'doubleValue':0}}}}", true},
+    {"equal null", "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'nullValue':null}}}}",
+     true},
+    {"equal, limit",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'EQUAL','value':{'stringValue':'x'}}},'limit':2}",
+     true},
+    {"equal and range",
+     "{'where':{'compositeFilter':{'op':'AND','filters':["
+     "{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'EQUAL','value':{'stringValue':'x'}}},"
+     "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'integerValue':'0'}}}]}}}",
+     true},
+    {"equal on one, order by another",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'EQUAL','value':{'stringValue':'x'}}},"
+     "'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}",
+     true},
+    {"in, newest first",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'IN','value':{'arrayValue':{'values':[{'stringValue':'x'},{'stringValue':'y'}]}}}},"
+     "'orderBy':[{'field':{'fieldPath':'createdAt'},'direction':'DESCENDING'}]}",
+     true},
+    {"not equal",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'NOT_EQUAL','value':{'integerValue':'3'}}}}", true},
+    {"not in",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'NOT_IN','value':{'arrayValue':{'values':[{'integerValue':'1'},{'booleanValue':true}]}}}}}",
+     true},
     {"whole collection", "{}", true},
     {"whole, limit", "{'limit':4}", true},
     {"by name desc", "{'orderBy':[{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}],'limit':5}", true},
     {"limit 0", "{'orderBy':[{'field':{'fieldPath':'data'}}],'limit':0}", true},
-    {"empty range", "{'where':{'compositeFilter':{'op':'AND','filters':["
-        "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'integerValue':'5'}}},"
-        "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN','value':{'integerValue':'2'}}}]}}}", true},
-    {"field not indexed", "{'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'EQUAL','value':{'integerValue':'1'}}}}", false},
+    {"empty range",
+     "{'where':{'compositeFilter':{'op':'AND','filters':["
+     "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'integerValue':'5'}}},"
+     "{'fieldFilter':{'field':{'fieldPath':'data'},'op':'LESS_THAN','value':{'integerValue':'2'}}}]}}}",
+     true},
+    {"field not indexed",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'EQUAL','value':{'integerValue':'1'}}}}", false},
     {"two orders", "{'orderBy':[{'field':{'fieldPath':'tipo'}},{'field':{'fieldPath':'data'}}]}", false},
-    {"field up, name down", "{'orderBy':[{'field':{'fieldPath':'data'}},"
-        "{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}]}", false},
-    {"range on another field", "{'where':{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'GREATER_THAN','value':{'stringValue':'x'}}},"
-        "'orderBy':[{'field':{'fieldPath':'createdAt'}}]}", false},
+    {"field up, name down",
+     "{'orderBy':[{'field':{'fieldPath':'data'}},"
+     "{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}]}",
+     false},
+    {"range on another field",
+     "{'where':{'fieldFilter':{'field':{'fieldPath':'tipo'},'op':'GREATER_THAN','value':{'stringValue':'x'}}},"
+     "'orderBy':[{'field':{'fieldPath':'createdAt'}}]}",
+     false},
 };
 
 // Each document as its path and stored fields.
@@ -223,12 +260,13 @@ private Q_SLOTS:
         // One answer spelled out, so that index and scan cannot agree on a wrong one.
         const QStringList ids = [&] {
             QStringList out;
-            for (const StoredDocument& d : parse("{'orderBy':[{'field':{'fieldPath':'data'}}]}").run(m_store->documents))
+            for (const StoredDocument& d :
+                 parse("{'orderBy':[{'field':{'fieldPath':'data'}}]}").run(m_store->documents))
                 out << d.path.mid(voci.size() + 1);
             return out;
         }();
-        QCOMPARE(ids, (QStringList{"e", "g", "f", "j", "r", "q", "p", "t", "a", "i", "b", "c", "m", "l", "s", "h",
-                                   "n", "d", "o"}));
+        QCOMPARE(ids, (QStringList{"e", "g", "f", "j", "r", "q", "p", "t", "a", "i", "b", "c", "m", "l", "s", "h", "n",
+                                   "d", "o"}));
     }
 
     void indexFollowsWrites()
@@ -237,7 +275,8 @@ private Q_SLOTS:
         // A masked patch that changes a field's kind, one that drops it, one that leaves it.
         m_store->put(voci + QStringLiteral("/a"), fields("{'data':{'stringValue':'zz'}}"),
                      QList<FieldPath>{FieldPath(QStringList{QStringLiteral("data")})});
-        m_store->put(voci + QStringLiteral("/b"), ValueMap(), QList<FieldPath>{FieldPath(QStringList{QStringLiteral("createdAt")})});
+        m_store->put(voci + QStringLiteral("/b"), ValueMap(),
+                     QList<FieldPath>{FieldPath(QStringList{QStringLiteral("createdAt")})});
         m_store->put(voci + QStringLiteral("/c"), fields("{'altro':{'integerValue':'4'}}"),
                      QList<FieldPath>{FieldPath(QStringList{QStringLiteral("altro")})});
         allCasesAgree(QStringLiteral("after masked patches"));
@@ -266,9 +305,10 @@ private Q_SLOTS:
             upd.fields = fields("{'data':{'integerValue':'5'}}");
             m_store->writer.apply(upd, ++m_store->micros);
         }
-        QVERIFY(parse("{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'integerValue':'5'}}}}")
-                    .run(m_store->documents)
-                    .isEmpty());
+        QVERIFY(
+            parse("{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'integerValue':'5'}}}}")
+                .run(m_store->documents)
+                .isEmpty());
         // A tree removed with its documents' index rows.
         m_store->documents.removeTree(voci + QStringLiteral("/a"));
         allCasesAgree(QStringLiteral("after a tree removal"));
@@ -279,19 +319,25 @@ private Q_SLOTS:
         // Arrays and maps share one key per kind: ordering by a field that holds them is the scan's.
         const QString misti = QStringLiteral("users/u/misti");
         m_store->put(misti + QStringLiteral("/a"), fields("{'data':{'arrayValue':{'values':[{'integerValue':'2'}]}}}"));
-        m_store->put(misti + QStringLiteral("/b"), fields("{'data':{'arrayValue':{'values':[{'integerValue':'1'},{'integerValue':'9'}]}}}"));
-        m_store->put(misti + QStringLiteral("/c"), fields("{'data':{'mapValue':{'fields':{'k':{'integerValue':'1'}}}}}"));
+        m_store->put(misti + QStringLiteral("/b"),
+                     fields("{'data':{'arrayValue':{'values':[{'integerValue':'1'},{'integerValue':'9'}]}}}"));
+        m_store->put(misti + QStringLiteral("/c"),
+                     fields("{'data':{'mapValue':{'fields':{'k':{'integerValue':'1'}}}}}"));
         m_store->put(misti + QStringLiteral("/d"), fields("{'data':{'integerValue':'7'}}"));
         m_store->put(misti + QStringLiteral("/e"), fields("{'data':{'geoPointValue':{'latitude':1,'longitude':2}}}"));
-        for (const char* query : {"{'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}",
-                                  "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'NOT_EQUAL','value':{'integerValue':'7'}}}}"}) {
+        for (
+            const char* query :
+            {"{'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}",
+             "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'NOT_EQUAL','value':{'integerValue':'7'}}}}"}) {
             const StructuredQuery q = parse(query, misti);
             QVERIFY(!q.usesIndex(m_store->documents));
             QCOMPARE(rendered(q.run(m_store->documents)), rendered(q.runScan(m_store->documents)));
         }
         // A range of numbers never reaches them, nor does an equality.
-        for (const char* query : {"{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'integerValue':'1'}}}}",
-                                  "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'arrayValue':{'values':[{'integerValue':'2'}]}}}}}"}) {
+        for (
+            const char* query :
+            {"{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'GREATER_THAN','value':{'integerValue':'1'}}}}",
+             "{'where':{'fieldFilter':{'field':{'fieldPath':'data'},'op':'EQUAL','value':{'arrayValue':{'values':[{'integerValue':'2'}]}}}}}"}) {
             const StructuredQuery q = parse(query, misti);
             QVERIFY(q.usesIndex(m_store->documents));
             QCOMPARE(rendered(q.run(m_store->documents)), rendered(q.runScan(m_store->documents)));
@@ -340,7 +386,8 @@ private Q_SLOTS:
         std::atomic<bool> done{false};
         std::atomic<int> faults{0};
         std::atomic<int> reads{0};
-        const StructuredQuery q = parse("{'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}", coppie);
+        const StructuredQuery q = parse("{'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}",
+                                        coppie);
         std::vector<std::thread> readers;
         for (int t = 0; t < 4; ++t) {
             readers.emplace_back([&] {
@@ -363,8 +410,9 @@ private Q_SLOTS:
             for (const char* side : {"a", "b"}) {
                 DocumentWrite w;
                 w.path = coppie + QStringLiteral("/%1-%2").arg(i, 4, 10, QChar(u'0')).arg(QLatin1StringView(side));
-                w.fields = TypedValue::normalizeFields(
-                    ValueMap{{"data", ValueMap{{"integerValue", QString::number(i)}}}}, QStringLiteral("f"), root);
+                w.fields = TypedValue::normalizeFields(ValueMap{{"data",
+                                                                 ValueMap{{"integerValue", QString::number(i)}}}},
+                                                       QStringLiteral("f"), root);
                 s.writer.apply(w, ++s.micros);
             }
             tx.commit();

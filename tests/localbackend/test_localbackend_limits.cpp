@@ -85,10 +85,11 @@ private Q_SLOTS:
         body += '}';
         QNetworkAccessManager attacker;
         QNetworkAccessManager other;
-        QNetworkRequest big(QUrl(m_backend.baseUrl().toString()
-                                 + QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=x")));
+        QNetworkRequest big(QUrl(m_backend.baseUrl().toString() +
+                                 QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=x")));
         big.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        QNetworkRequest small(QUrl(m_backend.baseUrl().toString() + m_http->docs(QStringLiteral("users/%1/prove/x").arg(m_user.uid))));
+        QNetworkRequest small(
+            QUrl(m_backend.baseUrl().toString() + m_http->docs(QStringLiteral("users/%1/prove/x").arg(m_user.uid))));
         small.setRawHeader("Authorization", "Bearer " + m_user.idToken.toLatin1());
         QNetworkReply* bigReply = attacker.post(big, body);
         QNetworkReply* smallReply = other.get(small);
@@ -138,8 +139,9 @@ private Q_SLOTS:
             body += "]}}";
         }
         body += "}}";
-        const HttpResult r = m_http->send("PATCH", m_http->docs(QStringLiteral("users/%1/prove/grande").arg(m_user.uid)),
-                                          body, BackendHttp::bearer(m_user.idToken));
+        const HttpResult r = m_http->send("PATCH",
+                                          m_http->docs(QStringLiteral("users/%1/prove/grande").arg(m_user.uid)), body,
+                                          BackendHttp::bearer(m_user.idToken));
         QCOMPARE(r.status, status);
         if (status != 200)
             QCOMPARE(r.errorStatus(), QStringLiteral("INVALID_ARGUMENT"));
@@ -160,7 +162,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, head);
         QFETCH(int, status);
         const QByteArray answer = sendEndlessly(head, qint64(256) << 20);
-        QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status) + ' ')), answer.left(200).constData());
+        QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status) + ' ')),
+                 answer.left(200).constData());
         const ValueMap error = answerBody(answer).value(u"error").toMap();
         QCOMPARE(error.value(u"code").toInt(), status);
         QVERIFY(!error.value(u"message").toString().isEmpty());
@@ -321,7 +324,10 @@ private Q_SLOTS:
             QCOMPARE(r.errorStatus(), QStringLiteral("UNAUTHENTICATED"));
     }
 
-    void cleanupTestCase() { m_backend.stop(); }
+    void cleanupTestCase()
+    {
+        m_backend.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalBackendLimits)

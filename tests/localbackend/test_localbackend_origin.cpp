@@ -64,8 +64,8 @@ private Q_SLOTS:
         QTest::newRow("the address without port") << false << QByteArray("Host: 127.0.0.1\r\n") << 404;
         QTest::newRow("no host, as HTTP/1.0 clients") << false << QByteArray() << 404;
         QTest::newRow("a rebound name") << false << QByteArray("Host: attacco.example:%A\r\n") << 403;
-        QTest::newRow("a name that starts like ours") << false << QByteArray("Host: 127.0.0.1.attacco.example:%A\r\n")
-                                                      << 403;
+        QTest::newRow("a name that starts like ours")
+            << false << QByteArray("Host: 127.0.0.1.attacco.example:%A\r\n") << 403;
         QTest::newRow("another port") << false << QByteArray("Host: 127.0.0.1:1\r\n") << 403;
         QTest::newRow("a single-label name") << false << QByteArray("Host: x\r\n") << 403;
         QTest::newRow("a foreign page") << false << ours + "Origin: http://attacco.example\r\n" << 403;
@@ -98,7 +98,8 @@ private Q_SLOTS:
         const TestUser u = m_http->newUser();
         const QByteArray foreign = withPorts("Host: 127.0.0.1:%A\r\nOrigin: http://attacco.example\r\n");
         const QByteArray signUp = Json::write(ValueMap{{"email", "da.pagina@example.com"}, {"password", "segreta-1"}});
-        QCOMPARE(status(port, "POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", foreign, signUp), 403);
+        QCOMPARE(status(port, "POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k", foreign, signUp),
+                 403);
         const QByteArray wrong = Json::write(ValueMap{{"email", u.email}, {"password", "sbagliata"}});
         for (int i = 0; i < 8; ++i)
             QCOMPARE(status(port, "POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=k",
@@ -106,11 +107,13 @@ private Q_SLOTS:
                      403);
         // No account was made, and the real one is not locked.
         const HttpResult made = m_http->identity(QStringLiteral("signInWithPassword"),
-                                                 ValueMap{{"email", "da.pagina@example.com"}, {"password", "segreta-1"}});
+                                                 ValueMap{{"email", "da.pagina@example.com"},
+                                                          {"password", "segreta-1"}});
         QCOMPARE(made.json().value(u"error").toMap().value(u"message").toString(),
                  QStringLiteral("INVALID_LOGIN_CREDENTIALS"));
-        QCOMPARE(m_http->identity(QStringLiteral("signInWithPassword"),
-                                  ValueMap{{"email", u.email}, {"password", u.password}, {"returnSecureToken", true}})
+        QCOMPARE(m_http
+                     ->identity(QStringLiteral("signInWithPassword"),
+                                ValueMap{{"email", u.email}, {"password", u.password}, {"returnSecureToken", true}})
                      .status,
                  200);
     }

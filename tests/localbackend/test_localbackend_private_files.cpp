@@ -68,7 +68,8 @@ private Q_SLOTS:
         QVERIFY2(!backend.start().isEmpty(), qPrintable(backend.errorText()));
         BackendHttp http(backend.baseUrl());
         const TestUser u = http.newUser();
-        QCOMPARE(http.identity(QStringLiteral("sendOobCode"), ValueMap{{"requestType", "VERIFY_EMAIL"}, {"idToken", u.idToken}})
+        QCOMPARE(http.identity(QStringLiteral("sendOobCode"),
+                               ValueMap{{"requestType", "VERIFY_EMAIL"}, {"idToken", u.idToken}})
                      .status,
                  200);
         const QString dir = backend.dataDir();

@@ -34,8 +34,7 @@ private:
         QByteArray q = structuredQuery;
         q.replace("REF_C", m_http->documentName(collection() + QStringLiteral("/c")).toUtf8());
         return m_http->send("POST", m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)),
-                            "{\"structuredQuery\":" + q + "}",
-                            BackendHttp::bearer(m_user.idToken));
+                            "{\"structuredQuery\":" + q + "}", BackendHttp::bearer(m_user.idToken));
     }
 
     static QStringList ids(const HttpResult& r)
@@ -52,7 +51,8 @@ private:
     // A query of the user's collections, for sending several at once.
     QNetworkRequest queryRequest() const
     {
-        QNetworkRequest request(m_http->base().resolved(QUrl(m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)))));
+        QNetworkRequest request(
+            m_http->base().resolved(QUrl(m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)))));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         request.setRawHeader("Authorization", "Bearer " + m_user.idToken.toUtf8());
         return request;
@@ -72,9 +72,12 @@ private Q_SLOTS:
         m_http = std::make_unique<BackendHttp>(m_backend.baseUrl());
         m_user = m_http->newUser();
         const QString c = collection();
-        put(c + "/a", "{'n':{'integerValue':'1'},'s':{'stringValue':'b'},'tags':{'arrayValue':{'values':[{'stringValue':'x'},{'stringValue':'y'}]}},'g':{'integerValue':'1'}}");
-        put(c + "/b", "{'n':{'doubleValue':2.5},'s':{'stringValue':'a'},'tags':{'arrayValue':{'values':[{'stringValue':'y'}]}},'g':{'integerValue':'1'}}");
-        put(c + "/c", "{'n':{'integerValue':'3'},'s':{'stringValue':'c'},'g':{'integerValue':'2'},'m':{'mapValue':{'fields':{'k':{'integerValue':'7'}}}}}");
+        put(c + "/a",
+            "{'n':{'integerValue':'1'},'s':{'stringValue':'b'},'tags':{'arrayValue':{'values':[{'stringValue':'x'},{'stringValue':'y'}]}},'g':{'integerValue':'1'}}");
+        put(c + "/b",
+            "{'n':{'doubleValue':2.5},'s':{'stringValue':'a'},'tags':{'arrayValue':{'values':[{'stringValue':'y'}]}},'g':{'integerValue':'1'}}");
+        put(c + "/c",
+            "{'n':{'integerValue':'3'},'s':{'stringValue':'c'},'g':{'integerValue':'2'},'m':{'mapValue':{'fields':{'k':{'integerValue':'7'}}}}}");
         put(c + "/d", "{'n':{'stringValue':'3'},'s':{'stringValue':'d'}}");
         put(c + "/e", "{'s':{'stringValue':'e'},'g':{'integerValue':'2'}}");
         put(c + "/f", "{'n':{'nullValue':null},'s':{'nullValue':null}}");
@@ -88,38 +91,47 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("where");
         QTest::addColumn<QStringList>("expected");
         const auto field = [](const char* path, const char* op, const char* value) -> QByteArray {
-            return QByteArray("{'fieldFilter':{'field':{'fieldPath':'") + path + "'},'op':'" + op + "','value':" + value + "}}";
+            return QByteArray("{'fieldFilter':{'field':{'fieldPath':'") + path + "'},'op':'" + op +
+                   "','value':" + value + "}}";
         };
         QTest::newRow("EQUAL integer") << field("n", "EQUAL", "{'integerValue':'3'}") << QStringList{"c"};
         QTest::newRow("EQUAL integer matches real") << field("n", "EQUAL", "{'doubleValue':1.0}") << QStringList{"a"};
         QTest::newRow("EQUAL text is not a number") << field("n", "EQUAL", "{'stringValue':'3'}") << QStringList{"d"};
         QTest::newRow("EQUAL null") << field("n", "EQUAL", "{'nullValue':null}") << QStringList{"f"};
-        QTest::newRow("EQUAL map") << field("m", "EQUAL", "{'mapValue':{'fields':{'k':{'integerValue':'7'}}}}") << QStringList{"c"};
+        QTest::newRow("EQUAL map") << field("m", "EQUAL", "{'mapValue':{'fields':{'k':{'integerValue':'7'}}}}")
+                                   << QStringList{"c"};
         QTest::newRow("EQUAL nested path") << field("m.k", "EQUAL", "{'integerValue':'7'}") << QStringList{"c"};
         QTest::newRow("GREATER_THAN") << field("n", "GREATER_THAN", "{'integerValue':'1'}") << QStringList{"b", "c"};
-        QTest::newRow("GREATER_THAN_OR_EQUAL") << field("n", "GREATER_THAN_OR_EQUAL", "{'integerValue':'1'}")
-                                               << QStringList{"a", "b", "c"};
-        QTest::newRow("LESS_THAN_OR_EQUAL real") << field("n", "LESS_THAN_OR_EQUAL", "{'doubleValue':2.5}")
-                                                 << QStringList{"a", "b"};
-        QTest::newRow("LESS_THAN only its own kind") << field("n", "LESS_THAN", "{'stringValue':'4'}") << QStringList{"d"};
-        QTest::newRow("NOT_EQUAL leaves out null and missing") << field("n", "NOT_EQUAL", "{'integerValue':'3'}")
-                                                               << QStringList{"a", "b", "d"};
-        QTest::newRow("ARRAY_CONTAINS") << field("tags", "ARRAY_CONTAINS", "{'stringValue':'y'}") << QStringList{"a", "b"};
+        QTest::newRow("GREATER_THAN_OR_EQUAL")
+            << field("n", "GREATER_THAN_OR_EQUAL", "{'integerValue':'1'}") << QStringList{"a", "b", "c"};
+        QTest::newRow("LESS_THAN_OR_EQUAL real")
+            << field("n", "LESS_THAN_OR_EQUAL", "{'doubleValue':2.5}") << QStringList{"a", "b"};
+        QTest::newRow("LESS_THAN only its own kind")
+            << field("n", "LESS_THAN", "{'stringValue':'4'}") << QStringList{"d"};
+        QTest::newRow("NOT_EQUAL leaves out null and missing")
+            << field("n", "NOT_EQUAL", "{'integerValue':'3'}") << QStringList{"a", "b", "d"};
+        QTest::newRow("ARRAY_CONTAINS") << field("tags", "ARRAY_CONTAINS", "{'stringValue':'y'}")
+                                        << QStringList{"a", "b"};
         QTest::newRow("ARRAY_CONTAINS_ANY")
-            << field("tags", "ARRAY_CONTAINS_ANY", "{'arrayValue':{'values':[{'stringValue':'x'},{'stringValue':'z'}]}}")
+            << field("tags", "ARRAY_CONTAINS_ANY",
+                     "{'arrayValue':{'values':[{'stringValue':'x'},{'stringValue':'z'}]}}")
             << QStringList{"a"};
         QTest::newRow("IN") << field("s", "IN", "{'arrayValue':{'values':[{'stringValue':'a'},{'stringValue':'c'}]}}")
                             << QStringList{"b", "c"};
-        QTest::newRow("NOT_IN") << field("s", "NOT_IN", "{'arrayValue':{'values':[{'stringValue':'a'},{'stringValue':'b'}]}}")
+        QTest::newRow("NOT_IN") << field("s", "NOT_IN",
+                                         "{'arrayValue':{'values':[{'stringValue':'a'},{'stringValue':'b'}]}}")
                                 << QStringList{"c", "d", "e"};
         QTest::newRow("NOT_IN with null matches nothing")
-            << field("n", "NOT_IN", "{'arrayValue':{'values':[{'integerValue':'1'},{'nullValue':null}]}}") << QStringList{};
-        QTest::newRow("AND") << ("{'compositeFilter':{'op':'AND','filters':[" + field("g", "EQUAL", "{'integerValue':'1'}")
-                                 + "," + field("n", "GREATER_THAN", "{'integerValue':'1'}") + "]}}")
+            << field("n", "NOT_IN", "{'arrayValue':{'values':[{'integerValue':'1'},{'nullValue':null}]}}")
+            << QStringList{};
+        QTest::newRow("AND") << ("{'compositeFilter':{'op':'AND','filters':[" +
+                                 field("g", "EQUAL", "{'integerValue':'1'}") + "," +
+                                 field("n", "GREATER_THAN", "{'integerValue':'1'}") + "]}}")
                              << QStringList{"b"};
-        QTest::newRow("nested AND") << ("{'compositeFilter':{'op':'AND','filters':[" + field("g", "EQUAL", "{'integerValue':'2'}")
-                                        + ",{'compositeFilter':{'op':'AND','filters':["
-                                        + field("s", "NOT_EQUAL", "{'stringValue':'x'}") + "]}}]}}")
+        QTest::newRow("nested AND") << ("{'compositeFilter':{'op':'AND','filters':[" +
+                                        field("g", "EQUAL", "{'integerValue':'2'}") +
+                                        ",{'compositeFilter':{'op':'AND','filters':[" +
+                                        field("s", "NOT_EQUAL", "{'stringValue':'x'}") + "]}}]}}")
                                     << QStringList{"c", "e"};
         QTest::newRow("__name__") << field("__name__", "GREATER_THAN", "{'referenceValue':'REF_C'}")
                                   << QStringList{"d", "e", "f"};
@@ -129,7 +141,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, where);
         QFETCH(QStringList, expected);
-        const HttpResult r = query(QByteArray("{'from':[{'collectionId':'voci'}],'where':" + where + "}").replace('\'', '"'));
+        const HttpResult r = query(
+            QByteArray("{'from':[{'collectionId':'voci'}],'where':" + where + "}").replace('\'', '"'));
         QCOMPARE(r.status, 200);
         QCOMPARE(ids(r), expected);
     }
@@ -139,22 +152,26 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("tail");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("by document id") << QByteArray("") << QStringList{"a", "b", "c", "d", "e", "f"};
-        QTest::newRow("across kinds, missing left out") << QByteArray(",'orderBy':[{'field':{'fieldPath':'n'}}]")
-                                                        << QStringList{"f", "a", "b", "c", "d"};
+        QTest::newRow("across kinds, missing left out")
+            << QByteArray(",'orderBy':[{'field':{'fieldPath':'n'}}]") << QStringList{"f", "a", "b", "c", "d"};
         QTest::newRow("descending") << QByteArray(",'orderBy':[{'field':{'fieldPath':'n'},'direction':'DESCENDING'}]")
                                     << QStringList{"d", "c", "b", "a", "f"};
         QTest::newRow("ties by name, last direction")
-            << QByteArray(",'orderBy':[{'field':{'fieldPath':'g'},'direction':'DESCENDING'}]") << QStringList{"e", "c", "b", "a"};
+            << QByteArray(",'orderBy':[{'field':{'fieldPath':'g'},'direction':'DESCENDING'}]")
+            << QStringList{"e", "c", "b", "a"};
         QTest::newRow("two fields") << QByteArray(",'orderBy':[{'field':{'fieldPath':'g'},'direction':'ASCENDING'},"
                                                   "{'field':{'fieldPath':'s'},'direction':'DESCENDING'}]")
                                     << QStringList{"a", "b", "e", "c"};
-        QTest::newRow("name descending") << QByteArray(",'orderBy':[{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}]")
-                                         << QStringList{"f", "e", "d", "c", "b", "a"};
-        QTest::newRow("limit") << QByteArray(",'orderBy':[{'field':{'fieldPath':'n'}}],'limit':2") << QStringList{"f", "a"};
+        QTest::newRow("name descending")
+            << QByteArray(",'orderBy':[{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}]")
+            << QStringList{"f", "e", "d", "c", "b", "a"};
+        QTest::newRow("limit") << QByteArray(",'orderBy':[{'field':{'fieldPath':'n'}}],'limit':2")
+                               << QStringList{"f", "a"};
         QTest::newRow("limit as text") << QByteArray(",'limit':'1'") << QStringList{"a"};
-        QTest::newRow("filter then order") << QByteArray(",'where':{'fieldFilter':{'field':{'fieldPath':'g'},'op':'EQUAL',"
-                                                         "'value':{'integerValue':'1'}}},'orderBy':[{'field':{'fieldPath':'s'}}]")
-                                           << QStringList{"b", "a"};
+        QTest::newRow("filter then order")
+            << QByteArray(",'where':{'fieldFilter':{'field':{'fieldPath':'g'},'op':'EQUAL',"
+                          "'value':{'integerValue':'1'}}},'orderBy':[{'field':{'fieldPath':'s'}}]")
+            << QStringList{"b", "a"};
     }
 
     void ordering()
@@ -172,7 +189,8 @@ private Q_SLOTS:
         const ValueMap row = r.jsonArray().first().toMap();
         QCOMPARE(row.keys(), QStringList({"document", "readTime"}));
         QCOMPARE(row.value(u"document").toMap().keys(), QStringList({"name", "fields", "createTime", "updateTime"}));
-        QCOMPARE(row.value(u"document"), Value(m_http->getDoc(collection() + QStringLiteral("/a"), m_user.idToken).json()));
+        QCOMPARE(row.value(u"document"),
+                 Value(m_http->getDoc(collection() + QStringLiteral("/a"), m_user.idToken).json()));
     }
 
     void emptyResultIsOneReadTime()
@@ -189,24 +207,27 @@ private Q_SLOTS:
     {
         // The same body each time, as a list reloading after a write sends it.
         const QString c = QStringLiteral("users/%1/recenti").arg(m_user.uid);
-        const QByteArray newest = j("{'from':[{'collectionId':'recenti'}],"
-                                    "'orderBy':[{'field':{'fieldPath':'createdAt'},'direction':'DESCENDING'}],'limit':2}");
+        const QByteArray newest = j(
+            "{'from':[{'collectionId':'recenti'}],"
+            "'orderBy':[{'field':{'fieldPath':'createdAt'},'direction':'DESCENDING'}],'limit':2}");
         put(c + "/a", "{'createdAt':{'timestampValue':'2026-01-01T00:00:00Z'}}");
         put(c + "/b", "{'createdAt':{'timestampValue':'2026-01-02T00:00:00Z'}}");
         QCOMPARE(ids(query(newest)), QStringList({"b", "a"}));
         QCOMPARE(ids(query(newest)), QStringList({"b", "a"}));
         put(c + "/c", "{'createdAt':{'timestampValue':'2026-01-03T00:00:00Z'}}");
         QCOMPARE(ids(query(newest)), QStringList({"c", "b"}));
-        const HttpResult patched = m_http->send(
-            "PATCH", m_http->docs(c + QStringLiteral("/a?updateMask.fieldPaths=createdAt")),
-            j("{'fields':{'createdAt':{'timestampValue':'2026-02-01T00:00:00Z'}}}"), BackendHttp::bearer(m_user.idToken));
+        const HttpResult patched = m_http->send("PATCH",
+                                                m_http->docs(c + QStringLiteral("/a?updateMask.fieldPaths=createdAt")),
+                                                j("{'fields':{'createdAt':{'timestampValue':'2026-02-01T00:00:00Z'}}}"),
+                                                BackendHttp::bearer(m_user.idToken));
         QCOMPARE(patched.status, 200);
         QCOMPARE(ids(query(newest)), QStringList({"a", "c"}));
         QCOMPARE(m_http->deleteDoc(c + QStringLiteral("/a"), m_user.idToken).status, 200);
         QCOMPARE(ids(query(newest)), QStringList({"c", "b"}));
         const ValueList writes{ValueMap{{"delete", m_http->documentName(c + QStringLiteral("/c"))}}};
-        QCOMPARE(m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
-                              m_user.idToken)
+        QCOMPARE(m_http
+                     ->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
+                            m_user.idToken)
                      .status,
                  200);
         QCOMPARE(ids(query(newest)), QStringList({"b"}));
@@ -218,9 +239,10 @@ private Q_SLOTS:
         // each are answered: every answer holds both of a commit or neither, and a
         // query sent after a commit's answer holds that commit.
         const QString c = QStringLiteral("users/%1/coppie").arg(m_user.uid);
-        const QByteArray body = "{\"structuredQuery\":"
-                                + j("{'from':[{'collectionId':'coppie'}],'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}")
-                                + "}";
+        const QByteArray body =
+            "{\"structuredQuery\":" +
+            j("{'from':[{'collectionId':'coppie'}],'orderBy':[{'field':{'fieldPath':'data'},'direction':'DESCENDING'}]}") +
+            "}";
         QNetworkAccessManager nam;
         const QNetworkRequest request = queryRequest();
         QList<ValueList> answers;
@@ -243,15 +265,19 @@ private Q_SLOTS:
                 send();
             ValueList writes;
             for (const char* side : {"a", "b"}) {
-                const QString name = m_http->documentName(c + QStringLiteral("/%1-%2").arg(i, 2, 10, QChar(u'0')).arg(QLatin1StringView(side)));
-                writes.append(ValueMap{{"update", ValueMap{{"name", name}, {"fields", ValueMap{{"data", Typed::integer(i)}}}}}});
+                const QString name = m_http->documentName(
+                    c + QStringLiteral("/%1-%2").arg(i, 2, 10, QChar(u'0')).arg(QLatin1StringView(side)));
+                writes.append(
+                    ValueMap{{"update", ValueMap{{"name", name}, {"fields", ValueMap{{"data", Typed::integer(i)}}}}}});
             }
-            QCOMPARE(m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
-                                  m_user.idToken)
+            QCOMPARE(m_http
+                         ->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
+                                m_user.idToken)
                          .status,
                      200);
-            const QStringList after = ids(m_http->send("POST", m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)),
-                                                       body, BackendHttp::bearer(m_user.idToken)));
+            const QStringList after = ids(
+                m_http->send("POST", m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid)), body,
+                             BackendHttp::bearer(m_user.idToken)));
             QCOMPARE(after.size(), 2 * (i + 1));
         }
         QVERIFY(QTest::qWaitFor([&] { return inFlight == 0; }, 30000));
@@ -283,15 +309,18 @@ private Q_SLOTS:
             const ValueMap fields{{"n", Typed::integer(i)}, {"testo", Typed::str(QString(2000, QChar(u'a' + i % 26)))}};
             writes.append(ValueMap{{"update", ValueMap{{"name", name}, {"fields", fields}}}});
         }
-        QCOMPARE(m_http->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}}, m_user.idToken)
+        QCOMPARE(m_http
+                     ->json("POST", m_http->docs(QStringLiteral(":commit")), ValueMap{{"writes", writes}},
+                            m_user.idToken)
                      .status,
                  200);
-        const QByteArray body = "{\"structuredQuery\":"
-                                + j("{'from':[{'collectionId':'elenco'}],'orderBy':[{'field':{'fieldPath':'n'}}]}") + "}";
+        const QByteArray body = "{\"structuredQuery\":" +
+                                j("{'from':[{'collectionId':'elenco'}],'orderBy':[{'field':{'fieldPath':'n'}}]}") + "}";
         QNetworkAccessManager nam;
         const QNetworkRequest request = queryRequest();
         for (int round = 0; round < 3; ++round) {
-            put(c + QStringLiteral("/d000"), "{'n':{'integerValue':'0'},'giro':{'integerValue':'" + QByteArray::number(round) + "'}}");
+            put(c + QStringLiteral("/d000"),
+                "{'n':{'integerValue':'0'},'giro':{'integerValue':'" + QByteArray::number(round) + "'}}");
             QList<QByteArray> answers;
             for (int k = 0; k < 6; ++k) {
                 QNetworkReply* reply = nam.post(request, body);
@@ -317,20 +346,22 @@ private Q_SLOTS:
     void badQueries_data()
     {
         QTest::addColumn<QByteArray>("structuredQuery");
-        QTest::newRow("unknown operator")
-            << j("{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'LIKE','value':{'integerValue':'1'}}}}");
-        QTest::newRow("IN without a list")
-            << j("{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'IN','value':{'integerValue':'1'}}}}");
-        QTest::newRow("OR") << j("{'from':[{'collectionId':'voci'}],'where':{'compositeFilter':{'op':'OR','filters':[]}}}");
-        QTest::newRow("bad value")
-            << j("{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'EQUAL','value':{'integerValue':'x'}}}}");
-        QTest::newRow("bad field path")
-            << j("{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'a-b'},'op':'EQUAL','value':{'nullValue':null}}}}");
+        QTest::newRow("unknown operator") << j(
+            "{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'LIKE','value':{'integerValue':'1'}}}}");
+        QTest::newRow("IN without a list") << j(
+            "{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'IN','value':{'integerValue':'1'}}}}");
+        QTest::newRow("OR") << j(
+            "{'from':[{'collectionId':'voci'}],'where':{'compositeFilter':{'op':'OR','filters':[]}}}");
+        QTest::newRow("bad value") << j(
+            "{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},'op':'EQUAL','value':{'integerValue':'x'}}}}");
+        QTest::newRow("bad field path") << j(
+            "{'from':[{'collectionId':'voci'}],'where':{'fieldFilter':{'field':{'fieldPath':'a-b'},'op':'EQUAL','value':{'nullValue':null}}}}");
         QTest::newRow("no from") << j("{}");
         QTest::newRow("two collections") << j("{'from':[{'collectionId':'voci'},{'collectionId':'altre'}]}");
         QTest::newRow("all descendants") << j("{'from':[{'collectionId':'voci','allDescendants':true}]}");
         QTest::newRow("negative limit") << j("{'from':[{'collectionId':'voci'}],'limit':-1}");
-        QTest::newRow("bad direction") << j("{'from':[{'collectionId':'voci'}],'orderBy':[{'field':{'fieldPath':'n'},'direction':'UP'}]}");
+        QTest::newRow("bad direction") << j(
+            "{'from':[{'collectionId':'voci'}],'orderBy':[{'field':{'fieldPath':'n'},'direction':'UP'}]}");
         QTest::newRow("unknown key") << j("{'from':[{'collectionId':'voci'}],'sort':[]}");
         QTest::newRow("not an object") << j("[]");
     }
@@ -345,17 +376,24 @@ private Q_SLOTS:
 
     void topLevelConfigFromTheSeed()
     {
-        const HttpResult r = m_http->runQuery(QString(), ValueMap{{"from", ValueList{ValueMap{{"collectionId", "app_config"}}}}},
+        const HttpResult r = m_http->runQuery(QString(),
+                                              ValueMap{{"from", ValueList{ValueMap{{"collectionId", "app_config"}}}}},
                                               m_user.idToken);
         QCOMPARE(r.status, 200);
         const QStringList trovati = ids(r);
         QCOMPARE(trovati, (QStringList{"forfettario_rates", "partner_conti", "partner_investimenti"}));
-        const ValueMap fields = r.jsonArray().at(trovati.indexOf(u"forfettario_rates")).toMap().value(u"document").toMap().value(u"fields").toMap();
+        const ValueMap fields = r.jsonArray()
+                                    .at(trovati.indexOf(u"forfettario_rates"))
+                                    .toMap()
+                                    .value(u"document")
+                                    .toMap()
+                                    .value(u"fields")
+                                    .toMap();
         QCOMPARE(fields.value(u"anno").toMap().value(u"integerValue"), Value("2026"));
         QCOMPARE(fields.value(u"limiteRicavi").toMap().value(u"doubleValue").toDouble(), 85000.0);
         QCOMPARE(fields.value(u"coefficienti").toMap().value(u"mapValue").toMap().value(u"fields").toMap().keys(),
-                 QStringList({"commercio_ristorazione", "ambulante_altri", "intermediari", "altre_attivita", "professionisti",
-                              "costruzioni_immobiliare"}));
+                 QStringList({"commercio_ristorazione", "ambulante_altri", "intermediari", "altre_attivita",
+                              "professionisti", "costruzioni_immobiliare"}));
     }
 
     void demoAccountFromTheSeed()

@@ -29,19 +29,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("keepAlive");
-        const QByteArray post = "POST /v1/projects/p/databases/(default)/documents/a%2Fb/c?name=x%2By&pageSize=2 HTTP/1.1\r\n"
-                                "Host: 127.0.0.1\r\nContent-Type: application/json\r\nAuthorization: Bearer t\r\n"
-                                "Content-Length: 7\r\n\r\n{\"a\":1}";
+        const QByteArray post =
+            "POST /v1/projects/p/databases/(default)/documents/a%2Fb/c?name=x%2By&pageSize=2 HTTP/1.1\r\n"
+            "Host: 127.0.0.1\r\nContent-Type: application/json\r\nAuthorization: Bearer t\r\n"
+            "Content-Length: 7\r\n\r\n{\"a\":1}";
         for (const bool one : {false, true}) {
             const char* how = one ? " byte by byte" : "";
             QTest::addRow("post%s", how) << post << one << QByteArray("POST")
-                                         << "/v1/projects/p/databases/(default)/documents/a%2Fb/c" << "x+y"
-                                         << QByteArray("{\"a\":1}") << true;
+                                         << "/v1/projects/p/databases/(default)/documents/a%2Fb/c"
+                                         << "x+y" << QByteArray("{\"a\":1}") << true;
             QTest::addRow("get without body, HTTP/1.0%s", how)
-                << QByteArray("GET /x HTTP/1.0\r\n\r\n") << one << QByteArray("GET") << "/x" << "" << QByteArray() << false;
+                << QByteArray("GET /x HTTP/1.0\r\n\r\n") << one << QByteArray("GET") << "/x"
+                << "" << QByteArray() << false;
             QTest::addRow("connection close%s", how)
                 << QByteArray("DELETE /y HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n") << one
-                << QByteArray("DELETE") << "/y" << "" << QByteArray() << false;
+                << QByteArray("DELETE") << "/y"
+                << "" << QByteArray() << false;
             QTest::addRow("leading empty line%s", how)
                 << QByteArray("\r\nGET /z HTTP/1.1\r\nCONTENT-LENGTH: 2\r\n\r\nok") << one << QByteArray("GET") << "/z"
                 << "" << QByteArray("ok") << true;
@@ -89,8 +92,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::newRow("body over the limit, told by its length")
             << QByteArray("POST /a HTTP/1.1\r\nContent-Length: 1001\r\n\r\n") << 400;
-        QTest::newRow("length past 64 bits") << QByteArray("POST /a HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n")
-                                            << 400;
+        QTest::newRow("length past 64 bits")
+            << QByteArray("POST /a HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n") << 400;
         QTest::newRow("negative length") << QByteArray("POST /a HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << 400;
         QTest::newRow("two different lengths")
             << QByteArray("POST /a HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab") << 400;
@@ -133,7 +136,8 @@ private Q_SLOTS:
         QFETCH(bool, taken);
         const QByteArray start = "GET /a HTTP/1.1\r\nX-Pad: ";
         const QByteArray end = "\r\n\r\n";
-        QByteArray block = start + QByteArray(headerBytes - start.size() - end.size(), 'p') + (ends ? end : QByteArray());
+        QByteArray block = start + QByteArray(headerBytes - start.size() - end.size(), 'p') +
+                           (ends ? end : QByteArray());
         HttpRequestReader reader(limit);
         // Fed as the connection would: never more than the reader has room for.
         qsizetype offset = 0;

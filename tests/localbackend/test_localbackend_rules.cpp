@@ -36,7 +36,9 @@ private:
         if (operation == QLatin1StringView("patch"))
             return m_http->send("PATCH", m_http->docs(doc), "{\"fields\":{\"x\":{\"integerValue\":\"9\"}}}", auth);
         if (operation == QLatin1StringView("patch with mask"))
-            return m_http->send("PATCH", m_http->docs(QStringLiteral("users/") + uidOfTarget + QStringLiteral("?updateMask.fieldPaths=x")),
+            return m_http->send("PATCH",
+                                m_http->docs(QStringLiteral("users/") + uidOfTarget +
+                                             QStringLiteral("?updateMask.fieldPaths=x")),
                                 "{\"fields\":{}}", auth);
         if (operation == QLatin1StringView("create"))
             return m_http->send("POST", m_http->docs(QStringLiteral("users/%1/fatture").arg(uidOfTarget)), "{}", auth);
@@ -54,8 +56,8 @@ private:
             return m_http->send("GET", objectPath(file), {}, auth);
         if (operation == QLatin1StringView("upload file"))
             return m_http->send("POST",
-                                QStringLiteral("/v0/b/demo-brivana.appspot.com/o?uploadType=media&name=")
-                                    + QString::fromLatin1(QUrl::toPercentEncoding(file)),
+                                QStringLiteral("/v0/b/demo-brivana.appspot.com/o?uploadType=media&name=") +
+                                    QString::fromLatin1(QUrl::toPercentEncoding(file)),
                                 upload, BackendHttp::bearer(idToken, "application/pdf"));
         if (operation == QLatin1StringView("delete file"))
             return m_http->send("DELETE", objectPath(file), {}, auth);
@@ -69,9 +71,12 @@ private Q_SLOTS:
         m_http = std::make_unique<BackendHttp>(m_backend.baseUrl());
         m_owner = m_http->newUser();
         m_intruder = m_http->newUser();
-        QCOMPARE(m_http->patchDoc(QStringLiteral("users/") + m_owner.uid, {{"x", Typed::integer(1)}}, m_owner.idToken).status, 200);
-        QCOMPARE(m_http->patchDoc(QStringLiteral("users/%1/fatture/f1").arg(m_owner.uid), {{"x", Typed::integer(1)}},
-                                  m_owner.idToken)
+        QCOMPARE(m_http->patchDoc(QStringLiteral("users/") + m_owner.uid, {{"x", Typed::integer(1)}}, m_owner.idToken)
+                     .status,
+                 200);
+        QCOMPARE(m_http
+                     ->patchDoc(QStringLiteral("users/%1/fatture/f1").arg(m_owner.uid), {{"x", Typed::integer(1)}},
+                                m_owner.idToken)
                      .status,
                  200);
         QCOMPARE(attempt(QStringLiteral("upload file"), m_owner.uid, m_owner.idToken, m_file).status, 200);
@@ -80,8 +85,8 @@ private Q_SLOTS:
     void anotherUsersDataIsClosed_data()
     {
         QTest::addColumn<QString>("operation");
-        for (const char* op : {"get user document", "get", "patch", "patch with mask", "create", "delete", "query", "commit",
-                               "download file", "file metadata", "upload file", "delete file"})
+        for (const char* op : {"get user document", "get", "patch", "patch with mask", "create", "delete", "query",
+                               "commit", "download file", "file metadata", "upload file", "delete file"})
             QTest::newRow(op) << QString::fromLatin1(op);
     }
 
@@ -104,10 +109,7 @@ private Q_SLOTS:
         QCOMPARE(attempt(QStringLiteral("download file"), m_owner.uid, m_owner.idToken).body, m_file);
     }
 
-    void ownDataIsOpen_data()
-    {
-        anotherUsersDataIsClosed_data();
-    }
+    void ownDataIsOpen_data() { anotherUsersDataIsClosed_data(); }
 
     void ownDataIsOpen()
     {
@@ -121,7 +123,8 @@ private Q_SLOTS:
         const HttpResult r = m_http->send("GET", m_http->docs(QStringLiteral("users/") + m_owner.uid));
         QCOMPARE(r.status, 403);
         QCOMPARE(r.errorStatus(), QStringLiteral("PERMISSION_DENIED"));
-        QCOMPARE(m_http->send("GET", objectPath(QStringLiteral("users/%1/f24/f24_1.pdf").arg(m_owner.uid))).status, 403);
+        QCOMPARE(m_http->send("GET", objectPath(QStringLiteral("users/%1/f24/f24_1.pdf").arg(m_owner.uid))).status,
+                 403);
     }
 
     void badTokens_data()
@@ -136,8 +139,8 @@ private Q_SLOTS:
     void badTokens()
     {
         QFETCH(QByteArray, authorization);
-        const HttpResult r =
-            m_http->send("GET", m_http->docs(QStringLiteral("users/") + m_owner.uid), {}, {{"Authorization", authorization}});
+        const HttpResult r = m_http->send("GET", m_http->docs(QStringLiteral("users/") + m_owner.uid), {},
+                                          {{"Authorization", authorization}});
         QCOMPARE(r.status, 401);
         QCOMPARE(r.errorStatus(), QStringLiteral("UNAUTHENTICATED"));
     }
@@ -149,7 +152,8 @@ private Q_SLOTS:
         QByteArray payload = QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding);
         payload.replace(m_intruder.uid.toLatin1(), m_owner.uid.toLatin1());
         parts[1] = payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        const HttpResult r = m_http->getDoc(QStringLiteral("users/") + m_owner.uid, QString::fromLatin1(parts.join('.')));
+        const HttpResult r = m_http->getDoc(QStringLiteral("users/") + m_owner.uid,
+                                            QString::fromLatin1(parts.join('.')));
         QCOMPARE(r.status, 401);
     }
 
@@ -161,12 +165,22 @@ private Q_SLOTS:
         QCOMPARE(m_http->patchDoc(rates, {{"limiteRicavi", Typed::real(1)}}, m_intruder.idToken).status, 403);
         QCOMPARE(m_http->patchDoc(QStringLiteral("app_config/nuovo"), {}, m_intruder.idToken).status, 403);
         QCOMPARE(m_http->deleteDoc(rates, m_intruder.idToken).status, 403);
-        QCOMPARE(m_http->json("POST", m_http->docs(QStringLiteral("app_config")), ValueMap(), m_intruder.idToken).status, 403);
-        QCOMPARE(m_http->runQuery(QString(), ValueMap{{"from", ValueList{ValueMap{{"collectionId", "app_config"}}}}}, QString())
+        QCOMPARE(
+            m_http->json("POST", m_http->docs(QStringLiteral("app_config")), ValueMap(), m_intruder.idToken).status,
+            403);
+        QCOMPARE(m_http
+                     ->runQuery(QString(), ValueMap{{"from", ValueList{ValueMap{{"collectionId", "app_config"}}}}},
+                                QString())
                      .status,
                  403);
-        QCOMPARE(m_http->getDoc(rates, m_intruder.idToken).json().value(u"fields").toMap().value(u"limiteRicavi").toMap()
-                     .value(u"doubleValue").toDouble(),
+        QCOMPARE(m_http->getDoc(rates, m_intruder.idToken)
+                     .json()
+                     .value(u"fields")
+                     .toMap()
+                     .value(u"limiteRicavi")
+                     .toMap()
+                     .value(u"doubleValue")
+                     .toDouble(),
                  85000.0);
     }
 
@@ -187,7 +201,8 @@ private Q_SLOTS:
 
     void listingAllUsersIsClosed()
     {
-        const HttpResult r = m_http->runQuery(QString(), ValueMap{{"from", ValueList{ValueMap{{"collectionId", "users"}}}}},
+        const HttpResult r = m_http->runQuery(QString(),
+                                              ValueMap{{"from", ValueList{ValueMap{{"collectionId", "users"}}}}},
                                               m_intruder.idToken);
         QCOMPARE(r.status, 403);
     }

@@ -31,8 +31,8 @@ private:
 
     QByteArray request(const QByteArray& method, const QString& path, const QByteArray& extra = {}) const
     {
-        return method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
-               + m_user.idToken.toUtf8() + "\r\n" + extra + "\r\n";
+        return method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+               m_user.idToken.toUtf8() + "\r\n" + extra + "\r\n";
     }
 
     static std::unique_ptr<QTcpSocket> connectTo(quint16 port)
@@ -68,10 +68,7 @@ private:
         return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : -1;
     }
 
-    int answersLogged(const QString& path) const
-    {
-        return int(m_backend.serverLog().count(path + u' '));
-    }
+    int answersLogged(const QString& path) const { return int(m_backend.serverLog().count(path + u' ')); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -122,8 +119,8 @@ private Q_SLOTS:
         auto socket = connectTo(m_backend.port());
         QVERIFY(socket->waitForConnected(5000));
         socket->write(request("PATCH", m_http->docs(QStringLiteral("users/%1/prove/lenta").arg(m_user.uid)),
-                              "Content-Type: application/json\r\nContent-Length: 100\r\n")
-                      + "{\"fields\":");
+                              "Content-Type: application/json\r\nContent-Length: 100\r\n") +
+                      "{\"fields\":");
         const QByteArray got = readUntil(*socket, "did not arrive", 4 * bodyMs);
         QVERIFY2(got.startsWith("HTTP/1.1 408"), got.left(80).constData());
         QVERIFY(got.contains("The request body did not arrive in time."));
@@ -134,8 +131,9 @@ private Q_SLOTS:
     {
         // Below the size that goes out through the sender threads: these fill the connection's own buffer.
         const QString doc = QStringLiteral("users/%1/prove/pesante").arg(m_user.uid);
-        QCOMPARE(m_http->patchDoc(doc, ValueMap{{"testo", Typed::str(QString(200 * 1000, u'x'))}}, m_user.idToken).status,
-                 200);
+        QCOMPARE(
+            m_http->patchDoc(doc, ValueMap{{"testo", Typed::str(QString(200 * 1000, u'x'))}}, m_user.idToken).status,
+            200);
         const QString path = m_http->docs(doc);
         const qint64 before = serverRssKb();
         const int loggedBefore = answersLogged(path);
@@ -166,7 +164,8 @@ private Q_SLOTS:
             },
             20000);
         const qint64 grown = (serverRssKb() - before) / 1024;
-        qInfo().noquote() << QStringLiteral("%1 of %2 answers made, server grew %3 MB").arg(seen).arg(clients * requests).arg(grown);
+        qInfo().noquote()
+            << QStringLiteral("%1 of %2 answers made, server grew %3 MB").arg(seen).arg(clients * requests).arg(grown);
         QVERIFY2(grown < 100, qPrintable(QString::number(grown)));
         QVERIFY(seen < clients * requests);
         // Everyone else is still served.
@@ -181,9 +180,10 @@ private Q_SLOTS:
         constexpr int clients = 50;
         const QString collection = QStringLiteral("users/%1/grandi").arg(m_user.uid);
         for (int i = 0; i < documents; ++i)
-            QCOMPARE(m_http->patchDoc(collection + u'/' + QString::number(i),
-                                      ValueMap{{"testo", Typed::str(QString(900 * 1000, QChar(u'a' + i)))}},
-                                      m_user.idToken)
+            QCOMPARE(m_http
+                         ->patchDoc(collection + u'/' + QString::number(i),
+                                    ValueMap{{"testo", Typed::str(QString(900 * 1000, QChar(u'a' + i)))}},
+                                    m_user.idToken)
                          .status,
                      200);
         const QString path = m_http->docs(QStringLiteral("users/%1:runQuery").arg(m_user.uid));
@@ -214,9 +214,9 @@ private Q_SLOTS:
             readers.back()->setReadBufferSize(1);
             const QByteArray body = query(documents + 1 + c);
             readers.back()->write(request("POST", path,
-                                          "Content-Type: application/json\r\nContent-Length: "
-                                              + QByteArray::number(body.size()) + "\r\n")
-                                  + body);
+                                          "Content-Type: application/json\r\nContent-Length: " +
+                                              QByteArray::number(body.size()) + "\r\n") +
+                                  body);
             QVERIFY(readers.back()->waitForBytesWritten(5000));
             peak = qMax(peak, ownKb());
         }
@@ -233,8 +233,9 @@ private Q_SLOTS:
         const qint64 grown = (ownKb() - before) / 1024;
         const qint64 peakGrown = (qMax(peak, ownKb()) - before) / 1024;
         const QString log = m_backend.serverLog().mid(logBefore);
-        qInfo().noquote() << QStringLiteral("%1 distinct unread answers of %2 MB (%3 made, %4 refused): server grew %5 MB, "
-                                            "at its peak %6 MB")
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 distinct unread answers of %2 MB (%3 made, %4 refused): server grew %5 MB, "
+                                 "at its peak %6 MB")
                                  .arg(clients)
                                  .arg(whole.body.size() / (1024 * 1024))
                                  .arg(log.count(path + QStringLiteral(" 200")))
@@ -250,12 +251,16 @@ private Q_SLOTS:
         readers.clear();
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return m_http->send("POST", path, query(10 * clients), BackendHttp::bearer(m_user.idToken)).status == 200;
+                return m_http->send("POST", path, query(10 * clients), BackendHttp::bearer(m_user.idToken)).status ==
+                       200;
             },
             30000));
     }
 
-    void cleanupTestCase() { m_backend.stop(); }
+    void cleanupTestCase()
+    {
+        m_backend.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalBackendSlots)

@@ -39,10 +39,11 @@ private:
         socket.connectToHost(QHostAddress::LocalHost, m_backend.port());
         if (!socket.waitForConnected(5000))
             return {};
-        socket.write("POST " + bucketPath().toLatin1() + "?uploadType=media&name=" + encoded(name).toLatin1()
-                     + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_backend.port())
-                     + "\r\nAuthorization: Bearer " + m_user.idToken.toLatin1() + "\r\nContent-Type: " + contentType
-                     + "\r\nContent-Length: " + QByteArray::number(bytes.size()) + "\r\nConnection: close\r\n\r\n" + bytes);
+        socket.write("POST " + bucketPath().toLatin1() + "?uploadType=media&name=" + encoded(name).toLatin1() +
+                     " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_backend.port()) +
+                     "\r\nAuthorization: Bearer " + m_user.idToken.toLatin1() + "\r\nContent-Type: " + contentType +
+                     "\r\nContent-Length: " + QByteArray::number(bytes.size()) + "\r\nConnection: close\r\n\r\n" +
+                     bytes);
         QByteArray answer;
         while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
             answer += socket.readAll();
@@ -72,7 +73,8 @@ private Q_SLOTS:
         QCOMPARE(meta.value(u"contentType").toString(), QStringLiteral("application/pdf"));
         QCOMPARE(meta.value(u"size").toString(), QString::number(bytes.size()));
 
-        const HttpResult down = m_http->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"), {}, auth());
+        const HttpResult down = m_http->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"),
+                                             {}, auth());
         QCOMPARE(down.status, 200);
         QCOMPARE(down.body, bytes);
         QCOMPARE(down.contentType, QByteArray("application/pdf"));
@@ -82,7 +84,8 @@ private Q_SLOTS:
 
         const HttpResult del = m_http->send("DELETE", bucketPath() + u'/' + encoded(name), {}, auth());
         QCOMPARE(del.status, 204);
-        const HttpResult gone = m_http->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"), {}, auth());
+        const HttpResult gone = m_http->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"),
+                                             {}, auth());
         QCOMPARE(gone.status, 404);
         QCOMPARE(m_http->send("DELETE", bucketPath() + u'/' + encoded(name), {}, auth()).status, 404);
     }
@@ -92,7 +95,8 @@ private Q_SLOTS:
         const QString name = QStringLiteral("users/%1/f24/doppio.jpg").arg(m_user.uid);
         upload(name, "primo", "image/jpeg");
         upload(name, "secondo", "image/png");
-        const HttpResult down = m_http->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"), {}, auth());
+        const HttpResult down = m_http->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"),
+                                             {}, auth());
         QCOMPARE(down.body, QByteArray("secondo"));
         QCOMPARE(down.contentType, QByteArray("image/png"));
     }
@@ -101,7 +105,9 @@ private Q_SLOTS:
     {
         const QString name = QStringLiteral("users/%1/f24/schema.pdf").arg(m_user.uid);
         upload(name, "x");
-        QCOMPARE(m_http->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"), {}, auth("Firebase "))
+        QCOMPARE(m_http
+                     ->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"), {},
+                            auth("Firebase "))
                      .status,
                  200);
     }
@@ -120,15 +126,18 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(int, status);
-        const HttpResult r = m_http->send("POST", bucketPath() + QString(query).replace(QStringLiteral("UID"), m_user.uid), "x", auth());
+        const HttpResult r = m_http->send("POST",
+                                          bucketPath() + QString(query).replace(QStringLiteral("UID"), m_user.uid), "x",
+                                          auth());
         QCOMPARE(r.status, status);
         QCOMPARE(r.json().value(u"error").toMap().value(u"code").toInt(), status);
     }
 
     void badTokenIsUnauthenticated()
     {
-        const HttpResult r = m_http->send("GET", bucketPath() + u'/' + encoded(QStringLiteral("users/%1/x").arg(m_user.uid)), {},
-                                          {{"Authorization", "Bearer nope"}});
+        const HttpResult r = m_http->send("GET",
+                                          bucketPath() + u'/' + encoded(QStringLiteral("users/%1/x").arg(m_user.uid)),
+                                          {}, {{"Authorization", "Bearer nope"}});
         QCOMPARE(r.status, 401);
     }
 
@@ -153,10 +162,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, contentType);
         QFETCH(int, status);
-        const QString name = QStringLiteral("users/%1/tipi/%2").arg(m_user.uid, QString::fromLatin1(QTest::currentDataTag()));
+        const QString name =
+            QStringLiteral("users/%1/tipi/%2").arg(m_user.uid, QString::fromLatin1(QTest::currentDataTag()));
         const QByteArray answer = rawUpload(name, contentType, "contenuto");
         QCOMPARE(answer.mid(9, 3).toInt(), status);
-        const HttpResult down = m_http->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"), {}, auth());
+        const HttpResult down = m_http->send("GET", bucketPath() + u'/' + encoded(name) + QStringLiteral("?alt=media"),
+                                             {}, auth());
         if (status != 200) {
             QVERIFY(answer.contains("\"INVALID_ARGUMENT\""));
             QCOMPARE(down.status, 404);
@@ -179,9 +190,11 @@ private Q_SLOTS:
         const TestUser two = http.newUser();
         const auto put = [&http](const TestUser& u, const QString& bucket, const QString& file, qsizetype kb) {
             return http.send("POST",
-                             QStringLiteral("/v0/b/%1/o?uploadType=media&name=").arg(bucket)
-                                 + encoded(QStringLiteral("users/%1/%2").arg(u.uid, file)),
-                             QByteArray(kb * 1024, 'x'), {{"Authorization", "Bearer " + u.idToken.toLatin1()}, {"Content-Type", "application/pdf"}});
+                             QStringLiteral("/v0/b/%1/o?uploadType=media&name=").arg(bucket) +
+                                 encoded(QStringLiteral("users/%1/%2").arg(u.uid, file)),
+                             QByteArray(kb * 1024, 'x'),
+                             {{"Authorization", "Bearer " + u.idToken.toLatin1()},
+                              {"Content-Type", "application/pdf"}});
         };
         QCOMPARE(put(one, QStringLiteral("a"), QStringLiteral("primo.pdf"), 600).status, 200);
         const HttpResult over = put(one, QStringLiteral("a"), QStringLiteral("secondo.pdf"), 600);
@@ -191,11 +204,13 @@ private Q_SLOTS:
         QCOMPARE(put(two, QStringLiteral("a"), QStringLiteral("suo.pdf"), 600).status, 200);
         // Replacing the one object: its own bytes do not count twice.
         QCOMPARE(put(one, QStringLiteral("a"), QStringLiteral("primo.pdf"), 1000).status, 200);
-        QCOMPARE(http.send("GET", QStringLiteral("/v0/b/a/o/") + encoded(QStringLiteral("users/%1/secondo.pdf").arg(one.uid)),
+        QCOMPARE(http.send("GET",
+                           QStringLiteral("/v0/b/a/o/") + encoded(QStringLiteral("users/%1/secondo.pdf").arg(one.uid)),
                            {}, {{"Authorization", "Bearer " + one.idToken.toLatin1()}})
                      .status,
                  404);
-        QCOMPARE(http.send("DELETE", QStringLiteral("/v0/b/a/o/") + encoded(QStringLiteral("users/%1/primo.pdf").arg(one.uid)),
+        QCOMPARE(http.send("DELETE",
+                           QStringLiteral("/v0/b/a/o/") + encoded(QStringLiteral("users/%1/primo.pdf").arg(one.uid)),
                            {}, {{"Authorization", "Bearer " + one.idToken.toLatin1()}})
                      .status,
                  204);
@@ -207,7 +222,8 @@ private Q_SLOTS:
     void theDefaultQuotaIsGenerous()
     {
         for (int i = 0; i < 3; ++i) {
-            const HttpResult r = upload(QStringLiteral("users/%1/grandi/%2.pdf").arg(m_user.uid).arg(i), QByteArray(9 << 20, 'p'));
+            const HttpResult r = upload(QStringLiteral("users/%1/grandi/%2.pdf").arg(m_user.uid).arg(i),
+                                        QByteArray(9 << 20, 'p'));
             QCOMPARE(r.status, 200);
         }
     }

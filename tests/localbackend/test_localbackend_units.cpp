@@ -36,37 +36,35 @@ private Q_SLOTS:
         QTest::newRow("null < false") << j("{'nullValue':null}") << j("{'booleanValue':false}");
         QTest::newRow("false < true") << j("{'booleanValue':false}") << j("{'booleanValue':true}");
         QTest::newRow("true < NaN") << j("{'booleanValue':true}") << j("{'doubleValue':'NaN'}");
-        QTest::newRow("NaN < -Infinity") << j("{'doubleValue':'NaN'}")
-                                        << j("{'doubleValue':'-Infinity'}");
+        QTest::newRow("NaN < -Infinity") << j("{'doubleValue':'NaN'}") << j("{'doubleValue':'-Infinity'}");
         QTest::newRow("int < double") << j("{'integerValue':'2'}") << j("{'doubleValue':2.5}");
         QTest::newRow("double < int") << j("{'doubleValue':2.5}") << j("{'integerValue':'3'}");
         QTest::newRow("big ints exact") << j("{'integerValue':'9007199254740992'}")
                                         << j("{'integerValue':'9007199254740993'}");
-        QTest::newRow("real just below a big int") << j("{'doubleValue':9007199254740992}")
-                                                   << j("{'integerValue':'9007199254740993'}");
-        QTest::newRow("big int just below a real") << j("{'integerValue':'9007199254740991'}")
-                                                   << j("{'doubleValue':9007199254740992}");
-        QTest::newRow("largest int < 2^63") << j("{'integerValue':'9223372036854775807'}")
-                                            << j("{'doubleValue':9223372036854775808}");
-        QTest::newRow("-2^63 < smallest int but one") << j("{'doubleValue':-9223372036854775808}")
-                                                      << j("{'integerValue':'-9223372036854775807'}");
+        QTest::newRow("real just below a big int")
+            << j("{'doubleValue':9007199254740992}") << j("{'integerValue':'9007199254740993'}");
+        QTest::newRow("big int just below a real")
+            << j("{'integerValue':'9007199254740991'}") << j("{'doubleValue':9007199254740992}");
+        QTest::newRow("largest int < 2^63")
+            << j("{'integerValue':'9223372036854775807'}") << j("{'doubleValue':9223372036854775808}");
+        QTest::newRow("-2^63 < smallest int but one")
+            << j("{'doubleValue':-9223372036854775808}") << j("{'integerValue':'-9223372036854775807'}");
         QTest::newRow("negative reals") << j("{'doubleValue':-2.5}") << j("{'doubleValue':-0.5}");
-        QTest::newRow("timestamps before 1970") << j("{'timestampValue':'1969-12-31T23:59:59.999999Z'}")
-                                                << j("{'timestampValue':'1970-01-01T00:00:00Z'}");
-        QTest::newRow("number < timestamp") << j("{'doubleValue':'Infinity'}")
-                                            << j("{'timestampValue':'1970-01-01T00:00:00Z'}");
-        QTest::newRow("timestamps by instant") << j("{'timestampValue':'2025-01-01T10:00:00+02:00'}")
-                                               << j("{'timestampValue':'2025-01-01T09:00:00Z'}");
-        QTest::newRow("timestamp < string") << j("{'timestampValue':'9999-01-01T00:00:00Z'}")
-                                            << j("{'stringValue':''}");
+        QTest::newRow("timestamps before 1970")
+            << j("{'timestampValue':'1969-12-31T23:59:59.999999Z'}") << j("{'timestampValue':'1970-01-01T00:00:00Z'}");
+        QTest::newRow("number < timestamp")
+            << j("{'doubleValue':'Infinity'}") << j("{'timestampValue':'1970-01-01T00:00:00Z'}");
+        QTest::newRow("timestamps by instant")
+            << j("{'timestampValue':'2025-01-01T10:00:00+02:00'}") << j("{'timestampValue':'2025-01-01T09:00:00Z'}");
+        QTest::newRow("timestamp < string")
+            << j("{'timestampValue':'9999-01-01T00:00:00Z'}") << j("{'stringValue':''}");
         QTest::newRow("strings by UTF-8") << j("{'stringValue':'Z'}") << j("{'stringValue':'a'}");
-        QTest::newRow("strings by code point") << QByteArray("{\"stringValue\":\"\xef\xbd\xa1\"}")
-                                               << QByteArray("{\"stringValue\":\"\xf0\x9f\x98\x80\"}");
+        QTest::newRow("strings by code point")
+            << QByteArray("{\"stringValue\":\"\xef\xbd\xa1\"}") << QByteArray("{\"stringValue\":\"\xf0\x9f\x98\x80\"}");
         QTest::newRow("prefix first") << j("{'stringValue':'ab'}") << j("{'stringValue':'abc'}");
         QTest::newRow("string < bytes") << j("{'stringValue':'zzz'}") << j("{'bytesValue':'AA=='}");
         QTest::newRow("bytes < reference")
-            << j("{'bytesValue':'/w=='}")
-            << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b'}");
+            << j("{'bytesValue':'/w=='}") << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b'}");
         QTest::newRow("references by segment")
             << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b'}")
             << j("{'referenceValue':'projects/p/databases/(default)/documents/a-/b'}");
@@ -79,9 +77,8 @@ private Q_SLOTS:
         QTest::newRow("references: fewer segments first")
             << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b'}")
             << j("{'referenceValue':'projects/p/databases/(default)/documents/a/b/c/d'}");
-        QTest::newRow("reference < geo")
-            << j("{'referenceValue':'projects/p/databases/(default)/documents/z/z'}")
-            << j("{'geoPointValue':{'latitude':-90,'longitude':0}}");
+        QTest::newRow("reference < geo") << j("{'referenceValue':'projects/p/databases/(default)/documents/z/z'}")
+                                         << j("{'geoPointValue':{'latitude':-90,'longitude':0}}");
         QTest::newRow("geo by latitude") << j("{'geoPointValue':{'latitude':1,'longitude':50}}")
                                          << j("{'geoPointValue':{'latitude':2,'longitude':0}}");
         QTest::newRow("geo < array") << j("{'geoPointValue':{'latitude':90,'longitude':180}}")
@@ -89,12 +86,13 @@ private Q_SLOTS:
         QTest::newRow("arrays element-wise")
             << j("{'arrayValue':{'values':[{'integerValue':'1'},{'integerValue':'9'}]}}")
             << j("{'arrayValue':{'values':[{'integerValue':'2'}]}}");
-        QTest::newRow("shorter array first") << j("{'arrayValue':{'values':[{'integerValue':'1'}]}}")
-                                             << j("{'arrayValue':{'values':[{'integerValue':'1'},{'nullValue':null}]}}");
-        QTest::newRow("array < map") << j("{'arrayValue':{'values':[{'stringValue':'z'}]}}")
-                                     << j("{'mapValue':{}}");
-        QTest::newRow("maps by sorted key") << j("{'mapValue':{'fields':{'b':{'integerValue':'1'}, 'a':{'integerValue':'5'}}}}")
-                                            << j("{'mapValue':{'fields':{'a':{'integerValue':'6'}}}}");
+        QTest::newRow("shorter array first")
+            << j("{'arrayValue':{'values':[{'integerValue':'1'}]}}")
+            << j("{'arrayValue':{'values':[{'integerValue':'1'},{'nullValue':null}]}}");
+        QTest::newRow("array < map") << j("{'arrayValue':{'values':[{'stringValue':'z'}]}}") << j("{'mapValue':{}}");
+        QTest::newRow("maps by sorted key")
+            << j("{'mapValue':{'fields':{'b':{'integerValue':'1'}, 'a':{'integerValue':'5'}}}}")
+            << j("{'mapValue':{'fields':{'a':{'integerValue':'6'}}}}");
     }
 
     void valueOrder()
@@ -125,8 +123,10 @@ private Q_SLOTS:
         QCOMPARE(TypedValue::compare(typed(j("{'doubleValue':-0.0}")), typed(j("{'doubleValue':0}"))), 0);
         const TypedValue::SortKey one(typed(j("{'integerValue':'1'}")));
         QCOMPARE(one.compare(TypedValue::SortKey(typed(j("{'doubleValue':1.0}")))), 0);
-        QCOMPARE(TypedValue::indexKey(typed(j("{'integerValue':'1'}"))), TypedValue::indexKey(typed(j("{'doubleValue':1.0}"))));
-        QCOMPARE(TypedValue::indexKey(typed(j("{'doubleValue':-0.0}"))), TypedValue::indexKey(typed(j("{'integerValue':'0'}"))));
+        QCOMPARE(TypedValue::indexKey(typed(j("{'integerValue':'1'}"))),
+                 TypedValue::indexKey(typed(j("{'doubleValue':1.0}"))));
+        QCOMPARE(TypedValue::indexKey(typed(j("{'doubleValue':-0.0}"))),
+                 TypedValue::indexKey(typed(j("{'integerValue':'0'}"))));
         QCOMPARE(TypedValue::indexKey(typed(j("{'integerValue':'-9223372036854775808'}"))),
                  TypedValue::indexKey(typed(j("{'doubleValue':-9223372036854775808}"))));
     }
@@ -175,8 +175,7 @@ private Q_SLOTS:
         QTest::newRow("time without zone") << j("{'timestampValue':'2025-03-01T09:30:00'}");
         QTest::newRow("bad bytes") << j("{'bytesValue':'***'}");
         QTest::newRow("array in array") << j("{'arrayValue':{'values':[{'arrayValue':{}}]}}");
-        QTest::newRow("other database")
-            << j("{'referenceValue':'projects/q/databases/(default)/documents/a/b'}");
+        QTest::newRow("other database") << j("{'referenceValue':'projects/q/databases/(default)/documents/a/b'}");
         QTest::newRow("reference to collection")
             << j("{'referenceValue':'projects/p/databases/(default)/documents/a'}");
         QTest::newRow("latitude out of range") << j("{'geoPointValue':{'latitude':91,'longitude':0}}");
@@ -234,12 +233,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("formatted");
-        QTest::newRow("whole second") << "2025-03-01T09:30:00Z" << "2025-03-01T09:30:00Z";
-        QTest::newRow("millis") << "2025-03-01T09:30:00.5Z" << "2025-03-01T09:30:00.500Z";
-        QTest::newRow("micros") << "2025-03-01T09:30:00.000001Z" << "2025-03-01T09:30:00.000001Z";
-        QTest::newRow("before 1970") << "1969-12-31T23:59:59.999999Z" << "1969-12-31T23:59:59.999999Z";
-        QTest::newRow("year one") << "0001-01-01T00:00:00Z" << "0001-01-01T00:00:00Z";
-        QTest::newRow("last instant") << "9999-12-31T23:59:59.999999Z" << "9999-12-31T23:59:59.999999Z";
+        QTest::newRow("whole second") << "2025-03-01T09:30:00Z"
+                                      << "2025-03-01T09:30:00Z";
+        QTest::newRow("millis") << "2025-03-01T09:30:00.5Z"
+                                << "2025-03-01T09:30:00.500Z";
+        QTest::newRow("micros") << "2025-03-01T09:30:00.000001Z"
+                                << "2025-03-01T09:30:00.000001Z";
+        QTest::newRow("before 1970") << "1969-12-31T23:59:59.999999Z"
+                                     << "1969-12-31T23:59:59.999999Z";
+        QTest::newRow("year one") << "0001-01-01T00:00:00Z"
+                                  << "0001-01-01T00:00:00Z";
+        QTest::newRow("last instant") << "9999-12-31T23:59:59.999999Z"
+                                      << "9999-12-31T23:59:59.999999Z";
     }
 
     void timestampsKeepMicroseconds()

@@ -15,15 +15,25 @@ namespace {
 
 ValueMap fpTestCedente(const QString& regime)
 {
-    return {{"denominazione", "Studio Lunari"}, {"indirizzo", "Via Po 12"}, {"cap", "10123"}, {"comune", "Torino"},
-            {"provincia", "TO"}, {"piva", "01234567890"}, {"codiceFiscale", "LNRMRA80A01L219X"},
+    return {{"denominazione", "Studio Lunari"},
+            {"indirizzo", "Via Po 12"},
+            {"cap", "10123"},
+            {"comune", "Torino"},
+            {"provincia", "TO"},
+            {"piva", "01234567890"},
+            {"codiceFiscale", "LNRMRA80A01L219X"},
             {"regimeFiscale", regime}};
 }
 
 ValueMap fpTestCliente()
 {
-    return {{"denominazione", "Officine Gallo Srl"}, {"indirizzo", "Corso Italia 4"}, {"cap", "20122"},
-            {"comune", "Milano"}, {"provincia", "MI"}, {"piva", "09876543210"}, {"codiceDestinatario", "M5UXCR1"}};
+    return {{"denominazione", "Officine Gallo Srl"},
+            {"indirizzo", "Corso Italia 4"},
+            {"cap", "20122"},
+            {"comune", "Milano"},
+            {"provincia", "MI"},
+            {"piva", "09876543210"},
+            {"codiceDestinatario", "M5UXCR1"}};
 }
 
 ValueMap fpTestRiga(const QString& d, double q, double p, double al, const QString& natura = {})
@@ -36,8 +46,11 @@ ValueMap fpTestRiga(const QString& d, double q, double p, double al, const QStri
 
 PayloadFattura fpTestPayload(const QString& regime, ValueList righe)
 {
-    return {{"numero", "12/A"}, {"data", "2025-03-07"}, {"cedente", fpTestCedente(regime)},
-            {"cessionario", fpTestCliente()}, {"righe", righe}};
+    return {{"numero", "12/A"},
+            {"data", "2025-03-07"},
+            {"cedente", fpTestCedente(regime)},
+            {"cessionario", fpTestCliente()},
+            {"righe", righe}};
 }
 
 QByteArray fpTestLogo()
@@ -105,13 +118,17 @@ void TestFatturaPdf::wordings_data()
     QTest::addColumn<QStringList>("assenti");
 
     const QString rif = QStringLiteral("Operazione non soggetta a IVA ai sensi dell'art. 1, commi 54-89, L. 190/2014");
-    const QString bollo =
-        QStringLiteral("Imposta di bollo di 2,00 euro assolta in modo virtuale ai sensi del DM 17 giugno 2014.");
+    const QString bollo = QStringLiteral(
+        "Imposta di bollo di 2,00 euro assolta in modo virtuale ai sensi del DM 17 giugno 2014.");
 
     QTest::newRow("flat rate N2.2 with stamp duty")
         << fpTestPayload("RF19", {fpTestRiga("Consulenza", 1, 500, 0)}) << "FATTURA" << true << true << "CONSEGNATA"
-        << QStringList{"Operazione non soggetta - N2.2", "Operazione non soggetta (N2.2) — " + rif + ".", bollo,
-                       "RF19 - Forfettario", "Regime fiscale: RF19 - Forfettario", "Imponibile 500,00 €",
+        << QStringList{"Operazione non soggetta - N2.2",
+                       "Operazione non soggetta (N2.2) — " + rif + ".",
+                       bollo,
+                       "RF19 - Forfettario",
+                       "Regime fiscale: RF19 - Forfettario",
+                       "Imponibile 500,00 €",
                        "P.IVA 01234567890 · C.F. LNRMRA80A01L219X",
                        "Copia di cortesia. La fattura elettronica originale è stata trasmessa al Sistema di Interscambio "
                        "(SdI) — stato: CONSEGNATA. Documento privo di valore fiscale ai fini della conservazione."}
@@ -132,18 +149,24 @@ void TestFatturaPdf::wordings_data()
                                                      "Operazione imponibile ai fini IVA — aliquota 22%."}
                                       << QStringList{"IBAN", "Causale", "stato:"};
 
-    PayloadFattura rate = fpTestPayload("RF01", {fpTestRiga("Sviluppo", 2, 500, 22), fpTestRiga("Hosting", 1, 100, 10)});
+    PayloadFattura rate = fpTestPayload("RF01",
+                                        {fpTestRiga("Sviluppo", 2, 500, 22), fpTestRiga("Hosting", 1, 100, 10)});
     rate.insert("pagamento", ValueMap{{"modalita", "MP05"},
                                       {"iban", "it60 x054 2811101000000123456"},
                                       {"beneficiario", "Mario Lunari"},
                                       {"rate", ValueList{ValueMap{{"scadenza", "2025-04-15"}, {"importo", 610.0}},
                                                          ValueMap{{"scadenza", "2025-05-15"}, {"importo", 610.0}}}}});
-    QTest::newRow("instalments")
-        << rate << "FATTURA" << true << true << ""
-        << QStringList{"Modalità Bonifico bancario", "IBAN IT60 X054 2811 1010 0000 0123 456", "Intestato a Mario Lunari",
-                       "Causale Fattura n. 12/A", "Pagamento in 2 rate", "Rata 1 15/04/2025 — 610,00 €",
-                       "Rata 2 15/05/2025 — 610,00 €", "IVA 10%, 22%", "aliquota 10%, 22%."}
-        << QStringList{"Scadenza"};
+    QTest::newRow("instalments") << rate << "FATTURA" << true << true << ""
+                                 << QStringList{"Modalità Bonifico bancario",
+                                                "IBAN IT60 X054 2811 1010 0000 0123 456",
+                                                "Intestato a Mario Lunari",
+                                                "Causale Fattura n. 12/A",
+                                                "Pagamento in 2 rate",
+                                                "Rata 1 15/04/2025 — 610,00 €",
+                                                "Rata 2 15/05/2025 — 610,00 €",
+                                                "IVA 10%, 22%",
+                                                "aliquota 10%, 22%."}
+                                 << QStringList{"Scadenza"};
 
     PayloadFattura unica = fpTestPayload("RF01", {fpTestRiga("Sviluppo", 1.5, 10, 22)});
     unica.insert("pagamento", ValueMap{{"modalita", "MP02"},
@@ -153,18 +176,26 @@ void TestFatturaPdf::wordings_data()
                                     << QStringList{"Pagamento in", "Rata 1"};
 
     PayloadFattura piano = fpTestPayload("RF01", {fpTestRiga("Progetto", 1, 5000, 22)});
-    piano.insert("note", "PIANO DEI PAGAMENTI\n- Acconto: alla firma = 1.500,00 €\n- Saldo: alla consegna 3.500,00 €\n\n"
-                         "Grazie per la fiducia.\nGARANZIA: 12 mesi");
+    piano.insert("note",
+                 "PIANO DEI PAGAMENTI\n- Acconto: alla firma = 1.500,00 €\n- Saldo: alla consegna 3.500,00 €\n\n"
+                 "Grazie per la fiducia.\nGARANZIA: 12 mesi");
     QTest::newRow("payment plan in the note")
         << piano << "PREVENTIVO" << false << false << ""
-        << QStringList{"2 tappe, legate all'avanzamento del lavoro", "5.000,00 € + IVA", "1.500,00 €",
-                       "+ IVA · 1.830,00 € IVA incl.", "+ IVA · 4.270,00 € IVA incl.", "alla firma", "alla consegna",
-                       "Grazie per la fiducia.", "GARANZIA: 12 mesi",
+        << QStringList{"2 tappe, legate all'avanzamento del lavoro",
+                       "5.000,00 € + IVA",
+                       "1.500,00 €",
+                       "+ IVA · 1.830,00 € IVA incl.",
+                       "+ IVA · 4.270,00 € IVA incl.",
+                       "alla firma",
+                       "alla consegna",
+                       "Grazie per la fiducia.",
+                       "GARANZIA: 12 mesi",
                        "Documento NON fiscale (PREVENTIVO). Non trasmesso al Sistema di Interscambio. Non costituisce "
                        "fattura ai fini IVA. In caso di accettazione/pagamento verrà emessa regolare fattura elettronica."}
         << QStringList{"Acconto: alla firma", "Copia di cortesia"};
 
-    PayloadFattura nc = fpTestPayload("RF01", {fpTestRiga("Storno servizio", 1, 100, 22), fpTestRiga("Omaggio", 1, 0, 22)});
+    PayloadFattura nc = fpTestPayload("RF01",
+                                      {fpTestRiga("Storno servizio", 1, 100, 22), fpTestRiga("Omaggio", 1, 0, 22)});
     nc.insert("numero", "3");
     nc.insert("tipoDocumento", "TD04");
     nc.insert("pagamento", ValueMap{{"iban", "IT60X0542811101000000123456"}});
@@ -174,21 +205,29 @@ void TestFatturaPdf::wordings_data()
                                  << QStringList{"\u22120,00", "La fattura elettronica", "Causale", "COME PAGARE"};
 
     PayloadFattura estero = fpTestPayload("RF01", {fpTestRiga("Traduzione", 1, 300, 0, "n3.2")});
-    estero.insert("cessionario", ValueMap{{"denominazione", "Berliner Verlag GmbH"}, {"indirizzo", "Alexanderplatz 1"},
-                                          {"cap", "10178"}, {"comune", "Berlin"}, {"nazione", "DE"},
-                                          {"piva", "DE123456789"}, {"codiceDestinatario", "XXXXXXX"}});
-    QTest::newRow("foreign customer")
-        << estero << "FATTURA" << true << true << ""
-        << QStringList{"Berliner Verlag GmbH", "10178 Berlin", "P.IVA DE123456789", "Codice destinatario: XXXXXXX",
-                       "Operazione non imponibile - N3.2", "Operazione non imponibile (N3.2)."}
-        << QStringList{"Berlin (", "Imposta di bollo"};
+    estero.insert("cessionario", ValueMap{{"denominazione", "Berliner Verlag GmbH"},
+                                          {"indirizzo", "Alexanderplatz 1"},
+                                          {"cap", "10178"},
+                                          {"comune", "Berlin"},
+                                          {"nazione", "DE"},
+                                          {"piva", "DE123456789"},
+                                          {"codiceDestinatario", "XXXXXXX"}});
+    QTest::newRow("foreign customer") << estero << "FATTURA" << true << true << ""
+                                      << QStringList{"Berliner Verlag GmbH",
+                                                     "10178 Berlin",
+                                                     "P.IVA DE123456789",
+                                                     "Codice destinatario: XXXXXXX",
+                                                     "Operazione non imponibile - N3.2",
+                                                     "Operazione non imponibile (N3.2)."}
+                                      << QStringList{"Berlin (", "Imposta di bollo"};
 
     // A credit note is owed to the customer: no box asks them to pay.
     PayloadFattura ncRate = fpTestPayload("RF01", {fpTestRiga("Storno parziale", 1, 300, 22)});
     ncRate.insert("tipoDocumento", "TD04");
-    ncRate.insert("pagamento", ValueMap{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"},
-                                    {"beneficiario", "Mario Lunari"},
-                                    {"rate", ValueList{ValueMap{{"scadenza", "2025-04-06"}, {"importo", 366.0}}}}});
+    ncRate.insert("pagamento", ValueMap{{"modalita", "MP05"},
+                                        {"iban", "IT60X0542811101000000123456"},
+                                        {"beneficiario", "Mario Lunari"},
+                                        {"rate", ValueList{ValueMap{{"scadenza", "2025-04-06"}, {"importo", 366.0}}}}});
     QTest::newRow("credit note without a payment box")
         << ncRate << "NOTA DI CREDITO" << true << true << ""
         << QStringList{"−366,00 €", "Copia di cortesia. La nota di credito elettronica"}
@@ -196,16 +235,17 @@ void TestFatturaPdf::wordings_data()
 
     // The whole note is the plan: no notes heading stands over nothing.
     PayloadFattura soloPiano = fpTestPayload("RF01", {fpTestRiga("Sviluppo", 1, 5000, 22)});
-    soloPiano.insert("note", "PIANO DEI PAGAMENTI\n- Acconto: alla firma = 1.500,00 €\n- Saldo: alla consegna 3.500,00 €\n\n");
+    soloPiano.insert("note",
+                     "PIANO DEI PAGAMENTI\n- Acconto: alla firma = 1.500,00 €\n- Saldo: alla consegna 3.500,00 €\n\n");
     QTest::newRow("note that is only the plan")
-        << soloPiano << "FATTURA" << true << false << "" << QStringList{"PIANO DEI PAGAMENTI", "1.500,00 €", "3.500,00 €"}
-        << QStringList{"NOTE", "Acconto:"};
+        << soloPiano << "FATTURA" << true << false << ""
+        << QStringList{"PIANO DEI PAGAMENTI", "1.500,00 €", "3.500,00 €"} << QStringList{"NOTE", "Acconto:"};
     PayloadFattura pianoEAltro = soloPiano;
     pianoEAltro.insert("note", "PIANO DEI PAGAMENTI\n- Acconto: alla firma = 1.500,00 €\n- Saldo: alla consegna "
                                "3.500,00 €\n\nConsegna entro marzo.");
     QTest::newRow("plan and a line of note")
-        << pianoEAltro << "FATTURA" << true << false << "" << QStringList{"PIANO DEI PAGAMENTI", "NOTE", "Consegna entro marzo."}
-        << QStringList{"Acconto:"};
+        << pianoEAltro << "FATTURA" << true << false << ""
+        << QStringList{"PIANO DEI PAGAMENTI", "NOTE", "Consegna entro marzo."} << QStringList{"Acconto:"};
 
     QTest::newRow("empty payload") << PayloadFattura() << "PROFORMA" << false << true << ""
                                    << QStringList{"0,00 €", "1/1", "Documento NON fiscale (PROFORMA)"}
@@ -243,8 +283,9 @@ void TestFatturaPdf::wordings()
 
 void TestFatturaPdf::poppinsWeightsEmbedded()
 {
-    const QString path = PdfLettura::salva(
-        impaginaFattura(fpTestPayload("RF01", {fpTestRiga("Sviluppo", 1, 100, 22)}), fpTestOpzioni()), "fonts.pdf");
+    const QString path = PdfLettura::salva(impaginaFattura(fpTestPayload("RF01", {fpTestRiga("Sviluppo", 1, 100, 22)}),
+                                                           fpTestOpzioni()),
+                                           "fonts.pdf");
     const QStringList fonts = PdfLettura::fonts(path);
     for (const char* atteso : {"Poppins-Regular", "Poppins-Bold", "Poppins-Black"})
         QVERIFY2(fonts.contains(QLatin1String(atteso)), qPrintable(fonts.join(", ")));
@@ -254,8 +295,10 @@ void TestFatturaPdf::authorInTheInformation_data()
 {
     QTest::addColumn<QString>("denominazione");
     QTest::addColumn<QString>("autore");
-    QTest::newRow("issuer") << "Società Lunari & C. Srl" << "Società Lunari & C. Srl";
-    QTest::newRow("issuer without a name") << "" << "Solvintera";
+    QTest::newRow("issuer") << "Società Lunari & C. Srl"
+                            << "Società Lunari & C. Srl";
+    QTest::newRow("issuer without a name") << ""
+                                           << "Solvintera";
 }
 
 // Read as a viewer's document properties show it, beside the title.
@@ -267,8 +310,9 @@ void TestFatturaPdf::authorInTheInformation()
     ValueMap cedente = p.value(u"cedente").toMap();
     cedente.insert(QStringLiteral("denominazione"), denominazione);
     p.insert(QStringLiteral("cedente"), cedente);
-    const QString path = PdfLettura::salva(impaginaFattura(p, fpTestOpzioni()),
-                                           QStringLiteral("author_%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
+    const QString path =
+        PdfLettura::salva(impaginaFattura(p, fpTestOpzioni()),
+                          QStringLiteral("author_%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
     QVERIFY(info.waitForFinished(30000));
@@ -278,7 +322,8 @@ void TestFatturaPdf::authorInTheInformation()
     QVERIFY2(out.contains(QRegularExpression(QStringLiteral("^Author:\\s+") + QRegularExpression::escape(autore) + "$",
                                              QRegularExpression::MultilineOption)),
              qPrintable(out));
-    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("^Title:\\s+FATTURA 12/A$"), QRegularExpression::MultilineOption)),
+    QVERIFY2(out.contains(
+                 QRegularExpression(QStringLiteral("^Title:\\s+FATTURA 12/A$"), QRegularExpression::MultilineOption)),
              qPrintable(out));
     QVERIFY2(out.contains(QRegularExpression(QStringLiteral("^Pages:\\s+1$"), QRegularExpression::MultilineOption)),
              qPrintable(out));
@@ -300,7 +345,8 @@ void TestFatturaPdf::longInvoiceFlowsOverPages()
         const QString fine = QStringLiteral("%1/%2").arg(n + 1).arg(pagine.size());
         QVERIFY2(pagine[n].endsWith(fine), qPrintable(pagine[n].right(80)));
         if (n + 1 < pagine.size())
-            QVERIFY2(pagine[n + 1].contains(QStringLiteral("PREZZO")) || pagine[n + 1].contains(QStringLiteral("P R E Z Z O")),
+            QVERIFY2(pagine[n + 1].contains(QStringLiteral("PREZZO")) ||
+                         pagine[n + 1].contains(QStringLiteral("P R E Z Z O")),
                      "header row repeated");
         for (auto it = voce.globalMatch(pagine[n]); it.hasNext();)
             viste.append(it.next().captured(1).toInt());
@@ -330,9 +376,11 @@ void TestFatturaPdf::wrongKindsFail()
 
 void TestFatturaPdf::renderedPages()
 {
-    PayloadFattura forf = fpTestPayload("RF19", {fpTestRiga("Progettazione grafica del marchio", 1, 850, 0),
-                                                 fpTestRiga("Rimborso imposta di bollo assolta virtualmente", 1, 2, 0, "N1")});
-    forf.insert("pagamento", ValueMap{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"},
+    PayloadFattura forf = fpTestPayload("RF19",
+                                        {fpTestRiga("Progettazione grafica del marchio", 1, 850, 0),
+                                         fpTestRiga("Rimborso imposta di bollo assolta virtualmente", 1, 2, 0, "N1")});
+    forf.insert("pagamento", ValueMap{{"modalita", "MP05"},
+                                      {"iban", "IT60X0542811101000000123456"},
                                       {"beneficiario", "Mario Lunari"},
                                       {"rate", ValueList{ValueMap{{"scadenza", "2025-04-06"}, {"importo", 852.0}}}}});
     forf.insert("note", "Grazie per la collaborazione.\n- Consegna dei file sorgente entro 5 giorni");
@@ -341,10 +389,16 @@ void TestFatturaPdf::renderedPages()
 
     PayloadFattura ord = fpTestPayload("RF01", {});
     ValueList righe;
-    righe.append(ValueMap{{"codice", "SV-01"}, {"descrizione", "Sviluppo applicazione, prima fase"}, {"quantita", 40.0},
-                          {"prezzoUnitario", 55.0}, {"aliquota", 22.0}});
-    righe.append(ValueMap{{"codice", "HS-12"}, {"descrizione", "Hosting annuale"}, {"quantita", 1.0},
-                          {"prezzoUnitario", 240.0}, {"aliquota", 22.0}});
+    righe.append(ValueMap{{"codice", "SV-01"},
+                          {"descrizione", "Sviluppo applicazione, prima fase"},
+                          {"quantita", 40.0},
+                          {"prezzoUnitario", 55.0},
+                          {"aliquota", 22.0}});
+    righe.append(ValueMap{{"codice", "HS-12"},
+                          {"descrizione", "Hosting annuale"},
+                          {"quantita", 1.0},
+                          {"prezzoUnitario", 240.0},
+                          {"aliquota", 22.0}});
     ord.insert("righe", righe);
     ord.insert("note", "PIANO DEI PAGAMENTI\n- Acconto: alla firma = 1.100,00 €\n- Saldo: al rilascio 1.340,00 €");
     ord.insert("pagamento", ValueMap{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"}});
@@ -368,11 +422,16 @@ void TestFatturaPdf::statementSlug_data()
 {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("slug");
-    QTest::newRow("blanks, dots and ampersand") << "Rossi & Figli S.r.l." << "Rossi_Figli_S_r_l";
-    QTest::newRow("accented letter") << "Caffè Nicolò" << "Caff_Nicol";
-    QTest::newRow("edges") << " (Bar) " << "Bar";
-    QTest::newRow("only others") << "&&& ..." << "";
-    QTest::newRow("slash") << "Studio 12/A" << "Studio_12_A";
+    QTest::newRow("blanks, dots and ampersand") << "Rossi & Figli S.r.l."
+                                                << "Rossi_Figli_S_r_l";
+    QTest::newRow("accented letter") << "Caffè Nicolò"
+                                     << "Caff_Nicol";
+    QTest::newRow("edges") << " (Bar) "
+                           << "Bar";
+    QTest::newRow("only others") << "&&& ..."
+                                 << "";
+    QTest::newRow("slash") << "Studio 12/A"
+                           << "Studio_12_A";
 }
 
 void TestFatturaPdf::statementSlug()
@@ -408,7 +467,8 @@ void TestFatturaPdf::statementStates()
              QStringLiteral("Incassata"));
     QCOMPARE(statoLabelEstratto(ecTestFattura("2", QDate(2026, 1, 5), QDate(2026, 2, 5), 100), oggi),
              QStringLiteral("Scaduta"));
-    QCOMPARE(statoLabelEstratto(ecTestFattura("3", QDate(2026, 3, 1), oggi, 100), oggi), QStringLiteral("Da incassare"));
+    QCOMPARE(statoLabelEstratto(ecTestFattura("3", QDate(2026, 3, 1), oggi, 100), oggi),
+             QStringLiteral("Da incassare"));
     // Reversed in full by a credit note, paid flag or not: never "Incassata".
     for (const bool pagata : {false, true}) {
         ScadenzaFattura stornata = ecTestFattura("4", QDate(2026, 1, 5), QDate(2026, 2, 5), 100, pagata);
@@ -425,8 +485,9 @@ void TestFatturaPdf::statementFlowsOverPages()
     d.piva = QStringLiteral("09876543210");
     d.oggi = QDate(2026, 3, 10);
     for (int i = 75; i >= 1; --i)
-        d.fatture.append(ecTestFattura(QStringLiteral("F%1").arg(i, 3, 10, QLatin1Char('0')), QDate(2025, 1, 1).addDays(i * 4),
-                                       QDate(2025, 2, 1).addDays(i * 4), 100 + i, i % 3 == 0));
+        d.fatture.append(ecTestFattura(QStringLiteral("F%1").arg(i, 3, 10, QLatin1Char('0')),
+                                       QDate(2025, 1, 1).addDays(i * 4), QDate(2025, 2, 1).addDays(i * 4), 100 + i,
+                                       i % 3 == 0));
     d.fatture.append(ecTestFattura(QString(), QDate(), QDate(), 50));
     d.daIncassare = 5000;
     d.incassato = 2500.5;
@@ -436,7 +497,8 @@ void TestFatturaPdf::statementFlowsOverPages()
     QCOMPARE(pagine.size(), 4);
     for (qsizetype n = 0; n < pagine.size(); ++n) {
         const QString& p = pagine[n];
-        QVERIFY(p.startsWith(QStringLiteral("Estratto conto Officine Gallo Srl P.IVA 09876543210 Generato il 10/03/2026")));
+        QVERIFY(
+            p.startsWith(QStringLiteral("Estratto conto Officine Gallo Srl P.IVA 09876543210 Generato il 10/03/2026")));
         QVERIFY(p.contains(QStringLiteral("N. Data Importo Stato")));
         QVERIFY2(p.endsWith(QStringLiteral(" %1/%2").arg(n + 1).arg(pagine.size())), qPrintable(p.right(40)));
     }

@@ -40,8 +40,12 @@ PayloadFattura ppPayload(ValueList righe, const QString& note = {})
 {
     PayloadFattura p{{"numero", "12/A"},
                      {"data", "2025-03-07"},
-                     {"cedente", ValueMap{{"denominazione", "Studio Lunari"}, {"indirizzo", "Via Po 12"}, {"cap", "10123"},
-                                          {"comune", "Torino"}, {"piva", "01234567890"}, {"regimeFiscale", "RF01"}}},
+                     {"cedente", ValueMap{{"denominazione", "Studio Lunari"},
+                                          {"indirizzo", "Via Po 12"},
+                                          {"cap", "10123"},
+                                          {"comune", "Torino"},
+                                          {"piva", "01234567890"},
+                                          {"regimeFiscale", "RF01"}}},
                      {"cessionario", ValueMap{{"denominazione", "Officine Gallo Srl"}, {"piva", "09876543210"}}},
                      {"righe", righe},
                      {"pagamento", ValueMap{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"}}}};
@@ -108,7 +112,8 @@ void ppVerificaPagine(const QList<Pagina>& pagine, double margine, const QString
         if (n > 0) {
             const QString prima = ppTesto(corpo.first());
             for (const QString& c : continua)
-                QVERIFY2(prima.contains(c), qPrintable(QStringLiteral("page %1 opens with «%2»").arg(n + 1).arg(prima)));
+                QVERIFY2(prima.contains(c),
+                         qPrintable(QStringLiteral("page %1 opens with «%2»").arg(n + 1).arg(prima)));
         }
         if (n + 1 < pagine.size()) {
             const QString ultima = ppTesto(corpo.last());
@@ -155,7 +160,7 @@ QImage ppPrimaPagina(const QString& path)
     const QString base = path.chopped(4) + QStringLiteral("_72");
     QProcess p;
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
-                                          QStringLiteral("-singlefile"), path, base});
+                                         QStringLiteral("-singlefile"), path, base});
     p.waitForFinished(60000);
     return QImage(base + QStringLiteral(".png"));
 }
@@ -227,7 +232,7 @@ void TestPdfPagine::onlyBundledFontsInstalled()
 void TestPdfPagine::invoiceFlow_data()
 {
     QTest::addColumn<PayloadFattura>("payload");
-    QTest::addColumn<QStringList>("parole");  // each once, in this order
+    QTest::addColumn<QStringList>("parole"); // each once, in this order
     QTest::addColumn<QStringList>("titoli");
 
     QStringList note, attese;
@@ -266,7 +271,8 @@ void TestPdfPagine::invoiceFlow()
     QFETCH(QStringList, parole);
     QFETCH(QStringList, titoli);
     const QString nome = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
-    const QString path = PdfLettura::salva(impaginaFattura(payload, ppOpzioni()), QStringLiteral("flow_") + nome + ".pdf");
+    const QString path = PdfLettura::salva(impaginaFattura(payload, ppOpzioni()),
+                                           QStringLiteral("flow_") + nome + ".pdf");
     const QList<Pagina> pagine = PdfLettura::parole(path);
     ppVerificaPagine(pagine, 40, {QStringLiteral("FATTURA N. 12/A"), QStringLiteral("07/03/2025")}, titoli, 0);
     if (QTest::currentTestFailed())
@@ -282,7 +288,8 @@ void TestPdfPagine::invoiceFlow()
             for (const Parola& w : r)
                 righeTabella = righeTabella || (parole.contains(w.testo) && !w.testo.startsWith(QLatin1String("Nota")));
         if (righeTabella)
-            QVERIFY2(ppTesto(corpo.value(1)).startsWith(QStringLiteral("DESCRIZIONE")), qPrintable(ppTesto(corpo.value(1))));
+            QVERIFY2(ppTesto(corpo.value(1)).startsWith(QStringLiteral("DESCRIZIONE")),
+                     qPrintable(ppTesto(corpo.value(1))));
         for (qsizetype i = 0; i < corpo.size(); ++i)
             if (ppTesto(corpo[i]).startsWith(QStringLiteral("Imponibile")))
                 QVERIFY2(i >= 3, "the totals open a page without a row of the table");
@@ -294,12 +301,18 @@ void TestPdfPagine::headerBandFits_data()
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("numero");
     QTest::addColumn<QString>("titolo");
-    const QString lungo = QStringLiteral("Studio Associato di Architettura e Ingegneria Lunari Bianchi Ferraresi & Partner Srl Roma");
+    const QString lungo = QStringLiteral(
+        "Studio Associato di Architettura e Ingegneria Lunari Bianchi Ferraresi & Partner Srl Roma");
     QCOMPARE(lungo.size(), 89);
-    QTest::newRow("long name and number") << lungo << "2025/FE/000123456" << "FATTURA";
-    QTest::newRow("long name, short number") << lungo << "7" << "FATTURA";
-    QTest::newRow("credit note, long number") << "Studio Lunari" << "2025/NC/000123456" << "NOTA DI CREDITO";
-    QTest::newRow("one long word") << QString(60, QLatin1Char('W')) << "2025/FE/000123456" << "FATTURA";
+    QTest::newRow("long name and number") << lungo << "2025/FE/000123456"
+                                          << "FATTURA";
+    QTest::newRow("long name, short number") << lungo << "7"
+                                             << "FATTURA";
+    QTest::newRow("credit note, long number") << "Studio Lunari"
+                                              << "2025/NC/000123456"
+                                              << "NOTA DI CREDITO";
+    QTest::newRow("one long word") << QString(60, QLatin1Char('W')) << "2025/FE/000123456"
+                                   << "FATTURA";
 }
 
 void TestPdfPagine::headerBandFits()
@@ -328,15 +341,16 @@ void TestPdfPagine::headerBandFits()
         QVERIFY2(banda[i].box.left() >= 39 && banda[i].box.right() <= pagine.first().foglio.width() - 39,
                  qPrintable(banda[i].testo));
         for (qsizetype j = i + 1; j < banda.size(); ++j)
-            QVERIFY2(!banda[i].box.adjusted(0.3, 0.3, -0.3, -0.3).intersects(banda[j].box.adjusted(0.3, 0.3, -0.3, -0.3)),
-                     qPrintable(QStringLiteral("«%1» over «%2»").arg(banda[i].testo, banda[j].testo)));
+            QVERIFY2(
+                !banda[i].box.adjusted(0.3, 0.3, -0.3, -0.3).intersects(banda[j].box.adjusted(0.3, 0.3, -0.3, -0.3)),
+                qPrintable(QStringLiteral("«%1» over «%2»").arg(banda[i].testo, banda[j].testo)));
     }
     QStringList inBanda;
     for (const Parola& w : banda)
         inBanda.append(w.testo);
-    for (const QString& atteso : {QStringLiteral("DATA"), QStringLiteral("07/03/2025"), QStringLiteral("SCADENZA"),
-                                  QStringLiteral("30/04/2025"), QStringLiteral("TOTALE"), QStringLiteral("1.506.172,83"),
-                                  numero})
+    for (const QString& atteso :
+         {QStringLiteral("DATA"), QStringLiteral("07/03/2025"), QStringLiteral("SCADENZA"),
+          QStringLiteral("30/04/2025"), QStringLiteral("TOTALE"), QStringLiteral("1.506.172,83"), numero})
         QVERIFY2(inBanda.contains(atteso), qPrintable(atteso + " missing from the band: " + inBanda.join(' ')));
     // The issuer's card under the band holds every word of the name.
     const QStringList tutte = ppTutte(pagine);
@@ -483,8 +497,8 @@ void TestPdfPagine::summariesFlow()
         // The estimate is never split.
         const QString tutto = linee.join(QLatin1Char('\n'));
         if (tutto.contains(QStringLiteral("Stima imposte forfettario")))
-            for (const char* voce : {"Reddito imponibile lordo", "Contributi INPS", "Imposta sostitutiva",
-                                     "Totale da versare (stima)"})
+            for (const char* voce :
+                 {"Reddito imponibile lordo", "Contributi INPS", "Imposta sostitutiva", "Totale da versare (stima)"})
                 QVERIFY2(tutto.contains(QString::fromUtf8(voce)), voce);
     }
 }
@@ -538,10 +552,10 @@ void TestPdfPagine::planAmountsStayWhole()
         rateAttese.append(euro2(rata).replace(QChar(0x00a0), QLatin1Char(' ')));
     }
     PayloadFattura p = ppPayload({ppRiga("Sviluppo", somma)}, note.join('\n'));
-    p.insert(QStringLiteral("pagamento"), ValueMap{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"},
-                                                   {"rate", rate}});
-    const QString path =
-        PdfLettura::salva(impaginaFattura(p, ppOpzioni()), QStringLiteral("plan_%1.pdf").arg(tappe, 2, 10, QLatin1Char('0')));
+    p.insert(QStringLiteral("pagamento"),
+             ValueMap{{"modalita", "MP05"}, {"iban", "IT60X0542811101000000123456"}, {"rate", rate}});
+    const QString path = PdfLettura::salva(impaginaFattura(p, ppOpzioni()),
+                                           QStringLiteral("plan_%1.pdf").arg(tappe, 2, 10, QLatin1Char('0')));
     const QList<Pagina> pagine = PdfLettura::parole(path);
     ppVerificaPagine(pagine, 40, {QStringLiteral("FATTURA N. 12/A")}, {QStringLiteral("DETTAGLIO")}, 0);
     if (QTest::currentTestFailed())
@@ -629,7 +643,9 @@ void TestPdfPagine::longIssuerClearsTheIcon()
         // 9 points of icon and 3 after it, and clear room before it.
         QVERIFY2(w.box.right() <= inviata->box.left() - 9 - 3 - 6,
                  qPrintable(QStringLiteral("«%1» ends at %2, «Inviata» starts at %3")
-                                .arg(w.testo).arg(w.box.right()).arg(inviata->box.left())));
+                                .arg(w.testo)
+                                .arg(w.box.right())
+                                .arg(inviata->box.left())));
     }
     QVERIFY(accanto > 10);
 }

@@ -66,7 +66,8 @@ private Q_SLOTS:
         QStringList expected;
         for (const char* n : {"backend_firestore", "file_selector", "backend_auth", "backend_core", "secure_storage",
                               "local_auth", "printing", "share", "url_launcher"}) {
-            expected << QStringLiteral("registrar:") + QLatin1String(n) << QStringLiteral("register:") + QLatin1String(n);
+            expected << QStringLiteral("registrar:") + QLatin1String(n)
+                     << QStringLiteral("register:") + QLatin1String(n);
         }
         QCOMPARE(g_calls, expected);
     }

@@ -41,8 +41,8 @@ bool BackendFixture::start(const QString& seed)
         return false;
     }
     proxy = std::make_unique<RecordingProxy>(base);
-    BackendSettings::setCurrent(
-        BackendSettings::forLocalBackend(proxy->baseUrl().toString(), backend.projectId(), QString::fromLatin1(kApiKey)));
+    BackendSettings::setCurrent(BackendSettings::forLocalBackend(proxy->baseUrl().toString(), backend.projectId(),
+                                                                 QString::fromLatin1(kApiKey)));
     reset();
     return true;
 }

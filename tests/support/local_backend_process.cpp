@@ -16,8 +16,7 @@ constexpr int startTimeoutMs = 15000;
 
 LocalBackendProcess::LocalBackendProcess()
     : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brivana-lb-XXXXXX")))
-{
-}
+{}
 
 LocalBackendProcess::~LocalBackendProcess()
 {
@@ -83,7 +82,7 @@ QUrl LocalBackendProcess::start(const QString& seedFile, const QStringList& opti
     m_process->setStandardErrorFile(logFile(), QIODevice::Append);
     // A test that crashes takes its server with it.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir(),
+    QStringList args{QStringLiteral("--port"),    QStringLiteral("0"), QStringLiteral("--data"), dataDir(),
                      QStringLiteral("--project"), projectId()};
     if (!seedFile.isEmpty())
         args << QStringLiteral("--seed") << seedFile;
@@ -116,8 +115,8 @@ QUrl LocalBackendProcess::start(const QString& seedFile, const QStringList& opti
             }
         }
     }
-    m_error = QStringLiteral("the local backend did not come up; stdout: ") + QString::fromUtf8(out)
-              + QStringLiteral(" stderr: ") + serverLog();
+    m_error = QStringLiteral("the local backend did not come up; stdout: ") + QString::fromUtf8(out) +
+              QStringLiteral(" stderr: ") + serverLog();
     kill();
     return {};
 }

@@ -74,15 +74,15 @@ QStringList fonts(const QString& path)
 
 QString testoImpaginato(const QString& path)
 {
-    return pdfLetturaStringi(pdfLetturaEsegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
+    return pdfLetturaStringi(
+        pdfLetturaEsegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
 }
 
 QList<QList<Parola>> Pagina::righe() const
 {
     QList<Parola> ordinate = parole;
-    std::sort(ordinate.begin(), ordinate.end(), [](const Parola& a, const Parola& b) {
-        return a.box.bottom() < b.box.bottom();
-    });
+    std::sort(ordinate.begin(), ordinate.end(),
+              [](const Parola& a, const Parola& b) { return a.box.bottom() < b.box.bottom(); });
     QList<QList<Parola>> out;
     for (const Parola& p : ordinate) {
         if (!out.isEmpty() && std::abs(out.last().first().box.bottom() - p.box.bottom()) < 1.5)
@@ -97,7 +97,8 @@ QList<QList<Parola>> Pagina::righe() const
 
 QList<Pagina> parole(const QString& path)
 {
-    const QString html = pdfLetturaEsegui(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    const QString html = pdfLetturaEsegui(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     static const QRegularExpression pagina(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
     static const QRegularExpression parola(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
@@ -114,10 +115,13 @@ QList<Pagina> parole(const QString& path)
         for (auto it = parola.globalMatch(corpo); it.hasNext();) {
             const QRegularExpressionMatch w = it.next();
             QString t = w.captured(5);
-            t.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-                .replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-            pg.parole.append({pdfLetturaStringi(t), QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
-                                                         QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
+            t.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            pg.parole.append(
+                {pdfLetturaStringi(t), QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                              QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
         }
         out.append(pg);
         if (fine < 0)

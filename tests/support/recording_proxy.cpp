@@ -166,7 +166,8 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
     });
 }
 
-void RecordingProxy::forward(const Request& request, std::function<void(int, const QByteArray&, const QByteArray&)> done)
+void RecordingProxy::forward(const Request& request,
+                             std::function<void(int, const QByteArray&, const QByteArray&)> done)
 {
     QNetworkRequest forward(QUrl::fromEncoded(m_upstream.toEncoded() + request.target));
     for (const QByteArray& name : {QByteArray("content-type"), QByteArray("authorization")}) {

@@ -14,17 +14,18 @@ inline constexpr const char* kPassword = "molti-clienti-1";
 // Writes the seed into `cartella` and gives its path. Every eighth client is in Trieste.
 inline QString scrivi(const QString& cartella, int quanti)
 {
-    QByteArray json = QByteArray("{\"accounts\":[{\"email\":\"") + kEmail + "\",\"password\":\"" + kPassword
-                      + "\",\"displayName\":\"Molti\",\"localId\":\"molti-clienti-0001\"}],\"documents\":[";
+    QByteArray json = QByteArray("{\"accounts\":[{\"email\":\"") + kEmail + "\",\"password\":\"" + kPassword +
+                      "\",\"displayName\":\"Molti\",\"localId\":\"molti-clienti-0001\"}],\"documents\":[";
     const char* comuni[] = {"Milano", "Roma", "Torino", "Napoli", "Bari", "Verona", "Padova", "Trieste"};
     for (int i = 0; i < quanti; ++i) {
         if (i)
             json += ',';
         const QByteArray n = QByteArray::number(i).rightJustified(5, '0');
-        json += "{\"path\":\"users/molti-clienti-0001/clienti_anagrafica/c" + n + "\",\"data\":{\"denominazione\":\"Cliente "
-                + n + " S.r.l.\",\"piva\":\"" + QByteArray::number(10000000000LL + i) + "\",\"comune\":\""
-                + comuni[i % 8] + "\",\"provincia\":\"XX\",\"nazione\":\"IT\",\"codiceDestinatario\":\"0000000\","
-                + "\"fonte\":\"manuale\"}}";
+        json += "{\"path\":\"users/molti-clienti-0001/clienti_anagrafica/c" + n +
+                "\",\"data\":{\"denominazione\":\"Cliente " + n + " S.r.l.\",\"piva\":\"" +
+                QByteArray::number(10000000000LL + i) + "\",\"comune\":\"" + comuni[i % 8] +
+                "\",\"provincia\":\"XX\",\"nazione\":\"IT\",\"codiceDestinatario\":\"0000000\"," +
+                "\"fonte\":\"manuale\"}}";
     }
     json += "]}";
     const QString path = cartella + QStringLiteral("/molti.json");

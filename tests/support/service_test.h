@@ -34,8 +34,7 @@ inline QString uidCorrente()
 }
 
 // The first value a live stream gives (or what it failed with).
-template <typename T>
-T primoValore(LiveStream<T>& stream, int timeoutMs = 20000)
+template <typename T> T primoValore(LiveStream<T>& stream, int timeoutMs = 20000)
 {
     std::optional<T> value;
     std::exception_ptr error;
@@ -67,5 +66,6 @@ inline RecordingProxy::Reply risultato(const Value& result)
 
 inline RecordingProxy::Reply erroreFunzione(const QString& status, const QString& message, int http = 400)
 {
-    return RecordingProxy::Reply{http, Json::write(ValueMap{{"error", ValueMap{{"status", status}, {"message", message}}}})};
+    return RecordingProxy::Reply{http,
+                                 Json::write(ValueMap{{"error", ValueMap{{"status", status}, {"message", message}}}})};
 }

@@ -43,8 +43,7 @@ bool aspettaSnack(const QWidget* inWindow, const QString& text, int timeoutMs = 
 // The open overlays over `inWindow`'s window, bottom first.
 QList<BvOverlay*> overlays(const QWidget* inWindow);
 // The topmost open overlay that is a T, or null.
-template <typename T = BvOverlay>
-T* overlay(const QWidget* inWindow)
+template <typename T = BvOverlay> T* overlay(const QWidget* inWindow)
 {
     const QList<BvOverlay*> open = overlays(inWindow);
     for (qsizetype i = open.size() - 1; i >= 0; --i)

@@ -56,8 +56,7 @@ inline void runLoop(QEventLoop& loop, const bool& done, int timeoutMs)
 }
 } // namespace detail
 
-template <typename T>
-T waitFor(QCoro::Task<T>&& task, int timeoutMs = 60000)
+template <typename T> T waitFor(QCoro::Task<T>&& task, int timeoutMs = 60000)
 {
     QEventLoop loop;
     std::optional<T> value;

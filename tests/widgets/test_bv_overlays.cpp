@@ -258,7 +258,8 @@ private Q_SLOTS:
     void dialogCardIsCentredWithinItsWidths()
     {
         auto* d = new BvDialog(m_fx.window.get(), QStringLiteral("Reimposta password"),
-                               QStringLiteral("Inserisci la tua email: ti invieremo un link per reimpostare la password."));
+                               QStringLiteral(
+                                   "Inserisci la tua email: ti invieremo un link per reimpostare la password."));
         d->addAction(QStringLiteral("Annulla"), 0);
         d->addAction(QStringLiteral("Invia"), 1);
         d->open();

@@ -42,10 +42,12 @@ QString testoLungo()
 // Starts the date picker and keeps its answer, so the test can click meanwhile.
 struct Scelta
 {
-    std::shared_ptr<std::optional<std::optional<QDate>>> esito = std::make_shared<std::optional<std::optional<QDate>>>();
+    std::shared_ptr<std::optional<std::optional<QDate>>> esito =
+        std::make_shared<std::optional<std::optional<QDate>>>();
     QCoro::Task<> task;
 
-    Scelta(QWidget* ctx, QDate primo, QDate ultimo, QDate iniziale) : task(avvia(ctx, primo, ultimo, iniziale, esito)) {}
+    Scelta(QWidget* ctx, QDate primo, QDate ultimo, QDate iniziale) : task(avvia(ctx, primo, ultimo, iniziale, esito))
+    {}
 
     static QCoro::Task<> avvia(QWidget* ctx, QDate primo, QDate ultimo, QDate iniziale,
                                std::shared_ptr<std::optional<std::optional<QDate>>> out)

@@ -98,8 +98,8 @@ private:
     Elenco(Nomi* nomi, bool scegli)
         : BvPaginaScelta(nomi, new Card, scegli,
                          {QStringLiteral("Voci"), QStringLiteral("Scegli voce"), QStringLiteral("Scegli una voce."),
-                          QStringLiteral("Cerca")}),
-          modello(nomi)
+                          QStringLiteral("Cerca")})
+        , modello(nomi)
     {
         monta();
         modello->setNomi({QStringLiteral("Alfa"), QStringLiteral("Beta"), QStringLiteral("Gamma")});

@@ -99,8 +99,8 @@ private Q_SLOTS:
         BvGruppo one(QStringLiteral("Account"), {new BvVoce("person", QStringLiteral("Profilo"), QString(), {})});
         QCOMPARE(one.findChildren<BvLinea*>().size(), 0);
         BvGruppo three(QStringLiteral("Account"), {new BvVoce("person", QStringLiteral("A"), QString(), {}),
-                                                  new BvVoce("lock", QStringLiteral("B"), QString(), {}),
-                                                  new BvVoce("logout", QStringLiteral("C"), QString(), {})});
+                                                   new BvVoce("lock", QStringLiteral("B"), QString(), {}),
+                                                   new BvVoce("logout", QStringLiteral("C"), QString(), {})});
         QCOMPARE(three.findChildren<BvLinea*>().size(), 2);
     }
 
@@ -201,7 +201,8 @@ private Q_SLOTS:
     void interruttoreShowsTheStateItIsGiven()
     {
         int taps = 0;
-        BvInterruttore chip(QStringLiteral("Solo da incassare"), false, [&] { ++taps; }, "filter_alt");
+        BvInterruttore chip(
+            QStringLiteral("Solo da incassare"), false, [&] { ++taps; }, "filter_alt");
         chip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chip));
         QTest::mouseClick(&chip, Qt::LeftButton);
@@ -216,9 +217,9 @@ private Q_SLOTS:
     void sceltaReportsTheChoiceButShowsTheGivenValue()
     {
         QList<QVariant> chosen;
-        BvScelta scelta(2025,
-                        {{2024, QStringLiteral("2024")}, {2025, QStringLiteral("2025")}, {2026, QStringLiteral("2026")}},
-                        [&](const QVariant& v) { chosen << v; });
+        BvScelta scelta(
+            2025, {{2024, QStringLiteral("2024")}, {2025, QStringLiteral("2025")}, {2026, QStringLiteral("2026")}},
+            [&](const QVariant& v) { chosen << v; });
         scelta.show();
         QVERIFY(QTest::qWaitForWindowExposed(&scelta));
         QCOMPARE(scelta.combo()->currentText(), QStringLiteral("2025"));

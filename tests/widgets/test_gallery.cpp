@@ -130,8 +130,10 @@ private Q_SLOTS:
 
     void hero()
     {
-        auto* a = new BvHero(QStringLiteral("Da accantonare"), euro(4275), QStringLiteral("Il 62% di quanto dovrai versare a giugno è già da parte."), 0.62);
-        auto* b = new BvHero(QStringLiteral("Fatturato 2026"), euro(38640), QStringLiteral("Limite del forfettario: 85.000 €"));
+        auto* a = new BvHero(QStringLiteral("Da accantonare"), euro(4275),
+                             QStringLiteral("Il 62% di quanto dovrai versare a giugno è già da parte."), 0.62);
+        auto* b = new BvHero(QStringLiteral("Fatturato 2026"), euro(38640),
+                             QStringLiteral("Limite del forfettario: 85.000 €"));
         shoot(QStringLiteral("02_hero"), column({a, b}, 24), QSize(520, 470));
     }
 
@@ -146,58 +148,82 @@ private Q_SLOTS:
 
     void vuoto()
     {
-        auto* v = new BvVuoto("person_search", QStringLiteral("Nessun cliente"),
-                              QStringLiteral("Aggiungi il primo cliente o importali da Fatture in Cloud: li ritroverai qui, pronti per la prossima fattura."),
-                              new BvBottoneTenue("add", QStringLiteral("Nuovo cliente"), [] {}, BvColors::pink));
+        auto* v = new BvVuoto(
+            "person_search", QStringLiteral("Nessun cliente"),
+            QStringLiteral(
+                "Aggiungi il primo cliente o importali da Fatture in Cloud: li ritroverai qui, pronti per la prossima fattura."),
+            new BvBottoneTenue(
+                "add", QStringLiteral("Nuovo cliente"), [] {}, BvColors::pink));
         shoot(QStringLiteral("04_vuoto"), column({new GlassCard(v)}), QSize(640, 460));
     }
 
     void fasce()
     {
-        shoot(QStringLiteral("05_fasce"),
-              column({new BvFascia("info", QStringLiteral("Le fatture emesse da Brivana sono inviate allo SdI entro pochi minuti."), BvColors::indigo),
-                      new BvFascia("warning", QStringLiteral("Mancano i dati di pagamento: aggiungi un IBAN per ricevere i bonifici."), BvColors::amber,
-                                   new BvBottoneTenue({}, QStringLiteral("Aggiungi"), [] {}, BvColors::amber)),
-                      new BvFascia("check_circle", QStringLiteral("Fattura 12/2026 consegnata al cliente."), BvColors::green),
-                      new BvFascia("error", QStringLiteral("Scartata dallo SdI: codice destinatario non valido (00200)."), BvColors::red)},
-                     12),
-              QSize(640, 330));
+        shoot(
+            QStringLiteral("05_fasce"),
+            column(
+                {new BvFascia("info",
+                              QStringLiteral("Le fatture emesse da Brivana sono inviate allo SdI entro pochi minuti."),
+                              BvColors::indigo),
+                 new BvFascia("warning",
+                              QStringLiteral("Mancano i dati di pagamento: aggiungi un IBAN per ricevere i bonifici."),
+                              BvColors::amber,
+                              new BvBottoneTenue(
+                                  {}, QStringLiteral("Aggiungi"), [] {}, BvColors::amber)),
+                 new BvFascia("check_circle", QStringLiteral("Fattura 12/2026 consegnata al cliente."),
+                              BvColors::green),
+                 new BvFascia("error", QStringLiteral("Scartata dallo SdI: codice destinatario non valido (00200)."),
+                              BvColors::red)},
+                12),
+            QSize(640, 330));
     }
 
     void sezione()
     {
-        auto* body = column({new BvNumeri({{QStringLiteral("Coefficiente"), QStringLiteral("78%"), std::nullopt},
-                                           {QStringLiteral("Aliquota"), QStringLiteral("5%"), BvColors::green},
-                                           {QStringLiteral("Cassa"), QStringLiteral("Gestione separata"), std::nullopt}}),
-                             new BvFascia("info", QStringLiteral("Aliquota agevolata per i primi cinque anni di attività."), BvColors::indigo)},
-                            14, QMargins());
-        auto* s = new BvSezione(QStringLiteral("Regime fiscale"), new StatusPill(QStringLiteral("Forfettario"), BvColors::green, "verified"), body);
+        auto* body =
+            column({new BvNumeri({{QStringLiteral("Coefficiente"), QStringLiteral("78%"), std::nullopt},
+                                  {QStringLiteral("Aliquota"), QStringLiteral("5%"), BvColors::green},
+                                  {QStringLiteral("Cassa"), QStringLiteral("Gestione separata"), std::nullopt}}),
+                    new BvFascia("info", QStringLiteral("Aliquota agevolata per i primi cinque anni di attività."),
+                                 BvColors::indigo)},
+                   14, QMargins());
+        auto* s = new BvSezione(QStringLiteral("Regime fiscale"),
+                                new StatusPill(QStringLiteral("Forfettario"), BvColors::green, "verified"), body);
         shoot(QStringLiteral("06_sezione"), column({s}), QSize(640, 300));
     }
 
     void gruppo()
     {
-        auto* g = new BvGruppo(QStringLiteral("Account"),
-                               {new BvVoce("receipt_long", QStringLiteral("Profilo fatturazione"), QStringLiteral("IBAN, conti e modalità di pagamento"), [] {}),
-                                new BvVoce("pin", QStringLiteral("Numerazione"), QStringLiteral("Serie e numeri delle fatture"), [] {}),
-                                new BvVoce("lock", QStringLiteral("Blocco app"), QStringLiteral("Chiedi l'impronta all'apertura"), [] {},
-                                           new BvPillola(QStringLiteral("Attivo"), BvColors::green))});
+        auto* g = new BvGruppo(
+            QStringLiteral("Account"),
+            {new BvVoce("receipt_long", QStringLiteral("Profilo fatturazione"),
+                        QStringLiteral("IBAN, conti e modalità di pagamento"), [] {}),
+             new BvVoce("pin", QStringLiteral("Numerazione"), QStringLiteral("Serie e numeri delle fatture"), [] {}),
+             new BvVoce(
+                 "lock", QStringLiteral("Blocco app"), QStringLiteral("Chiedi l'impronta all'apertura"), [] {},
+                 new BvPillola(QStringLiteral("Attivo"), BvColors::green))});
         shoot(QStringLiteral("07_gruppo_voci"), column({g}), QSize(560, 330));
     }
 
     void tabella()
     {
         auto* head = new BvTestata({BvCella::spazio(17), BvCella::testo(QStringLiteral("Cliente"), 3),
-                                    BvCella::testo(QStringLiteral("Numero"), 0, 90), BvCella::testo(QStringLiteral("Importo"), 0, 110, Qt::AlignRight),
+                                    BvCella::testo(QStringLiteral("Numero"), 0, 90),
+                                    BvCella::testo(QStringLiteral("Importo"), 0, 110, Qt::AlignRight),
                                     BvCella::testo(QStringLiteral("Stato"), 0, 120)});
         auto riga = [](const QString& cliente, const QString& num, double imp, const QString& stato, const QColor& c) {
-            return new BvRiga({BvCella::testo(cliente, 3), BvCella::testo(num, 0, 90), BvCella::testo(euro2(imp), 0, 110, Qt::AlignRight),
+            return new BvRiga({BvCella::testo(cliente, 3), BvCella::testo(num, 0, 90),
+                               BvCella::testo(euro2(imp), 0, 110, Qt::AlignRight),
                                BvCella(new StatusPill(stato, c), 0, 120)},
                               c, [] {});
         };
-        auto* table = column({head, riga(QStringLiteral("Studio Bianchi Associati"), QStringLiteral("12/2026"), 1830, QStringLiteral("Consegnata"), BvColors::green),
-                              riga(QStringLiteral("Rossi & Figli S.r.l."), QStringLiteral("11/2026"), 640.5, QStringLiteral("In attesa"), BvColors::amber),
-                              riga(QStringLiteral("Verdi Design di Laura Verdi"), QStringLiteral("10/2026"), 2500, QStringLiteral("Scartata"), BvColors::red)},
+        auto* table = column({head,
+                              riga(QStringLiteral("Studio Bianchi Associati"), QStringLiteral("12/2026"), 1830,
+                                   QStringLiteral("Consegnata"), BvColors::green),
+                              riga(QStringLiteral("Rossi & Figli S.r.l."), QStringLiteral("11/2026"), 640.5,
+                                   QStringLiteral("In attesa"), BvColors::amber),
+                              riga(QStringLiteral("Verdi Design di Laura Verdi"), QStringLiteral("10/2026"), 2500,
+                                   QStringLiteral("Scartata"), BvColors::red)},
                              0, QMargins());
         shoot(QStringLiteral("08_tabella"), column({new GlassCard(table)}), QSize(720, 330));
     }
@@ -208,15 +234,20 @@ private Q_SLOTS:
                            new StatusPill(QStringLiteral("Pagata"), BvColors::green, "check"),
                            new StatusPill(QStringLiteral("Scaduta"), BvColors::red),
                            new BvPillola(QStringLiteral("TD04"), BvColors::indigo)});
-        auto* chips = row({new BvInterruttore(QStringLiteral("Da incassare"), true, [] {}, "filter_alt"),
+        auto* chips = row({new BvInterruttore(
+                               QStringLiteral("Da incassare"), true, [] {}, "filter_alt"),
                            new BvInterruttore(QStringLiteral("Solo 2026"), false, [] {}),
-                           new BvInterruttore(QStringLiteral("Con ritenuta"), false, [] {}, "percent")});
+                           new BvInterruttore(
+                               QStringLiteral("Con ritenuta"), false, [] {}, "percent")});
         auto* soft = row({new BvBottoneTenue("sync", QStringLiteral("Sincronizza"), [] {}),
-                          new BvBottoneTenue("add", QStringLiteral("Nuova fattura"), [] {}, BvColors::pink),
-                          new BvBottoneTenue("check", QStringLiteral("Segna pagata"), [] {}, BvColors::green)});
+                          new BvBottoneTenue(
+                              "add", QStringLiteral("Nuova fattura"), [] {}, BvColors::pink),
+                          new BvBottoneTenue(
+                              "check", QStringLiteral("Segna pagata"), [] {}, BvColors::green)});
         shoot(QStringLiteral("09_pillole_chip"),
-              column({new BvOcchiello(QStringLiteral("Stati e categorie")), pills, new BvOcchiello(QStringLiteral("Filtri")), chips,
-                      new BvOcchiello(QStringLiteral("Azioni")), soft},
+              column({new BvOcchiello(QStringLiteral("Stati e categorie")), pills,
+                      new BvOcchiello(QStringLiteral("Filtri")), chips, new BvOcchiello(QStringLiteral("Azioni")),
+                      soft},
                      12),
               QSize(640, 300));
     }
@@ -226,8 +257,11 @@ private Q_SLOTS:
         auto* seg = new BvSegmenti({QStringLiteral("Mese"), QStringLiteral("Trimestre"), QStringLiteral("Anno")},
                                    {"calendar_month", "date_range", "event"}, 1, [](int) {});
         auto* seg2 = new BvSegmenti({QStringLiteral("Emesse"), QStringLiteral("Ricevute")}, {}, 0, [](int) {});
-        auto* scelta = new BvScelta(2026, {{2025, QStringLiteral("2025")}, {2026, QStringLiteral("2026")}}, [](const QVariant&) {});
-        auto* serie = new BvScelta(QStringLiteral("A"), {{QStringLiteral("A"), QStringLiteral("Serie A")}, {QStringLiteral("B"), QStringLiteral("Serie B / estero")}},
+        auto* scelta = new BvScelta(2026, {{2025, QStringLiteral("2025")}, {2026, QStringLiteral("2026")}},
+                                    [](const QVariant&) {});
+        auto* serie = new BvScelta(QStringLiteral("A"),
+                                   {{QStringLiteral("A"), QStringLiteral("Serie A")},
+                                    {QStringLiteral("B"), QStringLiteral("Serie B / estero")}},
                                    [](const QVariant&) {});
         shoot(QStringLiteral("10_segmenti_scelta"), column({seg, seg2, row({scelta, serie})}, 18), QSize(560, 250));
     }
@@ -249,9 +283,10 @@ private Q_SLOTS:
         auto* list = column({}, 10, QMargins(28, 28, 28, 28));
         auto* l = static_cast<QVBoxLayout*>(list->layout());
         for (int i = 0; i < 6; ++i)
-            l->insertWidget(i, new BvRiga({BvCella::testo(QStringLiteral("Movimento %1 · bonifico in entrata").arg(i + 1), 1),
-                                           BvCella::testo(euro2(120.5 * (i + 1)), 0, 110, Qt::AlignRight)},
-                                          i % 2 ? BvColors::green : BvColors::pink));
+            l->insertWidget(
+                i, new BvRiga({BvCella::testo(QStringLiteral("Movimento %1 · bonifico in entrata").arg(i + 1), 1),
+                               BvCella::testo(euro2(120.5 * (i + 1)), 0, 110, Qt::AlignRight)},
+                              i % 2 ? BvColors::green : BvColors::pink));
         auto bg = stage(list, QSize(520, 460));
         auto* cta = new LiquidGlassButton([] {}, "auto_awesome", QStringLiteral("Leggi con l'AI"), bg.get());
         cta->resize(cta->sizeHint());
@@ -275,7 +310,8 @@ private Q_SLOTS:
         password->edit()->setText(QStringLiteral("segreta"));
         auto* name = new BvCampo(QStringLiteral("Nome e cognome"));
         name->edit()->setText(QStringLiteral("Giulia Esposito"));
-        auto bg = stage(column({raised, row({filled, outlined, disabled}), text, email, password, name}, 14), QSize(460, 560));
+        auto bg = stage(column({raised, row({filled, outlined, disabled}), text, email, password, name}, 14),
+                        QSize(460, 560));
         bg->activateWindow();
         if (!QTest::qWaitForWindowActive(bg.get()))
             qWarning("gallery: window not active, the field shows unfocused");
@@ -286,11 +322,16 @@ private Q_SLOTS:
 
     void page()
     {
-        auto* content = column({new BvFascia("info", QStringLiteral("Il logo compare in alto a sinistra su fatture, preventivi e proforma."), BvColors::indigo),
-                                new BvSezione(QStringLiteral("Logo aziendale"), nullptr,
-                                              new BvVuoto("image", QStringLiteral("Nessun logo"), QStringLiteral("Carica un'immagine PNG o JPG: la adattiamo noi."),
-                                                          new BvBottoneTenue("upload", QStringLiteral("Carica logo"), [] {}, BvColors::pink)))},
-                               16, QMargins(16, 8, 16, 16));
+        auto* content = column(
+            {new BvFascia("info",
+                          QStringLiteral("Il logo compare in alto a sinistra su fatture, preventivi e proforma."),
+                          BvColors::indigo),
+             new BvSezione(QStringLiteral("Logo aziendale"), nullptr,
+                           new BvVuoto("image", QStringLiteral("Nessun logo"),
+                                       QStringLiteral("Carica un'immagine PNG o JPG: la adattiamo noi."),
+                                       new BvBottoneTenue(
+                                           "upload", QStringLiteral("Carica logo"), [] {}, BvColors::pink)))},
+            16, QMargins(16, 8, 16, 16));
         QWidget window;
         window.resize(1100, 720);
         auto* home = new QWidget(&window);
@@ -303,11 +344,15 @@ private Q_SLOTS:
 
     void twoPane()
     {
-        auto* list = new GlassCard(column({new BvVoce("business", QStringLiteral("Studio Bianchi Associati"), QStringLiteral("P.IVA 01234567890 · Milano"), [] {}),
-                                           new BvVoce("person", QStringLiteral("Laura Verdi"), QStringLiteral("Privato · Torino"), [] {}),
-                                           new BvVoce("business", QStringLiteral("Rossi & Figli S.r.l."), QStringLiteral("P.IVA 09876543210 · Bologna"), [] {})},
-                                          0, QMargins()));
-        auto* placeholder = new BvVuoto("touch_app", QStringLiteral("Seleziona un cliente"), QStringLiteral("I dettagli compaiono qui."));
+        auto* list = new GlassCard(
+            column({new BvVoce("business", QStringLiteral("Studio Bianchi Associati"),
+                               QStringLiteral("P.IVA 01234567890 · Milano"), [] {}),
+                    new BvVoce("person", QStringLiteral("Laura Verdi"), QStringLiteral("Privato · Torino"), [] {}),
+                    new BvVoce("business", QStringLiteral("Rossi & Figli S.r.l."),
+                               QStringLiteral("P.IVA 09876543210 · Bologna"), [] {})},
+                   0, QMargins()));
+        auto* placeholder = new BvVuoto("touch_app", QStringLiteral("Seleziona un cliente"),
+                                        QStringLiteral("I dettagli compaiono qui."));
         auto* panes = new AdaptiveTwoPane(column({list}, 0, QMargins(20, 20, 10, 20)), nullptr, placeholder, 840);
         shoot(QStringLiteral("16_due_pannelli"), panes, QSize(1100, 420));
     }
@@ -317,7 +362,10 @@ private Q_SLOTS:
         QWidget window;
         window.resize(480, 860);
         setWindowInsets(&window, QMarginsF(0, 0, 24, 0));
-        auto* bg = new GlassBackground(column({new BvHeader(QStringLiteral("Fatture"), QStringLiteral("Numerazione"), QStringLiteral("Serie e contatori per anno"))}, 0, QMargins()), &window);
+        auto* bg = new GlassBackground(column({new BvHeader(QStringLiteral("Fatture"), QStringLiteral("Numerazione"),
+                                                            QStringLiteral("Serie e contatori per anno"))},
+                                              0, QMargins()),
+                                       &window);
         bg->resize(window.size());
         auto* r = new DuoActionRail({{"add", QStringLiteral("Nuova serie"), [] {}, true, {}},
                                      {"sync", QStringLiteral("Sincronizza"), [] {}, false, 12},
@@ -334,9 +382,11 @@ private Q_SLOTS:
     {
         QWidget window;
         window.resize(1000, 640);
-        auto* bg = new GlassBackground(column({new BvHeader(QStringLiteral("Gestione"), QStringLiteral("Incassi"), QStringLiteral("Entrate, fatture e scontrini")),
-                                               new GlassCard(new BvNumeri({{QStringLiteral("Incassato"), euro(31250), BvColors::green},
-                                                                           {QStringLiteral("Da incassare"), euro(7390), BvColors::amber}}))},
+        auto* bg = new GlassBackground(column({new BvHeader(QStringLiteral("Gestione"), QStringLiteral("Incassi"),
+                                                            QStringLiteral("Entrate, fatture e scontrini")),
+                                               new GlassCard(new BvNumeri(
+                                                   {{QStringLiteral("Incassato"), euro(31250), BvColors::green},
+                                                    {QStringLiteral("Da incassare"), euro(7390), BvColors::amber}}))},
                                               16, QMargins(24, 8, 24, 24)),
                                        &window);
         bg->resize(window.size());
@@ -347,7 +397,9 @@ private Q_SLOTS:
             co_return QString();
         };
         auto run = ImportProgress::run<QString>(&window, QStringLiteral("Importo fattura"),
-                                                {QStringLiteral("Apro il file…"), QStringLiteral("Leggo la fattura con l'AI…"), QStringLiteral("Registro l'incasso…")},
+                                                {QStringLiteral("Apro il file…"),
+                                                 QStringLiteral("Leggo la fattura con l'AI…"),
+                                                 QStringLiteral("Registro l'incasso…")},
                                                 never);
         m_clock->advance(1500ms);
         // The bar's next tick shows the advanced clock.
@@ -362,8 +414,12 @@ private Q_SLOTS:
 
     void dialog()
     {
-        auto bg = stage(column({new BvHeader(QStringLiteral("Account"), QStringLiteral("Profilo"), QStringLiteral("Dati fiscali e preferenze"))}, 0, QMargins()), QSize(900, 560));
-        auto* d = new BvDialog(bg.get(), QStringLiteral("Esci"), QStringLiteral("Vuoi uscire dal tuo account Brivana?"));
+        auto bg = stage(column({new BvHeader(QStringLiteral("Account"), QStringLiteral("Profilo"),
+                                             QStringLiteral("Dati fiscali e preferenze"))},
+                               0, QMargins()),
+                        QSize(900, 560));
+        auto* d = new BvDialog(bg.get(), QStringLiteral("Esci"),
+                               QStringLiteral("Vuoi uscire dal tuo account Brivana?"));
         d->addAction(QStringLiteral("Annulla"), 0);
         d->addAction(QStringLiteral("Esci"), 1);
         d->open();
@@ -372,7 +428,8 @@ private Q_SLOTS:
         d->done(0);
 
         auto* reset = new BvDialog(bg.get(), QStringLiteral("Reimposta password"),
-                                   QStringLiteral("Inserisci la tua email: ti invieremo un link per reimpostare la password."));
+                                   QStringLiteral(
+                                       "Inserisci la tua email: ti invieremo un link per reimpostare la password."));
         auto* mail = new QLineEdit;
         mail->setPlaceholderText(QStringLiteral("Email"));
         mail->setText(QStringLiteral("giulia.esposito@esempio.it"));
@@ -388,10 +445,15 @@ private Q_SLOTS:
 
     void sheet()
     {
-        auto bg = stage(column({new BvHeader(QStringLiteral("Fatture"), QStringLiteral("Nuova fattura"), QStringLiteral("Scegli come incassare"))}, 0, QMargins()), QSize(1100, 640));
+        auto bg = stage(column({new BvHeader(QStringLiteral("Fatture"), QStringLiteral("Nuova fattura"),
+                                             QStringLiteral("Scegli come incassare"))},
+                               0, QMargins()),
+                        QSize(1100, 640));
         auto* body = column({new BvLabel(QStringLiteral("Conto di accredito"), {17, 700}),
-                             new BvVoce("account_balance", QStringLiteral("Conto principale"), QStringLiteral("IT60 X054 2811 1010 0000 0123 456"), [] {}),
-                             new BvVoce("credit_card", QStringLiteral("Carta myPOS"), QStringLiteral("Incassi con carta e link di pagamento"), [] {})},
+                             new BvVoce("account_balance", QStringLiteral("Conto principale"),
+                                        QStringLiteral("IT60 X054 2811 1010 0000 0123 456"), [] {}),
+                             new BvVoce("credit_card", QStringLiteral("Carta myPOS"),
+                                        QStringLiteral("Incassi con carta e link di pagamento"), [] {})},
                             4, QMargins(24, 8, 24, 24));
         auto* s = new BvSheet(bg.get(), body);
         s->open();
@@ -407,17 +469,23 @@ private Q_SLOTS:
     void screen()
     {
         auto* content = column(
-            {new BvHeader(QStringLiteral("Salvadanaio"), QStringLiteral("Ciao Giulia"), QStringLiteral("Ecco come va il tuo 2026."),
-                          {new BvBottoneTenue("sync", QStringLiteral("Aggiorna"), [] {}), new LiquidGlassButton([] {}, "add", QStringLiteral("Nuova fattura"))}),
-             row({new BvHero(QStringLiteral("Da accantonare"), euro(4275), QStringLiteral("Il 62% di quanto dovrai versare a giugno è già da parte."), 0.62),
-                  new BvHero(QStringLiteral("Netto disponibile"), euro(21380), QStringLiteral("Incassato meno imposte e contributi stimati."))},
+            {new BvHeader(QStringLiteral("Salvadanaio"), QStringLiteral("Ciao Giulia"),
+                          QStringLiteral("Ecco come va il tuo 2026."),
+                          {new BvBottoneTenue("sync", QStringLiteral("Aggiorna"), [] {}),
+                           new LiquidGlassButton([] {}, "add", QStringLiteral("Nuova fattura"))}),
+             row({new BvHero(QStringLiteral("Da accantonare"), euro(4275),
+                             QStringLiteral("Il 62% di quanto dovrai versare a giugno è già da parte."), 0.62),
+                  new BvHero(QStringLiteral("Netto disponibile"), euro(21380),
+                             QStringLiteral("Incassato meno imposte e contributi stimati."))},
                  18, true),
              new GlassCard(new BvNumeri({{QStringLiteral("Incassato"), euro(31250), BvColors::green},
                                          {QStringLiteral("Da incassare"), euro(7390), BvColors::amber},
                                          {QStringLiteral("Uscite"), euro(2180), BvColors::red},
                                          {QStringLiteral("Fatture"), QStringLiteral("24"), std::nullopt}})),
-             new BvFascia("event", QStringLiteral("Il 30 giugno scadono saldo 2025 e primo acconto 2026: 3.412,80 €."), BvColors::amber,
-                          new BvBottoneTenue({}, QStringLiteral("Dettagli"), [] {}, BvColors::amber))},
+             new BvFascia("event", QStringLiteral("Il 30 giugno scadono saldo 2025 e primo acconto 2026: 3.412,80 €."),
+                          BvColors::amber,
+                          new BvBottoneTenue(
+                              {}, QStringLiteral("Dettagli"), [] {}, BvColors::amber))},
             18, QMargins(8, 0, 28, 28));
         shoot(QStringLiteral("00_schermata"), content, QSize(1100, 640));
     }

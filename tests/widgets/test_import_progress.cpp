@@ -18,11 +18,9 @@ const QStringList kTreSteps = {QStringLiteral("Apro il file…"), QStringLiteral
 
 // Keeps the outcome of a run for the test to look at; on the heap, so that a
 // run ending after a failed test writes nowhere it should not.
-template <typename T>
-using Kept = std::shared_ptr<std::optional<ImportOutcome<T>>>;
+template <typename T> using Kept = std::shared_ptr<std::optional<ImportOutcome<T>>>;
 
-template <typename T>
-QCoro::Task<> keep(QCoro::Task<ImportOutcome<T>> run, Kept<T> into)
+template <typename T> QCoro::Task<> keep(QCoro::Task<ImportOutcome<T>> run, Kept<T> into)
 {
     *into = co_await std::move(run);
 }
@@ -173,7 +171,8 @@ private Q_SLOTS:
     void neitherEscapeNorATapOutsideCloseItWhileRunning()
     {
         auto outcome = std::make_shared<std::optional<ImportOutcome<QString>>>();
-        auto t = keep(ImportProgress::run<QString>(m_fx.window.get(), QStringLiteral("Importo F24"), kTreSteps.mid(0, 2),
+        auto t = keep(ImportProgress::run<QString>(m_fx.window.get(), QStringLiteral("Importo F24"),
+                                                   kTreSteps.mid(0, 2),
                                                    [] { return after(3s, QStringLiteral("F24 letto")); }),
                       outcome);
         ImportProgressDialog* d = dialog();

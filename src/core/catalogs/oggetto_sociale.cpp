@@ -16,8 +16,8 @@ QStringList split(const char* list)
     return out;
 }
 
-AttivitaFatturabile voce(const char* id, const char* nome, const char* ateco, const char* settore,
-                         const char* prefissi, const char* parole)
+AttivitaFatturabile voce(const char* id, const char* nome, const char* ateco, const char* settore, const char* prefissi,
+                         const char* parole)
 {
     return {QString::fromUtf8(id),      QString::fromUtf8(nome), QString::fromUtf8(ateco),
             QString::fromUtf8(settore), split(prefissi),         split(parole)};
@@ -93,15 +93,14 @@ void cammina(Raccolta& r, const Value& v, const QString& path, int depth)
 const QList<AttivitaFatturabile>& catalogoCompleto()
 {
     static const QList<AttivitaFatturabile> catalogo = {
-        voce("software_produzione", "Produzione software e app", "62.01", "Informatica",
-             "62.01; 62.10; 58.21; 58.29",
+        voce("software_produzione", "Produzione software e app", "62.01", "Informatica", "62.01; 62.10; 58.21; 58.29",
              "software; produzione di programmi; sviluppo di applicazioni; app per smartphone"),
         voce("it_consulenza", "Consulenza informatica e servizi IT", "62.20.10", "Informatica",
              "62.02; 62.03; 62.20; 63.11; 63.10",
              "consulenza informatica; servizi informatici; assistenza informatica; sistemi informatici; "
              "elaborazione dati"),
-        voce("pagamenti_elettronici", "Sistemi di pagamento elettronici: gestione e assistenza", "62.09",
-             "Informatica", "62.09; 62.90; 66.19",
+        voce("pagamenti_elettronici", "Sistemi di pagamento elettronici: gestione e assistenza", "62.09", "Informatica",
+             "62.09; 62.90; 66.19",
              "pagamenti elettronici; sistemi di pagamento; moneta elettronica; terminali di pagamento"),
         voce("commercio_elettronica", "Commercio computer, programmi e apparecchiature elettroniche", "46.51",
              "Commercio", "46.5; 47.4",
@@ -112,14 +111,13 @@ const QList<AttivitaFatturabile>& catalogoCompleto()
              "45.1; 47.81; 46.71; 46.18.4", "autoveicol; commercio di auto; autosalone"),
         voce("vending_vendita", "Vendita beni (alimentari e non) tramite distributori automatici", "47.11.02",
              "Vending", "47.99; 47.11.02", "distributori automatici; vending"),
-        voce("vending_macchine", "Commercio, manutenzione e riparazione di distributori automatici", "33.12",
-             "Vending", "33.12; 46.66; 46.50.3",
+        voce("vending_macchine", "Commercio, manutenzione e riparazione di distributori automatici", "33.12", "Vending",
+             "33.12; 46.66; 46.50.3",
              "manutenzione di distributori; riparazione di distributori; installazione di distributori"),
-        voce("immobili", "Compravendita, locazione, costruzione e ristrutturazione immobili", "68.10",
-             "Immobiliare", "68; 41.2; 41.0", "immobil; compravendita di fabbricati; locazione di fabbricati"),
-        voce("musica_produzione", "Produzione, registrazione ed edizione musicale (etichetta discografica)",
-             "59.20", "Musica", "59.20",
-             "edizione musical; produzione musical; registrazione musical; discografic"),
+        voce("immobili", "Compravendita, locazione, costruzione e ristrutturazione immobili", "68.10", "Immobiliare",
+             "68; 41.2; 41.0", "immobil; compravendita di fabbricati; locazione di fabbricati"),
+        voce("musica_produzione", "Produzione, registrazione ed edizione musicale (etichetta discografica)", "59.20",
+             "Musica", "59.20", "edizione musical; produzione musical; registrazione musical; discografic"),
         voce("musica_management", "Management artisti, organizzazione concerti ed eventi", "90.01", "Musica",
              "90.0; 90.20; 90.39; 74.99.93; 82.30",
              "management di artisti; organizzazione di concerti; organizzazione di eventi; rappresentazioni "
@@ -191,8 +189,7 @@ QString testoPiatto(const QString& s)
     return piatto(s).replace(altri, QStringLiteral(" ")).trimmed();
 }
 
-DeduzioneOggettoSociale deduci(const QStringList& campi, const QStringList& testiAteco,
-                               const QStringList& descrizioni)
+DeduzioneOggettoSociale deduci(const QStringList& campi, const QStringList& testiAteco, const QStringList& descrizioni)
 {
     DeduzioneOggettoSociale d;
     d.campiRicevuti = campi;

@@ -26,8 +26,8 @@ struct EsitoFatturabilita
 
 struct DeduzioneOggettoSociale
 {
-    QStringList ids;          // in catalogue order
-    QStringList codiciLetti;  // as written, without repeats, in the order found
+    QStringList ids;         // in catalogue order
+    QStringList codiciLetti; // as written, without repeats, in the order found
     QStringList campiRicevuti;
     bool daDescrizione = false;
 
@@ -42,8 +42,7 @@ QList<AttivitaFatturabile> attivitaSelezionabili(const QStringList& marcate);
 QList<AttivitaFatturabile> attivitaAmmesse(const QStringList& marcate);
 std::optional<AttivitaFatturabile> attivitaById(const QString& id);
 EsitoFatturabilita verifica(const QString& attivitaId, const QStringList& marcate);
-DeduzioneOggettoSociale deduci(const QStringList& campi, const QStringList& testiAteco,
-                               const QStringList& descrizioni);
+DeduzioneOggettoSociale deduci(const QStringList& campi, const QStringList& testiAteco, const QStringList& descrizioni);
 DeduzioneOggettoSociale deduciDaVisura(const ValueMap& dati);
 
 // Lower case with the accented vowels and ç folded.

@@ -10,11 +10,16 @@ namespace OrigineMovimentoX {
 QString valore(OrigineMovimento o)
 {
     switch (o) {
-    case OrigineMovimento::manuale: return QStringLiteral("manuale");
-    case OrigineMovimento::incasso: return QStringLiteral("incasso");
-    case OrigineMovimento::fatturaEmessa: return QStringLiteral("fattura_emessa");
-    case OrigineMovimento::fatturaRicevuta: return QStringLiteral("fattura_ricevuta");
-    case OrigineMovimento::f24: return QStringLiteral("f24");
+    case OrigineMovimento::manuale:
+        return QStringLiteral("manuale");
+    case OrigineMovimento::incasso:
+        return QStringLiteral("incasso");
+    case OrigineMovimento::fatturaEmessa:
+        return QStringLiteral("fattura_emessa");
+    case OrigineMovimento::fatturaRicevuta:
+        return QStringLiteral("fattura_ricevuta");
+    case OrigineMovimento::f24:
+        return QStringLiteral("f24");
     }
     return QStringLiteral("manuale");
 }
@@ -22,11 +27,16 @@ QString valore(OrigineMovimento o)
 QString etichetta(OrigineMovimento o)
 {
     switch (o) {
-    case OrigineMovimento::manuale: return QStringLiteral("Inserito a mano");
-    case OrigineMovimento::incasso: return QStringLiteral("Incasso");
-    case OrigineMovimento::fatturaEmessa: return QStringLiteral("Fattura emessa");
-    case OrigineMovimento::fatturaRicevuta: return QStringLiteral("Fattura ricevuta");
-    case OrigineMovimento::f24: return QStringLiteral("F24");
+    case OrigineMovimento::manuale:
+        return QStringLiteral("Inserito a mano");
+    case OrigineMovimento::incasso:
+        return QStringLiteral("Incasso");
+    case OrigineMovimento::fatturaEmessa:
+        return QStringLiteral("Fattura emessa");
+    case OrigineMovimento::fatturaRicevuta:
+        return QStringLiteral("Fattura ricevuta");
+    case OrigineMovimento::f24:
+        return QStringLiteral("F24");
     }
     return QStringLiteral("Inserito a mano");
 }

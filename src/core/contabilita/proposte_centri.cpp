@@ -26,12 +26,28 @@ QString normalizza(const QString& testo)
     QString t = testo.toLower();
     for (QChar& c : t) {
         switch (c.unicode()) {
-        case 0x00E0: case 0x00E1: c = u'a'; break;
-        case 0x00E8: case 0x00E9: c = u'e'; break;
-        case 0x00EC: case 0x00ED: c = u'i'; break;
-        case 0x00F2: case 0x00F3: c = u'o'; break;
-        case 0x00F9: case 0x00FA: c = u'u'; break;
-        default: break;
+        case 0x00E0:
+        case 0x00E1:
+            c = u'a';
+            break;
+        case 0x00E8:
+        case 0x00E9:
+            c = u'e';
+            break;
+        case 0x00EC:
+        case 0x00ED:
+            c = u'i';
+            break;
+        case 0x00F2:
+        case 0x00F3:
+            c = u'o';
+            break;
+        case 0x00F9:
+        case 0x00FA:
+            c = u'u';
+            break;
+        default:
+            break;
         }
     }
     return t.simplified();

@@ -79,6 +79,6 @@ private:
         QRegularExpression espressione;
     };
     QList<CentroCosto> m_catalogo;
-    QList<Parola> m_parole;                   // in the walk's order
+    QList<Parola> m_parole;                    // in the walk's order
     QHash<QChar, QList<qsizetype>> m_iniziali; // first character → keywords
 };

@@ -45,7 +45,8 @@ MovimentoPrimaNota daIncasso(const Incasso& i)
     m.data = i.data;
     m.dataNota = i.dataNota;
     const QString descrizione = i.descrizione.value_or(QString()).trimmed();
-    m.descrizione = descrizione.isEmpty() ? QStringLiteral("Incasso ") + FonteIncassoX::etichetta(i.fonte) : descrizione;
+    m.descrizione = descrizione.isEmpty() ? QStringLiteral("Incasso ") + FonteIncassoX::etichetta(i.fonte)
+                                          : descrizione;
     m.importo = std::fabs(i.importo);
     m.entrata = i.importo >= 0;
     m.contoId = i.fonte == FonteIncasso::contanti ? QStringLiteral("cassa") : QString();
@@ -91,8 +92,8 @@ void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai da
         testi = true;
         const bool conNumero = s.numero && !QStringView(*s.numero).trimmed().isEmpty();
         if (conNumero)
-            descrizione = (emessa ? QStringLiteral("Fattura n. ") : QStringLiteral("Fornitore n. ")) + *s.numero
-                          + trattinoPn() + s.controparte;
+            descrizione = (emessa ? QStringLiteral("Fattura n. ") : QStringLiteral("Fornitore n. ")) + *s.numero +
+                          trattinoPn() + s.controparte;
         else
             descrizione = s.controparte;
         if (s.numero)
@@ -117,8 +118,8 @@ void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai da
             if (!serve(a.data, dataNota))
                 continue;
             faiTesti();
-            MovimentoPrimaNota m = movimento(QStringLiteral("fat_") + s.id + u'_' + QString::number(k), a.data, dataNota,
-                                             a.importo);
+            MovimentoPrimaNota m = movimento(QStringLiteral("fat_") + s.id + u'_' + QString::number(k), a.data,
+                                             dataNota, a.importo);
             if (numerati)
                 m.descrizione = descrizione + QStringLiteral(" (acconto ") + QString::number(k + 1) + u')';
             else

@@ -11,9 +11,12 @@ namespace TipoVoceX {
 QString etichetta(TipoVoce t)
 {
     switch (t) {
-    case TipoVoce::fatturaPassiva: return QStringLiteral("Fattura ricevuta");
-    case TipoVoce::incasso: return QStringLiteral("Incasso");
-    case TipoVoce::movimentoManuale: return QStringLiteral("Movimento");
+    case TipoVoce::fatturaPassiva:
+        return QStringLiteral("Fattura ricevuta");
+    case TipoVoce::incasso:
+        return QStringLiteral("Incasso");
+    case TipoVoce::movimentoManuale:
+        return QStringLiteral("Movimento");
     }
     return {};
 }
@@ -21,9 +24,12 @@ QString etichetta(TipoVoce t)
 QString collezione(TipoVoce t)
 {
     switch (t) {
-    case TipoVoce::fatturaPassiva: return QStringLiteral("fatture");
-    case TipoVoce::incasso: return QStringLiteral("incassi");
-    case TipoVoce::movimentoManuale: return QStringLiteral("prima_nota");
+    case TipoVoce::fatturaPassiva:
+        return QStringLiteral("fatture");
+    case TipoVoce::incasso:
+        return QStringLiteral("incassi");
+    case TipoVoce::movimentoManuale:
+        return QStringLiteral("prima_nota");
     }
     return {};
 }
@@ -69,10 +75,11 @@ VoceDaClassificare VoceDaClassificare::daFatturaPassiva(const ValueMap& r)
     VoceDaClassificare v = comuneVoce(r, TipoVoce::fatturaPassiva);
     v.controparte = testoVoceDi(r, u"controparteNome", QStringLiteral("Fornitore"));
     const Value piva = r.value(u"contropartePiva");
-    v.chiaveFornitore =
-        ProposteCentri::chiaveFornitore(piva.isNull() ? std::nullopt : std::optional(piva.textForm()), v.controparte);
+    v.chiaveFornitore = ProposteCentri::chiaveFornitore(piva.isNull() ? std::nullopt : std::optional(piva.textForm()),
+                                                        v.controparte);
     const Value numero = r.value(u"numero");
-    v.descrizione = numero.isNull() ? QStringLiteral("Fattura ricevuta") : QStringLiteral("Fattura n. ") + numero.textForm();
+    v.descrizione = numero.isNull() ? QStringLiteral("Fattura ricevuta")
+                                    : QStringLiteral("Fattura n. ") + numero.textForm();
     v.pagata = r.value(u"pagata").toBool(false);
     return v;
 }
@@ -86,8 +93,9 @@ std::optional<VoceDaClassificare> VoceDaClassificare::daIncasso(const ValueMap& 
     }
     VoceDaClassificare v = comuneVoce(r, TipoVoce::incasso);
     const QString descrizione = testoVoceDi(r, u"descrizione", QString()).trimmed();
-    v.descrizione =
-        descrizione.isEmpty() ? QString(QStringLiteral("Incasso ") + testoVoceDi(r, u"fonte", QString())).trimmed() : descrizione;
+    v.descrizione = descrizione.isEmpty()
+                        ? QString(QStringLiteral("Incasso ") + testoVoceDi(r, u"fonte", QString())).trimmed()
+                        : descrizione;
     v.controparte = v.descrizione;
     v.chiaveFornitore = ProposteCentri::chiaveFornitore(std::nullopt, descrizione);
     return v;

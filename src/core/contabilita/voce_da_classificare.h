@@ -11,7 +11,7 @@
 enum class TipoVoce { fatturaPassiva, incasso, movimentoManuale };
 
 namespace TipoVoceX {
-QString etichetta(TipoVoce t); // "Fattura ricevuta", "Incasso", "Movimento"
+QString etichetta(TipoVoce t);  // "Fattura ricevuta", "Incasso", "Movimento"
 QString collezione(TipoVoce t); // "fatture", "incassi", "prima_nota"
 } // namespace TipoVoceX
 

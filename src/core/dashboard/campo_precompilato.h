@@ -17,7 +17,8 @@ public:
     // New gathered figures; true when the text was rewritten.
     bool nuovoValore(double valore);
 
-    // The figure as a field starts with it: no decimals, thousands marked the Italian way (109.250), empty at 0 or less.
+    // The figure as a field starts with it: no decimals, thousands marked the Italian way (109.250), empty at 0 or
+    // less.
     static QString testoPer(double valore);
 
 private:

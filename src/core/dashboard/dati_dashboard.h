@@ -35,5 +35,5 @@ struct DatiDashboard
                                  const QList<Bilancio>& bilanci, int anno);
     // Without the collections (a profile that is not flat-rate reads none) the flat-rate revenue is 0.
     static DatiDashboard daRiepiloghi(const std::optional<IncassiForfettario>& incassi,
-                                       const RegistroDashboard& registro, const QList<Bilancio>& bilanci, int anno);
+                                      const RegistroDashboard& registro, const QList<Bilancio>& bilanci, int anno);
 };

@@ -47,10 +47,14 @@ double frazioneAnno(const QDateTime& ora)
 QString nomeCassa(CassaInps cassa)
 {
     switch (cassa) {
-    case CassaInps::gestioneSeparata: return QStringLiteral("gestioneSeparata");
-    case CassaInps::artigiani: return QStringLiteral("artigiani");
-    case CassaInps::commercianti: return QStringLiteral("commercianti");
-    case CassaInps::cassaProfessionale: return QStringLiteral("cassaProfessionale");
+    case CassaInps::gestioneSeparata:
+        return QStringLiteral("gestioneSeparata");
+    case CassaInps::artigiani:
+        return QStringLiteral("artigiani");
+    case CassaInps::commercianti:
+        return QStringLiteral("commercianti");
+    case CassaInps::cassaProfessionale:
+        return QStringLiteral("cassaProfessionale");
     }
     return QStringLiteral("gestioneSeparata");
 }

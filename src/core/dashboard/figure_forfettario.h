@@ -30,10 +30,10 @@ struct FigureForfettario
     EsitoFiscale esitoProiezione;
     double limite = 0;
     int percentuale = 0;
-    bool quotaFissa = false;    // fixed contributions above the revenue
-    double frazione = 0;        // of the year gone, as the projection counts it
-    double proiezione = 0;      // year-end revenue at this pace
-    bool oltreLimite = false;   // the projection passes the limit
+    bool quotaFissa = false;  // fixed contributions above the revenue
+    double frazione = 0;      // of the year gone, as the projection counts it
+    double proiezione = 0;    // year-end revenue at this pace
+    bool oltreLimite = false; // the projection passes the limit
     double ricaviAttesiResidui = 0;
     double quotaAccantonamento = 0; // the hero's bar, 0 to 1
     PillolaLimite pillola;

@@ -77,7 +77,8 @@ FigureHero FigureHero::calcola(double dovuto, const QList<Scadenza>& scadenze, d
 
 QString FigureHero::occhiello() const
 {
-    return sistemato <= kCoperto ? QStringLiteral("Metti da parte ad oggi") : QStringLiteral("Ti resta da mettere da parte");
+    return sistemato <= kCoperto ? QStringLiteral("Metti da parte ad oggi")
+                                 : QStringLiteral("Ti resta da mettere da parte");
 }
 
 QString FigureHero::didascalia() const
@@ -91,10 +92,14 @@ QString FigureHero::didascalia() const
              QStringLiteral(". ");
     t += QStringLiteral("Sono circa ") + euro(residuo / mesi) + QStringLiteral(" al mese");
     if (scoperte.ultima)
-        t += QStringLiteral(" fino al %1/%2/%3").arg(scoperte.ultima->day()).arg(scoperte.ultima->month()).arg(scoperte.ultima->year());
+        t += QStringLiteral(" fino al %1/%2/%3")
+                 .arg(scoperte.ultima->day())
+                 .arg(scoperte.ultima->month())
+                 .arg(scoperte.ultima->year());
     t += QStringLiteral(".");
     if (per100 && *per100 > 100)
-        t += QStringLiteral(" È più di quanto prevedi di incassare: sono le rate fisse della tua cassa, si versano comunque.");
+        t += QStringLiteral(
+            " È più di quanto prevedi di incassare: sono le rate fisse della tua cassa, si versano comunque.");
     if (sistemato > kCoperto)
         t += QStringLiteral(" Su ") + euro(dovuto) + QStringLiteral(" ne hai già sistemati ") + euro(sistemato) +
              QStringLiteral(".");

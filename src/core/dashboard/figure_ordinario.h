@@ -17,7 +17,8 @@ struct FigureOrdinario
     double costi = 0;
     int percentuale = 0;
 
-    static FigureOrdinario calcola(const ProfiloCalcolo& calcolo, const RatesConfig& rates, double ricavi, double costi);
+    static FigureOrdinario calcola(const ProfiloCalcolo& calcolo, const RatesConfig& rates, double ricavi,
+                                   double costi);
     QString didascalia() const;
     ValueMap contesto() const;
 };

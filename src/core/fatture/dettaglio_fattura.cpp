@@ -42,8 +42,7 @@ QString quantitaMostrata(double v)
 
 DettaglioFattura::DettaglioFattura(ValueMap mappa)
     : m_mappa(std::move(mappa)), m_pagata(vero(m_mappa, u"pagata")), m_acconti(Acconto::listaDa(m_mappa))
-{
-}
+{}
 
 QString DettaglioFattura::id() const
 {
@@ -274,10 +273,11 @@ QString DettaglioFattura::notaSenzaPayload(bool originaleDisponibile) const
 {
     const bool ricevuta = daPagare();
     if (originaleDisponibile)
-        return ricevuta ? QStringLiteral("Prendo la fattura dal servizio di fatturazione elettronica e te ne mostro il "
-                                         "contenuto in chiaro. Il documento fiscale resta quello inviato dal fornitore.")
-                        : QStringLiteral("Prendo il documento dal servizio di fatturazione elettronica e te ne mostro "
-                                         "il contenuto in chiaro.");
+        return ricevuta
+                   ? QStringLiteral("Prendo la fattura dal servizio di fatturazione elettronica e te ne mostro il "
+                                    "contenuto in chiaro. Il documento fiscale resta quello inviato dal fornitore.")
+                   : QStringLiteral("Prendo il documento dal servizio di fatturazione elettronica e te ne mostro "
+                                    "il contenuto in chiaro.");
     return ricevuta ? QStringLiteral("Anteprima non disponibile: il documento è stato importato e non ne abbiamo le "
                                      "righe. L'originale è la fattura che ti ha inviato il fornitore.")
                     : QStringLiteral("Anteprima non disponibile: la fattura è stata importata e non ne abbiamo le "
@@ -335,8 +335,8 @@ QList<DettaglioFattura::RigaMostrata> DettaglioFattura::righeMostrate(const Valu
         const double p = r.value(u"prezzoUnitario").toDouble(0);
         const double al = r.value(u"aliquota").toDouble(22);
         out.append({testo(r, u"descrizione"),
-                    quantitaMostrata(quantita) + QStringLiteral(" × ") + euro2(p) + QStringLiteral(" · IVA ")
-                        + quantitaTonda(al) + u'%',
+                    quantitaMostrata(quantita) + QStringLiteral(" × ") + euro2(p) + QStringLiteral(" · IVA ") +
+                        quantitaTonda(al) + u'%',
                     euro2(quantita * p)});
     }
     return out;

@@ -164,8 +164,8 @@ void EditorFattura::applicaCliente(const ClienteAnagrafica& c)
 
 void EditorFattura::applicaProposta(qint64 proposta)
 {
-    const bool cambiato = ultimoProposto != 0 && !numero.isEmpty()
-                          && numero.trimmed() != QString::number(ultimoProposto);
+    const bool cambiato = ultimoProposto != 0 && !numero.isEmpty() &&
+                          numero.trimmed() != QString::number(ultimoProposto);
     ultimoProposto = proposta;
     if (cambiato)
         return;
@@ -203,8 +203,8 @@ std::optional<QString> EditorFattura::applicaRiservato(qint64 voluto, qint64 ris
     numero = QString::number(riservato);
     if (genere.tipo == u"fattura" && notaAutomatica())
         note = notaPagamento();
-    return QStringLiteral("Il numero ") + QString::number(voluto)
-           + QStringLiteral(" era già stato usato: questo documento prende il n. ") + numero + u'.';
+    return QStringLiteral("Il numero ") + QString::number(voluto) +
+           QStringLiteral(" era già stato usato: questo documento prende il n. ") + numero + u'.';
 }
 
 void EditorFattura::applicaDatiPagamento(const std::optional<ValueMap>& dati)
@@ -242,8 +242,7 @@ void EditorFattura::applicaAttivitaDefault(const QString& id)
 void EditorFattura::applicaProfilo(const std::optional<ProfiloFiscale>& p)
 {
     profilo = p;
-    if (attivitaId && profilo && !profilo->oggettoSociale.isEmpty()
-        && !profilo->oggettoSociale.contains(*attivitaId))
+    if (attivitaId && profilo && !profilo->oggettoSociale.isEmpty() && !profilo->oggettoSociale.contains(*attivitaId))
         attivitaId.reset();
 }
 
@@ -327,8 +326,8 @@ QString EditorFattura::rigaScadenza() const
 {
     if (notaCredito())
         return QStringLiteral("Nota di credito: nessuna scadenza di pagamento.");
-    return QStringLiteral("Scadenza: ")
-           + ItalianFormat::data(TerminiPagamento::scadenzaDaTermine(termine, data.date(), pagataEffettiva()));
+    return QStringLiteral("Scadenza: ") +
+           ItalianFormat::data(TerminiPagamento::scadenzaDaTermine(termine, data.date(), pagataEffettiva()));
 }
 
 int EditorFattura::indiceContoSelezionato() const
@@ -367,9 +366,9 @@ std::optional<QString> EditorFattura::bloccoEmittente() const
     const QStringList mancanti = profilo->datiEmittenteMancanti();
     if (mancanti.isEmpty())
         return std::nullopt;
-    return QStringLiteral("Mancano i dati di chi emette la fattura: ") + mancanti.join(QStringLiteral(", "))
-           + QStringLiteral(". Usa \"Compila i miei dati\" qui sopra: si fa una volta sola, e se hai la partita IVA "
-                            "li recupero io.");
+    return QStringLiteral("Mancano i dati di chi emette la fattura: ") + mancanti.join(QStringLiteral(", ")) +
+           QStringLiteral(". Usa \"Compila i miei dati\" qui sopra: si fa una volta sola, e se hai la partita IVA "
+                          "li recupero io.");
 }
 
 namespace {
@@ -397,18 +396,21 @@ std::pair<EditorFattura::Campo, std::optional<QString>> problemaCampi(const Edit
     for (int i = 0; i < e.righe.size(); ++i) {
         const RigaFattura& r = e.righe.at(i);
         if (r.aliquota == 0 && testo(r.natura).trimmed().isEmpty())
-            return {Campo::righe, QStringLiteral("Riga ") + QString::number(i + 1)
-                   + QStringLiteral(" ha IVA 0 ma nessuna natura dell'operazione. Rimuovila e riaggiungila indicando "
-                                    "la natura (es. N2.2 se l'operazione non è soggetta a IVA): senza, la fattura viene "
-                                    "scartata.")};
+            return {Campo::righe,
+                    QStringLiteral("Riga ") + QString::number(i + 1) +
+                        QStringLiteral(
+                            " ha IVA 0 ma nessuna natura dell'operazione. Rimuovila e riaggiungila indicando "
+                            "la natura (es. N2.2 se l'operazione non è soggetta a IVA): senza, la fattura viene "
+                            "scartata.")};
     }
     const QString n = e.numero.trimmed();
     if (n.isEmpty())
         return {Campo::numero, QStringLiteral("Inserisci il numero.")};
     static const QRegularExpression soloCifre(QStringLiteral("^[0-9]+$"));
     if (!soloCifre.match(n).hasMatch() || e.progressivo() < 1)
-        return {Campo::numero, QStringLiteral("Il numero deve essere un numero intero (solo cifre): la serie si conta su quello. Se "
-                              "usi un formato tipo \"2026/12\", scrivi solo 12.")};
+        return {Campo::numero,
+                QStringLiteral("Il numero deve essere un numero intero (solo cifre): la serie si conta su quello. Se "
+                               "usi un formato tipo \"2026/12\", scrivi solo 12.")};
     if (e.notaCredito() && e.numeroStornata.trimmed().isEmpty())
         return {Campo::numeroStornata, QStringLiteral("Indica il numero della fattura da stornare.")};
     return {Campo::nessuno, std::nullopt};

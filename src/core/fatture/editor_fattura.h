@@ -48,9 +48,9 @@ struct PrefillFattura
 
 // Which VIES step an issue needs before its confirmation.
 enum class PassoVies {
-    nessuno,         // not a foreign N3.2 sale with a VAT number
-    paeseNonVies,    // ask at once, no check
-    verifica,        // check the number with VIES first
+    nessuno,      // not a foreign N3.2 sale with a VAT number
+    paeseNonVies, // ask at once, no check
+    verifica,     // check the number with VIES first
 };
 
 // The editing state of one invoice editor and every rule that works on it

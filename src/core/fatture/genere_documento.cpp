@@ -3,8 +3,9 @@
 GenereDocumento GenereDocumento::di(const QString& tipo)
 {
     const auto g = [&](const char* doc, const char* pdf, const char* serie, const char* sdi, bool fiscale) {
-        return GenereDocumento{tipo, QString::fromUtf8(doc), QString::fromUtf8(pdf), QString::fromUtf8(serie),
-                               QString::fromUtf8(sdi), fiscale};
+        return GenereDocumento{
+            tipo,   QString::fromUtf8(doc), QString::fromUtf8(pdf), QString::fromUtf8(serie), QString::fromUtf8(sdi),
+            fiscale};
     };
     if (tipo == u"fattura")
         return g("Nuova fattura", "FATTURA", "fatture", "TD01", true);

@@ -74,8 +74,8 @@ int indiceRigaBollo(const QList<RigaFattura>& righe)
 {
     for (int i = 0; i < righe.size(); ++i) {
         const RigaFattura& r = righe.at(i);
-        if (r.aliquota == 0 && r.natura.value_or(QString()).trimmed().toUpper() == u"N1"
-            && r.descrizione.trimmed() == kDescrizioneBollo)
+        if (r.aliquota == 0 && r.natura.value_or(QString()).trimmed().toUpper() == u"N1" &&
+            r.descrizione.trimmed() == kDescrizioneBollo)
             return i;
     }
     return -1;
@@ -96,8 +96,8 @@ QString testoQuantita(double quantita)
 
 QString dettaglio(const RigaFattura& r)
 {
-    return testoQuantita(r.quantita) + QStringLiteral(" × ") + euro2(r.prezzoUnitario) + QStringLiteral(" · IVA ")
-           + testoQuantita(r.aliquota) + u'%';
+    return testoQuantita(r.quantita) + QStringLiteral(" × ") + euro2(r.prezzoUnitario) + QStringLiteral(" · IVA ") +
+           testoQuantita(r.aliquota) + u'%';
 }
 
 QString titolo(const RigaFattura& r)

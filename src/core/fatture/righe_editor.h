@@ -14,7 +14,7 @@ struct BozzaRiga
     QString prezzo;
     QString aliquota = QStringLiteral("22");
     std::optional<QString> natura;
-    std::optional<QString> codice; // from a price-list product
+    std::optional<QString> codice;       // from a price-list product
     std::optional<double> prezzoListino; // the product's price the field was given
 };
 

@@ -63,8 +63,8 @@ namespace TerminiPagamento {
 
 const QList<VocePagamento>& metodi()
 {
-    static const QList<VocePagamento> m =
-        voci({{"MP05", "Bonifico"}, {"MP01", "Contanti"}, {"MP08", "Carta"}, {"stornato", "Stornato"}});
+    static const QList<VocePagamento> m = voci(
+        {{"MP05", "Bonifico"}, {"MP01", "Contanti"}, {"MP08", "Carta"}, {"stornato", "Stornato"}});
     return m;
 }
 
@@ -174,8 +174,8 @@ QString riepilogo(const QList<RataFattura>& piano)
     if (piano.size() < 2)
         return {};
     const RataFattura& prima = piano.first();
-    return QString::number(piano.size()) + QStringLiteral(" rate da ") + euro2(prima.importo.value_or(0))
-           + QStringLiteral(" · prima il ") + ItalianFormat::data(prima.scadenza.value_or(QDate()));
+    return QString::number(piano.size()) + QStringLiteral(" rate da ") + euro2(prima.importo.value_or(0)) +
+           QStringLiteral(" · prima il ") + ItalianFormat::data(prima.scadenza.value_or(QDate()));
 }
 
 } // namespace PianoRate

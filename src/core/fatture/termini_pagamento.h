@@ -37,7 +37,7 @@ QDate scadenzaDaTermine(const QString& termine, const QDate& data, bool giaPagat
 struct ImpostazioniRate
 {
     QString termine = QStringLiteral("immediata");
-    QString numeroRate = QStringLiteral("3"); // as typed
+    QString numeroRate = QStringLiteral("3");  // as typed
     QString ogniGiorni = QStringLiteral("30"); // as typed
     bool fineMese = true;
     bool giaPagata = false;

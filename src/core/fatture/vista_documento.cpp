@@ -15,8 +15,7 @@ QString testoDi(const Value& v)
 
 VistaDocumento::VistaDocumento(ValueMap documento, const QDateTime& adesso)
     : m_doc(std::move(documento)), m_adesso(adesso)
-{
-}
+{}
 
 QString VistaDocumento::tipoDi(const ValueMap& documento)
 {
@@ -103,8 +102,8 @@ QString VistaDocumento::intestazione() const
 QString VistaDocumento::rigaCard() const
 {
     const QString n = numero();
-    return titolo() + QStringLiteral(" n. ") + (n.isEmpty() ? QStringLiteral("-") : n) + QStringLiteral(" · ")
-           + clienteNome();
+    return titolo() + QStringLiteral(" n. ") + (n.isEmpty() ? QStringLiteral("-") : n) + QStringLiteral(" · ") +
+           clienteNome();
 }
 
 QString VistaDocumento::rigaDataCard() const

@@ -92,15 +92,14 @@ double quotaInpsDi(const Scadenza& s)
 
 bool compatibile(const RigaPagamento& r, const Scadenza& s, std::optional<int> anno)
 {
-    return stessoAnno(r, s, anno)
-        && (categoriaCompatibile(r, CoperturaScadenze::categoriaDi(s))
-            || (r.categoria == kCategoriaInps && quotaInpsDi(s) > 0));
+    return stessoAnno(r, s, anno) && (categoriaCompatibile(r, CoperturaScadenze::categoriaDi(s)) ||
+                                      (r.categoria == kCategoriaInps && quotaInpsDi(s) > 0));
 }
 
 bool utilizzabile(const RigaPagamento& r, const Scadenza& s, std::optional<int> anno)
 {
-    return !r.fuori && r.disponibile() > kSogliaDisponibile && distanzaGiorni(r.data, s.data) <= kFinestraGiorni
-        && stessoAnno(r, s, anno);
+    return !r.fuori && r.disponibile() > kSogliaDisponibile && distanzaGiorni(r.data, s.data) <= kFinestraGiorni &&
+           stessoAnno(r, s, anno);
 }
 
 // One share of a deadline: the category of the lines that pay it first, what is left and what was taken.
@@ -112,8 +111,7 @@ struct Quota
 };
 
 // Positions of the rows ordered by `chiave`, equal keys in row order.
-template <typename Chiave>
-QList<qsizetype> righeOrdinate(const QList<RigaPagamento>& righe, Chiave chiave)
+template <typename Chiave> QList<qsizetype> righeOrdinate(const QList<RigaPagamento>& righe, Chiave chiave)
 {
     QList<qsizetype> ordine(righe.size());
     std::iota(ordine.begin(), ordine.end(), 0);
@@ -251,8 +249,9 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         if (!conImporto(i))
             continue;
         const Scadenza& s = scadenze[i];
-        const QList<qsizetype> vicine =
-            righeOrdinate(righe, [&](const RigaPagamento& r) { return distanzaGiorni(r.data, s.data); });
+        const QList<qsizetype> vicine = righeOrdinate(righe, [&](const RigaPagamento& r) {
+            return distanzaGiorni(r.data, s.data);
+        });
         const double inps = quotaInpsDi(s);
         const QString categoria = CoperturaScadenze::categoriaDi(s);
         Quota quote[2] = {{categoria, *s.importo - inps}, {kCategoriaInps, inps}};
@@ -312,7 +311,8 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         for (RigaPagamento& r : righe) {
             if (daPrendere <= kSogliaDisponibile)
                 break;
-            if (r.istante != pagati[m].data || r.disponibile() <= kSogliaDisponibile || !stessoAnno(r, scadenze[i], anno))
+            if (r.istante != pagati[m].data || r.disponibile() <= kSogliaDisponibile ||
+                !stessoAnno(r, scadenze[i], anno))
                 continue;
             const double quota = std::min(r.disponibile(), daPrendere);
             r.prendi(quota);
@@ -352,8 +352,8 @@ CoperturaScadenze abbinaF24AlleScadenze(const QList<F24Pagamento>& pagati, const
         while (libero > kSogliaDisponibile && !saldata) {
             qsizetype aperta = -1;
             for (qsizetype i = 0; i < scadenze.size() && aperta < 0; ++i) {
-                if (conImporto(i) && scadenze[i].data > r.data && compatibile(r, scadenze[i], anno)
-                    && residuoDi(i) > kSogliaDisponibile)
+                if (conImporto(i) && scadenze[i].data > r.data && compatibile(r, scadenze[i], anno) &&
+                    residuoDi(i) > kSogliaDisponibile)
                     aperta = i;
             }
             if (aperta < 0)

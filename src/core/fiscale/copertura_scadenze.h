@@ -42,7 +42,7 @@ struct CoperturaScadenze
     };
 
     QList<Scadenza> scadenze;
-    QList<std::optional<double>> coperto; // one per deadline; none: nothing was matched to it
+    QList<std::optional<double>> coperto;     // one per deadline; none: nothing was matched to it
     QList<std::optional<QDate>> compensataIl; // one per deadline: the date of the payment whose credit settled it
     // One per deadline: the part of `coperto` that pays a tax deadline's contributions share (`quotaInps`).
     QList<double> copertoInps;
@@ -56,7 +56,7 @@ struct CoperturaScadenze
     double avanzoImposte = 0; // "imposta" and "iva" lines
     double avanzoContributi = 0;
     double avanzoSenzaCategoria = 0; // forms without lines
-    double versato = 0; // every line, and the total of each form without lines: one sum
+    double versato = 0;              // every line, and the total of each form without lines: one sum
 
     double totaleCoperto() const;
     // What the forms' lines paid, offset credits included: `versato`.
@@ -89,11 +89,11 @@ qsizetype f24MatchIndice(const Scadenza& scadenza, const QList<F24Pagamento>& f2
 // other category's, so the total is never more than the year's F24 plus the savings beyond all of them.
 struct FondoCoperto
 {
-    double pagatoF24 = 0;     // what the year's forms paid for the fund's deadlines, whatever their year
-    double pagatoAnno = 0;    // of it, what pays the year itself
-    double f24Imposte = 0;    // taxes and VAT of the year
+    double pagatoF24 = 0;  // what the year's forms paid for the fund's deadlines, whatever their year
+    double pagatoAnno = 0; // of it, what pays the year itself
+    double f24Imposte = 0; // taxes and VAT of the year
     double f24Contributi = 0;
-    double imposte = 0;       // F24 for taxes + the tax savings left
+    double imposte = 0; // F24 for taxes + the tax savings left
     double contributi = 0;
     double senzaDestinazione = 0;
 

@@ -17,8 +17,8 @@ std::optional<QString> DifferenzaF24::notaModello(double righe, double totale)
     const double differenza = righe - totale;
     if (std::abs(differenza) <= kCentesimo)
         return std::nullopt;
-    const QString inizio = QStringLiteral("Le righe sommano ") + euro2(righe) + QStringLiteral(", il totale del modello è ") +
-                           euro2(totale);
+    const QString inizio = QStringLiteral("Le righe sommano ") + euro2(righe) +
+                           QStringLiteral(", il totale del modello è ") + euro2(totale);
     if (differenza > 0)
         return inizio + QStringLiteral(": la differenza di ") + euro2(differenza) +
                QStringLiteral(" sono crediti portati in compensazione.");

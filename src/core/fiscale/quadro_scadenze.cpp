@@ -33,8 +33,9 @@ QuadroScadenze QuadroScadenze::calcola(const IngressiScadenze& in, const RatesCo
 
     q.regime = in.profilo ? in.profilo->tipo : TipoSoggetto::forfettario;
     const CassaInps cassa = in.profilo ? in.profilo->cassa : CassaInps::gestioneSeparata;
-    const std::optional<ProfiloCalcolo> calcolo =
-        in.profilo ? std::optional<ProfiloCalcolo>(in.profilo->toCalcolo(giorno)) : std::nullopt;
+    const std::optional<ProfiloCalcolo> calcolo = in.profilo
+                                                      ? std::optional<ProfiloCalcolo>(in.profilo->toCalcolo(giorno))
+                                                      : std::nullopt;
 
     const Bilancio* bilancio = nullptr;
     for (const Bilancio& b : in.bilanci) {
@@ -59,8 +60,8 @@ QuadroScadenze QuadroScadenze::calcola(const IngressiScadenze& in, const RatesCo
         scadenze = ScadenzeBuilder::buildSocieta(y, SocietaEngine::calcola(q.ricavi, q.costi), rates);
         break;
     case TipoSoggetto::ordinario: {
-        const EsitoOrdinario esito =
-            OrdinarioEngine::calcola(calcolo.value_or(ProfiloCalcolo::predefinito()), rates, q.ricavi, q.costi);
+        const EsitoOrdinario esito = OrdinarioEngine::calcola(calcolo.value_or(ProfiloCalcolo::predefinito()), rates,
+                                                              q.ricavi, q.costi);
         scadenze = ScadenzeBuilder::buildOrdinario(y, calcolo, cassa, esito, rates);
         break;
     }
@@ -81,8 +82,8 @@ QuadroScadenze QuadroScadenze::calcola(const IngressiScadenze& in, const RatesCo
             movimenti.append(f.mov());
         for (const FatturaDoc& f : in.fatturePrecedenti)
             movimenti.append(f.mov());
-        const QList<PeriodoIva> liquidazioni =
-            IvaEngine::calcola(y, movimenti, q.periodicita, in.profilo->ivaTrimestralePerOpzione);
+        const QList<PeriodoIva> liquidazioni = IvaEngine::calcola(y, movimenti, q.periodicita,
+                                                                  in.profilo->ivaTrimestralePerOpzione);
         for (const PeriodoIva& p : liquidazioni) {
             const double importo = p.daVersare + p.interessi;
             if (!(importo > 0) && !(p.creditoResiduo > 0) && !p.saldoAnnuale)
@@ -168,8 +169,7 @@ double QuadroScadenze::residuo(qsizetype i) const
 
 bool QuadroScadenze::haImporti() const
 {
-    return std::any_of(scadenze.begin(), scadenze.end(),
-                       [](const Scadenza& s) { return s.importo && *s.importo > 0; });
+    return std::any_of(scadenze.begin(), scadenze.end(), [](const Scadenza& s) { return s.importo && *s.importo > 0; });
 }
 
 TileScadenza QuadroScadenze::tile(qsizetype i) const

@@ -21,11 +21,11 @@
 struct IngressiScadenze
 {
     std::optional<ProfiloFiscale> profilo;
-    QList<Incasso> incassi;            // of the year
-    QList<FatturaDoc> fatture;         // register of the year
+    QList<Incasso> incassi;              // of the year
+    QList<FatturaDoc> fatture;           // register of the year
     QList<FatturaDoc> fatturePrecedenti; // register of the year before
     QList<Bilancio> bilanci;
-    QList<F24Pagamento> f24;           // the year's forms, then the next year's
+    QList<F24Pagamento> f24; // the year's forms, then the next year's
     QList<F24Pagamento> daPagare;
 };
 
@@ -35,7 +35,7 @@ enum class ColoreScadenza { verde, ambra, rosso, viola, rosa };
 // How one deadline tile reads.
 struct TileScadenza
 {
-    QString stato;  // "pagata", "acconto", "scaduta", "oggi", "tra N giorni"
+    QString stato; // "pagata", "acconto", "scaduta", "oggi", "tra N giorni"
     ColoreScadenza colore = ColoreScadenza::rosa;
     QString destra; // what the right end shows
     bool destraVerde = false;
@@ -75,7 +75,7 @@ struct QuadroScadenze
     TipoSoggetto regime = TipoSoggetto::forfettario;
     std::optional<PeriodicitaIva> periodicita; // only outside the flat-rate regime
 
-    QList<Scadenza> scadenze; // by date
+    QList<Scadenza> scadenze;                 // by date
     QList<std::optional<PeriodoIva>> periodi; // one per deadline: its VAT period
     QList<F24Pagamento> pagati;
     CoperturaScadenze copertura;

@@ -81,25 +81,26 @@ QList<Scadenza> ScadenzeBuilder::build(int anno, const std::optional<ProfiloCalc
 {
     const bool artCom = cassa == CassaInps::artigiani || cassa == CassaInps::commercianti;
     const bool iscrittoCassa = cassa == CassaInps::cassaProfessionale;
-    const ProfiloCalcolo base =
-        profilo.value_or(ProfiloCalcolo(1.0, false, cassa, false, false, std::nullopt, std::nullopt, std::nullopt, 0));
+    const ProfiloCalcolo base = profilo.value_or(
+        ProfiloCalcolo(1.0, false, cassa, false, false, std::nullopt, std::nullopt, std::nullopt, 0));
     const double fisso = TaxEngine::fissoAnnuo(base, rates);
     const double rata = artCom ? fisso / 4 : 0;
     const std::optional<double> quotaInps = esito ? quotaContributi(esito->inps, fisso, cassa, rates) : std::nullopt;
     const QString sottotitolo = conStimaInps(QStringLiteral("imposta sostitutiva"), quotaInps);
 
     QList<Scadenza> out;
-    Scadenza saldo =
-        nuovaScadenza(giorno(anno, rates.saldoMese, rates.saldoGiorno),
-                      QStringLiteral("Saldo %1 + 1° acconto %2").arg(anno - 1).arg(anno), sottotitolo,
-                      esito ? sommaQuote(esito->acconto1, quotaInps) : std::nullopt, TipoScadenza::imposta);
+    Scadenza saldo = nuovaScadenza(giorno(anno, rates.saldoMese, rates.saldoGiorno),
+                                   QStringLiteral("Saldo %1 + 1° acconto %2").arg(anno - 1).arg(anno), sottotitolo,
+                                   esito ? sommaQuote(esito->acconto1, quotaInps) : std::nullopt,
+                                   TipoScadenza::imposta);
     saldo.quotaImposta = esito ? std::optional<double>(esito->acconto1) : std::nullopt;
     saldo.quotaInps = quotaInps;
     out.append(saldo);
 
-    Scadenza secondo =
-        nuovaScadenza(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno), QStringLiteral("2° acconto"), sottotitolo,
-                      esito ? sommaQuote(esito->acconto2, quotaInps) : std::nullopt, TipoScadenza::imposta);
+    Scadenza secondo = nuovaScadenza(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno),
+                                     QStringLiteral("2° acconto"), sottotitolo,
+                                     esito ? sommaQuote(esito->acconto2, quotaInps) : std::nullopt,
+                                     TipoScadenza::imposta);
     secondo.quotaImposta = esito ? std::optional<double>(esito->acconto2) : std::nullopt;
     secondo.quotaInps = quotaInps;
     out.append(secondo);
@@ -112,9 +113,10 @@ QList<Scadenza> ScadenzeBuilder::build(int anno, const std::optional<ProfiloCalc
         quartaPrima.annoPrecedente = true;
         out.append(quartaPrima);
         const QString minimale = QStringLiteral("contributo minimale, non dipende dagli incassi");
-        const std::array<QDate, 4> date{
-            giorno(anno, rates.inpsR1Mese, rates.inpsR1Giorno), giorno(anno, rates.inpsR2Mese, rates.inpsR2Giorno),
-            giorno(anno, rates.inpsR3Mese, rates.inpsR3Giorno), giorno(anno + 1, rates.inpsR4Mese, rates.inpsR4Giorno)};
+        const std::array<QDate, 4> date{giorno(anno, rates.inpsR1Mese, rates.inpsR1Giorno),
+                                        giorno(anno, rates.inpsR2Mese, rates.inpsR2Giorno),
+                                        giorno(anno, rates.inpsR3Mese, rates.inpsR3Giorno),
+                                        giorno(anno + 1, rates.inpsR4Mese, rates.inpsR4Giorno)};
         for (int i = 0; i < 4; ++i)
             out.append(nuovaScadenza(date[i], QStringLiteral("INPS fissa — %1ª rata").arg(i + 1), minimale, rata,
                                      TipoScadenza::inpsFissa));
@@ -155,9 +157,9 @@ QList<Scadenza> ScadenzeBuilder::buildOrdinario(int anno, const std::optional<Pr
     out.append(saldo);
 
     const std::optional<double> secondaQuota = importoSePresente((1 - rates.quotaPrimoAcconto) * impostaAnno);
-    Scadenza secondo =
-        nuovaScadenza(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno), QStringLiteral("2° acconto IRPEF"),
-                      sottotitolo, sommaQuote(secondaQuota, quotaInps), TipoScadenza::imposta);
+    Scadenza secondo = nuovaScadenza(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno),
+                                     QStringLiteral("2° acconto IRPEF"), sottotitolo,
+                                     sommaQuote(secondaQuota, quotaInps), TipoScadenza::imposta);
     secondo.quotaImposta = secondaQuota;
     secondo.quotaInps = quotaInps;
     out.append(secondo);
@@ -184,16 +186,17 @@ QList<Scadenza> ScadenzeBuilder::buildSocieta(int anno, const EsitoSocieta& esit
     const QString aliquotaIres = QString::number(qRound(SocietaEngine::aliquotaIres * 100));
 
     QList<Scadenza> out;
-    Scadenza saldo =
-        nuovaScadenza(giorno(anno, rates.saldoMese, rates.saldoGiorno),
-                      QStringLiteral("Saldo %1 + 1° acconto IRES/IRAP %2").arg(anno - 1).arg(anno),
-                      sottotitolo(QStringLiteral("IRES ") + aliquotaIres + QStringLiteral("% e IRAP (stima)")),
-                      importoSePresente(rates.quotaPrimoAcconto * imposte), TipoScadenza::imposta);
+    Scadenza saldo = nuovaScadenza(giorno(anno, rates.saldoMese, rates.saldoGiorno),
+                                   QStringLiteral("Saldo %1 + 1° acconto IRES/IRAP %2").arg(anno - 1).arg(anno),
+                                   sottotitolo(QStringLiteral("IRES ") + aliquotaIres +
+                                               QStringLiteral("% e IRAP (stima)")),
+                                   importoSePresente(rates.quotaPrimoAcconto * imposte), TipoScadenza::imposta);
     saldo.nienteDaVersare = perdita;
     out.append(saldo);
-    Scadenza secondo = nuovaScadenza(
-        giorno(anno, rates.acconto2Mese, rates.acconto2Giorno), QStringLiteral("2° acconto IRES/IRAP"),
-        sottotitolo(QStringLiteral("IRES e IRAP (stima)")), importoSePresente((1 - rates.quotaPrimoAcconto) * imposte), TipoScadenza::imposta);
+    Scadenza secondo = nuovaScadenza(giorno(anno, rates.acconto2Mese, rates.acconto2Giorno),
+                                     QStringLiteral("2° acconto IRES/IRAP"),
+                                     sottotitolo(QStringLiteral("IRES e IRAP (stima)")),
+                                     importoSePresente((1 - rates.quotaPrimoAcconto) * imposte), TipoScadenza::imposta);
     secondo.nienteDaVersare = perdita;
     out.append(secondo);
     ordina(out);
@@ -204,15 +207,15 @@ QList<Scadenza> ScadenzeBuilder::scadenzeCassaProfessionale(int anno, std::optio
                                                             const std::optional<ProfiloCalcolo>& profilo,
                                                             const RatesConfig& rates, double reddito)
 {
-    const std::optional<CassaProfessionale> cassa =
-        rates.cassaProfessionale(profilo ? profilo->cassaProfessionaleId() : std::nullopt);
+    const std::optional<CassaProfessionale> cassa = rates.cassaProfessionale(profilo ? profilo->cassaProfessionaleId()
+                                                                                     : std::nullopt);
     QList<Scadenza> out{rigaContributoCassa(anno, importo, profilo, cassa, reddito)};
     if (cassa && cassa->dichiarazioneMese > 0 && cassa->dichiarazioneGiorno > 0) {
-        Scadenza d =
-            nuovaScadenza(giorno(anno, cassa->dichiarazioneMese, cassa->dichiarazioneGiorno),
-                          cassa->dichiarazioneNome + QStringLiteral(" — ") + soloSigla(cassa->nome),
-                          QStringLiteral("dichiara il reddito alla cassa: senza, il contributo non viene calcolato"),
-                          std::nullopt, TipoScadenza::inpsVariabile);
+        Scadenza d = nuovaScadenza(giorno(anno, cassa->dichiarazioneMese, cassa->dichiarazioneGiorno),
+                                   cassa->dichiarazioneNome + QStringLiteral(" — ") + soloSigla(cassa->nome),
+                                   QStringLiteral(
+                                       "dichiara il reddito alla cassa: senza, il contributo non viene calcolato"),
+                                   std::nullopt, TipoScadenza::inpsVariabile);
         d.nienteDaVersare = true;
         out.append(d);
     }
@@ -232,8 +235,8 @@ Scadenza ScadenzeBuilder::rigaContributoCassa(int anno, std::optional<double> im
     const QDate data = giorno(anno, cassa->scadenzaMese, cassa->scadenzaGiorno);
     if (!stima && franchigia > 0 && reddito > 0) {
         Scadenza s = nuovaScadenza(data, QStringLiteral("Contributi ") + soloSigla(cassa->nome),
-                                   QStringLiteral("sotto la franchigia di ") + euro(franchigia)
-                                       + QStringLiteral(" già coperta dal contributo fisso di iscrizione"),
+                                   QStringLiteral("sotto la franchigia di ") + euro(franchigia) +
+                                       QStringLiteral(" già coperta dal contributo fisso di iscrizione"),
                                    0.0, TipoScadenza::inpsVariabile);
         s.nienteDaVersare = true;
         return s;

@@ -30,8 +30,8 @@ double TaxEngine::contributiInps(const ProfiloCalcolo& profilo, const RatesConfi
         return 0;
     switch (profilo.cassa()) {
     case CassaInps::gestioneSeparata:
-        return std::min(reddito, rates.massimaleGestioneSeparata)
-            * (profilo.altraTutela() ? rates.sepRidotta : rates.sepPiena);
+        return std::min(reddito, rates.massimaleGestioneSeparata) *
+               (profilo.altraTutela() ? rates.sepRidotta : rates.sepPiena);
     case CassaInps::artigiani:
     case CassaInps::commercianti:
         return artigianiCommercianti(profilo, rates, reddito);

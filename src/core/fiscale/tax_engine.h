@@ -8,9 +8,7 @@
 class TaxEngine
 {
 public:
-    explicit TaxEngine(RatesConfig rates)
-        : m_rates(std::move(rates))
-    { }
+    explicit TaxEngine(RatesConfig rates) : m_rates(std::move(rates)) {}
 
     EsitoFiscale calcola(const ProfiloCalcolo& profilo, double ricavi) const;
 

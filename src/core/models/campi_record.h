@@ -8,8 +8,7 @@
 // The fields a reader wants from a record, taken in one walk over its entries
 // instead of one look-up each: a year of records is read on every change.
 // The first entry with a name is the one taken, as ValueMap::find takes it.
-template <std::size_t N>
-class CampiRecord
+template <std::size_t N> class CampiRecord
 {
     static_assert(N > 0 && N < 32, "a reader's fields fit the table");
 
@@ -60,9 +59,9 @@ private:
         const std::size_t n = std::size_t(k.size());
         if (n == 0)
             return 0;
-        return (n * 7 + std::size_t(k[0].unicode()) * 3 + std::size_t(k[n / 2].unicode()) * 5
-                + std::size_t(k[n - 1].unicode()))
-               % kSlot;
+        return (n * 7 + std::size_t(k[0].unicode()) * 3 + std::size_t(k[n / 2].unicode()) * 5 +
+                std::size_t(k[n - 1].unicode())) %
+               kSlot;
     }
 
     // Where a name's shared text is, by its address.

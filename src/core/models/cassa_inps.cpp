@@ -19,8 +19,8 @@ QString codice(CassaInps c)
 
 CassaInps fromCodice(const QString& text)
 {
-    for (CassaInps c : {CassaInps::gestioneSeparata, CassaInps::artigiani, CassaInps::commercianti,
-                        CassaInps::cassaProfessionale}) {
+    for (CassaInps c :
+         {CassaInps::gestioneSeparata, CassaInps::artigiani, CassaInps::commercianti, CassaInps::cassaProfessionale}) {
         if (codice(c) == text)
             return c;
     }

@@ -165,8 +165,8 @@ QStringList CassaProfessionale::problemi(const QString& chiave) const
         if (a.valore <= 0 || a.valore >= 1)
             add(QStringLiteral("aliquota ") + quoted(a.id) + QStringLiteral(" fuori scala"));
     }
-    if (!aliquote.isEmpty()
-        && std::none_of(aliquote.begin(), aliquote.end(), [](const AliquotaCassa& a) { return a.predefinita; }))
+    if (!aliquote.isEmpty() &&
+        std::none_of(aliquote.begin(), aliquote.end(), [](const AliquotaCassa& a) { return a.predefinita; }))
         add(QStringLiteral("nessuna aliquota predefinita"));
     if (dichiarazioneMese < 0 || dichiarazioneMese > 12)
         add(QStringLiteral("mese della dichiarazione fuori range"));

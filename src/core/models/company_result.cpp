@@ -8,8 +8,8 @@ CompanyResult CompanyResult::fromMap(const ValueMap& m)
 {
     CompanyResult r;
     r.raw = m;
-    r.denominazione = firstNonBlank(m, {"companyName", "denomination", "company_name", "name", "businessName"})
-                          .value_or(QString());
+    r.denominazione =
+        firstNonBlank(m, {"companyName", "denomination", "company_name", "name", "businessName"}).value_or(QString());
     r.piva = firstNonBlank(m, {"vatCode", "vat", "vat_number", "vatNumber", "pIva", "piva"});
     r.codiceFiscale = firstNonBlank(m, {"taxCode", "tax_code", "fiscalCode", "cf"});
     r.pec = firstNonBlank(m, {"pec", "certifiedEmail"});

@@ -26,8 +26,8 @@ ValueMap datiNuovo(const QString& tipo, const QString& numero, const QDateTime& 
     return m;
 }
 
-ValueMap datiAggiornati(const QString& numero, const QDateTime& data, const QString& clienteNome,
-                        double imponibile, double imposta, const ValueMap& payload)
+ValueMap datiAggiornati(const QString& numero, const QDateTime& data, const QString& clienteNome, double imponibile,
+                        double imposta, const ValueMap& payload)
 {
     ValueMap m;
     appendCorpo(m, numero, data, clienteNome, imponibile, imposta, payload);

@@ -11,8 +11,8 @@ namespace DocumentoRecord {
 
 ValueMap datiNuovo(const QString& tipo, const QString& numero, const QDateTime& data, const QString& clienteNome,
                    double imponibile, double imposta, const ValueMap& payload);
-ValueMap datiAggiornati(const QString& numero, const QDateTime& data, const QString& clienteNome,
-                        double imponibile, double imposta, const ValueMap& payload);
+ValueMap datiAggiornati(const QString& numero, const QDateTime& data, const QString& clienteNome, double imponibile,
+                        double imposta, const ValueMap& payload);
 // A quote or proforma that became the invoice `fatturaNumero`.
 ValueMap datiConvertito(const QString& fatturaNumero);
 

@@ -25,12 +25,12 @@ EsitoVies EsitoVies::daMappa(const ValueMap& m, const QDateTime& adesso)
 const QList<StatoVies>& statiVies()
 {
     static const QList<StatoVies> stati = {
-        {"AT", "Austria"},  {"BE", "Belgio"},      {"BG", "Bulgaria"},    {"CY", "Cipro"},     {"CZ", "Cechia"},
-        {"DE", "Germania"}, {"DK", "Danimarca"},   {"EE", "Estonia"},     {"EL", "Grecia"},    {"ES", "Spagna"},
-        {"FI", "Finlandia"}, {"FR", "Francia"},    {"HR", "Croazia"},     {"HU", "Ungheria"},  {"IE", "Irlanda"},
-        {"IT", "Italia"},   {"LT", "Lituania"},    {"LU", "Lussemburgo"}, {"LV", "Lettonia"},  {"MT", "Malta"},
-        {"NL", "Paesi Bassi"}, {"PL", "Polonia"},  {"PT", "Portogallo"},  {"RO", "Romania"},   {"SE", "Svezia"},
-        {"SI", "Slovenia"}, {"SK", "Slovacchia"},
+        {"AT", "Austria"},     {"BE", "Belgio"},     {"BG", "Bulgaria"},    {"CY", "Cipro"},    {"CZ", "Cechia"},
+        {"DE", "Germania"},    {"DK", "Danimarca"},  {"EE", "Estonia"},     {"EL", "Grecia"},   {"ES", "Spagna"},
+        {"FI", "Finlandia"},   {"FR", "Francia"},    {"HR", "Croazia"},     {"HU", "Ungheria"}, {"IE", "Irlanda"},
+        {"IT", "Italia"},      {"LT", "Lituania"},   {"LU", "Lussemburgo"}, {"LV", "Lettonia"}, {"MT", "Malta"},
+        {"NL", "Paesi Bassi"}, {"PL", "Polonia"},    {"PT", "Portogallo"},  {"RO", "Romania"},  {"SE", "Svezia"},
+        {"SI", "Slovenia"},    {"SK", "Slovacchia"},
     };
     return stati;
 }

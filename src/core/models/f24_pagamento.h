@@ -12,13 +12,13 @@
 // One F24 form of users/{uid}/f24: paid, or still to pay by `data`.
 struct F24Pagamento
 {
-    QString id; // empty for a form not stored yet
-    QDateTime data; // the due date while unpaid, the payment date once paid
+    QString id;        // empty for a form not stored yet
+    QDateTime data;    // the due date while unpaid, the payment date once paid
     double totale = 0; // what leaves the account; below the lines' sum when credits were offset
     QList<TributoF24> tributi;
     bool pagato = true;
     std::optional<QString> filePath; // the archived file in object storage
-    bool dataNota = true; // false: the stored form had no readable date and `data` is dataIgnota
+    bool dataNota = true;            // false: the stored form had no readable date and `data` is dataIgnota
 
     static QDateTime dataIgnota();
 

@@ -28,8 +28,8 @@ QString FatturaEmessa::numeroPulito(const QString& numero)
 {
     QString cleaned;
     for (QChar ch : numero.trimmed()) {
-        const bool keep = (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9')
-                          || ch == u'_';
+        const bool keep = (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') ||
+                          ch == u'_';
         if (keep)
             cleaned += ch;
         else if (!cleaned.endsWith(u'-'))

@@ -27,7 +27,7 @@ struct Incasso
     std::optional<QString> numeroFattura;
     bool importatoSdi = false;
     std::optional<QString> origine; // "manuale", "ai", "ondara", "corrispettivo_vm" or others
-    bool dataNota = true; // not stored
+    bool dataNota = true;           // not stored
 
     // A value of the wrong type throws RecordTypeError; an unreadable date does not.
     static Incasso fromDoc(const QString& id, const ValueMap& m);

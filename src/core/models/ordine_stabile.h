@@ -7,8 +7,7 @@
 // A stable sort for the short lists records carry (instalments, partial
 // payments): in place for a few elements, where std::stable_sort would
 // allocate its buffer for each list.
-template <typename It, typename Less>
-void ordinaStabile(It first, It last, Less less)
+template <typename It, typename Less> void ordinaStabile(It first, It last, Less less)
 {
     const auto n = last - first;
     if (n < 2)

@@ -4,8 +4,8 @@ QString OriginaleFattura::nomeFile(const std::optional<QString>& numero) const
 {
     QString pulito = numero.value_or(QString());
     for (QChar& ch : pulito) {
-        const bool tieni = (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9')
-                           || ch == u'_' || ch == u'-';
+        const bool tieni = (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') ||
+                           ch == u'_' || ch == u'-';
         if (!tieni)
             ch = u'_';
     }

@@ -27,9 +27,9 @@ struct DatiPayloadFattura
     ValueMap cedente; // ProfiloFiscale::toCedente
     ClienteFattura cliente;
     QDate data;
-    QString numero; // trimmed by the caller
+    QString numero;                    // trimmed by the caller
     std::optional<qint64> progressivo; // absent: the number text read as a decimal integer
-    QString tipoDocumento; // "TD04" for a credit note, "TD01" otherwise
+    QString tipoDocumento;             // "TD04" for a credit note, "TD01" otherwise
     QList<RigaFattura> righe;
     QString modalita; // "MP05", "MP01", "MP08" or "stornato"
     QString iban;

@@ -40,7 +40,8 @@ QString ProdottoListino::testoAliquota(double aliquota)
 QString ProdottoListino::testoPrezzo(double prezzo)
 {
     int decimali = 2;
-    while (decimali < 6 && std::fabs(std::round(prezzo * std::pow(10.0, decimali)) / std::pow(10.0, decimali) - prezzo) > 1e-9)
+    while (decimali < 6 &&
+           std::fabs(std::round(prezzo * std::pow(10.0, decimali)) / std::pow(10.0, decimali) - prezzo) > 1e-9)
         ++decimali;
     return ItalianFormat::numero(prezzo, decimali);
 }

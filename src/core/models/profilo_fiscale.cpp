@@ -97,12 +97,11 @@ ValueMap ProfiloFiscale::toProfiloMap() const
     m.append(QStringLiteral("startup"), startup);
     m.append(QStringLiteral("cassa"), CassaInpsX::codice(cassa));
     m.append(QStringLiteral("cassaProfessionaleId"), MapRead::orNull(cassaProfessionaleId));
-    m.append(QStringLiteral("dataNascita"),
-             dataNascita ? Value(QStringLiteral("%1-%2-%3")
-                                     .arg(dataNascita->year(), 4, 10, QLatin1Char('0'))
-                                     .arg(dataNascita->month(), 2, 10, QLatin1Char('0'))
-                                     .arg(dataNascita->day(), 2, 10, QLatin1Char('0')))
-                         : Value());
+    m.append(QStringLiteral("dataNascita"), dataNascita ? Value(QStringLiteral("%1-%2-%3")
+                                                                    .arg(dataNascita->year(), 4, 10, QLatin1Char('0'))
+                                                                    .arg(dataNascita->month(), 2, 10, QLatin1Char('0'))
+                                                                    .arg(dataNascita->day(), 2, 10, QLatin1Char('0')))
+                                                        : Value());
     m.append(QStringLiteral("aliquotaCassaId"), MapRead::orNull(aliquotaCassaId));
     m.append(QStringLiteral("altriRedditi"), altriRedditi);
     m.append(QStringLiteral("altraTutela"), altraTutela);

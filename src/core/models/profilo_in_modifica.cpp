@@ -141,8 +141,9 @@ std::optional<QString> ProfiloInModifica::testoImpostato() const
 QString ProfiloInModifica::notaOrdinario() const
 {
     if (m_modulo == Modulo::benvenuto)
-        return QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + contributi sull'utile. L'IVA è "
-                              "a parte.");
+        return QStringLiteral(
+            "Regime ordinario: stimo IRPEF a scaglioni + addizionali + contributi sull'utile. L'IVA è "
+            "a parte.");
     return QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + contributi sull’utile. L’IVA è a "
                           "parte. Inserisci ricavi e costi nel Salvadanaio.");
 }

@@ -8,8 +8,7 @@
 #include <optional>
 
 // A map from text to T that keeps its keys in insertion order.
-template <typename T>
-class OrderedTable
+template <typename T> class OrderedTable
 {
 public:
     using Entry = std::pair<QString, T>;

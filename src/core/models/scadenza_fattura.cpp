@@ -147,9 +147,10 @@ enum CampoComune : std::size_t {
     kCampiComuni
 };
 
-constexpr std::array<QStringView, kCampiComuni> kNomiComuniScad{
-    u"numero",        u"data",      u"imponibile", u"pagata",          u"riaperta",
-    u"dataPagamento", u"sdiStatus", u"acconti",    u"contropartePiva", u"centroCostoId"};
+constexpr std::array<QStringView, kCampiComuni> kNomiComuniScad{u"numero",       u"data",     u"imponibile",
+                                                                u"pagata",       u"riaperta", u"dataPagamento",
+                                                                u"sdiStatus",    u"acconti",  u"contropartePiva",
+                                                                u"centroCostoId"};
 
 template <std::size_t N>
 constexpr std::array<QStringView, N> campiScadenza(std::array<QStringView, N - kCampiComuni> propri)
@@ -175,16 +176,16 @@ enum CampoEmessa : std::size_t {
 // reader may run before them.
 const CampiRecord<kCampiEmessa>& campiEmessaScad()
 {
-    static const CampiRecord<kCampiEmessa> campi(campiScadenza<kCampiEmessa>(
-        {u"clienteNome", u"totale", u"imposta", u"tipoDocumento", u"payload"}));
+    static const CampiRecord<kCampiEmessa> campi(
+        campiScadenza<kCampiEmessa>({u"clienteNome", u"totale", u"imposta", u"tipoDocumento", u"payload"}));
     return campi;
 }
 
 enum CampoRegistro : std::size_t { rControparteNome = kCampiComuni, rImporto, rIva, rScadenza, kCampiRegistro };
 const CampiRecord<kCampiRegistro>& campiRegistroScad()
 {
-    static const CampiRecord<kCampiRegistro> campi(campiScadenza<kCampiRegistro>(
-        {u"controparteNome", u"importo", u"iva", u"scadenza"}));
+    static const CampiRecord<kCampiRegistro> campi(
+        campiScadenza<kCampiRegistro>({u"controparteNome", u"importo", u"iva", u"scadenza"}));
     return campi;
 }
 

@@ -34,7 +34,7 @@ struct ScadenzaFattura
     IstanteLocale scadenza; // the instalment or stored due date, else the invoice date
     double imponibile = 0;
     double imposta = 0;
-    double stornoNoteCredito = 0; // the credit notes linked to this invoice, summed
+    double stornoNoteCredito = 0;      // the credit notes linked to this invoice, summed
     std::optional<QString> notaStorno; // the number of the first credit note linked to it
     QString controparte;
     std::optional<QString> contropartePiva;

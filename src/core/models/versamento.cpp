@@ -43,8 +43,8 @@ Versamento Versamento::fromDoc(const QString& id, const ValueMap& m)
     if (nota.isString())
         v.nota = nota.toString();
     const Value destinazione = m.value(u"destinazione");
-    v.destinazione =
-        destinazioneDa(destinazione.isString() ? std::optional<QString>(destinazione.toString()) : std::nullopt);
+    v.destinazione = destinazioneDa(destinazione.isString() ? std::optional<QString>(destinazione.toString())
+                                                            : std::nullopt);
     return v;
 }
 

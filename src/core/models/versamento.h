@@ -22,7 +22,7 @@ struct Versamento
     QDateTime data; // dataIgnota when the stored date is missing or not a timestamp
     std::optional<QString> nota;
     std::optional<DestinazioneVersamento> destinazione; // none counts as generico
-    bool dataNota = true; // not stored
+    bool dataNota = true;                               // not stored
 
     // A missing or unreadable date gives dataIgnota (never today), so the saving
     // falls in no year; an amount that is not a number reads 0.

@@ -22,8 +22,8 @@ std::optional<QString> nomeBreve(const RatesConfig& config, const std::optional<
     if (!f)
         return std::nullopt;
     QString nome = f->nome.trimmed();
-    for (const QString& sep : {QStringLiteral("—"), QStringLiteral("–"), QStringLiteral(" - "), QStringLiteral(","),
-                               QStringLiteral("(")}) {
+    for (const QString& sep :
+         {QStringLiteral("—"), QStringLiteral("–"), QStringLiteral(" - "), QStringLiteral(","), QStringLiteral("(")}) {
         const qsizetype i = nome.indexOf(sep);
         if (i > 0)
             nome = nome.left(i);
@@ -86,11 +86,11 @@ QString notaCassaProfessionale(const CassaProfessionale& f)
 {
     QString s = f.nome + QStringLiteral(": ") + percentualeNota(f.aliquotaPiena) + QStringLiteral(" sul reddito");
     if (f.massimale > 0)
-        s += QStringLiteral(" fino a ") + importoNota(f.massimale) + QStringLiteral(" €, ")
-             + percentualeNota(f.aliquotaOltreMassimale) + QStringLiteral(" sull'eccedenza");
+        s += QStringLiteral(" fino a ") + importoNota(f.massimale) + QStringLiteral(" €, ") +
+             percentualeNota(f.aliquotaOltreMassimale) + QStringLiteral(" sull'eccedenza");
     if (f.aliquote.isEmpty())
-        s += QStringLiteral(". L'aliquota ridotta (") + percentualeNota(f.aliquotaRidotta)
-             + QStringLiteral(") si attiva con l'interruttore \"Pensionato o altra copertura\" qui sotto.");
+        s += QStringLiteral(". L'aliquota ridotta (") + percentualeNota(f.aliquotaRidotta) +
+             QStringLiteral(") si attiva con l'interruttore \"Pensionato o altra copertura\" qui sotto.");
     else
         s += QStringLiteral(". Sotto scegli l'aliquota che ti spetta.");
     if (f.minimo > 0)
@@ -107,17 +107,16 @@ QString notaFranchigiaCassa(const CassaProfessionale& f, const std::optional<QDa
     const double v = f.franchigiaPer(eta);
     const QString soglia = QString::number(f.etaSoglia);
     if (!eta)
-        return QStringLiteral("Serve per la franchigia già coperta dal contributo fisso di iscrizione: ")
-               + importoNota(f.franchigiaGiovani) + QStringLiteral(" € sotto i ") + soglia
-               + QStringLiteral(" anni, ") + importoNota(f.franchigiaAdulti)
-               + QStringLiteral(" € sopra. Senza data uso la più bassa (") + importoNota(v)
-               + QStringLiteral(" €), che è la stima più prudente.");
+        return QStringLiteral("Serve per la franchigia già coperta dal contributo fisso di iscrizione: ") +
+               importoNota(f.franchigiaGiovani) + QStringLiteral(" € sotto i ") + soglia + QStringLiteral(" anni, ") +
+               importoNota(f.franchigiaAdulti) + QStringLiteral(" € sopra. Senza data uso la più bassa (") +
+               importoNota(v) + QStringLiteral(" €), che è la stima più prudente.");
     const QString fascia = *eta < f.etaSoglia ? QStringLiteral("sotto i ") + soglia + QStringLiteral(" anni")
                                               : QStringLiteral("dai ") + soglia + QStringLiteral(" anni in su");
-    return QStringLiteral("Hai ") + QString::number(*eta) + QStringLiteral(" anni, quindi ") + fascia
-           + QStringLiteral(": i primi ") + importoNota(v)
-           + QStringLiteral(" € di reddito non producono contributo, perché già coperti dal contributo fisso di "
-                            "iscrizione. Sotto quella soglia non versi nulla.");
+    return QStringLiteral("Hai ") + QString::number(*eta) + QStringLiteral(" anni, quindi ") + fascia +
+           QStringLiteral(": i primi ") + importoNota(v) +
+           QStringLiteral(" € di reddito non producono contributo, perché già coperti dal contributo fisso di "
+                          "iscrizione. Sotto quella soglia non versi nulla.");
 }
 
 QList<AliquotaCassa> vociAliquota(const std::optional<CassaProfessionale>& fondo)

@@ -18,7 +18,8 @@ std::optional<QByteArray> cmsContent(const QByteArray& der)
         return std::nullopt;
     // Straight from memory: a BIO would first copy the envelope, in growing chunks.
     const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
-    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(d2i_CMS_ContentInfo(nullptr, &p, long(der.size())),
+    std::unique_ptr<CMS_ContentInfo, decltype(&CMS_ContentInfo_free)> cms(d2i_CMS_ContentInfo(nullptr, &p,
+                                                                                              long(der.size())),
                                                                           &CMS_ContentInfo_free);
     if (!cms)
         return std::nullopt;
@@ -163,8 +164,9 @@ ZipLettura zipFiles(const QByteArray& bytes, const std::function<bool(const QByt
         const char* name = zip_get_name(zip.archive, zip_uint64_t(i), 0);
         if (name && QByteArrayView(name).endsWith('/'))
             continue;
-        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(
-            name ? zip_fopen_index(zip.archive, zip_uint64_t(i), 0) : nullptr, &zip_fclose);
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(name ? zip_fopen_index(zip.archive, zip_uint64_t(i), 0)
+                                                                     : nullptr,
+                                                                &zip_fclose);
         if (!file) {
             ++out.scartate;
             continue;
@@ -344,7 +346,8 @@ std::optional<QByteArray> quickBase64(QByteArrayView text)
                 const int d = kBase64Values[p[3]];
                 if ((a | b | c | d) < 0)
                     break;
-                const std::uint32_t g = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+                const std::uint32_t g = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 |
+                                        std::uint32_t(d);
                 *o++ = uchar(g >> 16);
                 *o++ = uchar(g >> 8);
                 *o++ = uchar(g);

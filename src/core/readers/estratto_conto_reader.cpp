@@ -125,8 +125,8 @@ bool EstrattoContoReader::isQif(TextLines::Reader lines)
     bool hasDate = false;
     bool hasAmount = false;
     bool caret = false;
-    bool caretPending = false; // "^" then a line feed: it counts once text follows, as trimming keeps it
-    bool afterLineFeed = false;  // the previous line ended in a line feed
+    bool caretPending = false;  // "^" then a line feed: it counts once text follows, as trimming keeps it
+    bool afterLineFeed = false; // the previous line ended in a line feed
     qsizetype seen = 0;
     while (!caret || seen < 30) {
         if (!lines.next(line))
@@ -472,8 +472,7 @@ QList<MovimentoBancario> EstrattoContoReader::parseDelimited(const TextLines::Re
     return out;
 }
 
-void EstrattoContoReader::movimento(const QStringList& row, const estratto::Colonne& c,
-                                           QList<MovimentoBancario>& out)
+void EstrattoContoReader::movimento(const QStringList& row, const estratto::Colonne& c, QList<MovimentoBancario>& out)
 {
     bool blank = true;
     for (const QString& f : row)

@@ -43,8 +43,7 @@ bool isWordChar(char16_t u)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
 }
 
-template <typename View>
-bool hasAt(View text, qsizetype at, const char* ascii, qsizetype size)
+template <typename View> bool hasAt(View text, qsizetype at, const char* ascii, qsizetype size)
 {
     if (at < 0 || text.size() - at < size)
         return false;
@@ -78,8 +77,7 @@ qsizetype lastIndexOfRoot(QByteArrayView text, qsizetype from)
 
 // Where the "<" or "</" of a tag ends before `name` at `at`, with an optional
 // "prefix:" between; -1 when the name is not the tag's.
-template <typename View>
-qsizetype tagStart(View text, qsizetype at, bool closing)
+template <typename View> qsizetype tagStart(View text, qsizetype at, bool closing)
 {
     qsizetype p = at;
     if (p > 0 && unit(text, p - 1) == u':') {
@@ -100,11 +98,11 @@ qsizetype tagStart(View text, qsizetype at, bool closing)
 
 // "<!DOCTYPE" or "<!ENTITY" anywhere in the text, found through its few "!"
 // in one quick pass rather than two searches for the words.
-template <typename View>
-bool declaresDtd(View text)
+template <typename View> bool declaresDtd(View text)
 {
     for (qsizetype at = text.indexOf('!'); at >= 0; at = text.indexOf('!', at + 1)) {
-        if (at > 0 && unit(text, at - 1) == u'<' && (hasAt(text, at + 1, "DOCTYPE", 7) || hasAt(text, at + 1, "ENTITY", 6)))
+        if (at > 0 && unit(text, at - 1) == u'<' &&
+            (hasAt(text, at + 1, "DOCTYPE", 7) || hasAt(text, at + 1, "ENTITY", 6)))
             return true;
     }
     return false;
@@ -117,8 +115,7 @@ struct Range
 };
 
 // From the first opening tag of the root to the end of its last closing tag.
-template <typename View>
-std::optional<Range> cutRange(View text)
+template <typename View> std::optional<Range> cutRange(View text)
 {
     // The cut would drop a DOCTYPE before the root; a file that declares one is refused whole.
     if (declaresDtd(text))
@@ -195,7 +192,8 @@ bool isDecimal(QStringView t)
 // decimal conversion would.
 std::optional<double> exactDecimal(QByteArrayView ascii)
 {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::int64_t whole = 0;
     int digits = 0;
     int fraction = -1;
@@ -340,9 +338,18 @@ ValueMap soggettoMap(const XmlTree& doc, int subject, const std::optional<QStrin
 }
 
 // What a row reads, looked up together: a row is walked once, not once a name.
-enum Campo { Descrizione, Quantita, PrezzoUnitario, PrezzoTotale, AliquotaIVA, CodiceArticolo, Natura, RiferimentoNormativo };
-constexpr QStringView kCampiRiga[] = {u"Descrizione", u"Quantita", u"PrezzoUnitario", u"PrezzoTotale",
-                                      u"AliquotaIVA", u"CodiceArticolo", u"Natura", u"RiferimentoNormativo"};
+enum Campo {
+    Descrizione,
+    Quantita,
+    PrezzoUnitario,
+    PrezzoTotale,
+    AliquotaIVA,
+    CodiceArticolo,
+    Natura,
+    RiferimentoNormativo
+};
+constexpr QStringView kCampiRiga[] = {u"Descrizione", u"Quantita",       u"PrezzoUnitario", u"PrezzoTotale",
+                                      u"AliquotaIVA", u"CodiceArticolo", u"Natura",         u"RiferimentoNormativo"};
 
 ValueList righeDaBody(const XmlTree& doc, int body)
 {
@@ -485,8 +492,8 @@ ValueMap totaliDaBody(const XmlTree& doc, int body, int generali, const ValueLis
     m.append(QStringLiteral("totaleDichiarato"), dichiarato.has_value());
     if (ritenuta) {
         m.append(QStringLiteral("ritenuta"), Money::roundCents(*ritenuta));
-        m.append(QStringLiteral("nettoAPagare"), nettoAPagare(daPagare, totale, imponibile + iva, arrotondamento,
-                                                              *ritenuta));
+        m.append(QStringLiteral("nettoAPagare"),
+                 nettoAPagare(daPagare, totale, imponibile + iva, arrotondamento, *ritenuta));
     }
     m.append(QStringLiteral("totaleRighe"), daRighe.totale());
     // A gap that is exactly the fund contributions and their VAT is what they are, not a difference.
@@ -540,18 +547,21 @@ QString FatturaXmlReader::motivoIlleggibile(const QByteArray& bytes)
     if (bytes.trimmed().isEmpty())
         return QStringLiteral("Il file è vuoto.");
     if (bytes.size() >= 5 && bytes.startsWith("PK")) {
-        const EnvelopeReaders::ZipLettura zip = EnvelopeReaders::zipFiles(bytes, [](const QByteArray&) { return false; });
+        const EnvelopeReaders::ZipLettura zip = EnvelopeReaders::zipFiles(bytes,
+                                                                          [](const QByteArray&) { return false; });
         if (zip.esito == EnvelopeReaders::ZipEsito::Illeggibile)
             return QStringLiteral("L'archivio ZIP è danneggiato e non si apre.");
         if (zip.scartate > 0)
-            return QStringLiteral("L'archivio ZIP non contiene una fattura leggibile: le voci troppo grandi, danneggiate "
-                                  "o che sono a loro volta archivi non le apro.");
+            return QStringLiteral(
+                "L'archivio ZIP non contiene una fattura leggibile: le voci troppo grandi, danneggiate "
+                "o che sono a loro volta archivi non le apro.");
         return QStringLiteral("L'archivio ZIP non contiene una fattura elettronica.");
     }
     // What the file may carry once its wrappers are off, looked at only to say why it is refused.
     QList<QByteArray> contenuti{bytes};
     bool busta = uchar(bytes.at(0)) == 0x30 || bytes.contains("-----BEGIN ");
-    for (const auto& decoded : {EnvelopeReaders::base64Compact(QByteArrayView(bytes)), EnvelopeReaders::pemContent(bytes)}) {
+    for (const auto& decoded :
+         {EnvelopeReaders::base64Compact(QByteArrayView(bytes)), EnvelopeReaders::pemContent(bytes)}) {
         if (decoded && !decoded->isEmpty()) {
             contenuti.append(*decoded);
             busta = busta || uchar(decoded->at(0)) == 0x30;
@@ -633,8 +643,8 @@ QList<FatturaXml> FatturaXmlReader::parseFattura(const XmlTree& doc)
     const int trasmissione = doc.first(header, u"DatiTrasmissione");
     const ValueMap cedente = fatturaxml::soggettoMap(doc, doc.first(header, u"CedentePrestatore"));
     const ValueMap cessionario = fatturaxml::soggettoMap(doc, doc.first(header, u"CessionarioCommittente"),
-                                             doc.text(trasmissione, u"CodiceDestinatario"),
-                                             doc.text(trasmissione, u"PECDestinatario"));
+                                                         doc.text(trasmissione, u"CodiceDestinatario"),
+                                                         doc.text(trasmissione, u"PECDestinatario"));
     QList<FatturaXml> out;
     for (int body : doc.all(root, u"FatturaElettronicaBody")) {
         const int generali = doc.firstAnywhere(body, u"DatiGeneraliDocumento");
@@ -643,8 +653,9 @@ QList<FatturaXml> FatturaXmlReader::parseFattura(const XmlTree& doc)
         const auto dataTesto = doc.text(generali, u"Data");
         const auto data = parseData(dataTesto);
         if (!data) {
-            throw FatturaXmlError(QStringLiteral("documento ") + numeroTesto + QStringLiteral(" con data illeggibile (\"") +
-                                  dataTesto.value_or(QString()) + QStringLiteral("\"): non lo importo."));
+            throw FatturaXmlError(QStringLiteral("documento ") + numeroTesto +
+                                  QStringLiteral(" con data illeggibile (\"") + dataTesto.value_or(QString()) +
+                                  QStringLiteral("\"): non lo importo."));
         }
         const auto tipo = doc.text(generali, u"TipoDocumento");
         if (!tipo) {

@@ -22,7 +22,9 @@ class Reader
 public:
     enum class Bytes { Utf8, Latin1 };
     explicit Reader(QStringView text) : m_text(text), m_size(text.size()) {}
-    Reader(QByteArrayView bytes, Bytes encoding) : m_bytes(bytes), m_size(bytes.size()), m_encoding(encoding), m_onBytes(true) {}
+    Reader(QByteArrayView bytes, Bytes encoding)
+        : m_bytes(bytes), m_size(bytes.size()), m_encoding(encoding), m_onBytes(true)
+    {}
 
     // The next line; false past the end (a text gives one line even when empty).
     bool next(QString& line);

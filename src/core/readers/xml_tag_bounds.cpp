@@ -59,8 +59,8 @@ bool within(QStringView text)
                 if (c == u'=') {
                     if (++attributes > kMostAttributes)
                         return false;
-                    if (nameBegin >= 0 && isNamespaceDeclaration(text.sliced(nameBegin, nameEnd - nameBegin))
-                        && ++declarations > kMostNamespaceDeclarations)
+                    if (nameBegin >= 0 && isNamespaceDeclaration(text.sliced(nameBegin, nameEnd - nameBegin)) &&
+                        ++declarations > kMostNamespaceDeclarations)
                         return false;
                     nameBegin = -1;
                 } else if (isBlank(c) || c == u'/') {

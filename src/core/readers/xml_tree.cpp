@@ -35,8 +35,8 @@ bool isNameStart(char16_t c)
 constexpr auto kNameAscii = [] {
     std::array<bool, 128> name{};
     for (int c = 0; c < 128; ++c)
-        name[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-            || c == '-' || c == '.';
+        name[size_t(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                          c == '-' || c == '.';
     return name;
 }();
 
@@ -62,8 +62,8 @@ bool isPlainChar(char16_t c)
 // What XML allows as a character, below the surrogates (the direct reading declines those).
 bool isXmlChar(char32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Printable ASCII a text keeps as it stands, and tab and line feed; '<', '&',
@@ -96,8 +96,7 @@ class XmlTree::PlainReader
 public:
     PlainReader(const QString& text, XmlTree& tree)
         : m_p(reinterpret_cast<const char16_t*>(text.constData())), m_n(text.size()), m_tree(tree)
-    {
-    }
+    {}
 
     bool read()
     {
@@ -154,8 +153,8 @@ private:
         while (m_n - i >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p + i));
             // A unit is in [lo, lo + span] when (unit - lo), unsigned, saturates to zero past span.
-            const __m128i letter = _mm_cmpeq_epi16(
-                _mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(v, lowerBit), a), letters), none);
+            const __m128i letter = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(v, lowerBit), a), letters),
+                                                   none);
             const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, zero), digits), none);
             const __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, underscore), _mm_cmpeq_epi16(v, minus)),
                                                _mm_cmpeq_epi16(v, point));
@@ -257,7 +256,10 @@ private:
         return true;
     }
 
-    bool endsCdata() const { return m_i + 2 < m_n && m_p[m_i + 1] == u']' && m_p[m_i + 2] == u'>'; }
+    bool endsCdata() const
+    {
+        return m_i + 2 < m_n && m_p[m_i + 1] == u']' && m_p[m_i + 2] == u'>';
+    }
 
     // The rest of a text from `start`, decoded: references resolved, line ends made line feeds.
     bool decodedText(qsizetype start)
@@ -450,8 +452,8 @@ private:
     // The end tag of the innermost open element, its name compared as written.
     bool endTag(Span qualified)
     {
-        if (m_n - m_i < qualified.size
-            || std::memcmp(m_p + m_i, m_p + qualified.begin, size_t(qualified.size) * sizeof(char16_t)) != 0)
+        if (m_n - m_i < qualified.size ||
+            std::memcmp(m_p + m_i, m_p + qualified.begin, size_t(qualified.size) * sizeof(char16_t)) != 0)
             return false;
         m_i += qualified.size;
         if (m_i < m_n && (isNameChar(m_p[m_i]) || m_p[m_i] == u':'))

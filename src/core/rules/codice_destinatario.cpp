@@ -33,9 +33,9 @@ std::optional<QString> errore(const QString& codice)
         cifreOLettere = cifreOLettere && c.unicode() < 128 && c.isLetterOrNumber();
     if (cifreOLettere && (t.size() == 7 || t.size() == 6))
         return std::nullopt;
-    return QStringLiteral("Il codice destinatario ") + t
-           + QStringLiteral(" non è valido: deve avere 7 lettere o cifre (6 per una pubblica amministrazione). Se il "
-                            "cliente non ne ha uno, scrivi 0000000.");
+    return QStringLiteral("Il codice destinatario ") + t +
+           QStringLiteral(" non è valido: deve avere 7 lettere o cifre (6 per una pubblica amministrazione). Se il "
+                          "cliente non ne ha uno, scrivi 0000000.");
 }
 
 } // namespace CodiceDestinatario

@@ -85,7 +85,8 @@ namespace IntestazioneEmail {
 QByteArray testo(QByteArrayView nome, const QString& valore)
 {
     const QByteArray testa = nome.toByteArray() + ':';
-    return intestazionePiega(testa, intestazioneParole(intestazioneSenzaControlli(valore), kRigaMassima - testa.size() - 1)) +
+    return intestazionePiega(testa,
+                             intestazioneParole(intestazioneSenzaControlli(valore), kRigaMassima - testa.size() - 1)) +
            "\r\n";
 }
 

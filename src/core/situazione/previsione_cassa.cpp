@@ -53,9 +53,8 @@ QString meseBreve(int mese)
     return mese >= 1 && mese <= 12 ? QString::fromLatin1(nomi[mese - 1]) : QString();
 }
 
-QList<MeseCassa> costruisci(const QList<ScadenzaFattura>& daIncassare,
-                          const QList<ScadenzaFattura>& daPagare, ModoScadute modo,
-                          double saldoIniziale, const QDate& oggi)
+QList<MeseCassa> costruisci(const QList<ScadenzaFattura>& daIncassare, const QList<ScadenzaFattura>& daPagare,
+                            ModoScadute modo, double saldoIniziale, const QDate& oggi)
 {
     const QDate inizio(oggi.year(), oggi.month(), 1);
     std::array<double, kMesi> entrate{}, uscite{};

@@ -78,8 +78,7 @@ int annoDi(const ScadenzaFattura& s)
     return s.data.date().year();
 }
 
-template <typename Riga, typename Crea>
-QList<Riga> ordinate(const Gruppi& g, Crea crea, double Riga::*chiave)
+template <typename Riga, typename Crea> QList<Riga> ordinate(const Gruppi& g, Crea crea, double Riga::*chiave)
 {
     QList<Riga> out;
     out.reserve(g.size());
@@ -92,13 +91,21 @@ QList<Riga> ordinate(const Gruppi& g, Crea crea, double Riga::*chiave)
 QList<GeoRiga> righeGeo(const Gruppi& g)
 {
     return ordinate<GeoRiga>(
-        g, [](const QString& n, const Accumulo& a) { return GeoRiga{n, a.conteggio, a.somma}; }, &GeoRiga::fatturato);
+        g,
+        [](const QString& n, const Accumulo& a) {
+            return GeoRiga{n, a.conteggio, a.somma};
+        },
+        &GeoRiga::fatturato);
 }
 
 QList<ContoRiga> righeConto(const Gruppi& g)
 {
     return ordinate<ContoRiga>(
-        g, [](const QString& n, const Accumulo& a) { return ContoRiga{n, a.conteggio, a.somma}; }, &ContoRiga::importo);
+        g,
+        [](const QString& n, const Accumulo& a) {
+            return ContoRiga{n, a.conteggio, a.somma};
+        },
+        &ContoRiga::importo);
 }
 
 QList<ScadenzaFattura> perScadenza(QList<ScadenzaFattura> voci)
@@ -239,7 +246,10 @@ QList<ProdottoRiga> prodotti(const QList<const Voce*>& fatture)
         }
     }
     return ordinate<ProdottoRiga>(
-        g, [](const QString& n, const Accumulo& a) { return ProdottoRiga{n, a.somma, a.sommaRicavo}; },
+        g,
+        [](const QString& n, const Accumulo& a) {
+            return ProdottoRiga{n, a.somma, a.sommaRicavo};
+        },
         &ProdottoRiga::ricavo);
 }
 

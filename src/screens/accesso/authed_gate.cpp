@@ -59,7 +59,8 @@ QCoro::Task<> AuthedGate::carica()
             letto = true;
         } catch (const std::exception& e) {
             ultimoErrore = errorText(e);
-            qInfo().noquote() << QStringLiteral("[gate] profilo non letto (tentativo %1): ").arg(tentativo) + ultimoErrore;
+            qInfo().noquote() << QStringLiteral("[gate] profilo non letto (tentativo %1): ").arg(tentativo) +
+                                     ultimoErrore;
         }
         if (!letto)
             co_await Platform::clock().sleep(std::chrono::seconds(attesaDopo(tentativo)));

@@ -118,7 +118,7 @@ void DesktopRestLogin::invioDa(BvCampo* campo)
     if (m_occupato)
         return;
     const QList<BvCampo*> campi = m_modo == Modo::Registrazione ? QList<BvCampo*>{m_nome, m_email, m_password}
-                                                                 : QList<BvCampo*>{m_email, m_password};
+                                                                : QList<BvCampo*>{m_email, m_password};
     for (qsizetype i = campi.indexOf(campo) + 1; i < campi.size(); ++i) {
         if (campi[i]->text().isEmpty()) {
             campi[i]->edit()->setFocus(Qt::TabFocusReason);
@@ -164,9 +164,9 @@ void DesktopRestLogin::setOccupato(bool occupato)
             if (b->hasFocus())
                 b->clearFocus();
     m_principale->setEnabled(!occupato);
-    m_principale->setText(occupato ? QString()
-                                   : m_modo == Modo::Registrazione ? QStringLiteral("CREA ACCOUNT")
-                                                                   : QStringLiteral("ACCEDI"));
+    m_principale->setText(occupato                        ? QString()
+                          : m_modo == Modo::Registrazione ? QStringLiteral("CREA ACCOUNT")
+                                                          : QStringLiteral("ACCEDI"));
     m_spinner->setVisible(occupato);
     m_dimenticata->setEnabled(!occupato);
     m_cambiaModo->setEnabled(!occupato);
@@ -236,7 +236,8 @@ QCoro::Task<> DesktopRestLogin::passwordDimenticata()
 {
     QPointer<DesktopRestLogin> self(this);
     auto* dialog = new BvDialog(this, QStringLiteral("Reimposta password"),
-                                QStringLiteral("Inserisci la tua email: ti invieremo un link per reimpostare la password."));
+                                QStringLiteral(
+                                    "Inserisci la tua email: ti invieremo un link per reimpostare la password."));
     dialog->setObjectName(QStringLiteral("resetDialog"));
     auto* campo = new QLineEdit(m_email->text().trimmed());
     campo->setObjectName(QStringLiteral("resetEmail"));
@@ -257,8 +258,8 @@ QCoro::Task<> DesktopRestLogin::passwordDimenticata()
     try {
         co_await AuthService::instance().sendPasswordReset(*indirizzo);
         if (self)
-            BvSnack::show(self, QStringLiteral("Email di reset inviata a ") + *indirizzo
-                                    + QStringLiteral(" (controlla anche lo spam)."));
+            BvSnack::show(self, QStringLiteral("Email di reset inviata a ") + *indirizzo +
+                                    QStringLiteral(" (controlla anche lo spam)."));
     } catch (const std::exception&) {
         if (self)
             BvSnack::show(self, QStringLiteral("Impossibile inviare l'email. Verifica l'indirizzo."), 4s);

@@ -167,16 +167,18 @@ const QList<Slide>& IntroSlidesScreen::slides()
                         "forfettario, ordinario o società."),
          false},
         {"event_available", QStringLiteral("Scadenze e F24 sotto controllo"),
-         QStringLiteral("Ti avvisiamo prima di ogni scadenza e prepariamo gli F24. L'assistente con AI risponde ai tuoi "
-                        "dubbi fiscali."),
+         QStringLiteral(
+             "Ti avvisiamo prima di ogni scadenza e prepariamo gli F24. L'assistente con AI risponde ai tuoi "
+             "dubbi fiscali."),
          false},
         {"description", QStringLiteral("Fattura elettronica inclusa"),
          QStringLiteral("Emetti fatture, note di credito, proforma e preventivi e inviale allo SdI. Compili il cliente "
                         "al volo dalla P.IVA grazie al registro imprese."),
          false},
         {"insights", QStringLiteral("Tutto sotto controllo"),
-         QStringLiteral("Fatturato, utile, IVA, crediti e debiti, scadenzario di incassi e pagamenti: la tua situazione "
-                        "fiscale sempre aggiornata a colpo d'occhio."),
+         QStringLiteral(
+             "Fatturato, utile, IVA, crediti e debiti, scadenzario di incassi e pagamenti: la tua situazione "
+             "fiscale sempre aggiornata a colpo d'occhio."),
          false},
         {"account_balance_wallet", QStringLiteral("Tieni al sicuro il fondo tasse"),
          QStringLiteral("Consiglio: apri un conto myPOS gratuito (solo P.IVA) e usalo come salvadanaio. I soldi delle "

@@ -40,8 +40,7 @@ using namespace std::chrono_literals;
 
 AnagraficaClientiScreen::AnagraficaClientiScreen(bool scegli, QWidget* parent)
     : AnagraficaClientiScreen(new ClientiModel, new ClienteDelegate(scegli), scegli, parent)
-{
-}
+{}
 
 AnagraficaClientiScreen::AnagraficaClientiScreen(ClientiModel* modello, ClienteDelegate* delegate, bool scegli,
                                                  QWidget* parent)
@@ -49,8 +48,9 @@ AnagraficaClientiScreen::AnagraficaClientiScreen(ClientiModel* modello, ClienteD
                      {QStringLiteral("Anagrafica clienti"), QStringLiteral("Scegli cliente"),
                       QStringLiteral("Scegli un cliente per vedere qui il suo estratto conto."),
                       QStringLiteral("Cerca per nome, P.IVA o comune")},
-                     parent),
-      m_modello(modello), m_delegate(delegate)
+                     parent)
+    , m_modello(modello)
+    , m_delegate(delegate)
 {
     setObjectName(QStringLiteral("anagraficaClientiScreen"));
     if (!scegli) {
@@ -64,8 +64,8 @@ AnagraficaClientiScreen::AnagraficaClientiScreen(ClientiModel* modello, ClienteD
     componiElenco();
     monta();
 
-    QPushButton* nuovo = pagina()->aggiungiNuovo("person_add", QStringLiteral("Nuovo cliente"),
-                                                 [this] { modifica(std::nullopt); }, 132);
+    QPushButton* nuovo = pagina()->aggiungiNuovo(
+        "person_add", QStringLiteral("Nuovo cliente"), [this] { modifica(std::nullopt); }, 132);
     nuovo->setObjectName(QStringLiteral("nuovoCliente"));
 
     ascolta();
@@ -253,8 +253,7 @@ QCoro::Task<> AnagraficaClientiScreen::elimina(ClienteAnagrafica cliente)
     const std::function<QCoro::Task<>()> cancella = [id]() -> QCoro::Task<> {
         co_await ClientiService::instance().eliminaCliente(id);
     };
-    const bool eliminato =
-        co_await AzioniElenco::elimina(this, domanda, cliente.denominazione, cancella, "anagrafica");
+    const bool eliminato = co_await AzioniElenco::elimina(this, domanda, cliente.denominazione, cancella, "anagrafica");
     if (!eliminato || !self)
         co_return;
     // The detail goes at once, before the list reloads.
@@ -318,19 +317,19 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     stream.reset();
     if (!self)
         co_return;
-    const QList<ClienteAnagrafica> candidati =
-        ClientiService::daCompletare(registro.value_or(QList<ClienteAnagrafica>()));
+    const QList<ClienteAnagrafica> candidati = ClientiService::daCompletare(
+        registro.value_or(QList<ClienteAnagrafica>()));
     if (candidati.isEmpty()) {
         BvSnack::show(this, QStringLiteral("Tutti i clienti con P.IVA hanno già la PEC."));
         co_return;
     }
     const qsizetype n = candidati.size();
     auto* chiedi = new BvDialog(this, QStringLiteral("Completare i dati mancanti?"),
-                                QStringLiteral("Cerco PEC, indirizzo e codice SDI di ") + QString::number(n) + u' '
-                                    + (n == 1 ? QStringLiteral("cliente") : QStringLiteral("clienti"))
-                                    + QStringLiteral(" nei registri pubblici, partendo dalla loro P.IVA, e riempio "
-                                                     "solo i campi vuoti.\n\nOgni ricerca ha un piccolo costo e "
-                                                     "l'operazione può richiedere qualche minuto."));
+                                QStringLiteral("Cerco PEC, indirizzo e codice SDI di ") + QString::number(n) + u' ' +
+                                    (n == 1 ? QStringLiteral("cliente") : QStringLiteral("clienti")) +
+                                    QStringLiteral(" nei registri pubblici, partendo dalla loro P.IVA, e riempio "
+                                                   "solo i campi vuoti.\n\nOgni ricerca ha un piccolo costo e "
+                                                   "l'operazione può richiedere qualche minuto."));
     chiedi->addAction(QStringLiteral("Annulla"), 0);
     QPushButton* completa = chiedi->addAction(QStringLiteral("Completa"), 1);
     completa->setProperty("bvStile", QVariant());
@@ -342,8 +341,9 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     m_completando = true;
     m_completa->setOccupato(true);
     auto* progresso = new BvDialog(this, QString(),
-                                   QStringLiteral("Completo ") + QString::number(n)
-                                       + QStringLiteral(" clienti dai registri pubblici…\nPuò richiedere qualche minuto."));
+                                   QStringLiteral("Completo ") + QString::number(n) +
+                                       QStringLiteral(
+                                           " clienti dai registri pubblici…\nPuò richiedere qualche minuto."));
     progresso->setObjectName(QStringLiteral("progressoCompleta"));
     progresso->setBarrierDismissible(false);
     progresso->setEscapeCloses(false);
@@ -362,12 +362,12 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     m_completando = false;
     m_completa->setOccupato(false);
     auto* fine = new BvDialog(this, QStringLiteral("Completamento finito"),
-                              QStringLiteral("Aggiornati ") + QString::number(esito.aggiornati)
-                                  + QStringLiteral(" clienti.\nPEC trovate: ") + QString::number(esito.pecTrovate)
-                                  + QStringLiteral(".\n")
-                                  + (esito.nonTrovati == 0 ? QStringLiteral("Tutti trovati nei registri.")
-                                                           : QStringLiteral("Non trovati nei registri: ")
-                                                                 + QString::number(esito.nonTrovati) + u'.'));
+                              QStringLiteral("Aggiornati ") + QString::number(esito.aggiornati) +
+                                  QStringLiteral(" clienti.\nPEC trovate: ") + QString::number(esito.pecTrovate) +
+                                  QStringLiteral(".\n") +
+                                  (esito.nonTrovati == 0 ? QStringLiteral("Tutti trovati nei registri.")
+                                                         : QStringLiteral("Non trovati nei registri: ") +
+                                                               QString::number(esito.nonTrovati) + u'.'));
     fine->addAction(QStringLiteral("OK"), 0);
     co_await fine->exec();
 }

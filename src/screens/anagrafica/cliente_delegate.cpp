@@ -14,8 +14,7 @@ ClienteDelegate::ClienteDelegate(bool scegli, QObject* parent)
                    {{"receipt_long", QStringLiteral("Crea fattura"), BvColors::pink},
                     {"delete_outline", QStringLiteral("Elimina"), bvAlpha(BvColors::red, 0.9)}},
                    parent)
-{
-}
+{}
 
 QString ClienteDelegate::iniziale(const QString& nome)
 {

@@ -10,8 +10,7 @@ class ClienteDelegate : public BvCardAzioni
 {
     Q_OBJECT
 public:
-    enum Ruolo
-    {
+    enum Ruolo {
         RuoloSottotitolo = Qt::UserRole + 1,
         RuoloFic, // bool: imported from Fatture in Cloud
         RuoloSelezionato = BvModelloLista::RuoloSelezionato

@@ -6,8 +6,8 @@ ClientiModel::ClientiModel(QObject* parent) : BvModelloLista(parent) {}
 
 QString ClientiModel::testoRicerca(const ClienteAnagrafica& c)
 {
-    return (c.denominazione + u' ' + c.piva.value_or(QString()) + u' ' + c.codiceFiscale.value_or(QString()) + u' '
-            + c.comune)
+    return (c.denominazione + u' ' + c.piva.value_or(QString()) + u' ' + c.codiceFiscale.value_or(QString()) + u' ' +
+            c.comune)
         .toLower();
 }
 

@@ -113,7 +113,8 @@ FormCliente::FormCliente(std::optional<ClienteAnagrafica> cliente, QWidget* pare
     col->setContentsMargins(22, 22, 22, 26);
     col->setSpacing(12);
 
-    m_titolo = new BvLabel(m_esistente ? QStringLiteral("Modifica cliente") : QStringLiteral("Nuovo cliente"), {20, 800});
+    m_titolo = new BvLabel(m_esistente ? QStringLiteral("Modifica cliente") : QStringLiteral("Nuovo cliente"),
+                           {20, 800});
     auto* testata = new QHBoxLayout;
     testata->addWidget(m_titolo, 1);
     m_chiudi = new BvIconButton("close", 22, BvColors::textDim(), QStringLiteral("Chiudi"), [this] { chiudi(); });
@@ -244,7 +245,8 @@ FormCliente::FormCliente(std::optional<ClienteAnagrafica> cliente, QWidget* pare
 QList<QLineEdit*> FormCliente::campi() const
 {
     QList<QLineEdit*> out;
-    for (BvCampo* f : {m_denom, m_piva, m_cf, m_ind, m_cap, m_comune, m_prov, m_codDest, m_pec, m_email, m_tel, m_sigla})
+    for (BvCampo* f :
+         {m_denom, m_piva, m_cf, m_ind, m_cap, m_comune, m_prov, m_codDest, m_pec, m_email, m_tel, m_sigla})
         out << f->edit();
     return out;
 }
@@ -288,8 +290,8 @@ bool FormCliente::controllaIdentificativi()
     m_erroreId->setText(errore.value_or(QString()));
     m_erroreId->setVisible(errore.has_value());
     m_codDest->setErrore(erroreCodice.value_or(QString()));
-    if (campo && !campo->hasFocus() && !m_piva->edit()->hasFocus() && !m_cf->edit()->hasFocus()
-        && !m_codDest->edit()->hasFocus())
+    if (campo && !campo->hasFocus() && !m_piva->edit()->hasFocus() && !m_cf->edit()->hasFocus() &&
+        !m_codDest->edit()->hasFocus())
         m_scroll->ensureWidgetVisible(campo);
     m_campoErrato = campo;
     return !errore && !erroreCodice;
@@ -365,7 +367,8 @@ QWidget* FormCliente::selettorePaeseWidget()
     r->addStretch(1);
     col->addLayout(r);
 
-    m_nota = new BvFascia("public", QStringLiteral("Cliente estero: in fattura elettronica il codice destinatario è XXXXXXX."),
+    m_nota = new BvFascia("public",
+                          QStringLiteral("Cliente estero: in fattura elettronica il codice destinatario è XXXXXXX."),
                           BvColors::indigo);
     m_nota->setObjectName(QStringLiteral("notaEstero"));
     col->addWidget(m_nota);
@@ -411,20 +414,62 @@ QString FormCliente::titolo() const
     return m_titolo->text();
 }
 
-QLineEdit* FormCliente::denominazione() const { return m_denom->edit(); }
-QLineEdit* FormCliente::piva() const { return m_piva->edit(); }
-QLineEdit* FormCliente::codiceFiscale() const { return m_cf->edit(); }
-QLineEdit* FormCliente::indirizzo() const { return m_ind->edit(); }
-QLineEdit* FormCliente::cap() const { return m_cap->edit(); }
-QLineEdit* FormCliente::comune() const { return m_comune->edit(); }
-QLineEdit* FormCliente::provincia() const { return m_prov->edit(); }
-QLineEdit* FormCliente::codiceDestinatario() const { return m_codDest->edit(); }
-QLineEdit* FormCliente::pec() const { return m_pec->edit(); }
-QLineEdit* FormCliente::email() const { return m_email->edit(); }
-QLineEdit* FormCliente::telefono() const { return m_tel->edit(); }
-QLineEdit* FormCliente::sigla() const { return m_sigla->edit(); }
-QWidget* FormCliente::campoSigla() const { return m_sigla; }
-QWidget* FormCliente::notaEstero() const { return m_nota; }
+QLineEdit* FormCliente::denominazione() const
+{
+    return m_denom->edit();
+}
+QLineEdit* FormCliente::piva() const
+{
+    return m_piva->edit();
+}
+QLineEdit* FormCliente::codiceFiscale() const
+{
+    return m_cf->edit();
+}
+QLineEdit* FormCliente::indirizzo() const
+{
+    return m_ind->edit();
+}
+QLineEdit* FormCliente::cap() const
+{
+    return m_cap->edit();
+}
+QLineEdit* FormCliente::comune() const
+{
+    return m_comune->edit();
+}
+QLineEdit* FormCliente::provincia() const
+{
+    return m_prov->edit();
+}
+QLineEdit* FormCliente::codiceDestinatario() const
+{
+    return m_codDest->edit();
+}
+QLineEdit* FormCliente::pec() const
+{
+    return m_pec->edit();
+}
+QLineEdit* FormCliente::email() const
+{
+    return m_email->edit();
+}
+QLineEdit* FormCliente::telefono() const
+{
+    return m_tel->edit();
+}
+QLineEdit* FormCliente::sigla() const
+{
+    return m_sigla->edit();
+}
+QWidget* FormCliente::campoSigla() const
+{
+    return m_sigla;
+}
+QWidget* FormCliente::notaEstero() const
+{
+    return m_nota;
+}
 
 QString FormCliente::paeseEffettivo() const
 {
@@ -468,8 +513,8 @@ QString FormCliente::dataOra(const QDateTime& t)
     auto due = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     const QDate d = t.date();
     const QTime o = t.time();
-    return due(d.day()) + u'/' + due(d.month()) + u'/' + QString::number(d.year()) + u' ' + due(o.hour()) + u':'
-           + due(o.minute());
+    return due(d.day()) + u'/' + due(d.month()) + u'/' + QString::number(d.year()) + u' ' + due(o.hour()) + u':' +
+           due(o.minute());
 }
 
 void FormCliente::mostraEsitoVies()
@@ -479,14 +524,14 @@ void FormCliente::mostraEsitoVies()
         return;
     static_cast<BoxEsito*>(m_esitoBox)->setColore(m_esito->valido ? BvColors::green : BvColors::amber);
     m_esitoTesto->setText(
-        m_esito->partitaIvaCompleta()
-        + (m_esito->valido ? QStringLiteral(" è iscritta al VIES: puoi fatturare non imponibile (N3.2).")
-                           : QStringLiteral(" NON risulta iscritta al VIES. L'operazione è imponibile: l'IVA la devi "
-                                            "addebitare tu.")));
+        m_esito->partitaIvaCompleta() +
+        (m_esito->valido ? QStringLiteral(" è iscritta al VIES: puoi fatturare non imponibile (N3.2).")
+                         : QStringLiteral(" NON risulta iscritta al VIES. L'operazione è imponibile: l'IVA la devi "
+                                          "addebitare tu.")));
     m_esitoNome->setText(m_esito->denominazione);
     m_esitoNome->setVisible(!m_esito->denominazione.isEmpty());
-    m_esitoData->setText(QStringLiteral("Verificata il ") + dataOra(m_esito->verificatoIl)
-                         + (m_esito->daCache ? QStringLiteral(" (verifica salvata)") : QString()));
+    m_esitoData->setText(QStringLiteral("Verificata il ") + dataOra(m_esito->verificatoIl) +
+                         (m_esito->daCache ? QStringLiteral(" (verifica salvata)") : QString()));
 }
 
 QString FormCliente::testoEsitoVies() const
@@ -556,8 +601,8 @@ QCoro::Task<> FormCliente::completaDaPiva()
     }
     if (estero()) {
         const QString nome = nomePaese(paeseEffettivo());
-        snack(QStringLiteral("Questo cerca nel registro imprese italiano. Per un cliente ")
-              + (nome.isEmpty() ? QStringLiteral("estero") : nome) + QStringLiteral(" usa la verifica VIES qui sotto."));
+        snack(QStringLiteral("Questo cerca nel registro imprese italiano. Per un cliente ") +
+              (nome.isEmpty() ? QStringLiteral("estero") : nome) + QStringLiteral(" usa la verifica VIES qui sotto."));
         co_return;
     }
     QPointer<FormCliente> self(this);
@@ -589,8 +634,8 @@ QCoro::Task<> FormCliente::completaDaPiva()
             riempi(m_codDest, r->sdiCode.value_or(QString()), QStringLiteral("codice SDI"), true);
             riempi(m_pec, r->pec.value_or(QString()), QStringLiteral("PEC"));
             messaggio = presi.isEmpty() ? QStringLiteral("Era già tutto compilato: niente da aggiungere.")
-                                        : QStringLiteral("Recuperati: ") + presi.join(QStringLiteral(", "))
-                                              + QStringLiteral(". Controlla e salva.");
+                                        : QStringLiteral("Recuperati: ") + presi.join(QStringLiteral(", ")) +
+                                              QStringLiteral(". Controlla e salva.");
         }
     } catch (const CompanyException& e) {
         messaggio = e.messaggio();

@@ -79,9 +79,9 @@ QWidget* NumerazioneScreen::costruisciContenuto()
     col->addWidget(new BvOcchiello(QStringLiteral("Serie di numerazione")));
     col->addSpacing(8);
     const int anno = Platform::clock().now().date().year();
-    auto* spiega = new BvLabel(QStringLiteral("Scrivi il numero dell'ULTIMO documento emesso nel ")
-                                   + QString::number(anno)
-                                   + QStringLiteral(" per ogni serie: il prossimo sarà quello + 1."),
+    auto* spiega = new BvLabel(QStringLiteral("Scrivi il numero dell'ULTIMO documento emesso nel ") +
+                                   QString::number(anno) +
+                                   QStringLiteral(" per ogni serie: il prossimo sarà quello + 1."),
                                {13, 400, BvColors::textDim(), 1.4});
     spiega->setWordWrap(true);
     col->addWidget(spiega);
@@ -194,8 +194,8 @@ void NumerazioneScreen::salva()
         const std::optional<qint64> n = numeroDi(m_campi.value(s.id)->text());
         if (!n || *n < 0) {
             BvLabel* errore = m_errori.value(s.id);
-            errore->setText(QStringLiteral("Numero non valido per ") + s.etichetta
-                            + QStringLiteral(": scrivi un numero intero, 0 o più."));
+            errore->setText(QStringLiteral("Numero non valido per ") + s.etichetta +
+                            QStringLiteral(": scrivi un numero intero, 0 o più."));
             errore->show();
             m_campi.value(s.id)->setFocus();
             return;

@@ -32,11 +32,13 @@ QStringList AssistenteScreen::suggerimentiPer(const ValueMap& contesto)
     // The last question speaks of the user's own regime, never of one they are not in.
     const QString regime = contesto.value(u"regime").toString();
     if (regime == u"ordinario")
-        return {QStringLiteral("Quanto devo mettere da parte per le tasse?"), QStringLiteral("Posso dedurre il telefono?"),
-                QStringLiteral("Quando pago i contributi?"), QStringLiteral("Come si calcola l'IRPEF?")};
+        return {QStringLiteral("Quanto devo mettere da parte per le tasse?"),
+                QStringLiteral("Posso dedurre il telefono?"), QStringLiteral("Quando pago i contributi?"),
+                QStringLiteral("Come si calcola l'IRPEF?")};
     if (regime == u"societa")
-        return {QStringLiteral("Quanto devo mettere da parte per le tasse?"), QStringLiteral("Posso dedurre il telefono?"),
-                QStringLiteral("Quando si versano IRES e IRAP?"), QStringLiteral("Come si calcolano IRES e IRAP?")};
+        return {QStringLiteral("Quanto devo mettere da parte per le tasse?"),
+                QStringLiteral("Posso dedurre il telefono?"), QStringLiteral("Quando si versano IRES e IRAP?"),
+                QStringLiteral("Come si calcolano IRES e IRAP?")};
     return {QStringLiteral("Quanto devo mettere da parte per le tasse?"), QStringLiteral("Posso dedurre il telefono?"),
             QStringLiteral("Quando pago i contributi?"), QStringLiteral("Come funziona il regime forfettario?")};
 }

@@ -76,12 +76,14 @@ DialogoConsensoAi::DialogoConsensoAi(QWidget* context)
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 6, 0);
     col->setSpacing(14);
-    col->addWidget(paragrafo(QStringLiteral("Per leggere i tuoi documenti e rispondere alle tue domande, Brivana invia i "
-                                            "dati necessari a un servizio di intelligenza artificiale di terze parti."),
-                             {13.5, 400, BvColors::textDim(), 1.45}));
-    col->addWidget(riga(QStringLiteral("Cosa viene inviato"),
-                        QStringLiteral("il testo o l'immagine del documento che carichi (fattura, scontrino, bilancio), "
-                                       "la tua domanda e i dati fiscali del tuo profilo necessari alla risposta.")));
+    col->addWidget(
+        paragrafo(QStringLiteral("Per leggere i tuoi documenti e rispondere alle tue domande, Brivana invia i "
+                                 "dati necessari a un servizio di intelligenza artificiale di terze parti."),
+                  {13.5, 400, BvColors::textDim(), 1.45}));
+    col->addWidget(
+        riga(QStringLiteral("Cosa viene inviato"),
+             QStringLiteral("il testo o l'immagine del documento che carichi (fattura, scontrino, bilancio), "
+                            "la tua domanda e i dati fiscali del tuo profilo necessari alla risposta.")));
     col->addWidget(riga(QStringLiteral("A chi"),
                         QStringLiteral("Google Cloud (Vertex AI / Gemini), che elabora i dati solo per restituirti il "
                                        "risultato e non li usa per addestrare i modelli.")));

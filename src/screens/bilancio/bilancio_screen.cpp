@@ -65,7 +65,8 @@ struct LetturaBilancio
 // Built outside the coroutines: g++ 12 mishandles braced lists of literals inside one.
 QStringList passiBilancio()
 {
-    return {QStringLiteral("Apro il file…"), QStringLiteral("Leggo le voci con l'AI…"), QStringLiteral("Salvo il bilancio…")};
+    return {QStringLiteral("Apro il file…"), QStringLiteral("Leggo le voci con l'AI…"),
+            QStringLiteral("Salvo il bilancio…")};
 }
 
 Bilancio bilancioDa(const BilancioResult& r, const QString& anno)
@@ -244,19 +245,19 @@ QCoro::Task<> passiCaricamento(QPointer<BilancioScreen> schermo)
     const QStringList passi = passiBilancio();
     const QString titolo = QStringLiteral("Leggo il bilancio");
     const std::function<QCoro::Task<LetturaBilancio>()> leggi = [doc]() -> QCoro::Task<LetturaBilancio> {
-            LetturaBilancio l;
-            l.letto = co_await BilancioImportService::instance().analyze(doc);
-            // A sheet without a readable year is saved only once the user has named it.
-            const std::optional<QString> anno = Bilancio::annoLetto(l.letto.anno);
-            if (anno) {
-                const Bilancio b = bilancioDa(l.letto, *anno);
-                co_await BilancioService::instance().salva(b);
-                l.salvato = b;
-            }
-            co_return l;
-        };
-    const ImportOutcome<LetturaBilancio> esito =
-        co_await ImportProgress::run<LetturaBilancio>(schermo, titolo, passi, leggi);
+        LetturaBilancio l;
+        l.letto = co_await BilancioImportService::instance().analyze(doc);
+        // A sheet without a readable year is saved only once the user has named it.
+        const std::optional<QString> anno = Bilancio::annoLetto(l.letto.anno);
+        if (anno) {
+            const Bilancio b = bilancioDa(l.letto, *anno);
+            co_await BilancioService::instance().salva(b);
+            l.salvato = b;
+        }
+        co_return l;
+    };
+    const ImportOutcome<LetturaBilancio> esito = co_await ImportProgress::run<LetturaBilancio>(schermo, titolo, passi,
+                                                                                               leggi);
     if (!schermo)
         co_return;
     if (esito.failed()) {

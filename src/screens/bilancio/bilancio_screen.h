@@ -7,8 +7,7 @@
 
 #include <memory>
 
-template <typename T>
-class LiveStream;
+template <typename T> class LiveStream;
 class QPushButton;
 class QVBoxLayout;
 

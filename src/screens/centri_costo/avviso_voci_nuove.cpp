@@ -58,12 +58,15 @@ QCoro::Task<> mostraAvvisoVociNuove(QWidget* contesto)
 
 AvvisoVociNuove::AvvisoVociNuove(QWidget* contesto, QList<VoceDaClassificare> voci, QList<CentroCosto> catalogo)
     : BvDialog(contesto,
-               voci.size() == 1 ? QStringLiteral("È arrivata una nuova fattura")
-                                : QStringLiteral("Sono arrivate ") + QString::number(voci.size()) + QStringLiteral(" nuove voci"),
-               QStringLiteral("Conviene attribuirle subito a un centro di costo: a fine anno saprai dove sono finiti i "
-                              "soldi senza dover ricostruire niente. Dove ho riconosciuto il fornitore ho già proposto il "
-                              "centro. Tocca il nome per aprire la fattura, vedere l'originale e segnare se è pagata.")),
-      m_voci(std::move(voci)), m_catalogo(std::move(catalogo))
+               voci.size() == 1
+                   ? QStringLiteral("È arrivata una nuova fattura")
+                   : QStringLiteral("Sono arrivate ") + QString::number(voci.size()) + QStringLiteral(" nuove voci"),
+               QStringLiteral(
+                   "Conviene attribuirle subito a un centro di costo: a fine anno saprai dove sono finiti i "
+                   "soldi senza dover ricostruire niente. Dove ho riconosciuto il fornitore ho già proposto il "
+                   "centro. Tocca il nome per aprire la fattura, vedere l'originale e segnare se è pagata."))
+    , m_voci(std::move(voci))
+    , m_catalogo(std::move(catalogo))
 {
     setObjectName(QStringLiteral("avvisoVociNuove"));
     for (const VoceDaClassificare& v : m_voci) {
@@ -114,8 +117,8 @@ void AvvisoVociNuove::aggiorna()
 {
     const int n = conProposta();
     m_assegna->setText(m_salvataggio ? QStringLiteral("Salvo…")
-                                     : QStringLiteral("Assegna ") + QString::number(n)
-                                           + (n == 1 ? QStringLiteral(" voce") : QStringLiteral(" voci")));
+                                     : QStringLiteral("Assegna ") + QString::number(n) +
+                                           (n == 1 ? QStringLiteral(" voce") : QStringLiteral(" voci")));
     m_assegna->setEnabled(!m_salvataggio && n > 0);
     m_piuTardi->setEnabled(!m_salvataggio);
 }
@@ -143,18 +146,18 @@ QWidget* AvvisoVociNuove::riga(const VoceDaClassificare& voce)
     auto* segno = new QWidget;
     segno->setFixedWidth(4);
     segno->setAutoFillBackground(true);
-    segno->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                             .arg((p ? BvColors::green : BvColors::amber).name()));
+    segno->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg((p ? BvColors::green : BvColors::amber).name()));
     h->addWidget(segno);
     h->addWidget(new BvLabel(dataVoceNuova(voce.data), {13, 500, BvColors::textDim()}));
     auto* testi = new QVBoxLayout;
     testi->setSpacing(2);
     QPointer<AvvisoVociNuove> self(this);
-    testi->addWidget(new NomeVoceApribile(voce, voce.controparte.isEmpty() ? voce.descrizione : voce.controparte, 14,
-                                          [self] {
-                                              if (self)
-                                                  self->ricarica();
-                                          }));
+    testi->addWidget(
+        new NomeVoceApribile(voce, voce.controparte.isEmpty() ? voce.descrizione : voce.controparte, 14, [self] {
+            if (self)
+                self->ricarica();
+        }));
     QString sotto = TipoVoceX::etichetta(voce.tipo) + QStringLiteral(" · ") + euro2(voce.importo);
     if (voce.tipo == TipoVoce::fatturaPassiva)
         sotto += QStringLiteral(" · ") + (voce.pagata ? QStringLiteral("Pagata") : QStringLiteral("Da pagare"));
@@ -216,7 +219,8 @@ QCoro::Task<> AvvisoVociNuove::assegna()
         co_return;
     done(1);
     if (ctx)
-        BvSnack::show(ctx, QStringLiteral("Attribuite ") + QString::number(n) + QStringLiteral(" voci a un centro di costo."));
+        BvSnack::show(ctx, QStringLiteral("Attribuite ") + QString::number(n) +
+                               QStringLiteral(" voci a un centro di costo."));
 }
 
 QCoro::Task<> AvvisoVociNuove::ricarica()

@@ -229,9 +229,9 @@ QWidget* CentriCostoScreen::fasciaDaFare(int n)
     b->setEnabled(!m_occupato);
     connect(b, &QPushButton::clicked, this, [this] { riempi(); });
     auto* f = new BvFascia("rule",
-                           QString::number(n) + QStringLiteral(" voci del ") + QString::number(m_anno)
-                               + QStringLiteral(" non sono ancora attribuite a un centro. Posso provare a riconoscerle "
-                                                "dal fornitore e dalla descrizione."),
+                           QString::number(n) + QStringLiteral(" voci del ") + QString::number(m_anno) +
+                               QStringLiteral(" non sono ancora attribuite a un centro. Posso provare a riconoscerle "
+                                              "dal fornitore e dalla descrizione."),
                            BvColors::amber, b);
     f->setObjectName(QStringLiteral("fasciaDaFare"));
     return f;
@@ -239,8 +239,7 @@ QWidget* CentriCostoScreen::fasciaDaFare(int n)
 
 QWidget* CentriCostoScreen::composizione()
 {
-    const ProposteCentri::Composizione c =
-        ProposteCentri::composizione(CentriCostoService::totalePerCentro(m_voci));
+    const ProposteCentri::Composizione c = ProposteCentri::composizione(CentriCostoService::totalePerCentro(m_voci));
     if (!c.visibile())
         return nullptr;
     auto* w = new QWidget;
@@ -258,8 +257,8 @@ QWidget* CentriCostoScreen::composizione()
         auto* destra = new QVBoxLayout;
         destra->addWidget(new BvOcchiello(QString::fromUtf8("VOCE PIÙ ALTA")), 0, Qt::AlignRight);
         destra->addWidget(new BvLabel(nome(c.top.first().first), {16, 700}), 0, Qt::AlignRight);
-        destra->addWidget(new BvLabel(euro2(c.top.first().second) + QStringLiteral(" · ")
-                                          + ProposteCentri::percento(c.top.first().second, c.totale),
+        destra->addWidget(new BvLabel(euro2(c.top.first().second) + QStringLiteral(" · ") +
+                                          ProposteCentri::percento(c.top.first().second, c.totale),
                                       {13, 500, BvColors::textDim()}),
                           0, Qt::AlignRight);
         testa->addLayout(destra);
@@ -273,10 +272,12 @@ QWidget* CentriCostoScreen::composizione()
     if (!segmenti.isEmpty())
         col->addWidget(new BarraComposizioneCentri(segmenti));
     for (int r = 0; r < c.top.size(); ++r)
-        col->addWidget(legendaCentro(coloreDelCentro(c.top.at(r).first, r), nome(c.top.at(r).first), c.top.at(r).second, c.totale));
+        col->addWidget(legendaCentro(coloreDelCentro(c.top.at(r).first, r), nome(c.top.at(r).first), c.top.at(r).second,
+                                     c.totale));
     if (c.altri > 0)
-        col->addWidget(legendaCentro(BvPalette::neutro(), QStringLiteral("Altri ") + QString::number(c.altri) + QStringLiteral(" centri"),
-                                   c.resto, c.totale));
+        col->addWidget(legendaCentro(BvPalette::neutro(),
+                                     QStringLiteral("Altri ") + QString::number(c.altri) + QStringLiteral(" centri"),
+                                     c.resto, c.totale));
     if (c.daClassificare > 0) {
         auto* vediamoli = BvButtons::text(QStringLiteral("Vediamoli"));
         vediamoli->setObjectName(QStringLiteral("vediamoli"));
@@ -285,9 +286,10 @@ QWidget* CentriCostoScreen::composizione()
             ricostruisci();
         });
         auto* f = new BvFascia("help",
-                               euro2(c.daClassificare)
-                                   + QStringLiteral(" non sono ancora attribuiti a un centro: finché restano qui, i totali "
-                                                    "qui sopra sono incompleti."),
+                               euro2(c.daClassificare) +
+                                   QStringLiteral(
+                                       " non sono ancora attribuiti a un centro: finché restano qui, i totali "
+                                       "qui sopra sono incompleti."),
                                BvColors::amber, vediamoli);
         f->setObjectName(QStringLiteral("fasciaDaClassificare"));
         col->addWidget(f);
@@ -317,11 +319,13 @@ QWidget* CentriCostoScreen::elenco()
     });
     solo->setObjectName(QStringLiteral("soloDaClassificare"));
     testa->addWidget(solo);
-    auto* fornitori = new BvBottoneTenue("memory", QStringLiteral("Fornitori memorizzati"), [this] { apriFornitori(); });
+    auto* fornitori = new BvBottoneTenue("memory", QStringLiteral("Fornitori memorizzati"),
+                                         [this] { apriFornitori(); });
     fornitori->setObjectName(QStringLiteral("fornitoriMemorizzati"));
     testa->addWidget(fornitori);
     testa->addStretch(1);
-    auto* conta = new BvLabel(QString::number(mostrate.size()) + QStringLiteral(" voci"), {13, 500, BvColors::textDim()});
+    auto* conta = new BvLabel(QString::number(mostrate.size()) + QStringLiteral(" voci"),
+                              {13, 500, BvColors::textDim()});
     conta->setObjectName(QStringLiteral("contaVoci"));
     testa->addWidget(conta);
     col->addLayout(testa);
@@ -426,11 +430,11 @@ QCoro::Task<> CentriCostoScreen::assegna(VoceDaClassificare voce, QString centro
     if (!self)
         co_return;
     if (n > 0)
-        avviso(QStringLiteral("Assegnata a ") + nomeCentro + QStringLiteral(", insieme ad altre ") + QString::number(n)
-               + QStringLiteral(" voci di ") + voce.controparte + u'.');
+        avviso(QStringLiteral("Assegnata a ") + nomeCentro + QStringLiteral(", insieme ad altre ") +
+               QString::number(n) + QStringLiteral(" voci di ") + voce.controparte + u'.');
     else
-        avviso(QStringLiteral("Assegnata a ") + nomeCentro + QStringLiteral(". Da ora le fatture di ") + voce.controparte
-               + QStringLiteral(" andranno lì da sole."));
+        avviso(QStringLiteral("Assegnata a ") + nomeCentro + QStringLiteral(". Da ora le fatture di ") +
+               voce.controparte + QStringLiteral(" andranno lì da sole."));
 }
 
 QCoro::Task<> CentriCostoScreen::riempi()
@@ -445,7 +449,8 @@ QCoro::Task<> CentriCostoScreen::riempi()
         co_await _carica(false);
         if (!self)
             co_return;
-        avviso(n > 0 ? QStringLiteral("Attribuite ") + QString::number(n) + QStringLiteral(" voci. Controlla che siano finite dove volevi.")
+        avviso(n > 0 ? QStringLiteral("Attribuite ") + QString::number(n) +
+                           QStringLiteral(" voci. Controlla che siano finite dove volevi.")
                      : QStringLiteral("Nessuna voce riconosciuta: vanno attribuite a mano."));
     } catch (const std::exception& e) {
         if (self)
@@ -470,11 +475,13 @@ QCoro::Task<> CentriCostoScreen::nuovoCentro()
     auto* nomeCampo = new BvCampo(QStringLiteral("Nome"), QStringLiteral("es. Trasferte estero"));
     nomeCampo->setObjectName(QStringLiteral("nomeCentro"));
     col->addWidget(nomeCampo);
-    auto* parole = new BvCampo(QStringLiteral("Parole per riconoscerlo (facoltative)"), QStringLiteral("es. hotel madrid, iberia"));
+    auto* parole = new BvCampo(QStringLiteral("Parole per riconoscerlo (facoltative)"),
+                               QStringLiteral("es. hotel madrid, iberia"));
     parole->setObjectName(QStringLiteral("paroleCentro"));
     col->addWidget(parole);
-    auto* aiuto = new BvLabel(QStringLiteral("Separale con la virgola. Quando una di queste parole compare nel fornitore o "
-                                             "nella descrizione, Brivana proporrà questo centro."),
+    auto* aiuto = new BvLabel(QStringLiteral(
+                                  "Separale con la virgola. Quando una di queste parole compare nel fornitore o "
+                                  "nella descrizione, Brivana proporrà questo centro."),
                               {12.5, 500, BvColors::textDim()});
     aiuto->setWordWrap(true);
     col->addWidget(aiuto);

@@ -17,8 +17,10 @@
 
 DialogoFornitori::DialogoFornitori(QWidget* contesto, QHash<QString, QString> fornitori, QHash<QString, QString> nomi,
                                    QList<CentroCosto> catalogo)
-    : BvDialog(contesto, QStringLiteral("Fornitori memorizzati")), m_mappa(std::move(fornitori)), m_nomi(std::move(nomi)),
-      m_catalogo(std::move(catalogo))
+    : BvDialog(contesto, QStringLiteral("Fornitori memorizzati"))
+    , m_mappa(std::move(fornitori))
+    , m_nomi(std::move(nomi))
+    , m_catalogo(std::move(catalogo))
 {
     setObjectName(QStringLiteral("dialogoFornitori"));
     auto* body = new QWidget;
@@ -27,14 +29,16 @@ DialogoFornitori::DialogoFornitori(QWidget* contesto, QHash<QString, QString> fo
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     if (m_mappa.isEmpty()) {
-        auto* t = new BvLabel(QStringLiteral("Ancora nessuno. Appena assegni un centro a una fattura, il fornitore viene "
-                                             "ricordato e le sue fatture successive finiscono lì da sole."),
+        auto* t = new BvLabel(QStringLiteral(
+                                  "Ancora nessuno. Appena assegni un centro a una fattura, il fornitore viene "
+                                  "ricordato e le sue fatture successive finiscono lì da sole."),
                               {14, 500, BvColors::textDim()});
         t->setWordWrap(true);
         col->addWidget(t);
     } else {
-        auto* t = new BvLabel(QStringLiteral("Quando arriva una fattura da questi fornitori, Brivana la mette nel centro "
-                                             "indicato. Puoi cambiarlo o toglierlo."),
+        auto* t = new BvLabel(QStringLiteral(
+                                  "Quando arriva una fattura da questi fornitori, Brivana la mette nel centro "
+                                  "indicato. Puoi cambiarlo o toglierlo."),
                               {14, 500, BvColors::textDim()});
         t->setWordWrap(true);
         col->addWidget(t);

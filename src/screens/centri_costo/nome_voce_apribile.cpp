@@ -53,8 +53,9 @@ QCoro::Task<bool> apriFatturaDiVoce(QWidget* contesto, VoceDaClassificare voce)
     std::optional<ValueMap> dettaglio;
     if (doc) {
         try {
-            const ScadenzaFattura s = doc->value(u"emessa").toBool(false) ? ScadenzaFattura::fromEmessaImportata(voce.id, *doc)
-                                                                           : ScadenzaFattura::fromPassiva(voce.id, *doc);
+            const ScadenzaFattura s = doc->value(u"emessa").toBool(false)
+                                          ? ScadenzaFattura::fromEmessaImportata(voce.id, *doc)
+                                          : ScadenzaFattura::fromPassiva(voce.id, *doc);
             dettaglio = s.toDettaglioMap();
         } catch (const std::exception&) {
             dettaglio.reset();

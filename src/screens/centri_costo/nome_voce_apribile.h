@@ -20,8 +20,8 @@ class NomeVoceApribile : public BvTappable
 {
     Q_OBJECT
 public:
-    NomeVoceApribile(const VoceDaClassificare& voce, const QString& testo, qreal dimensione,
-                     std::function<void()> dopo, QWidget* parent = nullptr);
+    NomeVoceApribile(const VoceDaClassificare& voce, const QString& testo, qreal dimensione, std::function<void()> dopo,
+                     QWidget* parent = nullptr);
     QString testo() const;
 
 protected:

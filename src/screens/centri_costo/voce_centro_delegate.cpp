@@ -28,8 +28,7 @@ QFont fontNomeCentri()
 
 VoceCentroDelegate::VoceCentroDelegate(QObject* parent)
     : BvRigaLista({{0, kDataCentri}, {3}, {0, kImportoCentri}, {0, kPillolaCentri}}, kAltezza, parent)
-{
-}
+{}
 
 QWidget* VoceCentroDelegate::testata()
 {
@@ -113,7 +112,8 @@ void VoceCentroDelegate::paintCelle(QPainter& p, const QList<QRect>& celle, cons
     const QString n = index.data(VociCentriModel::RuoloNome).toString();
     PitturaRiga::linea(p, testo, fontNomeCentri(), BvColors::white, n);
     if (apribile) {
-        BvIcon("open_in_new").paint(p, QRectF(testo.right() + 5, testo.top(), 14, testo.height()), 14, BvColors::textDim());
+        BvIcon("open_in_new")
+            .paint(p, QRectF(testo.right() + 5, testo.top(), 14, testo.height()), 14, BvColors::textDim());
         // A dotted underline under the text alone, in white at 55 %.
         const int w = std::min(testo.width(), PitturaRiga::larghezza(fontNomeCentri(), n));
         p.setPen(QPen(bvAlpha(BvColors::white, 0.55), 1, Qt::DotLine));
@@ -135,8 +135,8 @@ void VoceCentroDelegate::paintCelle(QPainter& p, const QList<QRect>& celle, cons
     const QRect etichetta = pillola.toRect().adjusted(14, 0, -30, 0);
     PitturaRiga::linea(p, etichetta, bvFont(14, 700), assegnata ? BvColors::white : BvColors::textMut(),
                        index.data(VociCentriModel::RuoloPillola).toString());
-    BvIcon("expand_more").paint(p, QRectF(pillola.right() - 30, pillola.top(), 24, pillola.height()), 20,
-                                BvColors::textDim());
+    BvIcon("expand_more")
+        .paint(p, QRectF(pillola.right() - 30, pillola.top(), 24, pillola.height()), 20, BvColors::textDim());
 
     const QRect accetta = rectZona(option.rect, index, Accetta);
     if (!accetta.isEmpty())

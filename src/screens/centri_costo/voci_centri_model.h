@@ -13,12 +13,11 @@ class VociCentriModel : public BvModelloLista
 {
     Q_OBJECT
 public:
-    enum Ruolo
-    {
+    enum Ruolo {
         RuoloData = Qt::UserRole + 1,
-        RuoloNome,      // the counterpart
-        RuoloApribile,  // bool: a received invoice, whose name opens it
-        RuoloSotto,     // kind · description (· paid or not)
+        RuoloNome,     // the counterpart
+        RuoloApribile, // bool: a received invoice, whose name opens it
+        RuoloSotto,    // kind · description (· paid or not)
         RuoloImporto,
         RuoloIncasso,   // bool: a collection entry, whose amount is green
         RuoloAssegnata, // bool

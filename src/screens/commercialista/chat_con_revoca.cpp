@@ -45,9 +45,9 @@ QCoro::Task<bool> confermaRimozione(QPointer<QWidget> contesto, bool latoCliente
                                       "precedenti\", e la vedi solo tu.\n\nSubito dopo puoi invitare un altro "
                                       "commercialista.");
     else
-        testo = QStringLiteral("Non vedrai più i dati di ") + nome
-                + QStringLiteral(" e non potrete più scrivervi: la conversazione resta al cliente, tu non ci accedi "
-                                 "più.\n\nPer ricominciare serve un nuovo invito da parte sua.");
+        testo = QStringLiteral("Non vedrai più i dati di ") + nome +
+                QStringLiteral(" e non potrete più scrivervi: la conversazione resta al cliente, tu non ci accedi "
+                               "più.\n\nPer ricominciare serve un nuovo invito da parte sua.");
     auto* dialogo = new BvDialog(contesto, titolo, testo);
     QPushButton* annulla = dialogo->addAction(QStringLiteral("Annulla"), 0);
     QPushButton* rimuovi = dialogo->addAction(QStringLiteral("Rimuovi"), 1);
@@ -71,7 +71,8 @@ QCoro::Task<bool> eseguiRimozione(QPointer<QWidget> contesto, std::optional<QStr
         fatto = co_await InviteService::instance().rimuoviCommercialista(clienteUid);
         messaggio = fatto ? successo
                           : InviteService::messaggioRimozione(QString(),
-                                                              QStringLiteral("il backend non ha confermato la rimozione"));
+                                                              QStringLiteral(
+                                                                  "il backend non ha confermato la rimozione"));
     } catch (const InviteException& e) {
         messaggio = e.messaggio();
     }
@@ -115,8 +116,8 @@ void ChatConRevoca::avviaRimozione()
             co_return;
         self->m_rimuovi->hide();
         self->m_spinner->show();
-        const std::optional<QString> id =
-            self->m_latoCliente ? std::nullopt : std::optional<QString>(self->m_partnerUid);
+        const std::optional<QString> id = self->m_latoCliente ? std::nullopt
+                                                              : std::optional<QString>(self->m_partnerUid);
         const QString successo = self->m_latoCliente
                                      ? QStringLiteral("Collegamento rimosso. Puoi invitare un altro commercialista.")
                                      : QStringLiteral("Cliente rimosso.");

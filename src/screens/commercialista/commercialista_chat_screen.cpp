@@ -24,7 +24,8 @@ constexpr int kMassimoChat = 520;
 QWidget* iniziale(const QString& nome, int lato, QWidget* parent)
 {
     const QString t = nome.trimmed();
-    auto* l = new BvLabel(t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper(), BvTextStyle{lato * 0.42, 700}, parent);
+    auto* l = new BvLabel(t.isEmpty() ? QStringLiteral("?") : t.left(1).toUpper(), BvTextStyle{lato * 0.42, 700},
+                          parent);
     l->setAlignment(Qt::AlignCenter);
     l->setFixedSize(lato, lato);
     l->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);"
@@ -34,8 +35,8 @@ QWidget* iniziale(const QString& nome, int lato, QWidget* parent)
     return l;
 }
 
-CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome,
-                                                   LatoChat lato, bool chiusa, QWidget* parent)
+CommercialistaChatScreen::CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, LatoChat lato,
+                                                   bool chiusa, QWidget* parent)
     : QWidget(parent)
     , m_dmId(std::move(dmId))
     , m_partnerUid(std::move(partnerUid))
@@ -137,7 +138,8 @@ void CommercialistaChatScreen::mostra(const QList<DmMessage>& messaggi)
         auto* bolla = new BollaMessaggio(it->text, it->createdAt.toString(QStringLiteral("HH:mm")),
                                          mio ? BollaMessaggio::Fondo::Gradiente : BollaMessaggio::Fondo::Tinta,
                                          bvAlpha(BvColors::white, 0.08),
-                                         mio ? BollaMessaggio::Angolo::BassoDestra : BollaMessaggio::Angolo::BassoSinistra);
+                                         mio ? BollaMessaggio::Angolo::BassoDestra
+                                             : BollaMessaggio::Angolo::BassoSinistra);
         bolla->setObjectName(mio ? QStringLiteral("bollaMia") : QStringLiteral("bollaPartner"));
         m_righe->addWidget(rigaBolla(bolla, mio));
     }

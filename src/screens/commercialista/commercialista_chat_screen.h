@@ -22,8 +22,8 @@ class CommercialistaChatScreen : public QWidget
 {
     Q_OBJECT
 public:
-    CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, LatoChat lato,
-                             bool chiusa = false, QWidget* parent = nullptr);
+    CommercialistaChatScreen(QString dmId, QString partnerUid, QString partnerNome, LatoChat lato, bool chiusa = false,
+                             QWidget* parent = nullptr);
     ~CommercialistaChatScreen() override;
 
     // Null in a closed chat.

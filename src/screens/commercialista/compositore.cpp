@@ -20,11 +20,11 @@ Compositore::Compositore(const QString& suggerimento, QWidget* parent) : QWidget
     m_campo->setPlaceholderText(suggerimento);
     m_campo->setTabChangesFocus(true);
     m_campo->installEventFilter(this);
-    m_campo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: white;"
-                                          " border: 1px solid %2; border-radius: 14px;"
-                                          " padding: 6px 10px; font-size: 14px; }")
-                               .arg(bvAlpha(BvColors::white, 0.08).name(QColor::HexArgb),
-                                    BvColors::glassBorder().name(QColor::HexArgb)));
+    m_campo->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; color: white;"
+                       " border: 1px solid %2; border-radius: 14px;"
+                       " padding: 6px 10px; font-size: 14px; }")
+            .arg(bvAlpha(BvColors::white, 0.08).name(QColor::HexArgb), BvColors::glassBorder().name(QColor::HexArgb)));
     connect(m_campo, &QPlainTextEdit::textChanged, this, &Compositore::adattaAltezza);
     h->addWidget(m_campo, 1);
 

@@ -41,8 +41,9 @@ ElencoClienti::ElencoClienti(QList<ClienteAbbinato> clienti, QWidget* parent)
         menu->setText(QStringLiteral("⋮"));
         menu->setToolTip(QStringLiteral("Altre azioni"));
         menu->setPopupMode(QToolButton::InstantPopup);
-        menu->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; font-size: 18px; padding: 4px 8px; }"
-                                           "QToolButton::menu-indicator { image: none; }"));
+        menu->setStyleSheet(
+            QStringLiteral("QToolButton { color: white; border: none; font-size: 18px; padding: 4px 8px; }"
+                           "QToolButton::menu-indicator { image: none; }"));
         auto* azioni = new QMenu(menu);
         azioni->addAction(QStringLiteral("Rimuovi il cliente"), this, [this, c] { rimuovi(c); });
         menu->setMenu(azioni);

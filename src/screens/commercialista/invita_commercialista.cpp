@@ -78,12 +78,13 @@ void occupato(QPushButton* pulsante, BvSpinner* spinner, bool si)
 
 QString testoInvito(const QString& token, const QString& link)
 {
-    return QStringLiteral("Ti invito su Brivana come mio commercialista: avremo una chat diretta e potrai seguire i miei "
-                          "numeri.\n\nCodice invito: ")
-           + token
-           + QStringLiteral("\n\nCome si fa: scarica Brivana, apri Profilo, tocca Commercialista e inserisci il codice "
-                            "nel riquadro \"Sei un commercialista?\".\n\nLink (se l'app è già installata): ")
-           + link;
+    return QStringLiteral(
+               "Ti invito su Brivana come mio commercialista: avremo una chat diretta e potrai seguire i miei "
+               "numeri.\n\nCodice invito: ") +
+           token +
+           QStringLiteral("\n\nCome si fa: scarica Brivana, apri Profilo, tocca Commercialista e inserisci il codice "
+                          "nel riquadro \"Sei un commercialista?\".\n\nLink (se l'app è già installata): ") +
+           link;
 }
 
 } // namespace
@@ -94,8 +95,9 @@ InvitaCommercialista::InvitaCommercialista(QList<ChatArchiviata> chiuse, QWidget
     m_colonna = new QVBoxLayout(colonna);
     m_colonna->setContentsMargins(0, 16, 0, 24);
     m_colonna->setSpacing(16);
-    m_colonna->addWidget(intestazione(QStringLiteral("Collaborazione"), QStringLiteral("Il tuo commercialista"),
-                                      QStringLiteral("Invitalo: avrete una chat diretta e potrà seguire i tuoi numeri.")));
+    m_colonna->addWidget(
+        intestazione(QStringLiteral("Collaborazione"), QStringLiteral("Il tuo commercialista"),
+                     QStringLiteral("Invitalo: avrete una chat diretta e potrà seguire i tuoi numeri.")));
     m_cardInvito = cardInvito();
     m_colonna->addWidget(m_cardInvito);
     m_colonna->addWidget(cardAccettazione());
@@ -168,8 +170,9 @@ void InvitaCommercialista::generaInvito()
         occupato(self->m_genera, self->m_generaSpinner, false);
         if (errore)
             mostraErrore(self->m_errInvito,
-                         QStringLiteral("Servizio invito non ancora attivo (richiede le Cloud Functions). Dettaglio: ")
-                             + errorText(errore));
+                         QStringLiteral(
+                             "Servizio invito non ancora attivo (richiede le Cloud Functions). Dettaglio: ") +
+                             errorText(errore));
         else
             self->mostraInvito(invito->token, invito->universalLink);
     }(this, email, nome, tel.isEmpty() ? std::nullopt : std::optional<QString>(tel));
@@ -237,9 +240,10 @@ QWidget* InvitaCommercialista::cardAccettazione()
     auto* v = new QVBoxLayout(corpo);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    v->addWidget(intestazione(QStringLiteral("Hai ricevuto un codice?"), QStringLiteral("Sei un commercialista?"),
-                              QStringLiteral("Inserisci il codice invito che ti ha mandato il tuo cliente: si aprirà la "
-                                             "vostra chat.")));
+    v->addWidget(
+        intestazione(QStringLiteral("Hai ricevuto un codice?"), QStringLiteral("Sei un commercialista?"),
+                     QStringLiteral("Inserisci il codice invito che ti ha mandato il tuo cliente: si aprirà la "
+                                    "vostra chat.")));
     m_codice = new BvCampo(QStringLiteral("Codice invito o link ricevuto"));
     m_codice->edit()->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     connect(m_codice->edit(), &QLineEdit::returnPressed, this, [this] {
@@ -306,7 +310,8 @@ QWidget* InvitaCommercialista::archivio(const QList<ChatArchiviata>& chat)
         h->addWidget(new BvIconView(BvIcon("history"), 22, BvColors::textDim()));
         auto* testi = new QVBoxLayout;
         testi->addWidget(new BvLabel(c.nome, BvTextStyle{15, 600}));
-        testi->addWidget(new BvLabel(QStringLiteral("collaborazione chiusa"), BvTextStyle{12, 400, BvColors::textMut()}));
+        testi->addWidget(
+            new BvLabel(QStringLiteral("collaborazione chiusa"), BvTextStyle{12, 400, BvColors::textMut()}));
         h->addLayout(testi, 1);
         h->addWidget(new BvIconView(BvIcon("chevron_right"), 22, BvColors::textMut()));
         voce->setOnTap([this, c] {

@@ -6,8 +6,7 @@
 
 SorgentiLive::SorgentiLive(QString area, std::function<void()> ricostruisci, QObject* parent)
     : QObject(parent), m_area(std::move(area)), m_ricostruisci(std::move(ricostruisci))
-{
-}
+{}
 
 SorgentiLive::~SorgentiLive() = default;
 
@@ -30,8 +29,11 @@ void SorgentiLive::richiediRicostruzione()
     if (m_chiesta)
         return;
     m_chiesta = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_chiesta = false;
-        m_ricostruisci();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_chiesta = false;
+            m_ricostruisci();
+        },
+        Qt::QueuedConnection);
 }

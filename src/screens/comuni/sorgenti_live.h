@@ -24,8 +24,7 @@ public:
     ~SorgentiLive() override;
 
     // Follows `stream`: `applica` gets an optional value, none when the list failed.
-    template <typename T, typename F>
-    void segui(std::unique_ptr<LiveStream<T>> stream, F applica);
+    template <typename T, typename F> void segui(std::unique_ptr<LiveStream<T>> stream, F applica);
     // True once every list followed has given its first value or failed.
     bool tutteArrivate() const { return m_arrivate == m_streams.size(); }
     void richiediRicostruzione();
@@ -42,8 +41,7 @@ private:
     bool m_chiesta = false;
 };
 
-template <typename T, typename F>
-void SorgentiLive::segui(std::unique_ptr<LiveStream<T>> stream, F applica)
+template <typename T, typename F> void SorgentiLive::segui(std::unique_ptr<LiveStream<T>> stream, F applica)
 {
     // Shared by both callbacks: the first of them counts the list as arrived.
     auto prima = std::make_shared<bool>(true);

@@ -57,8 +57,12 @@ QWidget* sezione(const QString& titolo, const QList<QWidget*>& righe)
 
 DashboardImpresa::DashboardImpresa(const Testi& testi, CarteDashboard& carte, double ricavi, double costi,
                                    std::optional<QString> fonte, QWidget* parent)
-    : QWidget(parent), m_ricavi(ricavi), m_costi(costi), m_parametroRicavi(ricavi), m_parametroCosti(costi),
-      m_fonte(std::move(fonte))
+    : QWidget(parent)
+    , m_ricavi(ricavi)
+    , m_costi(costi)
+    , m_parametroRicavi(ricavi)
+    , m_parametroCosti(costi)
+    , m_fonte(std::move(fonte))
 {
     m_campoRicavi = campoImporto(testi.suggerimentoRicavi);
     m_campoRicavi->setObjectName(QStringLiteral("campoRicavi"));
@@ -98,8 +102,8 @@ DashboardImpresa::DashboardImpresa(const Testi& testi, CarteDashboard& carte, do
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(DashboardUi::colonnaLeggibile(
         {carte.crediti(), carte.daCompletare(), DashboardUi::testata(carte.campanella(), testi.titolo, testi.riga),
-         new BvSezione(QStringLiteral("I tuoi numeri"), nullptr, numeri), m_hero, m_assistente, m_comeCiArrivo,
-         m_fondo, carte.doveMettere(), carte.contiIncassi(), m_nota}));
+         new BvSezione(QStringLiteral("I tuoi numeri"), nullptr, numeri), m_hero, m_assistente, m_comeCiArrivo, m_fondo,
+         carte.doveMettere(), carte.contiIncassi(), m_nota}));
 }
 
 void DashboardImpresa::avvia()
@@ -147,8 +151,9 @@ OrdinarioDashboard::OrdinarioDashboard(CarteDashboard& carte, const ProfiloCalco
                         QStringLiteral("Stima IRPEF + addizionali + contributi (IVA a parte)"),
                         QStringLiteral("Ricavi/compensi annui (€)"), QStringLiteral("es. 60000"),
                         QStringLiteral("Costi deducibili annui (€)"), QStringLiteral("es. 15000")},
-                       carte, ricavi, costi, std::move(fonte), parent),
-      m_calcolo(calcolo), m_rates(rates)
+                       carte, ricavi, costi, std::move(fonte), parent)
+    , m_calcolo(calcolo)
+    , m_rates(rates)
 {
     setObjectName(QStringLiteral("dashboardOrdinario"));
     avvia();
@@ -204,10 +209,11 @@ SocietaDashboard::SocietaDashboard(CarteDashboard& carte, std::optional<QString>
                                    std::optional<QString> forma, const RatesConfig& rates, double ricavi, double costi,
                                    std::optional<QString> fonte, QWidget* parent)
     : DashboardImpresa({FigureSocieta::titolo(ragioneSociale), FigureSocieta::sottotitolo(forma),
-                        QStringLiteral("Ricavi annui (€)"), QStringLiteral("es. 120000"), QStringLiteral("Costi annui (€)"),
-                        QStringLiteral("es. 80000")},
-                       carte, ricavi, costi, std::move(fonte), parent),
-      m_forma(std::move(forma)), m_rates(rates)
+                        QStringLiteral("Ricavi annui (€)"), QStringLiteral("es. 120000"),
+                        QStringLiteral("Costi annui (€)"), QStringLiteral("es. 80000")},
+                       carte, ricavi, costi, std::move(fonte), parent)
+    , m_forma(std::move(forma))
+    , m_rates(rates)
 {
     setObjectName(QStringLiteral("dashboardSocieta"));
     avvia();
@@ -221,10 +227,13 @@ DashboardImpresa::Stima SocietaDashboard::stima(double ricavi, double costi)
     st.totale = euro(e.totale);
     st.didascalia = m_figure.didascalia();
     st.contesto = m_figure.contesto(m_forma);
-    st.righe = {r2(QStringLiteral("Ricavi"), euro(e.ricavi)), r2(QStringLiteral("− Costi"), euro(e.costi)),
+    st.righe = {r2(QStringLiteral("Ricavi"), euro(e.ricavi)),
+                r2(QStringLiteral("− Costi"), euro(e.costi)),
                 r2(QStringLiteral("= Utile (ante imposte)"), euro(e.utileAnteImposte)),
-                r2(QStringLiteral("IRES (24%)"), euro(e.ires)), r2(QStringLiteral("IRAP (~3,9%)"), euro(e.irap)),
-                new BvLinea, r2(QStringLiteral("Totale imposte"), euro(e.totale), true),
+                r2(QStringLiteral("IRES (24%)"), euro(e.ires)),
+                r2(QStringLiteral("IRAP (~3,9%)"), euro(e.irap)),
+                new BvLinea,
+                r2(QStringLiteral("Totale imposte"), euro(e.totale), true),
                 r2(QStringLiteral("Utile netto società"), euro(e.utileNetto), true)};
     st.fondo.dovuto = e.totale;
     st.fondo.scadenze = ScadenzeBuilder::buildSocieta(Platform::clock().now().date().year(), e, m_rates);

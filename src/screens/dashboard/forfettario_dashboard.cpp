@@ -36,9 +36,12 @@ namespace {
 QColor colorePillola(PillolaLimite::Livello l)
 {
     switch (l) {
-    case PillolaLimite::Livello::superato: return BvColors::red;
-    case PillolaLimite::Livello::vicino: return BvColors::amber;
-    case PillolaLimite::Livello::sottoControllo: break;
+    case PillolaLimite::Livello::superato:
+        return BvColors::red;
+    case PillolaLimite::Livello::vicino:
+        return BvColors::amber;
+    case PillolaLimite::Livello::sottoControllo:
+        break;
     }
     return BvColors::green;
 }
@@ -46,9 +49,12 @@ QColor colorePillola(PillolaLimite::Livello l)
 BvIcon iconaPillola(PillolaLimite::Livello l)
 {
     switch (l) {
-    case PillolaLimite::Livello::superato: return BvIcon("error");
-    case PillolaLimite::Livello::vicino: return BvIcon("warning");
-    case PillolaLimite::Livello::sottoControllo: break;
+    case PillolaLimite::Livello::superato:
+        return BvIcon("error");
+    case PillolaLimite::Livello::vicino:
+        return BvIcon("warning");
+    case PillolaLimite::Livello::sottoControllo:
+        break;
     }
     return BvIcon("check_circle");
 }
@@ -135,17 +141,18 @@ void ForfettarioDashboard::imposta(const ProfiloFiscale& profilo, double ricavi,
             righe << fascia;
         }
         proiezione = sezione(QStringLiteral("Proiezione fine anno"), righe,
-                             new BvIconView(BvIcon("trending_up"), 22, f.oltreLimite ? BvColors::red : BvColors::indigo));
+                             new BvIconView(BvIcon("trending_up"), 22,
+                                            f.oltreLimite ? BvColors::red : BvColors::indigo));
         proiezione->setObjectName(QStringLiteral("sezioneProiezione"));
     }
     m_proiezione->metti(proiezione);
     auto* linea = new BvLinea;
-    m_comeCiArrivo->metti(sezione(QStringLiteral("Come ci arrivo"),
-                                  {r2(QStringLiteral("Reddito imponibile lordo"), euro(e.redditoLordo)),
-                                   r2(QStringLiteral("− ") + etichettaLunga, euro(e.inps)),
-                                   r2(QStringLiteral("= Imponibile netto"), euro(e.imponibile)),
-                                   r2(QStringLiteral("Imposta sostitutiva"), euro(e.imposta)), linea,
-                                   r2(QStringLiteral("Totale da versare"), euro(e.totale), true)}));
+    m_comeCiArrivo->metti(
+        sezione(QStringLiteral("Come ci arrivo"), {r2(QStringLiteral("Reddito imponibile lordo"), euro(e.redditoLordo)),
+                                                   r2(QStringLiteral("− ") + etichettaLunga, euro(e.inps)),
+                                                   r2(QStringLiteral("= Imponibile netto"), euro(e.imponibile)),
+                                                   r2(QStringLiteral("Imposta sostitutiva"), euro(e.imposta)), linea,
+                                                   r2(QStringLiteral("Totale da versare"), euro(e.totale), true)}));
 
     m_assistente->setContesto(f.contesto(calcolo));
     IngressiFondoTasse fondo;

@@ -73,7 +73,8 @@ BloccoFirma::BloccoFirma(const std::optional<StatoFirma>& stato, const QString& 
     col->addLayout(riga);
 
     if (VistaDocumento::mostraHaGiaFirmato(stato->stato())) {
-        m_haGiaFirmato = bottoneFirma(QStringLiteral("Ha già firmato?"), "refresh", controllando, true, controlla, this);
+        m_haGiaFirmato = bottoneFirma(QStringLiteral("Ha già firmato?"), "refresh", controllando, true, controlla,
+                                      this);
         m_haGiaFirmato->setObjectName(QStringLiteral("haGiaFirmato"));
         col->addWidget(m_haGiaFirmato, 0, Qt::AlignLeft);
     }

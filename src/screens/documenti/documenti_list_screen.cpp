@@ -25,9 +25,11 @@ const QString kNonTrasmessa = QStringLiteral("fattura_non_trasmessa");
 } // namespace
 
 DocumentiListScreen::DocumentiListScreen(QStringList tipi, QWidget* parent)
-    : GlassBackground(nullptr, parent), m_tipi(std::move(tipi)), m_modello(new DocumentiModel(this)),
-      m_delegate(new DocumentoDelegate(this)),
-      m_pagina(new BvPaginaLista(m_modello, m_delegate,
+    : GlassBackground(nullptr, parent)
+    , m_tipi(std::move(tipi))
+    , m_modello(new DocumentiModel(this))
+    , m_delegate(new DocumentoDelegate(this))
+    , m_pagina(new BvPaginaLista(m_modello, m_delegate,
                                  QStringLiteral("Scegli un documento dall'elenco per vederlo qui."), true,
                                  BvPaginaLista::Stati::SullaPagina))
 {

@@ -12,8 +12,7 @@ class DocumentiModel : public BvModelloLista
 {
     Q_OBJECT
 public:
-    enum Ruolo
-    {
+    enum Ruolo {
         RuoloRigaData = Qt::UserRole + 1, // date and " · convertito"
         RuoloTotale,                      // two-decimal euro
         RuoloEvidenziato = RuoloSelezionato

@@ -20,8 +20,8 @@ void DocumentoDelegate::paintContenuto(QPainter& p, const QRect& card, const QSt
     p.setRenderHint(QPainter::Antialiasing);
     int destra = card.right() - kMargine;
     if (chevron()) {
-        BvIcon("chevron_right").paint(p, QRectF(destra - kChevron + 8, card.top(), kChevron, card.height()), 22,
-                                      BvColors::textMut());
+        BvIcon("chevron_right")
+            .paint(p, QRectF(destra - kChevron + 8, card.top(), kChevron, card.height()), 22, BvColors::textMut());
         destra -= kChevron;
     }
     const QFont fTotale = bvFont(15, 800);
@@ -29,8 +29,7 @@ void DocumentoDelegate::paintContenuto(QPainter& p, const QRect& card, const QSt
     const int wTotale = QFontMetrics(fTotale).horizontalAdvance(totale);
     p.setFont(fTotale);
     p.setPen(BvColors::white);
-    p.drawText(QRect(destra - wTotale, card.top(), wTotale, card.height()), Qt::AlignRight | Qt::AlignVCenter,
-               totale);
+    p.drawText(QRect(destra - wTotale, card.top(), wTotale, card.height()), Qt::AlignRight | Qt::AlignVCenter, totale);
 
     const int x = card.left() + kMargine;
     dipingiRighe(p, card, x, destra - wTotale - 14 - x,

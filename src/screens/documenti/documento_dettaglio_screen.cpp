@@ -67,8 +67,7 @@ void segnala(QWidget* dove, const QString& parole, std::exception_ptr e)
         testo = b.message();
     } catch (const std::exception& x) {
         testo = QString::fromUtf8(x.what());
-    } catch (...) {
-    }
+    } catch (...) {}
     BvSnack::show(dove, parole + testo);
 }
 
@@ -76,8 +75,10 @@ void segnala(QWidget* dove, const QString& parole, std::exception_ptr e)
 
 DocumentoDettaglioScreen::DocumentoDettaglioScreen(ValueMap documento, bool inPannello,
                                                    std::function<void()> onEliminato, QWidget* parent)
-    : GlassBackground(nullptr, parent), m_dato(std::move(documento)), m_inPannello(inPannello),
-      m_onEliminato(std::move(onEliminato))
+    : GlassBackground(nullptr, parent)
+    , m_dato(std::move(documento))
+    , m_inPannello(inPannello)
+    , m_onEliminato(std::move(onEliminato))
 {
     setObjectName(QStringLiteral("documentoDettaglioScreen"));
     // In the list's pane it paints no background of its own: left opaque, the areas its
@@ -143,8 +144,9 @@ void DocumentoDettaglioScreen::costruisci()
     col->addWidget(scheda());
     m_firma = nullptr;
     if (v.mostraBloccoFirma(m_sparito)) {
-        m_firma = new BloccoFirma(StatoFirma::da(documento()), v.faiFirmare(), m_inviando, m_controllando,
-                                  [this] { chiediFirma(); }, [this] { aggiornaStatoFirma(false); });
+        m_firma = new BloccoFirma(
+            StatoFirma::da(documento()), v.faiFirmare(), m_inviando, m_controllando, [this] { chiediFirma(); },
+            [this] { aggiornaStatoFirma(false); });
         col->addWidget(m_firma);
     }
     m_duo = isDuoClosedView(this);
@@ -360,8 +362,8 @@ QCoro::Task<> DocumentoDettaglioScreen::convertiInFattura()
             impostaConversione(false);
             co_return;
         }
-        FatturaNuovaScreen* editor =
-            FatturaNuovaScreen::apri(this, QStringLiteral("fattura"), PrefillFattura::conversione(documento()));
+        FatturaNuovaScreen* editor = FatturaNuovaScreen::apri(this, QStringLiteral("fattura"),
+                                                              PrefillFattura::conversione(documento()));
         AttesaEsito<bool> chiuso;
         connect(editor, &QObject::destroyed, qApp, [chiuso] { chiuso.consegna(true); });
         co_await chiuso;
@@ -471,8 +473,8 @@ QCoro::Task<> DocumentoDettaglioScreen::chiediFirma()
         co_return;
     impostaInvio(true);
     try {
-        co_await FirmaService::instance().chiediFirma(v.id(), v.titoloPdf(), *payload, *livello, v.clienteNome(),
-                                                      email, cellulare);
+        co_await FirmaService::instance().chiediFirma(v.id(), v.titoloPdf(), *payload, *livello, v.clienteNome(), email,
+                                                      cellulare);
         if (self)
             co_await ricarica();
         if (self)
@@ -507,7 +509,8 @@ QCoro::Task<> DocumentoDettaglioScreen::aggiornaStatoFirma(bool zitto)
         if (!zitto && finestra)
             BvSnack::show(finestra, e.message());
     } catch (...) {
-        qWarning().noquote() << "[documenti] controllo della firma non riuscito:" << errorText(std::current_exception());
+        qWarning().noquote() << "[documenti] controllo della firma non riuscito:"
+                             << errorText(std::current_exception());
         if (!zitto)
             segnala(finestra, QStringLiteral("Controllo non riuscito: "), std::current_exception());
     }

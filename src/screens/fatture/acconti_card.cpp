@@ -43,9 +43,14 @@ QCoro::Task<bool> confermaEliminaAcconto(QWidget* context, const Acconto& a)
 
 AccontiCard::AccontiCard(QString idFattura, bool inArchivio, double totale, QList<Acconto> acconti, bool emessa,
                          bool pagata, AlCambio alCambio, QWidget* parent)
-    : GlassCard(nullptr, QMargins(16, 16, 16, 16), BvColors::glassFill(), parent), m_id(std::move(idFattura)),
-      m_inArchivio(inArchivio), m_totale(totale), m_acconti(std::move(acconti)), m_emessa(emessa), m_pagata(pagata),
-      m_alCambio(std::move(alCambio))
+    : GlassCard(nullptr, QMargins(16, 16, 16, 16), BvColors::glassFill(), parent)
+    , m_id(std::move(idFattura))
+    , m_inArchivio(inArchivio)
+    , m_totale(totale)
+    , m_acconti(std::move(acconti))
+    , m_emessa(emessa)
+    , m_pagata(pagata)
+    , m_alCambio(std::move(alCambio))
 {
     setObjectName(QStringLiteral("accontiCard"));
     QVBoxLayout* col = contentLayout();

@@ -21,8 +21,11 @@
 
 AnteprimaFatturaScreen::AnteprimaFatturaScreen(PayloadFattura payload, const QString& titoloPagina, QString titoloPdf,
                                                QString stato, QWidget* parent)
-    : QWidget(parent), m_payload(std::move(payload)), m_titolo(titoloPagina), m_titoloPdf(std::move(titoloPdf)),
-      m_statoSdi(std::move(stato))
+    : QWidget(parent)
+    , m_payload(std::move(payload))
+    , m_titolo(titoloPagina)
+    , m_titoloPdf(std::move(titoloPdf))
+    , m_statoSdi(std::move(stato))
 {
     setObjectName(QStringLiteral("anteprimaFattura"));
     auto* barra = new BvBarraTitolo(m_titolo);
@@ -53,7 +56,9 @@ AnteprimaFatturaScreen::AnteprimaFatturaScreen(PayloadFattura payload, const QSt
         QString testo = parti.join(QStringLiteral(" · "));
         if (const QString nota = DettaglioFattura::notaDifferenza(*totali); !nota.isEmpty())
             testo += u'\n' + nota;
-        m_totaliDocumento = new BvLabel(testo, {13, 600, totali->contains(u"differenza") ? BvColors::amber : BvColors::textDim()});
+        m_totaliDocumento = new BvLabel(testo,
+                                        {13, 600,
+                                         totali->contains(u"differenza") ? BvColors::amber : BvColors::textDim()});
         m_totaliDocumento->setObjectName(QStringLiteral("totaliDocumento"));
         m_totaliDocumento->setWordWrap(true);
         m_totaliDocumento->setContentsMargins(16, 8, 16, 8);

@@ -39,8 +39,7 @@ private:
 
 } // namespace
 
-AzioneCard::AzioneCard(BvIcon icona, const QString& titolo, const QString& sottotitolo, BvAction onTap,
-                       QWidget* parent)
+AzioneCard::AzioneCard(BvIcon icona, const QString& titolo, const QString& sottotitolo, BvAction onTap, QWidget* parent)
     : BvTappable(parent), m_titolo(titolo)
 {
     setInkRadius(GlassCard::kRadius);

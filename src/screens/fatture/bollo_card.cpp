@@ -47,9 +47,9 @@ BolloCard::BolloCard(std::function<void(bool)> onScelta, QWidget* parent)
 
 void BolloCard::mostra(double base, bool addebita)
 {
-    m_testo->setText(QStringLiteral("Su questo documento le operazioni senza IVA valgono ") + euro2(base)
-                     + QStringLiteral(": oltre 77,47 euro l'imposta di bollo da 2,00 euro è dovuta (DPR 642/1972, "
-                                      "allegato A, art. 13). Si assolve in modo virtuale, senza marca da bollo fisica."));
+    m_testo->setText(QStringLiteral("Su questo documento le operazioni senza IVA valgono ") + euro2(base) +
+                     QStringLiteral(": oltre 77,47 euro l'imposta di bollo da 2,00 euro è dovuta (DPR 642/1972, "
+                                    "allegato A, art. 13). Si assolve in modo virtuale, senza marca da bollo fisica."));
     m_scelta->setSelected(addebita ? 1 : 0);
     if (addebita)
         m_spiega->setText(QStringLiteral("In fattura compare una riga \"Rimborso imposta di bollo assolta "

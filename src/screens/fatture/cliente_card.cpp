@@ -95,7 +95,8 @@ ClienteCard::ClienteCard(Azioni azioni, QWidget* parent) : QWidget(parent), m_az
     QVBoxLayout* col = EditorUi::corpo(c);
 
     BvCampo* nome = EditorUi::campo(QStringLiteral("Denominazione / Nome o P.IVA"), QStringLiteral("denominazione"),
-                                    QStringLiteral("Digita nome o P.IVA: cerco nei tuoi clienti e nel registro imprese."));
+                                    QStringLiteral(
+                                        "Digita nome o P.IVA: cerco nei tuoi clienti e nel registro imprese."));
     m_denominazione = nome->edit();
     col->addWidget(nome);
 
@@ -135,8 +136,8 @@ ClienteCard::ClienteCard(Azioni azioni, QWidget* parent) : QWidget(parent), m_az
     m_pec = pec->edit();
     col->addLayout(EditorUi::affianca({cod, pec}));
 
-    for (QLineEdit* e : {m_denominazione, m_piva, m_cf, m_indirizzo, m_cap, m_comune, m_provincia,
-                         m_codiceDestinatario, m_pec})
+    for (QLineEdit* e :
+         {m_denominazione, m_piva, m_cf, m_indirizzo, m_cap, m_comune, m_provincia, m_codiceDestinatario, m_pec})
         connect(e, &QLineEdit::textEdited, this, [this] { letto(); });
     // Checked where it is typed: a wrong code is said when the field is left, not at issuing.
     connect(m_codiceDestinatario, &QLineEdit::editingFinished, this, [this] { controllaCodice(); });

@@ -115,7 +115,8 @@ QWidget* consiglio()
 
 } // namespace
 
-CodiceSdiCard::CodiceSdiCard(QWidget* parent) : GlassCard(nullptr, QMargins(16, 16, 16, 16), BvColors::glassFill(), parent)
+CodiceSdiCard::CodiceSdiCard(QWidget* parent)
+    : GlassCard(nullptr, QMargins(16, 16, 16, 16), BvColors::glassFill(), parent)
 {
     setObjectName(QStringLiteral("codiceSdiCard"));
     QVBoxLayout* col = contentLayout();
@@ -142,8 +143,8 @@ CodiceSdiCard::CodiceSdiCard(QWidget* parent) : GlassCard(nullptr, QMargins(16, 
                                            "SPID, CIE o le credenziali Entratel.")));
     col->addWidget(passo(2, QStringLiteral("Apri \"Fatturazione elettronica\" e scegli \"Registrazione dell'indirizzo "
                                            "telematico dove ricevere tutte le fatture elettroniche\".")));
-    col->addWidget(passo(3, QStringLiteral("Nel campo Codice Destinatario scrivi ") + kCodice
-                                + QStringLiteral(" e conferma.")));
+    col->addWidget(
+        passo(3, QStringLiteral("Nel campo Codice Destinatario scrivi ") + kCodice + QStringLiteral(" e conferma.")));
     col->addWidget(passo(4, QStringLiteral("Alla fine l'Agenzia genera un QR code con i tuoi dati: puoi darlo ai "
                                            "fornitori al posto di dettare il codice.")));
     col->addSpacing(12 - 10);

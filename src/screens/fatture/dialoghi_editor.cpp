@@ -57,8 +57,8 @@ QCoro::Task<bool> domanda(QWidget* context, QString titolo, QString testo, QStri
 
 QCoro::Task<bool> confermaVies(QWidget* context, QString testo, QString conferma)
 {
-    co_return co_await domanda(context, QStringLiteral("Controllo VIES"), testo,
-                               QStringLiteral("Torna a correggere"), conferma, true);
+    co_return co_await domanda(context, QStringLiteral("Controllo VIES"), testo, QStringLiteral("Torna a correggere"),
+                               conferma, true);
 }
 
 } // namespace DialoghiEditor

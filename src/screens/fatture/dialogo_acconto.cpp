@@ -107,8 +107,8 @@ void DialogoAcconto::conferma()
         return;
     }
     if (*importo > m_residuo + Money::kZeroTolerance) {
-        m_errore = QStringLiteral("L'importo supera il residuo di ") + QString::number(m_residuo, 'f', 2)
-                   + QStringLiteral(" €.");
+        m_errore = QStringLiteral("L'importo supera il residuo di ") + QString::number(m_residuo, 'f', 2) +
+                   QStringLiteral(" €.");
         aggiorna();
         return;
     }
@@ -122,7 +122,7 @@ QCoro::Task<> DialogoAcconto::scegliData()
     QPointer<DialogoAcconto> self(this);
     const QDate ultimo = Platform::clock().now().addDays(365).date();
     const std::optional<QDate> scelta = co_await BvSceltaData::chiedi(this, QStringLiteral("Data"), QString(),
-                                                                       QDate(2015, 1, 1), ultimo, m_data.date());
+                                                                      QDate(2015, 1, 1), ultimo, m_data.date());
     if (!self || !scelta)
         co_return;
     m_data = scelta->startOfDay();

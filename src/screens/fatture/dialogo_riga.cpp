@@ -60,7 +60,8 @@ DialogoRiga::DialogoRiga(bool forfettario, QWidget* parent)
     auto* nat = new QVBoxLayout(m_boxNatura);
     nat->setContentsMargins(0, 0, 0, 0);
     nat->setSpacing(6);
-    auto* titoloNatura = new BvLabel(QStringLiteral("Natura dell'operazione (obbligatoria)"), {13, 500, BvColors::lavender});
+    auto* titoloNatura = new BvLabel(QStringLiteral("Natura dell'operazione (obbligatoria)"),
+                                     {13, 500, BvColors::lavender});
     titoloNatura->setContentsMargins(2, 0, 2, 0);
     nat->addWidget(titoloNatura);
     QList<BvSceltaVoce> voci;

@@ -30,8 +30,8 @@ FasciaEmittente::FasciaEmittente(std::function<void()> onCompleta, QWidget* pare
 
 void FasciaEmittente::mostra(const QStringList& mancanti)
 {
-    m_fascia->setText(QStringLiteral("Manca un passaggio, si fa una volta sola: i dati di chi emette la fattura (")
-                      + mancanti.join(QStringLiteral(", ")) + QStringLiteral("). Se hai la partita IVA li compilo io."));
+    m_fascia->setText(QStringLiteral("Manca un passaggio, si fa una volta sola: i dati di chi emette la fattura (") +
+                      mancanti.join(QStringLiteral(", ")) + QStringLiteral("). Se hai la partita IVA li compilo io."));
     setVisible(!mancanti.isEmpty());
 }
 

@@ -191,7 +191,8 @@ void FatturaDettaglioScreen::ridisegna()
         aggiungiAzioni(m_sotto, a, payload.has_value());
     } else {
         if (!payload) {
-            auto* nota = new BvLabel(m_stato.notaSenzaPayload(m_originaleDisponibile), {12.5, 500, BvColors::textMut()});
+            auto* nota = new BvLabel(m_stato.notaSenzaPayload(m_originaleDisponibile),
+                                     {12.5, 500, BvColors::textMut()});
             nota->setObjectName(QStringLiteral("notaAnteprima"));
             m_sotto->addWidget(nota);
         }
@@ -233,15 +234,16 @@ QWidget* FatturaDettaglioScreen::cardTestata()
                             m_stato.clienteNome(), false, QStringLiteral("controparte")));
     v->addLayout(rigaValore(QStringLiteral("Imponibile"), m_stato.importo(m_stato.imponibileMostrato()), false,
                             QStringLiteral("imponibile")));
-    v->addLayout(rigaValore(QStringLiteral("IVA"), m_stato.importo(m_stato.ivaMostrata()), false,
-                            QStringLiteral("iva")));
+    v->addLayout(
+        rigaValore(QStringLiteral("IVA"), m_stato.importo(m_stato.ivaMostrata()), false, QStringLiteral("iva")));
     v->addLayout(rigaValore(QStringLiteral("Totale"), m_stato.importo(m_stato.totaleMostrato()), true,
                             QStringLiteral("totale")));
     if (const auto payload = m_stato.payloadMappa()) {
         if (const auto totali = DettaglioFattura::totaliDocumento(*payload)) {
             int n = 0;
             for (const DettaglioFattura::VoceTotale& voce : DettaglioFattura::vociTotaliDocumento(*totali))
-                v->addLayout(rigaValore(voce.etichetta, voce.importo, false, QStringLiteral("totaleDocumento%1").arg(n++)));
+                v->addLayout(
+                    rigaValore(voce.etichetta, voce.importo, false, QStringLiteral("totaleDocumento%1").arg(n++)));
             if (const QString nota = DettaglioFattura::notaDifferenza(*totali); !nota.isEmpty()) {
                 auto* l = new BvLabel(nota, {12.5, 600, BvColors::amber});
                 l->setObjectName(QStringLiteral("differenzaTotale"));
@@ -309,11 +311,11 @@ void FatturaDettaglioScreen::aggiungiAzioni(QVBoxLayout* col, const AzioniDettag
 {
     if (a.sollecito)
         col->addWidget(tenue("notifications_active", QStringLiteral("Sollecita il pagamento"),
-                             QStringLiteral("sollecita"),
-                             [this] { sollecita(); }),
+                             QStringLiteral("sollecita"), [this] { sollecita(); }),
                        0, Qt::AlignLeft);
     if (a.linkCarta) {
-        auto* b = tenue("credit_card", m_occupato ? QStringLiteral("Genero il link…") : QStringLiteral("Paga ora con carta (link)"),
+        auto* b = tenue("credit_card",
+                        m_occupato ? QStringLiteral("Genero il link…") : QStringLiteral("Paga ora con carta (link)"),
                         QStringLiteral("linkCarta"), [this] { pagaOraLink(); });
         b->setEnabled(!m_occupato);
         col->addWidget(b, 0, Qt::AlignLeft);
@@ -357,7 +359,8 @@ void FatturaDettaglioScreen::aggiungiAzioni(QVBoxLayout* col, const AzioniDettag
         return;
     auto* riga = new QHBoxLayout;
     riga->setSpacing(10);
-    auto* invia = tenue("mail", QStringLiteral("Invia al cliente"), QStringLiteral("inviaCliente"), [this] { inviaCliente(); });
+    auto* invia = tenue("mail", QStringLiteral("Invia al cliente"), QStringLiteral("inviaCliente"),
+                        [this] { inviaCliente(); });
     invia->setEnabled(!m_occupato && conPayload);
     riga->addWidget(invia);
     if (m_occupato) {
@@ -396,17 +399,21 @@ void FatturaDettaglioScreen::aggiornaRail(const AzioniDettaglio& a, bool conPayl
         voci << DuoRailAction{"visibility", QStringLiteral("Visualizza fattura"),
                               se(!m_occupato && conPayload, [this] { visualizzaPdf(); }), true, std::nullopt};
     if (a.sollecito)
-        voci << DuoRailAction{"notifications_active", QStringLiteral("Sollecita il pagamento"), [this] { sollecita(); }, false, std::nullopt};
+        voci << DuoRailAction{"notifications_active", QStringLiteral("Sollecita il pagamento"), [this] { sollecita(); },
+                              false, std::nullopt};
     if (a.linkCarta)
         voci << DuoRailAction{"credit_card",
-                              m_occupato ? QStringLiteral("Genero il link…") : QStringLiteral("Paga ora con carta (link)"),
+                              m_occupato ? QStringLiteral("Genero il link…")
+                                         : QStringLiteral("Paga ora con carta (link)"),
                               se(!m_occupato, [this] { pagaOraLink(); }), false, std::nullopt};
     if (a.ricevuta)
-        voci << DuoRailAction{"verified", QStringLiteral("Invia ricevuta al cliente"), [this] { ringrazia(); }, false, std::nullopt};
+        voci << DuoRailAction{"verified", QStringLiteral("Invia ricevuta al cliente"), [this] { ringrazia(); }, false,
+                              std::nullopt};
     if (a.emessa) {
-        voci << DuoRailAction{"mail", QStringLiteral("Invia al cliente"), se(!m_occupato && conPayload, [this] { inviaCliente(); }), false, std::nullopt};
-        voci << DuoRailAction{"picture_as_pdf", QStringLiteral("Salva PDF"), se(!m_occupato, [this] { condividiPdf(); }),
-                              false, std::nullopt};
+        voci << DuoRailAction{"mail", QStringLiteral("Invia al cliente"),
+                              se(!m_occupato && conPayload, [this] { inviaCliente(); }), false, std::nullopt};
+        voci << DuoRailAction{"picture_as_pdf", QStringLiteral("Salva PDF"),
+                              se(!m_occupato, [this] { condividiPdf(); }), false, std::nullopt};
     }
     if (a.xml)
         voci << DuoRailAction{"code", m_scaricoXml ? QStringLiteral("Scarico il file…") : QStringLiteral("Scarica XML"),
@@ -596,8 +603,8 @@ QCoro::Task<> FatturaDettaglioScreen::vediOriginale()
     QPointer<FatturaDettaglioScreen> self(this);
     m_scaricoOriginale = true;
     ridisegna();
-    const std::optional<EsitoOriginale> esito = co_await scaricaOriginale(QStringLiteral(
-        "Non sono riuscito a scaricare il documento originale. Controlla la connessione e riprova."));
+    const std::optional<EsitoOriginale> esito = co_await scaricaOriginale(
+        QStringLiteral("Non sono riuscito a scaricare il documento originale. Controlla la connessione e riprova."));
     if (!self)
         co_return;
     if (esito && esito->payload) {
@@ -622,7 +629,8 @@ QCoro::Task<> FatturaDettaglioScreen::offriFileOriginale(OriginaleFattura file, 
     QPointer<FatturaDettaglioScreen> self(this);
     // Built before the await: g++ 12 may destroy temporaries of an awaited call twice.
     const QString titolo = QStringLiteral("Documento scaricato");
-    QString testo = QStringLiteral("Il documento originale è arrivato, ma non riesco a trasformarlo in un'anteprima leggibile.");
+    QString testo = QStringLiteral(
+        "Il documento originale è arrivato, ma non riesco a trasformarlo in un'anteprima leggibile.");
     if (!motivo.isEmpty())
         testo += u' ' + motivo;
     testo += QStringLiteral(" Posso passartelo come file: lo apri con un altro programma o lo giri al commercialista.");
@@ -658,8 +666,8 @@ QCoro::Task<> FatturaDettaglioScreen::scaricaXmlOriginale()
     QPointer<FatturaDettaglioScreen> self(this);
     m_scaricoXml = true;
     ridisegna();
-    const QString fallito =
-        QStringLiteral("Non sono riuscito a scaricare il file della fattura. Controlla la connessione e riprova.");
+    const QString fallito = QStringLiteral(
+        "Non sono riuscito a scaricare il file della fattura. Controlla la connessione e riprova.");
     const std::optional<EsitoOriginale> esito = co_await scaricaOriginale(fallito);
     if (!self)
         co_return;

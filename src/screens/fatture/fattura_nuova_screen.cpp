@@ -98,8 +98,8 @@ FatturaNuovaScreen::FatturaNuovaScreen(const QString& tipo, const PrefillFattura
     const EditorFattura& s = m_sessione->stato();
     QString titoloBarra = s.genere.titoloDoc;
     if (prefill.modificaId && !prefill.modificaId->isEmpty())
-        titoloBarra = QStringLiteral("Modifica ") + s.genere.titoloDoc.toLower() + QStringLiteral(" n. ")
-                      + prefill.numero.trimmed();
+        titoloBarra = QStringLiteral("Modifica ") + s.genere.titoloDoc.toLower() + QStringLiteral(" n. ") +
+                      prefill.numero.trimmed();
     m_barra = new BvBarraTitolo(titoloBarra);
     setChild(bvPaginaConBarra(m_barra, costruisci()));
 
@@ -175,9 +175,8 @@ QWidget* FatturaNuovaScreen::costruisci()
     col->addWidget(m_cliente);
     col->addWidget(cardStornata());
 
-    m_righe = new RigheCard([this] { aggiungiRiga(); }, [this](int i) {
-        modifica().applica([i](EditorFattura& s) { s.rimuoviRiga(i); });
-    });
+    m_righe = new RigheCard([this] { aggiungiRiga(); },
+                            [this](int i) { modifica().applica([i](EditorFattura& s) { s.rimuoviRiga(i); }); });
     col->addWidget(m_righe);
     m_bollo = new BolloCard([this](bool alCliente) {
         modifica().applica([alCliente](EditorFattura& s) { s.scegliAddebitoBollo(alCliente); });
@@ -199,8 +198,8 @@ QWidget* FatturaNuovaScreen::costruisci()
     m_pagamento = new PagamentoCard(std::move(ap));
     col->addWidget(m_pagamento);
 
-    m_sceltaInvio =
-        new SceltaInvioCard([this](bool trasmetti) { modifica().imposta(&EditorFattura::trasmetti, trasmetti); });
+    m_sceltaInvio = new SceltaInvioCard(
+        [this](bool trasmetti) { modifica().imposta(&EditorFattura::trasmetti, trasmetti); });
     m_sceltaInvio->setVisible(m_tipo == QLatin1String("fattura"));
     col->addWidget(m_sceltaInvio);
 
@@ -385,8 +384,8 @@ void FatturaNuovaScreen::ridisegna()
     v.riepilogoRate = s.riepilogoRate();
     v.lineaScadenza = s.rigaScadenza();
     v.giaPagata = s.giaPagata;
-    v.sottotitoloPagata = s.giaPagata ? QStringLiteral("La fattura verrà segnata come incassata (")
-                                            + ItalianFormat::data(s.data.date()) + QStringLiteral(").")
+    v.sottotitoloPagata = s.giaPagata ? QStringLiteral("La fattura verrà segnata come incassata (") +
+                                            ItalianFormat::data(s.data.date()) + QStringLiteral(").")
                                       : QStringLiteral("Attiva se il cliente ha già pagato questa fattura.");
     v.note = s.note;
     m_pagamento->mostra(v);
@@ -485,8 +484,10 @@ QString FatturaNuovaScreen::testoSalva() const
 QStringList FatturaNuovaScreen::azioni() const
 {
     // By their labels: a busy button shows a spinner instead of its text.
-    const QList<std::pair<QPushButton*, QString>> tutte{
-        {m_valida, kValidaTesto}, {m_emetti, kEmettiTesto}, {m_salva, testoSalva()}, {m_salvaInvia, kSalvaInviaTesto}};
+    const QList<std::pair<QPushButton*, QString>> tutte{{m_valida, kValidaTesto},
+                                                        {m_emetti, kEmettiTesto},
+                                                        {m_salva, testoSalva()},
+                                                        {m_salvaInvia, kSalvaInviaTesto}};
     QStringList out;
     for (const auto& [b, testo] : tutte)
         if (!b->isHidden())
@@ -496,8 +497,10 @@ QStringList FatturaNuovaScreen::azioni() const
 
 QPushButton* FatturaNuovaScreen::pulsante(const QString& testo) const
 {
-    const QList<std::pair<QPushButton*, QString>> tutte{
-        {m_valida, kValidaTesto}, {m_emetti, kEmettiTesto}, {m_salva, testoSalva()}, {m_salvaInvia, kSalvaInviaTesto}};
+    const QList<std::pair<QPushButton*, QString>> tutte{{m_valida, kValidaTesto},
+                                                        {m_emetti, kEmettiTesto},
+                                                        {m_salva, testoSalva()},
+                                                        {m_salvaInvia, kSalvaInviaTesto}};
     for (const auto& [b, t] : tutte)
         if (t == testo)
             return b;
@@ -548,9 +551,9 @@ QCoro::Task<> FatturaNuovaScreen::scegliData()
 {
     QPointer<FatturaNuovaScreen> self(this);
     const QDate attuale = stato().data.date();
-    const std::optional<QDate> d =
-        co_await BvSceltaData::chiedi(this, QStringLiteral("Data del documento"), QString(),
-                                      QDate(attuale.year() - 1, 1, 1), QDate(attuale.year() + 1, 12, 31), attuale);
+    const std::optional<QDate> d = co_await BvSceltaData::chiedi(this, QStringLiteral("Data del documento"), QString(),
+                                                                 QDate(attuale.year() - 1, 1, 1),
+                                                                 QDate(attuale.year() + 1, 12, 31), attuale);
     if (!self || !d)
         co_return;
     m_sessione->cambiaData(QDateTime(*d, stato().data.time()));
@@ -561,9 +564,9 @@ QCoro::Task<> FatturaNuovaScreen::scegliDataStornata()
 {
     QPointer<FatturaNuovaScreen> self(this);
     const int anno = stato().data.date().year();
-    const std::optional<QDate> d =
-        co_await BvSceltaData::chiedi(this, QStringLiteral("Data della fattura da stornare"), QString(),
-                                      QDate(anno - 3, 1, 1), QDate(anno + 1, 12, 31), stato().dataStornata);
+    const std::optional<QDate> d = co_await BvSceltaData::chiedi(this, QStringLiteral("Data della fattura da stornare"),
+                                                                 QString(), QDate(anno - 3, 1, 1),
+                                                                 QDate(anno + 1, 12, 31), stato().dataStornata);
     if (!self || !d)
         co_return;
     modifica().imposta(&EditorFattura::dataStornata, *d);
@@ -618,11 +621,11 @@ QCoro::Task<> FatturaNuovaScreen::forseSalvaProdotto(RigaFattura riga)
     }
     if (!self)
         co_return;
-    const bool salva = co_await DialoghiEditor::domanda(
-        this, QStringLiteral("Salvare nel listino?"),
-        QStringLiteral("Vuoi salvare \"") + descrizione
-            + QStringLiteral("\" nel listino prodotti così non dovrai reinserirlo?"),
-        QStringLiteral("No"), QStringLiteral("Salva"));
+    const bool salva = co_await DialoghiEditor::domanda(this, QStringLiteral("Salvare nel listino?"),
+                                                        QStringLiteral("Vuoi salvare \"") + descrizione +
+                                                            QStringLiteral(
+                                                                "\" nel listino prodotti così non dovrai reinserirlo?"),
+                                                        QStringLiteral("No"), QStringLiteral("Salva"));
     if (!self || !salva)
         co_return;
     ProdottoListino p;

@@ -93,9 +93,7 @@ QWidget* FattureHubScreen::colonna()
               [this] { BvNavigator::push(this, ListeFatture::noteCredito(this)); }),
          voce("mark_email_read", QStringLiteral("Fatture non inviate allo SdI"),
               QStringLiteral("Consegnate solo al cliente. Da qui puoi trasformarle in elettroniche."),
-              [this] {
-                  apriDocumenti({QStringLiteral("fattura_non_trasmessa")});
-              }),
+              [this] { apriDocumenti({QStringLiteral("fattura_non_trasmessa")}); }),
          voce("request_page", QStringLiteral("Proforma e preventivi"),
               QStringLiteral("Proposte al cliente prima della fattura. Quando accetta, le converti in un tocco."),
               [this] {
@@ -104,15 +102,14 @@ QWidget* FattureHubScreen::colonna()
 
     m_clienti = voce("people", QStringLiteral("Anagrafica clienti"), kClientiVuoto,
                      [this] { BvNavigator::push(this, new AnagraficaClientiScreen(false)); });
-    col->addWidget(new BvGruppo(
-        QStringLiteral("I tuoi dati"),
-        {m_clienti,
-         voce("inventory", QStringLiteral("Listino prodotti/servizi"),
-              QStringLiteral("Prodotti salvati con codice, pronti da inserire in fattura."),
-              [this] { BvNavigator::push(this, new ListinoScreen(false)); }),
-         voce("receipt", QStringLiteral("Profilo fatturazione"),
-              QStringLiteral("Metodo di pagamento, IBAN e termini predefiniti."),
-              [this] { BvNavigator::push(this, new ProfiloFatturazioneScreen); })}));
+    col->addWidget(new BvGruppo(QStringLiteral("I tuoi dati"),
+                                {m_clienti,
+                                 voce("inventory", QStringLiteral("Listino prodotti/servizi"),
+                                      QStringLiteral("Prodotti salvati con codice, pronti da inserire in fattura."),
+                                      [this] { BvNavigator::push(this, new ListinoScreen(false)); }),
+                                 voce("receipt", QStringLiteral("Profilo fatturazione"),
+                                      QStringLiteral("Metodo di pagamento, IBAN e termini predefiniti."),
+                                      [this] { BvNavigator::push(this, new ProfiloFatturazioneScreen); })}));
 
     m_ricostruisci = new RicostruisciCard;
     col->addWidget(m_ricostruisci);

@@ -48,8 +48,8 @@ QVariant FattureModel::dato(int sorgente, int role) const
         return f.controparte.isEmpty() ? QStringLiteral("—") : f.controparte;
     case RuoloRiga: {
         const QString numero = f.numero.value_or(QString());
-        return QString(QStringLiteral("N. ") + (numero.isEmpty() ? QStringLiteral("—") : numero) + QStringLiteral(" · ")
-                       + m_locale.toString(f.data.date(), QStringLiteral("dd/MM/yyyy")));
+        return QString(QStringLiteral("N. ") + (numero.isEmpty() ? QStringLiteral("—") : numero) +
+                       QStringLiteral(" · ") + m_locale.toString(f.data.date(), QStringLiteral("dd/MM/yyyy")));
     }
     case RuoloImporto:
         return importo(f);

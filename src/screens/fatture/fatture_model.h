@@ -14,8 +14,7 @@ class FattureModel : public BvModelloLista
 {
     Q_OBJECT
 public:
-    enum Ruolo
-    {
+    enum Ruolo {
         RuoloRiga = Qt::UserRole + 1, // "N. 12 · 03/05/2026"
         RuoloImporto,                 // the amount as shown, with the minus sign for a credit note
         RuoloNotaCredito,             // bool

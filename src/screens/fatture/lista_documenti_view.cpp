@@ -33,10 +33,15 @@ constexpr int kAzioneAccanto = 520;
 ListaDocumentiView::ListaDocumentiView(const QString& titolo, const QString& sottotitolo, Sorgente fatture,
                                        BvAction onAzione, const QString& etichettaAzione, BvIcon iconaAzione,
                                        const QString& testoVuoto, VistaVuota vistaVuota, QWidget* parent)
-    : GlassBackground(nullptr, parent), m_titolo(titolo), m_testoVuoto(testoVuoto), m_sorgente(std::move(fatture)),
-      m_vistaVuota(std::move(vistaVuota)), m_modello(new FattureModel(this)), m_delegate(new FatturaDelegate(this)),
-      m_pagina(new BvPaginaLista(m_modello, m_delegate,
-                                 QStringLiteral("Scegli un documento dall'elenco per vederlo qui.")))
+    : GlassBackground(nullptr, parent)
+    , m_titolo(titolo)
+    , m_testoVuoto(testoVuoto)
+    , m_sorgente(std::move(fatture))
+    , m_vistaVuota(std::move(vistaVuota))
+    , m_modello(new FattureModel(this))
+    , m_delegate(new FatturaDelegate(this))
+    , m_pagina(
+          new BvPaginaLista(m_modello, m_delegate, QStringLiteral("Scegli un documento dall'elenco per vederlo qui.")))
 {
     setObjectName(QStringLiteral("listaDocumenti"));
     m_pagina->segnaposto()->setObjectName(QStringLiteral("segnapostoDocumenti"));

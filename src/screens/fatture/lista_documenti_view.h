@@ -60,8 +60,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* testata(const QString& sottotitolo, BvAction onAzione, const QString& etichettaAzione,
-                     BvIcon iconaAzione);
+    QWidget* testata(const QString& sottotitolo, BvAction onAzione, const QString& etichettaAzione, BvIcon iconaAzione);
     void ascolta();
     void mostraStato();
     QWidget* creaVuoto();

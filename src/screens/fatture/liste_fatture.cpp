@@ -39,7 +39,8 @@ ListaDocumentiView* ricevute(QWidget* contesto)
         []() -> QWidget* { return new CodiceSdiCard; });
     QWidget* b = lista->azione();
     b->setEnabled(!sync.inCorso());
-    QObject::connect(&sync, &SincronizzazionePassive::inCorsoCambiato, b, [b](bool inCorso) { b->setEnabled(!inCorso); });
+    QObject::connect(&sync, &SincronizzazionePassive::inCorsoCambiato, b,
+                     [b](bool inCorso) { b->setEnabled(!inCorso); });
     return lista;
 }
 

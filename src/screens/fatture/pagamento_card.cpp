@@ -65,8 +65,8 @@ PagamentoCard::PagamentoCard(Azioni azioni, QWidget* parent) : QWidget(parent), 
     m_metodo = tendina(QStringLiteral("MP05"), TerminiPagamento::metodi(), m_azioni.onMetodo,
                        QStringLiteral("metodoPagamento"));
     col->addWidget(m_metodo);
-    m_notaStornato =
-        EditorUi::nota(QStringLiteral("Stornato: nessun pagamento monetario (il documento non riporta IBAN/scadenze)."));
+    m_notaStornato = EditorUi::nota(
+        QStringLiteral("Stornato: nessun pagamento monetario (il documento non riporta IBAN/scadenze)."));
     col->addWidget(m_notaStornato);
 
     m_boxConto = new QWidget;

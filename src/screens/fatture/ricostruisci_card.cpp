@@ -50,9 +50,9 @@ QString RicostruisciCard::messaggioRipresa(int n)
 {
     if (n <= 0)
         return QStringLiteral("Non c'era nulla da recuperare.");
-    return QStringLiteral("Ho ripreso ") + QString::number(n) + u' '
-           + (n == 1 ? QStringLiteral("fattura") : QStringLiteral("fatture"))
-           + QStringLiteral(" già emesse. Ora le trovi nel calcolo IVA e nel salvadanaio.");
+    return QStringLiteral("Ho ripreso ") + QString::number(n) + u' ' +
+           (n == 1 ? QStringLiteral("fattura") : QStringLiteral("fatture")) +
+           QStringLiteral(" già emesse. Ora le trovi nel calcolo IVA e nel salvadanaio.");
 }
 
 QString RicostruisciCard::titolo() const

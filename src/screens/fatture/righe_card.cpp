@@ -38,7 +38,8 @@ RigheCard::RigheCard(std::function<void()> onAggiungi, std::function<void(int)> 
     tot->setSpacing(0);
     auto* divisore = new QFrame;
     divisore->setFixedHeight(1);
-    divisore->setStyleSheet(QStringLiteral("background: %1;").arg(bvAlpha(BvColors::white, 0.14).name(QColor::HexArgb)));
+    divisore->setStyleSheet(
+        QStringLiteral("background: %1;").arg(bvAlpha(BvColors::white, 0.14).name(QColor::HexArgb)));
     tot->addWidget(divisore);
     tot->addSpacing(6);
     tot->addWidget(rigaTot(QStringLiteral("Imponibile"), QString(), false, &m_imponibile));
@@ -121,7 +122,8 @@ QWidget* RigheCard::rigaTot(const QString& etichetta, const QString& valore, boo
     auto* w = new QWidget;
     auto* r = new QHBoxLayout(w);
     r->setContentsMargins(0, bold ? 8 : 3, 0, bold ? 4 : 3);
-    auto* sx = new BvLabel(etichetta, bold ? BvTextStyle{16, 700, BvColors::white} : BvTextStyle{13.5, 500, BvColors::textDim()});
+    auto* sx = new BvLabel(etichetta,
+                           bold ? BvTextStyle{16, 700, BvColors::white} : BvTextStyle{13.5, 500, BvColors::textDim()});
     sx->setElided(true);
     r->addWidget(sx, 1);
     auto* dx = new BvLabel(valore, bold ? BvTextStyle{18, 800} : BvTextStyle{13.5, 600});

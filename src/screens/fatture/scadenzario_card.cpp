@@ -196,10 +196,22 @@ QString ScadenzarioCard::testoPillola() const
     return m_pillola->isVisibleTo(this) ? m_pillola->text() : QString();
 }
 
-QString ScadenzarioCard::daIncassare() const { return m_incassare->text(); }
-QString ScadenzarioCard::contoIncassare() const { return m_contoIncassare->text(); }
-QString ScadenzarioCard::daPagare() const { return m_pagare->text(); }
-QString ScadenzarioCard::contoPagare() const { return m_contoPagare->text(); }
+QString ScadenzarioCard::daIncassare() const
+{
+    return m_incassare->text();
+}
+QString ScadenzarioCard::contoIncassare() const
+{
+    return m_contoIncassare->text();
+}
+QString ScadenzarioCard::daPagare() const
+{
+    return m_pagare->text();
+}
+QString ScadenzarioCard::contoPagare() const
+{
+    return m_contoPagare->text();
+}
 
 void ScadenzarioCard::paintEvent(QPaintEvent*)
 {

@@ -37,7 +37,8 @@ SceltaInvioCard::SceltaInvioCard(std::function<void(bool)> onCambia, QWidget* pa
 void SceltaInvioCard::mostra(bool trasmetti)
 {
     m_interruttore->setOn(trasmetti);
-    m_interruttore->setSubtitle(trasmetti ? QStringLiteral("Fattura elettronica: viene inviata all'Agenzia delle Entrate.")
-                                          : QStringLiteral("Solo PDF al cliente: nessun invio all'Agenzia."));
+    m_interruttore->setSubtitle(trasmetti
+                                    ? QStringLiteral("Fattura elettronica: viene inviata all'Agenzia delle Entrate.")
+                                    : QStringLiteral("Solo PDF al cliente: nessun invio all'Agenzia."));
     m_avviso->setVisible(!trasmetti);
 }

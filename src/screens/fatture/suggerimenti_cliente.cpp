@@ -18,8 +18,8 @@ QString soloCifre(const QString& t)
 
 QString testoRicerca(const ClienteAnagrafica& c)
 {
-    return (c.denominazione + u' ' + c.piva.value_or(QString()) + u' ' + c.codiceFiscale.value_or(QString()) + u' '
-            + c.comune)
+    return (c.denominazione + u' ' + c.piva.value_or(QString()) + u' ' + c.codiceFiscale.value_or(QString()) + u' ' +
+            c.comune)
         .toLower();
 }
 

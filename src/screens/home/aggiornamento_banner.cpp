@@ -89,15 +89,16 @@ void AggiornamentoBanner::mostra(const Aggiornamento& offerta)
     m_scarica = BvButtons::filled(QStringLiteral("Scarica"));
     // Dark text on amber, white on indigo: both stay readable.
     const QColor testo = importante ? QColor(BvColors::bgDeep) : QColor(BvColors::white);
-    m_scarica->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 10px 20px; border-radius: 18px; }"
-                                            "QPushButton:hover { background: %3; }")
-                                 .arg(m_colore.name(), testo.name(), m_colore.lighter(112).name()));
+    m_scarica->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; padding: 10px 20px; border-radius: 18px; }"
+                       "QPushButton:hover { background: %3; }")
+            .arg(m_colore.name(), testo.name(), m_colore.lighter(112).name()));
     connect(m_scarica, &QPushButton::clicked, this, &AggiornamentoBanner::apri);
     row->addWidget(m_scarica, 0, Qt::AlignVCenter);
 
     if (!importante) {
-        m_chiudi = new BvIconButton("close", 20, BvColors::textDim(), QStringLiteral("Ricordamelo alla prossima versione"),
-                                    [this] { ignora(this); });
+        m_chiudi = new BvIconButton("close", 20, BvColors::textDim(),
+                                    QStringLiteral("Ricordamelo alla prossima versione"), [this] { ignora(this); });
         row->addWidget(m_chiudi, 0, Qt::AlignVCenter);
     }
     show();

@@ -58,8 +58,8 @@ AggiornamentoObbligatorio::AggiornamentoObbligatorio(Aggiornamento offerta, QWid
     titolo->setWordWrap(true);
     col->addWidget(titolo);
     col->addSpacing(12);
-    auto* testo = new BvLabel(QStringLiteral("Per continuare aggiorna Brivana alla versione ") + m_offerta.versione
-                                  + QStringLiteral(". È un momento, e ti eviti di lavorare con una copia superata."),
+    auto* testo = new BvLabel(QStringLiteral("Per continuare aggiorna Brivana alla versione ") + m_offerta.versione +
+                                  QStringLiteral(". È un momento, e ti eviti di lavorare con una copia superata."),
                               {14.5, 400, BvColors::textDim(), 1.45});
     testo->setAlignment(Qt::AlignHCenter);
     testo->setWordWrap(true);

@@ -46,7 +46,8 @@ EstrattoClienteScreen::EstrattoClienteScreen(ClienteAnagrafica cliente, bool inc
     if (incorporato && barra->indietro())
         barra->indietro()->hide();
     if (incorporato && modifica) {
-        auto* m = new BvIconButton("edit", 20, BvColors::white, QStringLiteral("Modifica i dati del cliente"), modifica);
+        auto* m = new BvIconButton("edit", 20, BvColors::white, QStringLiteral("Modifica i dati del cliente"),
+                                   modifica);
         m->setObjectName(QStringLiteral("modificaCliente"));
         barra->addAzione(m);
     }
@@ -89,9 +90,10 @@ void EstrattoClienteScreen::mostra()
     }
     const EstrattoCliente& e = *m_estratto;
     if (e.fatture.isEmpty()) {
-        m_corpo->addWidget(new BvVuoto("receipt_long", QStringLiteral("Niente da mostrare"),
-                                       QStringLiteral("Nessuna fattura emessa a questo cliente. Le fatture importate "
-                                                      "senza dati completi del cessionario non si possono agganciare.")));
+        m_corpo->addWidget(
+            new BvVuoto("receipt_long", QStringLiteral("Niente da mostrare"),
+                        QStringLiteral("Nessuna fattura emessa a questo cliente. Le fatture importate "
+                                       "senza dati completi del cessionario non si possono agganciare.")));
         return;
     }
     m_corpo->addWidget(new BvOcchiello(m_cliente.denominazione.toUpper()));

@@ -46,7 +46,8 @@ void EstrattoFatturaDelegate::paintContenuto(QPainter& p, const QRect& card, con
         PitturaRiga::pillola(p, sollecita, BvIcon("notifications_active"), kSollecitaEstratto, BvColors::pink);
     const int x = card.left() + 28;
     const int larghezza = std::max(0, destra - std::max(wTotale, sollecita.width()) - 12 - x);
-    BvCardLista::dipingiRighe(p, card, x, larghezza,
-                              {{index.data(EstrattoFattureModel::RuoloTitolo).toString(), bvFont(14.5, 700), BvColors::white},
-                               {index.data(EstrattoFattureModel::RuoloStato).toString(), bvFont(12.5, 600), colore, 2}});
+    BvCardLista::dipingiRighe(
+        p, card, x, larghezza,
+        {{index.data(EstrattoFattureModel::RuoloTitolo).toString(), bvFont(14.5, 700), BvColors::white},
+         {index.data(EstrattoFattureModel::RuoloStato).toString(), bvFont(12.5, 600), colore, 2}});
 }

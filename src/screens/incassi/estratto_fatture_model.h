@@ -11,13 +11,12 @@ class EstrattoFattureModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Ruolo
-    {
+    enum Ruolo {
         RuoloTitolo = Qt::UserRole + 1, // "Fattura n. …"
         RuoloStato,                     // the date and the state's label
         RuoloColore,                    // QColor of the state
         RuoloTotale,
-        RuoloSollecita                  // bool: not settled, so a reminder can start
+        RuoloSollecita // bool: not settled, so a reminder can start
     };
 
     explicit EstrattoFattureModel(QObject* parent = nullptr);

@@ -59,6 +59,6 @@ void FatturaRegistroDelegate::paintContenuto(QPainter& p, const QRect& card, con
                                               QStringLiteral("IVA ") + euro2(f.iva), bvFont(12, 600),
                                               f.emessa ? BvColors::green : BvColors::indigo);
     const int x = card.left() + 14;
-    PitturaRiga::titoli(p, QRect(x, top, std::max(0, destra - wImporti - 12 - x), 40),
-                        RegistroFattureModel::titolo(f), bvFont(14.5, 700), RegistroFattureModel::sottotitolo(f));
+    PitturaRiga::titoli(p, QRect(x, top, std::max(0, destra - wImporti - 12 - x), 40), RegistroFattureModel::titolo(f),
+                        bvFont(14.5, 700), RegistroFattureModel::sottotitolo(f));
 }

@@ -41,8 +41,8 @@ void FicSyncBar::applica(const std::optional<ValueMap>& utente)
         return;
     }
     QPointer<QWidget> pagina(m_pagina);
-    auto* sincronizza = new BvBottoneTenue("sync", QStringLiteral("Sincronizza"),
-                                           [pagina] { FonteFatture::sincronizzaFic(pagina); }, BvColors::indigo);
+    auto* sincronizza = new BvBottoneTenue(
+        "sync", QStringLiteral("Sincronizza"), [pagina] { FonteFatture::sincronizzaFic(pagina); }, BvColors::indigo);
     sincronizza->setObjectName(QStringLiteral("sincronizzaFic"));
     m_fascia = new BvFascia(BvIcon("cloud_done"), QStringLiteral("Fatture in Cloud · ") + testo(stato.ultimaSincro),
                             BvColors::indigo, sincronizza);

@@ -20,8 +20,7 @@
 
 FoglioImporto::FoglioImporto(QDate data, QString etichetta, QWidget* parent)
     : QWidget(parent), m_data(data), m_etichetta(std::move(etichetta))
-{
-}
+{}
 
 QWidget* FoglioImporto::creaRigaData()
 {

@@ -183,9 +183,11 @@ QCoro::Task<> sincronizzaFic(QPointer<QWidget> pagina)
     const QStringList passi = {QStringLiteral("Collego il tuo account…"), QStringLiteral("Scarico le fatture…"),
                                QStringLiteral("Aggiorno IVA e incassi…")};
     const QString titolo = QStringLiteral("Sincronizzo Fatture in Cloud");
-    const std::function<QCoro::Task<std::pair<int, int>>()> lavoro = [] { return FicService::instance().sincronizza(); };
-    const ImportOutcome<std::pair<int, int>> esito =
-        co_await ImportProgress::run<std::pair<int, int>>(pagina, titolo, passi, lavoro);
+    const std::function<QCoro::Task<std::pair<int, int>>()> lavoro = [] {
+        return FicService::instance().sincronizza();
+    };
+    const ImportOutcome<std::pair<int, int>> esito = co_await ImportProgress::run<std::pair<int, int>>(pagina, titolo,
+                                                                                                       passi, lavoro);
     if (!mostrata(pagina))
         co_return;
     if (esito.value) {
@@ -199,8 +201,7 @@ QCoro::Task<> sincronizzaFic(QPointer<QWidget> pagina)
         std::rethrow_exception(esito.error);
     } catch (const std::exception& e) {
         nonCollegato = FicService::nonCollegato(e);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (nonCollegato)
         BvSnack::show(pagina, QStringLiteral("Prima collega Fatture in Cloud (opzione \"collega\")."));
     else

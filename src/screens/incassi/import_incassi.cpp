@@ -49,8 +49,8 @@ QCoro::Task<std::optional<SorgenteImmagine>> chiediSorgente(QWidget* pagina)
     BvSheet* sheet = nullptr;
     auto* foto = new BvVoce("photo_camera", QStringLiteral("Scatta una foto"), QString(), [&sheet] { sheet->done(1); });
     foto->setObjectName(QStringLiteral("sorgenteFotocamera"));
-    auto* galleria =
-        new BvVoce("photo_library", QStringLiteral("Scegli dalla galleria"), QString(), [&sheet] { sheet->done(2); });
+    auto* galleria = new BvVoce("photo_library", QStringLiteral("Scegli dalla galleria"), QString(),
+                                [&sheet] { sheet->done(2); });
     galleria->setObjectName(QStringLiteral("sorgenteGalleria"));
     col->addWidget(foto);
     col->addWidget(galleria);
@@ -92,7 +92,8 @@ QWidget* sezione(QWidget* pagina, std::function<void()> sorgente)
         riga->addWidget(s);
     }
     col->addLayout(riga);
-    auto* spesa = new BvBottoneTenue("photo_camera", QStringLiteral("Spesa da foto (scontrino)"), [p] { spesaFoto(p); });
+    auto* spesa = new BvBottoneTenue("photo_camera", QStringLiteral("Spesa da foto (scontrino)"),
+                                     [p] { spesaFoto(p); });
     spesa->setObjectName(QStringLiteral("spesaFoto"));
     col->addWidget(spesa);
     auto* sez = new BvSezione(QStringLiteral("Importa le fatture"), nullptr, w);
@@ -150,8 +151,8 @@ QCoro::Task<> spesaFoto(QPointer<QWidget> pagina)
                 throw BrivanaError(QStringLiteral("Importo non rilevato"));
             co_return r;
         };
-        const ImportOutcome<SpesaResult> esito =
-            co_await ImportProgress::run<SpesaResult>(pagina, titolo, passi, leggi);
+        const ImportOutcome<SpesaResult> esito = co_await ImportProgress::run<SpesaResult>(pagina, titolo, passi,
+                                                                                           leggi);
         if (!mostrata(pagina))
             co_return;
         if (esito.failed()) {
@@ -176,15 +177,16 @@ QCoro::Task<> spesaFoto(QPointer<QWidget> pagina)
 } // namespace ImportIncassi
 
 SpesaSheet::SpesaSheet(SpesaResult letta, QWidget* parent)
-    : FoglioImporto(letta.data ? letta.data->toLocalTime().date() : oggi(), QStringLiteral("Data spesa"), parent),
-      m_letta(std::move(letta))
+    : FoglioImporto(letta.data ? letta.data->toLocalTime().date() : oggi(), QStringLiteral("Data spesa"), parent)
+    , m_letta(std::move(letta))
 {
     setObjectName(QStringLiteral("spesaSheet"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 18, 22, 22);
     col->setSpacing(12);
     col->addWidget(new BvLabel(QStringLiteral("Conferma spesa"), {20, 700}));
-    col->addWidget(new BvLabel(QStringLiteral("Controlla i dati letti dallo scontrino."), {13, 500, BvColors::textDim()}));
+    col->addWidget(
+        new BvLabel(QStringLiteral("Controlla i dati letti dallo scontrino."), {13, 500, BvColors::textDim()}));
     m_importo = new QLineEdit;
     m_importo->setObjectName(QStringLiteral("campoImporto"));
     m_importo->setPlaceholderText(QStringLiteral("Importo (€)"));
@@ -213,8 +215,8 @@ QCoro::Task<> SpesaSheet::salva()
     if (!importo)
         co_return;
     QPointer<SpesaSheet> self(this);
-    const FatturaDoc spesa =
-        IncassiImport::spesaConfermata(m_letta, *importo, data().startOfDay(), m_descrizione->text());
+    const FatturaDoc spesa = IncassiImport::spesaConfermata(m_letta, *importo, data().startOfDay(),
+                                                            m_descrizione->text());
     inizia(m_registra);
     try {
         co_await FattureService::instance().add(spesa);

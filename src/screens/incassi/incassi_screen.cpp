@@ -108,8 +108,7 @@ QWidget* rigaRiepilogo(const QString& etichetta, double valore, const QColor& co
 
 } // namespace
 
-IncassiScreen::IncassiScreen(QWidget* parent)
-    : GlassBackground(nullptr, parent)
+IncassiScreen::IncassiScreen(QWidget* parent) : GlassBackground(nullptr, parent)
 {
     setObjectName(QStringLiteral("incassiScreen"));
     auto* corpo = new QWidget;
@@ -281,7 +280,8 @@ QWidget* IncassiScreen::intestazione() const
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    v->addWidget(new BvOcchiello(QStringLiteral("Anno ") + QString::number(Platform::clock().now().toLocalTime().date().year())));
+    v->addWidget(new BvOcchiello(QStringLiteral("Anno ") +
+                                 QString::number(Platform::clock().now().toLocalTime().date().year())));
     auto* t = new BvLabel(QStringLiteral("Incassi"), {28, 800});
     t->setObjectName(QStringLiteral("titoloIncassi"));
     v->addWidget(t);
@@ -319,8 +319,8 @@ QWidget* IncassiScreen::menuCategorie()
                                     ? QStringLiteral("Importa o sincronizza le fatture")
                                     : QString::number(m_fatture.size()) + QStringLiteral(" fatture · ") +
                                           euro2(RiepilogoIncassi::totale(m_fatture));
-    v->addWidget(cardCategoria("description", QStringLiteral("Fatture"), sottotitolo, BvColors::indigo,
-                               Filtro::fatture, true));
+    v->addWidget(
+        cardCategoria("description", QStringLiteral("Fatture"), sottotitolo, BvColors::indigo, Filtro::fatture, true));
     return w;
 }
 
@@ -340,7 +340,9 @@ QWidget* IncassiScreen::riepilogoTesta() const
     v->addWidget(rigaRiepilogo(QStringLiteral("Fatture ricevute"), r.fattureRicevute));
     v->addWidget(new BvLinea);
     v->addWidget(rigaRiepilogo(r.etichettaIva(), r.valoreIva(), r.ivaACredito() ? BvColors::indigo : BvColors::pink));
-    auto* s = new BvSezione(QStringLiteral("Il tuo ") + QString::number(Platform::clock().now().toLocalTime().date().year()), nullptr, c);
+    auto* s = new BvSezione(QStringLiteral("Il tuo ") +
+                                QString::number(Platform::clock().now().toLocalTime().date().year()),
+                            nullptr, c);
     s->setObjectName(QStringLiteral("riepilogoTesta"));
     return s;
 }
@@ -360,7 +362,8 @@ QWidget* IncassiScreen::cardCategoria(const QString& icona, const QString& titol
     card->setObjectName(QStringLiteral("card:") + titolo);
     card->setProperty("evidenziata", attiva);
     if (attiva)
-        card->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; }").arg(card->objectName(), BvColors::pink.name()));
+        card->setStyleSheet(
+            QStringLiteral("#%1 { border: 1px solid %2; }").arg(card->objectName(), BvColors::pink.name()));
     return card;
 }
 
@@ -482,9 +485,9 @@ QWidget* IncassiScreen::menuFatture(bool conIndietro)
     const QList<FatturaDoc> inviate = RiepilogoIncassi::diLato(m_fatture, true);
     const QList<FatturaDoc> ricevute = RiepilogoIncassi::diLato(m_fatture, false);
     auto sotto = [](const QList<FatturaDoc>& l) {
-        return l.isEmpty() ? QStringLiteral("Nessuna")
-                           : QString::number(l.size()) + QStringLiteral(" fatture · ") +
-                                 euro2(RiepilogoIncassi::totale(l));
+        return l.isEmpty()
+                   ? QStringLiteral("Nessuna")
+                   : QString::number(l.size()) + QStringLiteral(" fatture · ") + euro2(RiepilogoIncassi::totale(l));
     };
     v->addWidget(cardCategoria("north_east", QStringLiteral("Inviate"), sotto(inviate), BvColors::green,
                                Filtro::fattureInviate, false));
@@ -498,10 +501,10 @@ QWidget* IncassiScreen::riepilogoIva() const
     if (m_fatture.isEmpty())
         return nullptr;
     const RiepilogoIncassi r = RiepilogoIncassi::calcola({}, m_fatture);
-    auto* numeri = new BvNumeri({{QStringLiteral("IVA a debito"), euro2(r.ivaDebito), std::nullopt},
-                                 {QStringLiteral("IVA a credito"), euro2(r.ivaCredito), std::nullopt},
-                                 {r.etichettaIva(), euro2(r.valoreIva()),
-                                  r.ivaACredito() ? BvColors::indigo : BvColors::pink}});
+    auto* numeri = new BvNumeri(
+        {{QStringLiteral("IVA a debito"), euro2(r.ivaDebito), std::nullopt},
+         {QStringLiteral("IVA a credito"), euro2(r.ivaCredito), std::nullopt},
+         {r.etichettaIva(), euro2(r.valoreIva()), r.ivaACredito() ? BvColors::indigo : BvColors::pink}});
     auto* s = new BvSezione(QStringLiteral("Fatture e IVA"), nullptr, numeri);
     s->setObjectName(QStringLiteral("riepilogoIva"));
     return s;
@@ -559,7 +562,8 @@ IncassoSheet* IncassiScreen::apriFoglio(std::optional<Incasso> esistente)
     connect(form, &IncassoSheet::salvato, sheet, [self, sheet, nuovo](const Incasso& i) {
         if (self && nuovo) {
             const QDate d = i.data.date();
-            self->m_ricordata = d == Platform::clock().now().toLocalTime().date() ? std::nullopt : std::optional<QDate>(d);
+            self->m_ricordata = d == Platform::clock().now().toLocalTime().date() ? std::nullopt
+                                                                                  : std::optional<QDate>(d);
         }
         sheet->done(1);
     });
@@ -587,12 +591,12 @@ QCoro::Task<> IncassiScreen::rimuoviFattura(FatturaDoc fattura)
 {
     QPointer<IncassiScreen> self(this);
     const QString nome = fattura.controparteNome && !fattura.controparteNome->isEmpty() ? *fattura.controparteNome
-                                                                                      : QStringLiteral("la fattura");
-    const std::optional<bool> si = co_await BvDialog::conferma(
-        this, QStringLiteral("Eliminare la fattura?"),
-        QStringLiteral("Vuoi togliere dal registro ") + nome + QStringLiteral(" da ") + euro2(fattura.importo) +
-            QStringLiteral("? L'operazione non è reversibile."),
-        QStringLiteral("Annulla"), QStringLiteral("Elimina"));
+                                                                                        : QStringLiteral("la fattura");
+    const std::optional<bool> si = co_await BvDialog::conferma(this, QStringLiteral("Eliminare la fattura?"),
+                                                               QStringLiteral("Vuoi togliere dal registro ") + nome +
+                                                                   QStringLiteral(" da ") + euro2(fattura.importo) +
+                                                                   QStringLiteral("? L'operazione non è reversibile."),
+                                                               QStringLiteral("Annulla"), QStringLiteral("Elimina"));
     if (!self || !si.value_or(false))
         co_return;
     try {

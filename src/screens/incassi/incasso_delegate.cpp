@@ -90,8 +90,7 @@ void IncassoDelegate::paintContenuto(QPainter& p, const QRect& card, const QStyl
 
     const int x = card.left() + 18;
     const int larghezza = std::max(0, destra - x);
-    PitturaRiga::linea(p, QRect(x, card.top() + 9, larghezza, 26), bvFont(18, 800), BvColors::white,
-                       euro2(i.importo));
+    PitturaRiga::linea(p, QRect(x, card.top() + 9, larghezza, 26), bvFont(18, 800), BvColors::white, euro2(i.importo));
     PitturaRiga::linea(p, QRect(x, card.top() + 36, larghezza, 18), bvFont(12.5, 500),
                        i.dataNota ? BvColors::textMut() : BvColors::amber, linea(index));
 }

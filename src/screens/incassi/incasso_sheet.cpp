@@ -53,8 +53,8 @@ QCoro::Task<bool> chiediEliminaIncasso(QWidget* context, double importo)
 }
 
 IncassoSheet::IncassoSheet(std::optional<Incasso> esistente, QDate iniziale, QWidget* parent)
-    : FoglioImporto(esistente ? esistente->data.date() : iniziale, QStringLiteral("Data incasso"), parent),
-      m_esistente(std::move(esistente))
+    : FoglioImporto(esistente ? esistente->data.date() : iniziale, QStringLiteral("Data incasso"), parent)
+    , m_esistente(std::move(esistente))
 {
     setObjectName(QStringLiteral("incassoSheet"));
     if (m_esistente)
@@ -63,8 +63,8 @@ IncassoSheet::IncassoSheet(std::optional<Incasso> esistente, QDate iniziale, QWi
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 18, 22, 22);
     col->setSpacing(12);
-    col->addWidget(new BvLabel(modifica() ? QStringLiteral("Modifica incasso") : QStringLiteral("Nuovo incasso"),
-                               {20, 700}));
+    col->addWidget(
+        new BvLabel(modifica() ? QStringLiteral("Modifica incasso") : QStringLiteral("Nuovo incasso"), {20, 700}));
 
     m_importo = new QLineEdit;
     m_importo->setObjectName(QStringLiteral("campoImporto"));
@@ -107,9 +107,9 @@ IncassoSheet::IncassoSheet(std::optional<Incasso> esistente, QDate iniziale, QWi
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     const QList<QPair<FonteIncasso, QString>> fonti = {{FonteIncasso::sdi, QStringLiteral("Fattura SdI")},
-                                                      {FonteIncasso::contanti, QStringLiteral("Contanti")},
-                                                      {FonteIncasso::pos, QStringLiteral("POS")},
-                                                      {FonteIncasso::bonifico, QStringLiteral("Bonifico")}};
+                                                       {FonteIncasso::contanti, QStringLiteral("Contanti")},
+                                                       {FonteIncasso::pos, QStringLiteral("POS")},
+                                                       {FonteIncasso::bonifico, QStringLiteral("Bonifico")}};
     for (const auto& [f, t] : fonti) {
         auto* c = new BvChip(BvIcon(), t);
         const FonteIncasso fonte = f;

@@ -69,8 +69,7 @@ QCoro::Task<QList<ScadenzaFattura>> aperte(std::unique_ptr<LiveStream<Scadenzari
 
 } // namespace
 
-RiconciliazioneScreen::RiconciliazioneScreen(QWidget* parent)
-    : GlassBackground(nullptr, parent)
+RiconciliazioneScreen::RiconciliazioneScreen(QWidget* parent) : GlassBackground(nullptr, parent)
 {
     setObjectName(QStringLiteral("riconciliazioneScreen"));
     auto* pagina = new QWidget;
@@ -134,9 +133,10 @@ QWidget* RiconciliazioneScreen::intro()
     m_importa->setIcon(BvIcon("upload_file").toQIcon(18, BvColors::white));
     connect(m_importa, &QPushButton::clicked, this, [this] { importa(); });
     return new BvVuoto("account_balance", QStringLiteral("Concilia incassi e pagamenti"),
-                       QStringLiteral("Scarica dalla banca l'estratto conto in QIF (Microsoft Money) o in CSV. Abbino io "
-                                      "i movimenti alle fatture aperte per importo e data: tu regoli le tolleranze e "
-                                      "confermi in blocco."),
+                       QStringLiteral(
+                           "Scarica dalla banca l'estratto conto in QIF (Microsoft Money) o in CSV. Abbino io "
+                           "i movimenti alle fatture aperte per importo e data: tu regoli le tolleranze e "
+                           "confermi in blocco."),
                        m_importa);
 }
 
@@ -286,7 +286,8 @@ void RiconciliazioneScreen::ridisegna()
         connect(spunta, &QCheckBox::toggled, this, [this, i](bool on) {
             if (i < m_righe.size()) {
                 m_righe[i].selezionata = on;
-                QMetaObject::invokeMethod(this, [this] { ridisegna(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { ridisegna(); }, Qt::QueuedConnection);
             }
         });
         m_tabella->setCellWidget(i, 0, spunta);
@@ -332,14 +333,16 @@ QWidget* RiconciliazioneScreen::cellaFattura(int riga)
     t->setObjectName(QStringLiteral("fatturaAbbinata"));
     t->setElided(true);
     h->addWidget(t, 1);
-    auto* togli = new BvIconButton("close", 16, BvColors::textMut(), QStringLiteral("Rimuovi abbinamento"), [this, riga] {
-        if (riga < m_righe.size()) {
-            m_righe[riga].fattura.reset();
-            m_righe[riga].automatico = false;
-            m_righe[riga].selezionata = false;
-            QMetaObject::invokeMethod(this, [this] { ridisegna(); }, Qt::QueuedConnection);
-        }
-    });
+    auto* togli = new BvIconButton("close", 16, BvColors::textMut(), QStringLiteral("Rimuovi abbinamento"),
+                                   [this, riga] {
+                                       if (riga < m_righe.size()) {
+                                           m_righe[riga].fattura.reset();
+                                           m_righe[riga].automatico = false;
+                                           m_righe[riga].selezionata = false;
+                                           QMetaObject::invokeMethod(
+                                               this, [this] { ridisegna(); }, Qt::QueuedConnection);
+                                       }
+                                   });
     togli->setObjectName(QStringLiteral("rimuoviAbbinamento"));
     h->addWidget(togli);
     return w;
@@ -392,12 +395,14 @@ QCoro::Task<> RiconciliazioneScreen::abbinaManuale(int riga)
         lista->clear();
         const QString q = testo.toLower();
         for (const ScadenzaFattura& f : candidate) {
-            if (!q.isEmpty() && !f.controparte.toLower().contains(q) && !f.numero.value_or(QString()).toLower().contains(q))
+            if (!q.isEmpty() && !f.controparte.toLower().contains(q) &&
+                !f.numero.value_or(QString()).toLower().contains(q))
                 continue;
             // What is still owed is what a movement can settle: a part-paid invoice shows its residual.
             const double resta = f.residuo();
             const QString importo = resta < f.totale - Money::kZeroTolerance
-                                        ? QStringLiteral("resta ") + euro2(resta) + QStringLiteral(" di ") + euro2(f.totale)
+                                        ? QStringLiteral("resta ") + euro2(resta) + QStringLiteral(" di ") +
+                                              euro2(f.totale)
                                         : euro2(f.totale);
             auto* item = new QListWidgetItem(etichettaFattura(f) + QStringLiteral("\nScad. ") + dataIt(f.scadenza) +
                                              QStringLiteral("   ") + importo);
@@ -455,7 +460,8 @@ QCoro::Task<> RiconciliazioneScreen::conferma()
     for (int i : scelte)
         scritte.insert(righe.at(i).fattura->id);
     auto togli = [&scritte](QList<ScadenzaFattura>& l) {
-        l.erase(std::remove_if(l.begin(), l.end(), [&scritte](const ScadenzaFattura& f) { return scritte.contains(f.id); }),
+        l.erase(std::remove_if(l.begin(), l.end(),
+                               [&scritte](const ScadenzaFattura& f) { return scritte.contains(f.id); }),
                 l.end());
     };
     togli(m_emesse);

@@ -54,7 +54,10 @@ QCoro::Task<QString> scegliCanale(QWidget* context, bool sollecito)
     sheet = new BvSheet(context, w);
     sheet->open();
     const int r = co_await sheet->exec();
-    co_return r == 1 ? QStringLiteral("email") : r == 2 ? QStringLiteral("pec") : r == 3 ? QStringLiteral("whatsapp") : QString();
+    co_return r == 1 ? QStringLiteral("email")
+    : r == 2         ? QStringLiteral("pec")
+    : r == 3         ? QStringLiteral("whatsapp")
+                     : QString();
 }
 
 void apri(QPointer<QWidget> context, const QUrl& url, const QString& nessunaApp, const QString& fallito)
@@ -78,8 +81,7 @@ QCoro::Task<> viaEmail(QPointer<QWidget> context, ScadenzaFattura f, QString ogg
     QString a = forzato.trimmed();
     if (a.isEmpty()) {
         try {
-            a = (co_await ClientiService::instance().emailCliente(M::codiceFiscale(f), M::piva(f)))
-                    .value_or(QString());
+            a = (co_await ClientiService::instance().emailCliente(M::codiceFiscale(f), M::piva(f))).value_or(QString());
             if (a.isEmpty())
                 a = M::pecPayload(f);
         } catch (const std::exception& e) {
@@ -108,7 +110,8 @@ QCoro::Task<> viaWhatsApp(QPointer<QWidget> context, ScadenzaFattura f, QString 
     }
     if (context)
         apri(context, M::linkWhatsApp(M::waNumero(telefono), testo),
-             QStringLiteral("WhatsApp non è installato sul dispositivo."), QStringLiteral("Non riesco ad aprire WhatsApp."));
+             QStringLiteral("WhatsApp non è installato sul dispositivo."),
+             QStringLiteral("Non riesco ad aprire WhatsApp."));
 }
 
 QCoro::Task<QString> rigaPagamento(ScadenzaFattura f)

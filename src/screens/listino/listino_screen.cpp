@@ -28,15 +28,16 @@
 
 ListinoScreen::ListinoScreen(bool modoScelta, QWidget* parent)
     : ListinoScreen(new ProdottiModel, new ProdottoDelegate(modoScelta), modoScelta, parent)
-{
-}
+{}
 
 ListinoScreen::ListinoScreen(ProdottiModel* modello, ProdottoDelegate* delegate, bool modoScelta, QWidget* parent)
     : BvPaginaScelta(modello, delegate, modoScelta,
                      {QStringLiteral("Listino prodotti"), QStringLiteral("Scegli prodotto"),
-                      QStringLiteral("Scegli un prodotto per modificarlo qui."), QStringLiteral("Cerca prodotto o codice")},
-                     parent),
-      m_modello(modello), m_delegate(delegate)
+                      QStringLiteral("Scegli un prodotto per modificarlo qui."),
+                      QStringLiteral("Cerca prodotto o codice")},
+                     parent)
+    , m_modello(modello)
+    , m_delegate(delegate)
 {
     setObjectName(QStringLiteral("listinoScreen"));
     if (!modoScelta) {
@@ -81,8 +82,7 @@ void ListinoScreen::componiElenco()
             [this](const QString& id) { m_esito.consegna(m_modello->prodotto(m_modello->rigaDi(id))); });
     connect(this, &BvPaginaScelta::aperto, this,
             [this](const QString& id) { modifica(m_modello->prodotto(m_modello->rigaDi(id))); });
-    connect(pagina(), &BvPaginaLista::selezionato, this,
-            [this](const QString& id) { scegliDallaLista(id); });
+    connect(pagina(), &BvPaginaLista::selezionato, this, [this](const QString& id) { scegliDallaLista(id); });
 }
 
 void ListinoScreen::ascolta()
@@ -203,8 +203,8 @@ QCoro::Task<> ListinoScreen::importaDaFic()
     m_importa->setOccupato(true);
     const QString nessuno = QStringLiteral("Nessun prodotto da importare.");
     const QString plurale = QStringLiteral("prodotti");
-    const QString messaggio =
-        co_await AzioniElenco::importaDaFic(ListinoService::instance().importaDaFic(), nessuno, plurale, "listino");
+    const QString messaggio = co_await AzioniElenco::importaDaFic(ListinoService::instance().importaDaFic(), nessuno,
+                                                                  plurale, "listino");
     if (!self)
         co_return;
     BvSnack::show(this, messaggio);

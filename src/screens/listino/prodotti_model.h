@@ -11,8 +11,7 @@ class ProdottiModel : public BvModelloLista
 {
     Q_OBJECT
 public:
-    enum Ruolo
-    {
+    enum Ruolo {
         RuoloCodice = Qt::UserRole + 1,
         RuoloDettaglio, // price and VAT line under the description
     };

@@ -14,8 +14,7 @@ constexpr int kMargine = 16;
 ProdottoDelegate::ProdottoDelegate(bool scegli, QObject* parent)
     : BvCardAzioni(kAltezza, scegli, {{"delete_outline", QStringLiteral("Elimina"), bvAlpha(BvColors::red, 0.9)}},
                    parent)
-{
-}
+{}
 
 QStringList ProdottoDelegate::dueRighe(const QString& testo, const QFont& font, int larghezza)
 {

@@ -13,17 +13,19 @@ NotificheBell::NotificheBell(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(48, 44);
     QPointer<NotificheBell> self(this);
-    m_pulsante = new BvIconButton(BvIcon("notifications_none"), 26, BvColors::white, QStringLiteral("Notifiche"),
-                                  [self] {
-                                      // The list has its own title bar, back arrow included.
-                                      if (self)
-                                          BvNavigator::push(self, new NotificheScreen);
-                                  },
-                                  this);
+    m_pulsante = new BvIconButton(
+        BvIcon("notifications_none"), 26, BvColors::white, QStringLiteral("Notifiche"),
+        [self] {
+            // The list has its own title bar, back arrow included.
+            if (self)
+                BvNavigator::push(self, new NotificheScreen);
+        },
+        this);
     m_pulsante->setGeometry(0, 4, 40, 40);
     m_badge = new BvLabel(QString(), BvTextStyle{10, 700}, this);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 0 4px;").arg(BvColors::pink.name()));
+    m_badge->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 8px; padding: 0 4px;").arg(BvColors::pink.name()));
     m_badge->hide();
     mostra(0);
     m_stream = NotificheService::instance().countNonLette();

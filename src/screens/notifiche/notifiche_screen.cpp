@@ -81,9 +81,8 @@ QWidget* card(const NotificaItem& n)
 NotificheScreen::NotificheScreen(QWidget* parent) : QWidget(parent)
 {
     auto* barra = new BvBarraTitolo(QStringLiteral("Notifiche"));
-    barra->addAzione(new BvBottoneTenue(BvIcon("done_all"), QStringLiteral("Segna tutte lette"), [] {
-        senzaEsito(NotificheService::instance().segnaTutteLette());
-    }));
+    barra->addAzione(new BvBottoneTenue(BvIcon("done_all"), QStringLiteral("Segna tutte lette"),
+                                        [] { senzaEsito(NotificheService::instance().segnaTutteLette()); }));
 
     auto* corpo = new QWidget;
     auto* v = new QVBoxLayout(corpo);
@@ -95,9 +94,10 @@ NotificheScreen::NotificheScreen(QWidget* parent) : QWidget(parent)
     auto* av = new QVBoxLayout(attesa);
     av->addWidget(new BvSpinner, 0, Qt::AlignCenter);
     m_stati->addWidget(attesa);
-    m_stati->addWidget(new BvVuoto(BvIcon("notifications_none"), QStringLiteral("Nessuna notifica"),
-                                   QStringLiteral("Avvisi come una fattura emessa o una scadenza vicina arrivano qui da "
-                                                  "soli: non devi fare nulla.")));
+    m_stati->addWidget(
+        new BvVuoto(BvIcon("notifications_none"), QStringLiteral("Nessuna notifica"),
+                    QStringLiteral("Avvisi come una fattura emessa o una scadenza vicina arrivano qui da "
+                                   "soli: non devi fare nulla.")));
     auto* colonna = new QWidget;
     m_righe = new QVBoxLayout(colonna);
     m_righe->setContentsMargins(0, 8, 0, 8);

@@ -76,9 +76,10 @@ ContiIncassiCard::ContiIncassiCard(QWidget* parent) : QWidget(parent)
         v->addWidget(riga1);
         for (const PartnerConto& p : offerte)
             v->addWidget(riga(self, p));
-        auto* nota = new BvLabel(QStringLiteral("Servizi erogati da società terze regolamentate. Solvintera è "
-                                                "segnalatore/affiliato e può ricevere una commissione. Non è consulenza "
-                                                "finanziaria."),
+        auto* nota = new BvLabel(QStringLiteral(
+                                     "Servizi erogati da società terze regolamentate. Solvintera è "
+                                     "segnalatore/affiliato e può ricevere una commissione. Non è consulenza "
+                                     "finanziaria."),
                                  BvTextStyle{11, 400, BvColors::textMut()});
         nota->setWordWrap(true);
         v->addWidget(nota);

@@ -76,9 +76,10 @@ DoveMettereCard::DoveMettereCard(QWidget* parent) : QWidget(parent)
     testa->addWidget(new BvIconView(BvIcon("account_balance_wallet"), 22, BvColors::pink));
     testa->addWidget(testo(QStringLiteral("Dove metti i soldi accantonati?"), 16, BvColors::white, 700), 1);
     v->addLayout(testa);
-    v->addWidget(testo(QStringLiteral("Brivana ti indirizza, non muove i tuoi soldi. Il trasferimento lo fai tu dal tuo "
-                                      "conto."),
-                       13));
+    v->addWidget(
+        testo(QStringLiteral("Brivana ti indirizza, non muove i tuoi soldi. Il trasferimento lo fai tu dal tuo "
+                             "conto."),
+              13));
 
     const PartnerLinks& links = PartnerLinks::current();
     m_mypos = BvButtons::filled(QStringLiteral("Apri conto myPOS gratis"));
@@ -104,9 +105,10 @@ DoveMettereCard::DoveMettereCard(QWidget* parent) : QWidget(parent)
                          QStringLiteral("Hai un extra oltre le tasse? Investilo con un robo-advisor selezionato: in "
                                         "automatico, rischio moderato."),
                          m_surplus));
-    v->addWidget(testo(QStringLiteral("Informativo, non è consulenza finanziaria. Investire comporta rischi. Solvintera è "
-                                      "consulente myPOS e segnalatore/affiliato di robo-advisor terzi."),
-                       11, BvColors::textMut()));
+    v->addWidget(
+        testo(QStringLiteral("Informativo, non è consulenza finanziaria. Investire comporta rischi. Solvintera è "
+                             "consulente myPOS e segnalatore/affiliato di robo-advisor terzi."),
+              11, BvColors::textMut()));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new GlassCard(corpo));

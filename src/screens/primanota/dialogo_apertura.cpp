@@ -17,10 +17,10 @@
 DialogoApertura::DialogoApertura(QWidget* context, int anno, const SaldiConti& iniziali, const SaldiConti& proposta,
                                  std::function<QString(const QString&)> nomeConto)
     : BvDialog(context, QStringLiteral("Saldo iniziale ") + QString::number(anno),
-               QStringLiteral("Quanto avevi su ogni conto il 1° gennaio. La proposta è la chiusura del ")
-                   + QString::number(anno - 1)
-                   + QStringLiteral(": se in cassa avevi altro, correggila — il registro parte da questi numeri.")),
-      m_nomeConto(std::move(nomeConto))
+               QStringLiteral("Quanto avevi su ogni conto il 1° gennaio. La proposta è la chiusura del ") +
+                   QString::number(anno - 1) +
+                   QStringLiteral(": se in cassa avevi altro, correggila — il registro parte da questi numeri."))
+    , m_nomeConto(std::move(nomeConto))
 {
     setObjectName(QStringLiteral("dialogoApertura"));
     auto* body = new QWidget;
@@ -87,8 +87,8 @@ void DialogoApertura::salva()
     for (qsizetype i = 0; i < m_campi.size(); ++i) {
         const std::optional<double> v = bvImportoLetto(m_campi.at(i)->text().trimmed());
         if (!v) {
-            m_messaggio->setText(QStringLiteral("Il valore di \"") + m_nomeConto(m_chiavi.at(i))
-                                 + QStringLiteral("\" non è un numero."));
+            m_messaggio->setText(QStringLiteral("Il valore di \"") + m_nomeConto(m_chiavi.at(i)) +
+                                 QStringLiteral("\" non è un numero."));
             m_messaggio->show();
             layoutPanel();
             return;

@@ -50,8 +50,8 @@ QWidget* didascaliaMovimento(const QString& testo, QWidget* campo)
 
 DialogoMovimento::DialogoMovimento(QWidget* context, std::optional<MovimentoPrimaNota> movimento,
                                    QList<ContoPagamento> conti)
-    : BvDialog(context, movimento ? QStringLiteral("Modifica movimento") : QStringLiteral("Nuovo movimento")),
-      m_originale(std::move(movimento))
+    : BvDialog(context, movimento ? QStringLiteral("Modifica movimento") : QStringLiteral("Nuovo movimento"))
+    , m_originale(std::move(movimento))
 {
     setObjectName(QStringLiteral("dialogoMovimento"));
     m_data = m_originale ? m_originale->data : Platform::clock().now().toLocalTime();
@@ -70,7 +70,8 @@ DialogoMovimento::DialogoMovimento(QWidget* context, std::optional<MovimentoPrim
                                  });
     m_direzione->setObjectName(QStringLiteral("direzione"));
     col->addWidget(m_direzione);
-    m_descrizione = new BvCampo(QStringLiteral("Descrizione"), QStringLiteral("es. Cancelleria, rimborso spese, prelievo"));
+    m_descrizione = new BvCampo(QStringLiteral("Descrizione"),
+                                QStringLiteral("es. Cancelleria, rimborso spese, prelievo"));
     m_descrizione->setObjectName(QStringLiteral("descrizione"));
     m_descrizione->edit()->setText(m_originale ? m_originale->descrizione : QString());
     col->addWidget(m_descrizione);
@@ -161,9 +162,9 @@ QCoro::Task<> DialogoMovimento::scegliData()
 {
     QPointer<DialogoMovimento> self(this);
     const QDate d = m_data.date();
-    const std::optional<QDate> scelta = co_await BvSceltaData::chiedi(
-        this, QStringLiteral("Data del movimento"), QStringLiteral("Data"), QDate(d.year() - 3, 1, 1),
-        QDate(d.year() + 2, 1, 1), d);
+    const std::optional<QDate> scelta = co_await BvSceltaData::chiedi(this, QStringLiteral("Data del movimento"),
+                                                                      QStringLiteral("Data"), QDate(d.year() - 3, 1, 1),
+                                                                      QDate(d.year() + 2, 1, 1), d);
     if (!self || !scelta)
         co_return;
     m_data = QDateTime(*scelta, m_data.time());

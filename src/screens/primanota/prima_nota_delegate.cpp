@@ -14,7 +14,15 @@ namespace {
 constexpr int kDataPn = 96;
 constexpr int kIconaPn = 36;
 
-enum CellaPn { cellaPnData, cellaPnDescrizione, cellaPnConto, cellaPnEntrata, cellaPnUscita, cellaPnSaldo, cellaPnIcona };
+enum CellaPn {
+    cellaPnData,
+    cellaPnDescrizione,
+    cellaPnConto,
+    cellaPnEntrata,
+    cellaPnUscita,
+    cellaPnSaldo,
+    cellaPnIcona
+};
 
 QString testoPn(const QModelIndex& index, int ruolo)
 {
@@ -24,11 +32,15 @@ QString testoPn(const QModelIndex& index, int ruolo)
 } // namespace
 
 PrimaNotaDelegate::PrimaNotaDelegate(QObject* parent)
-    : BvRigaLista({{0, kDataPn}, {3}, {1}, {0, kLarghezzaImporto}, {0, kLarghezzaImporto}, {0, kLarghezzaImporto + 10},
+    : BvRigaLista({{0, kDataPn},
+                   {3},
+                   {1},
+                   {0, kLarghezzaImporto},
+                   {0, kLarghezzaImporto},
+                   {0, kLarghezzaImporto + 10},
                    {0, kIconaPn}},
                   kAltezza, parent)
-{
-}
+{}
 
 QWidget* PrimaNotaDelegate::testata()
 {
@@ -72,22 +84,25 @@ void PrimaNotaDelegate::paintCelle(QPainter& p, const QList<QRect>& celle, const
     BvCardLista::dipingiRighe(p, descrizione, descrizione.left(), descrizione.width(), righe);
 
     const bool nonAttribuito = index.data(PrimaNotaModel::RuoloNonAttribuito).toBool();
-    PitturaRiga::linea(p, celle.at(cellaPnConto), bvFont(13.5, 500), nonAttribuito ? BvColors::amber : BvColors::textDim(),
+    PitturaRiga::linea(p, celle.at(cellaPnConto), bvFont(13.5, 500),
+                       nonAttribuito ? BvColors::amber : BvColors::textDim(),
                        testoPn(index, PrimaNotaModel::RuoloConto));
 
     const Qt::Alignment destra = Qt::AlignRight | Qt::AlignVCenter;
     const bool entra = index.data(PrimaNotaModel::RuoloEntra).toBool();
     const QFont importo = bvFont(14, 700);
     const QFont trattino = bvFont(14, 500);
-    PitturaRiga::linea(p, celle.at(cellaPnEntrata), entra ? importo : trattino, entra ? BvColors::green : BvColors::textMut(),
-                       testoPn(index, PrimaNotaModel::RuoloEntrata), destra);
-    PitturaRiga::linea(p, celle.at(cellaPnUscita), entra ? trattino : importo, entra ? BvColors::textMut() : BvColors::red,
-                       testoPn(index, PrimaNotaModel::RuoloUscita), destra);
+    PitturaRiga::linea(p, celle.at(cellaPnEntrata), entra ? importo : trattino,
+                       entra ? BvColors::green : BvColors::textMut(), testoPn(index, PrimaNotaModel::RuoloEntrata),
+                       destra);
+    PitturaRiga::linea(p, celle.at(cellaPnUscita), entra ? trattino : importo,
+                       entra ? BvColors::textMut() : BvColors::red, testoPn(index, PrimaNotaModel::RuoloUscita),
+                       destra);
     PitturaRiga::linea(p, celle.at(cellaPnSaldo), importo,
                        index.data(PrimaNotaModel::RuoloSaldoNegativo).toBool() ? BvColors::red : BvColors::white,
                        testoPn(index, PrimaNotaModel::RuoloSaldo), destra);
 
     const bool modificabile = index.data(PrimaNotaModel::RuoloModificabile).toBool();
-    BvIcon(testoPn(index, PrimaNotaModel::RuoloIcona)).paint(p, celle.at(cellaPnIcona), 18,
-                                                            modificabile ? BvColors::textDim() : BvColors::textMut());
+    BvIcon(testoPn(index, PrimaNotaModel::RuoloIcona))
+        .paint(p, celle.at(cellaPnIcona), 18, modificabile ? BvColors::textDim() : BvColors::textMut());
 }

@@ -12,17 +12,16 @@ class PrimaNotaModel : public BvModelloLista
 {
     Q_OBJECT
 public:
-    enum Ruolo
-    {
+    enum Ruolo {
         RuoloData = Qt::UserRole + 1,
         RuoloDescrizione,
-        RuoloOrigine,    // the origin and the reference, or empty when not shown
+        RuoloOrigine, // the origin and the reference, or empty when not shown
         RuoloConto,
-        RuoloEntrata,    // the amount or "—"
+        RuoloEntrata, // the amount or "—"
         RuoloUscita,
         RuoloSaldo,
-        RuoloIcona,      // "edit" or "lock"
-        RuoloEntra,      // bool: money in
+        RuoloIcona, // "edit" or "lock"
+        RuoloEntra, // bool: money in
         RuoloModificabile,
         RuoloNonAttribuito,
         RuoloSaldoNegativo

@@ -70,9 +70,9 @@ QList<MovimentoPrimaNota> PrimaNotaScreen::filtrati() const
     for (const MovimentoPrimaNota& m : m_movimenti) {
         if (!m_filtroConto.isEmpty() && m.contoId != m_filtroConto)
             continue;
-        const bool passa = m_filtroTipo == u"tutti" || (m_filtroTipo == u"entrate" && m.entrata)
-                           || (m_filtroTipo == u"uscite" && !m.entrata)
-                           || (m_filtroTipo == u"manuali" && m.origine == OrigineMovimento::manuale);
+        const bool passa = m_filtroTipo == u"tutti" || (m_filtroTipo == u"entrate" && m.entrata) ||
+                           (m_filtroTipo == u"uscite" && !m.entrata) ||
+                           (m_filtroTipo == u"manuali" && m.origine == OrigineMovimento::manuale);
         if (passa)
             out.append(m);
     }
@@ -187,8 +187,8 @@ void PrimaNotaScreen::ricostruisci()
                               finale < 0 ? std::optional<QColor>(BvColors::red) : std::nullopt, true);
     saldo->setObjectName(QStringLiteral("cifraSaldoFinale"));
     m_testata = new BvHeader(QStringLiteral("Gestione"), QStringLiteral("Prima nota"),
-                             QString::number(righe.size()) + QStringLiteral(" movimenti nel ") + QString::number(m_anno)
-                                 + QStringLiteral(" · entrate, uscite e saldo progressivo"),
+                             QString::number(righe.size()) + QStringLiteral(" movimenti nel ") +
+                                 QString::number(m_anno) + QStringLiteral(" · entrate, uscite e saldo progressivo"),
                              {entrate, uscite, saldo});
     metti(0, m_testata);
     if (!m_filtri) {
@@ -239,7 +239,8 @@ QWidget* PrimaNotaScreen::filtri()
         carica();
     });
     flusso->addWidget(anno);
-    QList<BvSceltaVoce> vociConto{{QString(), QStringLiteral("Tutti i conti")}, {QStringLiteral("cassa"), QStringLiteral("Cassa")}};
+    QList<BvSceltaVoce> vociConto{{QString(), QStringLiteral("Tutti i conti")},
+                                  {QStringLiteral("cassa"), QStringLiteral("Cassa")}};
     for (const ContoPagamento& c : m_conti)
         vociConto.append(BvSceltaVoce{c.id, c.etichetta});
     auto* conto = new BvScelta(m_filtroConto, vociConto, [this](const QVariant& v) {
@@ -293,9 +294,10 @@ QWidget* PrimaNotaScreen::fasciaApertura()
         auto* correggi = new BvBottoneTenue("edit", QStringLiteral("Correggi"), [this] { apriApertura(); });
         correggi->setObjectName(QStringLiteral("aperturaCorreggi"));
         h->addWidget(correggi);
-        fascia = new BvFascia("help", QStringLiteral("Saldo iniziale ") + anno + QStringLiteral(" proposto: ") + totale
-                                          + QStringLiteral(" — è la chiusura del ") + QString::number(m_anno - 1)
-                                          + QStringLiteral(". Confermalo o correggilo."),
+        fascia = new BvFascia("help",
+                              QStringLiteral("Saldo iniziale ") + anno + QStringLiteral(" proposto: ") + totale +
+                                  QStringLiteral(" — è la chiusura del ") + QString::number(m_anno - 1) +
+                                  QStringLiteral(". Confermalo o correggilo."),
                               BvColors::amber, azioni);
     } else {
         auto* modificaB = new BvBottoneTenue("edit", QStringLiteral("Modifica"), [this] { apriApertura(); });
@@ -373,8 +375,10 @@ QCoro::Task<> PrimaNotaScreen::apriApertura()
     }
     if (!iniziali.contiene(QStringLiteral("cassa")))
         iniziali.imposta(QStringLiteral("cassa"), 0);
-    const std::optional<SaldiConti> scelti = co_await DialogoApertura::chiedi(
-        this, m_anno, iniziali, m_proposta, [this](const QString& k) { return nomeConto(k); });
+    const std::optional<SaldiConti> scelti = co_await DialogoApertura::chiedi(this, m_anno, iniziali, m_proposta,
+                                                                              [this](const QString& k) {
+                                                                                  return nomeConto(k);
+                                                                              });
     if (self && scelti)
         co_await salvaApertura(*scelti);
 }
@@ -403,7 +407,8 @@ QCoro::Task<> PrimaNotaScreen::esporta()
     }
     const QString testo = PrimaNotaService::csv(righe, [this](const QString& k) { return nomeConto(k); });
     const std::optional<QString> percorso = Platform::fileDialogs().saveFile(
-        this, QStringLiteral("Salva la prima nota"), QStringLiteral("prima_nota_") + QString::number(m_anno) + QStringLiteral(".csv"),
+        this, QStringLiteral("Salva la prima nota"),
+        QStringLiteral("prima_nota_") + QString::number(m_anno) + QStringLiteral(".csv"),
         {QStringLiteral("CSV (*.csv)")});
     if (!percorso || percorso->isEmpty())
         co_return;

@@ -13,7 +13,6 @@
 
 #include <optional>
 
-
 class QVBoxLayout;
 
 // The cash book of one year: every movement with its running balance, the

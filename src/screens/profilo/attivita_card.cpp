@@ -54,9 +54,10 @@ AttivitaCard::AttivitaCard(QWidget* parent) : QWidget(parent)
     col->setSpacing(10);
     col->addLayout(ProfiloUi::testata(QStringLiteral("checklist"), QStringLiteral("Le tue attività")));
     col->addWidget(ProfiloUi::nota(
-        QStringLiteral("Segna le attività che rientrano nel tuo oggetto sociale. Servono a evitare di emettere una fattura "
-                       "per un'attività che il tuo statuto non prevede. Se non ne segni nessuna non viene applicato alcun "
-                       "blocco: in fattura vedrai tutte le attività."),
+        QStringLiteral(
+            "Segna le attività che rientrano nel tuo oggetto sociale. Servono a evitare di emettere una fattura "
+            "per un'attività che il tuo statuto non prevede. Se non ne segni nessuna non viene applicato alcun "
+            "blocco: in fattura vedrai tutte le attività."),
         BvColors::textDim()));
     m_visura = BvButtons::filled(QStringLiteral("Leggi dalla visura"));
     m_visura->setObjectName(QStringLiteral("leggiVisura"));
@@ -109,8 +110,9 @@ AttivitaCard::AttivitaCard(QWidget* parent) : QWidget(parent)
     QWidget* info = ProfiloUi::riquadro(QStringLiteral("info_outline"), QString(), BvColors::pink, &m_info);
     m_info->setObjectName(QStringLiteral("infoAttivita"));
     col->addWidget(info);
-    col->addWidget(ProfiloUi::nota(QStringLiteral("Per fatturare un'attività che non è nel tuo statuto va prima ampliato "
-                                                  "l'oggetto sociale in Camera di Commercio, col tuo commercialista.")));
+    col->addWidget(
+        ProfiloUi::nota(QStringLiteral("Per fatturare un'attività che non è nel tuo statuto va prima ampliato "
+                                       "l'oggetto sociale in Camera di Commercio, col tuo commercialista.")));
     esterno->addWidget(new GlassCard(w));
     aggiorna();
 }
@@ -148,9 +150,9 @@ void AttivitaCard::aggiorna()
     for (BvInterruttore* c : std::as_const(m_chips))
         c->setOn(m_segnate.contains(c->objectName()));
     m_info->setText(m_segnate.isEmpty()
-                                ? QStringLiteral("Nessuna attività segnata: nessun controllo in emissione.")
-                                : QString::number(m_segnate.size()) +
-                                      QStringLiteral(" attività segnate: in fattura potrai scegliere solo queste."));
+                        ? QStringLiteral("Nessuna attività segnata: nessun controllo in emissione.")
+                        : QString::number(m_segnate.size()) +
+                              QStringLiteral(" attività segnate: in fattura potrai scegliere solo queste."));
     m_visura->findChild<BvAttesaBottone*>()->setOccupato(m_leggeVisura);
     m_visura->setText(m_leggeVisura ? QStringLiteral("Sto leggendo…") : QStringLiteral("Leggi dalla visura"));
     m_registro->setEnabled(!cercandoRegistro());
@@ -178,7 +180,8 @@ QCoro::Task<> AttivitaCard::proponiAttivita(DeduzioneOggettoSociale deduzione, Q
             nuove << id;
     }
     if (nuove.isEmpty()) {
-        BvSnack::show(this, QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate."));
+        BvSnack::show(this,
+                      QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate."));
         co_return;
     }
     QPointer<AttivitaCard> self(this);
@@ -189,7 +192,8 @@ QCoro::Task<> AttivitaCard::proponiAttivita(DeduzioneOggettoSociale deduzione, Q
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     if (!deduzione.codiciLetti.isEmpty())
-        col->addWidget(ProfiloUi::nota(QStringLiteral("ATECO letti: ") + deduzione.codiciLetti.join(QStringLiteral(", "))));
+        col->addWidget(
+            ProfiloUi::nota(QStringLiteral("ATECO letti: ") + deduzione.codiciLetti.join(QStringLiteral(", "))));
     for (const QString& id : std::as_const(nuove)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
@@ -201,8 +205,9 @@ QCoro::Task<> AttivitaCard::proponiAttivita(DeduzioneOggettoSociale deduzione, Q
     }
     col->addWidget(ProfiloUi::nota(
         deduzione.daDescrizione
-            ? QStringLiteral("Parte delle voci arriva dalla descrizione dell'attività e non dal codice ATECO: controllale "
-                             "una per una. Le attività che hai già segnato non vengono toccate.")
+            ? QStringLiteral(
+                  "Parte delle voci arriva dalla descrizione dell'attività e non dal codice ATECO: controllale "
+                  "una per una. Le attività che hai già segnato non vengono toccate.")
             : QStringLiteral("Le attività che hai già segnato non vengono toccate. Dopo aver aggiunto, ricordati di "
                              "salvare il profilo.")));
     d->setContent(corpoScorrevole(body));
@@ -225,23 +230,27 @@ QCoro::Task<> AttivitaCard::dialogNessunaAttivita(DeduzioneOggettoSociale deduzi
     const QString desc = descrizione.value_or(QString()).trimmed();
     const bool codiciLetti = !deduzione.codiciLetti.isEmpty();
     qDebug().noquote() << "oggetto sociale: nessuna attività dedotta da " + fonte + " · ateco letti: " +
-                              (codiciLetti ? deduzione.codiciLetti.join(QStringLiteral(", ")) : QStringLiteral("nessuno")) +
+                              (codiciLetti ? deduzione.codiciLetti.join(QStringLiteral(", "))
+                                           : QStringLiteral("nessuno")) +
                               " · campi ricevuti: " + deduzione.campiRicevuti.join(QStringLiteral(", "));
     QString messaggio;
     if (daDocumento && codiciLetti)
-        messaggio = QStringLiteral("Il codice ATECO l'ho letto, ma non lo so ancora ricondurre alle voci qui sotto. Segna "
-                                   "le attività a mano e segnalaci il codice qui sopra: lo aggiungiamo alla tabella.");
+        messaggio = QStringLiteral(
+            "Il codice ATECO l'ho letto, ma non lo so ancora ricondurre alle voci qui sotto. Segna "
+            "le attività a mano e segnalaci il codice qui sopra: lo aggiungiamo alla tabella.");
     else if (daDocumento)
-        messaggio = QStringLiteral("Il documento è stato letto ma non riporta alcun codice ATECO, quindi non c'è nulla da "
-                                   "cui dedurre le attività. Riprova con la visura camerale o con il certificato di "
-                                   "attribuzione della partita IVA, dove l'ATECO è sempre indicato, oppure segna le voci "
-                                   "a mano.");
+        messaggio = QStringLiteral(
+            "Il documento è stato letto ma non riporta alcun codice ATECO, quindi non c'è nulla da "
+            "cui dedurre le attività. Riprova con la visura camerale o con il certificato di "
+            "attribuzione della partita IVA, dove l'ATECO è sempre indicato, oppure segna le voci "
+            "a mano.");
     else
         messaggio = QStringLiteral("Da ") + fonte +
-                    QStringLiteral(" non risulta un'attività che io sappia ricondurre alle voci qui sotto: il registro "
-                                   "imprese non restituisce il codice ATECO. Usa \"Leggi dalla visura\" qui sopra e carica "
-                                   "la visura o il certificato di attribuzione della partita IVA, oppure segna le voci a "
-                                   "mano.");
+                    QStringLiteral(
+                        " non risulta un'attività che io sappia ricondurre alle voci qui sotto: il registro "
+                        "imprese non restituisce il codice ATECO. Usa \"Leggi dalla visura\" qui sopra e carica "
+                        "la visura o il certificato di attribuzione della partita IVA, oppure segna le voci a "
+                        "mano.");
     auto* d = new BvDialog(this, QStringLiteral("Nessuna attività riconosciuta"));
     d->setObjectName(QStringLiteral("nessunaAttivita"));
     auto* body = new QWidget;

@@ -96,7 +96,8 @@ void DialogoConto::aggiorna()
 {
     const bool carta = TipoContoX::isCarta(m_tipo);
     m_sceltaTipo->setValue(TipoContoX::name(m_tipo));
-    m_iban->findChild<BvLabel*>()->setText(carta ? QStringLiteral("IBAN (se la carta ne ha uno)") : QStringLiteral("IBAN"));
+    m_iban->findChild<BvLabel*>()->setText(carta ? QStringLiteral("IBAN (se la carta ne ha uno)")
+                                                 : QStringLiteral("IBAN"));
     m_carta->setVisible(carta);
     m_errore->setVisible(m_erroreIban.has_value());
     m_errore->setText(m_erroreIban.value_or(QString()));

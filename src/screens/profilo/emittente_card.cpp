@@ -26,10 +26,11 @@ EmittenteCard::EmittenteCard(QWidget* parent) : QWidget(parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     col->addLayout(ProfiloUi::testata(QStringLiteral("badge"), QStringLiteral("Dati per la fattura")));
-    col->addWidget(ProfiloUi::nota(QStringLiteral("Sono i dati che compaiono sulla fattura come chi la emette, e che "
-                                                  "vengono trasmessi all'Agenzia delle Entrate. Devono coincidere con la "
-                                                  "tua visura."),
-                                   BvColors::textDim()));
+    col->addWidget(
+        ProfiloUi::nota(QStringLiteral("Sono i dati che compaiono sulla fattura come chi la emette, e che "
+                                       "vengono trasmessi all'Agenzia delle Entrate. Devono coincidere con la "
+                                       "tua visura."),
+                        BvColors::textDim()));
     m_compila = BvButtons::outlined(QStringLiteral("Compila dalla partita IVA"));
     m_compila->setObjectName(QStringLiteral("compilaDaPiva"));
     new BvAttesaBottone(m_compila, BvAttesaBottone::Posto::Icona, BvIcon("auto_fix_high"), BvColors::pink);
@@ -138,7 +139,8 @@ void EmittenteCard::aggiorna()
     m_mancano->setVisible(!manca.isEmpty());
     m_pronto->setVisible(manca.isEmpty() && errore.isEmpty());
     if (!manca.isEmpty())
-        m_testoMancano->setText(QStringLiteral("Per emettere fatture manca: ") + manca.join(QStringLiteral(", ")) + u'.');
+        m_testoMancano->setText(QStringLiteral("Per emettere fatture manca: ") + manca.join(QStringLiteral(", ")) +
+                                u'.');
     m_compila->findChild<BvAttesaBottone*>()->setOccupato(cercando());
     m_compila->setText(cercando() ? QStringLiteral("Cerco…") : QStringLiteral("Compila dalla partita IVA"));
 }

@@ -148,7 +148,8 @@ QWidget* FormProfiloFiscale::_societaBlock()
     });
     m_forma->setObjectName(QStringLiteral("sceltaForma"));
     col->addWidget(m_forma);
-    m_nomeSocieta = ProfiloUi::campo(col, QStringLiteral("Ragione sociale"), QStringLiteral("Es. Rossi Consulting S.r.l."));
+    m_nomeSocieta = ProfiloUi::campo(col, QStringLiteral("Ragione sociale"),
+                                     QStringLiteral("Es. Rossi Consulting S.r.l."));
     m_nomeSocieta->setObjectName(QStringLiteral("nomeSocieta"));
     connect(m_nomeSocieta, &QLineEdit::textEdited, this, [this](const QString& t) {
         m_stato.ragioneSociale = t;
@@ -185,8 +186,8 @@ QWidget* FormProfiloFiscale::_cassaBlock()
         m_postoAliquota->addWidget(ProfiloUi::didascalia(QStringLiteral("Aliquota")));
         m_chiSpetta = ProfiloUi::nota(QString());
         m_postoAliquota->addWidget(m_chiSpetta);
-        m_avvisoAliquota =
-            ProfiloUi::riquadro(QStringLiteral("warning_amber"), ProfiloInModifica::kAvvisoAliquota, BvColors::amber);
+        m_avvisoAliquota = ProfiloUi::riquadro(QStringLiteral("warning_amber"), ProfiloInModifica::kAvvisoAliquota,
+                                               BvColors::amber);
         m_postoAliquota->addWidget(m_avvisoAliquota);
         col->addWidget(m_bloccoAliquota);
     }
@@ -197,8 +198,8 @@ QWidget* FormProfiloFiscale::_cassaBlock()
     m_tutela->setObjectName(QStringLiteral("tutela"));
     col->addWidget(m_tutela);
     if (m_stato.modulo() == ProfiloInModifica::Modulo::profilo) {
-        m_avvisoTutela =
-            ProfiloUi::riquadro(QStringLiteral("warning_amber"), ProfiloInModifica::kAvvisoAliquota, BvColors::amber);
+        m_avvisoTutela = ProfiloUi::riquadro(QStringLiteral("warning_amber"), ProfiloInModifica::kAvvisoAliquota,
+                                             BvColors::amber);
         col->addWidget(m_avvisoTutela);
     }
     m_riduzione = new RigaInterruttore(QStringLiteral("Riduzione contributiva 35%"), QString(), false, [this] {
@@ -234,7 +235,8 @@ QWidget* FormProfiloFiscale::bloccoAltriRedditi()
 {
     auto* w = new QWidget;
     auto* col = colonna(w, 0);
-    m_altriRedditi = ProfiloUi::campo(col, QStringLiteral("Altri redditi già tassati (annui)"), QStringLiteral("Es. 52000"));
+    m_altriRedditi = ProfiloUi::campo(col, QStringLiteral("Altri redditi già tassati (annui)"),
+                                      QStringLiteral("Es. 52000"));
     m_altriRedditi->setObjectName(QStringLiteral("altriRedditi"));
     m_altriRedditi->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_altriRedditi->addAction(BvIcon("euro").toQIcon(16, BvColors::textMut()), QLineEdit::LeadingPosition);
@@ -409,11 +411,12 @@ QCoro::Task<> FormProfiloFiscale::scegliNascita()
 {
     QPointer<FormProfiloFiscale> self(this);
     const QDate oggi = Platform::clock().now().date();
-    const QDate iniziale =
-        m_stato.dataNascita.value_or(QDate(oggi.year() - 40, oggi.month(), std::min(oggi.day(), 28)));
-    const std::optional<QDate> d =
-        co_await BvSceltaData::chiedi(this, QStringLiteral("La tua data di nascita"), QStringLiteral("Data di nascita"),
-                                      QDate(oggi.year() - 100, 1, 1), QDate(oggi.year() - 16, 12, 31), iniziale);
+    const QDate iniziale = m_stato.dataNascita.value_or(
+        QDate(oggi.year() - 40, oggi.month(), std::min(oggi.day(), 28)));
+    const std::optional<QDate> d = co_await BvSceltaData::chiedi(this, QStringLiteral("La tua data di nascita"),
+                                                                 QStringLiteral("Data di nascita"),
+                                                                 QDate(oggi.year() - 100, 1, 1),
+                                                                 QDate(oggi.year() - 16, 12, 31), iniziale);
     if (!self || !d)
         co_return;
     m_stato.dataNascita = *d;

@@ -17,15 +17,17 @@ InterruttoriProfilo::InterruttoriProfilo(QWidget* parent) : QWidget(parent)
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
-    m_blocco = new RigaInterruttore(QString(), QString(), false, [this] { cambiaBlocco(!m_lock); }, BvIcon("lock"));
+    m_blocco = new RigaInterruttore(
+        QString(), QString(), false, [this] { cambiaBlocco(!m_lock); }, BvIcon("lock"));
     m_blocco->setObjectName(QStringLiteral("bloccoApp"));
     m_cardBlocco = new GlassCard(m_blocco, QMargins(12, 6, 12, 6));
     m_cardBlocco->hide();
     col->addWidget(m_cardBlocco);
-    m_ai = new RigaInterruttore(QStringLiteral("Funzioni con intelligenza artificiale"),
-                                QStringLiteral("Consenti l’invio dei dati a Google Vertex AI per lettura documenti e "
-                                               "assistente. Puoi revocare quando vuoi."),
-                                false, [this] { cambiaConsenso(!m_consenso); }, BvIcon("auto_awesome"));
+    m_ai = new RigaInterruttore(
+        QStringLiteral("Funzioni con intelligenza artificiale"),
+        QStringLiteral("Consenti l’invio dei dati a Google Vertex AI per lettura documenti e "
+                       "assistente. Puoi revocare quando vuoi."),
+        false, [this] { cambiaConsenso(!m_consenso); }, BvIcon("auto_awesome"));
     m_ai->setObjectName(QStringLiteral("consensoAi"));
     col->addWidget(new GlassCard(m_ai, QMargins(12, 6, 12, 6)));
     aggiorna();
@@ -37,7 +39,8 @@ void InterruttoriProfilo::aggiorna()
 {
     m_cardBlocco->setVisible(m_biometria);
     m_blocco->setTitle(QStringLiteral("Blocco con ") + m_etichettaBio);
-    m_blocco->setSubtitle(QStringLiteral("Richiede ") + m_etichettaBio + QStringLiteral(" o codice ogni volta che apri l’app"));
+    m_blocco->setSubtitle(QStringLiteral("Richiede ") + m_etichettaBio +
+                          QStringLiteral(" o codice ogni volta che apri l’app"));
     m_blocco->setOn(m_lock);
     m_ai->setOn(m_consenso);
 }

@@ -140,8 +140,9 @@ LogoAziendaleCard::LogoAziendaleCard(bool guidaAperta, QWidget* parent)
     m_spunta = new BvIconView("check_circle", 20, BvColors::green);
     head->addWidget(m_spunta);
     col->addLayout(head);
-    auto* testo = new BvLabel(QStringLiteral("Compare in alto su fatture, preventivi, proforma e note di credito, e nei PDF "
-                                             "che mandi ai clienti. È facoltativo."),
+    auto* testo = new BvLabel(QStringLiteral(
+                                  "Compare in alto su fatture, preventivi, proforma e note di credito, e nei PDF "
+                                  "che mandi ai clienti. È facoltativo."),
                               {13, 400, BvColors::textDim(), 1.4});
     testo->setWordWrap(true);
     col->addWidget(testo);
@@ -159,10 +160,13 @@ LogoAziendaleCard::LogoAziendaleCard(bool guidaAperta, QWidget* parent)
     bottoni->addStretch(1);
     col->addLayout(bottoni);
 
-    auto* testata = new BvVoce(BvIcon("lightbulb"), QStringLiteral("Come preparare il logo"), QString(), [this] {
-        m_guida = !m_guida;
-        aggiorna();
-    }, new BvIconView("expand_more", 22, BvColors::textDim()));
+    auto* testata = new BvVoce(
+        BvIcon("lightbulb"), QStringLiteral("Come preparare il logo"), QString(),
+        [this] {
+            m_guida = !m_guida;
+            aggiorna();
+        },
+        new BvIconView("expand_more", 22, BvColors::textDim()));
     m_testataGuida = testata;
     m_freccia = testata->trailing();
     col->addWidget(testata);
@@ -183,18 +187,22 @@ QWidget* LogoAziendaleCard::_guidaPassi()
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 4);
     col->setSpacing(12);
-    col->addWidget(passo(1, QStringLiteral("Usa il file originale"),
-                         QStringLiteral("PNG, meglio se con lo sfondo trasparente, oppure JPG. SVG e PDF non vanno bene: "
-                                        "esportali prima in PNG.")));
-    col->addWidget(passo(2, QStringLiteral("Meglio orizzontale"),
-                         QStringLiteral("In testata c'è uno spazio largo e basso: un logo orizzontale si legge meglio di "
-                                        "uno quadrato o verticale.")));
-    col->addWidget(passo(3, QStringLiteral("Abbastanza grande"),
-                         QStringLiteral("Almeno 600 pixel di larghezza, così resta nitido anche quando la fattura viene "
-                                        "stampata.")));
-    col->addWidget(passo(4, QStringLiteral("Al resto pensiamo noi"),
-                         QStringLiteral("Togliamo i bordi vuoti attorno al logo e, se è bianco su sfondo trasparente, lo "
-                                        "mettiamo direttamente sulla testata scura.")));
+    col->addWidget(
+        passo(1, QStringLiteral("Usa il file originale"),
+              QStringLiteral("PNG, meglio se con lo sfondo trasparente, oppure JPG. SVG e PDF non vanno bene: "
+                             "esportali prima in PNG.")));
+    col->addWidget(
+        passo(2, QStringLiteral("Meglio orizzontale"),
+              QStringLiteral("In testata c'è uno spazio largo e basso: un logo orizzontale si legge meglio di "
+                             "uno quadrato o verticale.")));
+    col->addWidget(
+        passo(3, QStringLiteral("Abbastanza grande"),
+              QStringLiteral("Almeno 600 pixel di larghezza, così resta nitido anche quando la fattura viene "
+                             "stampata.")));
+    col->addWidget(
+        passo(4, QStringLiteral("Al resto pensiamo noi"),
+              QStringLiteral("Togliamo i bordi vuoti attorno al logo e, se è bianco su sfondo trasparente, lo "
+                             "mettiamo direttamente sulla testata scura.")));
     col->addWidget(passo(5, QStringLiteral("Non hai il file?"),
                          QStringLiteral("Chiedilo a chi ti ha disegnato il logo o alla tipografia: serve \"il logo in "
                                         "PNG\". Una foto del biglietto da visita non basta.")));
@@ -285,8 +293,9 @@ QCoro::Task<> LogoAziendaleCard::rimuovi()
     QPointer<LogoAziendaleCard> self(this);
     const std::optional<bool> si = co_await BvDialog::conferma(
         this, QStringLiteral("Togliere il logo?"),
-        QStringLiteral("I prossimi documenti usciranno con il nome dell'attività al posto del logo. Quelli già inviati non "
-                       "cambiano."),
+        QStringLiteral(
+            "I prossimi documenti usciranno con il nome dell'attività al posto del logo. Quelli già inviati non "
+            "cambiano."),
         QStringLiteral("Annulla"), QStringLiteral("Togli"));
     if (!self || !si.value_or(false))
         co_return;

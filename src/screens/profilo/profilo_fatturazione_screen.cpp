@@ -155,8 +155,9 @@ QWidget* ProfiloFatturazioneScreen::contenuto()
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(20, 8, 20, 24);
     col->setSpacing(14);
-    auto* intro = new BvLabel(QStringLiteral("Questi dati vengono precompilati in automatico su ogni documento (fatture, "
-                                             "note di credito, proforma, preventivi). Puoi modificarli quando vuoi."),
+    auto* intro = new BvLabel(QStringLiteral(
+                                  "Questi dati vengono precompilati in automatico su ogni documento (fatture, "
+                                  "note di credito, proforma, preventivi). Puoi modificarli quando vuoi."),
                               {14, 400, BvColors::textDim(), 1.4});
     intro->setWordWrap(true);
     col->addWidget(intro);
@@ -240,7 +241,8 @@ void ProfiloFatturazioneScreen::mostraConti()
     }
     m_righe.clear();
     if (m_conti.isEmpty()) {
-        m_listaConti->addWidget(new BvLabel(QStringLiteral("Nessun conto inserito."), {13.5, 500, BvColors::textMut()}));
+        m_listaConti->addWidget(
+            new BvLabel(QStringLiteral("Nessun conto inserito."), {13.5, 500, BvColors::textMut()}));
         return;
     }
     for (const ContoPagamento& c : std::as_const(m_conti)) {
@@ -336,8 +338,8 @@ QCoro::Task<> ProfiloFatturazioneScreen::modificaConto(std::optional<ContoPagame
     if (esito == DialogoConto::kElimina && conto) {
         m_conti.removeIf([&](const ContoPagamento& c) { return c.id == conto->id; });
         if (!m_conti.isEmpty()) {
-            const bool haPredefinito =
-                std::any_of(m_conti.cbegin(), m_conti.cend(), [](const ContoPagamento& c) { return c.predefinito; });
+            const bool haPredefinito = std::any_of(m_conti.cbegin(), m_conti.cend(),
+                                                   [](const ContoPagamento& c) { return c.predefinito; });
             if (!haPredefinito)
                 m_conti[0] = m_conti[0].copyWith(true);
         }
@@ -382,7 +384,7 @@ QCoro::Task<> ProfiloFatturazioneScreen::salva()
             }
         }
         co_await DatiPagamentoService::instance().salvaDatiPagamento(m_beneficiario->text(), predefinito.iban, m_metodo,
-                                                                  m_termine);
+                                                                     m_termine);
         if (!self)
             co_return;
         BvSnack::show(this, QStringLiteral("Profilo fatturazione salvato ✓"), 4s);
@@ -396,8 +398,9 @@ QCoro::Task<> ProfiloFatturazioneScreen::salva()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        BvSnack::show(this, MessaggioErrore::perUtente(e, QStringLiteral("Non ho potuto salvare il profilo fatturazione"),
-                                                       "fatturazione"));
+        BvSnack::show(this,
+                      MessaggioErrore::perUtente(e, QStringLiteral("Non ho potuto salvare il profilo fatturazione"),
+                                                 "fatturazione"));
     }
     m_salvando = false;
     mostraStato();

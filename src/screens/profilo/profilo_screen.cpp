@@ -200,29 +200,25 @@ void ProfiloScreen::aggiorna()
 QWidget* ProfiloScreen::strumenti()
 {
     auto occupato = [] { return new BvSpinner(18, 2.5); };
-    auto* report = m_report
-                       ? new BvVoce(BvIcon("picture_as_pdf"), QStringLiteral("Report per il commercialista"),
-                                    QStringLiteral("Sto preparando il PDF…"), {}, occupato())
-                       : new BvVoce(BvIcon("picture_as_pdf"), QStringLiteral("Report per il commercialista"),
-                                    QStringLiteral("Un PDF con incassi, fatture e versamenti dell'anno."),
-                                    [this] { generaReport(); });
+    auto* report = m_report ? new BvVoce(BvIcon("picture_as_pdf"), QStringLiteral("Report per il commercialista"),
+                                         QStringLiteral("Sto preparando il PDF…"), {}, occupato())
+                            : new BvVoce(BvIcon("picture_as_pdf"), QStringLiteral("Report per il commercialista"),
+                                         QStringLiteral("Un PDF con incassi, fatture e versamenti dell'anno."),
+                                         [this] { generaReport(); });
     auto* visura = m_leggeVisura
                        ? new BvVoce(BvIcon("document_scanner"), QStringLiteral("Carica visura o certificato P.IVA"),
                                     QStringLiteral("Sto leggendo il documento…"), {}, occupato())
                        : new BvVoce(BvIcon("document_scanner"), QStringLiteral("Carica visura o certificato P.IVA"),
-                                    QStringLiteral("Foto o PDF: compilo io i campi che trovo."), [this] { caricaVisura(); });
+                                    QStringLiteral("Foto o PDF: compilo io i campi che trovo."),
+                                    [this] { caricaVisura(); });
     auto* gruppo = new BvGruppo(
         QStringLiteral("Strumenti"),
         {new BvVoce(BvIcon("bar_chart"), QStringLiteral("Bilancio"),
                     QStringLiteral("Ricavi e costi dell'anno, letti dai tuoi documenti."),
-                    [this] {
-                        openBvPage(this, QStringLiteral("Bilancio"), new BilancioScreen);
-                    }),
+                    [this] { openBvPage(this, QStringLiteral("Bilancio"), new BilancioScreen); }),
          new BvVoce(BvIcon("support_agent"), QStringLiteral("Commercialista"),
                     QStringLiteral("Invita il tuo commercialista e scrivigli da qui."),
-                    [this] {
-                        openBvPage(this, QStringLiteral("Commercialista"), new CommercialistaScreen);
-                    }),
+                    [this] { openBvPage(this, QStringLiteral("Commercialista"), new CommercialistaScreen); }),
          report,
          new BvVoce(BvIcon("image"), QStringLiteral("Logo sui documenti"),
                     QStringLiteral("Il tuo logo in testata su fatture e preventivi."),
@@ -236,7 +232,8 @@ QWidget* ProfiloScreen::strumenti()
 
 void ProfiloScreen::aggiornaStrumenti()
 {
-    if (m_strumenti->property("report").toBool() == m_report && m_strumenti->property("visura").toBool() == m_leggeVisura)
+    if (m_strumenti->property("report").toBool() == m_report &&
+        m_strumenti->property("visura").toBool() == m_leggeVisura)
         return;
     const int indice = m_colonna->indexOf(m_strumenti);
     QWidget* vecchio = m_strumenti;
@@ -292,8 +289,9 @@ QCoro::Task<> ProfiloScreen::caricaVisura()
         QStringList descrizioni;
         if (v->descrizioneAttivita)
             descrizioni << *v->descrizioneAttivita;
-        const DeduzioneOggettoSociale d = OggettoSocialeService::deduci(
-            {QStringLiteral("codiceAteco"), QStringLiteral("descrizioneAttivita")}, codici, descrizioni);
+        const DeduzioneOggettoSociale d = OggettoSocialeService::deduci({QStringLiteral("codiceAteco"),
+                                                                         QStringLiteral("descrizioneAttivita")},
+                                                                        codici, descrizioni);
         co_await m_attivita->proponiAttivita(d, QStringLiteral("visura"), true, v->descrizioneAttivita);
     } catch (const std::exception& e) {
         if (!self)

@@ -56,10 +56,9 @@ struct AttesaChiusura
 
 CoefficienteIgnoto::CoefficienteIgnoto(const QString& chiave)
     : BrivanaError(QStringLiteral("Coefficiente di redditività sconosciuto per il gruppo \"") + chiave +
-                   QStringLiteral("\".")),
-      m_chiave(chiave)
-{
-}
+                   QStringLiteral("\"."))
+    , m_chiave(chiave)
+{}
 
 ProfiloSetupScreen::ProfiloSetupScreen(std::function<void()> alTermine, QWidget* parent)
     : GlassBackground(nullptr, parent), m_alTermine(std::move(alTermine))
@@ -118,7 +117,8 @@ QWidget* ProfiloSetupScreen::_buildDati()
     auto* titolo = new BvLabel(QStringLiteral("Iniziamo dal tuo profilo"), {28, 900, BvColors::white, 1.15});
     titolo->setWordWrap(true);
     col->addWidget(titolo);
-    auto* sotto = new BvLabel(QStringLiteral("Servono per calcolare le tue imposte. Puoi cambiarli quando vuoi dal Profilo."),
+    auto* sotto = new BvLabel(QStringLiteral(
+                                  "Servono per calcolare le tue imposte. Puoi cambiarli quando vuoi dal Profilo."),
                               {14, 400, BvColors::textDim(), 1.4});
     sotto->setWordWrap(true);
     col->addWidget(sotto);
@@ -140,10 +140,13 @@ QWidget* ProfiloSetupScreen::_bloccoFatturazione()
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    auto* testata = new BvVoce(BvIcon("badge"), QStringLiteral("Devi anche fare fatture?"), QStringLiteral(" "), [this] {
-        m_apertoDaUtente = !bloccoFatturazioneAperto();
-        aggiorna();
-    }, new BvIconView("expand_more", 24, BvColors::textDim()));
+    auto* testata = new BvVoce(
+        BvIcon("badge"), QStringLiteral("Devi anche fare fatture?"), QStringLiteral(" "),
+        [this] {
+            m_apertoDaUtente = !bloccoFatturazioneAperto();
+            aggiorna();
+        },
+        new BvIconView("expand_more", 24, BvColors::textDim()));
     m_testataFatt = testata;
     testata->setObjectName(QStringLiteral("testataFatturazione"));
     m_frecciaFatt = testata->trailing();
@@ -177,7 +180,8 @@ QWidget* ProfiloSetupScreen::_campiDatiFattura()
     auto* ncol = new QVBoxLayout(m_bloccoNomeFatt);
     ncol->setContentsMargins(0, 0, 0, 0);
     ncol->setSpacing(10);
-    m_nomeFattura = ProfiloUi::campo(ncol, QStringLiteral("Ragione sociale o nome e cognome"), QStringLiteral("ROSSI MARIO"));
+    m_nomeFattura = ProfiloUi::campo(ncol, QStringLiteral("Ragione sociale o nome e cognome"),
+                                     QStringLiteral("ROSSI MARIO"));
     m_nomeFattura->setObjectName(QStringLiteral("nomeFattura"));
     m_nomeFattura->setInputMethodHints(Qt::ImhUppercaseOnly);
     connect(m_nomeFattura, &QLineEdit::textEdited, this, [this](const QString& t) { impostaNome(t); });
@@ -191,7 +195,8 @@ QWidget* ProfiloSetupScreen::_campiDatiFattura()
     rrow->setContentsMargins(0, 2, 0, 0);
     rrow->setSpacing(8);
     rrow->addWidget(new BvSpinner(16, 2.2), 0, Qt::AlignVCenter);
-    rrow->addWidget(new BvLabel(QStringLiteral("Cerco i dati dalla partita IVA…"), {12.5, 500, BvColors::textDim()}), 1);
+    rrow->addWidget(new BvLabel(QStringLiteral("Cerco i dati dalla partita IVA…"), {12.5, 500, BvColors::textDim()}),
+                    1);
     m_rigaRicerca->hide();
     col->addWidget(m_rigaRicerca);
     m_testoMessaggio = ProfiloUi::nota(QString(), BvColors::lavender);
@@ -248,9 +253,10 @@ void ProfiloSetupScreen::aggiorna()
 {
     const bool aperto = bloccoFatturazioneAperto();
     m_campiFatt->setVisible(aperto);
-    m_sottotitoloFatt->setText(aperto ? QStringLiteral("Partita IVA e dati della sede. Puoi lasciarli vuoti e compilarli "
-                                                       "quando ti servono.")
-                                      : QStringLiteral("Tocca se vuoi impostarli adesso. Altrimenti si fa alla prima fattura."));
+    m_sottotitoloFatt->setText(
+        aperto ? QStringLiteral("Partita IVA e dati della sede. Puoi lasciarli vuoti e compilarli "
+                                "quando ti servono.")
+               : QStringLiteral("Tocca se vuoi impostarli adesso. Altrimenti si fa alla prima fattura."));
     static_cast<BvIconView*>(m_frecciaFatt)->setIcon(BvIcon(aperto ? "expand_less" : "expand_more"));
     m_bloccoNomeFatt->setVisible(m_form->stato().bloccoNomeFattura());
     m_rigaRicerca->setVisible(m_cercando);
@@ -380,7 +386,8 @@ QCoro::Task<> ProfiloSetupScreen::salvaEProsegui()
     if (!self)
         co_return;
     if (ignoto) {
-        BvSnack::show(this, QStringLiteral("Riseleziona il tipo di attività: quella scelta non ha un coefficiente valido."),
+        BvSnack::show(this,
+                      QStringLiteral("Riseleziona il tipo di attività: quella scelta non ha un coefficiente valido."),
                       5s);
         m_salvando = false;
         aggiorna();

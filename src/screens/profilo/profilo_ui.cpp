@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-
 namespace ProfiloUi {
 
 QList<BvSceltaVoce> vociAttivita()
@@ -69,7 +68,8 @@ QLineEdit* campo(QVBoxLayout* col, const QString& caption, const QString& hint)
     return c->edit();
 }
 
-void mostraVoci(QWidget* lista, const QList<AtecoVoce>& voci, const std::function<QString(const AtecoVoce&)>& sottotitolo,
+void mostraVoci(QWidget* lista, const QList<AtecoVoce>& voci,
+                const std::function<QString(const AtecoVoce&)>& sottotitolo,
                 const std::function<void(const AtecoVoce&)>& scegli)
 {
     QLayout* righe = static_cast<GlassCard*>(lista)->contentLayout();
@@ -81,8 +81,9 @@ void mostraVoci(QWidget* lista, const QList<AtecoVoce>& voci, const std::functio
         delete item;
     }
     for (const AtecoVoce& v : voci) {
-        righe->addWidget(new BvVoce(BvIcon("work_outline"), v.etichetta, sottotitolo(v), [scegli, v] { scegli(v); },
-                                    new BvIconView("add_circle_outline", 22, BvColors::pink)));
+        righe->addWidget(new BvVoce(
+            BvIcon("work_outline"), v.etichetta, sottotitolo(v), [scegli, v] { scegli(v); },
+            new BvIconView("add_circle_outline", 22, BvColors::pink)));
     }
     lista->setVisible(!voci.isEmpty());
 }
@@ -131,8 +132,9 @@ TessereScelta* tessereRegime(std::function<void(TipoSoggetto)> onChanged)
 {
     return new TessereScelta({QStringLiteral("Forfettario"), QStringLiteral("Ordinario"), QStringLiteral("Società")},
                              {BvIcon("person"), BvIcon("description"), BvIcon("apartment")}, 0, [onChanged](int i) {
-                                 onChanged(i == 0 ? TipoSoggetto::forfettario
-                                                  : i == 1 ? TipoSoggetto::ordinario : TipoSoggetto::societa);
+                                 onChanged(i == 0   ? TipoSoggetto::forfettario
+                                           : i == 1 ? TipoSoggetto::ordinario
+                                                    : TipoSoggetto::societa);
                              });
 }
 

@@ -35,7 +35,8 @@ QWidget* riquadro(const QString& icon, const QString& text, const QColor& color,
 // A caption and a field under it, added to `col`; gives the field's editor.
 QLineEdit* campo(QVBoxLayout* col, const QString& caption, const QString& hint);
 // Replaces the rows of the framed result list `lista` (a GlassCard) and shows it only when not empty.
-void mostraVoci(QWidget* lista, const QList<AtecoVoce>& voci, const std::function<QString(const AtecoVoce&)>& sottotitolo,
+void mostraVoci(QWidget* lista, const QList<AtecoVoce>& voci,
+                const std::function<QString(const AtecoVoce&)>& sottotitolo,
                 const std::function<void(const AtecoVoce&)>& scegli);
 // The green line with a check for the chosen profession; its text goes in `label`.
 QWidget* rigaImpostato(BvLabel** label);

@@ -7,8 +7,7 @@
 
 RicercaPerPiva::RicercaPerPiva(QWidget* card, DettaglioImpresa dettaglio, QString nessuna)
     : QObject(card), m_card(card), m_dettaglio(dettaglio), m_nessuna(std::move(nessuna))
-{
-}
+{}
 
 QCoro::Task<> RicercaPerPiva::cerca(QString scritta, std::function<QCoro::Task<>(CompanyResult)> trovata)
 {

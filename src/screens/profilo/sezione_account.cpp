@@ -66,11 +66,13 @@ QCoro::Task<> SezioneAccount::eliminaAccount()
 {
     QPointer<SezioneAccount> self(this);
     auto* d = new BvDialog(this, QStringLiteral("Elimina account"),
-                           QStringLiteral("Questa operazione è irreversibile: verranno eliminati il tuo profilo, gli "
-                                          "incassi, le fatture e gli F24 importati, e il tuo account. Vuoi procedere?"));
+                           QStringLiteral(
+                               "Questa operazione è irreversibile: verranno eliminati il tuo profilo, gli "
+                               "incassi, le fatture e gli F24 importati, e il tuo account. Vuoi procedere?"));
     d->setObjectName(QStringLiteral("eliminaAccount"));
     d->addAction(QStringLiteral("Annulla"), 0);
-    d->addAction(QStringLiteral("Elimina"), 1)->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(BvColors::red.name()));
+    d->addAction(QStringLiteral("Elimina"), 1)
+        ->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(BvColors::red.name()));
     const int r = co_await d->exec();
     if (!self || r != 1)
         co_return;

@@ -16,8 +16,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-CreditiScadutiCard::CreditiScadutiCard(QWidget* parent)
-    : QWidget(parent)
+CreditiScadutiCard::CreditiScadutiCard(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("creditiScadutiCard"));
     auto* tap = new BvTappable;

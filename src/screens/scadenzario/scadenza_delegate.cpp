@@ -189,16 +189,21 @@ void ScadenzaDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
                          : emessa                           ? QStringLiteral("Cliente")
                                                             : QStringLiteral("Fornitore");
     const QString numero = s.numero && !s.numero->isEmpty() ? *s.numero : QStringLiteral("—");
-    PitturaRiga::titoli(p, QRect(x, card.top() + 12, std::max(0, destra - wDestra - 12 - x), 40), nome,
-                        bvFont(15, 700), QStringLiteral("N. ") + numero + QStringLiteral(" · ") + dataBreve(s.data));
+    PitturaRiga::titoli(p, QRect(x, card.top() + 12, std::max(0, destra - wDestra - 12 - x), 40), nome, bvFont(15, 700),
+                        QStringLiteral("N. ") + numero + QStringLiteral(" · ") + dataBreve(s.data));
 
     const QRect pagata = rectZona(option.rect, index, Zona::Pagata);
     const QRect sollecita = rectZona(option.rect, index, Zona::Sollecita);
     const bool saldata = s.saldata();
     const bool stornata = s.stornata();
-    PitturaRiga::pillola(p, pagata, BvIcon(stornata ? "undo" : saldata ? "check_circle" : "radio_button_unchecked"),
+    PitturaRiga::pillola(p, pagata,
+                         BvIcon(stornata  ? "undo"
+                                : saldata ? "check_circle"
+                                          : "radio_button_unchecked"),
                          etichettaMostrata(card, index),
-                         stornata ? BvColors::lavender : saldata ? BvColors::green : BvColors::pink);
+                         stornata  ? BvColors::lavender
+                         : saldata ? BvColors::green
+                                   : BvColors::pink);
     if (!sollecita.isEmpty())
         BvIcon("notifications_active").paint(p, sollecita, 20, BvColors::pink);
 

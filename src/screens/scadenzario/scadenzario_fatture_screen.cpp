@@ -248,12 +248,14 @@ void ScadenzarioFattureScreen::ricostruisci()
     for (const auto& a : aperte)
         righe.append(Riga{Tipo::Scadenza, m_voci.at(a.second), {}});
     if (aperte.empty())
-        righe.append(Riga{Tipo::TuttoSaldato, {},
+        righe.append(Riga{Tipo::TuttoSaldato,
+                          {},
                           emesse ? QStringLiteral("Tutto incassato: non c'è niente in sospeso.")
                                  : QStringLiteral("Tutto pagato: non c'è niente in sospeso.")});
     const bool duo = isDuoClosedView(this);
     if (!pagate.empty() && !duo)
-        righe.append(Riga{Tipo::MostraPagate, {},
+        righe.append(Riga{Tipo::MostraPagate,
+                          {},
                           (emesse ? QStringLiteral("Incassate") : QStringLiteral("Pagate")) + QStringLiteral(" (") +
                               QString::number(pagate.size()) + u')'});
     if (m_mostraPagate)

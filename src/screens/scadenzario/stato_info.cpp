@@ -35,11 +35,10 @@ StatoInfo StatoInfo::di(const ScadenzaFattura& s, const QDate& oggi)
                 BvColors::pink, QStringLiteral("savings")};
     case StatoScadenza::scaduta: {
         const int n = -s.giorni(oggi);
-        const QString t = s.parziale()
-                              ? QString(QStringLiteral("Scaduta da ") + giorni(n) + QStringLiteral(" · resta ") +
-                                        euro2(s.residuo()))
-                              : QStringLiteral("Scaduta da ") + giorni(n) + QStringLiteral(" (") + data(s.scadenza) +
-                                    QStringLiteral(")");
+        const QString t = s.parziale() ? QString(QStringLiteral("Scaduta da ") + giorni(n) +
+                                                 QStringLiteral(" · resta ") + euro2(s.residuo()))
+                                       : QStringLiteral("Scaduta da ") + giorni(n) + QStringLiteral(" (") +
+                                             data(s.scadenza) + QStringLiteral(")");
         return {t, BvColors::red, QStringLiteral("warning")};
     }
     case StatoScadenza::oggi:

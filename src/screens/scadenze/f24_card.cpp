@@ -41,7 +41,8 @@ QWidget* apriDettaglio(QWidget* schermo, const F24Pagamento& f24, const QString&
 
 } // namespace
 
-F24PagatiCard::F24PagatiCard(QWidget* schermo, const QList<F24Pagamento>& pagati, QWidget* parent) : GlassCard(nullptr, {18, 16, 18, 16}, BvColors::glassFill(), parent)
+F24PagatiCard::F24PagatiCard(QWidget* schermo, const QList<F24Pagamento>& pagati, QWidget* parent)
+    : GlassCard(nullptr, {18, 16, 18, 16}, BvColors::glassFill(), parent)
 {
     setObjectName(QStringLiteral("f24Card"));
     QVBoxLayout* col = contentLayout();
@@ -60,8 +61,8 @@ F24PagatiCard::F24PagatiCard(QWidget* schermo, const QList<F24Pagamento>& pagati
         auto* h = new QHBoxLayout(riga);
         h->setContentsMargins(0, 2, 0, 2);
         h->addWidget(new BvIconView(BvIcon("check_circle"), 20, BvColors::green), 0, Qt::AlignTop);
-        h->addWidget(apriDettaglio(schermo, f, euro2(f.totale) + QStringLiteral(" · ") +
-                                                   ScadenzeUi::giornoMeseBreve(f.data.date()),
+        h->addWidget(apriDettaglio(schermo, f,
+                                   euro2(f.totale) + QStringLiteral(" · ") + ScadenzeUi::giornoMeseBreve(f.data.date()),
                                    f.descrizione(), BvColors::textMut()),
                      1);
         auto* x = new BvIconButton(BvIcon("close"), 18, BvColors::textMut(), QStringLiteral("Elimina"), [s, f] {

@@ -27,7 +27,8 @@ class F24DaPagareCard : public GlassCard
 {
     Q_OBJECT
 public:
-    F24DaPagareCard(QWidget* schermo, const QList<F24Pagamento>& daPagare, const QDate& oggi, QWidget* parent = nullptr);
+    F24DaPagareCard(QWidget* schermo, const QList<F24Pagamento>& daPagare, const QDate& oggi,
+                    QWidget* parent = nullptr);
     bool inRitardo() const { return m_inRitardo; }
 
     // The due text of a form on `oggi`.

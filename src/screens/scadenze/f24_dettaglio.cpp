@@ -54,8 +54,8 @@ F24Dettaglio::F24Dettaglio(QWidget* schermo, F24Pagamento f24, QWidget* parent)
     col->setSpacing(10);
     const bool pagato = m_f24.pagato;
     auto* testa = new QHBoxLayout;
-    testa->addWidget(new BvIconView(BvIcon(pagato ? "check_circle" : "schedule"), 24,
-                                    pagato ? BvColors::green : BvColors::amber));
+    testa->addWidget(
+        new BvIconView(BvIcon(pagato ? "check_circle" : "schedule"), 24, pagato ? BvColors::green : BvColors::amber));
     testa->addWidget(testo(pagato ? QStringLiteral("F24 versato") : QStringLiteral("F24 da pagare"), 16, 800), 1);
     col->addLayout(testa);
     col->addWidget(testo((pagato ? QStringLiteral("Versato il ") : QStringLiteral("Scade il ")) +
@@ -84,8 +84,8 @@ F24Dettaglio::F24Dettaglio(QWidget* schermo, F24Pagamento f24, QWidget* parent)
         h->addWidget(codice, 0, Qt::AlignTop);
         auto* v = new QVBoxLayout;
         v->setSpacing(1);
-        v->addWidget(testo(t.descrizione && !t.descrizione->isEmpty() ? *t.descrizione : dettaglioCategoria(t), 13.5,
-                           600));
+        v->addWidget(
+            testo(t.descrizione && !t.descrizione->isEmpty() ? *t.descrizione : dettaglioCategoria(t), 13.5, 600));
         QStringList sotto;
         if (t.sezione && !t.sezione->isEmpty())
             sotto << *t.sezione;
@@ -146,6 +146,7 @@ void F24Dettaglio::apriOriginale()
 {
     if (!m_f24.filePath)
         return;
-    BvNavigator::push(this, new DocumentoViewerScreen(*m_f24.filePath, QStringLiteral("F24 del ") +
-                                                                          ItalianFormat::dataEstesa(m_f24.data.date())));
+    BvNavigator::push(this,
+                      new DocumentoViewerScreen(*m_f24.filePath, QStringLiteral("F24 del ") +
+                                                                     ItalianFormat::dataEstesa(m_f24.data.date())));
 }

@@ -111,10 +111,15 @@ QCoro::Task<std::optional<bool>> chiediSePagato(QWidget* contesto)
     h->setSpacing(12);
     QPointer<BvDialog> dialogo(d);
     auto* ancora = new PillolaScelta(QStringLiteral("Devo ancora\npagarlo"), BvIcon("schedule"), BvColors::red,
-                                     [dialogo] { if (dialogo) dialogo->done(0); });
+                                     [dialogo] {
+                                         if (dialogo)
+                                             dialogo->done(0);
+                                     });
     ancora->setObjectName(QStringLiteral("sceltaDaPagare"));
-    auto* gia = new PillolaScelta(QStringLiteral("Già\npagato"), BvIcon("check_circle"), BvColors::green,
-                                  [dialogo] { if (dialogo) dialogo->done(1); });
+    auto* gia = new PillolaScelta(QStringLiteral("Già\npagato"), BvIcon("check_circle"), BvColors::green, [dialogo] {
+        if (dialogo)
+            dialogo->done(1);
+    });
     gia->setObjectName(QStringLiteral("sceltaPagato"));
     h->addWidget(ancora, 1);
     h->addWidget(gia, 1);
@@ -170,9 +175,9 @@ QCoro::Task<std::optional<QDateTime>> confermaScadenza(QWidget* contesto, std::o
            std::function<void()> mostra) -> QCoro::Task<> {
             const int y = annoCorrente();
             const QDate da = scelta->has_value() ? (*scelta)->date() : Platform::clock().now().date();
-            const std::optional<QDate> g = co_await BvSceltaData::chiedi(
-                dialogo, QStringLiteral("Quando scade?"), QStringLiteral("Scadenza"), QDate(y - 1, 1, 1),
-                QDate(y + 2, 1, 1), da);
+            const std::optional<QDate> g = co_await BvSceltaData::chiedi(dialogo, QStringLiteral("Quando scade?"),
+                                                                         QStringLiteral("Scadenza"), QDate(y - 1, 1, 1),
+                                                                         QDate(y + 2, 1, 1), da);
             if (!g || !dialogo)
                 co_return;
             *scelta = conGiorno(scelta->value_or(QDateTime()), *g);
@@ -207,9 +212,10 @@ QCoro::Task<std::optional<QDateTime>> chiediDataVersamento(QWidget* contesto, F2
     QObject::connect(bottone, &QPushButton::clicked, d, [dialogo, scelta, bottone] {
         [](QPointer<BvDialog> dialogo, std::shared_ptr<QDateTime> scelta, QPushButton* bottone) -> QCoro::Task<> {
             const int y = annoCorrente();
-            const std::optional<QDate> g =
-                co_await BvSceltaData::chiedi(dialogo, QStringLiteral("Quando l'hai versato?"), QStringLiteral("Data"),
-                                              QDate(y - 2, 1, 1), QDate(y + 1, 12, 31), scelta->date());
+            const std::optional<QDate> g = co_await BvSceltaData::chiedi(dialogo,
+                                                                         QStringLiteral("Quando l'hai versato?"),
+                                                                         QStringLiteral("Data"), QDate(y - 2, 1, 1),
+                                                                         QDate(y + 1, 12, 31), scelta->date());
             if (!g || !dialogo)
                 co_return;
             *scelta = conGiorno(*scelta, *g);
@@ -264,9 +270,9 @@ QCoro::Task<std::optional<VersamentoAMano>> aggiungiAMano(QWidget* contesto)
     QObject::connect(data, &QPushButton::clicked, d, [dialogo, stato, data] {
         [](QPointer<BvDialog> dialogo, std::shared_ptr<VersamentoAMano> stato, QPushButton* data) -> QCoro::Task<> {
             const int y = annoCorrente();
-            const std::optional<QDate> g =
-                co_await BvSceltaData::chiedi(dialogo, QStringLiteral("Pagato il"), QStringLiteral("Data"),
-                                              QDate(y - 2, 1, 1), QDate(y + 1, 1, 1), stato->data.date());
+            const std::optional<QDate> g = co_await BvSceltaData::chiedi(dialogo, QStringLiteral("Pagato il"),
+                                                                         QStringLiteral("Data"), QDate(y - 2, 1, 1),
+                                                                         QDate(y + 1, 1, 1), stato->data.date());
             if (!g || !dialogo)
                 co_return;
             stato->data = conGiorno(stato->data, *g);

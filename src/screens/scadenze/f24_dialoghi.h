@@ -27,7 +27,8 @@ namespace F24Dialoghi {
 // Paid (true) or still to pay (false).
 QCoro::Task<std::optional<bool>> chiediSePagato(QWidget* contesto);
 // The due date of a form still to pay; not dismissed by a tap outside.
-QCoro::Task<std::optional<QDateTime>> confermaScadenza(QWidget* contesto, std::optional<QDateTime> letta, double totale);
+QCoro::Task<std::optional<QDateTime>> confermaScadenza(QWidget* contesto, std::optional<QDateTime> letta,
+                                                       double totale);
 QCoro::Task<std::optional<QDateTime>> chiediDataVersamento(QWidget* contesto, F24Pagamento f24);
 QCoro::Task<std::optional<VersamentoAMano>> aggiungiAMano(QWidget* contesto);
 // "Annulla" and a red "Elimina": true only for "Elimina".

@@ -89,8 +89,9 @@ QCoro::Task<> passiImport(QPointer<QWidget> schermo)
         if (!data || !mostrato(schermo))
             co_return;
     }
-    const std::optional<QString> archiviato =
-        co_await ArchivioFileService::instance().caricaF24(doc.bytes, doc.extension, doc.mimeType);
+    const std::optional<QString> archiviato = co_await ArchivioFileService::instance().caricaF24(doc.bytes,
+                                                                                                 doc.extension,
+                                                                                                 doc.mimeType);
     F24Pagamento f24;
     f24.data = data.value_or(Platform::clock().now());
     f24.totale = *lettura.totale;

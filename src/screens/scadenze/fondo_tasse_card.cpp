@@ -29,8 +29,7 @@ using ScadenzeUi::testo;
 
 namespace {
 
-QWidget* fondoQuota(const QString& etichetta, double dovuto, const std::optional<double>& coperti,
-                    const QColor& colore)
+QWidget* fondoQuota(const QString& etichetta, double dovuto, const std::optional<double>& coperti, const QColor& colore)
 {
     auto* box = new GlassCard(nullptr, QMargins(12, 10, 12, 10), bvAlpha(colore, 0.12));
     box->setObjectName(QStringLiteral("quotaFondo"));
@@ -136,7 +135,8 @@ void FondoTasseCard::ricostruisci()
                                                         "nelle due voci."),
                                      12, 400, BvColors::textMut()));
             if (f.perContributi < f.dovutoContributi - 0.005)
-                col->addWidget(testo(QStringLiteral("Ai contributi mancano ") + euro(f.dovutoContributi - f.perContributi) +
+                col->addWidget(testo(QStringLiteral("Ai contributi mancano ") +
+                                         euro(f.dovutoContributi - f.perContributi) +
                                          QStringLiteral(": sono le rate fisse, arrivano anche a incassi zero."),
                                      12, 500, BvColors::amber));
         }
@@ -186,7 +186,8 @@ void FondoTasseCard::ricostruisci()
             riga->setObjectName(QStringLiteral("rigaVersamento"));
             auto* h = new QHBoxLayout(riga);
             h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(new BvLabel(v.data.date().toString(QStringLiteral("dd/MM")), {12.5, 600, BvColors::textMut()}));
+            h->addWidget(
+                new BvLabel(v.data.date().toString(QStringLiteral("dd/MM")), {12.5, 600, BvColors::textMut()}));
             QString nota = v.nota && !v.nota->isEmpty() ? *v.nota : QStringLiteral("Versamento");
             if (v.destinazioneEffettiva() != DestinazioneVersamento::generico)
                 nota += QStringLiteral(" · ") + DestinazioneVersamentoX::etichetta(v.destinazioneEffettiva());

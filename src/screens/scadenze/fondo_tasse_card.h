@@ -9,8 +9,7 @@
 
 #include <memory>
 
-template <typename T>
-class LiveStream;
+template <typename T> class LiveStream;
 class BvBarraProgresso;
 class BvLabel;
 class QPushButton;

@@ -11,7 +11,8 @@
 
 using ScadenzeUi::testo;
 
-ProspettoAnnoCard::ProspettoAnnoCard(const QuadroScadenze& q, QWidget* parent) : GlassCard(nullptr, {20, 18, 20, 18}, BvColors::glassFill(), parent)
+ProspettoAnnoCard::ProspettoAnnoCard(const QuadroScadenze& q, QWidget* parent)
+    : GlassCard(nullptr, {20, 18, 20, 18}, BvColors::glassFill(), parent)
 {
     setObjectName(QStringLiteral("prospettoCard"));
     const ProspettoAnno p = q.prospetto();
@@ -29,7 +30,8 @@ ProspettoAnnoCard::ProspettoAnnoCard(const QuadroScadenze& q, QWidget* parent) :
     if (p.imposte > 0.01)
         col->addWidget(ScadenzeUi::riga(QStringLiteral("Imposte"), euro2(p.imposte)));
     for (const CoperturaScadenze::SuScadenzaPagata& e : q.copertura.suScadenzePagate) {
-        const QString titolo = e.scadenza >= 0 && e.scadenza < q.scadenze.size() ? q.scadenze[e.scadenza].titolo : QString();
+        const QString titolo = e.scadenza >= 0 && e.scadenza < q.scadenze.size() ? q.scadenze[e.scadenza].titolo
+                                                                                 : QString();
         // Only the initial goes down after "In più su": IRPEF, IRES and IRAP keep their capitals.
         const QString nome = titolo.isEmpty() ? titolo : titolo.left(1).toLower() + titolo.mid(1);
         col->addWidget(ScadenzeUi::riga(QStringLiteral("In più su ") + nome, euro2(e.importo),
@@ -68,7 +70,8 @@ ProspettoAnnoCard::ProspettoAnnoCard(const QuadroScadenze& q, QWidget* parent) :
                              BvColors::textMut()));
     } else {
         col->addWidget(new BvLinea);
-        col->addWidget(ScadenzeUi::riga(QStringLiteral("Totale da versare"), euro2(p.daPagare), {}, true, BvColors::red));
+        col->addWidget(
+            ScadenzeUi::riga(QStringLiteral("Totale da versare"), euro2(p.daPagare), {}, true, BvColors::red));
     }
     col->addSpacing(8);
     col->addWidget(testo(QStringLiteral("Gli importi delle scadenze future sono stime sui tuoi incassi. Il saldo "

@@ -32,8 +32,8 @@ RecapScadenzeCard::RecapScadenzeCard(const QuadroScadenze& q, QWidget* parent)
         const Scadenza& s = q.scadenze[q.arretrata];
         col->addWidget(new BvLinea);
         col->addWidget(ScadenzeUi::rigaIcona(QStringLiteral("error"), BvColors::red,
-                                             QStringLiteral("Arretrato: ") + s.titolo + QStringLiteral(" · scaduto il ") +
-                                                 ScadenzeUi::giornoMeseBreve(s.data),
+                                             QStringLiteral("Arretrato: ") + s.titolo +
+                                                 QStringLiteral(" · scaduto il ") + ScadenzeUi::giornoMeseBreve(s.data),
                                              euro2(q.residuo(q.arretrata)), BvColors::red));
     }
     if (q.prossima >= 0) {

@@ -64,9 +64,9 @@ ScadenzaTile::ScadenzaTile(const QuadroScadenze& q, qsizetype i, QWidget* parent
         } else if (p->saldoAnnuale) {
             mezzo->addWidget(testo(QStringLiteral("Confluisce nel saldo IVA annuale"), 12.5, 500, BvColors::textDim()));
         } else if (m_stato.creditoIva) {
-            mezzo->addWidget(testo(QStringLiteral("A credito ") + euro2(p->creditoResiduo) +
-                                       QStringLiteral(" · niente da versare"),
-                                   12.5, 600, BvColors::green));
+            mezzo->addWidget(
+                testo(QStringLiteral("A credito ") + euro2(p->creditoResiduo) + QStringLiteral(" · niente da versare"),
+                      12.5, 600, BvColors::green));
         } else {
             mezzo->addWidget(testo(QStringLiteral("Da versare ") + euro2(daVersare), 13, 800, BvColors::red));
         }
@@ -79,11 +79,12 @@ ScadenzaTile::ScadenzaTile(const QuadroScadenze& q, qsizetype i, QWidget* parent
     if (m_stato.pagata && s.importo && *s.importo > 0) {
         mezzo->addWidget(testo(QStringLiteral("Coperta dagli F24 importati"), 12, 600, BvColors::green));
     } else if (m_stato.pagata && m_stato.match) {
-        mezzo->addWidget(testo(QStringLiteral("F24 importato il ") + ScadenzeUi::giornoMeseBreve(m_stato.match->data.date()),
-                               12, 600, BvColors::green));
+        mezzo->addWidget(
+            testo(QStringLiteral("F24 importato il ") + ScadenzeUi::giornoMeseBreve(m_stato.match->data.date()), 12,
+                  600, BvColors::green));
     } else if (m_stato.parziale) {
-        mezzo->addWidget(testo(QStringLiteral("Pagato ") + euro2(m_stato.coperto) + QStringLiteral(" con F24 · residuo ") +
-                                   euro2(m_stato.residuo),
+        mezzo->addWidget(testo(QStringLiteral("Pagato ") + euro2(m_stato.coperto) +
+                                   QStringLiteral(" con F24 · residuo ") + euro2(m_stato.residuo),
                                12, 600, BvColors::indigo));
     }
     h->addLayout(mezzo, 1);

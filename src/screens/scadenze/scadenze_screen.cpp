@@ -61,15 +61,12 @@ ScadenzeScreen::ScadenzeScreen(QWidget* parent)
     s.segui(FattureService::instance().watchAnno(y - 1), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
         m_ingressi.fatturePrecedenti = v ? v->voci : QList<FatturaDoc>();
     });
-    s.segui(BilancioService::instance().watchAll(), [this](const std::optional<QList<Bilancio>>& v) {
-        m_ingressi.bilanci = v.value_or(QList<Bilancio>());
-    });
-    s.segui(F24Service::instance().watchAnno(y), [this](const std::optional<QList<F24Pagamento>>& v) {
-        m_f24Anno = v.value_or(QList<F24Pagamento>());
-    });
-    s.segui(F24Service::instance().watchAnno(y + 1), [this](const std::optional<QList<F24Pagamento>>& v) {
-        m_f24Prossimo = v.value_or(QList<F24Pagamento>());
-    });
+    s.segui(BilancioService::instance().watchAll(),
+            [this](const std::optional<QList<Bilancio>>& v) { m_ingressi.bilanci = v.value_or(QList<Bilancio>()); });
+    s.segui(F24Service::instance().watchAnno(y),
+            [this](const std::optional<QList<F24Pagamento>>& v) { m_f24Anno = v.value_or(QList<F24Pagamento>()); });
+    s.segui(F24Service::instance().watchAnno(y + 1),
+            [this](const std::optional<QList<F24Pagamento>>& v) { m_f24Prossimo = v.value_or(QList<F24Pagamento>()); });
     s.segui(F24Service::instance().watchDaPagare(), [this](const std::optional<QList<F24Pagamento>>& v) {
         m_ingressi.daPagare = v.value_or(QList<F24Pagamento>());
     });
@@ -117,20 +114,21 @@ QWidget* ScadenzeScreen::costruisciCorpo()
     testa->setSpacing(4);
     testa->addWidget(new BvOcchiello(QStringLiteral("Anno ") + QString::number(y)));
     testa->addWidget(testo(QStringLiteral("Scadenze F24"), 28, 800));
-    testa->addWidget(testo(QStringLiteral("Stime calcolate sui tuoi incassi e sulle tue fatture."), 13.5, 400,
-                           BvColors::textDim()));
+    testa->addWidget(
+        testo(QStringLiteral("Stime calcolate sui tuoi incassi e sulle tue fatture."), 13.5, 400, BvColors::textDim()));
     col->addLayout(testa);
 
     col->addWidget(new RecapScadenzeCard(q));
     for (const CoperturaScadenze::Eccedenza& e : q.copertura.eccedenze) {
-        col->addWidget(new BvFascia(
-            BvIcon("help"),
-            QStringLiteral("Hai versato ") + euro2(e.importo) + QStringLiteral(" in più. Il pagamento del ") +
-                ScadenzeUi::giornoMese(e.data) +
-                QStringLiteral(" supera quello che c'era da pagare, ma l'eccedenza non corrisponde a nessuna rata "
-                               "successiva: non l'ho spostata da sola. Chiedi al commercialista se va portata in "
-                               "compensazione e su quale scadenza."),
-            BvColors::amber));
+        col->addWidget(
+            new BvFascia(BvIcon("help"),
+                         QStringLiteral("Hai versato ") + euro2(e.importo) +
+                             QStringLiteral(" in più. Il pagamento del ") + ScadenzeUi::giornoMese(e.data) +
+                             QStringLiteral(
+                                 " supera quello che c'era da pagare, ma l'eccedenza non corrisponde a nessuna rata "
+                                 "successiva: non l'ho spostata da sola. Chiedi al commercialista se va portata in "
+                                 "compensazione e su quale scadenza."),
+                         BvColors::amber));
     }
     col->addWidget(new ProspettoAnnoCard(q));
 
@@ -141,11 +139,14 @@ QWidget* ScadenzeScreen::costruisciCorpo()
                 q.regime == TipoSoggetto::societa
                     ? QStringLiteral("Per stimare IRES e IRAP mi servono ricavi e costi: carica il bilancio ") +
                           QString::number(y) +
-                          QStringLiteral(" o importa le fatture dell'anno. Le date del calendario sono già quelle giuste.")
-                    : QStringLiteral("Per stimare IRPEF, addizionali e contributi mi servono compensi e costi: carica il "
-                                     "bilancio ") +
+                          QStringLiteral(
+                              " o importa le fatture dell'anno. Le date del calendario sono già quelle giuste.")
+                    : QStringLiteral(
+                          "Per stimare IRPEF, addizionali e contributi mi servono compensi e costi: carica il "
+                          "bilancio ") +
                           QString::number(y) +
-                          QStringLiteral(" o importa le fatture dell'anno. Le date del calendario sono già quelle giuste.");
+                          QStringLiteral(
+                              " o importa le fatture dell'anno. Le date del calendario sono già quelle giuste.");
             fascia = new BvFascia(BvIcon("info"), testoMancanti, BvColors::amber);
         } else {
             fascia = new BvFascia(BvIcon("cloud_done"),
@@ -179,7 +180,7 @@ QWidget* ScadenzeScreen::costruisciCorpo()
     if (q.regime != TipoSoggetto::forfettario && q.periodicita) {
         // Through arg(): g++ 12 sees a false overflow in this builder chain around a conditional.
         const QString periodo = *q.periodicita == PeriodicitaIva::mensile ? QStringLiteral("mensile")
-                                                                           : QStringLiteral("trimestrale");
+                                                                          : QStringLiteral("trimestrale");
         auto* iva = new BvFascia(BvIcon("calculate"),
                                  QStringLiteral("IVA %1: IVA a debito (fatture emesse) meno IVA a credito (ricevute), "
                                                 "col riporto del credito. Importa le fatture per tenerla aggiornata.")
@@ -193,12 +194,13 @@ QWidget* ScadenzeScreen::costruisciCorpo()
         const auto quota = [](double q) { return ItalianFormat::percentuale(q * 100).remove(QChar(0x00A0)); };
         auto* acconti = new BvFascia(
             BvIcon("edit_calendar"),
-            QStringLiteral("Acconti col metodo storico (100% dell'imposta): 1ª rata ") + quota(rates.quotaPrimoAcconto) +
-                QStringLiteral(" entro il ") + QString::number(rates.saldoGiorno) + u'/' +
-                QString::number(rates.saldoMese) + QStringLiteral(", 2ª rata ") + quota(1 - rates.quotaPrimoAcconto) +
-                QStringLiteral(" entro il ") + QString::number(rates.acconto2Giorno) + u'/' +
-                QString::number(rates.acconto2Mese) +
-                QStringLiteral(". I forfettari non versano IVA. Le date INPS fisse valgono per artigiani e commercianti."),
+            QStringLiteral("Acconti col metodo storico (100% dell'imposta): 1ª rata ") +
+                quota(rates.quotaPrimoAcconto) + QStringLiteral(" entro il ") + QString::number(rates.saldoGiorno) +
+                u'/' + QString::number(rates.saldoMese) + QStringLiteral(", 2ª rata ") +
+                quota(1 - rates.quotaPrimoAcconto) + QStringLiteral(" entro il ") +
+                QString::number(rates.acconto2Giorno) + u'/' + QString::number(rates.acconto2Mese) +
+                QStringLiteral(
+                    ". I forfettari non versano IVA. Le date INPS fisse valgono per artigiani e commercianti."),
             BvColors::amber);
         acconti->setObjectName(QStringLiteral("fasciaForfettario"));
         col->addWidget(acconti);
@@ -225,8 +227,8 @@ void ScadenzeScreen::scaricaProspetto()
             co_await F24PdfService::instance().condividi(anno, contribuente, piva, righe);
         } catch (...) {
             if (schermo && schermo->isVisible())
-                BvSnack::show(schermo, QStringLiteral("Generazione PDF non riuscita: ") +
-                                           errorText(std::current_exception()));
+                BvSnack::show(schermo,
+                              QStringLiteral("Generazione PDF non riuscita: ") + errorText(std::current_exception()));
         }
     }(this, m_quadro.anno, contribuente, piva, righe);
 }

@@ -10,7 +10,8 @@
 
 #include <algorithm>
 
-SogliaLimiteCard::SogliaLimiteCard(double ricavi, double limite, QWidget* parent) : GlassCard(nullptr, {18, 16, 18, 16}, BvColors::glassFill(), parent)
+SogliaLimiteCard::SogliaLimiteCard(double ricavi, double limite, QWidget* parent)
+    : GlassCard(nullptr, {18, 16, 18, 16}, BvColors::glassFill(), parent)
 {
     setObjectName(QStringLiteral("sogliaLimiteCard"));
     QVBoxLayout* col = contentLayout();

@@ -34,7 +34,8 @@ VersamentoSheet::VersamentoSheet(QWidget* parent) : QWidget(parent), m_scelta(Pl
         QStringLiteral("background: %1; border-radius: 2px;").arg(bvAlpha(BvColors::white, 0.3).name(QColor::HexArgb)));
     col->addWidget(maniglia, 0, Qt::AlignHCenter);
     col->addWidget(new BvLabel(QStringLiteral("Registra un versamento"), {18, 800}));
-    col->addWidget(new BvLabel(QStringLiteral("Quanto hai messo da parte per le tasse."), {13.5, 400, BvColors::textDim()}));
+    col->addWidget(
+        new BvLabel(QStringLiteral("Quanto hai messo da parte per le tasse."), {13.5, 400, BvColors::textDim()}));
     m_importo = new BvCampo(QStringLiteral("Importo (€)"), QStringLiteral("es. 500"));
     m_importo->setObjectName(QStringLiteral("importoVersamento"));
     m_importo->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -140,8 +141,8 @@ void VersamentoSheet::salva()
             self->m_attesa->hide();
             self->m_aggiungi->show();
             self->m_aggiungi->setEnabled(true);
-            BvSnack::show(self, QStringLiteral("Impossibile salvare, riprova. (") + errorText(std::current_exception()) +
-                                    u')');
+            BvSnack::show(self, QStringLiteral("Impossibile salvare, riprova. (") +
+                                    errorText(std::current_exception()) + u')');
             co_return;
         }
         if (self)

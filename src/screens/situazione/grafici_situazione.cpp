@@ -106,8 +106,7 @@ void BarsPainter::paintEvent(QPaintEvent*)
     }
 }
 
-LinePainter::LinePainter(QList<MeseCassa> mesi, int altezza, QWidget* parent)
-    : QWidget(parent), m_mesi(std::move(mesi))
+LinePainter::LinePainter(QList<MeseCassa> mesi, int altezza, QWidget* parent) : QWidget(parent), m_mesi(std::move(mesi))
 {
     setObjectName(QStringLiteral("graficoLinea"));
     setFixedHeight(altezza);

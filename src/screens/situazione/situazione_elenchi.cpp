@@ -272,35 +272,34 @@ QWidget* prodotti(const SituazioneData& d)
 {
     if (d.prodotti.isEmpty())
         return SituazioneUi::vuoto(QStringLiteral("Nessuna riga prodotto. L'analisi prodotti usa le fatture create in "
-                                                   "Brivana (le importate non hanno il dettaglio righe)."));
+                                                  "Brivana (le importate non hanno il dettaglio righe)."));
     const QList<RigaTab> righe = righeDi(
         d.prodotti, kMaxProdotti, [](const ProdottoRiga& r) { return quantita(r.quantita); },
         [](const ProdottoRiga& r) { return r.ricavo; });
     return tabella(QStringLiteral("Prodotti e servizi"),
                    {QStringLiteral("Prodotto"), QStringLiteral("Quantità"), QStringLiteral("Ricavo"),
-                     QStringLiteral("% sul totale")},
-                    righe);
+                    QStringLiteral("% sul totale")},
+                   righe);
 }
 
 QWidget* clientiFornitori(const SituazioneData& d)
 {
     QWidget* clienti = tabella(QStringLiteral("Top clienti"),
                                {QStringLiteral("Cliente"), QStringLiteral("Doc"), QStringLiteral("Fatturato"),
-                                 QStringLiteral("%")},
-                                righeConti(d.topClienti));
+                                QStringLiteral("%")},
+                               righeConti(d.topClienti));
     QWidget* fornitori = tabella(QStringLiteral("Top fornitori"),
                                  {QStringLiteral("Fornitore"), QStringLiteral("Doc"), QStringLiteral("Costo"),
-                                   QStringLiteral("%")},
-                                  righeConti(d.topFornitori));
+                                  QStringLiteral("%")},
+                                 righeConti(d.topFornitori));
     return new DueColonne({clienti, fornitori});
 }
 
 QWidget* creditiDebiti(const SituazioneData& d, const QDate& oggi)
 {
-    return new DueColonne({_scadenzeCard(QStringLiteral("Da incassare (crediti)"), d.daIncassare, BvColors::green,
-                                         true, oggi),
-                           _scadenzeCard(QStringLiteral("Da pagare (debiti)"), d.daPagare, BvColors::red, false,
-                                         oggi)});
+    return new DueColonne(
+        {_scadenzeCard(QStringLiteral("Da incassare (crediti)"), d.daIncassare, BvColors::green, true, oggi),
+         _scadenzeCard(QStringLiteral("Da pagare (debiti)"), d.daPagare, BvColors::red, false, oggi)});
 }
 
 QList<RigaTab> righeGeo(const QList<GeoRiga>& elenco, int massimo)

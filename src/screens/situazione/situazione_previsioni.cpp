@@ -16,10 +16,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-SituazionePrevisioni::SituazionePrevisioni(const SituazioneData& d, int modo, double saldoIniziale,
-                                           const QDate& oggi, Azioni azioni, QWidget* parent)
-    : QWidget(parent),
-      m_mesi(PrevisioneCassa::costruisci(d.daIncassare, d.daPagare, ModoScadute(modo), saldoIniziale, oggi))
+SituazionePrevisioni::SituazionePrevisioni(const SituazioneData& d, int modo, double saldoIniziale, const QDate& oggi,
+                                           Azioni azioni, QWidget* parent)
+    : QWidget(parent)
+    , m_mesi(PrevisioneCassa::costruisci(d.daIncassare, d.daPagare, ModoScadute(modo), saldoIniziale, oggi))
 {
     setObjectName(QStringLiteral("previsioni"));
     auto* col = new QVBoxLayout(this);
@@ -76,9 +76,9 @@ SituazionePrevisioni::SituazionePrevisioni(const SituazioneData& d, int modo, do
     });
     testa->addWidget(campo, 0, Qt::AlignTop);
     colCassa->addLayout(testa);
-    auto* didascalia = new BvLabel(
-        QStringLiteral("Saldo cumulato: parte dal saldo iniziale e somma entrate − uscite previste."),
-        {12, 500, BvColors::textMut()});
+    auto* didascalia = new BvLabel(QStringLiteral(
+                                       "Saldo cumulato: parte dal saldo iniziale e somma entrate − uscite previste."),
+                                   {12, 500, BvColors::textMut()});
     didascalia->setWordWrap(true);
     colCassa->addWidget(didascalia);
     m_linea = new LinePainter(m_mesi, 220);

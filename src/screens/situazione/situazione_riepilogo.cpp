@@ -81,8 +81,8 @@ QWidget* _ivaRiga(const Trimestre& t)
     auto* riga = new QWidget;
     riga->setObjectName(QStringLiteral("ivaRiga"));
     riga->setAttribute(Qt::WA_StyledBackground);
-    riga->setStyleSheet(QStringLiteral("#ivaRiga { background: %1; border-radius: 10px; }")
-                            .arg(bvAlpha(c, 0.1).name(QColor::HexArgb)));
+    riga->setStyleSheet(
+        QStringLiteral("#ivaRiga { background: %1; border-radius: 10px; }").arg(bvAlpha(c, 0.1).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(riga);
     row->setContentsMargins(12, 8, 12, 8);
     auto* testo = new BvLabel(credito ? QStringLiteral("IVA a credito") : QStringLiteral("IVA a debito"), {13, 700, c});
@@ -143,10 +143,10 @@ QWidget* riepilogo(const SituazioneData& d)
     flusso->addWidget(_kpi(QStringLiteral("IVA NETTA"), euro2(ivaNetta),
                            ivaNetta >= 0 ? QStringLiteral("A credito") : QStringLiteral("A debito"), "account_balance",
                            ivaNetta >= 0 ? BvColors::green : BvColors::amber, true));
-    flusso->addWidget(_kpi(QStringLiteral("DOCUMENTI"),
-                           QString::number(d.documentiEmessi) + QStringLiteral(" / ") +
-                               QString::number(d.documentiRicevuti),
-                           QStringLiteral("Emessi / ricevuti"), "stacked_bar_chart", BvColors::indigo));
+    flusso->addWidget(
+        _kpi(QStringLiteral("DOCUMENTI"),
+             QString::number(d.documentiEmessi) + QStringLiteral(" / ") + QString::number(d.documentiRicevuti),
+             QStringLiteral("Emessi / ricevuti"), "stacked_bar_chart", BvColors::indigo));
     col->addWidget(kpi);
     auto* flussi = new QHBoxLayout;
     flussi->setSpacing(16);

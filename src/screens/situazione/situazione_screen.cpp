@@ -36,8 +36,12 @@ struct VoceTabSit
 };
 
 constexpr VoceTabSit kTabSit[SituazioneScreen::kTab] = {
-    {"Riepilogo", "speed"},        {"Trimestrale", "bar_chart"},         {"Previsioni", "show_chart"},
-    {"Geografica", "public"},      {"Prodotti", "inventory_2"},          {"Clienti / Fornitori", "people"},
+    {"Riepilogo", "speed"},
+    {"Trimestrale", "bar_chart"},
+    {"Previsioni", "show_chart"},
+    {"Geografica", "public"},
+    {"Prodotti", "inventory_2"},
+    {"Clienti / Fornitori", "people"},
     {"Crediti / Debiti", "swap_horiz"},
 };
 
@@ -142,12 +146,15 @@ QWidget* SituazioneScreen::_tabBar()
     layout->setContentsMargins(24, 6, 24, 6);
     layout->setSpacing(8);
     for (int i = 0; i < kTab; ++i) {
-        auto* chip = new BvInterruttore(QString::fromUtf8(kTabSit[i].etichetta), i == m_tab, [this, i] {
-            m_tab = i;
-            for (int k = 0; k < m_chip.size(); ++k)
-                m_chip.at(k)->setOn(k == m_tab);
-            ricostruisci();
-        }, BvIcon(kTabSit[i].icona));
+        auto* chip = new BvInterruttore(
+            QString::fromUtf8(kTabSit[i].etichetta), i == m_tab,
+            [this, i] {
+                m_tab = i;
+                for (int k = 0; k < m_chip.size(); ++k)
+                    m_chip.at(k)->setOn(k == m_tab);
+                ricostruisci();
+            },
+            BvIcon(kTabSit[i].icona));
         chip->setObjectName(QStringLiteral("tab%1").arg(i));
         // Whole labels: when the tabs do not fit the bar scrolls sideways instead of cutting them.
         chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

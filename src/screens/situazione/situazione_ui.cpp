@@ -85,8 +85,11 @@ QWidget* SituazioneUi::legendRow(const QColor& colore, const QString& etichetta,
 
 KpiCard::KpiCard(const QString& etichetta, const QString& valore, const QString& didascalia, BvIcon icona,
                  const QColor& accento, bool tinto, QWidget* parent)
-    : QWidget(parent), m_valore(valore), m_accento(accento), m_coloreValore(tinto ? accento : BvColors::white),
-      m_icona(std::move(icona))
+    : QWidget(parent)
+    , m_valore(valore)
+    , m_accento(accento)
+    , m_coloreValore(tinto ? accento : BvColors::white)
+    , m_icona(std::move(icona))
 {
     setObjectName(QStringLiteral("kpiCard"));
     setAccessibleName(etichetta);

@@ -9,7 +9,6 @@
 
 #include <QDebug>
 
-
 namespace {
 RestAuth& session()
 {

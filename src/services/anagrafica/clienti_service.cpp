@@ -52,8 +52,8 @@ std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> ClientiService::streamClie
         return LiveStream<QList<ClienteAnagrafica>>::once({});
     const QString path = clientiPath(*u);
     return restStream<QList<ClienteAnagrafica>>({path}, []() -> QCoro::Task<QList<ClienteAnagrafica>> {
-        const QList<ValueMap> rows =
-            co_await AnnoTenuto::instance().query(kClienti, {}, QStringLiteral("denominazione"), false);
+        const QList<ValueMap> rows = co_await AnnoTenuto::instance().query(kClienti, {},
+                                                                           QStringLiteral("denominazione"), false);
         QList<ClienteAnagrafica> out;
         out.reserve(rows.size());
         for (const ValueMap& row : rows)
@@ -89,8 +89,7 @@ QCoro::Task<QString> ClientiService::creaCliente(QString id, ClienteAnagrafica c
 QString ClientiService::nuovoIdCliente()
 {
     // The store's own shape of id: 20 letters and digits.
-    static const QString alfabeto =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    static const QString alfabeto = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     QString id(20, Qt::Uninitialized);
     for (QChar& c : id)
         c = alfabeto.at(QRandomGenerator::system()->bounded(int(alfabeto.size())));
@@ -118,15 +117,14 @@ ClientiService::cercaCliente(std::optional<QString> piva, std::optional<QString>
         filtro = uguale(QStringLiteral("codiceFiscale"), *cf);
     else
         co_return std::nullopt;
-    const QList<ValueMap> rows =
-        co_await AnnoTenuto::instance().query(kClienti, filtro, std::nullopt, false, 1);
+    const QList<ValueMap> rows = co_await AnnoTenuto::instance().query(kClienti, filtro, std::nullopt, false, 1);
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return std::make_pair(rows.first().value(u"id").toString(), rows.first());
 }
 
 QCoro::Task<std::optional<QString>> ClientiService::emailCliente(std::optional<QString> codiceFiscale,
-                                                                    std::optional<QString> piva)
+                                                                 std::optional<QString> piva)
 {
     const auto trovato = co_await cercaCliente(piva, codiceFiscale);
     if (!trovato)
@@ -137,14 +135,14 @@ QCoro::Task<std::optional<QString>> ClientiService::emailCliente(std::optional<Q
 }
 
 QCoro::Task<std::optional<QString>> ClientiService::pecCliente(std::optional<QString> codiceFiscale,
-                                                                  std::optional<QString> piva)
+                                                               std::optional<QString> piva)
 {
     const auto trovato = co_await cercaCliente(piva, codiceFiscale);
     co_return trovato ? campoPulito(trovato->second, u"pec") : std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> ClientiService::telefonoCliente(std::optional<QString> codiceFiscale,
-                                                                       std::optional<QString> piva)
+                                                                    std::optional<QString> piva)
 {
     const auto trovato = co_await cercaCliente(piva, codiceFiscale);
     co_return trovato ? campoPulito(trovato->second, u"telefono") : std::nullopt;
@@ -161,8 +159,7 @@ QCoro::Task<std::optional<ClienteAnagrafica>> ClientiService::preparaUpsertClien
         filtro = uguale(QStringLiteral("piva"), *p);
     else if (const auto cf = pulito(c.codiceFiscale))
         filtro = uguale(QStringLiteral("codiceFiscale"), *cf);
-    const QList<ValueMap> rows =
-        co_await AnnoTenuto::instance().query(kClienti, filtro, std::nullopt, false, 1);
+    const QList<ValueMap> rows = co_await AnnoTenuto::instance().query(kClienti, filtro, std::nullopt, false, 1);
     const QString id = rows.isEmpty() ? QString() : rows.first().value(u"id").toString();
     const ValueMap stored = rows.isEmpty() ? ValueMap() : rows.first();
 

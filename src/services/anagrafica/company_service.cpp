@@ -57,7 +57,7 @@ QStringList chiaviPec()
 
 QStringList chiaviSdi()
 {
-    return {QStringLiteral("sdiCode"), QStringLiteral("sdi"), QStringLiteral("recipientCode"),
+    return {QStringLiteral("sdiCode"),   QStringLiteral("sdi"),  QStringLiteral("recipientCode"),
             QStringLiteral("codiceSdi"), QStringLiteral("code"), QStringLiteral("value")};
 }
 
@@ -92,8 +92,7 @@ ValueList listaDiRicerca(const Value& data)
 
 // The service's answer under `data`: a map holding a non-null `data` of its own
 // stands for that inner one; of a list, the first element that `prendi` accepts.
-template <typename Pred>
-Value interno(Value data, Pred prendi)
+template <typename Pred> Value interno(Value data, Pred prendi)
 {
     if (data.isMap() && !data.toMap().value(u"data").isNull())
         data = data.toMap().value(u"data");

@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 
 QUrl documentUrl(const QString& path, const QByteArray& query = {})
 {
-    QByteArray address = BackendSettings::current().documentsRoot().toUtf8() + '/'
-                         + FirestorePath::encode(path, FirestorePath::Kind::Document);
+    QByteArray address = BackendSettings::current().documentsRoot().toUtf8() + '/' +
+                         FirestorePath::encode(path, FirestorePath::Kind::Document);
     if (!query.isEmpty())
         address += '?' + query;
     return QUrl::fromEncoded(address);

@@ -36,16 +36,17 @@ QString VisuraService::mimeTypePer(const QString& nomeFile)
 
 QCoro::Task<std::optional<VisuraResult>> VisuraService::caricaEAnalizza()
 {
-    const std::optional<QString> scelto = Platform::fileDialogs().openFile(
-        nullptr, QStringLiteral("Scegli la visura camerale"), filtri());
+    const std::optional<QString> scelto = Platform::fileDialogs().openFile(nullptr,
+                                                                           QStringLiteral("Scegli la visura camerale"),
+                                                                           filtri());
     if (!scelto || scelto->isEmpty())
         co_return std::nullopt;
     QFile file(*scelto);
     if (!file.open(QIODevice::ReadOnly))
         throw BrivanaError(QStringLiteral("Non riesco ad aprire il file: ") + file.errorString());
     const QByteArray bytes = file.readAll();
-    const Value risposta =
-        co_await callFn(QStringLiteral("parseVisura"), argomenti(bytes, QFileInfo(*scelto).fileName()));
+    const Value risposta = co_await callFn(QStringLiteral("parseVisura"),
+                                           argomenti(bytes, QFileInfo(*scelto).fileName()));
     if (!risposta.isMap())
         throw RestFunctionsException(QStringLiteral("parseVisura: risposta non riconosciuta"), std::nullopt);
     co_return VisuraResult::fromMap(risposta.toMap());

@@ -15,7 +15,7 @@ QCoro::Task<bool> AiConsentService::giaConcesso()
 {
     try {
         const auto v = co_await Platform::secureStore().read(kChiave);
-        co_return v && *v == QLatin1String("1");
+        co_return v&&* v == QLatin1String("1");
     } catch (const std::exception&) {
         co_return false;
     }

@@ -31,7 +31,8 @@ QCoro::Task<std::optional<PickedDoc>> BilancioImportService::pick()
 {
     // The dialog's texts are built outside the braces g++ 12 mishandles in coroutines.
     co_return DocumentoLetto::scegliDocumento(QStringLiteral("Scegli il bilancio"),
-                                              QStringLiteral("Bilancio (*.pdf *.jpg *.jpeg *.png *.webp)"), &BilancioImportService::mimeTypePer);
+                                              QStringLiteral("Bilancio (*.pdf *.jpg *.jpeg *.png *.webp)"),
+                                              &BilancioImportService::mimeTypePer);
 }
 
 QCoro::Task<BilancioResult> BilancioImportService::analyze(PickedDoc doc)

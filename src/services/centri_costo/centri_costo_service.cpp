@@ -41,7 +41,8 @@ ValueMap comeMappaCentri(const QHash<QString, QString>& h)
 }
 
 // Built outside the coroutines: g++ 12 mishandles braced lists of literals inside one.
-ValueMap scritturaFornitoriCentri(const QHash<QString, QString>& memoria, const std::optional<QHash<QString, QString>>& nomi)
+ValueMap scritturaFornitoriCentri(const QHash<QString, QString>& memoria,
+                                  const std::optional<QHash<QString, QString>>& nomi)
 {
     ValueMap m;
     m.insert(QStringLiteral("fornitori"), comeMappaCentri(memoria));
@@ -86,7 +87,8 @@ CentriCostoService& CentriCostoService::instance()
 
 QCoro::Task<ValueMap> CentriCostoService::leggiMeta()
 {
-    const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(kMetaCentri));
+    const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(
+        RegistroAnnuale::percorso(kMetaCentri));
     co_return doc.value_or(ValueMap{});
 }
 
@@ -283,7 +285,8 @@ QCoro::Task<> CentriCostoService::segnaVerificato()
 {
     if (!connessoCentri())
         co_return;
-    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMetaCentri), scritturaVerificaCentri(), true);
+    co_await RestBackend::instance().db().setDoc(RegistroAnnuale::percorso(kMetaCentri), scritturaVerificaCentri(),
+                                                 true);
 }
 
 QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::nuoveDaSegnalare()
@@ -295,9 +298,8 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::nuoveDaSegnalare()
     }
     QList<VoceDaClassificare> tutte = co_await voci();
     const QDateTime limite = *ultima;
-    tutte.removeIf([&limite](const VoceDaClassificare& v) {
-        return v.assegnata() || !v.createdAt || !(*v.createdAt > limite);
-    });
+    tutte.removeIf(
+        [&limite](const VoceDaClassificare& v) { return v.assegnata() || !v.createdAt || !(*v.createdAt > limite); });
     co_return tutte;
 }
 
@@ -305,5 +307,6 @@ QCoro::Task<std::optional<ValueMap>> CentriCostoService::documentoDiVoce(VoceDaC
 {
     if (voce.tipo != TipoVoce::fatturaPassiva || !connessoCentri())
         co_return std::nullopt;
-    co_return co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(QStringLiteral("fatture/") + voce.id));
+    co_return co_await RestBackend::instance().db().getDoc(
+        RegistroAnnuale::percorso(QStringLiteral("fatture/") + voce.id));
 }

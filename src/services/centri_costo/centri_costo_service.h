@@ -31,7 +31,8 @@ public:
     // Newest first; a year keeps only its own items.
     QCoro::Task<QList<VoceDaClassificare>> voci(std::optional<int> anno = std::nullopt);
 
-    std::optional<PropostaCentro> proponiPerVoce(const VoceDaClassificare& voce, const QList<CentroCosto>& catalogo) const
+    std::optional<PropostaCentro> proponiPerVoce(const VoceDaClassificare& voce,
+                                                 const QList<CentroCosto>& catalogo) const
     {
         return ProposteCentri::proponiPerVoce(voce, catalogo, m_fornitori);
     }
@@ -50,7 +51,10 @@ public:
     QCoro::Task<int> assegnaEImpara(VoceDaClassificare voce, QString centroId, QList<VoceDaClassificare> voci);
     // No centre removes the supplier from the memory; the name stays.
     QCoro::Task<> ricordaFornitore(QString chiave, QString nome, std::optional<QString> centroId);
-    QCoro::Task<> dimenticaFornitore(QString chiave) { return ricordaFornitore(std::move(chiave), QString(), std::nullopt); }
+    QCoro::Task<> dimenticaFornitore(QString chiave)
+    {
+        return ricordaFornitore(std::move(chiave), QString(), std::nullopt);
+    }
     // How many items of the year got their proposed centre.
     QCoro::Task<int> riempiAutomaticamente(int anno);
     QCoro::Task<CentroCosto> creaPersonalizzato(QString nome, QStringList parole);

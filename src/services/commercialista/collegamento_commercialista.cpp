@@ -17,7 +17,8 @@ QList<ClienteAbbinato> clientiDa(const ValueMap& clienti)
         const ValueMap voce = v.toMap();
         if (!v.isMap() || testo(voce, u"dmId").isEmpty())
             continue;
-        const QString nome = voce.value(u"name").isString() ? voce.value(u"name").toString() : QStringLiteral("Cliente");
+        const QString nome = voce.value(u"name").isString() ? voce.value(u"name").toString()
+                                                            : QStringLiteral("Cliente");
         out.append(ClienteAbbinato{uid, nome, testo(voce, u"dmId")});
     }
     // By name in lower case, code unit by code unit.
@@ -34,8 +35,8 @@ QList<ChatArchiviata> archivioDa(const ValueList& passati)
         const ValueMap voce = v.toMap();
         if (!v.isMap() || testo(voce, u"dmId").isEmpty() || testo(voce, u"uid").isEmpty())
             continue;
-        const QString nome =
-            voce.value(u"name").isString() ? voce.value(u"name").toString() : QStringLiteral("Commercialista");
+        const QString nome = voce.value(u"name").isString() ? voce.value(u"name").toString()
+                                                            : QStringLiteral("Commercialista");
         out.prepend(ChatArchiviata{testo(voce, u"uid"), nome, testo(voce, u"dmId")});
     }
     return out;

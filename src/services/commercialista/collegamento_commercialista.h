@@ -33,7 +33,7 @@ struct CollegamentoCommercialista
     QString dmId;
     QString partnerUid;
     QString partnerNome;
-    QList<ClienteAbbinato> clienti;  // sorted by name
+    QList<ClienteAbbinato> clienti; // sorted by name
     QList<ChatArchiviata> archivio; // most recent first
 
     friend bool operator==(const CollegamentoCommercialista&, const CollegamentoCommercialista&) = default;

@@ -80,8 +80,9 @@ std::unique_ptr<LiveStream<QList<DmMessage>>> DmService::watchMessages(QString d
     return restStream<QList<DmMessage>>({percorsoMessaggi(dmId)}, [dmId]() -> QCoro::Task<QList<DmMessage>> {
         QList<DmMessage> out;
         try {
-            const QList<ValueMap> righe = co_await RestBackend::instance().db().query(
-                percorsoMessaggi(dmId), {}, QStringLiteral("createdAt"), true, 200);
+            const QList<ValueMap> righe = co_await RestBackend::instance().db().query(percorsoMessaggi(dmId), {},
+                                                                                      QStringLiteral("createdAt"), true,
+                                                                                      200);
             for (const ValueMap& r : righe) {
                 // One bad message must not empty the whole chat.
                 try {

@@ -72,8 +72,9 @@ QString InviteService::messaggioRimozione(const QString& codice, const QString& 
         return QStringLiteral("Sessione scaduta. Esci, rientra e riprova.");
     if (codice == u"permission-denied")
         return QStringLiteral("Non risulti collegato a questo commercialista.");
-    return QStringLiteral("Rimozione non riuscita: il collegamento è ancora attivo. Riprova tra un momento. Dettaglio: ")
-           + dettaglio;
+    return QStringLiteral(
+               "Rimozione non riuscita: il collegamento è ancora attivo. Riprova tra un momento. Dettaglio: ") +
+           dettaglio;
 }
 
 QCoro::Task<InviteResult> InviteService::mintInvite(QString email, QString nome, std::optional<QString> telefono)
@@ -109,7 +110,8 @@ QCoro::Task<ClaimResult> InviteService::claimInvite(QString testo)
         for (const char* facoltativo : {"partnerName", "myRole"}) {
             const Value v = m.value(QString::fromLatin1(facoltativo));
             if (!v.isNull() && !v.isString())
-                throw BrivanaError(QStringLiteral("claimBrivanaInvite: %1 non è un testo").arg(QLatin1StringView(facoltativo)));
+                throw BrivanaError(
+                    QStringLiteral("claimBrivanaInvite: %1 non è un testo").arg(QLatin1StringView(facoltativo)));
         }
         ClaimResult out;
         out.partnerUid = testoRichiesto(m, u"partnerUid", "claimBrivanaInvite");
@@ -142,16 +144,18 @@ QCoro::Task<bool> InviteService::rimuoviCommercialista(std::optional<QString> cl
 
 std::unique_ptr<LiveStream<CollegamentoCommercialista>> InviteService::watchCollegamento()
 {
-    return restStream<CollegamentoCommercialista>({QStringLiteral("users/*")}, []() -> QCoro::Task<CollegamentoCommercialista> {
-        ValueMap utente;
-        const std::optional<QString> uid = RestBackend::instance().auth().uid();
-        if (uid && !uid->isEmpty()) {
-            try {
-                utente = (co_await RestBackend::instance().db().getDoc(QStringLiteral("users/") + *uid)).value_or(ValueMap());
-            } catch (const std::exception& e) {
-                qWarning().noquote() << "[commercialista] user document not read:" << errorText(e);
+    return restStream<CollegamentoCommercialista>(
+        {QStringLiteral("users/*")}, []() -> QCoro::Task<CollegamentoCommercialista> {
+            ValueMap utente;
+            const std::optional<QString> uid = RestBackend::instance().auth().uid();
+            if (uid && !uid->isEmpty()) {
+                try {
+                    utente = (co_await RestBackend::instance().db().getDoc(QStringLiteral("users/") + *uid))
+                                 .value_or(ValueMap());
+                } catch (const std::exception& e) {
+                    qWarning().noquote() << "[commercialista] user document not read:" << errorText(e);
+                }
             }
-        }
-        co_return CollegamentoCommercialista::da(utente);
-    });
+            co_return CollegamentoCommercialista::da(utente);
+        });
 }

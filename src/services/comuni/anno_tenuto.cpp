@@ -23,22 +23,28 @@ QString uidCorrente()
 int rango(const Value& v)
 {
     switch (v.type()) {
-    case Value::Type::Null: return 0;
-    case Value::Type::Bool: return 1;
+    case Value::Type::Null:
+        return 0;
+    case Value::Type::Bool:
+        return 1;
     case Value::Type::Int:
-    case Value::Type::Double: return 2;
+    case Value::Type::Double:
+        return 2;
     case Value::Type::Timestamp:
     case Value::Type::DateTime:
-    case Value::Type::ServerTime: return 3;
-    case Value::Type::String: return 4;
-    case Value::Type::List: return 8;
-    case Value::Type::Map: return 9;
+    case Value::Type::ServerTime:
+        return 3;
+    case Value::Type::String:
+        return 4;
+    case Value::Type::List:
+        return 8;
+    case Value::Type::Map:
+        return 9;
     }
     return 10;
 }
 
-template <typename T>
-int segno(const T& a, const T& b)
+template <typename T> int segno(const T& a, const T& b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -124,7 +130,7 @@ struct AnnoTenuto::Collezione
 };
 
 QCoro::Task<> AnnoTenuto::leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<RestLoads::detail::Entry<bool>> volo,
-                                 QString path)
+                                QString path)
 {
     std::optional<QList<ValueMap>> righe;
     try {
@@ -301,9 +307,11 @@ QCoro::Task<QList<ValueMap>> AnnoTenuto::query(QString collezione, QList<RestWhe
                                                std::optional<QString> orderBy, bool descending,
                                                std::optional<int> limit)
 {
-    const bool pesabile = std::all_of(where.begin(), where.end(), [](const RestWhere& w) {
-        return confrontoSemplice(w.op) && !w.field.contains(u'.');
-    }) && !(orderBy && orderBy->contains(u'.'));
+    const bool pesabile = std::all_of(where.begin(), where.end(),
+                                      [](const RestWhere& w) {
+                                          return confrontoSemplice(w.op) && !w.field.contains(u'.');
+                                      }) &&
+                          !(orderBy && orderBy->contains(u'.'));
     if (!tiene(collezione) || !pesabile) {
         const QString path = RegistroAnnuale::percorso(collezione);
         co_return co_await RestBackend::instance().db().query(path, where, orderBy, descending, limit);

@@ -32,8 +32,9 @@ QString nomeFileSicuro(const QString& nome)
 
 QCoro::Task<std::optional<QString>> consegnaPdf(QByteArray bytes, QString titoloDialogo, QString nomeProposto)
 {
-    const std::optional<QString> scelto = Platform::fileDialogs().saveFile(
-        nullptr, titoloDialogo, nomeFileSicuro(nomeProposto), {QStringLiteral("PDF (*.pdf)")});
+    const std::optional<QString> scelto = Platform::fileDialogs().saveFile(nullptr, titoloDialogo,
+                                                                           nomeFileSicuro(nomeProposto),
+                                                                           {QStringLiteral("PDF (*.pdf)")});
     if (!scelto || scelto->isEmpty())
         co_return std::nullopt;
     QString path = *scelto;

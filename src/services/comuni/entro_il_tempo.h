@@ -18,8 +18,7 @@
 namespace EntroIlTempo {
 
 namespace detail {
-template <typename T>
-struct Gara
+template <typename T> struct Gara
 {
     std::optional<T> valore;
     std::exception_ptr errore;
@@ -35,8 +34,7 @@ struct Gara
     }
 };
 
-template <typename T>
-QCoro::Task<> corri(std::shared_ptr<Gara<T>> g, QCoro::Task<T> task)
+template <typename T> QCoro::Task<> corri(std::shared_ptr<Gara<T>> g, QCoro::Task<T> task)
 {
     try {
         T v = co_await std::move(task);
@@ -52,16 +50,14 @@ QCoro::Task<> corri(std::shared_ptr<Gara<T>> g, QCoro::Task<T> task)
     }
 }
 
-template <typename T>
-QCoro::Task<> cronometra(std::shared_ptr<Gara<T>> g, std::chrono::milliseconds limite)
+template <typename T> QCoro::Task<> cronometra(std::shared_ptr<Gara<T>> g, std::chrono::milliseconds limite)
 {
     co_await Platform::clock().sleep(limite);
     if (!g->finita)
         g->chiudi();
 }
 
-template <typename T>
-struct Attesa
+template <typename T> struct Attesa
 {
     std::shared_ptr<Gara<T>> g;
     bool await_ready() const noexcept { return g->finita; }
@@ -70,8 +66,7 @@ struct Attesa
 };
 } // namespace detail
 
-template <typename T>
-QCoro::Task<std::optional<T>> attendi(QCoro::Task<T> task, std::chrono::milliseconds limite)
+template <typename T> QCoro::Task<std::optional<T>> attendi(QCoro::Task<T> task, std::chrono::milliseconds limite)
 {
     auto g = std::make_shared<detail::Gara<T>>();
     // Both runners start at once and outlive this frame if they must.

@@ -7,7 +7,7 @@
 struct PickedDoc
 {
     QByteArray bytes;
-    QString mimeType; // application/pdf, image/png, image/webp, image/jpeg or text/xml
+    QString mimeType;  // application/pdf, image/png, image/webp, image/jpeg or text/xml
     QString extension; // lower case, no dot
 
     QString base64() const { return QString::fromLatin1(bytes.toBase64()); }

@@ -15,8 +15,7 @@
 // list once and does not follow it.
 namespace PrimoValore {
 
-template <typename T>
-struct Stato
+template <typename T> struct Stato
 {
     std::optional<T> valore;
     std::exception_ptr errore;
@@ -30,8 +29,7 @@ struct Stato
     }
 };
 
-template <typename T>
-struct Attesa
+template <typename T> struct Attesa
 {
     std::shared_ptr<Stato<T>> s;
     bool await_ready() const noexcept { return s->finito; }
@@ -39,8 +37,7 @@ struct Attesa
     void await_resume() const noexcept {}
 };
 
-template <typename T>
-QCoro::Task<T> di(std::unique_ptr<LiveStream<T>> stream)
+template <typename T> QCoro::Task<T> di(std::unique_ptr<LiveStream<T>> stream)
 {
     auto s = std::make_shared<Stato<T>>();
     QObject contesto;

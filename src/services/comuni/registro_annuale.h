@@ -47,8 +47,7 @@ ElencoAnno<T> leggiRighe(const QList<ValueMap>& righe, F leggi, const char* area
     return out;
 }
 
-template <typename T, typename F>
-ElencoAnno<T> leggiRighe(const QList<ValueMap>& righe, F leggi, const char* area)
+template <typename T, typename F> ElencoAnno<T> leggiRighe(const QList<ValueMap>& righe, F leggi, const char* area)
 {
     return leggiRighe<T>(righe, leggi, area, [](const ValueMap&) { return true; });
 }

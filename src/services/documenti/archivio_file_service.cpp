@@ -78,7 +78,8 @@ QCoro::Task<std::optional<QString>> ArchivioFileService::_token()
     co_return co_await auth.getIdToken();
 }
 
-QCoro::Task<std::optional<QString>> ArchivioFileService::caricaF24(QByteArray bytes, QString extension, QString mimeType)
+QCoro::Task<std::optional<QString>> ArchivioFileService::caricaF24(QByteArray bytes, QString extension,
+                                                                   QString mimeType)
 {
     const std::optional<QString> uid = RestBackend::instance().auth().uid();
     if (!uid)
@@ -87,16 +88,16 @@ QCoro::Task<std::optional<QString>> ArchivioFileService::caricaF24(QByteArray by
     if (!token)
         co_return std::nullopt;
     const QString path = percorsoF24(*uid, QDateTime::currentMSecsSinceEpoch(), extension);
-    RestRequest r = archivio::request("POST", archivio::objects() + QStringLiteral("?uploadType=media&name=") +
-                                                  archivio::encoded(path), *token, 90s);
+    RestRequest r = archivio::request(
+        "POST", archivio::objects() + QStringLiteral("?uploadType=media&name=") + archivio::encoded(path), *token, 90s);
     r.body = std::move(bytes);
     r.contentType = mimeType.toLatin1();
     try {
         const RestResponse answer = co_await RestHttp::send(std::move(r));
         if (answer.status < 400)
             co_return path;
-        qDebug().noquote() << QStringLiteral("ArchivioFile: caricamento non riuscito ") + QString::number(answer.status) +
-                                  u' ' + QString::fromUtf8(answer.body.left(300));
+        qDebug().noquote() << QStringLiteral("ArchivioFile: caricamento non riuscito ") +
+                                  QString::number(answer.status) + u' ' + QString::fromUtf8(answer.body.left(300));
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("ArchivioFile: caricamento non riuscito ") + errorText(e);
     }

@@ -32,14 +32,14 @@ QString DocumentiService::nuovoIdDocumento()
     return ClientiService::nuovoIdCliente();
 }
 
-QCoro::Task<> DocumentiService::salvaDocumento(QString clienteNome, QDateTime data, double imponibile,
-                                                double imposta, QString numero, ValueMap payload, QString tipo)
+QCoro::Task<> DocumentiService::salvaDocumento(QString clienteNome, QDateTime data, double imponibile, double imposta,
+                                               QString numero, ValueMap payload, QString tipo)
 {
     co_await creaDocumento(nuovoIdDocumento(), clienteNome, data, imponibile, imposta, numero, payload, tipo);
 }
 
 QCoro::Task<> DocumentiService::creaDocumento(QString id, QString clienteNome, QDateTime data, double imponibile,
-                                               double imposta, QString numero, ValueMap payload, QString tipo)
+                                              double imposta, QString numero, ValueMap payload, QString tipo)
 {
     const std::optional<QString> u = UtenteCorrente::uid();
     if (!u || id.isEmpty())
@@ -49,9 +49,8 @@ QCoro::Task<> DocumentiService::creaDocumento(QString id, QString clienteNome, Q
                          true);
 }
 
-QCoro::Task<> DocumentiService::aggiornaDocumento(QString clienteNome, QDateTime data, QString id,
-                                                   double imponibile, double imposta, QString numero,
-                                                   ValueMap payload)
+QCoro::Task<> DocumentiService::aggiornaDocumento(QString clienteNome, QDateTime data, QString id, double imponibile,
+                                                  double imposta, QString numero, ValueMap payload)
 {
     const std::optional<QString> u = UtenteCorrente::uid();
     if (!u || id.isEmpty())
@@ -90,9 +89,8 @@ std::unique_ptr<LiveStream<QList<ValueMap>>> DocumentiService::streamDocumenti()
     if (!u)
         return LiveStream<QList<ValueMap>>::once({});
     const QString path = documentiPath(*u);
-    return restStream<QList<ValueMap>>({path}, [path] {
-        return db().query(path, {}, QStringLiteral("createdAt"), true, 50);
-    });
+    return restStream<QList<ValueMap>>({path},
+                                       [path] { return db().query(path, {}, QStringLiteral("createdAt"), true, 50); });
 }
 
 std::unique_ptr<LiveStream<QList<ValueMap>>> DocumentiService::streamDocumentiDiTipo(QStringList tipi)

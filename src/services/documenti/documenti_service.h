@@ -19,15 +19,15 @@ class DocumentiService
 public:
     static DocumentiService& instance();
 
-    QCoro::Task<> salvaDocumento(QString clienteNome, QDateTime data, double imponibile, double imposta,
-                                 QString numero, ValueMap payload, QString tipo);
+    QCoro::Task<> salvaDocumento(QString clienteNome, QDateTime data, double imponibile, double imposta, QString numero,
+                                 ValueMap payload, QString tipo);
     // The same record under an id chosen before the first attempt (nuovoIdDocumento),
     // so a retry after an unheard write rewrites it instead of adding a second one.
     QCoro::Task<> creaDocumento(QString id, QString clienteNome, QDateTime data, double imponibile, double imposta,
                                 QString numero, ValueMap payload, QString tipo);
     static QString nuovoIdDocumento();
-    QCoro::Task<> aggiornaDocumento(QString clienteNome, QDateTime data, QString id, double imponibile,
-                                    double imposta, QString numero, ValueMap payload);
+    QCoro::Task<> aggiornaDocumento(QString clienteNome, QDateTime data, QString id, double imponibile, double imposta,
+                                    QString numero, ValueMap payload);
     QCoro::Task<std::optional<ValueMap>> leggiDocumento(QString id);
     QCoro::Task<> eliminaDocumento(QString id);
     std::unique_ptr<LiveStream<QList<ValueMap>>> streamDocumenti();

@@ -40,8 +40,7 @@ private:
 
 // The backend accepted the request; its link reaches the document's `firma` map.
 struct FirmaAvviata
-{
-};
+{};
 
 // A signature request that did not start; `message` is shown to the user as it is.
 class FirmaException : public BrivanaError
@@ -61,7 +60,8 @@ public:
     // send it for signature. A PDF failure reaches the caller unchanged; every
     // other failure becomes a FirmaException "Firma non avviata: …".
     QCoro::Task<FirmaAvviata> chiediFirma(QString documentoId, QString titolo, PayloadFattura payload,
-                                          LivelloFirma livello, QString nome, std::optional<QString> email = std::nullopt,
+                                          LivelloFirma livello, QString nome,
+                                          std::optional<QString> email = std::nullopt,
                                           std::optional<QString> cellulare = std::nullopt);
     // True when the backend changed the document's signature state (reload the document to see it).
     // Failures reach the caller unchanged.

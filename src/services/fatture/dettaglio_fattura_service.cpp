@@ -23,9 +23,9 @@ QCoro::Task<bool> originaleDisponibile(QString fatturaId, bool inArchivio)
         co_return false;
     std::optional<ValueMap> doc;
     try {
-        const QString path = FirestorePath::join({QStringLiteral("users"), *uid,
-                                                  inArchivio ? QStringLiteral("fatture") : QStringLiteral("fatture_emesse"),
-                                                  fatturaId});
+        const QString path = FirestorePath::join(
+            {QStringLiteral("users"), *uid, inArchivio ? QStringLiteral("fatture") : QStringLiteral("fatture_emesse"),
+             fatturaId});
         doc = co_await RestBackend::instance().db().getDoc(path);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[dettaglio] verifica originale non riuscita:" << e.what();

@@ -39,7 +39,7 @@ public:
 struct InvioCortesia
 {
     PayloadFattura payload;
-    QString titolo;    // the PDF's title, "FATTURA"
+    QString titolo; // the PDF's title, "FATTURA"
     QString numero;
     QString sdiStatus; // empty for an invoice not transmitted
     bool trasmessa = true;

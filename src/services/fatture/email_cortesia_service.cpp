@@ -24,7 +24,8 @@ std::optional<QString> emailCortesiaTesto(const ValueMap& m, QStringView k)
 // The server's own sentence when it gave one, else the general one.
 QString emailCortesiaErrore(const std::exception& e, const QString& azione)
 {
-    if (const auto* f = dynamic_cast<const RestFunctionsException*>(&e); f && f->code() == QLatin1String("invalid-argument")) {
+    if (const auto* f = dynamic_cast<const RestFunctionsException*>(&e);
+        f && f->code() == QLatin1String("invalid-argument")) {
         qWarning().noquote() << "[email]" << azione << "-" << errorText(e);
         return azione + QStringLiteral(": ") + f->message();
     }
@@ -88,7 +89,7 @@ QCoro::Task<IndirizzoProposto> EmailCortesiaService::indirizzoProposto(PayloadFa
     std::optional<QString> trovato;
     try {
         trovato = co_await ClientiService::instance().emailCliente(emailCortesiaTesto(cliente, u"codiceFiscale"),
-                                                                      emailCortesiaTesto(cliente, u"piva"));
+                                                                   emailCortesiaTesto(cliente, u"piva"));
     } catch (const std::exception& e) {
         out.errore = MessaggioErrore::perUtente(e, QStringLiteral("Non riesco a leggere l'email del cliente"), "email");
     }

@@ -10,7 +10,7 @@
 // The address the dialog proposes, or why it could not be looked up.
 struct IndirizzoProposto
 {
-    QString indirizzo;           // empty when none is known
+    QString indirizzo;             // empty when none is known
     std::optional<QString> errore; // the lookup failed: a sentence for the user
 };
 

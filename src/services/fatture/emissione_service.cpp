@@ -56,8 +56,8 @@ EsitoOriginale leggiEsitoOriginale(const ValueMap& risposta)
     if (payload.isMap()) {
         const std::optional<ValueList> righe = MapRead::list(payload.toMap(), u"righe");
         if (!righe || righe->isEmpty())
-            throw ErroreOriginaleFattura(QStringLiteral(
-                "Il documento è arrivato senza le righe di dettaglio: non c'è niente da mostrare."));
+            throw ErroreOriginaleFattura(
+                QStringLiteral("Il documento è arrivato senza le righe di dettaglio: non c'è niente da mostrare."));
         esito.payload = payload.toMap();
         return esito;
     }
@@ -96,8 +96,7 @@ QCoro::Task<std::optional<ValueMap>> chiamataEntro(QString funzione, ValueMap ar
 
 ErroreServizioFattura::ErroreServizioFattura(const QString& messaggioBackend)
     : BrivanaError(senzaPrefissoFunzione(messaggioBackend, kOpenapi))
-{
-}
+{}
 
 QString ErroreServizioFattura::toString() const
 {
@@ -107,17 +106,16 @@ QString ErroreServizioFattura::toString() const
 
 EsitoIncertoFattura::EsitoIncertoFattura(Causa causa)
     : BrivanaError((causa == Causa::Tempo ? QStringLiteral("Il server non ha risposto in tempo")
-                                          : QStringLiteral("La connessione si è interrotta prima della risposta"))
-                   + QStringLiteral(
+                                          : QStringLiteral("La connessione si è interrotta prima della risposta")) +
+                   QStringLiteral(
                        ": l'esito è INCERTO. La fattura potrebbe essere stata trasmessa comunque. NON riemetterla "
                        "adesso: apri l'elenco delle fatture e controlla se c'è già, poi riprova solo se non la trovi."))
-{
-}
+{}
 
 bool EmissioneService::rifiutoCerto(const std::exception& e)
 {
-    if (dynamic_cast<const ErroreServizioFattura*>(&e) || dynamic_cast<const FatturaFuoriOggetto*>(&e)
-        || dynamic_cast<const RestAuthException*>(&e))
+    if (dynamic_cast<const ErroreServizioFattura*>(&e) || dynamic_cast<const FatturaFuoriOggetto*>(&e) ||
+        dynamic_cast<const RestAuthException*>(&e))
         return true;
     // Refused before the call went out.
     if (dynamic_cast<const RestNetworkException*>(&e) && !dynamic_cast<const RestUncertainException*>(&e))
@@ -126,10 +124,9 @@ bool EmissioneService::rifiutoCerto(const std::exception& e)
         // The codes of a request judged and turned down; "internal", "unknown",
         // "unavailable" or "deadline-exceeded" may come after the invoice went out.
         static const QStringList certi{
-            QStringLiteral("invalid-argument"), QStringLiteral("failed-precondition"),
-            QStringLiteral("out-of-range"),     QStringLiteral("permission-denied"),
-            QStringLiteral("unauthenticated"),  QStringLiteral("not-found"),
-            QStringLiteral("already-exists"),   QStringLiteral("resource-exhausted"),
+            QStringLiteral("invalid-argument"),  QStringLiteral("failed-precondition"), QStringLiteral("out-of-range"),
+            QStringLiteral("permission-denied"), QStringLiteral("unauthenticated"),     QStringLiteral("not-found"),
+            QStringLiteral("already-exists"),    QStringLiteral("resource-exhausted"),
         };
         return f->code() && certi.contains(*f->code());
     }
@@ -171,7 +168,7 @@ QCoro::Task<ValueMap> EmissioneService::validaFattura(PayloadFattura payload)
 }
 
 QCoro::Task<ValueMap> EmissioneService::creaFattura(PayloadFattura payload, QString attivitaId,
-                                                  QStringList oggettoSociale)
+                                                    QStringList oggettoSociale)
 {
     const EsitoFatturabilita verifica = OggettoSocialeService::verifica(attivitaId, oggettoSociale);
     if (!verifica.ok)

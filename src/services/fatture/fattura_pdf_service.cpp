@@ -78,7 +78,7 @@ QString FatturaPdfService::nomeFilePdf(const QString& titolo, const PayloadFattu
 }
 
 QCoro::Task<std::optional<QString>> FatturaPdfService::generaEcondividi(PayloadFattura payload, QString titolo,
-                                                                       bool fiscale, QString stato, bool trasmessa)
+                                                                        bool fiscale, QString stato, bool trasmessa)
 {
     const QByteArray pdf = co_await genera(payload, titolo, fiscale, stato, trasmessa);
     const QString nome = nomeFilePdf(titolo, payload);
@@ -95,9 +95,10 @@ ValueMap FatturaPdfService::richiestaEmail(const PayloadFattura& payload, const 
     ValueMap r;
     r.insert(QStringLiteral("to"), destinatario.trimmed());
     r.insert(QStringLiteral("numero"), fattPdfTesto(payload.value(u"numero")));
-    r.insert(QStringLiteral("clienteNome"), fattPdfTesto(payload.value(u"cessionario").toMap().value(u"denominazione")));
-    r.insert(QStringLiteral("mittenteNome"), mittente.isNull() ? ImpostazioniDocumenti::current().mittentePredefinito
-                                                               : mittente.textForm());
+    r.insert(QStringLiteral("clienteNome"),
+             fattPdfTesto(payload.value(u"cessionario").toMap().value(u"denominazione")));
+    r.insert(QStringLiteral("mittenteNome"),
+             mittente.isNull() ? ImpostazioniDocumenti::current().mittentePredefinito : mittente.textForm());
     r.insert(QStringLiteral("stato"), stato);
     r.insert(QStringLiteral("titolo"), titolo);
     r.insert(QStringLiteral("fiscale"), fiscale);
@@ -111,8 +112,7 @@ QCoro::Task<> FatturaPdfService::inviaEmail(PayloadFattura payload, QString tito
                                             QString stato, bool trasmessa, QString linkFirma)
 {
     const QByteArray pdf = co_await genera(payload, titolo, fiscale, stato, trasmessa);
-    const ValueMap richiesta =
-        richiestaEmail(payload, titolo, destinatario, fiscale, stato, trasmessa, linkFirma, pdf);
+    const ValueMap richiesta = richiestaEmail(payload, titolo, destinatario, fiscale, stato, trasmessa, linkFirma, pdf);
     co_await callFn(QStringLiteral("inviaEmailCortesia"), richiesta);
     qDebug().noquote() << "[pdf] copia di cortesia consegnata al backend, documento" << numeroDi(payload);
 }
@@ -154,7 +154,8 @@ std::optional<PayloadFattura> FatturaPdfService::payloadDaRisposta(const ValueMa
     ValueMap cliente;
     cliente.insert(QStringLiteral("denominazione"), clienteNome.value_or(QString()));
     const Value codice = risposta.value(u"code_recipient");
-    cliente.insert(QStringLiteral("codiceDestinatario"), codice.isNull() ? QStringLiteral("0000000") : codice.textForm());
+    cliente.insert(QStringLiteral("codiceDestinatario"),
+                   codice.isNull() ? QStringLiteral("0000000") : codice.textForm());
     cliente.insert(QStringLiteral("pec"), fattPdfTesto(risposta.value(u"pec_recipient")));
     p.insert(QStringLiteral("cessionario"), cliente);
     ValueList out;

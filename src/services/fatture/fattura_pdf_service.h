@@ -23,7 +23,7 @@ public:
     QCoro::Task<QByteArray> genera(PayloadFattura payload, QString titolo, bool fiscale = true, QString stato = {},
                                    bool trasmessa = true);
     QCoro::Task<std::optional<QString>> generaEcondividi(PayloadFattura payload, QString titolo, bool fiscale = true,
-                                                        QString stato = {}, bool trasmessa = true);
+                                                         QString stato = {}, bool trasmessa = true);
     QCoro::Task<> inviaEmail(PayloadFattura payload, QString titolo, QString destinatario, bool fiscale, QString stato,
                              bool trasmessa, QString linkFirma);
 

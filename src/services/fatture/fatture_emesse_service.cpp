@@ -35,8 +35,8 @@ std::unique_ptr<LiveStream<QList<ValueMap>>> FattureEmesseService::streamEmesse(
         return LiveStream<QList<ValueMap>>::once({});
     const QString path = UtenteCorrente::percorso(*u, QStringLiteral("fatture_emesse"));
     return restStream<QList<ValueMap>>({path}, [path]() -> QCoro::Task<QList<ValueMap>> {
-        const QList<ValueMap> rows =
-            co_await AnnoTenuto::instance().query(QStringLiteral("fatture_emesse"), {}, QStringLiteral("createdAt"), true, 300);
+        const QList<ValueMap> rows = co_await AnnoTenuto::instance().query(QStringLiteral("fatture_emesse"), {},
+                                                                           QStringLiteral("createdAt"), true, 300);
         QList<ValueMap> out;
         for (const ValueMap& row : rows) {
             if (FatturaEmessa::emessaReale(row))
@@ -53,7 +53,8 @@ QCoro::Task<QString> FattureEmesseService::idEmessaLibero(QString uid, QString s
     const QString base = FatturaEmessa::idEmessa(serie, anno, numero);
     for (int i = 1; i <= kMaxVarianti; ++i) {
         const QString id = i == 1 ? base : base + u'_' + QString::number(i);
-        const std::optional<ValueMap> stored = co_await db().getDoc(UtenteCorrente::percorso(uid, QStringLiteral("fatture_emesse/") + id));
+        const std::optional<ValueMap> stored = co_await db().getDoc(
+            UtenteCorrente::percorso(uid, QStringLiteral("fatture_emesse/") + id));
         const Value storedNumero = stored ? stored->value(u"numero") : Value();
         if (!stored || FatturaEmessa::stessoNumero(storedNumero.isNull() ? QString() : storedNumero.textForm(), numero))
             co_return id;
@@ -87,7 +88,8 @@ QCoro::Task<std::optional<QString>> FattureEmesseService::registraEmissione(Dati
     const auto cliente = co_await ClientiService::instance().preparaUpsertCliente(d.cliente);
     co_await db().setDoc(UtenteCorrente::percorso(*u, QStringLiteral("fatture_emesse/") + id), record.toMap(), true);
     if (d.registroId && d.registro)
-        co_await db().setDoc(UtenteCorrente::percorso(*u, QStringLiteral("fatture/") + *d.registroId), *d.registro, true);
+        co_await db().setDoc(UtenteCorrente::percorso(*u, QStringLiteral("fatture/") + *d.registroId), *d.registro,
+                             true);
     if (cliente)
         co_await ClientiService::instance().salvaCliente(*cliente);
     if (d.documentoDaEliminare)

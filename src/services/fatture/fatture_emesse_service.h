@@ -15,7 +15,7 @@
 // What the invoice editor hands over once the intermediary has accepted an invoice.
 struct DatiEmissione
 {
-    std::optional<ValueMap> registro;   // the FatturaDoc map for `fatture`
+    std::optional<ValueMap> registro; // the FatturaDoc map for `fatture`
     std::optional<QString> registroId;
     std::optional<QString> attivitaId;
     ClienteFattura cliente;

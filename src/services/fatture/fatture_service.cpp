@@ -35,10 +35,11 @@ FattureService& FattureService::instance()
 
 std::unique_ptr<LiveStream<ElencoAnno<FatturaDoc>>> FattureService::watchAnno(int anno)
 {
-    return restStream<ElencoAnno<FatturaDoc>>({restUserPath(kFatture)}, [anno]() -> QCoro::Task<ElencoAnno<FatturaDoc>> {
-        const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kFatture, anno);
-        co_return RegistroAnnuale::leggiRighe<FatturaDoc>(righe, &FatturaDoc::fromDoc, "[registro fatture]");
-    });
+    return restStream<ElencoAnno<FatturaDoc>>(
+        {restUserPath(kFatture)}, [anno]() -> QCoro::Task<ElencoAnno<FatturaDoc>> {
+            const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kFatture, anno);
+            co_return RegistroAnnuale::leggiRighe<FatturaDoc>(righe, &FatturaDoc::fromDoc, "[registro fatture]");
+        });
 }
 
 QCoro::Task<QString> FattureService::add(FatturaDoc entry)

@@ -37,8 +37,8 @@ namespace {
 // sentence for the rest.
 QString testoErrore(const std::exception& e, const QString& azione)
 {
-    if (dynamic_cast<const ErroreServizioFattura*>(&e) || dynamic_cast<const EsitoIncertoFattura*>(&e)
-        || dynamic_cast<const FatturaFuoriOggetto*>(&e) || dynamic_cast<const ViesException*>(&e))
+    if (dynamic_cast<const ErroreServizioFattura*>(&e) || dynamic_cast<const EsitoIncertoFattura*>(&e) ||
+        dynamic_cast<const FatturaFuoriOggetto*>(&e) || dynamic_cast<const ViesException*>(&e))
         return static_cast<const BrivanaError&>(e).toString();
     // The screen's own failures (the courtesy-copy dialog) carry their sentence as they are.
     if (const auto* b = dynamic_cast<const BrivanaError*>(&e); b && typeid(*b) == typeid(BrivanaError))
@@ -123,8 +123,7 @@ QCoro::Task<bool> SessioneEditorFattura::chiedi(DomandaEditor domanda, bool seFa
 SessioneEditorFattura::SessioneEditorFattura(const QString& tipo, const PrefillFattura& prefill,
                                              DomandeEditorFattura* domande, QObject* parent)
     : QObject(parent), m_stato(tipo, Platform::clock().now()), m_prefill(prefill), m_domande(domande)
-{
-}
+{}
 
 void SessioneEditorFattura::apri()
 {
@@ -230,8 +229,8 @@ QCoro::Task<> SessioneEditorFattura::leggiAmbiente()
 {
     QPointer<SessioneEditorFattura> self(this);
     return caricamento("ambiente", false, [self]() -> QCoro::Task<> {
-        const std::optional<ValueMap> config =
-            co_await RestBackend::instance().db().getDoc(QStringLiteral("app_config/openapi"));
+        const std::optional<ValueMap> config = co_await RestBackend::instance().db().getDoc(
+            QStringLiteral("app_config/openapi"));
         const Value env = config ? config->value(u"env") : Value();
         const QString ambiente = env.isNull() ? QString() : env.textForm().trimmed().toLower();
         bool sandbox = false;
@@ -359,8 +358,12 @@ QCoro::Task<bool> SessioneEditorFattura::controlloVies()
     QPointer<SessioneEditorFattura> self(this);
     const QString paese = m_stato.clienteFattura().nazione;
     const QString piva = testoOpz(m_stato.cliente.piva).trimmed();
-    DomandaEditor domanda{DomandaEditor::Tipo::vies, QStringLiteral("Controllo VIES"), QString(),
-                          QStringLiteral("Torna a correggere"), QStringLiteral("Emetti comunque"), true};
+    DomandaEditor domanda{DomandaEditor::Tipo::vies,
+                          QStringLiteral("Controllo VIES"),
+                          QString(),
+                          QStringLiteral("Torna a correggere"),
+                          QStringLiteral("Emetti comunque"),
+                          true};
     if (passo == PassoVies::paeseNonVies) {
         domanda.testo = TestiEditor::viesPaeseNonVies(paese);
     } else {
@@ -377,14 +380,15 @@ QCoro::Task<bool> SessioneEditorFattura::controlloVies()
             domanda.testo = TestiEditor::viesNonVerificata(e.messaggio());
             domanda.conferma = QStringLiteral("Emetti lo stesso");
         } catch (const std::exception& e) {
-            domanda.testo = TestiEditor::viesNonVerificata(testoErrore(e, QStringLiteral("Verifica VIES non riuscita")));
+            domanda.testo = TestiEditor::viesNonVerificata(
+                testoErrore(e, QStringLiteral("Verifica VIES non riuscita")));
             domanda.conferma = QStringLiteral("Emetti lo stesso");
         }
         if (!self)
             co_return false;
     }
     const bool avanti = co_await chiedi(domanda, false);
-    co_return self && avanti;
+    co_return self&& avanti;
 }
 
 QCoro::Task<bool> SessioneEditorFattura::avvisoSoglia85k()
@@ -414,10 +418,10 @@ QCoro::Task<bool> SessioneEditorFattura::avvisoSoglia85k()
     if (somma <= limite)
         co_return true;
     const TestiEditor::Testo t = TestiEditor::soglia(somma, limite);
-    DomandaEditor domanda{DomandaEditor::Tipo::soglia, t.titolo, t.testo, QStringLiteral("Rivedo"),
+    DomandaEditor domanda{DomandaEditor::Tipo::soglia,       t.titolo, t.testo, QStringLiteral("Rivedo"),
                           QStringLiteral("Emetti comunque"), true};
     const bool avanti = co_await chiedi(domanda, true);
-    co_return self && avanti;
+    co_return self&& avanti;
 }
 
 QCoro::Task<NumerazioneService::Riserva> SessioneEditorFattura::riservaNumero(QString serie)
@@ -446,8 +450,8 @@ QCoro::Task<> SessioneEditorFattura::emetti()
         co_return;
     }
     const TestiEditor::Testo conferma = TestiEditor::confermaEmissione(m_stato.notaCredito(), m_stato.totale());
-    const DomandaEditor domanda{DomandaEditor::Tipo::emissione, conferma.titolo, conferma.testo,
-                                QStringLiteral("Annulla"), QStringLiteral("Emetti"), false};
+    const DomandaEditor domanda{DomandaEditor::Tipo::emissione, conferma.titolo,          conferma.testo,
+                                QStringLiteral("Annulla"),      QStringLiteral("Emetti"), false};
     const bool avanti = co_await chiedi(domanda, false);
     if (!self)
         co_return;
@@ -492,8 +496,8 @@ QCoro::Task<> SessioneEditorFattura::emetti()
         try {
             const NumerazioneService::Restituzione r =
                 co_await NumerazioneService::instance().restituisciNumero(*riservato, anno, emessa.genere.serie);
-            errore += QStringLiteral("\n\n") + TestiEditor::numeroDopoRifiuto(riservato->numero, r.restituito,
-                                                                               r.contatore);
+            errore += QStringLiteral("\n\n") +
+                      TestiEditor::numeroDopoRifiuto(riservato->numero, r.restituito, r.contatore);
         } catch (const std::exception& e) {
             qWarning().noquote() << "[fattura] numero" << riservato->numero << "non restituito:" << errorText(e);
         }
@@ -518,8 +522,8 @@ QCoro::Task<> SessioneEditorFattura::emetti()
         co_return;
     if (!erroreArchivio.isEmpty()) {
         setOccupato(false);
-        const TestiEditor::Testo t =
-            TestiEditor::archivioNonAggiornato(emessa.notaCredito(), emessa.numero.trimmed(), erroreArchivio);
+        const TestiEditor::Testo t = TestiEditor::archivioNonAggiornato(emessa.notaCredito(), emessa.numero.trimmed(),
+                                                                        erroreArchivio);
         m_domande->dialog(t.titolo, t.testo);
         co_return;
     }
@@ -533,8 +537,8 @@ QCoro::Task<> SessioneEditorFattura::emetti()
     // so nothing left on screen invites issuing it again.
     nuovoDocumento();
     setOccupato(false);
-    Q_EMIT emissioneConclusa(
-        InvioCortesia{payload, emessa.genere.titoloPdf, emessa.numero.trimmed(), sdiStatus, true, emessa.notaCredito()});
+    Q_EMIT emissioneConclusa(InvioCortesia{payload, emessa.genere.titoloPdf, emessa.numero.trimmed(), sdiStatus, true,
+                                           emessa.notaCredito()});
 }
 
 void SessioneEditorFattura::nuovoDocumento()
@@ -561,7 +565,7 @@ QCoro::Task<> SessioneEditorFattura::scriviDocumento(EditorFattura da, QString t
 }
 
 QCoro::Task<std::optional<SessioneEditorFattura::Scritto>> SessioneEditorFattura::prenotaEScrivi(QString tipo,
-                                                                                                   QString serie)
+                                                                                                 QString serie)
 {
     QPointer<SessioneEditorFattura> self(this);
     if (!m_stato.inModifica()) {
@@ -614,7 +618,7 @@ QCoro::Task<> SessioneEditorFattura::salvaDocumento()
         m_domande->snack(QStringLiteral("Documento salvato. ") + erroreCliente);
 
     const TestiEditor::Testo t = TestiEditor::salvato(scritto->da.genere.titoloDoc, scritto->da.inModifica());
-    const DomandaEditor domanda{DomandaEditor::Tipo::pdf, t.titolo, t.testo, QStringLiteral("No"),
+    const DomandaEditor domanda{DomandaEditor::Tipo::pdf,        t.titolo, t.testo, QStringLiteral("No"),
                                 QStringLiteral("Condividi PDF"), false};
     const bool pdf = co_await chiedi(domanda, false);
     if (!self)
@@ -623,7 +627,7 @@ QCoro::Task<> SessioneEditorFattura::salvaDocumento()
         QString errorePdf;
         try {
             co_await FatturaPdfService::instance().generaEcondividi(scritto->payload, scritto->da.genere.titoloPdf,
-                                                                   false);
+                                                                    false);
         } catch (const std::exception& e) {
             errorePdf = testoErrore(e, QStringLiteral("PDF non generato"));
         }
@@ -631,8 +635,8 @@ QCoro::Task<> SessioneEditorFattura::salvaDocumento()
             co_return;
         if (!errorePdf.isEmpty())
             m_domande->dialog(QStringLiteral("PDF non generato"),
-                              QStringLiteral("Il documento è salvato: non è riuscito solo il PDF.\n\nDettaglio: ")
-                                  + errorePdf);
+                              QStringLiteral("Il documento è salvato: non è riuscito solo il PDF.\n\nDettaglio: ") +
+                                  errorePdf);
     }
     setOccupato(false);
     Q_EMIT chiudi(false);

@@ -50,8 +50,7 @@ public:
     // The user's edits: each changes the state and announces it through
     // `cambiato`, once a call, whether or not the value differs.
     // A plain field, as `imposta(&EditorFattura::iban, testo)`.
-    template <typename T>
-    void imposta(T EditorFattura::*campo, std::type_identity_t<T> valore);
+    template <typename T> void imposta(T EditorFattura::*campo, std::type_identity_t<T> valore);
     // One of the state's own operations, as `applica([i](EditorFattura& s) { s.rimuoviRiga(i); })`.
     void applica(const std::function<void(EditorFattura&)>& operazione);
     // An empty method is MP05, an empty term "immediata", an empty activity id none.
@@ -122,8 +121,7 @@ private:
     std::optional<qint64> m_riservatoPerId;
 };
 
-template <typename T>
-void SessioneEditorFattura::imposta(T EditorFattura::*campo, std::type_identity_t<T> valore)
+template <typename T> void SessioneEditorFattura::imposta(T EditorFattura::*campo, std::type_identity_t<T> valore)
 {
     m_stato.*campo = std::move(valore);
     Q_EMIT cambiato();

@@ -15,8 +15,7 @@ EstrattoContoTroppoGrande::EstrattoContoTroppoGrande()
     : BrivanaError(QStringLiteral("Il file supera i %1 MB: non sembra un estratto conto. Esporta un periodo più breve "
                                   "dal sito della banca e riprova.")
                        .arg(EstrattoContoReader::kMaxBytes / (1024 * 1024)))
-{
-}
+{}
 
 namespace EstrattoContoDaFile {
 

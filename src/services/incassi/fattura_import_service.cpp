@@ -46,7 +46,8 @@ QCoro::Task<std::optional<PickedDoc>> FatturaImportService::pick()
 {
     // The dialog's texts are built outside the braces g++ 12 mishandles in coroutines.
     co_return DocumentoLetto::scegliDocumento(QStringLiteral("Scegli la fattura"),
-                                              QStringLiteral("Fattura (*.xml *.pdf *.jpg *.jpeg *.png *.webp *.p7m)"), &FatturaImportService::mimeTypePer);
+                                              QStringLiteral("Fattura (*.xml *.pdf *.jpg *.jpeg *.png *.webp *.p7m)"),
+                                              &FatturaImportService::mimeTypePer);
 }
 
 QCoro::Task<FatturaResult> FatturaImportService::analyze(PickedDoc doc)

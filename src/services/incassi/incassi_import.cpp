@@ -34,8 +34,8 @@ QCoro::Task<QString> registraFattura(FatturaResult letta)
     const bool emessa = letta.emessaDa(profilo ? profilo->pIva : std::nullopt);
     const QDateTime data = letta.data.value_or(Platform::clock().now().toLocalTime());
     const double imponibile = letta.imponibile && *letta.imponibile > 0 ? *letta.imponibile
-                              : letta.iva                                 ? importo - *letta.iva
-                                                                          : importo;
+                              : letta.iva                               ? importo - *letta.iva
+                                                                        : importo;
     const double iva = letta.iva.value_or(0);
     const QString numero = letta.numero.value_or(QString());
 
@@ -76,7 +76,8 @@ QCoro::Task<QString> registraFattura(FatturaResult letta)
     incasso.importo = imponibile;
     incasso.fonte = FonteIncasso::sdi;
     incasso.data = data;
-    incasso.descrizione = QString(QStringLiteral("Fattura ") + numero + u' ' + letta.cessionarioNome.value_or(QString())).trimmed();
+    incasso.descrizione =
+        QString(QStringLiteral("Fattura ") + numero + u' ' + letta.cessionarioNome.value_or(QString())).trimmed();
     incasso.numeroFattura = letta.numero;
     incasso.importatoSdi = true;
     incasso.origine = QStringLiteral("ai");

@@ -12,10 +12,10 @@
 // and register entries, and the sentence that says what was recorded.
 namespace IncassiImport {
 
-inline const QString kGiaInArchivio =
-    QStringLiteral("Questa fattura era già in archivio: ho aggiornato i dati senza creare un doppione.");
-inline const QString kGiaTraGliIncassi =
-    QStringLiteral("Questa fattura era già tra gli incassi: non l'ho aggiunta una seconda volta.");
+inline const QString kGiaInArchivio = QStringLiteral(
+    "Questa fattura era già in archivio: ho aggiornato i dati senza creare un doppione.");
+inline const QString kGiaTraGliIncassi = QStringLiteral(
+    "Questa fattura era già tra gli incassi: non l'ho aggiunta una seconda volta.");
 
 // Reads the file and records it; fails with "Importo non rilevato dalla fattura" without an amount.
 QCoro::Task<QString> importaFattura(PickedDoc doc);

@@ -17,14 +17,15 @@ OndaraSyncService& OndaraSyncService::instance()
 
 std::unique_ptr<LiveStream<std::optional<ValueMap>>> OndaraSyncService::watch() const
 {
-    return restStream<std::optional<ValueMap>>({QStringLiteral("app_config/ondara_sync")}, []() -> QCoro::Task<std::optional<ValueMap>> {
-        try {
-            co_return co_await RestBackend::instance().db().getDoc(QStringLiteral("app_config/ondara_sync"));
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[ondara] stato non letto:" << errorText(e);
-        }
-        co_return std::nullopt;
-    });
+    return restStream<std::optional<ValueMap>>(
+        {QStringLiteral("app_config/ondara_sync")}, []() -> QCoro::Task<std::optional<ValueMap>> {
+            try {
+                co_return co_await RestBackend::instance().db().getDoc(QStringLiteral("app_config/ondara_sync"));
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[ondara] stato non letto:" << errorText(e);
+            }
+            co_return std::nullopt;
+        });
 }
 
 QCoro::Task<ValueMap> OndaraSyncService::importaOra() const

@@ -19,8 +19,9 @@ SpesaResult SpesaResult::fromMap(const ValueMap& m)
 
 std::optional<ImagePicker::Immagine> ImagePicker::pickImage(SorgenteImmagine sorgente, int maxWidth, int quality) const
 {
-    const QString title = sorgente == SorgenteImmagine::fotocamera ? QStringLiteral("Scegli la foto dello scontrino")
-                                                                    : QStringLiteral("Scegli un'immagine dello scontrino");
+    const QString title = sorgente == SorgenteImmagine::fotocamera
+                              ? QStringLiteral("Scegli la foto dello scontrino")
+                              : QStringLiteral("Scegli un'immagine dello scontrino");
     const QStringList filters{QStringLiteral("Immagini (*.jpg *.jpeg *.png *.webp)")};
     const auto path = DocumentoLetto::scegliFile(title, filters);
     if (!path)

@@ -67,8 +67,8 @@ std::unique_ptr<LiveStream<QList<ProdottoListino>>> ListinoService::streamProdot
         return LiveStream<QList<ProdottoListino>>::once({});
     const QString path = collezione(*u);
     return restStream<QList<ProdottoListino>>({path}, [path]() -> QCoro::Task<QList<ProdottoListino>> {
-        const QList<ValueMap> rows =
-            co_await RestBackend::instance().db().query(path, {}, QStringLiteral("descrizione"), false);
+        const QList<ValueMap> rows = co_await RestBackend::instance().db().query(path, {},
+                                                                                 QStringLiteral("descrizione"), false);
         QList<ProdottoListino> out;
         out.reserve(rows.size());
         for (const ValueMap& row : rows)
@@ -115,8 +115,8 @@ QCoro::Task<std::optional<ProdottoListino>> ListinoService::cercaPerDescrizione(
     const QString testo = descrizione.trimmed();
     if (!u || testo.isEmpty())
         co_return std::nullopt;
-    const QList<ValueMap> rows =
-        co_await RestBackend::instance().db().query(collezione(*u), conDescrizione(testo), std::nullopt, false, 1);
+    const QList<ValueMap> rows = co_await RestBackend::instance().db().query(collezione(*u), conDescrizione(testo),
+                                                                             std::nullopt, false, 1);
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return ProdottoListino::fromDoc(rows.first().value(u"id").toString(), rows.first());

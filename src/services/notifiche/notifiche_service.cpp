@@ -57,8 +57,9 @@ std::unique_ptr<LiveStream<QList<NotificaItem>>> NotificheService::watch()
     return restStream<QList<NotificaItem>>({*path}, [p = *path]() -> QCoro::Task<QList<NotificaItem>> {
         QList<NotificaItem> out;
         try {
-            const QList<ValueMap> righe =
-                co_await RestBackend::instance().db().query(p, {}, QStringLiteral("createdAt"), true, 100);
+            const QList<ValueMap> righe = co_await RestBackend::instance().db().query(p, {},
+                                                                                      QStringLiteral("createdAt"), true,
+                                                                                      100);
             for (const ValueMap& r : righe)
                 out.append(NotificaItem::fromMap(r.value(u"id").toString(), r));
         } catch (const std::exception& e) {

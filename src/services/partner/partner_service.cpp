@@ -49,8 +49,7 @@ std::optional<CampiComuni> comuni(const Value& entry)
 }
 
 // The document's active entries sorted by `ordine`; none when the document is off or has no list.
-template <typename T>
-QList<T> voci(const ValueMap& doc)
+template <typename T> QList<T> voci(const ValueMap& doc)
 {
     QList<T> out;
     for (const Value& entry : doc.value(u"partner").toList()) {
@@ -114,8 +113,8 @@ QCoro::Task<QList<PartnerConto>> PartnerContiService::leggi()
     if (!m_caricati) {
         QList<PartnerConto> out;
         try {
-            const std::optional<ValueMap> doc =
-                co_await RestBackend::instance().db().getDoc(QStringLiteral("app_config/partner_conti"));
+            const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(
+                QStringLiteral("app_config/partner_conti"));
             if (!doc)
                 out = predefiniti();
             else if (!spento(*doc)) {
@@ -143,8 +142,8 @@ QCoro::Task<QList<PartnerInvestimento>> PartnerService::leggi()
     if (!m_caricati) {
         QList<PartnerInvestimento> out;
         try {
-            const std::optional<ValueMap> doc =
-                co_await RestBackend::instance().db().getDoc(QStringLiteral("app_config/partner_investimenti"));
+            const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(
+                QStringLiteral("app_config/partner_investimenti"));
             if (doc && !spento(*doc))
                 out = voci<PartnerInvestimento>(*doc);
         } catch (const std::exception& e) {

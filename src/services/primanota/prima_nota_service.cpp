@@ -43,8 +43,7 @@ QCoro::Task<> attendiCaricoPrimaNota(QCoro::Task<T>& task, std::optional<T>& val
 // Freeing a year of invoices is tens of thousands of blocks: a worker does it, not the
 // thread that is about to paint the register. What is moved in is shared only by
 // implicitly shared handles, whose counts are atomic.
-template <typename... F>
-void lasciaAltrovePn(F&&... fonti)
+template <typename... F> void lasciaAltrovePn(F&&... fonti)
 {
     QThreadPool::globalInstance()->start([... f = std::move(fonti)]() mutable { (f.reset(), ...); });
 }
@@ -149,8 +148,8 @@ QCoro::Task<std::optional<SaldiConti>> PrimaNotaService::saldiApertura(int anno)
 {
     if (!connessoPrimaNota())
         co_return std::nullopt;
-    const std::optional<ValueMap> doc =
-        co_await RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(kSaldiPrimaNota));
+    const std::optional<ValueMap> doc = co_await RestBackend::instance().db().getDoc(
+        RegistroAnnuale::percorso(kSaldiPrimaNota));
     co_return saldiDelAnnoPn(doc, anno);
 }
 
@@ -170,8 +169,8 @@ QCoro::Task<CaricoPrimaNota> PrimaNotaService::caricaConApertura(int anno)
     // its closing is to be proposed, and then shares the lists.
     QCoro::Task<FontiComuni> tComuni = fontiComuni();
     QCoro::Task<FontiAnno> tAnno = fontiAnno(anno);
-    QCoro::Task<std::optional<ValueMap>> tSaldi =
-        RestBackend::instance().db().getDoc(RegistroAnnuale::percorso(kSaldiPrimaNota));
+    QCoro::Task<std::optional<ValueMap>> tSaldi = RestBackend::instance().db().getDoc(
+        RegistroAnnuale::percorso(kSaldiPrimaNota));
     std::exception_ptr errore;
     std::optional<std::optional<ValueMap>> saldi;
     co_await attendiCaricoPrimaNota(tSaldi, saldi, errore);

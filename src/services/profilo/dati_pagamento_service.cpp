@@ -95,7 +95,8 @@ QCoro::Task<> DatiPagamentoService::salvaConti(QList<ContoPagamento> lista)
     co_await RestBackend::instance().db().setDoc(pagamentoPath(*u), data, true);
 }
 
-QCoro::Task<> DatiPagamentoService::salvaDatiPagamento(QString beneficiario, QString iban, QString metodo, QString termine)
+QCoro::Task<> DatiPagamentoService::salvaDatiPagamento(QString beneficiario, QString iban, QString metodo,
+                                                       QString termine)
 {
     const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)

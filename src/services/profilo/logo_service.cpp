@@ -99,9 +99,8 @@ LogoAziendale LogoService::preparaCon(const QByteArray& bytes, int maxPngBytes)
         buffer.open(QIODevice::ReadOnly);
         dimensione = QImageReader(&buffer).size();
     }
-    if (dimensione.isValid()
-        && (dimensione.width() > kLatoAssurdo || dimensione.height() > kLatoAssurdo
-            || qint64(dimensione.width()) * dimensione.height() > kPixelAssurdi))
+    if (dimensione.isValid() && (dimensione.width() > kLatoAssurdo || dimensione.height() > kLatoAssurdo ||
+                                 qint64(dimensione.width()) * dimensione.height() > kPixelAssurdi))
         throw LogoException(QStringLiteral("L'immagine è troppo grande (%1×%2 px): usa un file più piccolo.")
                                 .arg(dimensione.width())
                                 .arg(dimensione.height()));

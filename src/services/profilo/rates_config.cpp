@@ -17,8 +17,9 @@ RatesService& RatesService::instance()
 QCoro::Task<RatesConfig> RatesService::load()
 {
     try {
-        const auto letto = co_await EntroIlTempo::attendi(
-            RestBackend::instance().db().getDoc(QStringLiteral("app_config/forfettario_rates")), 6s);
+        const auto letto = co_await EntroIlTempo::attendi(RestBackend::instance().db().getDoc(
+                                                              QStringLiteral("app_config/forfettario_rates")),
+                                                          6s);
         if (!letto) {
             qDebug().noquote() << "RatesService: lettura app_config/forfettario_rates fallita: "
                                   "TimeoutException(nessuna risposta entro 6 secondi)";

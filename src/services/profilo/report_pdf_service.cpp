@@ -19,8 +19,7 @@
 namespace {
 
 // The first list a live stream gives (or its failure); the stream ends then.
-template <typename T>
-QCoro::Task<T> riepilogoPrimoValore(std::unique_ptr<LiveStream<T>> stream)
+template <typename T> QCoro::Task<T> riepilogoPrimoValore(std::unique_ptr<LiveStream<T>> stream)
 {
     auto promessa = std::make_shared<QPromise<T>>();
     QFuture<T> futuro = promessa->future();
@@ -81,10 +80,8 @@ QCoro::Task<> ReportPdfService::generaEcondividi()
     const QDateTime adesso = Platform::clock().now();
     const int anno = adesso.date().year();
     const std::optional<ProfiloFiscale> profilo = co_await ProfiloService::instance().load();
-    const ElencoAnno<Incasso> incassi =
-        co_await riepilogoPrimoValore(IncassiService::instance().watchAnno(anno));
-    const QList<Versamento> versamenti =
-        co_await riepilogoPrimoValore(SalvadanaioService::instance().watchAnno(anno));
+    const ElencoAnno<Incasso> incassi = co_await riepilogoPrimoValore(IncassiService::instance().watchAnno(anno));
+    const QList<Versamento> versamenti = co_await riepilogoPrimoValore(SalvadanaioService::instance().watchAnno(anno));
     const RatesConfig& rates = RatesService::instance().config();
 
     DatiRiepilogo d;

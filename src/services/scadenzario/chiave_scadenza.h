@@ -48,10 +48,10 @@ private:
 
     std::vector<Slot> m_slot;
     std::size_t m_maschera;
-    std::vector<quint32> m_hash;     // by key number
-    std::vector<quint32> m_inizio;   // where each key's text starts in m_testo, and where the last ends
+    std::vector<quint32> m_hash;   // by key number
+    std::vector<quint32> m_inizio; // where each key's text starts in m_testo, and where the last ends
     std::vector<char16_t> m_testo;
-    std::vector<qint32> m_chiaveIn;  // by position, one past: the key number it was given for
+    std::vector<qint32> m_chiaveIn; // by position, one past: the key number it was given for
 };
 
 } // namespace ChiaveScadenza

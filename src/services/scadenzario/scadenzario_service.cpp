@@ -81,12 +81,12 @@ std::function<QCoro::Task<EmesseLetteScad>()> annoEmessoScad()
 {
     static std::function<QCoro::Task<EmesseLetteScad>()> tenuto;
     static QString uidTenuto;
-    static const QMetaObject::Connection uscita =
-        QObject::connect(&RestBackend::instance().auth(), &RestAuth::authState, &RestBackend::instance(),
-                         [](const std::optional<QString>& uid) {
-                             if (uid.value_or(QString()) != uidTenuto)
-                                 tenuto = {};
-                         });
+    static const QMetaObject::Connection uscita = QObject::connect(&RestBackend::instance().auth(),
+                                                                   &RestAuth::authState, &RestBackend::instance(),
+                                                                   [](const std::optional<QString>& uid) {
+                                                                       if (uid.value_or(QString()) != uidTenuto)
+                                                                           tenuto = {};
+                                                                   });
     Q_UNUSED(uscita);
     const QString uid = RestBackend::instance().auth().uid().value_or(QString());
     if (!tenuto || uid != uidTenuto) {
@@ -100,38 +100,39 @@ std::function<QCoro::Task<EmesseLetteScad>()> caricaAnnoEmessoScad()
 {
     using Elenco = ScadenzarioService::Elenco;
     const QStringList legge{restUserPath(kEmesseScad), restUserPath(kRegistroScad)};
-    return RestShared::loader<EmesseLetteScad>(QStringLiteral("scadenzario emesse"), legge,
-                                               []() -> QCoro::Task<EmesseLetteScad> {
-        // Both reads start at once: the list waits for the slower one, not for the two in turn.
-        QCoro::Task<QList<ValueMap>> inArrivoEmesse = emesseRecentiScad();
-        QCoro::Task<QList<ValueMap>> inArrivoRegistro = vociRegistroScad(true);
-        // Read once whole: the credit notes among them take their amount off the invoices they reverse.
-        // Read as soon as they are in, while the register may still be on its way, and let go then.
-        Elenco lettiEmesse;
-        {
-            const QList<ValueMap> emesse = co_await std::move(inArrivoEmesse);
-            lettiEmesse = leggiEmesseScad(emesse);
-        }
-        const QList<ValueMap> registro = co_await std::move(inArrivoRegistro);
-        QList<ScadenzaFattura> daIncassare;
-        QList<ScadenzaFattura> note;
-        daIncassare.reserve(lettiEmesse.voci.size());
-        for (ScadenzaFattura& s : lettiEmesse.voci) {
-            if (s.isNotaCredito())
-                note.append(std::move(s));
-            else if (ScadenzaFattura::daIncassare(s))
-                daIncassare.append(std::move(s));
-        }
-        Elenco lettiRegistro =
-            RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromEmessaImportata, kAreaScad);
-        EmesseLetteScad out;
-        out.unite.voci = ScadenzarioService::unisciEmesse(std::move(lettiRegistro.voci), std::move(daIncassare));
-        ScadenzaFattura::applicaNoteCredito(out.unite.voci, note);
-        out.unite.scartati = lettiEmesse.scartati + lettiRegistro.scartati;
-        out.note.voci = std::move(note);
-        out.note.scartati = lettiEmesse.scartati;
-        co_return out;
-    });
+    return RestShared::loader<EmesseLetteScad>(
+        QStringLiteral("scadenzario emesse"), legge, []() -> QCoro::Task<EmesseLetteScad> {
+            // Both reads start at once: the list waits for the slower one, not for the two in turn.
+            QCoro::Task<QList<ValueMap>> inArrivoEmesse = emesseRecentiScad();
+            QCoro::Task<QList<ValueMap>> inArrivoRegistro = vociRegistroScad(true);
+            // Read once whole: the credit notes among them take their amount off the invoices they reverse.
+            // Read as soon as they are in, while the register may still be on its way, and let go then.
+            Elenco lettiEmesse;
+            {
+                const QList<ValueMap> emesse = co_await std::move(inArrivoEmesse);
+                lettiEmesse = leggiEmesseScad(emesse);
+            }
+            const QList<ValueMap> registro = co_await std::move(inArrivoRegistro);
+            QList<ScadenzaFattura> daIncassare;
+            QList<ScadenzaFattura> note;
+            daIncassare.reserve(lettiEmesse.voci.size());
+            for (ScadenzaFattura& s : lettiEmesse.voci) {
+                if (s.isNotaCredito())
+                    note.append(std::move(s));
+                else if (ScadenzaFattura::daIncassare(s))
+                    daIncassare.append(std::move(s));
+            }
+            Elenco lettiRegistro = RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro,
+                                                                                &ScadenzaFattura::fromEmessaImportata,
+                                                                                kAreaScad);
+            EmesseLetteScad out;
+            out.unite.voci = ScadenzarioService::unisciEmesse(std::move(lettiRegistro.voci), std::move(daIncassare));
+            ScadenzaFattura::applicaNoteCredito(out.unite.voci, note);
+            out.unite.scartati = lettiEmesse.scartati + lettiRegistro.scartati;
+            out.note.voci = std::move(note);
+            out.note.scartati = lettiEmesse.scartati;
+            co_return out;
+        });
 }
 
 } // namespace
@@ -160,8 +161,8 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
         return LiveStream<Elenco>::once(Elenco{});
     return restStream<Elenco>({restUserPath(kRegistroScad)}, []() -> QCoro::Task<Elenco> {
         const QList<ValueMap> registro = co_await vociRegistroScad(false);
-        const Elenco lette =
-            RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromPassiva, kAreaScad);
+        const Elenco lette = RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromPassiva,
+                                                                          kAreaScad);
         Elenco out;
         out.scartati = lette.scartati;
         out.voci.reserve(lette.voci.size());
@@ -207,8 +208,7 @@ bool ScadenzarioService::emissioneValida(const ValueMap& record)
     return FatturaEmessa::emessaReale(record);
 }
 
-QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(QList<ScadenzaFattura> registro,
-                                                        QList<ScadenzaFattura> emesse)
+QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(QList<ScadenzaFattura> registro, QList<ScadenzaFattura> emesse)
 {
     // Each item is moved once into a list sized for all: reserving on the
     // register's own list would copy its items (QList::reserve copies).
@@ -239,7 +239,7 @@ QCoro::Task<> ScadenzarioService::segnaPagata(ScadenzaFattura s, bool pagata)
 }
 
 QCoro::Task<> ScadenzarioService::segnaPagataById(QString id, bool pagata, bool inArchivio,
-                                                 std::optional<QDateTime> quando)
+                                                  std::optional<QDateTime> quando)
 {
     const QString path = percorsoPagamentoScad(id, inArchivio);
     ValueMap m;

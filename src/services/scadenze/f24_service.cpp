@@ -50,9 +50,11 @@ QCoro::Task<> F24Service::segnaPagato(QString id, QDateTime dataPagamento)
 
 std::unique_ptr<LiveStream<QList<F24Pagamento>>> F24Service::watchAnno(int anno)
 {
-    return restStream<QList<F24Pagamento>>({restUserPath(kF24Collezione)}, [anno]() -> QCoro::Task<QList<F24Pagamento>> {
-        co_return f24DaRighe(co_await RegistroAnnuale::righeAnno(kF24Collezione, anno));
-    });
+    return restStream<QList<F24Pagamento>>({restUserPath(kF24Collezione)},
+                                           [anno]() -> QCoro::Task<QList<F24Pagamento>> {
+                                               co_return f24DaRighe(
+                                                   co_await RegistroAnnuale::righeAnno(kF24Collezione, anno));
+                                           });
 }
 
 std::unique_ptr<LiveStream<QList<F24Pagamento>>> F24Service::watchDaPagare()

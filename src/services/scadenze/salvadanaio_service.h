@@ -20,7 +20,6 @@ public:
     QCoro::Task<QString> add(Versamento versamento);
     QCoro::Task<> remove(QString id);
 
-
 private:
     SalvadanaioService() = default;
 };

@@ -1,11 +1,10 @@
 #include "shell/win32/engine_project.h"
 
 EngineProject::EngineProject(const std::string& dataFolder)
-    : m_assetsPath(dataFolder + "\\assets"),
-      m_icuDataPath(dataFolder + "\\icudtl.dat"),
-      m_applicationLibraryPath(dataFolder + "\\app.so")
-{
-}
+    : m_assetsPath(dataFolder + "\\assets")
+    , m_icuDataPath(dataFolder + "\\icudtl.dat")
+    , m_applicationLibraryPath(dataFolder + "\\app.so")
+{}
 
 void EngineProject::SetEntryPointArguments(std::vector<std::string> arguments)
 {

@@ -4,8 +4,7 @@
 
 EngineViewController::EngineViewController(int width, int height, const EngineProject& project)
     : m_controller(BvViewControllerCreate(width, height, project.CreateEngine()))
-{
-}
+{}
 
 EngineViewController::~EngineViewController()
 {

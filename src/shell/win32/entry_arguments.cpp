@@ -1,8 +1,8 @@
 #include "shell/win32/entry_arguments.h"
 
 #if defined(_WIN32)
-#  include <windows.h>
-#  include <shellapi.h>
+#include <windows.h>
+#include <shellapi.h>
 #endif
 
 std::vector<std::string> EntryArgumentsFromSplit(int argc, const WideChar* const* argv)

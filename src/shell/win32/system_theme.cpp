@@ -1,7 +1,7 @@
 #include "shell/win32/system_theme.h"
 
 #if defined(_WIN32)
-#  include <dwmapi.h>
+#include <dwmapi.h>
 #endif
 
 std::optional<bool> DarkTitleBarFor(std::optional<std::uint32_t> appsUseLightTheme)
@@ -25,8 +25,7 @@ std::optional<std::uint32_t> readAppsUseLightTheme()
     DWORD value = 0;
     DWORD size = sizeof(value);
     if (::RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kAppsUseLightTheme, RRF_RT_REG_DWORD, nullptr, &value,
-                       &size)
-        != ERROR_SUCCESS)
+                       &size) != ERROR_SUCCESS)
         return std::nullopt;
     return value;
 }

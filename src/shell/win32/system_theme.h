@@ -8,7 +8,7 @@
 std::optional<bool> DarkTitleBarFor(std::optional<std::uint32_t> appsUseLightTheme);
 
 #if defined(_WIN32)
-#  include <windows.h>
+#include <windows.h>
 
 // Sets the window's dark-title-bar attribute from the user's app theme.
 void ApplySystemTheme(HWND window);

@@ -1,7 +1,7 @@
 #include "shell/win32/wide_to_utf8.h"
 
 #if defined(_WIN32)
-#  include <windows.h>
+#include <windows.h>
 
 std::string WideToUtf8(const WideChar* wide)
 {
@@ -14,8 +14,8 @@ std::string WideToUtf8(const WideChar* wide)
     const int length = size - 1;
     std::string utf8(size_t(length), '\0');
     // Converting the characters without their terminator fills the buffer exactly.
-    if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, int(::wcslen(wide)), utf8.data(), length,
-                              nullptr, nullptr) == 0)
+    if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, int(::wcslen(wide)), utf8.data(), length, nullptr,
+                              nullptr) == 0)
         return {};
     return utf8;
 }
@@ -24,8 +24,14 @@ std::string WideToUtf8(const WideChar* wide)
 
 namespace {
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 void appendUtf8(std::string& out, char32_t cp)
 {

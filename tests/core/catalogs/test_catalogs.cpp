@@ -83,15 +83,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("codice");
         QTest::addColumn<QString>("etichetta");
-        QTest::newRow("exact") << "62.01.00" << "Programmatore / sviluppatore";
-        QTest::newRow("three-digit fallback") << "62.09.01" << "Programmatore / sviluppatore";
-        QTest::newRow("first of a pair") << "86.90.30" << "Psicologo / psicoterapeuta";
-        QTest::newRow("second pair") << "86.90.29" << "Logopedista";
-        QTest::newRow("four digits") << "4322" << "Idraulico / termoidraulico";
-        QTest::newRow("two digits") << "56" << "Ristorante / trattoria / pizzeria";
-        QTest::newRow("one digit") << "1" << "";
-        QTest::newRow("no digits") << "ATECO" << "";
-        QTest::newRow("unknown") << "99.99" << "";
+        QTest::newRow("exact") << "62.01.00"
+                               << "Programmatore / sviluppatore";
+        QTest::newRow("three-digit fallback") << "62.09.01"
+                                              << "Programmatore / sviluppatore";
+        QTest::newRow("first of a pair") << "86.90.30"
+                                         << "Psicologo / psicoterapeuta";
+        QTest::newRow("second pair") << "86.90.29"
+                                     << "Logopedista";
+        QTest::newRow("four digits") << "4322"
+                                     << "Idraulico / termoidraulico";
+        QTest::newRow("two digits") << "56"
+                                    << "Ristorante / trattoria / pizzeria";
+        QTest::newRow("one digit") << "1"
+                                   << "";
+        QTest::newRow("no digits") << "ATECO"
+                                   << "";
+        QTest::newRow("unknown") << "99.99"
+                                 << "";
     }
     void byCode()
     {
@@ -126,9 +135,8 @@ private Q_SLOTS:
         QTest::newRow("not marked")
             << "software_produzione" << QStringList{"ecommerce"} << false
             << QStringLiteral("Non puoi emettere questa fattura: l'attività \"Produzione software e app\"") + coda;
-        QTest::newRow("outside the catalogue")
-            << "boh" << QStringList{"ecommerce"} << false
-            << QStringLiteral("Non puoi emettere questa fattura: l'attività") + coda;
+        QTest::newRow("outside the catalogue") << "boh" << QStringList{"ecommerce"} << false
+                                               << QStringLiteral("Non puoi emettere questa fattura: l'attività") + coda;
     }
     void purposeCheck()
     {

@@ -46,14 +46,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("conLuce");
         QTest::addColumn<QString>("centro");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("enel begins a word") << "Enel Energia S.p.A. Fattura n. 3" << false << "utenze_energia" << "enel";
-        QTest::newRow("ip must end a word") << "Ipotesi Srl Fattura n. 1" << false << "" << "";
-        QTest::newRow("stem matches the longer word") << "Rifornimenti carburanti" << false << "carburante" << "carburant";
-        QTest::newRow("longer keyword wins") << "Banca: rata mutuo di marzo" << false << "finanziamenti" << "rata mutuo";
-        QTest::newRow("accents and spaces normalised") << "  CAFFÈ   del   centro " << false << "pasti_aziendali" << "caffe";
-        QTest::newRow("custom keyword beats a built-in one of the same length") << "Bolletta luce" << true << "p_luce" << "Luce"; // as written, trimmed
-        QTest::newRow("keyword must begin a word") << "Autoenel" << false << "" << "";
-        QTest::newRow("empty text") << "   " << false << "" << "";
+        QTest::newRow("enel begins a word") << "Enel Energia S.p.A. Fattura n. 3" << false << "utenze_energia"
+                                            << "enel";
+        QTest::newRow("ip must end a word") << "Ipotesi Srl Fattura n. 1" << false << ""
+                                            << "";
+        QTest::newRow("stem matches the longer word") << "Rifornimenti carburanti" << false << "carburante"
+                                                      << "carburant";
+        QTest::newRow("longer keyword wins") << "Banca: rata mutuo di marzo" << false << "finanziamenti"
+                                             << "rata mutuo";
+        QTest::newRow("accents and spaces normalised") << "  CAFFÈ   del   centro " << false << "pasti_aziendali"
+                                                       << "caffe";
+        QTest::newRow("custom keyword beats a built-in one of the same length") << "Bolletta luce" << true << "p_luce"
+                                                                                << "Luce"; // as written, trimmed
+        QTest::newRow("keyword must begin a word") << "Autoenel" << false << ""
+                                                   << "";
+        QTest::newRow("empty text") << "   " << false << ""
+                                    << "";
     }
     void proponi()
     {
@@ -63,7 +71,8 @@ private Q_SLOTS:
         QFETCH(QString, motivo);
         QList<CentroCosto> catalogo = CentroCosto::predefiniti();
         if (conLuce)
-            catalogo.append(personalizzato(QStringLiteral("p_luce"), QStringLiteral("Luce casa"), {QStringLiteral(" Luce ")}));
+            catalogo.append(
+                personalizzato(QStringLiteral("p_luce"), QStringLiteral("Luce casa"), {QStringLiteral(" Luce ")}));
         const std::optional<PropostaCentro> p = ProposteCentri::proponi(testo, catalogo);
         QCOMPARE(p ? p->centro.id : QString(), centro);
         QCOMPARE(p ? p->motivo : QString(), motivo);
@@ -79,7 +88,8 @@ private Q_SLOTS:
         QCOMPARE(p->centro.id, QStringLiteral("ufficio"));
         QCOMPARE(p->motivo, QString::fromUtf8("fornitore già classificato"));
         memoria[v.chiaveFornitore] = QStringLiteral("p_sparito"); // a forgotten custom centre: back to the keywords
-        QCOMPARE(ProposteCentri::proponiPerVoce(v, CentroCosto::predefiniti(), memoria)->motivo, QStringLiteral("enel"));
+        QCOMPARE(ProposteCentri::proponiPerVoce(v, CentroCosto::predefiniti(), memoria)->motivo,
+                 QStringLiteral("enel"));
     }
 
     void chiaveFornitore_data()
@@ -88,10 +98,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("conPiva");
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("chiave");
-        QTest::newRow("prefix and spaces") << "IT 12345678" << true << "Rossi" << "piva:12345678";
-        QTest::newRow("seven digits fall back to the name") << "1234567" << true << "  Rossì  Srl " << "nome:rossi srl";
-        QTest::newRow("no name and a short number") << "12" << true << "  " << "";
-        QTest::newRow("no number") << "" << false << "Bar Sport" << "nome:bar sport";
+        QTest::newRow("prefix and spaces") << "IT 12345678" << true << "Rossi"
+                                           << "piva:12345678";
+        QTest::newRow("seven digits fall back to the name") << "1234567" << true << "  Rossì  Srl "
+                                                            << "nome:rossi srl";
+        QTest::newRow("no name and a short number") << "12" << true << "  "
+                                                    << "";
+        QTest::newRow("no number") << "" << false << "Bar Sport"
+                                   << "nome:bar sport";
     }
     void chiaveFornitore()
     {
@@ -111,7 +125,8 @@ private Q_SLOTS:
             catalogo.append(personalizzato(ids.last(), QStringLiteral("Trasferte"), {}));
         }
         QCOMPARE(ids, (QStringList{"p_trasferte", "p_trasferte_2", "p_trasferte_3"}));
-        QCOMPARE(ProposteCentri::idPersonalizzato(QStringLiteral("Viaggi & Hotel!"), catalogo), QStringLiteral("p_viaggi_hotel_"));
+        QCOMPARE(ProposteCentri::idPersonalizzato(QStringLiteral("Viaggi & Hotel!"), catalogo),
+                 QStringLiteral("p_viaggi_hotel_"));
     }
 
     void totali()
@@ -119,8 +134,8 @@ private Q_SLOTS:
         const QList<VoceDaClassificare> voci{
             voce(TipoVoce::fatturaPassiva, 100, QStringLiteral("software")),
             voce(TipoVoce::fatturaPassiva, 30, QStringLiteral("software"), false, true), // credit note received
-            voce(TipoVoce::incasso, 500, QStringLiteral("software")),                     // collections never count
-            voce(TipoVoce::movimentoManuale, 40, QStringLiteral("software"), true),       // money in is no cost
+            voce(TipoVoce::incasso, 500, QStringLiteral("software")),                    // collections never count
+            voce(TipoVoce::movimentoManuale, 40, QStringLiteral("software"), true),      // money in is no cost
             voce(TipoVoce::movimentoManuale, 15, std::nullopt),
         };
         const QMap<QString, double> t = ProposteCentri::totalePerCentro(voci);
@@ -172,8 +187,12 @@ private Q_SLOTS:
 
     void letturaVoci()
     {
-        const ValueMap fattura{{"id", "f1"}, {"controparteNome", "Enel Energia"}, {"contropartePiva", "IT12345678"},
-                               {"numero", "33"}, {"importo", -20.0}, {"pagata", true}};
+        const ValueMap fattura{{"id", "f1"},
+                               {"controparteNome", "Enel Energia"},
+                               {"contropartePiva", "IT12345678"},
+                               {"numero", "33"},
+                               {"importo", -20.0},
+                               {"pagata", true}};
         const VoceDaClassificare f = VoceDaClassificare::daFatturaPassiva(fattura);
         QCOMPARE(f.descrizione, QStringLiteral("Fattura n. 33"));
         QCOMPARE(f.chiaveFornitore, QStringLiteral("piva:12345678"));
@@ -183,8 +202,8 @@ private Q_SLOTS:
         QCOMPARE(f.data.date().year(), 1970); // dateless, not today
         QCOMPARE(VoceDaClassificare::daFatturaPassiva(ValueMap{{"id", "f2"}}).controparte, QStringLiteral("Fornitore"));
 
-        const std::optional<VoceDaClassificare> senza =
-            VoceDaClassificare::daIncasso(ValueMap{{"id", "i1"}, {"fonte", "POS"}, {"importo", 5.0}});
+        const std::optional<VoceDaClassificare> senza = VoceDaClassificare::daIncasso(
+            ValueMap{{"id", "i1"}, {"fonte", "POS"}, {"importo", 5.0}});
         QCOMPARE(senza->controparte, QStringLiteral("Incasso POS"));
         QVERIFY(senza->chiaveFornitore.isEmpty());
         QVERIFY(!VoceDaClassificare::daIncasso(ValueMap{{"id", "i2"}, {"importatoSdi", true}}));

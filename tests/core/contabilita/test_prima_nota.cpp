@@ -89,7 +89,8 @@ private Q_SLOTS:
         const QString testo = RegistroPrimaNota::csv({RigaPrimaNota{spesa, -7.3}}, nomeConto);
         const QStringList righe = testo.split(u'\n');
         QCOMPARE(righe.value(0), QStringLiteral("Data;Descrizione;Conto;Origine;Riferimento;Entrata;Uscita;Saldo"));
-        QCOMPARE(righe.value(1), QStringLiteral("\"05/03/2025\";\"Carta \"\"A4\"\"\";\"Cassa\";\"Inserito a mano\";\"\";;12,50;-7,30"));
+        QCOMPARE(righe.value(1),
+                 QStringLiteral("\"05/03/2025\";\"Carta \"\"A4\"\"\";\"Cassa\";\"Inserito a mano\";\"\";;12,50;-7,30"));
         QCOMPARE(righe.size(), 3); // the last line ends with "\n" too
         QVERIFY(!testo.contains(u'\r'));
         QVERIFY(!testo.startsWith(QChar(0xFEFF)));
@@ -119,13 +120,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("descrizione");
         QTest::addColumn<QString>("riferimento");
-        QTest::newRow("equals") << "=HYPERLINK(\"http://x\")" << "n. 1";
-        QTest::newRow("plus") << "+39 telefono" << "n. 2";
-        QTest::newRow("minus") << "-2+3" << "n. 3";
-        QTest::newRow("at") << "@SUM(A1)" << "n. 4";
-        QTest::newRow("tab") << "\tcmd" << "n. 5";
-        QTest::newRow("carriage return") << "\rcmd" << "n. 6";
-        QTest::newRow("in the reference") << "Spesa" << "=1+1";
+        QTest::newRow("equals") << "=HYPERLINK(\"http://x\")"
+                                << "n. 1";
+        QTest::newRow("plus") << "+39 telefono"
+                              << "n. 2";
+        QTest::newRow("minus") << "-2+3"
+                               << "n. 3";
+        QTest::newRow("at") << "@SUM(A1)"
+                            << "n. 4";
+        QTest::newRow("tab") << "\tcmd"
+                             << "n. 5";
+        QTest::newRow("carriage return") << "\rcmd"
+                                         << "n. 6";
+        QTest::newRow("in the reference") << "Spesa"
+                                          << "=1+1";
     }
     void csvNonDiventaFormula()
     {
@@ -163,7 +171,8 @@ private Q_SLOTS:
             << true << "n. 7";
 
         ScadenzaFattura tre = fattura(QStringLiteral("b"), QStringLiteral("8"), 900);
-        tre.acconti = {Acconto{il(2025, 5, 1), 300, {}}, Acconto{il(2025, 3, 1), 200, {}}, Acconto{il(2025, 4, 1), 400, {}}};
+        tre.acconti = {Acconto{il(2025, 5, 1), 300, {}}, Acconto{il(2025, 3, 1), 200, {}},
+                       Acconto{il(2025, 4, 1), 400, {}}};
         QTest::newRow("three partial payments, oldest first")
             << tre << true
             << QStringList{QString::fromUtf8("Fattura n. 8 — Rossi Srl (acconto 1)"),
@@ -175,8 +184,8 @@ private Q_SLOTS:
         nota.tipoDocumento = QStringLiteral("TD04");
         nota.pagata = true;
         QTest::newRow("issued credit note is money out")
-            << nota << true << QStringList{QString::fromUtf8("Fattura n. NC1 — Rossi Srl")} << QList<double>{50} << false
-            << "n. NC1";
+            << nota << true << QStringList{QString::fromUtf8("Fattura n. NC1 — Rossi Srl")} << QList<double>{50}
+            << false << "n. NC1";
 
         ScadenzaFattura ricevuta = fattura(QStringLiteral("d"), QStringLiteral("44"), 120);
         ricevuta.pagata = true;
@@ -190,7 +199,8 @@ private Q_SLOTS:
             << senza << true << QStringList{QStringLiteral("Rossi Srl")} << QList<double>{10} << true << "";
 
         QTest::newRow("not paid, no partial payment: nothing")
-            << fattura(QStringLiteral("f"), QStringLiteral("9"), 10) << true << QStringList{} << QList<double>{} << true << "";
+            << fattura(QStringLiteral("f"), QStringLiteral("9"), 10) << true << QStringList{} << QList<double>{} << true
+            << "";
     }
     void fatture()
     {
@@ -208,8 +218,9 @@ private Q_SLOTS:
             QCOMPARE(righe.at(k).entrata, entrata);
             QCOMPARE(righe.at(k).riferimento.value_or(QString()), riferimento);
             QCOMPARE(righe.at(k).contoId, QString());
-            QCOMPARE(righe.at(k).id, QStringLiteral("fat_") + fattura.id + (righe.size() > 1 || !fattura.acconti.isEmpty()
-                                                                          ? u'_' + QString::number(k) : QString()));
+            QCOMPARE(righe.at(k).id,
+                     QStringLiteral("fat_") + fattura.id +
+                         (righe.size() > 1 || !fattura.acconti.isEmpty() ? u'_' + QString::number(k) : QString()));
         }
     }
 
@@ -240,9 +251,9 @@ private Q_SLOTS:
 
         const QList<Incasso> incassi{incasso(QStringLiteral("i1"), 100, FonteIncasso::bonifico, QStringLiteral("12")),
                                      incasso(QStringLiteral("i2"), 90, FonteIncasso::bonifico, QStringLiteral("A5"))};
-        const QList<MovimentoPrimaNota> anno2025 = RegistroPrimaNota::componi(
-            2025, {movimento(5, false), senzaDataManuale}, incassi, {incassata, maiuscole, dicembre, senzaData}, {}, {},
-            {f24, daPagare});
+        const QList<MovimentoPrimaNota> anno2025 =
+            RegistroPrimaNota::componi(2025, {movimento(5, false), senzaDataManuale}, incassi,
+                                       {incassata, maiuscole, dicembre, senzaData}, {}, {}, {f24, daPagare});
         QStringList ids;
         for (const MovimentoPrimaNota& m : anno2025)
             ids.append(m.id);
@@ -263,10 +274,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("conto");
         QTest::addColumn<QString>("riferimento");
         QTest::newRow("expense without description")
-            << incasso(QStringLiteral("x"), -12.5, FonteIncasso::pos) << "Incasso POS" << false << "" << "";
+            << incasso(QStringLiteral("x"), -12.5, FonteIncasso::pos) << "Incasso POS" << false << ""
+            << "";
         Incasso contanti = incasso(QStringLiteral("y"), 40, FonteIncasso::contanti, QStringLiteral("3"));
         contanti.descrizione = QStringLiteral("  Lezione  ");
-        QTest::newRow("cash collection") << contanti << "Lezione" << true << "cassa" << "Fattura n. 3";
+        QTest::newRow("cash collection") << contanti << "Lezione" << true << "cassa"
+                                         << "Fattura n. 3";
     }
     void incassi()
     {
@@ -305,8 +318,8 @@ private Q_SLOTS:
         MovimentoPrimaNota m = movimento(12.5, false, QStringLiteral("cassa"), QStringLiteral(" Toner "));
         m.nota = QStringLiteral("   ");
         const ValueMap nuovo = m.toMap();
-        QCOMPARE(nuovo.keys(), (QStringList{"data", "descrizione", "importo", "entrata", "contoId", "origine", "riferimentoId",
-                                            "riferimento", "nota", "centroCostoId", "createdAt"}));
+        QCOMPARE(nuovo.keys(), (QStringList{"data", "descrizione", "importo", "entrata", "contoId", "origine",
+                                            "riferimentoId", "riferimento", "nota", "centroCostoId", "createdAt"}));
         QCOMPARE(nuovo.value(u"descrizione").toString(), QStringLiteral("Toner"));
         QVERIFY(nuovo.value(u"nota").isNull());
         QCOMPARE(nuovo.value(u"origine").toString(), QStringLiteral("manuale"));
@@ -321,8 +334,9 @@ private Q_SLOTS:
     {
         SaldiConti apertura2025;
         apertura2025.imposta(QStringLiteral("cassa"), 100);
-        const SaldiConti proposta = RegistroPrimaNota::aperturaProposta(
-            apertura2025, {movimento(50, true, QStringLiteral("cassa")), movimento(30, false)});
+        const SaldiConti proposta = RegistroPrimaNota::aperturaProposta(apertura2025,
+                                                                        {movimento(50, true, QStringLiteral("cassa")),
+                                                                         movimento(30, false)});
         QCOMPARE(proposta.chiavi(), (QStringList{QStringLiteral("cassa"), QString()}));
         QCOMPARE(proposta.valore(QStringLiteral("cassa")), 150.0);
         QCOMPARE(proposta.valore(QString()), -30.0);

@@ -77,8 +77,8 @@ private Q_SLOTS:
         QFETCH(QDateTime, ora);
         QFETCH(double, ricavi);
         QFETCH(double, atteso);
-        const FigureForfettario f =
-            FigureForfettario::calcola(ProfiloCalcolo::predefinito(), RatesConfig::builtIn(), ricavi, ora);
+        const FigureForfettario f = FigureForfettario::calcola(ProfiloCalcolo::predefinito(), RatesConfig::builtIn(),
+                                                               ricavi, ora);
         QVERIFY2(qAbs(f.proiezione - atteso) < 1e-6, qPrintable(QString::number(f.proiezione)));
         QCOMPARE(f.ricaviAttesiResidui, qMax(atteso - ricavi, 0.0));
     }
@@ -155,17 +155,14 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("ultima");
         const QDate giu(2026, 6, 30), nov(2026, 11, 30), giu2(2027, 6, 30);
         QTest::newRow("none") << QList<Scadenza>() << QList<F24Pagamento>() << QDate() << 0.0 << QDate();
-        QTest::newRow("next and last")
-            << QList<Scadenza>{scadenza(giu, 1000), scadenza(nov, 800), scadenza(giu2, 500)} << QList<F24Pagamento>()
-            << nov << 800.0 << giu2;
+        QTest::newRow("next and last") << QList<Scadenza>{scadenza(giu, 1000), scadenza(nov, 800), scadenza(giu2, 500)}
+                                       << QList<F24Pagamento>() << nov << 800.0 << giu2;
         QTest::newRow("all in the past") << QList<Scadenza>{scadenza(giu, 1000), scadenza(QDate(2026, 7, 20), 300)}
-                                          << QList<F24Pagamento>() << QDate() << 0.0 << QDate(2026, 7, 20);
-        QTest::newRow("covered to within a cent")
-            << QList<Scadenza>{scadenza(nov, 800), scadenza(giu2, 500)} << QList<F24Pagamento>{f24(nov, 799.995)}
-            << giu2 << 500.0 << giu2;
-        QTest::newRow("no amount is skipped")
-            << QList<Scadenza>{scadenza(nov, std::nullopt), scadenza(giu2, 500)} << QList<F24Pagamento>() << giu2
-            << 500.0 << giu2;
+                                         << QList<F24Pagamento>() << QDate() << 0.0 << QDate(2026, 7, 20);
+        QTest::newRow("covered to within a cent") << QList<Scadenza>{scadenza(nov, 800), scadenza(giu2, 500)}
+                                                  << QList<F24Pagamento>{f24(nov, 799.995)} << giu2 << 500.0 << giu2;
+        QTest::newRow("no amount is skipped") << QList<Scadenza>{scadenza(nov, std::nullopt), scadenza(giu2, 500)}
+                                              << QList<F24Pagamento>() << giu2 << 500.0 << giu2;
     }
     void scoperte()
     {
@@ -246,8 +243,8 @@ private Q_SLOTS:
         senzaRicavi.ricavi = 0;
         Bilancio altroAnno = pieno;
         altroAnno.anno = QStringLiteral("2025");
-        QTest::newRow("sheet of the year") << QList<Bilancio>{altroAnno, pieno} << 90000.0 << 30000.0
-                                           << "bilancio 2026";
+        QTest::newRow("sheet of the year")
+            << QList<Bilancio>{altroAnno, pieno} << 90000.0 << 30000.0 << "bilancio 2026";
         QTest::newRow("sheet without revenue: costs still taken")
             << QList<Bilancio>{senzaRicavi} << 12000.0 << 30000.0 << "fatture 2026";
         QTest::newRow("no sheet of the year") << QList<Bilancio>{altroAnno} << 12000.0 << 4000.0 << "fatture 2026";
@@ -255,8 +252,8 @@ private Q_SLOTS:
     void dati()
     {
         QFETCH(QList<Bilancio>, bilanci);
-        const DatiDashboard d =
-            DatiDashboard::calcola({}, {voce(true, 10000), voce(true, 2000), voce(false, 4000)}, bilanci, 2026);
+        const DatiDashboard d = DatiDashboard::calcola({}, {voce(true, 10000), voce(true, 2000), voce(false, 4000)},
+                                                       bilanci, 2026);
         QTEST(d.ricavi, "ricavi");
         QTEST(d.costi, "costi");
         QTEST(d.fonte.value_or(QString()), "fonte");
@@ -286,8 +283,8 @@ private Q_SLOTS:
         const DatiDashboard liste = DatiDashboard::calcola(incassi, fatture, bilanci, 2026);
         QCOMPARE(liste.ricaviForfettario, 1220.0 + 2000 - 300);
         const RegistroDashboard registro = RegistroDashboard::di(fatture);
-        const DatiDashboard d =
-            DatiDashboard::daRiepiloghi(IncassiForfettario::di(incassi, 2026), registro, bilanci, 2026);
+        const DatiDashboard d = DatiDashboard::daRiepiloghi(IncassiForfettario::di(incassi, 2026), registro, bilanci,
+                                                            2026);
         QCOMPARE(d.ricaviForfettario, liste.ricaviForfettario);
         QCOMPARE(d.ricavi, liste.ricavi);
         QCOMPARE(d.costi, 5000.0);

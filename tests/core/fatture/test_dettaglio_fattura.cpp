@@ -47,14 +47,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("conPayload");
         QTest::addColumn<bool>("originale");
         QTest::addColumn<bool>("abilitato");
-        QTest::addColumn<QString>("attese"); // letters: s sollecito, c carta, r ricevuta, d duplica, o originale, x xml, e emessa, p pagamento
+        QTest::addColumn<QString>("attese"); // letters: s sollecito, c carta, r ricevuta, d duplica, o originale, x
+                                             // xml, e emessa, p pagamento
 
         QTest::newRow("emessa aperta, conto abilitato") << mappa({}) << true << false << true << "scdep";
         QTest::newRow("emessa aperta, conto non abilitato") << mappa({}) << true << false << false << "sdep";
         QTest::newRow("emessa pagata") << mappa({{QStringLiteral("pagata"), true}}) << true << true << true << "rdxep";
         QTest::newRow("pagata non booleana conta come aperta")
             << mappa({{QStringLiteral("pagata"), QStringLiteral("true")}}) << true << false << false << "sdep";
-        QTest::newRow("ricevuta (daPagare)") << mappa({{QStringLiteral("daPagare"), true}}) << true << true << true << "p";
+        QTest::newRow("ricevuta (daPagare)")
+            << mappa({{QStringLiteral("daPagare"), true}}) << true << true << true << "p";
         QTest::newRow("ricevuta (emessa falso)")
             << mappa({{QStringLiteral("emessa"), false}}) << false << true << true << "op";
         QTest::newRow("nota di credito") << mappa({{QStringLiteral("tipoDocumento"), QStringLiteral("TD04")}}) << true
@@ -73,9 +75,9 @@ private Q_SLOTS:
         QFETCH(QString, attese);
         const AzioniDettaglio a = DettaglioFattura(m).azioni(conPayload, originale, abilitato);
         QString date;
-        const QList<std::pair<bool, QChar>> voci{{a.sollecito, u's'}, {a.linkCarta, u'c'}, {a.ricevuta, u'r'},
-                                                  {a.duplica, u'd'},   {a.modoOriginale, u'o'}, {a.xml, u'x'},
-                                                  {a.emessa, u'e'},    {a.bloccoPagamento, u'p'}};
+        const QList<std::pair<bool, QChar>> voci{{a.sollecito, u's'}, {a.linkCarta, u'c'},      {a.ricevuta, u'r'},
+                                                 {a.duplica, u'd'},   {a.modoOriginale, u'o'},  {a.xml, u'x'},
+                                                 {a.emessa, u'e'},    {a.bloccoPagamento, u'p'}};
         for (const auto& [si, lettera] : voci)
             if (si)
                 date += lettera;
@@ -101,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(DettaglioFattura(m).importo(valore), atteso);
     }
 
-    // A received invoice read from its file shows the document's totals, what they add, and any difference from the rows.
+    // A received invoice read from its file shows the document's totals, what they add, and any difference from the
+    // rows.
     void totaliDelDocumento_data()
     {
         QTest::addColumn<QString>("cartella");
@@ -109,11 +112,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("voci");
         QTest::addColumn<QString>("nota");
         // The gap from the rows is the fund contribution and its VAT: nothing to tell.
-        const QStringList cassa{"di cui contributo cassa previdenziale " + euro2(600), "Ritenuta d'acconto " + euro2(-3000),
-                                "Netto a pagare " + euro2(16032)};
+        const QStringList cassa{"di cui contributo cassa previdenziale " + euro2(600),
+                                "Ritenuta d'acconto " + euro2(-3000), "Netto a pagare " + euro2(16032)};
         QTest::newRow("cassa e ritenuta") << "cassa_previdenziale" << euro2(19032) << cassa << QString();
-        QTest::newRow("cassa e ritenuta, senza pagamento") << "cassa_senza_pagamento" << euro2(19032) << cassa
-                                                           << QString();
+        QTest::newRow("cassa e ritenuta, senza pagamento")
+            << "cassa_senza_pagamento" << euro2(19032) << cassa << QString();
         // The file's total is already net and its payment amount says so: the withholding is not taken again.
         QTest::newRow("ritenuta, netto dichiarato")
             << "ritenuta_netto_dichiarato" << euro2(10.20)
@@ -123,9 +126,11 @@ private Q_SLOTS:
         QTest::newRow("ritenuta, senza pagamento")
             << "ritenuta_lordo_senza_pagamento" << euro2(12.20)
             << QStringList{"Ritenuta d'acconto " + euro2(-2), "Netto a pagare " + euro2(10.20)} << QString();
-        QTest::newRow("arrotondamento") << "arrotondamento" << euro2(34.32) << QStringList{"Arrotondamento " + euro2(-0.35)}
-                                        << "Le righe sommano " + euro2(34.67) + " con l'IVA, il totale del documento è " +
-                                               euro2(34.32) + ": " + euro2(-0.35) + " di differenza.";
+        QTest::newRow("arrotondamento") << "arrotondamento" << euro2(34.32)
+                                        << QStringList{"Arrotondamento " + euro2(-0.35)}
+                                        << "Le righe sommano " + euro2(34.67) +
+                                               " con l'IVA, il totale del documento è " + euro2(34.32) + ": " +
+                                               euro2(-0.35) + " di differenza.";
         QTest::newRow("righe e totale d'accordo") << "piana" << euro2(1222) << QStringList{} << QString();
     }
     void totaliDelDocumento()
@@ -181,9 +186,9 @@ private Q_SLOTS:
         QTest::newRow("fino al totale meno 0,004") << 100.0 << acconti({60, 39.996}) << true << "Incassata";
         QTest::newRow("parziale") << 100.0 << acconti({40}) << false
                                   << QStringLiteral("Acconto ") + euro2(40) + QStringLiteral(" · residuo ") + euro2(60);
-        QTest::newRow("totale zero mai pagata") << 0.0 << acconti({10}) << false
-                                                << QStringLiteral("Acconto ") + euro2(10) + QStringLiteral(" · residuo ")
-                                                       + euro2(0);
+        QTest::newRow("totale zero mai pagata")
+            << 0.0 << acconti({10}) << false
+            << QStringLiteral("Acconto ") + euro2(10) + QStringLiteral(" · residuo ") + euro2(0);
     }
     void accontiPagano()
     {
@@ -223,23 +228,22 @@ private Q_SLOTS:
     void data()
     {
         const QDateTime adesso(QDate(2026, 12, 16), QTime(9, 0));
-        QCOMPARE(DettaglioFattura(mappa({{QStringLiteral("data"), QStringLiteral("2026-01-01")}})).data(adesso), adesso);
+        QCOMPARE(DettaglioFattura(mappa({{QStringLiteral("data"), QStringLiteral("2026-01-01")}})).data(adesso),
+                 adesso);
         const QDateTime d(QDate(2026, 2, 3), QTime(8, 0));
         QCOMPARE(DettaglioFattura(mappa({{QStringLiteral("data"), d}})).data(adesso), d);
     }
 
     void righe()
     {
-        const ValueMap payload{{QStringLiteral("righe"),
-                                ValueList{ValueMap{{QStringLiteral("descrizione"), QStringLiteral("Consulenza")},
-                                                   {QStringLiteral("quantita"), 2.4},
-                                                   {QStringLiteral("prezzoUnitario"), 50.0}},
-                                          QStringLiteral("non una riga"),
-                                          ValueMap{{QStringLiteral("aliquota"), qint64(0)}},
-                                          ValueMap{{QStringLiteral("quantita"), 1.5},
-                                                   {QStringLiteral("prezzoUnitario"), 40.0}},
-                                          ValueMap{{QStringLiteral("quantita"), 1250.125},
-                                                   {QStringLiteral("prezzoUnitario"), 2.0}}}}};
+        const ValueMap payload{
+            {QStringLiteral("righe"),
+             ValueList{ValueMap{{QStringLiteral("descrizione"), QStringLiteral("Consulenza")},
+                                {QStringLiteral("quantita"), 2.4},
+                                {QStringLiteral("prezzoUnitario"), 50.0}},
+                       QStringLiteral("non una riga"), ValueMap{{QStringLiteral("aliquota"), qint64(0)}},
+                       ValueMap{{QStringLiteral("quantita"), 1.5}, {QStringLiteral("prezzoUnitario"), 40.0}},
+                       ValueMap{{QStringLiteral("quantita"), 1250.125}, {QStringLiteral("prezzoUnitario"), 2.0}}}}};
         const QList<DettaglioFattura::RigaMostrata> r = DettaglioFattura::righeMostrate(payload);
         QCOMPARE(r.size(), 4);
         // Quantities as stored, with their decimals, Italian style.
@@ -258,10 +262,10 @@ private Q_SLOTS:
         QVERIFY(!d.duplicato(ValueMap{{QStringLiteral("righe"), ValueList{}}}));
         const ValueMap payload{
             {QStringLiteral("cessionario"), ValueMap{{QStringLiteral("piva"), QStringLiteral("01234567890")}}},
-            {QStringLiteral("righe"), ValueList{QStringLiteral("x"),
-                                                ValueMap{{QStringLiteral("descrizione"), QStringLiteral("Corso")},
-                                                         {QStringLiteral("aliquota"), qint64(0)},
-                                                         {QStringLiteral("natura"), QStringLiteral("N2.2")}}}},
+            {QStringLiteral("righe"),
+             ValueList{QStringLiteral("x"), ValueMap{{QStringLiteral("descrizione"), QStringLiteral("Corso")},
+                                                     {QStringLiteral("aliquota"), qint64(0)},
+                                                     {QStringLiteral("natura"), QStringLiteral("N2.2")}}}},
             {QStringLiteral("note"), QStringLiteral("Grazie")}};
         const std::optional<PrefillFattura> p = d.duplicato(payload);
         QVERIFY(p);

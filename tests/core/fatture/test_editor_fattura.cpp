@@ -52,8 +52,7 @@ EditorFattura pronta(const QString& tipo = QStringLiteral("fattura"))
 using Modifica = std::function<void(EditorFattura&)>;
 
 // The current row's value of a column.
-template <typename T>
-T dato(const char* nome)
+template <typename T> T dato(const char* nome)
 {
     return *static_cast<T*>(QTest::qData(nome, qMetaTypeId<T>()));
 }
@@ -75,14 +74,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("serie");
         QTest::addColumn<QString>("sdi");
         QTest::addColumn<bool>("fiscale");
-        QTest::newRow("fattura") << "fattura" << "Nuova fattura" << "FATTURA" << "fatture" << "TD01" << true;
-        QTest::newRow("non trasmessa") << "fattura_non_trasmessa" << "Fattura" << "FATTURA" << "fatture" << "TD01"
-                                       << false;
-        QTest::newRow("nota") << "nota_credito" << "Nota di credito" << "NOTA DI CREDITO" << "note_credito" << "TD04"
-                              << true;
-        QTest::newRow("proforma") << "proforma" << "Proforma" << "PROFORMA" << "proforma" << "TD01" << false;
-        QTest::newRow("preventivo") << "preventivo" << "Preventivo" << "PREVENTIVO" << "preventivi" << "TD01" << false;
-        QTest::newRow("altro") << "ricevuta" << "Nuova fattura" << "FATTURA" << "fatture" << "TD01" << false;
+        QTest::newRow("fattura") << "fattura"
+                                 << "Nuova fattura"
+                                 << "FATTURA"
+                                 << "fatture"
+                                 << "TD01" << true;
+        QTest::newRow("non trasmessa") << "fattura_non_trasmessa"
+                                       << "Fattura"
+                                       << "FATTURA"
+                                       << "fatture"
+                                       << "TD01" << false;
+        QTest::newRow("nota") << "nota_credito"
+                              << "Nota di credito"
+                              << "NOTA DI CREDITO"
+                              << "note_credito"
+                              << "TD04" << true;
+        QTest::newRow("proforma") << "proforma"
+                                  << "Proforma"
+                                  << "PROFORMA"
+                                  << "proforma"
+                                  << "TD01" << false;
+        QTest::newRow("preventivo") << "preventivo"
+                                    << "Preventivo"
+                                    << "PREVENTIVO"
+                                    << "preventivi"
+                                    << "TD01" << false;
+        QTest::newRow("altro") << "ricevuta"
+                               << "Nuova fattura"
+                               << "FATTURA"
+                               << "fatture"
+                               << "TD01" << false;
     }
     void generi()
     {
@@ -107,46 +128,55 @@ private Q_SLOTS:
         const QString numeroIntero = QStringLiteral(
             "Il numero deve essere un numero intero (solo cifre): la serie si conta su quello. Se usi un formato tipo "
             "\"2026/12\", scrivi solo 12.");
-        QTest::newRow("no profile first, whatever else is missing")
-            << "fattura" << Modifica([](EditorFattura& e) { e.profilo.reset(); e.righe.clear(); })
-            << "Non riesco a leggere i tuoi dati di fatturazione. Riprova fra un istante.";
+        QTest::newRow("no profile first, whatever else is missing") << "fattura" << Modifica([](EditorFattura& e) {
+            e.profilo.reset();
+            e.righe.clear();
+        }) << "Non riesco a leggere i tuoi dati di fatturazione. Riprova fra un istante.";
         QTest::newRow("issuer data missing")
-            << "proforma" << Modifica([](EditorFattura& e) { e.profilo->indirizzo.reset(); e.profilo->cap = ""; })
+            << "proforma" << Modifica([](EditorFattura& e) {
+                   e.profilo->indirizzo.reset();
+                   e.profilo->cap = "";
+               })
             << "Mancano i dati di chi emette la fattura: indirizzo, CAP. Usa \"Compila i miei dati\" qui sopra: si fa "
                "una volta sola, e se hai la partita IVA li recupero io.";
-        QTest::newRow("activity before customer")
-            << "fattura" << Modifica([](EditorFattura& e) { e.attivitaId.reset(); e.cliente.denominazione = " "; })
-            << "Seleziona l'attività.";
-        QTest::newRow("no activity needed for a proforma")
-            << "proforma" << Modifica([](EditorFattura& e) { e.attivitaId.reset(); e.cliente.denominazione = " "; })
-            << "Inserisci la denominazione del cliente.";
-        QTest::newRow("tax id") << "nota_credito"
-                                << Modifica([](EditorFattura& e) { e.cliente.piva = " "; e.cliente.codiceFiscale = ""; })
-                                << "Il cliente deve avere P.IVA o codice fiscale.";
+        QTest::newRow("activity before customer") << "fattura" << Modifica([](EditorFattura& e) {
+            e.attivitaId.reset();
+            e.cliente.denominazione = " ";
+        }) << "Seleziona l'attività.";
+        QTest::newRow("no activity needed for a proforma") << "proforma" << Modifica([](EditorFattura& e) {
+            e.attivitaId.reset();
+            e.cliente.denominazione = " ";
+        }) << "Inserisci la denominazione del cliente.";
+        QTest::newRow("tax id") << "nota_credito" << Modifica([](EditorFattura& e) {
+            e.cliente.piva = " ";
+            e.cliente.codiceFiscale = "";
+        }) << "Il cliente deve avere P.IVA o codice fiscale.";
         QTest::newRow("recipient code of three")
-            << "fattura" << Modifica([](EditorFattura& e) { e.cliente.codiceDestinatario = "AB1"; e.righe.clear(); })
-            << "Il codice destinatario AB1 non è valido: deve avere 7 lettere o cifre (6 per una pubblica "
-               "amministrazione). Se il cliente non ne ha uno, scrivi 0000000.";
-        QTest::newRow("recipient code of a public office")
-            << "fattura" << Modifica([](EditorFattura& e) { e.cliente.codiceDestinatario = "UFY9MH"; e.righe.clear(); })
-            << "Aggiungi almeno una riga.";
-        QTest::newRow("no recipient code needed abroad")
             << "fattura" << Modifica([](EditorFattura& e) {
-                   e.cliente.nazione = "DE";
                    e.cliente.codiceDestinatario = "AB1";
                    e.righe.clear();
                })
-            << "Aggiungi almeno una riga.";
-        QTest::newRow("no recipient code needed for a proforma")
-            << "proforma" << Modifica([](EditorFattura& e) { e.cliente.codiceDestinatario = "AB1"; e.righe.clear(); })
-            << "Aggiungi almeno una riga.";
-        QTest::newRow("no tax id needed for a quote")
-            << "preventivo"
-            << Modifica([](EditorFattura& e) { e.cliente.piva.reset(); e.righe.clear(); })
-            << "Aggiungi almeno una riga.";
+            << "Il codice destinatario AB1 non è valido: deve avere 7 lettere o cifre (6 per una pubblica "
+               "amministrazione). Se il cliente non ne ha uno, scrivi 0000000.";
+        QTest::newRow("recipient code of a public office") << "fattura" << Modifica([](EditorFattura& e) {
+            e.cliente.codiceDestinatario = "UFY9MH";
+            e.righe.clear();
+        }) << "Aggiungi almeno una riga.";
+        QTest::newRow("no recipient code needed abroad") << "fattura" << Modifica([](EditorFattura& e) {
+            e.cliente.nazione = "DE";
+            e.cliente.codiceDestinatario = "AB1";
+            e.righe.clear();
+        }) << "Aggiungi almeno una riga.";
+        QTest::newRow("no recipient code needed for a proforma") << "proforma" << Modifica([](EditorFattura& e) {
+            e.cliente.codiceDestinatario = "AB1";
+            e.righe.clear();
+        }) << "Aggiungi almeno una riga.";
+        QTest::newRow("no tax id needed for a quote") << "preventivo" << Modifica([](EditorFattura& e) {
+            e.cliente.piva.reset();
+            e.righe.clear();
+        }) << "Aggiungi almeno una riga.";
         QTest::newRow("row 3 at rate 0 without nature")
-            << "proforma"
-            << Modifica([](EditorFattura& e) {
+            << "proforma" << Modifica([](EditorFattura& e) {
                    e.righe = {riga(10), riga(5, 0, "N2.2"), riga(5, 0, " "), riga(1, 0)};
                })
             << "Riga 3 ha IVA 0 ma nessuna natura dell'operazione. Rimuovila e riaggiungila indicando la natura (es. "
@@ -178,14 +208,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("7 with the counter at 9") << "fattura" << qint64(7) << qint64(10) << "10"
-                                                 << "Saldo fattura n. 10"
-                                                 << "Il numero 7 era già stato usato: questo documento prende il n. 10.";
+        QTest::newRow("7 with the counter at 9")
+            << "fattura" << qint64(7) << qint64(10) << "10"
+            << "Saldo fattura n. 10"
+            << "Il numero 7 era già stato usato: questo documento prende il n. 10.";
         QTest::newRow("15 above the counter stays") << "fattura" << qint64(15) << qint64(15) << "15"
-                                                    << "Saldo fattura n. 7" << "";
-        QTest::newRow("a proforma keeps its notes") << "proforma" << qint64(7) << qint64(10) << "10"
                                                     << "Saldo fattura n. 7"
-                                                    << "Il numero 7 era già stato usato: questo documento prende il n. 10.";
+                                                    << "";
+        QTest::newRow("a proforma keeps its notes")
+            << "proforma" << qint64(7) << qint64(10) << "10"
+            << "Saldo fattura n. 7"
+            << "Il numero 7 era già stato usato: questo documento prende il n. 10.";
     }
     void numeroRiservato()
     {
@@ -252,14 +285,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("giorni");
         QTest::addColumn<bool>("fineMese");
         QTest::addColumn<QString>("piano"); // date=amount, in order
-        QTest::newRow("100 in 3, end of month") << 100.0 << "3" << "30" << true
-                                                << "2027-03-31=33.33 2027-04-30=33.33 2027-05-31=33.34";
-        QTest::newRow("100 in 3, plain days") << 100.0 << "3" << "30" << false
-                                              << "2027-03-02=33.33 2027-04-01=33.33 2027-05-01=33.34";
-        QTest::newRow("0 instalments is one") << 100.0 << "0" << "30" << false << "2027-03-02=100";
-        QTest::newRow("letters are one") << 100.0 << "tre" << "30" << false << "2027-03-02=100";
-        QTest::newRow("0 days is one day") << 10.0 << "2" << "0" << false << "2027-02-01=5 2027-02-02=5";
-        QTest::newRow("400 days is 365") << 10.0 << "1" << "400" << false << "2028-01-31=10";
+        QTest::newRow("100 in 3, end of month") << 100.0 << "3"
+                                                << "30" << true << "2027-03-31=33.33 2027-04-30=33.33 2027-05-31=33.34";
+        QTest::newRow("100 in 3, plain days") << 100.0 << "3"
+                                              << "30" << false << "2027-03-02=33.33 2027-04-01=33.33 2027-05-01=33.34";
+        QTest::newRow("0 instalments is one") << 100.0 << "0"
+                                              << "30" << false << "2027-03-02=100";
+        QTest::newRow("letters are one") << 100.0 << "tre"
+                                         << "30" << false << "2027-03-02=100";
+        QTest::newRow("0 days is one day") << 10.0 << "2"
+                                           << "0" << false << "2027-02-01=5 2027-02-02=5";
+        QTest::newRow("400 days is 365") << 10.0 << "1"
+                                         << "400" << false << "2028-01-31=10";
     }
     void rate()
     {
@@ -393,12 +430,24 @@ private Q_SLOTS:
         QTest::addColumn<double>("p");
         QTest::addColumn<double>("a");
         QTest::addColumn<QString>("natura");
-        QTest::newRow("decimal comma") << false << "2,5" << "12,50" << "22" << 2.5 << 12.5 << 22.0 << "";
-        QTest::newRow("empty quantity and price") << false << "" << "" << "22" << 1.0 << 0.0 << 22.0 << "";
-        QTest::newRow("letters in the rate") << false << "1" << "10" << "iva" << 1.0 << 10.0 << 22.0 << "";
-        QTest::newRow("flat rate letters") << true << "1" << "10" << "iva" << 1.0 << 10.0 << 0.0 << "N2.2";
-        QTest::newRow("nature only at rate 0") << false << "1" << "10" << "4" << 1.0 << 10.0 << 4.0 << "";
-        QTest::newRow("5,5 stays") << false << "1" << "10" << "5,5" << 1.0 << 10.0 << 5.5 << "";
+        QTest::newRow("decimal comma") << false << "2,5"
+                                       << "12,50"
+                                       << "22" << 2.5 << 12.5 << 22.0 << "";
+        QTest::newRow("empty quantity and price") << false << ""
+                                                  << ""
+                                                  << "22" << 1.0 << 0.0 << 22.0 << "";
+        QTest::newRow("letters in the rate") << false << "1"
+                                             << "10"
+                                             << "iva" << 1.0 << 10.0 << 22.0 << "";
+        QTest::newRow("flat rate letters") << true << "1"
+                                           << "10"
+                                           << "iva" << 1.0 << 10.0 << 0.0 << "N2.2";
+        QTest::newRow("nature only at rate 0") << false << "1"
+                                               << "10"
+                                               << "4" << 1.0 << 10.0 << 4.0 << "";
+        QTest::newRow("5,5 stays") << false << "1"
+                                   << "10"
+                                   << "5,5" << 1.0 << 10.0 << 5.5 << "";
     }
     void rigaDalFoglio()
     {
@@ -475,7 +524,8 @@ private Q_SLOTS:
         bollo.natura = QStringLiteral(" n1 ");
         p.righe = {riga(100, 0, "N2.2"), bollo};
         p.numero = QStringLiteral(" 12 ");
-        p.pagamento = ValueMap{{"modalita", "MP01"}, {"iban", "IT60X0542811101000000123456"},
+        p.pagamento = ValueMap{{"modalita", "MP01"},
+                               {"iban", "IT60X0542811101000000123456"},
                                {"rate", ValueList{ValueMap{}, ValueMap{}}}};
         EditorFattura e(QStringLiteral("proforma"), kOggi);
         e.applicaPrefill(p);
@@ -546,11 +596,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("natura");
         QTest::addColumn<QString>("piva");
         QTest::addColumn<int>("passo");
-        QTest::newRow("DE") << "DE" << "N3.2" << "123456789" << int(PassoVies::verifica);
-        QTest::newRow("US") << "US" << "N3.2" << "123456789" << int(PassoVies::paeseNonVies);
-        QTest::newRow("IT") << "IT" << "N3.2" << "123456789" << int(PassoVies::nessuno);
-        QTest::newRow("no N3.2") << "DE" << "N3.1" << "123456789" << int(PassoVies::nessuno);
-        QTest::newRow("no VAT number") << "DE" << "N3.2" << " " << int(PassoVies::nessuno);
+        QTest::newRow("DE") << "DE"
+                            << "N3.2"
+                            << "123456789" << int(PassoVies::verifica);
+        QTest::newRow("US") << "US"
+                            << "N3.2"
+                            << "123456789" << int(PassoVies::paeseNonVies);
+        QTest::newRow("IT") << "IT"
+                            << "N3.2"
+                            << "123456789" << int(PassoVies::nessuno);
+        QTest::newRow("no N3.2") << "DE"
+                                 << "N3.1"
+                                 << "123456789" << int(PassoVies::nessuno);
+        QTest::newRow("no VAT number") << "DE"
+                                       << "N3.2"
+                                       << " " << int(PassoVies::nessuno);
     }
     void passoVies()
     {
@@ -623,8 +683,9 @@ private Q_SLOTS:
         QTest::newRow("success false") << QByteArray(R"({"success":"false"})")
                                        << nonValida + "Il server non ha spiegato il motivo.";
         QTest::newRow("levels and kinds")
-            << QByteArray(R"({"data":{"data":{"is_valid":false,"errors":[{"message":"P.IVA errata"},{"description":"Data"},"P.IVA errata"]},)"
-                          R"("error":{"campo":"cap"},"message":"not valid"}})")
+            << QByteArray(
+                   R"({"data":{"data":{"is_valid":false,"errors":[{"message":"P.IVA errata"},{"description":"Data"},"P.IVA errata"]},)"
+                   R"("error":{"campo":"cap"},"message":"not valid"}})")
             << nonValida + "- P.IVA errata\n- Data\n- campo: cap\n- not valid";
     }
     void esitoValidazione()
@@ -639,8 +700,8 @@ private Q_SLOTS:
         QCOMPARE(c.titolo, QStringLiteral("Emettere la fattura?"));
         QCOMPARE(c.testo, QStringLiteral("Verrà inviata allo SdI tramite Openapi.\nTotale: 1.220,00\u00a0€"));
         QCOMPARE(TestiEditor::confermaEmissione(true, 1).titolo, QStringLiteral("Emettere la nota di credito?"));
-        QVERIFY(TestiEditor::inviata(false, "12", "RC").testo.startsWith(
-            u"Fattura elettronica n. 12 inviata correttamente (stato SdI: RC).\n\n"));
+        QVERIFY(TestiEditor::inviata(false, "12", "RC")
+                    .testo.startsWith(u"Fattura elettronica n. 12 inviata correttamente (stato SdI: RC).\n\n"));
         QCOMPARE(TestiEditor::salvato("Proforma", false).titolo, QStringLiteral("Proforma salvato ✓"));
         QCOMPARE(TestiEditor::salvato("Fattura", true).titolo, QStringLiteral("Fattura aggiornato ✓"));
     }

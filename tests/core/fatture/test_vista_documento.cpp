@@ -75,9 +75,13 @@ void TestVistaDocumento::genere()
 
 void TestVistaDocumento::cardETitolo()
 {
-    const VistaDocumento q(documento({{"tipo", "preventivo"}, {"numero", "3"}, {"clienteNome", "Forno Rossi"},
-                                      {"data", RestTimestamp::fromDateTime(kData)}, {"totale", 122.12},
-                                      {"stato", "convertito"}, {"fatturaNumero", "15"}}),
+    const VistaDocumento q(documento({{"tipo", "preventivo"},
+                                      {"numero", "3"},
+                                      {"clienteNome", "Forno Rossi"},
+                                      {"data", RestTimestamp::fromDateTime(kData)},
+                                      {"totale", 122.12},
+                                      {"stato", "convertito"},
+                                      {"fatturaNumero", "15"}}),
                            kAdesso);
     QCOMPARE(q.rigaCard(), QStringLiteral("Preventivo n. 3 · Forno Rossi"));
     QCOMPARE(q.rigaDataCard(), QStringLiteral("05/03/2025 · convertito"));
@@ -156,15 +160,21 @@ void TestVistaDocumento::testiFirma_data()
     QTest::addColumn<bool>("conData");
     QTest::addColumn<QString>("testo");
     QTest::addColumn<int>("tono");
-    QTest::newRow("firmato con data") << "firmato" << "" << true << "Firmato dal cliente il 05/03/2025 14:07."
+    QTest::newRow("firmato con data") << "firmato"
+                                      << "" << true << "Firmato dal cliente il 05/03/2025 14:07."
                                       << int(ToniFirma::firmato);
-    QTest::newRow("firmato senza data") << "firmato" << "" << false << "Firmato dal cliente." << int(ToniFirma::firmato);
-    QTest::newRow("fallito") << "fallito" << "x" << false << "La firma non è andata a buon fine. Puoi richiederla."
+    QTest::newRow("firmato senza data") << "firmato"
+                                        << "" << false << "Firmato dal cliente." << int(ToniFirma::firmato);
+    QTest::newRow("fallito") << "fallito"
+                             << "x" << false << "La firma non è andata a buon fine. Puoi richiederla."
                              << int(ToniFirma::fallito);
-    QTest::newRow("in attesa di") << "in_attesa" << "mario@forno.it" << false
-                                  << "In attesa della firma di mario@forno.it." << int(ToniFirma::attesa);
-    QTest::newRow("in attesa") << "in_attesa" << "" << false << "In attesa della firma." << int(ToniFirma::attesa);
-    QTest::newRow("altro stato") << "inviata" << "" << false << "In attesa della firma." << int(ToniFirma::attesa);
+    QTest::newRow("in attesa di") << "in_attesa"
+                                  << "mario@forno.it" << false << "In attesa della firma di mario@forno.it."
+                                  << int(ToniFirma::attesa);
+    QTest::newRow("in attesa") << "in_attesa"
+                               << "" << false << "In attesa della firma." << int(ToniFirma::attesa);
+    QTest::newRow("altro stato") << "inviata"
+                                 << "" << false << "In attesa della firma." << int(ToniFirma::attesa);
 }
 
 void TestVistaDocumento::testiFirma()

@@ -93,25 +93,26 @@ private Q_SLOTS:
     {
         const QList<Scadenza> s{scadenza(kGiorno, 500, TipoScadenza::inpsVariabile),
                                 scadenza(kGiorno.addDays(3), 400, TipoScadenza::iva)};
-        const CoperturaScadenze c =
-            abbinaF24AlleScadenze({f24(kGiorno, {}, 800), f24(kGiorno.addDays(2), {riga("AP", "INPS", 300)})}, s);
+        const CoperturaScadenze c = abbinaF24AlleScadenze({f24(kGiorno, {}, 800),
+                                                           f24(kGiorno.addDays(2), {riga("AP", "INPS", 300)})},
+                                                          s);
         QCOMPARE(c.coperto[0], std::optional<double>(500)); // 300 of INPS, then 200 of the form without lines
         QCOMPARE(c.coperto[1], std::optional<double>(400));
         QVERIFY(vicino(c.copertoPerCategoria("inps"), 500));
         QVERIFY(vicino(c.copertoPerCategoria("iva"), 400));
-        QVERIFY(vicino(c.nonAbbinato + c.totaleCoperto()
-                           + std::accumulate(c.suScadenzePagate.begin(), c.suScadenzePagate.end(), 0.0,
-                                             [](double a, const auto& p) { return a + p.importo; }),
+        QVERIFY(vicino(c.nonAbbinato + c.totaleCoperto() +
+                           std::accumulate(c.suScadenzePagate.begin(), c.suScadenzePagate.end(), 0.0,
+                                           [](double a, const auto& p) { return a + p.importo; }),
                        1100));
     }
 
     void outOfCalendarNeverCovers()
     {
         const QList<Scadenza> s{scadenza(kGiorno, 300)};
-        const CoperturaScadenze c = abbinaF24AlleScadenze(
-            {f24(kGiorno,
-                 {riga("3918", "IMU e altri tributi locali", 300), riga("3913", "IMU e altri tributi locali", 50)})},
-            s);
+        const CoperturaScadenze c = abbinaF24AlleScadenze({f24(kGiorno,
+                                                               {riga("3918", "IMU e altri tributi locali", 300),
+                                                                riga("3913", "IMU e altri tributi locali", 50)})},
+                                                          s);
         QCOMPARE(c.coperto[0], std::optional<double>(0));
         QCOMPARE(c.fuoriCalendario.size(), 1);
         QCOMPARE(c.fuoriCalendario[0].nome, QStringLiteral("IMU"));
@@ -174,8 +175,7 @@ private Q_SLOTS:
     void linesCoverTheirOwnYear()
     {
         QFETCH(QString, anno);
-        QList<Scadenza> s{scadenza(QDate(2026, 2, 16), std::nullopt, TipoScadenza::inpsFissa),
-                          scadenza(kGiorno, 1000)};
+        QList<Scadenza> s{scadenza(QDate(2026, 2, 16), std::nullopt, TipoScadenza::inpsFissa), scadenza(kGiorno, 1000)};
         s[0].annoPrecedente = true;
         TributoF24 t = riga("1792", "Erario", 1000);
         if (!anno.isEmpty())
@@ -211,8 +211,9 @@ private Q_SLOTS:
                                 scadenza(novembre, 1000)};
         TributoF24 t = riga("1790", "Erario", 1400);
         t.anno = QStringLiteral("2026");
-        const CoperturaScadenze c =
-            abbinaF24AlleScadenze({f24(kGiorno, {t}), f24(novembre, {riga("1791", "Erario", 600)})}, s, 2026);
+        const CoperturaScadenze c = abbinaF24AlleScadenze({f24(kGiorno, {t}),
+                                                           f24(novembre, {riga("1791", "Erario", 600)})},
+                                                          s, 2026);
         QCOMPARE(c.coperto[0].value_or(-1), 1000.0);
         QCOMPARE(c.coperto[1].value_or(-1), 0.0);
         QCOMPARE(c.coperto[2].value_or(-1), 1000.0);
@@ -278,9 +279,9 @@ private Q_SLOTS:
     {
         const QList<Scadenza> s{scadenza(QDate(2026, 12, 1), 10, TipoScadenza::iva)};
         const QDate giorno(2026, 3, 2);
-        const CoperturaScadenze c = abbinaF24AlleScadenze(
-            {f24(QDate(2026, 4, 1), {riga("1792", "", 5)}), f24(giorno, {riga("1792", "", 20), riga("1001", "", 30)})},
-            s);
+        const CoperturaScadenze c = abbinaF24AlleScadenze({f24(QDate(2026, 4, 1), {riga("1792", "", 5)}),
+                                                           f24(giorno, {riga("1792", "", 20), riga("1001", "", 30)})},
+                                                          s);
         QCOMPARE(c.eccedenze.size(), 2);
         QCOMPARE(c.eccedenze[0].data, giorno);
         QCOMPARE(c.eccedenze[0].importo, 50.0);
@@ -298,14 +299,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("contributi");
         QTest::newRow("form without lines, whole") << QList<TributoF24>{} << 1000.0 << 600.0 << 400.0 << 600.0;
         QTest::newRow("form without lines, half") << QList<TributoF24>{} << 500.0 << 600.0 << 200.0 << 300.0;
-        QTest::newRow("tax and INPS lines")
-            << QList<TributoF24>{riga("1792", "Erario", 400), riga("PXX", "INPS", 600)} << 0.0 << 600.0 << 400.0
-            << 600.0;
-        QTest::newRow("INPS lines short")
-            << QList<TributoF24>{riga("1792", "Erario", 400), riga("PXX", "INPS", 300)} << 0.0 << 600.0 << 400.0
-            << 300.0;
-        QTest::newRow("tax lines for the whole") << QList<TributoF24>{riga("1792", "Erario", 1000)} << 0.0 << 600.0
-                                                 << 400.0 << 600.0;
+        QTest::newRow("tax and INPS lines") << QList<TributoF24>{riga("1792", "Erario", 400), riga("PXX", "INPS", 600)}
+                                            << 0.0 << 600.0 << 400.0 << 600.0;
+        QTest::newRow("INPS lines short") << QList<TributoF24>{riga("1792", "Erario", 400), riga("PXX", "INPS", 300)}
+                                          << 0.0 << 600.0 << 400.0 << 300.0;
+        QTest::newRow("tax lines for the whole")
+            << QList<TributoF24>{riga("1792", "Erario", 1000)} << 0.0 << 600.0 << 400.0 << 600.0;
         QTest::newRow("tax lines and a form without lines")
             << QList<TributoF24>{riga("1792", "Erario", 400)} << 600.0 << 600.0 << 400.0 << 600.0;
         QTest::newRow("no INPS share") << QList<TributoF24>{} << 1000.0 << 0.0 << 1000.0 << 0.0;

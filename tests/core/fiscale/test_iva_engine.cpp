@@ -97,8 +97,8 @@ private Q_SLOTS:
 
     void secondQuarterAndZeroBalance()
     {
-        const QList<PeriodoIva> p =
-            IvaEngine::calcola(2026, {mov(2026, 5, 700), mov(2026, 6, 700, false)}, PeriodicitaIva::trimestrale, true);
+        const QList<PeriodoIva> p = IvaEngine::calcola(2026, {mov(2026, 5, 700), mov(2026, 6, 700, false)},
+                                                       PeriodicitaIva::trimestrale, true);
         QCOMPARE(p.size(), 1);
         QCOMPARE(p[0].etichetta, QStringLiteral("2° trimestre 2026"));
         QCOMPARE(p[0].scadenza, QDate(2026, 8, 20));

@@ -225,8 +225,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("mancano");
         QTest::newRow("nothing at all") << std::optional<double>() << std::optional<double>() << QList<double>{} << 0.0
                                         << 0.0 << "fatture 2026" << true;
-        QTest::newRow("invoices only") << std::optional<double>() << std::optional<double>() << QList<double>{20000, 5000}
-                                       << 25000.0 << 3000.0 << "fatture 2026" << false;
+        QTest::newRow("invoices only") << std::optional<double>() << std::optional<double>()
+                                       << QList<double>{20000, 5000} << 25000.0 << 3000.0 << "fatture 2026" << false;
         QTest::newRow("sheet with zero revenue: its costs count")
             << std::optional<double>(0.0) << std::optional<double>(9000.0) << QList<double>{20000} << 20000.0 << 9000.0
             << "fatture 2026" << false;
@@ -317,10 +317,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("coperto");
         QTest::newRow("nothing due") << 0.0 << QList<double>{100} << 0.0 << 0.0 << 0.0 << false;
         // The 400 paid by F24 came out of the 600 set aside: 600 provided for, not 1000.
-        QTest::newRow("savings that paid the F24 count once") << 1000.0 << QList<double>{600} << 400.0 << 0.6 << 400.0
-                                                              << false;
-        QTest::newRow("covered by savings beyond the F24") << 1000.0 << QList<double>{1000} << 400.0 << 1.0 << 0.0
-                                                           << true;
+        QTest::newRow("savings that paid the F24 count once")
+            << 1000.0 << QList<double>{600} << 400.0 << 0.6 << 400.0 << false;
+        QTest::newRow("covered by savings beyond the F24")
+            << 1000.0 << QList<double>{1000} << 400.0 << 1.0 << 0.0 << true;
         QTest::newRow("a third") << 1000.0 << QList<double>{333} << 0.0 << 0.333 << 667.0 << false;
     }
     void fundFigures()
@@ -473,8 +473,8 @@ private Q_SLOTS:
         imposte.destinazione = DestinazioneVersamento::imposte;
         Versamento generico;
         generico.importo = 50;
-        const FondoTasseFigure r = FondoTasseFigure::calcola(in, {pagato(-5, 100, "CXX", "INPS")},
-                                                             {imposte, generico}, kOggi.date());
+        const FondoTasseFigure r = FondoTasseFigure::calcola(in, {pagato(-5, 100, "CXX", "INPS")}, {imposte, generico},
+                                                             kOggi.date());
         QCOMPARE(r.dovutoImposte, 600.0);
         // Nothing was set aside for contributions: the generic 50 went into their F24, and the other 50
         // came from the tax savings. 250 saved, 100 of it paid: 250 provided for, never more.

@@ -87,9 +87,8 @@ private Q_SLOTS:
         const ProfiloCalcolo p = profilo(CassaInps::gestioneSeparata);
         const EsitoFiscale e = TaxEngine(r).calcola(p, 50000);
         const QList<Scadenza> s = ScadenzeBuilder::build(2026, p, CassaInps::gestioneSeparata, r, e);
-        confronta(s,
-                  {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
-                   {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta}});
+        confronta(s, {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
+                      {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta}});
         QCOMPARE(s[0].sottotitolo, QStringLiteral("imposta sostitutiva + INPS (stima)"));
         // Half the tax each; 40% of the separate scheme's contributions each, the other 20% in next year's balance.
         QVERIFY(vicino(s[0].importo, 2162.4525 + 4066.92));
@@ -124,14 +123,13 @@ private Q_SLOTS:
         const ProfiloCalcolo p = profilo(CassaInps::artigiani);
         const EsitoFiscale e = TaxEngine(r).calcola(p, 50000);
         const QList<Scadenza> s = ScadenzeBuilder::build(2026, p, CassaInps::artigiani, r, e);
-        confronta(s,
-                  {{QDate(2026, 2, 16), "INPS fissa — 4ª rata 2025", TipoScadenza::inpsFissa},
-                   {QDate(2026, 5, 18), "INPS fissa — 1ª rata", TipoScadenza::inpsFissa},
-                   {QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
-                   {QDate(2026, 8, 20), "INPS fissa — 2ª rata", TipoScadenza::inpsFissa},
-                   {QDate(2026, 11, 16), "INPS fissa — 3ª rata", TipoScadenza::inpsFissa},
-                   {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta},
-                   {QDate(2027, 2, 16), "INPS fissa — 4ª rata", TipoScadenza::inpsFissa}});
+        confronta(s, {{QDate(2026, 2, 16), "INPS fissa — 4ª rata 2025", TipoScadenza::inpsFissa},
+                      {QDate(2026, 5, 18), "INPS fissa — 1ª rata", TipoScadenza::inpsFissa},
+                      {QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
+                      {QDate(2026, 8, 20), "INPS fissa — 2ª rata", TipoScadenza::inpsFissa},
+                      {QDate(2026, 11, 16), "INPS fissa — 3ª rata", TipoScadenza::inpsFissa},
+                      {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta},
+                      {QDate(2027, 2, 16), "INPS fissa — 4ª rata", TipoScadenza::inpsFissa}});
         QVERIFY(s[0].annoPrecedente);
         QVERIFY(!s[0].importo);
         QCOMPARE(s[0].sottotitolo, QStringLiteral("saldo del contributo minimale dell'anno precedente"));
@@ -155,12 +153,11 @@ private Q_SLOTS:
         const ProfiloCalcolo p = profilo(CassaInps::cassaProfessionale, QStringLiteral("enpam"));
         const EsitoFiscale e = TaxEngine(r).calcola(p, 50000);
         const QList<Scadenza> s = ScadenzeBuilder::build(2026, p, CassaInps::cassaProfessionale, r, e);
-        confronta(
-            s,
-            {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
-             {QDate(2026, 7, 31), "Modello D — ENPAM — Quota B", TipoScadenza::inpsVariabile},
-             {QDate(2026, 11, 2), "Contributi ENPAM — Quota B (medici e odontoiatri)", TipoScadenza::inpsVariabile},
-             {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta}});
+        confronta(s, {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto 2026", TipoScadenza::imposta},
+                      {QDate(2026, 7, 31), "Modello D — ENPAM — Quota B", TipoScadenza::inpsVariabile},
+                      {QDate(2026, 11, 2), "Contributi ENPAM — Quota B (medici e odontoiatri)",
+                       TipoScadenza::inpsVariabile},
+                      {QDate(2026, 11, 30), "2° acconto", TipoScadenza::imposta}});
         // A fund bills its own contributions: nothing rides on the tax rows.
         QCOMPARE(s[0].sottotitolo, QStringLiteral("imposta sostitutiva"));
         QVERIFY(!s[0].quotaInps);
@@ -202,8 +199,8 @@ private Q_SLOTS:
         QFETCH(bool, conImporto);
         const RatesConfig& r = RatesConfig::builtIn();
         const ProfiloCalcolo p = profilo(CassaInps::cassaProfessionale, cassaId, eta);
-        const QList<Scadenza> s =
-            ScadenzeBuilder::build(2026, p, CassaInps::cassaProfessionale, r, TaxEngine(r).calcola(p, ricavi));
+        const QList<Scadenza> s = ScadenzeBuilder::build(2026, p, CassaInps::cassaProfessionale, r,
+                                                         TaxEngine(r).calcola(p, ricavi));
         const auto riga = std::find_if(s.begin(), s.end(), [&](const Scadenza& x) { return x.titolo == titolo; });
         QVERIFY(riga != s.end());
         QCOMPARE(riga->data, QDate(2026, 11, 2));
@@ -222,9 +219,8 @@ private Q_SLOTS:
         const ProfiloCalcolo p = profilo(CassaInps::gestioneSeparata, std::nullopt, std::nullopt, 10000);
         const EsitoOrdinario e = OrdinarioEngine::calcola(p, r, 80000, 20000);
         const QList<Scadenza> s = ScadenzeBuilder::buildOrdinario(2026, p, CassaInps::gestioneSeparata, e, r);
-        confronta(s,
-                  {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto IRPEF 2026", TipoScadenza::imposta},
-                   {QDate(2026, 11, 30), "2° acconto IRPEF", TipoScadenza::imposta}});
+        confronta(s, {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto IRPEF 2026", TipoScadenza::imposta},
+                      {QDate(2026, 11, 30), "2° acconto IRPEF", TipoScadenza::imposta}});
         QCOMPARE(s[0].sottotitolo, QStringLiteral("IRPEF e addizionali + INPS (stima)"));
         // IRPEF and surcharges 14822.89 in two halves; 40% of the 15642 of contributions with each.
         QVERIFY(vicino(s[0].importo, 7411.445 + 6256.8));
@@ -290,9 +286,8 @@ private Q_SLOTS:
         QFETCH(double, importo1);
         QFETCH(bool, niente);
         const QList<Scadenza> s = ScadenzeBuilder::buildSocieta(2026, SocietaEngine::calcola(ricavi, costi));
-        confronta(s,
-                  {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto IRES/IRAP 2026", TipoScadenza::imposta},
-                   {QDate(2026, 11, 30), "2° acconto IRES/IRAP", TipoScadenza::imposta}});
+        confronta(s, {{QDate(2026, 7, 20), "Saldo 2025 + 1° acconto IRES/IRAP 2026", TipoScadenza::imposta},
+                      {QDate(2026, 11, 30), "2° acconto IRES/IRAP", TipoScadenza::imposta}});
         QCOMPARE(s[0].sottotitolo, primo);
         QCOMPARE(s[1].sottotitolo, secondo);
         QCOMPARE(s[0].nienteDaVersare, niente);
@@ -302,7 +297,8 @@ private Q_SLOTS:
             QVERIFY(vicino(s[1].importo, importo1));
             RatesConfig fuoriIsa = RatesConfig::builtIn();
             fuoriIsa.quotaPrimoAcconto = 0.4;
-            const QList<Scadenza> v = ScadenzeBuilder::buildSocieta(2026, SocietaEngine::calcola(ricavi, costi), fuoriIsa);
+            const QList<Scadenza> v = ScadenzeBuilder::buildSocieta(2026, SocietaEngine::calcola(ricavi, costi),
+                                                                    fuoriIsa);
             QVERIFY(vicino(v[0].importo, importo1 * 0.8));
             QVERIFY(vicino(v[1].importo, importo1 * 1.2));
         } else {

@@ -152,8 +152,8 @@ private Q_SLOTS:
         senzaTetto.aliquotaPiena = 0.1;
         senzaTetto.minimo = 5000;
         rates.casseProfessionali.insert(QStringLiteral("libera"), senzaTetto);
-        const ProfiloCalcolo libero =
-            profilo(CassaInps::cassaProfessionale, 1.0, false, false, QStringLiteral(" Libera "));
+        const ProfiloCalcolo libero = profilo(CassaInps::cassaProfessionale, 1.0, false, false,
+                                              QStringLiteral(" Libera "));
         QCOMPARE_EURO(TaxEngine::contributiInps(libero, rates, 300000), 30000);
         // The minimum outweighs the income: the taxable part stops at 0.
         const EsitoFiscale e = TaxEngine(rates).calcola(libero, 1000);
@@ -161,8 +161,8 @@ private Q_SLOTS:
         QCOMPARE(e.imponibile, 0.0);
         QCOMPARE(e.imposta, 0.0);
 
-        const ProfiloCalcolo ignoto =
-            profilo(CassaInps::cassaProfessionale, 1.0, false, false, QStringLiteral("inarcassa"));
+        const ProfiloCalcolo ignoto = profilo(CassaInps::cassaProfessionale, 1.0, false, false,
+                                              QStringLiteral("inarcassa"));
         QCOMPARE(TaxEngine::contributiInps(ignoto, rates, 30000), 0.0);
     }
 

@@ -53,8 +53,10 @@ private Q_SLOTS:
         QTest::newRow("tax section") << "6001" << std::optional<QString>("Imposta di bollo") << "imposta";
         QTest::newRow("code with blanks") << " 6031 " << nessuna << "iva";
         QTest::newRow("VAT code printed in the Erario section") << "6011" << std::optional<QString>("ERARIO") << "iva";
-        QTest::newRow("tax code printed in the Erario section") << "4001" << std::optional<QString>("Erario") << "imposta";
-        QTest::newRow("IRAP advance in the Regioni section") << "3812" << std::optional<QString>("Regioni") << "imposta";
+        QTest::newRow("tax code printed in the Erario section")
+            << "4001" << std::optional<QString>("Erario") << "imposta";
+        QTest::newRow("IRAP advance in the Regioni section")
+            << "3812" << std::optional<QString>("Regioni") << "imposta";
     }
 
     void category()
@@ -101,8 +103,8 @@ private Q_SLOTS:
 
     void lineReadAndWritten()
     {
-        const TributoF24 t =
-            TributoF24::fromMap({{"codice", 1790}, {"anno", 2025}, {"sezione", nullptr}, {"importo", 12}});
+        const TributoF24 t = TributoF24::fromMap(
+            {{"codice", 1790}, {"anno", 2025}, {"sezione", nullptr}, {"importo", 12}});
         QCOMPARE(t.codice, QStringLiteral("1790"));
         QCOMPARE(t.anno, std::optional<QString>("2025"));
         QVERIFY(!t.sezione);
@@ -119,9 +121,8 @@ private Q_SLOTS:
     {
         const ValueMap doc{{"data", "2026-03-16T10:00:00"},
                            {"totale", 300},
-                           {"tributi",
-                            ValueList{Value(ValueMap{{"codice", "1790"}, {"importo", 200.5}}), Value("x"),
-                                      Value(ValueMap{{"codice", "1791"}, {"importo", 99.5}})}},
+                           {"tributi", ValueList{Value(ValueMap{{"codice", "1790"}, {"importo", 200.5}}), Value("x"),
+                                                 Value(ValueMap{{"codice", "1791"}, {"importo", 99.5}})}},
                            {"filePath", "users/u/f24/f24_1.pdf"}};
         const F24Pagamento f = F24Pagamento::fromDoc("abc", doc);
         QCOMPARE(f.id, QStringLiteral("abc"));

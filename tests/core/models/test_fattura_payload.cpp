@@ -23,9 +23,10 @@ RigaFattura riga(double quantita, double prezzo, double aliquota, std::optional<
 
 ValueMap cedente()
 {
-    return ValueMap{{"piva", "01234567890"}, {"denominazione", "Studio Rossi"}, {"regimeFiscale", "RF19"},
-                    {"indirizzo", "Via Roma 1"}, {"cap", "00100"}, {"comune", "Roma"}, {"provincia", "RM"},
-                    {"nazione", "IT"}};
+    return ValueMap{{"piva", "01234567890"},   {"denominazione", "Studio Rossi"},
+                    {"regimeFiscale", "RF19"}, {"indirizzo", "Via Roma 1"},
+                    {"cap", "00100"},          {"comune", "Roma"},
+                    {"provincia", "RM"},       {"nazione", "IT"}};
 }
 
 DatiPayloadFattura base()
@@ -84,10 +85,10 @@ private Q_SLOTS:
             << QList<RigaFattura>{riga(1, 10.005, 22), riga(1, 10.005, 22)} << 20.02 << 4.40 << 24.42;
         // 22 %: 33.33 + 33.34 = 66.67, VAT 14.67; 10 %: 10.05, VAT 1.00 (the double 1.005 is just below the half)
         QTest::newRow("two rates, each rounded on its own")
-            << QList<RigaFattura>{riga(1, 33.333, 22), riga(1, 10.05, 10), riga(1, 33.335, 22)}
-            << 76.72 << 15.67 << 92.39;
-        QTest::newRow("rate 0 adds no VAT") << QList<RigaFattura>{riga(1, 100, 0, QStringLiteral("N2.2"))} << 100.0
-                                            << 0.0 << 100.0;
+            << QList<RigaFattura>{riga(1, 33.333, 22), riga(1, 10.05, 10), riga(1, 33.335, 22)} << 76.72 << 15.67
+            << 92.39;
+        QTest::newRow("rate 0 adds no VAT")
+            << QList<RigaFattura>{riga(1, 100, 0, QStringLiteral("N2.2"))} << 100.0 << 0.0 << 100.0;
         QTest::newRow("no rows") << QList<RigaFattura>{} << 0.0 << 0.0 << 0.0;
     }
     void totalsPerRowThenPerRate()
@@ -131,8 +132,7 @@ private Q_SLOTS:
         QCOMPARE(pag.keys(), (QStringList{"modalita", "condizioni", "iban", "beneficiario", "rate"}));
         QCOMPARE(pag.value(u"iban"), Value("IT60X0542811101000000123456"));
         QCOMPARE(pag.value(u"condizioni"), Value("TP02"));
-        QCOMPARE(pag.value(u"rate").toList(),
-                 (ValueList{ValueMap{{"scadenza", "2026-04-30"}, {"importo", 122.0}}}));
+        QCOMPARE(pag.value(u"rate").toList(), (ValueList{ValueMap{{"scadenza", "2026-04-30"}, {"importo", 122.0}}}));
     }
 
     void absentKeysAreNeverWritten()
@@ -255,7 +255,8 @@ private Q_SLOTS:
         QCOMPARE(righeDaPayload(p), d.righe);
 
         QVERIFY(righeDaPayload(ValueMap{}).isEmpty());
-        const QList<RigaFattura> sola = righeDaPayload(ValueMap{{"righe", ValueList{ValueMap{{"descrizione", " x "}}}}});
+        const QList<RigaFattura> sola = righeDaPayload(
+            ValueMap{{"righe", ValueList{ValueMap{{"descrizione", " x "}}}}});
         QCOMPARE(sola.size(), 1);
         QCOMPARE(sola.at(0).descrizione, QStringLiteral(" x ")); // not trimmed
         QCOMPARE(sola.at(0).quantita, 1.0);
@@ -263,8 +264,8 @@ private Q_SLOTS:
         QCOMPARE(sola.at(0).aliquota, 22.0);
         QVERIFY(!sola.at(0).codice && !sola.at(0).natura);
         // Integers, as the store gives whole numbers back.
-        const QList<RigaFattura> interi =
-            righeDaPayload(ValueMap{{"righe", ValueList{ValueMap{{"quantita", 2}, {"prezzoUnitario", 5}, {"aliquota", 0}}}}});
+        const QList<RigaFattura> interi = righeDaPayload(
+            ValueMap{{"righe", ValueList{ValueMap{{"quantita", 2}, {"prezzoUnitario", 5}, {"aliquota", 0}}}}});
         QCOMPARE(interi.at(0).imponibile(), 10.0);
         QCOMPARE(interi.at(0).aliquota, 0.0);
     }
@@ -327,19 +328,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("regime");
         QTest::addColumn<double>("base");
         QTest::addColumn<bool>("dovuto");
-        QTest::newRow("exactly 77.47 owes nothing") << QList<RigaFattura>{riga(1, 77.47, 0)} << "RF19" << 77.47 << false;
+        QTest::newRow("exactly 77.47 owes nothing")
+            << QList<RigaFattura>{riga(1, 77.47, 0)} << "RF19" << 77.47 << false;
         QTest::newRow("77.48 owes the duty") << QList<RigaFattura>{riga(1, 77.48, 0)} << "RF19" << 77.48 << true;
         QTest::newRow("sum of rows rounded each")
             << QList<RigaFattura>{riga(1, 40.005, 0), riga(1, 37.465, 0)} << "rf19" << 77.48 << true;
-        QTest::newRow("no nature counts under RF01 too") << QList<RigaFattura>{riga(1, 100, 0)} << "RF01" << 100.0
-                                                         << true;
+        QTest::newRow("no nature counts under RF01 too")
+            << QList<RigaFattura>{riga(1, 100, 0)} << "RF01" << 100.0 << true;
         QTest::newRow("N3.2 never counts")
             << QList<RigaFattura>{riga(1, 500, 0, QStringLiteral("N3.2"))} << "RF19" << 0.0 << false;
         QTest::newRow("the N1 reimbursement row never counts")
             << QList<RigaFattura>{riga(1, 76, 0), riga(1, 2, 0, QStringLiteral("n1"))} << "RF19" << 76.0 << false;
         QTest::newRow("taxed rows never count")
-            << QList<RigaFattura>{riga(1, 1000, 22), riga(1, 50, 0, QStringLiteral("N2.2"))} << "RF01" << 50.0
-            << false;
+            << QList<RigaFattura>{riga(1, 1000, 22), riga(1, 50, 0, QStringLiteral("N2.2"))} << "RF01" << 50.0 << false;
     }
     void stampDuty()
     {

@@ -23,10 +23,14 @@ private Q_SLOTS:
                                                        << "IBAN non valido (cifre di controllo errate).";
         QTest::newRow("one digit changed") << "IT60X0542811101000000123457"
                                            << "IBAN non valido (cifre di controllo errate).";
-        QTest::newRow("a dot") << "IT60X0542811101000000.23456" << "Formato IBAN non valido.";
-        QTest::newRow("a slash") << "DE89/370400440532013000" << "Formato IBAN non valido.";
-        QTest::newRow("too short") << "IT60X054" << "Formato IBAN non valido.";
-        QTest::newRow("letters for check digits") << "ITAAX0542811101000000123456" << "Formato IBAN non valido.";
+        QTest::newRow("a dot") << "IT60X0542811101000000.23456"
+                               << "Formato IBAN non valido.";
+        QTest::newRow("a slash") << "DE89/370400440532013000"
+                                 << "Formato IBAN non valido.";
+        QTest::newRow("too short") << "IT60X054"
+                                   << "Formato IBAN non valido.";
+        QTest::newRow("letters for check digits") << "ITAAX0542811101000000123456"
+                                                  << "Formato IBAN non valido.";
         QTest::newRow("german") << "DE89 3704 0044 0532 0130 00" << QString();
         QTest::newRow("norway, shortest") << "NO9386011117947" << QString();
     }
@@ -56,9 +60,11 @@ private Q_SLOTS:
 
     void accountMapForm()
     {
-        const ContoPagamento c = ContoPagamento::fromMap(
-            {{"id", 1712345678901LL}, {"tipo", "mastercard"}, {"ultime4", "4242"}, {"predefinito", "true"},
-             {"etichetta", nullptr}});
+        const ContoPagamento c = ContoPagamento::fromMap({{"id", 1712345678901LL},
+                                                          {"tipo", "mastercard"},
+                                                          {"ultime4", "4242"},
+                                                          {"predefinito", "true"},
+                                                          {"etichetta", nullptr}});
         QCOMPARE(c.id, QStringLiteral("1712345678901"));
         QCOMPARE(c.tipo, TipoConto::mastercard);
         QVERIFY(!c.predefinito);

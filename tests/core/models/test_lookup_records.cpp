@@ -14,9 +14,13 @@ class TestLookupRecords : public QObject
 private Q_SLOTS:
     void companyFieldAliases()
     {
-        const CompanyResult r = CompanyResult::fromMap(
-            {{"companyName", "  "}, {"denomination", " Alfa Srl "}, {"vat", nullptr}, {"vat_number", "01234567890"},
-             {"cf", 1234}, {"certifiedEmail", "alfa@pec.it"}, {"recipientCode", "ABC1234"}});
+        const CompanyResult r = CompanyResult::fromMap({{"companyName", "  "},
+                                                        {"denomination", " Alfa Srl "},
+                                                        {"vat", nullptr},
+                                                        {"vat_number", "01234567890"},
+                                                        {"cf", 1234},
+                                                        {"certifiedEmail", "alfa@pec.it"},
+                                                        {"recipientCode", "ABC1234"}});
         QCOMPARE(r.denominazione, QStringLiteral("Alfa Srl"));
         QCOMPARE(*r.piva, QStringLiteral("01234567890"));
         QCOMPARE(*r.codiceFiscale, QStringLiteral("1234"));
@@ -30,20 +34,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<ValueMap>("address");
         QTest::addColumn<QStringList>("expected"); // indirizzo, cap, comune, provincia
-        QTest::newRow("registered office")
-            << ValueMap{{"registeredOffice", ValueMap{{"streetName", "Via Roma"}, {"streetNumber", "1"},
-                                                      {"zipCode", "20100"}, {"town", "Milano"}, {"province", "MI"}}},
-                        {"town", "Ignorata"}}
-            << QStringList{"Via Roma 1", "20100", "Milano", "MI"};
+        QTest::newRow("registered office") << ValueMap{{"registeredOffice", ValueMap{{"streetName", "Via Roma"},
+                                                                                     {"streetNumber", "1"},
+                                                                                     {"zipCode", "20100"},
+                                                                                     {"town", "Milano"},
+                                                                                     {"province", "MI"}}},
+                                                       {"town", "Ignorata"}}
+                                           << QStringList{"Via Roma 1", "20100", "Milano", "MI"};
         QTest::newRow("toponym and number")
             << ValueMap{{"toponym", "Piazza"}, {"streetNumber", "3"}} << QStringList{"Piazza 3", "", "", ""};
-        QTest::newRow("full address wins")
-            << ValueMap{{"fullAddress", " Via Po 2, Torino "}, {"streetName", "Via Po"}, {"city", "Torino"},
-                        {"postalCode", "10100"}, {"provinceCode", "TO"}}
-            << QStringList{"Via Po 2, Torino", "10100", "Torino", "TO"};
-        QTest::newRow("street parts")
-            << ValueMap{{"toponym", "Via"}, {"street", "Dante"}, {"number", 5}}
-            << QStringList{"Via Dante 5", "", "", ""};
+        QTest::newRow("full address wins") << ValueMap{{"fullAddress", " Via Po 2, Torino "},
+                                                       {"streetName", "Via Po"},
+                                                       {"city", "Torino"},
+                                                       {"postalCode", "10100"},
+                                                       {"provinceCode", "TO"}}
+                                           << QStringList{"Via Po 2, Torino", "10100", "Torino", "TO"};
+        QTest::newRow("street parts") << ValueMap{{"toponym", "Via"}, {"street", "Dante"}, {"number", 5}}
+                                      << QStringList{"Via Dante 5", "", "", ""};
     }
     void companyAddress()
     {
@@ -64,10 +71,10 @@ private Q_SLOTS:
         QTest::addColumn<ValueMap>("data");
         QTest::addColumn<QString>("expected");
         QTest::newRow("vat and place") << ValueMap{{"vatCode", "01234567890"},
-                                                  {"address", ValueMap{{"town", "Roma"}, {"province", "RM"}}}}
+                                                   {"address", ValueMap{{"town", "Roma"}, {"province", "RM"}}}}
                                        << "P.IVA 01234567890 · Roma (RM)";
-        QTest::newRow("tax code shown as P.IVA") << ValueMap{{"taxCode", "RSSMRA80A01F205X"}}
-                                                 << "P.IVA RSSMRA80A01F205X";
+        QTest::newRow("tax code shown as P.IVA")
+            << ValueMap{{"taxCode", "RSSMRA80A01F205X"}} << "P.IVA RSSMRA80A01F205X";
         QTest::newRow("town without province") << ValueMap{{"address", ValueMap{{"town", "Roma"}}}} << "Roma";
         QTest::newRow("nothing") << ValueMap{} << "";
     }
@@ -124,8 +131,11 @@ private Q_SLOTS:
     void viesOutcome()
     {
         const QDateTime adesso(QDate(2026, 3, 3), QTime(9, 30));
-        EsitoVies e = EsitoVies::daMappa({{"valido", true}, {"denominazione", "Muster GmbH"}, {"paese", "DE"},
-                                          {"partitaIva", "123456789"}, {"verificatoIl", "2026-03-01T10:00:00Z"},
+        EsitoVies e = EsitoVies::daMappa({{"valido", true},
+                                          {"denominazione", "Muster GmbH"},
+                                          {"paese", "DE"},
+                                          {"partitaIva", "123456789"},
+                                          {"verificatoIl", "2026-03-01T10:00:00Z"},
                                           {"daCache", true}},
                                          adesso);
         QVERIFY(e.valido && e.daCache);
@@ -142,14 +152,14 @@ private Q_SLOTS:
 
     void registryExtract()
     {
-        const VisuraResult r = VisuraResult::fromMap({{"tipoSoggetto", "societa"}, {"pIva", "01234567890"},
-                                                      {"codiceAteco", nullptr}});
+        const VisuraResult r = VisuraResult::fromMap(
+            {{"tipoSoggetto", "societa"}, {"pIva", "01234567890"}, {"codiceAteco", nullptr}});
         QCOMPARE(*r.tipoSoggetto, QStringLiteral("societa"));
         QCOMPARE(*r.pIva, QStringLiteral("01234567890"));
         QVERIFY(!r.codiceAteco && !r.ragioneSociale);
         const VisuraResult vuoto = VisuraResult::fromMap({});
-        QVERIFY(!vuoto.tipoSoggetto && !vuoto.formaSocietaria && !vuoto.ragioneSociale && !vuoto.pIva
-                && !vuoto.codiceAteco && !vuoto.descrizioneAttivita);
+        QVERIFY(!vuoto.tipoSoggetto && !vuoto.formaSocietaria && !vuoto.ragioneSociale && !vuoto.pIva &&
+                !vuoto.codiceAteco && !vuoto.descrizioneAttivita);
         QVERIFY_THROWS_EXCEPTION(RecordTypeError, VisuraResult::fromMap({{"pIva", 1234567890}}));
     }
 };

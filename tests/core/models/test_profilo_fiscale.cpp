@@ -41,8 +41,11 @@ private Q_SLOTS:
 
     void nullValuesReadAsMissing()
     {
-        const ValueMap m = {{"coefficiente", nullptr}, {"startup", nullptr}, {"pIva", nullptr},
-                            {"oggettoSociale", nullptr}, {"periodicitaIva", nullptr}};
+        const ValueMap m = {{"coefficiente", nullptr},
+                            {"startup", nullptr},
+                            {"pIva", nullptr},
+                            {"oggettoSociale", nullptr},
+                            {"periodicitaIva", nullptr}};
         QCOMPARE(ProfiloFiscale::fromMap(m), ProfiloFiscale::predefinito());
     }
 
@@ -55,12 +58,11 @@ private Q_SLOTS:
         QTest::newRow("names") << Value("societa") << Value("professionale") << int(TipoSoggetto::societa)
                                << int(CassaInps::cassaProfessionale);
         QTest::newRow("capitals are not names") << Value("SOCIETA") << Value("Artigiani")
-                                                << int(TipoSoggetto::forfettario)
-                                                << int(CassaInps::gestioneSeparata);
+                                                << int(TipoSoggetto::forfettario) << int(CassaInps::gestioneSeparata);
         QTest::newRow("unknown scheme") << Value("ordinario") << Value("inps") << int(TipoSoggetto::ordinario)
                                         << int(CassaInps::gestioneSeparata);
-        QTest::newRow("other kinds fall back") << Value(3) << Value(true) << int(TipoSoggetto::forfettario)
-                                               << int(CassaInps::gestioneSeparata);
+        QTest::newRow("other kinds fall back")
+            << Value(3) << Value(true) << int(TipoSoggetto::forfettario) << int(CassaInps::gestioneSeparata);
         QTest::newRow("commercianti") << Value() << Value("commercianti") << int(TipoSoggetto::forfettario)
                                       << int(CassaInps::commercianti);
     }
@@ -88,9 +90,9 @@ private Q_SLOTS:
 
     void textsAreKeptAsStored()
     {
-        const ProfiloFiscale p = ProfiloFiscale::fromMap(
-            {{"ragioneSociale", " Rossi "}, {"oggettoSociale", ValueList{"a ", "", "b", 7}},
-             {"periodicitaIva", "Mensile"}});
+        const ProfiloFiscale p = ProfiloFiscale::fromMap({{"ragioneSociale", " Rossi "},
+                                                          {"oggettoSociale", ValueList{"a ", "", "b", 7}},
+                                                          {"periodicitaIva", "Mensile"}});
         QCOMPARE(*p.ragioneSociale, QStringLiteral(" Rossi "));
         QCOMPARE(p.oggettoSociale, (QStringList{"a ", "b", "7"}));
         QVERIFY(!p.periodicitaIva);
@@ -106,8 +108,7 @@ private Q_SLOTS:
         QTest::newRow("iso date") << Value("1990-05-07") << d;
         QTest::newRow("date-time with blanks") << Value("  1990-05-07T10:00:00 ") << d;
         QTest::newRow("date-time with a blank") << Value("1990-05-07 10:00:00") << d;
-        QTest::newRow("timestamp") << Value(RestTimestamp::fromDateTime(QDateTime(d, QTime(12, 0))))
-                                   << d;
+        QTest::newRow("timestamp") << Value(RestTimestamp::fromDateTime(QDateTime(d, QTime(12, 0)))) << d;
         QTest::newRow("local date-time") << Value(QDateTime(d, QTime(23, 30))) << d;
         QTest::newRow("italian form") << Value("07/05/1990") << QDate();
         QTest::newRow("garbage") << Value("ieri") << QDate();
@@ -157,11 +158,31 @@ private Q_SLOTS:
         const ValueMap outer = p.toMap();
         QCOMPARE(outer.keys(), QStringList{"profilo"});
         const ValueMap m = outer.value(u"profilo").toMap();
-        const QStringList expected = {
-            "tipoSoggetto", "coeffKey", "coefficiente", "startup", "cassa", "cassaProfessionaleId", "dataNascita",
-            "aliquotaCassaId", "altriRedditi", "altraTutela", "riduzione35", "formaSocietaria", "ragioneSociale",
-            "periodicitaIva", "ivaTrimestralePerOpzione", "pIva", "codiceAteco", "codiceFiscale", "indirizzo",
-            "cap", "comune", "provincia", "codiceDestinatario", "pec", "oggettoSociale"};
+        const QStringList expected = {"tipoSoggetto",
+                                      "coeffKey",
+                                      "coefficiente",
+                                      "startup",
+                                      "cassa",
+                                      "cassaProfessionaleId",
+                                      "dataNascita",
+                                      "aliquotaCassaId",
+                                      "altriRedditi",
+                                      "altraTutela",
+                                      "riduzione35",
+                                      "formaSocietaria",
+                                      "ragioneSociale",
+                                      "periodicitaIva",
+                                      "ivaTrimestralePerOpzione",
+                                      "pIva",
+                                      "codiceAteco",
+                                      "codiceFiscale",
+                                      "indirizzo",
+                                      "cap",
+                                      "comune",
+                                      "provincia",
+                                      "codiceDestinatario",
+                                      "pec",
+                                      "oggettoSociale"};
         QCOMPARE(m.keys(), expected);
         QCOMPARE(m.value(u"tipoSoggetto"), Value("ordinario"));
         QCOMPARE(m.value(u"cassa"), Value("professionale"));
@@ -245,8 +266,8 @@ private Q_SLOTS:
         ProfiloFiscale p = emittenteCompleto();
         p.tipo = TipoSoggetto(tipo);
         const ValueMap c = *p.toCedente();
-        QCOMPARE(c.keys(), (QStringList{"codiceFiscale", "denominazione", "regimeFiscale", "indirizzo", "cap",
-                                        "comune", "provincia", "nazione"}));
+        QCOMPARE(c.keys(), (QStringList{"codiceFiscale", "denominazione", "regimeFiscale", "indirizzo", "cap", "comune",
+                                        "provincia", "nazione"}));
         QCOMPARE(c.value(u"codiceFiscale"), Value("RSSMRA80A01F205X"));
         QCOMPARE(c.value(u"denominazione"), Value("Studio Rossi"));
         QCOMPARE(c.value(u"regimeFiscale"), Value(regime));
@@ -274,8 +295,7 @@ private Q_SLOTS:
         QCOMPARE(voceCassaCorrente(c, CassaInps::artigiani, std::nullopt).chiave, QStringLiteral("artigiani"));
         QCOMPARE(voceCassaCorrente(c, CassaInps::cassaProfessionale, QStringLiteral("inarcassa")).chiave,
                  QStringLiteral("separata"));
-        QCOMPARE(voceCassaCorrente(c, CassaInps::cassaProfessionale, std::nullopt).chiave,
-                 QStringLiteral("separata"));
+        QCOMPARE(voceCassaCorrente(c, CassaInps::cassaProfessionale, std::nullopt).chiave, QStringLiteral("separata"));
     }
 
     void contributionsLabel_data()
@@ -285,13 +305,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("max");
         QTest::addColumn<QString>("expected");
         QTest::newRow("enpam") << int(CassaInps::cassaProfessionale) << "enpam" << 24 << "Contributi ENPAM";
-        QTest::newRow("dashboard width") << int(CassaInps::cassaProfessionale) << "enpam" << 20
-                                         << "Contributi ENPAM";
+        QTest::newRow("dashboard width") << int(CassaInps::cassaProfessionale) << "enpam" << 20 << "Contributi ENPAM";
         QTest::newRow("too long") << int(CassaInps::cassaProfessionale) << "enpam" << 10 << "Contributi";
         QTest::newRow("unknown fund") << int(CassaInps::cassaProfessionale) << "xyz" << 24
                                       << "Contributi previdenziali";
-        QTest::newRow("unknown fund narrow") << int(CassaInps::cassaProfessionale) << "xyz" << 20
-                                             << "Contributi";
+        QTest::newRow("unknown fund narrow") << int(CassaInps::cassaProfessionale) << "xyz" << 20 << "Contributi";
         QTest::newRow("artigiani") << int(CassaInps::artigiani) << "" << 24 << "Contributi INPS";
     }
     void contributionsLabel()

@@ -64,8 +64,8 @@ private Q_SLOTS:
         const auto t = PeriodicitaIva::trimestrale;
         QTest::newRow("wizard, ordinary") << Modulo::benvenuto << TipoSoggetto::ordinario << t << "";
         QTest::newRow("profile, ordinary quarterly") << Modulo::profilo << TipoSoggetto::ordinario << t << "RONP";
-        QTest::newRow("profile, ordinary monthly") << Modulo::profilo << TipoSoggetto::ordinario
-                                                   << PeriodicitaIva::mensile << "RNP";
+        QTest::newRow("profile, ordinary monthly")
+            << Modulo::profilo << TipoSoggetto::ordinario << PeriodicitaIva::mensile << "RNP";
         QTest::newRow("profile, company") << Modulo::profilo << TipoSoggetto::societa << t << "ONP";
     }
 
@@ -93,17 +93,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("titolo");
         const QString t24 = QStringLiteral("Pensionato o altra copertura (24%)");
         const QString tRid = QStringLiteral("Pensionato o altra copertura (aliquota ridotta)");
-        QTest::newRow("wizard, separate scheme") << Modulo::benvenuto << CassaInps::gestioneSeparata << "" << "T" << t24;
-        QTest::newRow("wizard, known fund") << Modulo::benvenuto << CassaInps::cassaProfessionale << "enpam" << "T" << tRid;
-        QTest::newRow("wizard, unknown fund") << Modulo::benvenuto << CassaInps::cassaProfessionale << "ignota" << "T"
-                                              << t24;
-        QTest::newRow("wizard, artisans") << Modulo::benvenuto << CassaInps::artigiani << "" << "R" << t24;
-        QTest::newRow("profile, separate scheme") << Modulo::profilo << CassaInps::gestioneSeparata << "" << "T" << t24;
-        QTest::newRow("profile, fund with rates") << Modulo::profilo << CassaInps::cassaProfessionale << "enpam" << "AD"
-                                                  << tRid;
-        QTest::newRow("profile, unknown fund") << Modulo::profilo << CassaInps::cassaProfessionale << "ignota" << "T"
-                                               << t24;
-        QTest::newRow("profile, traders") << Modulo::profilo << CassaInps::commercianti << "" << "R" << t24;
+        QTest::newRow("wizard, separate scheme") << Modulo::benvenuto << CassaInps::gestioneSeparata << ""
+                                                 << "T" << t24;
+        QTest::newRow("wizard, known fund") << Modulo::benvenuto << CassaInps::cassaProfessionale << "enpam"
+                                            << "T" << tRid;
+        QTest::newRow("wizard, unknown fund") << Modulo::benvenuto << CassaInps::cassaProfessionale << "ignota"
+                                              << "T" << t24;
+        QTest::newRow("wizard, artisans") << Modulo::benvenuto << CassaInps::artigiani << ""
+                                          << "R" << t24;
+        QTest::newRow("profile, separate scheme") << Modulo::profilo << CassaInps::gestioneSeparata << ""
+                                                  << "T" << t24;
+        QTest::newRow("profile, fund with rates") << Modulo::profilo << CassaInps::cassaProfessionale << "enpam"
+                                                  << "AD" << tRid;
+        QTest::newRow("profile, unknown fund") << Modulo::profilo << CassaInps::cassaProfessionale << "ignota"
+                                               << "T" << t24;
+        QTest::newRow("profile, traders") << Modulo::profilo << CassaInps::commercianti << ""
+                                          << "R" << t24;
     }
 
     void pensionSwitches()
@@ -149,8 +154,12 @@ private Q_SLOTS:
         ProfiloInModifica s(Modulo::benvenuto);
         s.tipo = TipoSoggetto::ordinario;
         s.aliquotaId = QStringLiteral("vecchia");
-        const AtecoVoce medico{QStringLiteral("Medico"), QStringLiteral("86.21.00"), QStringLiteral("professionisti"),
-                               CassaInps::cassaProfessionale, {}, QStringLiteral("enpam")};
+        const AtecoVoce medico{QStringLiteral("Medico"),
+                               QStringLiteral("86.21.00"),
+                               QStringLiteral("professionisti"),
+                               CassaInps::cassaProfessionale,
+                               {},
+                               QStringLiteral("enpam")};
         s.scegliVoce(medico);
         QCOMPARE(s.tipo, TipoSoggetto::ordinario); // untouched
         QCOMPARE(s.coeffKey, QStringLiteral("professionisti"));
@@ -160,7 +169,8 @@ private Q_SLOTS:
         QCOMPARE(*s.testoImpostato(), QStringLiteral("Impostato per \"Medico · ATECO 86.21.00\""));
         QCOMPARE(s.sottotitoloVoce(medico, rates()), QStringLiteral("ATECO 86.21.00 · coeff. 78%"));
         QCOMPARE(ProfiloInModifica(Modulo::profilo).sottotitoloVoce(medico, rates()),
-                 QStringLiteral("ATECO 86.21.00 · coeff. 78% · ") + rates().cassaProfessionale(QStringLiteral("enpam"))->nome);
+                 QStringLiteral("ATECO 86.21.00 · coeff. 78% · ") +
+                     rates().cassaProfessionale(QStringLiteral("enpam"))->nome);
         AtecoVoce ignota = medico;
         ignota.coeffKey = QStringLiteral("sconosciuto");
         ignota.cassa = CassaInps::artigiani;
@@ -177,8 +187,9 @@ private Q_SLOTS:
         QCOMPARE(profilo.notaOrdinario(), QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + "
                                                          "contributi sull’utile. L’IVA è a parte. Inserisci ricavi e "
                                                          "costi nel Salvadanaio."));
-        QCOMPARE(benvenuto.notaSocieta(), QStringLiteral("Le società di capitali non vanno in forfettario: Brivana stima "
-                                                         "IRES 24% + IRAP ~3,9% sull'utile."));
+        QCOMPARE(benvenuto.notaSocieta(),
+                 QStringLiteral("Le società di capitali non vanno in forfettario: Brivana stima "
+                                "IRES 24% + IRAP ~3,9% sull'utile."));
         QCOMPARE(profilo.notaSocieta(), QStringLiteral("Le società di capitali non vanno in forfettario: Brivana stima "
                                                        "IRES 24% + IRAP ~3,9% sull’utile. Inserisci ricavi e costi nel "
                                                        "Salvadanaio."));
@@ -226,8 +237,8 @@ private Q_SLOTS:
     void missingItemsAndMalformedIdentifiers()
     {
         ProfiloInModifica s;
-        QCOMPARE(s.mancanti(), (QStringList{"ragione sociale o nome", "partita IVA o codice fiscale", "indirizzo", "CAP",
-                                            "comune", "provincia"}));
+        QCOMPARE(s.mancanti(), (QStringList{"ragione sociale o nome", "partita IVA o codice fiscale", "indirizzo",
+                                            "CAP", "comune", "provincia"}));
         s.codiceFiscale = QStringLiteral("RSSMRA80A01H501U");
         QVERIFY(!s.mancanti().contains(QStringLiteral("partita IVA o codice fiscale")));
         QVERIFY(!s.erroreIdentificativi());

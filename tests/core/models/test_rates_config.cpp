@@ -13,8 +13,8 @@ class TestRatesConfig : public QObject
 private:
     static ProfiloCalcolo medico(std::optional<int> eta, std::optional<QString> aliquota, bool altraTutela = false)
     {
-        return ProfiloCalcolo(0.78, false, CassaInps::cassaProfessionale, altraTutela, false,
-                              QStringLiteral("enpam"), eta, std::move(aliquota), 0);
+        return ProfiloCalcolo(0.78, false, CassaInps::cassaProfessionale, altraTutela, false, QStringLiteral("enpam"),
+                              eta, std::move(aliquota), 0);
     }
 
 private Q_SLOTS:
@@ -27,9 +27,8 @@ private Q_SLOTS:
         QCOMPARE(c.inpsR4Mese, 2);
         QCOMPARE(c.quotaPrimoAcconto, 0.5);
         QCOMPARE(c.quotaAccontoSeparata, 0.4);
-        QCOMPARE(c.coefficienti.keys(),
-                 (QStringList{"commercio_ristorazione", "ambulante_altri", "intermediari", "altre_attivita",
-                              "professionisti", "costruzioni_immobiliare"}));
+        QCOMPARE(c.coefficienti.keys(), (QStringList{"commercio_ristorazione", "ambulante_altri", "intermediari",
+                                                     "altre_attivita", "professionisti", "costruzioni_immobiliare"}));
         QCOMPARE(c.casseProfessionali.keys(), QStringList{"enpam"});
         QVERIFY2(c.valido(), qPrintable(c.problemi().join("; ")));
         QCOMPARE(RatesConfig::fromMap({}), c);
@@ -37,7 +36,8 @@ private Q_SLOTS:
 
     void remoteKeysOverrideOneByOne()
     {
-        RatesConfig c = RatesConfig::fromMap({{"limiteRicavi", 90000}, {"inpsR2Giorno", 20.9}, {"impostaStd", nullptr}});
+        RatesConfig c = RatesConfig::fromMap(
+            {{"limiteRicavi", 90000}, {"inpsR2Giorno", 20.9}, {"impostaStd", nullptr}});
         QCOMPARE(c.limiteRicavi, 90000.0);
         QCOMPARE(c.inpsR2Giorno, 20);
         QCOMPARE(c.impostaStd, 0.15);
@@ -46,7 +46,8 @@ private Q_SLOTS:
         QCOMPARE(c, RatesConfig::builtIn());
 
         // The advances' shares read like the others, each falling back on its own.
-        const RatesConfig fuoriIsa = RatesConfig::fromMap({{"quotaPrimoAcconto", 0.4}, {"quotaAccontoSeparata", nullptr}});
+        const RatesConfig fuoriIsa = RatesConfig::fromMap(
+            {{"quotaPrimoAcconto", 0.4}, {"quotaAccontoSeparata", nullptr}});
         QCOMPARE(fuoriIsa.quotaPrimoAcconto, 0.4);
         QCOMPARE(fuoriIsa.quotaAccontoSeparata, 0.4);
         QCOMPARE(RatesConfig::fromMap({{"quotaAccontoSeparata", 0.5}}).quotaPrimoAcconto, 0.5);
@@ -66,10 +67,9 @@ private Q_SLOTS:
             << ValueMap{{"casseProfessionali", ValueMap{{"enpam", ValueMap{{"nome", 3}}}}}};
         QTest::newRow("fund plans as number")
             << ValueMap{{"casseProfessionali", ValueMap{{"enpam", ValueMap{{"rateizzazioni", 3}}}}}};
-        QTest::newRow("option rate as text")
-            << ValueMap{{"casseProfessionali",
-                         ValueMap{{"enpam", ValueMap{{"aliquote", ValueList{ValueMap{{"id", "a"},
-                                                                                     {"valore", "0.1"}}}}}}}}};
+        QTest::newRow("option rate as text") << ValueMap{
+            {"casseProfessionali",
+             ValueMap{{"enpam", ValueMap{{"aliquote", ValueList{ValueMap{{"id", "a"}, {"valore", "0.1"}}}}}}}}};
     }
     void wrongKindFailsTheRead()
     {
@@ -102,16 +102,15 @@ private Q_SLOTS:
         QVERIFY(!c.cassaProfessionale(QStringLiteral("enpam")));
         QVERIFY(c.valido());
 
-        const RatesConfig vuota =
-            RatesConfig::fromMap({{"casseProfessionali", ValueMap{{" NUOVA ", ValueMap{}}}}});
+        const RatesConfig vuota = RatesConfig::fromMap({{"casseProfessionali", ValueMap{{" NUOVA ", ValueMap{}}}}});
         QCOMPARE(vuota.problemi(), QStringList{"nuova: aliquotaPiena fuori scala"});
     }
 
     void fundKeysFoldTogether()
     {
         const RatesConfig c = RatesConfig::fromMap(
-            {{"casseProfessionali", ValueMap{{"Enpam", ValueMap{{"massimale", 160000}}},
-                                             {"ENPAM", ValueMap{{"massimale", 170000}}}}}});
+            {{"casseProfessionali",
+              ValueMap{{"Enpam", ValueMap{{"massimale", 160000}}}, {"ENPAM", ValueMap{{"massimale", 170000}}}}}});
         QCOMPARE(c.casseProfessionali.size(), 1);
         QCOMPARE(c.cassaProfessionale(QStringLiteral("ENPAM "))->massimale, 170000.0);
         QVERIFY(!RatesConfig::builtIn().cassaProfessionale(std::nullopt));
@@ -120,9 +119,8 @@ private Q_SLOTS:
 
     void remoteFundFallsBackOnTheBuiltInOne()
     {
-        const RatesConfig c =
-            RatesConfig::fromMap({{"casseProfessionali", ValueMap{{"enpam", ValueMap{{"massimale", 160000},
-                                                                                    {"nome", "   "}}}}}});
+        const RatesConfig c = RatesConfig::fromMap(
+            {{"casseProfessionali", ValueMap{{"enpam", ValueMap{{"massimale", 160000}, {"nome", "   "}}}}}});
         const CassaProfessionale f = *c.cassaProfessionale(QStringLiteral("enpam"));
         QCOMPARE(f.massimale, 160000.0);
         CassaProfessionale expected = CassaProfessionale::enpam();
@@ -158,27 +156,30 @@ private Q_SLOTS:
         QTest::newRow("exit threshold zero") << ValueMap{{"sogliaUscita", 0}} << QStringList{};
         QTest::newRow("exit threshold below limit")
             << ValueMap{{"sogliaUscita", 80000}} << QStringList{"sogliaUscita minore del limite ricavi"};
-        QTest::newRow("limit not positive") << ValueMap{{"limiteRicavi", 0}, {"sogliaUscita", 0}}
-                                            << QStringList{"limiteRicavi non positivo"};
-        QTest::newRow("scales")
-            << ValueMap{{"impostaStd", 1}, {"impostaStartup", 0}, {"minimale", 60000},
-                        {"massimaleGestioneSeparata", -1}}
-            << QStringList{"minimale maggiore della soglia di scaglione", "impostaStd fuori scala",
-                           "impostaStartup fuori scala", "massimaleGestioneSeparata non positivo"};
-        QTest::newRow("advance shares")
-            << ValueMap{{"quotaPrimoAcconto", 1.2}, {"quotaAccontoSeparata", 0.6}}
-            << QStringList{"quotaPrimoAcconto fuori scala", "quotaAccontoSeparata fuori scala"};
+        QTest::newRow("limit not positive")
+            << ValueMap{{"limiteRicavi", 0}, {"sogliaUscita", 0}} << QStringList{"limiteRicavi non positivo"};
+        QTest::newRow("scales") << ValueMap{{"impostaStd", 1},
+                                            {"impostaStartup", 0},
+                                            {"minimale", 60000},
+                                            {"massimaleGestioneSeparata", -1}}
+                                << QStringList{"minimale maggiore della soglia di scaglione", "impostaStd fuori scala",
+                                               "impostaStartup fuori scala", "massimaleGestioneSeparata non positivo"};
+        QTest::newRow("advance shares") << ValueMap{{"quotaPrimoAcconto", 1.2}, {"quotaAccontoSeparata", 0.6}}
+                                        << QStringList{"quotaPrimoAcconto fuori scala",
+                                                       "quotaAccontoSeparata fuori scala"};
         QTest::newRow("every day counts")
             << ValueMap{{"saldoGiorno", 32}, {"inpsR4Giorno", -1}, {"inpsR1Mese", 0}}
             << QStringList{"giorno di scadenza fuori range", "giorno di scadenza fuori range",
                            "mese di scadenza fuori range"};
-        QTest::newRow("fund messages")
-            << ValueMap{{"casseProfessionali",
-                         ValueMap{{"x", ValueMap{{"aliquotaPiena", 0.1}, {"massimale", 100}, {"franchigiaAdulti", 100},
-                                                 {"scadenzaGiorno", 0}}}}},
-                        {"saldoMese", 0}}
-            << QStringList{"x: franchigia oltre il massimale", "x: giorno di scadenza fuori range",
-                           "mese di scadenza fuori range"};
+        QTest::newRow("fund messages") << ValueMap{{"casseProfessionali",
+                                                    ValueMap{{"x", ValueMap{{"aliquotaPiena", 0.1},
+                                                                            {"massimale", 100},
+                                                                            {"franchigiaAdulti", 100},
+                                                                            {"scadenzaGiorno", 0}}}}},
+                                                   {"saldoMese", 0}}
+                                       << QStringList{"x: franchigia oltre il massimale",
+                                                      "x: giorno di scadenza fuori range",
+                                                      "mese di scadenza fuori range"};
     }
     void validation()
     {
@@ -274,8 +275,8 @@ private Q_SLOTS:
         // Reduced flag without a chosen option: aliquotaRidotta.
         QCOMPARE(contributoCassaProfessionale(c, medico(35, std::nullopt, true), 105446.77), 0.0975 * 100000);
         // An unknown fund owes nothing here.
-        const ProfiloCalcolo ignoto(0.78, false, CassaInps::cassaProfessionale, false, false,
-                                    QStringLiteral("xyz"), 35, std::nullopt, 0);
+        const ProfiloCalcolo ignoto(0.78, false, CassaInps::cassaProfessionale, false, false, QStringLiteral("xyz"), 35,
+                                    std::nullopt, 0);
         QCOMPARE(contributoCassaProfessionale(c, ignoto, 50000), 0.0);
         // A minimum applies below the allowance and above the computed amount.
         CassaProfessionale f;

@@ -23,8 +23,8 @@ RestTimestamp ts(const QDateTime& d = kData)
 
 ValueMap emessa(ValueMap extra)
 {
-    ValueMap m{{"numero", "15"}, {"data", ts()}, {"clienteNome", "Beta srl"}, {"imponibile", 100},
-               {"imposta", 22.0}, {"tipoDocumento", "TD01"}};
+    ValueMap m{{"numero", "15"},    {"data", ts()},    {"clienteNome", "Beta srl"},
+               {"imponibile", 100}, {"imposta", 22.0}, {"tipoDocumento", "TD01"}};
     for (const auto& [k, v] : extra)
         m.insert(k, v);
     return m;
@@ -63,17 +63,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("id");
-        QTest::newRow("blanks and slash") << " 12/A " << "TD01" << "em_2025_12-A";
-        QTest::newRow("credit note, lower case") << " 12/A " << "td04" << "em_2025_TD04_12-A";
-        QTest::newRow("double slash") << "a//b" << "TD01" << "em_2025_a-b";
-        QTest::newRow("TD01 prefix") << "7" << "td01x" << "em_2025_7";
-        QTest::newRow("no type") << "7" << " " << "em_2025_7";
-        QTest::newRow("other type") << "7" << " td06 " << "em_2025_TD06_7";
-        QTest::newRow("only dashes") << "---" << "TD01" << "em_2025_-";
-        QTest::newRow("underscore kept, accent folded") << "N°3_b" << "TD01" << "em_2025_N-3_b";
+        QTest::newRow("blanks and slash") << " 12/A "
+                                          << "TD01"
+                                          << "em_2025_12-A";
+        QTest::newRow("credit note, lower case") << " 12/A "
+                                                 << "td04"
+                                                 << "em_2025_TD04_12-A";
+        QTest::newRow("double slash") << "a//b"
+                                      << "TD01"
+                                      << "em_2025_a-b";
+        QTest::newRow("TD01 prefix") << "7"
+                                     << "td01x"
+                                     << "em_2025_7";
+        QTest::newRow("no type") << "7"
+                                 << " "
+                                 << "em_2025_7";
+        QTest::newRow("other type") << "7"
+                                    << " td06 "
+                                    << "em_2025_TD06_7";
+        QTest::newRow("only dashes") << "---"
+                                     << "TD01"
+                                     << "em_2025_-";
+        QTest::newRow("underscore kept, accent folded") << "N°3_b"
+                                                        << "TD01"
+                                                        << "em_2025_N-3_b";
         const QString ms = QString::number(kData.toMSecsSinceEpoch());
-        QTest::newRow("empty number") << "" << "TD01" << "em_2025_" + ms;
-        QTest::newRow("blank number") << "   " << "TD04" << "em_2025_TD04_" + ms;
+        QTest::newRow("empty number") << ""
+                                      << "TD01"
+                                      << "em_2025_" + ms;
+        QTest::newRow("blank number") << "   "
+                                      << "TD04"
+                                      << "em_2025_TD04_" + ms;
     }
     void registerId()
     {
@@ -133,37 +153,37 @@ private Q_SLOTS:
         QTest::addColumn<double>("imponibile");
         QTest::addColumn<double>("iva");
         QTest::addColumn<double>("importo");
-        QTest::newRow("invoice, total not rounded")
-            << emessa({{"imponibile", 100.1}, {"imposta", 22.022}}) << true << "em_2025_15" << 100.1 << 22.022
-            << 100.1 + 22.022;
-        QTest::newRow("stored total wins") << emessa({{"totale", 122.02}}) << true << "em_2025_15" << 100.0 << 22.0
-                                           << 122.02;
+        QTest::newRow("invoice, total not rounded") << emessa({{"imponibile", 100.1}, {"imposta", 22.022}}) << true
+                                                    << "em_2025_15" << 100.1 << 22.022 << 100.1 + 22.022;
+        QTest::newRow("stored total wins")
+            << emessa({{"totale", 122.02}}) << true << "em_2025_15" << 100.0 << 22.0 << 122.02;
         QTest::newRow("credit note made negative")
             << emessa({{"tipoDocumento", " td04 "}}) << true << "em_2025_TD04_15" << -100.0 << -22.0 << -122.0;
         QTest::newRow("credit note already negative")
-            << emessa({{"tipoDocumento", "TD04"}, {"imponibile", -100}, {"imposta", -22}}) << true
-            << "em_2025_TD04_15" << -100.0 << -22.0 << -122.0;
-        QTest::newRow("no type is an invoice") << [] {
-            ValueMap m = emessa({});
-            m.remove(u"tipoDocumento");
-            return m;
-        }() << true << "em_2025_15" << 100.0 << 22.0 << 122.0;
+            << emessa({{"tipoDocumento", "TD04"}, {"imponibile", -100}, {"imposta", -22}}) << true << "em_2025_TD04_15"
+            << -100.0 << -22.0 << -122.0;
+        QTest::newRow("no type is an invoice") <<
+            [] {
+                ValueMap m = emessa({});
+                m.remove(u"tipoDocumento");
+                return m;
+            }() << true << "em_2025_15" << 100.0
+                                               << 22.0 << 122.0;
         QTest::newRow("stato emessa") << emessa({{"stato", "emessa"}}) << true << "em_2025_15" << 100.0 << 22.0
                                       << 122.0;
-        QTest::newRow("stato Emessa is the same state") << emessa({{"stato", "Emessa"}}) << true << "em_2025_15"
-                                                        << 100.0 << 22.0 << 122.0;
-        QTest::newRow("stato with blanks") << emessa({{"stato", " emessa "}}) << true << "em_2025_15" << 100.0 << 22.0
-                                           << 122.0;
+        QTest::newRow("stato Emessa is the same state")
+            << emessa({{"stato", "Emessa"}}) << true << "em_2025_15" << 100.0 << 22.0 << 122.0;
+        QTest::newRow("stato with blanks")
+            << emessa({{"stato", " emessa "}}) << true << "em_2025_15" << 100.0 << 22.0 << 122.0;
         QTest::newRow("converted is skipped") << emessa({{"stato", "convertito"}}) << false << "" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("date as text is skipped") << emessa({{"data", "2025-06-10"}}) << false << "" << 0.0 << 0.0
-                                                 << 0.0;
+        QTest::newRow("date as text is skipped")
+            << emessa({{"data", "2025-06-10"}}) << false << "" << 0.0 << 0.0 << 0.0;
         QTest::newRow("no date is skipped") << emessa({{"data", Value()}}) << false << "" << 0.0 << 0.0 << 0.0;
         QTest::newRow("amounts below half a cent are skipped")
             << emessa({{"imponibile", 0.004}, {"imposta", 0}}) << false << "" << 0.0 << 0.0 << 0.0;
         QTest::newRow("one cent of VAT is taken")
             << emessa({{"imponibile", 0}, {"imposta", 0.01}}) << true << "em_2025_15" << 0.0 << 0.01 << 0.01;
-        QTest::newRow("date-time value") << emessa({{"data", kData}}) << true << "em_2025_15" << 100.0 << 22.0
-                                         << 122.0;
+        QTest::newRow("date-time value") << emessa({{"data", kData}}) << true << "em_2025_15" << 100.0 << 22.0 << 122.0;
     }
     void rebuildFromIssuedRecord()
     {
@@ -216,12 +236,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("serie");
-        QTest::newRow("invoice") << "fattura" << "fatture";
-        QTest::newRow("not transmitted") << "fattura_non_trasmessa" << "fatture";
-        QTest::newRow("credit note") << "nota_credito" << "note_credito";
-        QTest::newRow("proforma") << "proforma" << "proforma";
-        QTest::newRow("quote") << "preventivo" << "preventivi";
-        QTest::newRow("unknown") << "ricevuta" << "fatture";
+        QTest::newRow("invoice") << "fattura"
+                                 << "fatture";
+        QTest::newRow("not transmitted") << "fattura_non_trasmessa"
+                                         << "fatture";
+        QTest::newRow("credit note") << "nota_credito"
+                                     << "note_credito";
+        QTest::newRow("proforma") << "proforma"
+                                  << "proforma";
+        QTest::newRow("quote") << "preventivo"
+                               << "preventivi";
+        QTest::newRow("unknown") << "ricevuta"
+                                 << "fatture";
     }
     void series()
     {
@@ -322,8 +348,8 @@ private Q_SLOTS:
         QTest::newRow("none, by hand") << "" << FonteIncasso::contanti << false << true;
         QTest::newRow("ondara") << "ondara" << FonteIncasso::contanti << false << false;
         QTest::newRow("vending takings") << "corrispettivo_vm" << FonteIncasso::pos << false << false;
-        QTest::newRow("vending channel beats manual") << "manuale" << FonteIncasso::corrispettivoVending << false
-                                                      << false;
+        QTest::newRow("vending channel beats manual")
+            << "manuale" << FonteIncasso::corrispettivoVending << false << false;
         QTest::newRow("manual") << "manuale" << FonteIncasso::bonifico << true << true;
         QTest::newRow("unknown origin, imported") << "altro" << FonteIncasso::sdi << true << false;
     }
@@ -357,14 +383,14 @@ private Q_SLOTS:
         QTest::newRow("taxable below half a cent counts the total")
             << QList<Incasso>{} << QList<FatturaDoc>{voce(0.004, 100, QStringLiteral("1"))} << 100.0;
         QTest::newRow("credit note always subtracts")
-            << QList<Incasso>{incasso(200, QStringLiteral("NC1"))} << QList<FatturaDoc>{voce(-50, -61, QStringLiteral("nc1"))}
-            << 150.0;
+            << QList<Incasso>{incasso(200, QStringLiteral("NC1"))}
+            << QList<FatturaDoc>{voce(-50, -61, QStringLiteral("nc1"))} << 150.0;
         QTest::newRow("paid through a collection, matched in lower case")
-            << QList<Incasso>{incasso(300, QStringLiteral("ft-1"))} << QList<FatturaDoc>{voce(300, 366, QStringLiteral("FT-1"))}
-            << 300.0;
+            << QList<Incasso>{incasso(300, QStringLiteral("ft-1"))}
+            << QList<FatturaDoc>{voce(300, 366, QStringLiteral("FT-1"))} << 300.0;
         QTest::newRow("numbers compared whole, untrimmed")
-            << QList<Incasso>{incasso(300, QStringLiteral("FT-1 "))} << QList<FatturaDoc>{voce(300, 366, QStringLiteral("FT-1"))}
-            << 600.0;
+            << QList<Incasso>{incasso(300, QStringLiteral("FT-1 "))}
+            << QList<FatturaDoc>{voce(300, 366, QStringLiteral("FT-1"))} << 600.0;
         QTest::newRow("collection with an unreadable date never counts")
             << QList<Incasso>{incasso(80, QStringLiteral("FT-2"), dataIgnota(), false)}
             << QList<FatturaDoc>{voce(100, 122, QStringLiteral("FT-2"))} << 100.0;

@@ -27,8 +27,7 @@ private Q_SLOTS:
         QCOMPARE(c.codiceDestinatario, QStringLiteral("0000000"));
         QCOMPARE(c.fonte, QStringLiteral("manuale"));
         QVERIFY(c.indirizzo.isEmpty());
-        QVERIFY_THROWS_EXCEPTION(RecordTypeError,
-                                 ClienteAnagrafica::fromDoc(QStringLiteral("c2"), {{"cap", 20100}}));
+        QVERIFY_THROWS_EXCEPTION(RecordTypeError, ClienteAnagrafica::fromDoc(QStringLiteral("c2"), {{"cap", 20100}}));
     }
 
     void clientWriteForm()
@@ -45,9 +44,9 @@ private Q_SLOTS:
         c.telefono = QString();
         c.fonte = QStringLiteral("company");
         const ValueMap m = c.toMap();
-        QCOMPARE(m.keys(), (QStringList{"denominazione", "piva", "codiceFiscale", "indirizzo", "cap", "comune",
-                                        "provincia", "nazione", "codiceDestinatario", "pec", "email", "telefono",
-                                        "fonte"}));
+        QCOMPARE(m.keys(),
+                 (QStringList{"denominazione", "piva", "codiceFiscale", "indirizzo", "cap", "comune", "provincia",
+                              "nazione", "codiceDestinatario", "pec", "email", "telefono", "fonte"}));
         QCOMPARE(m.value(u"denominazione"), Value("Beta srl"));
         QVERIFY(m.contains(u"piva") && m.value(u"piva").isNull());
         QCOMPARE(m.value(u"codiceFiscale"), Value("BTASRL"));
@@ -68,8 +67,8 @@ private Q_SLOTS:
                                        << QStringLiteral("P.IVA 01234567890 · Milano (MI)");
         QTest::newRow("tax code only") << ValueMap{{"codiceFiscale", "RSSMRA80A01F205X"}}
                                        << QStringLiteral("CF RSSMRA80A01F205X");
-        QTest::newRow("empty vat uses tax code") << ValueMap{{"piva", ""}, {"codiceFiscale", "CF1"}}
-                                                 << QStringLiteral("CF CF1");
+        QTest::newRow("empty vat uses tax code")
+            << ValueMap{{"piva", ""}, {"codiceFiscale", "CF1"}} << QStringLiteral("CF CF1");
         QTest::newRow("town without province") << ValueMap{{"comune", "Berlin"}} << QStringLiteral("Berlin");
         QTest::newRow("nothing") << ValueMap{} << QString();
     }
@@ -106,16 +105,20 @@ private Q_SLOTS:
         QCOMPARE(f.importo, 0.0);
 
         const RestTimestamp ts = RestTimestamp::fromDateTime(adesso);
-        f = FatturaDoc::fromDoc(QStringLiteral("r1"), {{"data", ts}, {"imponibile", -100}, {"iva", -22.0},
-                                                       {"importo", -122}, {"numero", "7"}, {"emessa", false},
+        f = FatturaDoc::fromDoc(QStringLiteral("r1"), {{"data", ts},
+                                                       {"imponibile", -100},
+                                                       {"iva", -22.0},
+                                                       {"importo", -122},
+                                                       {"numero", "7"},
+                                                       {"emessa", false},
                                                        {"controparteNome", "Fornitore"}});
         QCOMPARE(f.data, adesso);
         QCOMPARE(f.imponibile, -100.0);
         QVERIFY(!f.emessa);
         QCOMPARE(*f.numero, QStringLiteral("7"));
         const ValueMap m = f.toMap();
-        QCOMPARE(m.keys(), (QStringList{"data", "imponibile", "iva", "importo", "numero", "emessa",
-                                        "controparteNome", "contropartePiva", "createdAt"}));
+        QCOMPARE(m.keys(), (QStringList{"data", "imponibile", "iva", "importo", "numero", "emessa", "controparteNome",
+                                        "contropartePiva", "createdAt"}));
         QCOMPARE(m.value(u"data"), Value(ts));
         QVERIFY(m.value(u"contropartePiva").isNull());
         QVERIFY(m.value(u"createdAt").isServerTime());
@@ -128,15 +131,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("serie");
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("id");
-        QTest::newRow("slash") << "fatture" << "2026/15" << "fatture_2026_2026-15";
-        QTest::newRow("blanks") << "fatture" << " A  B " << "fatture_2026_A-B";
-        QTest::newRow("empty") << "fatture" << "" << "fatture_2026_senza-numero";
-        QTest::newRow("only blanks") << "fatture" << "   " << "fatture_2026_senza-numero";
-        QTest::newRow("credit note") << "note_credito" << "7" << "note_credito_2026_7";
-        QTest::newRow("dashes fold") << "fatture" << "1--/A" << "fatture_2026_1-A";
-        QTest::newRow("underscore kept") << "fatture" << "1_A" << "fatture_2026_1_A";
-        QTest::newRow("accents") << "proforma" << "N°3" << "proforma_2026_N-3";
-        QTest::newRow("only symbols") << "fatture" << "//" << "fatture_2026_-";
+        QTest::newRow("slash") << "fatture"
+                               << "2026/15"
+                               << "fatture_2026_2026-15";
+        QTest::newRow("blanks") << "fatture"
+                                << " A  B "
+                                << "fatture_2026_A-B";
+        QTest::newRow("empty") << "fatture"
+                               << ""
+                               << "fatture_2026_senza-numero";
+        QTest::newRow("only blanks") << "fatture"
+                                     << "   "
+                                     << "fatture_2026_senza-numero";
+        QTest::newRow("credit note") << "note_credito"
+                                     << "7"
+                                     << "note_credito_2026_7";
+        QTest::newRow("dashes fold") << "fatture"
+                                     << "1--/A"
+                                     << "fatture_2026_1-A";
+        QTest::newRow("underscore kept") << "fatture"
+                                         << "1_A"
+                                         << "fatture_2026_1_A";
+        QTest::newRow("accents") << "proforma"
+                                 << "N°3"
+                                 << "proforma_2026_N-3";
+        QTest::newRow("only symbols") << "fatture"
+                                      << "//"
+                                      << "fatture_2026_-";
     }
     void issuedInvoiceId()
     {
@@ -194,8 +215,8 @@ private Q_SLOTS:
         const ValueMap m = e.toMap();
         QCOMPARE(m.value(u"totale"), Value(122.12));
         QCOMPARE(m.keys(), (QStringList{"numero", "data", "clienteNome", "imponibile", "imposta", "totale",
-                                        "attivitaId", "sdiStatus", "tipoDocumento", "rispostaSdi", "payload",
-                                        "pagata", "dataPagamento", "createdAt"}));
+                                        "attivitaId", "sdiStatus", "tipoDocumento", "rispostaSdi", "payload", "pagata",
+                                        "dataPagamento", "createdAt"}));
         QVERIFY(m.value(u"dataPagamento").isNull());
         e.pagata = true;
         e.dataPagamento = data;
@@ -205,8 +226,8 @@ private Q_SLOTS:
         QCOMPARE(e.toMap().value(u"totale"), Value(0.13));
 
         const ValueMap upd = DocumentoRecord::datiAggiornati("4", data, "C", 1, 2, {});
-        QCOMPARE(upd.keys(), (QStringList{"numero", "data", "clienteNome", "imponibile", "imposta", "totale",
-                                          "payload", "updatedAt"}));
+        QCOMPARE(upd.keys(), (QStringList{"numero", "data", "clienteNome", "imponibile", "imposta", "totale", "payload",
+                                          "updatedAt"}));
         QCOMPARE(DocumentoRecord::datiConvertito("9").value(u"fatturaNumero"), Value("9"));
     }
 
@@ -234,14 +255,13 @@ private Q_SLOTS:
     void counterPathsAndTypeErrors()
     {
         QCOMPARE(ContatoreSerie::serieDocId("fatture", 2026), QStringLiteral("fatture_2026"));
-        QCOMPARE(ContatoreSerie::metaSeriePath("u1", "preventivi", 2026), QStringLiteral("users/u1/meta/preventivi_2026"));
+        QCOMPARE(ContatoreSerie::metaSeriePath("u1", "preventivi", 2026),
+                 QStringLiteral("users/u1/meta/preventivi_2026"));
         QCOMPARE(ContatoreSerie::metaLegacyPath("u1", "fatture"), QStringLiteral("users/u1/meta/fatture"));
         const ValueMap m = ContatoreSerie::datiContatore(12, 2026);
         QCOMPARE(m.keys(), (QStringList{"progressivo", "anno", "updatedAt"}));
-        QVERIFY_THROWS_EXCEPTION(RecordTypeError,
-                                 ContatoreSerie::progressivoDa(ValueMap{{"progressivo", "7"}}, 2026));
-        QVERIFY_THROWS_EXCEPTION(RecordTypeError,
-                                 ContatoreSerie::progressivoDa(ValueMap{{"anno", "2026"}}, 2026));
+        QVERIFY_THROWS_EXCEPTION(RecordTypeError, ContatoreSerie::progressivoDa(ValueMap{{"progressivo", "7"}}, 2026));
+        QVERIFY_THROWS_EXCEPTION(RecordTypeError, ContatoreSerie::progressivoDa(ValueMap{{"anno", "2026"}}, 2026));
     }
 };
 

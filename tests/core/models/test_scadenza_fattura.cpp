@@ -48,7 +48,8 @@ ValueMap documentoGamma(const QString& tipo, const QString& numero, const QDate&
     ValueMap payload;
     payload.append(QStringLiteral("data"), giorno.toString(Qt::ISODate));
     payload.append(QStringLiteral("cessionario"), ValueMap{{"denominazione", "Gamma srl"}, {"piva", piva}});
-    const ValueList rate{ValueMap{{"scadenza", QDateTime(giorno.addDays(30), QTime(0, 0), QTimeZone::utc())}, {"importo", totale}}};
+    const ValueList rate{
+        ValueMap{{"scadenza", QDateTime(giorno.addDays(30), QTime(0, 0), QTimeZone::utc())}, {"importo", totale}}};
     payload.append(QStringLiteral("pagamento"), ValueMap{{"modalita", "MP05"}, {"rate", rate}});
     if (!collegata.isEmpty()) {
         ValueMap c{{"numero", collegata}};
@@ -56,12 +57,9 @@ ValueMap documentoGamma(const QString& tipo, const QString& numero, const QDate&
             c.append(QStringLiteral("data"), dataCollegata.toString(Qt::ISODate));
         payload.append(QStringLiteral("fatturaCollegata"), c);
     }
-    return ValueMap{{"numero", numero},
-                    {"data", QDateTime(giorno, QTime(10, 0), QTimeZone::utc())},
-                    {"clienteNome", "Gamma srl"},
-                    {"totale", totale},
-                    {"tipoDocumento", tipo},
-                    {"payload", payload}};
+    return ValueMap{{"numero", numero},           {"data", QDateTime(giorno, QTime(10, 0), QTimeZone::utc())},
+                    {"clienteNome", "Gamma srl"}, {"totale", totale},
+                    {"tipoDocumento", tipo},      {"payload", payload}};
 }
 
 // Three instalments of 100 on 1 March, 1 April and 1 May, stored out of order.
@@ -96,9 +94,15 @@ ValueMap recordCompletoScad(bool registro)
 {
     const ValueList acconti{ValueMap{{"data", quandoScad(2026, 3, 2)}, {"importo", 40}, {"nota", "bonifico"}},
                             ValueMap{{"importo", 10}, {"data", quandoScad(2026, 2, 20)}}};
-    ValueMap m{{"numero", " 41 "},          {"data", quandoScad(2026, 2, 1)}, {"imponibile", 100},
-               {"pagata", false},           {"riaperta", true},               {"dataPagamento", "2026-03-04"},
-               {"sdiStatus", "consegnata"}, {"acconti", acconti},             {"contropartePiva", "01234567890"},
+    ValueMap m{{"numero", " 41 "},
+               {"data", quandoScad(2026, 2, 1)},
+               {"imponibile", 100},
+               {"pagata", false},
+               {"riaperta", true},
+               {"dataPagamento", "2026-03-04"},
+               {"sdiStatus", "consegnata"},
+               {"acconti", acconti},
+               {"contropartePiva", "01234567890"},
                {"centroCostoId", "cc1"}};
     if (registro) {
         m.append(QStringLiteral("controparteNome"), "Delta spa");
@@ -236,12 +240,12 @@ private Q_SLOTS:
                                 << QDate(2026, 1, 16);
         QTest::newRow("summer") << QDateTime(QDate(2026, 7, 15), QTime(22, 30), QTimeZone::utc()) << 7200
                                 << QDate(2026, 7, 16);
-        QTest::newRow("the hour summer time starts") << QDateTime(QDate(2026, 3, 29), QTime(1, 0), QTimeZone::utc())
-                                                     << 7200 << QDate(2026, 3, 29);
-        QTest::newRow("just before it ends") << QDateTime(QDate(2026, 10, 25), QTime(0, 59), QTimeZone::utc())
-                                             << 7200 << QDate(2026, 10, 25);
-        QTest::newRow("the hour it ends") << QDateTime(QDate(2026, 10, 25), QTime(1, 0), QTimeZone::utc()) << 3600
-                                          << QDate(2026, 10, 25);
+        QTest::newRow("the hour summer time starts")
+            << QDateTime(QDate(2026, 3, 29), QTime(1, 0), QTimeZone::utc()) << 7200 << QDate(2026, 3, 29);
+        QTest::newRow("just before it ends")
+            << QDateTime(QDate(2026, 10, 25), QTime(0, 59), QTimeZone::utc()) << 7200 << QDate(2026, 10, 25);
+        QTest::newRow("the hour it ends")
+            << QDateTime(QDate(2026, 10, 25), QTime(1, 0), QTimeZone::utc()) << 3600 << QDate(2026, 10, 25);
         QTest::newRow("a year before") << QDateTime(QDate(2025, 1, 15), QTime(23, 30), QTimeZone::utc()) << 3600
                                        << QDate(2025, 1, 16);
     }
@@ -255,8 +259,9 @@ private Q_SLOTS:
         const ValueMap r{{"numero", "1"},
                          {"data", quando},
                          {"totale", 100},
-                         {"payload", ValueMap{{"pagamento", ValueMap{{"rate", ValueList{ValueMap{
-                                                                           {"scadenza", quando}, {"importo", 100}}}}}}}},
+                         {"payload",
+                          ValueMap{{"pagamento",
+                                    ValueMap{{"rate", ValueList{ValueMap{{"scadenza", quando}, {"importo", 100}}}}}}}},
                          {"acconti", ValueList{accontoScad(quando, 10)}}};
         const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("d", r);
         for (const QDateTime& letta : {s.data, s.scadenza, s.acconti.at(0).data}) {
@@ -294,7 +299,8 @@ private Q_SLOTS:
                              ValueMap{{"scadenza", QDateTime(QDate(2026, 6, 1), QTime(0, 0)).toMSecsSinceEpoch()},
                                       {"importo", 100}},
                              "non una rata"};
-        ValueMap r{{"data", quandoScad(2026, 2, 1)}, {"totale", 100},
+        ValueMap r{{"data", quandoScad(2026, 2, 1)},
+                   {"totale", 100},
                    {"payload", ValueMap{{"pagamento", ValueMap{{"rate", rate}}}}},
                    {"acconti", accontiDaImporti({100})}};
         QCOMPARE(ScadenzaFattura::fromEmessaRaw("a", r).scadenza.date(), QDate(2026, 3, 1));
@@ -363,15 +369,16 @@ private Q_SLOTS:
         QFETCH(QList<double>, acconti);
         QFETCH(StatoScadenza, stato);
         // Acconti stored after the due date would move it: the record has one instalment only.
-        const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("x", recordInScadenza(giorni, accontiDaImporti(acconti)));
+        const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("x",
+                                                                 recordInScadenza(giorni, accontiDaImporti(acconti)));
         QCOMPARE(s.giorni(kOggiScad), giorni);
         QCOMPARE(s.stato(kOggiScad), stato);
     }
 
     void stateOrderIsKept()
     {
-        const QList<StatoScadenza> ordine{StatoScadenza::pagata,   StatoScadenza::parziale, StatoScadenza::scaduta,
-                                          StatoScadenza::oggi,     StatoScadenza::inArrivo, StatoScadenza::futura,
+        const QList<StatoScadenza> ordine{StatoScadenza::pagata,  StatoScadenza::parziale, StatoScadenza::scaduta,
+                                          StatoScadenza::oggi,    StatoScadenza::inArrivo, StatoScadenza::futura,
                                           StatoScadenza::stornata};
         for (int i = 0; i < ordine.size(); ++i)
             QCOMPARE(int(ordine.at(i)), i);
@@ -388,8 +395,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("parziale");
         QTest::newRow("open") << 100.0 << false << false << QList<double>{} << false << 100.0 << false;
         QTest::newRow("partly") << 100.0 << false << false << QList<double>{60} << false << 40.0 << true;
-        QTest::newRow("within tolerance") << 100.0 << false << false << QList<double>{60, 39.996} << true << 0.0
-                                          << false;
+        QTest::newRow("within tolerance")
+            << 100.0 << false << false << QList<double>{60, 39.996} << true << 0.0 << false;
         QTest::newRow("just outside") << 100.0 << false << false << QList<double>{99.99} << false << 100.0 - 99.99
                                       << true;
         QTest::newRow("marked paid") << 100.0 << true << false << QList<double>{} << true << 0.0 << false;
@@ -416,8 +423,9 @@ private Q_SLOTS:
 
     void registerEntries()
     {
-        const ValueMap voce{{"numero", 12}, {"data", quandoScad(2026, 2, 3)}, {"importo", -122},
-                            {"imponibile", -100}, {"iva", -22}, {"emessa", true}};
+        const ValueMap voce{{"numero", 12},    {"data", quandoScad(2026, 2, 3)},
+                            {"importo", -122}, {"imponibile", -100},
+                            {"iva", -22},      {"emessa", true}};
         const ScadenzaFattura nota = ScadenzaFattura::fromEmessaImportata("r1", voce);
         QCOMPARE(*nota.numero, QStringLiteral("12"));
         QCOMPARE(nota.controparte, QStringLiteral("Cliente"));
@@ -441,13 +449,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("modalita");
         QTest::addColumn<bool>("elencata");
-        QTest::newRow("invoice") << "TD01" << "MP05" << true;
-        QTest::newRow("credit note") << "TD04" << "MP05" << false;
-        QTest::newRow("credit note as stored only") << " td04" << "MP05" << true;
-        QTest::newRow("reversed") << "TD01" << "Stornato" << false;
-        QTest::newRow("reversed in capitals") << "TD01" << "STORNATO" << false;
-        QTest::newRow("reversed with a space") << "TD01" << "stornato " << true;
-        QTest::newRow("a longer word") << "TD01" << "stornatoo" << true;
+        QTest::newRow("invoice") << "TD01"
+                                 << "MP05" << true;
+        QTest::newRow("credit note") << "TD04"
+                                     << "MP05" << false;
+        QTest::newRow("credit note as stored only") << " td04"
+                                                    << "MP05" << true;
+        QTest::newRow("reversed") << "TD01"
+                                  << "Stornato" << false;
+        QTest::newRow("reversed in capitals") << "TD01"
+                                              << "STORNATO" << false;
+        QTest::newRow("reversed with a space") << "TD01"
+                                               << "stornato " << true;
+        QTest::newRow("a longer word") << "TD01"
+                                       << "stornatoo" << true;
         // Lower-cased, the dotted capital I is two characters: no match, and no fault.
         QTest::newRow("non-Latin capital") << "TD01" << QStringLiteral("STORNAT\u0130") << true;
     }
@@ -455,7 +470,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, tipo);
         QFETCH(QString, modalita);
-        const ValueMap r{{"numero", "3"}, {"data", quandoScad(2026, 1, 2)}, {"totale", 50}, {"tipoDocumento", tipo},
+        const ValueMap r{{"numero", "3"},
+                         {"data", quandoScad(2026, 1, 2)},
+                         {"totale", 50},
+                         {"tipoDocumento", tipo},
                          {"payload", ValueMap{{"pagamento", ValueMap{{"modalita", modalita}}}}}};
         QTEST(ScadenzaFattura::fromEmessa("e", r).has_value(), "elencata");
         QCOMPARE(ScadenzaFattura::fromEmessaRaw("e", r).tipoDocumento, tipo);
@@ -477,10 +495,10 @@ private Q_SLOTS:
         QTest::newRow("linked by number alone") << 150.0 << " 12 " << QDate() << "01234567890" << 861.63 << 1 << false;
         QTest::newRow("reversed in full") << 1517.45 << "12" << fattura << "01234567890" << 0.0 << 0 << true;
         QTest::newRow("another invoice's number") << 150.0 << "13" << fattura << "01234567890" << 1011.63 << 1 << false;
-        QTest::newRow("same number, another date") << 150.0 << "12" << QDate(2025, 1, 20) << "01234567890" << 1011.63
-                                                   << 1 << false;
-        QTest::newRow("same number, another client") << 150.0 << "12" << fattura << "09876543210" << 1011.63 << 1
-                                                     << false;
+        QTest::newRow("same number, another date")
+            << 150.0 << "12" << QDate(2025, 1, 20) << "01234567890" << 1011.63 << 1 << false;
+        QTest::newRow("same number, another client")
+            << 150.0 << "12" << fattura << "09876543210" << 1011.63 << 1 << false;
     }
     void creditNoteLowersWhatIsOwed()
     {
@@ -494,11 +512,12 @@ private Q_SLOTS:
         QList<ScadenzaFattura> fatture{*ScadenzaFattura::fromEmessa("f12", r)};
         QList<ScadenzaFattura> note;
         if (nota > 0)
-            note << ScadenzaFattura::fromEmessaRaw(
-                "n1", documentoGamma("TD04", "1", QDate(2026, 2, 2), nota, collegata, dataCollegata, pivaNota));
+            note << ScadenzaFattura::fromEmessaRaw("n1", documentoGamma("TD04", "1", QDate(2026, 2, 2), nota, collegata,
+                                                                        dataCollegata, pivaNota));
         ScadenzaFattura::applicaNoteCredito(fatture, note);
 
-        const EstrattoCliente e = EstrattoCliente::calcola(fatture, QStringLiteral("01234567890"), std::nullopt, kOggiScad);
+        const EstrattoCliente e = EstrattoCliente::calcola(fatture, QStringLiteral("01234567890"), std::nullopt,
+                                                           kOggiScad);
         QVERIFY2(qAbs(e.daIncassare - daIncassare) < 0.005, qPrintable(QString::number(e.daIncassare, 'f', 2)));
         QVERIFY(qAbs(e.incassato - 505.82) < 0.005);
         QTEST(e.scadute, "scadute");
@@ -531,8 +550,9 @@ private Q_SLOTS:
         QList<ScadenzaFattura> fatture{*ScadenzaFattura::fromEmessa("f12", r),
                                        *ScadenzaFattura::fromEmessa("f13", documentoGamma("TD01", "13",
                                                                                           QDate(2026, 1, 22), 500))};
-        const QList<ScadenzaFattura> note{ScadenzaFattura::fromEmessaRaw(
-            "n3", documentoGamma("TD04", "3", QDate(2026, 2, 2), 1220, "12", QDate(2026, 1, 20)))};
+        const QList<ScadenzaFattura> note{
+            ScadenzaFattura::fromEmessaRaw("n3", documentoGamma("TD04", "3", QDate(2026, 2, 2), 1220, "12",
+                                                                QDate(2026, 1, 20)))};
         ScadenzaFattura::applicaNoteCredito(fatture, note);
         const ScadenzaFattura& f = fatture.first();
         QVERIFY(f.stornata());
@@ -543,7 +563,8 @@ private Q_SLOTS:
         QCOMPARE(f.residuo(), 0.0);
         QVERIFY(!fatture.at(1).stornata());
 
-        const EstrattoCliente e = EstrattoCliente::calcola(fatture, QStringLiteral("01234567890"), std::nullopt, kOggiScad);
+        const EstrattoCliente e = EstrattoCliente::calcola(fatture, QStringLiteral("01234567890"), std::nullopt,
+                                                           kOggiScad);
         QCOMPARE(e.incassato, 0.0);
         QCOMPARE(e.daIncassare, 500.0);
 
@@ -597,7 +618,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("come");
         for (const bool registro : {false, true}) {
             for (const char* come : {"inverso", "ripetuti", "affollato", "condivisi", "condivisi ripetuti"}) {
-                QTest::addRow("%s, %s", registro ? "register" : "issued", come) << registro << QString::fromLatin1(come);
+                QTest::addRow("%s, %s", registro ? "register" : "issued", come)
+                    << registro << QString::fromLatin1(come);
             }
         }
     }
@@ -617,12 +639,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("registro");
         QTest::addColumn<QString>("primo");
         QTest::addColumn<QString>("secondo");
-        QTest::newRow("issued: taxable before total") << false << "imponibile" << "totale";
-        QTest::newRow("issued: VAT number before VAT") << false << "contropartePiva" << "imposta";
-        QTest::newRow("issued: payment amount before total") << false << "acconti" << "totale";
-        QTest::newRow("issued: cost centre before instalments") << false << "centroCostoId" << "payload";
-        QTest::newRow("register: taxable before amount") << true << "imponibile" << "importo";
-        QTest::newRow("register: cost centre before VAT") << true << "centroCostoId" << "iva";
+        QTest::newRow("issued: taxable before total") << false << "imponibile"
+                                                      << "totale";
+        QTest::newRow("issued: VAT number before VAT") << false << "contropartePiva"
+                                                       << "imposta";
+        QTest::newRow("issued: payment amount before total") << false << "acconti"
+                                                             << "totale";
+        QTest::newRow("issued: cost centre before instalments") << false << "centroCostoId"
+                                                                << "payload";
+        QTest::newRow("register: taxable before amount") << true << "imponibile"
+                                                         << "importo";
+        QTest::newRow("register: cost centre before VAT") << true << "centroCostoId"
+                                                          << "iva";
     }
     void theFirstWrongFieldNamesTheError()
     {
@@ -654,12 +682,11 @@ private Q_SLOTS:
 
     void partialPaymentRecords()
     {
-        const ValueMap doc{{"acconti", ValueList{accontoScad(quandoScad(2026, 3, 5), 30),
-                                                 "non un acconto",
-                                                 ValueMap{{"data", quandoScad(2026, 3, 1)}},
-                                                 ValueMap{{"data", quandoScad(2026, 3, 1)}, {"importo", 20},
-                                                          {"nota", "  primo  "}},
-                                                 ValueMap{{"data", "non una data"}, {"importo", 5}}}}};
+        const ValueMap doc{
+            {"acconti", ValueList{accontoScad(quandoScad(2026, 3, 5), 30), "non un acconto",
+                                  ValueMap{{"data", quandoScad(2026, 3, 1)}},
+                                  ValueMap{{"data", quandoScad(2026, 3, 1)}, {"importo", 20}, {"nota", "  primo  "}},
+                                  ValueMap{{"data", "non una data"}, {"importo", 5}}}}};
         const QList<Acconto> lista = Acconto::listaDa(doc);
         QCOMPARE(lista.size(), 3);
         QVERIFY(eDataIgnota(lista.at(0).data));
@@ -677,8 +704,8 @@ private Q_SLOTS:
         QTest::addColumn<ValueList>("righe");
         QTest::addColumn<double>("imponibile");
         QTest::addColumn<double>("imposta");
-        QTest::newRow("2 x 50 at the default rate") << ValueList{ValueMap{{"quantita", 2}, {"prezzoUnitario", 50}}}
-                                                    << 100.0 << 22.0;
+        QTest::newRow("2 x 50 at the default rate")
+            << ValueList{ValueMap{{"quantita", 2}, {"prezzoUnitario", 50}}} << 100.0 << 22.0;
         // Three rows of 0.35 at 22%: per row the VAT is 0.231, on the rate's base 0.23.
         const ValueMap riga{{"prezzoUnitario", 0.35}, {"aliquota", 22}};
         QTest::newRow("VAT on the rate's base") << ValueList{riga, riga, riga, "non una riga"} << 1.05 << 0.23;
@@ -692,9 +719,9 @@ private Q_SLOTS:
         r.insert("imposta", 17.6);
         r.insert("payload", ValueMap{{"righe", righe}});
         const ValueMap m = ScadenzaFattura::fromEmessaRaw("e9", r).toDettaglioMap();
-        QCOMPARE(m.keys(), (QStringList{"id", "inArchivio", "numero", "data", "clienteNome", "imponibile", "imposta",
-                                        "totale", "daPagare", "pagata", "sdiStatus", "tipoDocumento", "payload",
-                                        "acconti"}));
+        QCOMPARE(m.keys(),
+                 (QStringList{"id", "inArchivio", "numero", "data", "clienteNome", "imponibile", "imposta", "totale",
+                              "daPagare", "pagata", "sdiStatus", "tipoDocumento", "payload", "acconti"}));
         QTEST(m.value(u"imponibile").toDouble(), "imponibile");
         QTEST(m.value(u"imposta").toDouble(), "imposta");
         QCOMPARE(m.value(u"acconti").toList().size(), 1);

@@ -89,24 +89,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("dare avere") << "Data;Dare;Avere;Causale\n05/03/2024;150,00;;Bonifico\n06/03/2024;;1.234,56;Incasso"
-                                    << QByteArray(R"([{"data":"2024-03-05","importo":-150.0,"descrizione":"Bonifico"},)"
-                                                  R"({"data":"2024-03-06","importo":1234.56,"descrizione":"Incasso"}])");
-        QTest::newRow("zero amount skipped") << "Data;Importo;Descrizione\n05/03/2024;0,00;Nulla\n;;\nxx;5,00;Senza data"
-                                             << QByteArray("[]");
-        QTest::newRow("no header") << "05/03/2024,Bonifico ricevuto,150.00,12345\n"
-                                   << QByteArray(R"([{"data":"2024-03-05","importo":150.0,"descrizione":"Bonifico ricevuto"}])");
+        QTest::newRow("dare avere")
+            << "Data;Dare;Avere;Causale\n05/03/2024;150,00;;Bonifico\n06/03/2024;;1.234,56;Incasso"
+            << QByteArray(R"([{"data":"2024-03-05","importo":-150.0,"descrizione":"Bonifico"},)"
+                          R"({"data":"2024-03-06","importo":1234.56,"descrizione":"Incasso"}])");
+        QTest::newRow("zero amount skipped")
+            << "Data;Importo;Descrizione\n05/03/2024;0,00;Nulla\n;;\nxx;5,00;Senza data" << QByteArray("[]");
+        QTest::newRow("no header")
+            << "05/03/2024,Bonifico ricevuto,150.00,12345\n"
+            << QByteArray(R"([{"data":"2024-03-05","importo":150.0,"descrizione":"Bonifico ricevuto"}])");
         QTest::newRow("header not recognised")
             << "Data;Entrate;Uscite;Dettagli\n05/03/2024;10,00;;Affitto"
             << QByteArray(R"([{"data":"2024-03-05","importo":10.0,"descrizione":"Affitto"}])");
-        QTest::newRow("synonym containment") << "Data operazione;Importo\n05/03/2024;-3,00"
-                                             << QByteArray(R"([{"data":"2024-03-05","importo":-3.0,"descrizione":"05/03/2024"}])");
+        QTest::newRow("synonym containment")
+            << "Data operazione;Importo\n05/03/2024;-3,00"
+            << QByteArray(R"([{"data":"2024-03-05","importo":-3.0,"descrizione":"05/03/2024"}])");
         QTest::newRow("one field per line") << "05/03/2024 12.50" << QByteArray("[]");
-        QTest::newRow("dashed date is no amount") << "6-3-2024;Bonifico;2.100,00"
-                                                  << QByteArray(R"([{"data":"2024-03-06","importo":2100.0,"descrizione":"Bonifico"}])");
+        QTest::newRow("dashed date is no amount")
+            << "6-3-2024;Bonifico;2.100,00"
+            << QByteArray(R"([{"data":"2024-03-06","importo":2100.0,"descrizione":"Bonifico"}])");
         QTest::newRow("empty") << "\n \r\n" << QByteArray("[]");
-        QTest::newRow("qif record") << "!Type:Bank\nD15/03/2024\nT-50.00\nPSupermercato\nMSpesa\n^\n"
-                                    << QByteArray(R"([{"data":"2024-03-15","importo":-50.0,"descrizione":"Supermercato · Spesa"}])");
+        QTest::newRow("qif record")
+            << "!Type:Bank\nD15/03/2024\nT-50.00\nPSupermercato\nMSpesa\n^\n"
+            << QByteArray(R"([{"data":"2024-03-15","importo":-50.0,"descrizione":"Supermercato · Spesa"}])");
         QTest::newRow("qif month first") << "!Type:Bank\nD03/15/2024\nT1\n^\nD04/02/2024\nT2\n^"
                                          << QByteArray(R"([{"data":"2024-03-15","importo":1.0,"descrizione":""},)"
                                                        R"({"data":"2024-04-02","importo":2.0,"descrizione":""}])");
@@ -130,10 +135,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("separator");
-        QTest::newRow("commas outnumber") << "a;b;c,d,e,f,g\nh;i;j,k,l,m,n\no;p;q,r,s,t,u" << ",";
-        QTest::newRow("tie gives semicolon") << "a;b,c\nd;e,f" << ";";
-        QTest::newRow("tab alone") << "a\tb" << "\t";
-        QTest::newRow("nothing gives tab") << "abc" << "\t";
+        QTest::newRow("commas outnumber") << "a;b;c,d,e,f,g\nh;i;j,k,l,m,n\no;p;q,r,s,t,u"
+                                          << ",";
+        QTest::newRow("tie gives semicolon") << "a;b,c\nd;e,f"
+                                             << ";";
+        QTest::newRow("tab alone") << "a\tb"
+                                   << "\t";
+        QTest::newRow("nothing gives tab") << "abc"
+                                           << "\t";
     }
     void separators()
     {

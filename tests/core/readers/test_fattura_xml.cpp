@@ -102,8 +102,8 @@ QString attributes(int count, const QString& attribute)
 }
 QString withAttributes(int count, const QString& attribute, const QString& descrizione = QStringLiteral("x"))
 {
-    return smallInvoice(descrizione).replace(QStringLiteral("xmlns:p=\"u\""),
-                                             QStringLiteral("xmlns:p=\"u\"") + attributes(count, attribute));
+    return smallInvoice(descrizione)
+        .replace(QStringLiteral("xmlns:p=\"u\""), QStringLiteral("xmlns:p=\"u\"") + attributes(count, attribute));
 }
 
 } // namespace
@@ -133,8 +133,9 @@ private Q_SLOTS:
     void wrappersGiveTheDocumentText_data()
     {
         QTest::addColumn<QString>("folder");
-        for (const char* name : {"p7m_der", "p7m_der_a_pezzi", "p7m_base64_righe", "p7m_base64_riga_unica", "p7m_troncato",
-                                 "p7m_pem", "zip_p7m", "zip_piu_voci", "zip_voce_rifiutata", "zip_troppe_voci"})
+        for (const char* name :
+             {"p7m_der", "p7m_der_a_pezzi", "p7m_base64_righe", "p7m_base64_riga_unica", "p7m_troncato", "p7m_pem",
+              "zip_p7m", "zip_piu_voci", "zip_voce_rifiutata", "zip_troppe_voci"})
             QTest::newRow(name) << fixtures() + u'/' + QLatin1String(name);
     }
     void wrappersGiveTheDocumentText()
@@ -162,11 +163,12 @@ private Q_SLOTS:
         QTest::newRow("line break after name, blank in end tag")
             << "<?xml?>\r\n<p:FatturaElettronica\r\n  xmlns:p=\"u\"><x/></p:FatturaElettronica \n>"
             << "<p:FatturaElettronica\r\n  xmlns:p=\"u\"><x/></p:FatturaElettronica \n>";
-        QTest::newRow("other element of that name start") << "<FatturaElettronicaSemplificata\n></FatturaElettronicaSemplificata>"
-                                                          << QString();
+        QTest::newRow("other element of that name start")
+            << "<FatturaElettronicaSemplificata\n></FatturaElettronicaSemplificata>" << QString();
         QTest::newRow("closing before opening") << "</FatturaElettronica><FatturaElettronica >" << QString();
         QTest::newRow("no tag") << "FatturaElettronica FatturaElettronica>" << QString();
-        QTest::newRow("doctype before the root") << "<!DOCTYPE x><FatturaElettronica ></FatturaElettronica>" << QString();
+        QTest::newRow("doctype before the root")
+            << "<!DOCTYPE x><FatturaElettronica ></FatturaElettronica>" << QString();
     }
     void cutFindsTheRootElementOnly()
     {
@@ -185,18 +187,21 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray(" \n") << "Il file è vuoto.";
         QTest::newRow("not an invoice") << QByteArray("<html><body>ciao</body></html>")
                                         << "Il file non contiene una fattura elettronica.";
-        QTest::newRow("damaged envelope") << der.left(der.size() / 3) << "La busta firmata (.p7m) è danneggiata: non riesco a estrarne la fattura.";
-        QTest::newRow("damaged armoured envelope") << pem.left(pem.size() / 3) + "\n-----END CMS-----\n"
-                                                   << "La busta firmata (.p7m) è danneggiata: non riesco a estrarne la fattura.";
-        QTest::newRow("simplified invoice")
-            << QByteArray("<p:FatturaElettronicaSemplificata versione=\"FSM10\"/>")
-            << "È una fattura semplificata, che non so ancora mostrare in anteprima.";
+        QTest::newRow("damaged envelope")
+            << der.left(der.size() / 3) << "La busta firmata (.p7m) è danneggiata: non riesco a estrarne la fattura.";
+        QTest::newRow("damaged armoured envelope")
+            << pem.left(pem.size() / 3) + "\n-----END CMS-----\n"
+            << "La busta firmata (.p7m) è danneggiata: non riesco a estrarne la fattura.";
+        QTest::newRow("simplified invoice") << QByteArray("<p:FatturaElettronicaSemplificata versione=\"FSM10\"/>")
+                                            << "È una fattura semplificata, che non so ancora mostrare in anteprima.";
         QTest::newRow("doctype") << inputOf(fixtures() + QStringLiteral("/doctype_entita"))
                                  << "Il file dichiara un DOCTYPE o delle entità, che per sicurezza non leggo.";
-        QTest::newRow("damaged zip") << QByteArray("PK\x03\x04 non un archivio") << "L'archivio ZIP è danneggiato e non si apre.";
-        QTest::newRow("zip of refused entries") << inputOf(fixtures() + QStringLiteral("/zip_annidato"))
-                                                << "L'archivio ZIP non contiene una fattura leggibile: le voci troppo grandi, "
-                                                   "danneggiate o che sono a loro volta archivi non le apro.";
+        QTest::newRow("damaged zip") << QByteArray("PK\x03\x04 non un archivio")
+                                     << "L'archivio ZIP è danneggiato e non si apre.";
+        QTest::newRow("zip of refused entries")
+            << inputOf(fixtures() + QStringLiteral("/zip_annidato"))
+            << "L'archivio ZIP non contiene una fattura leggibile: le voci troppo grandi, "
+               "danneggiate o che sono a loro volta archivi non le apro.";
         QTest::newRow("malformed") << QByteArray("<FatturaElettronica><a></b></FatturaElettronica>")
                                    << "L'XML della fattura è malformato e non si può leggere.";
         QTest::newRow("refused body") << inputOf(fixtures() + QStringLiteral("/data_illeggibile"))
@@ -204,7 +209,8 @@ private Q_SLOTS:
         QTest::newRow("no body") << QByteArray("<FatturaElettronica><FatturaElettronicaHeader/></FatturaElettronica>")
                                  << "La fattura non contiene nessun documento.";
         QTest::newRow("100,000 attributes on one element")
-            << withAttributes(100000, QStringLiteral("a%1=\"1\"")).toUtf8() << "L'XML della fattura è malformato e non si può leggere.";
+            << withAttributes(100000, QStringLiteral("a%1=\"1\"")).toUtf8()
+            << "L'XML della fattura è malformato e non si può leggere.";
         QTest::newRow("100,000 namespace declarations on one element")
             << withAttributes(100000, QStringLiteral("xmlns:n%1=\"u\"")).toUtf8()
             << "L'XML della fattura è malformato e non si può leggere.";
@@ -232,15 +238,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("xml");
         QTest::addColumn<QString>("message");
-        QTest::newRow("date") << "<F><FatturaElettronicaBody><DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento>"
-                                 "<Data>15/03/2024</Data><Numero>5</Numero></DatiGeneraliDocumento></FatturaElettronicaBody></F>"
-                              << "documento 5 con data illeggibile (\"15/03/2024\"): non lo importo.";
+        QTest::newRow("date")
+            << "<F><FatturaElettronicaBody><DatiGeneraliDocumento><TipoDocumento>TD01</TipoDocumento>"
+               "<Data>15/03/2024</Data><Numero>5</Numero></DatiGeneraliDocumento></FatturaElettronicaBody></F>"
+            << "documento 5 con data illeggibile (\"15/03/2024\"): non lo importo.";
         QTest::newRow("no date, no number") << "<F><FatturaElettronicaBody/></F>"
                                             << "documento senza numero con data illeggibile (\"\"): non lo importo.";
-        QTest::newRow("type") << "<F><FatturaElettronicaBody><DatiGeneraliDocumento><Data>2024-03-15</Data>"
-                                 "</DatiGeneraliDocumento></FatturaElettronicaBody></F>"
-                              << "documento senza numero senza TipoDocumento (TD01, TD04…): non lo importo, perché se fosse "
-                                 "una nota di credito sommerebbe invece di sottrarre.";
+        QTest::newRow("type")
+            << "<F><FatturaElettronicaBody><DatiGeneraliDocumento><Data>2024-03-15</Data>"
+               "</DatiGeneraliDocumento></FatturaElettronicaBody></F>"
+            << "documento senza numero senza TipoDocumento (TD01, TD04…): non lo importo, perché se fosse "
+               "una nota di credito sommerebbe invece di sottrarre.";
     }
     void refusedBodiesSayWhy()
     {
@@ -253,7 +261,8 @@ private Q_SLOTS:
     void treeReadingsAgree_data()
     {
         QTest::addColumn<QString>("xml");
-        QTest::newRow("prefix, attributes") << "<p:F xmlns:p='u' v=\"1\"><H><a>x y</a><b/><c k = 'v' >t<d>u</d>w</c ></H></p:F>";
+        QTest::newRow("prefix, attributes")
+            << "<p:F xmlns:p='u' v=\"1\"><H><a>x y</a><b/><c k = 'v' >t<d>u</d>w</c ></H></p:F>";
         QTest::newRow("blanks around") << " \n<F>\n  <A> 1 </A>\n</F>\n ";
         QTest::newRow("accents") << QStringLiteral("<F><A>Società à</A></F>");
         QTest::newRow("carriage return") << "<F><A>a\r\nb\rc</A></F>";
@@ -296,16 +305,21 @@ private Q_SLOTS:
         QTest::newRow("31 more declarations") << withAttributes(31, declaration) << true;
         QTest::newRow("32 more declarations") << withAttributes(32, declaration) << false;
         QTest::newRow("the default namespace counts")
-            << withAttributes(31, declaration).replace(QStringLiteral("xmlns:p="), QStringLiteral("xmlns=\"d\" xmlns:p=")) << false;
-        QTest::newRow("64 more after an emoji") << withAttributes(64, attribute, QStringLiteral("Torta \U0001F382")) << false;
+            << withAttributes(31, declaration)
+                   .replace(QStringLiteral("xmlns:p="), QStringLiteral("xmlns=\"d\" xmlns:p="))
+            << false;
+        QTest::newRow("64 more after an emoji")
+            << withAttributes(64, attribute, QStringLiteral("Torta \U0001F382")) << false;
         QTest::newRow("64 more, blanks around '='") << withAttributes(64, QStringLiteral("a%1 =\n '1'")) << false;
         QTest::newRow("64 more on an inner element")
-            << smallInvoice(QStringLiteral("x")).replace(QStringLiteral("<Numero>"),
-                                                         QStringLiteral("<Numero") + attributes(65, attribute) + u'>')
+            << smallInvoice(QStringLiteral("x"))
+                   .replace(QStringLiteral("<Numero>"), QStringLiteral("<Numero") + attributes(65, attribute) + u'>')
             << false;
         QTest::newRow("'=' and '>' in quotes, comments and CDATA")
-            << smallInvoice(QStringLiteral("<!-- %1 --><![CDATA[%1]]>").arg(QString(QStringLiteral("b=1 ")).repeated(100)))
-                   .replace(QStringLiteral("xmlns:p=\"u\""), QStringLiteral("xmlns:p=\"u\" q='%1'").arg(QString(QStringLiteral("=> ")).repeated(100)))
+            << smallInvoice(
+                   QStringLiteral("<!-- %1 --><![CDATA[%1]]>").arg(QString(QStringLiteral("b=1 ")).repeated(100)))
+                   .replace(QStringLiteral("xmlns:p=\"u\""),
+                            QStringLiteral("xmlns:p=\"u\" q='%1'").arg(QString(QStringLiteral("=> ")).repeated(100)))
             << true;
         QTest::newRow("after an emoji, quotes hiding '='")
             << withAttributes(40, QStringLiteral("a%1='x=y=z'"), QStringLiteral("Torta \U0001F382")) << true;
@@ -352,14 +366,18 @@ private Q_SLOTS:
         QTest::newRow("cdata with carriage returns") << smallInvoice(QStringLiteral("<![CDATA[a\r\nb\rc]]>"));
         QTest::newRow("comment") << smallInvoice(QStringLiteral("Consu<!-- x -->lenza"));
         QTest::newRow("carriage return") << smallInvoice(QStringLiteral("riga uno\r\nriga due\rtre"));
-        QTest::newRow("windows line ends") << smallInvoice(QStringLiteral("x")).replace(QStringLiteral(">"), QStringLiteral(">\r\n  "));
-        QTest::newRow("references in attributes") << smallInvoice(QStringLiteral("x")).replace(
-            QStringLiteral("xmlns:p=\"u\""), QStringLiteral("xmlns:p=\"u\"\r\n  a=\"&quot;&#38;\r\""));
+        QTest::newRow("windows line ends")
+            << smallInvoice(QStringLiteral("x")).replace(QStringLiteral(">"), QStringLiteral(">\r\n  "));
+        QTest::newRow("references in attributes")
+            << smallInvoice(QStringLiteral("x"))
+                   .replace(QStringLiteral("xmlns:p=\"u\""), QStringLiteral("xmlns:p=\"u\"\r\n  a=\"&quot;&#38;\r\""));
         QTest::newRow("signature block")
-            << smallInvoice(QStringLiteral("x")).replace(
-                   QStringLiteral("</p:FatturaElettronica>"),
-                   QStringLiteral("<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"&quot;s1&quot;\"><ds:XPath>"
-                                  "not(ancestor-or-self::ds:Signature) and @Id=&quot;x&quot;</ds:XPath></ds:Signature></p:FatturaElettronica>"));
+            << smallInvoice(QStringLiteral("x"))
+                   .replace(
+                       QStringLiteral("</p:FatturaElettronica>"),
+                       QStringLiteral(
+                           "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"&quot;s1&quot;\"><ds:XPath>"
+                           "not(ancestor-or-self::ds:Signature) and @Id=&quot;x&quot;</ds:XPath></ds:Signature></p:FatturaElettronica>"));
     }
     void directReadingTakes()
     {
@@ -379,7 +397,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("xml");
         QTest::addColumn<bool>("read");
         QTest::newRow("latin-1 declaration")
-            << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + smallInvoice(QStringLiteral("Caffè")) << true;
+            << QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + smallInvoice(QStringLiteral("Caffè"))
+            << true;
         QTest::newRow("byte-order mark") << QChar(0xFEFF) + smallInvoice(QStringLiteral("Consulenza")) << true;
         QTest::newRow("emoji") << smallInvoice(QStringLiteral("Torta \U0001F382")) << true;
         QTest::newRow("processing instruction") << smallInvoice(QStringLiteral("a<?pi x?>b")) << true;
@@ -429,8 +448,8 @@ private Q_SLOTS:
     void amountsMatchFullConversion_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char* t : {"0.1", "0.07", "19,99", "-0.30", "2.675", "1234567.89", "999999999999.999", "123456789012345",
-                              "1234567890123456", "0.000000000000001", "-0", "7."})
+        for (const char* t : {"0.1", "0.07", "19,99", "-0.30", "2.675", "1234567.89", "999999999999.999",
+                              "123456789012345", "1234567890123456", "0.000000000000001", "-0", "7."})
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void amountsMatchFullConversion()
@@ -464,7 +483,8 @@ private Q_SLOTS:
     void base64AsTheLibraryReadsIt()
     {
         QFETCH(QByteArray, text);
-        QCOMPARE(EnvelopeReaders::base64Compact(QByteArrayView(text)), EnvelopeReaders::base64Compact(QString::fromUtf8(text)));
+        QCOMPARE(EnvelopeReaders::base64Compact(QByteArrayView(text)),
+                 EnvelopeReaders::base64Compact(QString::fromUtf8(text)));
     }
 
     void numbersAndDates_data()
@@ -472,16 +492,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("date");
-        QTest::newRow("comma") << "2,5" << "2.5" << "";
-        QTest::newRow("thousands") << "1.234,56" << "" << "";
-        QTest::newRow("no nan") << "NaN" << "" << "";
-        QTest::newRow("exponent") << "+1e3" << "1000" << "";
-        QTest::newRow("point first") << "-.5" << "-0.5" << "";
-        QTest::newRow("point last") << "5." << "5" << "";
-        QTest::newRow("bare exponent") << "1e" << "" << "";
-        QTest::newRow("sign alone") << "-" << "" << "";
-        QTest::newRow("date and time") << "2024-03-15T10:00:00" << "" << "2024-03-15";
-        QTest::newRow("no such day") << "2024-02-30" << "" << "";
+        QTest::newRow("comma") << "2,5"
+                               << "2.5"
+                               << "";
+        QTest::newRow("thousands") << "1.234,56"
+                                   << ""
+                                   << "";
+        QTest::newRow("no nan") << "NaN"
+                                << ""
+                                << "";
+        QTest::newRow("exponent") << "+1e3"
+                                  << "1000"
+                                  << "";
+        QTest::newRow("point first") << "-.5"
+                                     << "-0.5"
+                                     << "";
+        QTest::newRow("point last") << "5."
+                                    << "5"
+                                    << "";
+        QTest::newRow("bare exponent") << "1e"
+                                       << ""
+                                       << "";
+        QTest::newRow("sign alone") << "-"
+                                    << ""
+                                    << "";
+        QTest::newRow("date and time") << "2024-03-15T10:00:00"
+                                       << ""
+                                       << "2024-03-15";
+        QTest::newRow("no such day") << "2024-02-30"
+                                     << ""
+                                     << "";
     }
     void numbersAndDates()
     {

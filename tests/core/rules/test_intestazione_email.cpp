@@ -39,16 +39,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("letto");
-        QTest::newRow("plain") << "Studio Lunari" << "Studio Lunari";
-        QTest::newRow("line breaks and NUL")
-            << QStringLiteral("Studio\r\nBcc: x@altrove.it") + QChar(0) + QStringLiteral("\tLunari") + QChar(0x85) +
-                   QChar(0x7f)
-            << "Studio Bcc: x@altrove.it Lunari";
+        QTest::newRow("plain") << "Studio Lunari"
+                               << "Studio Lunari";
+        QTest::newRow("line breaks and NUL") << QStringLiteral("Studio\r\nBcc: x@altrove.it") + QChar(0) +
+                                                    QStringLiteral("\tLunari") + QChar(0x85) + QChar(0x7f)
+                                             << "Studio Bcc: x@altrove.it Lunari";
         QTest::newRow("89-character word") << QStringLiteral("Studio ") + QString(89, QLatin1Char('x'))
                                            << QStringLiteral("Studio ") + QString(89, QLatin1Char('x'));
         QTest::newRow("72-character word fits plain") << QString(72, QLatin1Char('y')) << QString(72, QLatin1Char('y'));
-        QTest::newRow("encoded word typed as a name") << "=?UTF-8?B?SGFja2Vk?= Srl" << "=?UTF-8?B?SGFja2Vk?= Srl";
-        QTest::newRow("accented") << "Caffè Nicolò & Figli" << "Caffè Nicolò & Figli";
+        QTest::newRow("encoded word typed as a name") << "=?UTF-8?B?SGFja2Vk?= Srl"
+                                                      << "=?UTF-8?B?SGFja2Vk?= Srl";
+        QTest::newRow("accented") << "Caffè Nicolò & Figli"
+                                  << "Caffè Nicolò & Figli";
     }
     void righeEntro78SenzaControlli()
     {

@@ -58,8 +58,7 @@ void TestPrevisioneCassa::mesi()
     QFETCH(QDate, scadenza);
     QFETCH(int, modo);
     QFETCH(QList<double>, entrate);
-    const QList<MeseCassa> m =
-        PrevisioneCassa::costruisci({aperta(scadenza, 600)}, {}, ModoScadute(modo), 0, kOggi);
+    const QList<MeseCassa> m = PrevisioneCassa::costruisci({aperta(scadenza, 600)}, {}, ModoScadute(modo), 0, kOggi);
     QCOMPARE(m.size(), 12);
     for (int i = 0; i < 7; ++i)
         QCOMPARE(m.at(i).entrate, entrate.at(i));
@@ -73,10 +72,10 @@ void TestPrevisioneCassa::saldoCumulato()
     // 300 to pay, paid in full: nothing. 250 to pay next month. 120 overdue to pay.
     ScadenzaFattura pagata = aperta(QDate(2026, 5, 1), 300);
     pagata.pagata = true;
-    const QList<MeseCassa> m = PrevisioneCassa::costruisci(
-        {aperta(QDate(2028, 3, 1), 1000, 400)},
-        {pagata, aperta(QDate(2026, 4, 3), 250), aperta(QDate(2025, 12, 1), 120)}, ModoScadute::meseCorrente, -50,
-        kOggi);
+    const QList<MeseCassa> m = PrevisioneCassa::costruisci({aperta(QDate(2028, 3, 1), 1000, 400)},
+                                                           {pagata, aperta(QDate(2026, 4, 3), 250),
+                                                            aperta(QDate(2025, 12, 1), 120)},
+                                                           ModoScadute::meseCorrente, -50, kOggi);
     QCOMPARE(m.at(11).entrate, 600.0);
     QCOMPARE(m.at(11).etichetta, QStringLiteral("feb"));
     QCOMPARE(m.at(0).uscite, 120.0);

@@ -31,9 +31,14 @@ ValueMap emessa(const QString& id, const QString& numero, const Value& data, dou
 
 ValueMap voceRegistro(const QString& id, const QString& numero, const Value& data, double importo, bool isEmessa)
 {
-    return ValueMap{{"id", id},       {"emessa", isEmessa},     {"numero", numero},
-                    {"data", data},   {"controparteNome", "Beta spa"}, {"importo", importo},
-                    {"imponibile", importo / 1.22}, {"iva", importo - importo / 1.22}};
+    return ValueMap{{"id", id},
+                    {"emessa", isEmessa},
+                    {"numero", numero},
+                    {"data", data},
+                    {"controparteNome", "Beta spa"},
+                    {"importo", importo},
+                    {"imponibile", importo / 1.22},
+                    {"iva", importo - importo / 1.22}};
 }
 
 SituazioneData calcola(int anno, const SituazioneSorgenti& s)
@@ -214,12 +219,24 @@ void TestSituazioneCalcolo::provinciaENazione_data()
     // The registry knows 01234567890 in Torino and 0999 abroad with no province.
     const ValueMap pv{{"cessionario", ValueMap{{"provincia", " mi "}, {"nazione", "it"}}}};
     const ValueMap soloPiva{{"cessionario", ValueMap{{"piva", "01234567890"}}}};
-    QTest::newRow("dal cessionario") << pv << "" << "MI" << "IT";
-    QTest::newRow("dall'anagrafica per contropartePiva") << ValueMap() << "01234567890" << "TO" << "IT";
-    QTest::newRow("dall'anagrafica per la piva del cessionario") << soloPiva << "" << "TO" << "IT";
-    QTest::newRow("cliente estero senza provincia") << ValueMap() << "0999" << "N/D" << "FR";
-    QTest::newRow("sconosciuto") << ValueMap() << "77777777777" << "N/D" << "IT";
-    QTest::newRow("nulla") << ValueMap() << "" << "N/D" << "IT";
+    QTest::newRow("dal cessionario") << pv << ""
+                                     << "MI"
+                                     << "IT";
+    QTest::newRow("dall'anagrafica per contropartePiva") << ValueMap() << "01234567890"
+                                                         << "TO"
+                                                         << "IT";
+    QTest::newRow("dall'anagrafica per la piva del cessionario") << soloPiva << ""
+                                                                 << "TO"
+                                                                 << "IT";
+    QTest::newRow("cliente estero senza provincia") << ValueMap() << "0999"
+                                                    << "N/D"
+                                                    << "FR";
+    QTest::newRow("sconosciuto") << ValueMap() << "77777777777"
+                                 << "N/D"
+                                 << "IT";
+    QTest::newRow("nulla") << ValueMap() << ""
+                           << "N/D"
+                           << "IT";
 }
 
 void TestSituazioneCalcolo::provinciaENazione()
@@ -252,8 +269,8 @@ void TestSituazioneCalcolo::righeProdotto_data()
     QTest::addColumn<double>("ricavo");
     QTest::newRow("completa") << ValueMap{{"descrizione", "Sito web"}, {"quantita", 2.5}, {"prezzoUnitario", 100}}
                               << "Sito web" << 2.5 << 250.0;
-    QTest::newRow("senza quantità conta 1") << ValueMap{{"descrizione", "Sito web"}, {"prezzoUnitario", 80}}
-                                            << "Sito web" << 1.0 << 80.0;
+    QTest::newRow("senza quantità conta 1")
+        << ValueMap{{"descrizione", "Sito web"}, {"prezzoUnitario", 80}} << "Sito web" << 1.0 << 80.0;
     QTest::newRow("senza prezzo") << ValueMap{{"descrizione", "Omaggio"}, {"quantita", 3}} << "Omaggio" << 3.0 << 0.0;
     QTest::newRow("senza descrizione") << ValueMap{{"descrizione", "  "}, {"prezzoUnitario", 5}} << "Prodotto" << 1.0
                                        << 5.0;
@@ -316,7 +333,8 @@ void TestSituazioneCalcolo::bolle_data()
     QTest::addColumn<int>("etichettate");
     QTest::newRow("la più grande 32, un quarto 19") << QList<double>{400, 100} << QList<double>{32, 19} << 2;
     QTest::newRow("tutte a zero") << QList<double>{0, 0, 0} << QList<double>{6, 6, 6} << 3;
-    QTest::newRow("solo sei etichette") << QList<double>{1, 1, 1, 1, 1, 1, 1, 1} << QList<double>{32, 32, 32, 32, 32, 32, 32, 32} << 6;
+    QTest::newRow("solo sei etichette") << QList<double>{1, 1, 1, 1, 1, 1, 1, 1}
+                                        << QList<double>{32, 32, 32, 32, 32, 32, 32, 32} << 6;
 }
 
 void TestSituazioneCalcolo::bolle()

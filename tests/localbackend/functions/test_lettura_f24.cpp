@@ -21,14 +21,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, separatore);
         const QString grande = u'1' + separatore + QStringLiteral("234,56");
-        const ValueMap letto = LetturaF24::leggi({QStringLiteral("SEZIONE ERARIO"),
-                                                  QStringLiteral("1792 2025 ") + grande,
-                                                  QStringLiteral("1790 2026 ") + grande + QStringLiteral(" 0,00"),
-                                                  QStringLiteral("SEZIONE INPS"),
-                                                  QStringLiteral("1300 P10 RSSMRA80A01H501U 01/2025 12/2025 2") +
-                                                      separatore + QStringLiteral("000,00"),
-                                                  QStringLiteral("SALDO FINALE EURO 4") + separatore +
-                                                      QStringLiteral("469,12")});
+        const ValueMap letto = LetturaF24::leggi(
+            {QStringLiteral("SEZIONE ERARIO"), QStringLiteral("1792 2025 ") + grande,
+             QStringLiteral("1790 2026 ") + grande + QStringLiteral(" 0,00"), QStringLiteral("SEZIONE INPS"),
+             QStringLiteral("1300 P10 RSSMRA80A01H501U 01/2025 12/2025 2") + separatore + QStringLiteral("000,00"),
+             QStringLiteral("SALDO FINALE EURO 4") + separatore + QStringLiteral("469,12")});
         const ValueList tributi = letto.value(u"tributi").toList();
         QCOMPARE(tributi.size(), 3);
         QCOMPARE(tributi.at(0).toMap().value(u"importo").toDouble(), 1234.56);

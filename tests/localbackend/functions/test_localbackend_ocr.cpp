@@ -76,15 +76,9 @@ QByteArray scansione(const QImage& pagina)
 
 Righe scontrino()
 {
-    return {{"BAR CENTRALE DI ROSSI"},
-            {"Via Roma 12, Milano"},
-            {"P.IVA 01234567890"},
-            {"Caffè", "1,20"},
-            {"Cornetto", "1,50"},
-            {"Spremuta", "3,50"},
-            {"TOTALE EURO", "6,20"},
-            {"di cui IVA", "0,56"},
-            {"10/05/2024 08:31"}};
+    return {{"BAR CENTRALE DI ROSSI"}, {"Via Roma 12, Milano"}, {"P.IVA 01234567890"},
+            {"Caffè", "1,20"},         {"Cornetto", "1,50"},    {"Spremuta", "3,50"},
+            {"TOTALE EURO", "6,20"},   {"di cui IVA", "0,56"},  {"10/05/2024 08:31"}};
 }
 
 Righe f24()
@@ -210,7 +204,8 @@ private Q_SLOTS:
         // Another account's read is answered while the photos are still being read.
         QCOMPARE(m_http->getDoc(QStringLiteral("users/%1/spese/x").arg(m_user.uid), m_user.idToken).status, 404);
         QVERIFY(std::any_of(letture.cbegin(), letture.cend(), [](QNetworkReply* r) { return !r->isFinished(); }));
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(letture.cbegin(), letture.cend(), [](QNetworkReply* r) { return r->isFinished(); }),
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(letture.cbegin(), letture.cend(),
+                                             [](QNetworkReply* r) { return r->isFinished(); }),
                                  200000);
         // Noise holds nothing to read: each is answered, none refused for being too many.
         for (QNetworkReply* r : letture) {
@@ -229,7 +224,8 @@ private Q_SLOTS:
             nams.push_back(std::make_unique<QNetworkAccessManager>());
             letture << avvia(*nams.back(), QStringLiteral("parseSpesa"), foto, u);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(letture.cbegin(), letture.cend(), [](QNetworkReply* r) { return r->isFinished(); }),
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(letture.cbegin(), letture.cend(),
+                                             [](QNetworkReply* r) { return r->isFinished(); }),
                                  200000);
         int rifiutate = 0;
         for (QNetworkReply* r : letture) {
@@ -243,7 +239,8 @@ private Q_SLOTS:
         }
         QVERIFY(rifiutate >= 1 && rifiutate <= 3);
         // Once they are done the account is served again.
-        QCOMPARE(leggi(QStringLiteral("parseSpesa"), QByteArray("non un'immagine"), QStringLiteral("image/jpeg")).status == 429,
+        QCOMPARE(leggi(QStringLiteral("parseSpesa"), QByteArray("non un'immagine"), QStringLiteral("image/jpeg"))
+                         .status == 429,
                  false);
     }
 
@@ -340,38 +337,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("motivo");
         QImage bianca(600, 800, QImage::Format_RGB32);
         bianca.fill(Qt::white);
-        const QByteArray lettera = codifica(foglio({{"Gentile cliente,"}, {"la ringraziamo per la fiducia."}}, 900, 0), "PNG");
-        QTest::newRow("blank photo") << "parseSpesa" << codifica(bianca, "JPG", 85) << "image/jpeg" << "UNAVAILABLE"
+        const QByteArray lettera = codifica(foglio({{"Gentile cliente,"}, {"la ringraziamo per la fiducia."}}, 900, 0),
+                                            "PNG");
+        QTest::newRow("blank photo") << "parseSpesa" << codifica(bianca, "JPG", 85) << "image/jpeg"
+                                     << "UNAVAILABLE"
                                      << "non si riconosce alcun testo";
-        QTest::newRow("blank scan") << "parseBilancio" << scansione(bianca) << "application/pdf" << "UNAVAILABLE"
+        QTest::newRow("blank scan") << "parseBilancio" << scansione(bianca) << "application/pdf"
+                                    << "UNAVAILABLE"
                                     << "non si riconosce alcun testo";
-        QTest::newRow("a letter, no figures") << "parseSpesa" << lettera << "image/png" << "UNAVAILABLE"
+        QTest::newRow("a letter, no figures") << "parseSpesa" << lettera << "image/png"
+                                              << "UNAVAILABLE"
                                               << "non si ricava alcun dato";
-        QTest::newRow("a letter, no F24") << "parseF24" << lettera << "image/png" << "UNAVAILABLE"
+        QTest::newRow("a letter, no F24") << "parseF24" << lettera << "image/png"
+                                          << "UNAVAILABLE"
                                           << "alcun tributo né il saldo";
         QTest::newRow("not an image") << "parseSpesa" << QByteArray("GIF89a solo testo") << "image/jpeg"
-                                      << "UNAVAILABLE" << "non si apre";
+                                      << "UNAVAILABLE"
+                                      << "non si apre";
         QTest::newRow("png cut short") << "parseF24" << codifica(bianca, "PNG").left(300) << "image/png"
-                                       << "UNAVAILABLE" << "non si apre";
+                                       << "UNAVAILABLE"
+                                       << "non si apre";
         // Each scan is one more decoding pass: hundreds of them are refused before any pass.
         const QByteArray scansione = QByteArray("\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00\x12\x34", 12);
         QByteArray scansioni = codifica(bianca, "JPG", 85);
         scansioni.insert(scansioni.size() - 2, scansione.repeated(600));
         QTest::newRow("jpeg with more scans than a camera writes") << "parseSpesa" << scansioni << "image/jpeg"
-                                                                   << "UNAVAILABLE" << "non si apre";
+                                                                   << "UNAVAILABLE"
+                                                                   << "non si apre";
         // The same bytes inside a comment are no scans: the photo opens, and is blank.
         QByteArray commento = codifica(bianca, "JPG", 85);
         const QByteArray testoCommento = scansione.repeated(600);
         commento.insert(2, QByteArray("\xff\xfe", 2) + char((testoCommento.size() + 2) >> 8) +
                                char((testoCommento.size() + 2) & 0xff) + testoCommento);
-        QTest::newRow("scan markers inside a comment") << "parseSpesa" << commento << "image/jpeg" << "UNAVAILABLE"
+        QTest::newRow("scan markers inside a comment") << "parseSpesa" << commento << "image/jpeg"
+                                                       << "UNAVAILABLE"
                                                        << "non si riconosce alcun testo";
         QTest::newRow("over the pixel cap") << "parseSpesa" << pngDichiarato(9000, 9000) << "image/png"
-                                            << "INVALID_ARGUMENT" << "troppo grande";
+                                            << "INVALID_ARGUMENT"
+                                            << "troppo grande";
         QTest::newRow("over the side cap") << "parseF24" << pngDichiarato(30000, 10) << "image/png"
-                                           << "INVALID_ARGUMENT" << "troppo grande";
-        QTest::newRow("largest side claimed") << "parseBilancio" << pngDichiarato(0xffffffffu, 0xffffffffu)
-                                              << "image/png" << "UNAVAILABLE" << "non si apre";
+                                           << "INVALID_ARGUMENT"
+                                           << "troppo grande";
+        QTest::newRow("largest side claimed")
+            << "parseBilancio" << pngDichiarato(0xffffffffu, 0xffffffffu) << "image/png"
+            << "UNAVAILABLE"
+            << "non si apre";
     }
     void nothingToRead()
     {

@@ -72,9 +72,10 @@ private:
         if (azione.isNull()) {
             reply = m_nam.get(request);
         } else {
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-            reply = m_nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione) + "&codice=" +
-                                            QUrl::toPercentEncoding(codice));
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArrayLiteral("application/x-www-form-urlencoded"));
+            reply = m_nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione) +
+                                            "&codice=" + QUrl::toPercentEncoding(codice));
         }
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -101,10 +102,14 @@ private:
     static ValueMap richiesta(const QString& documentoId, const QString& email,
                               const QString& livello = QStringLiteral("semplice"), const QByteArray& pdf = kPdf)
     {
-        return ValueMap{{"documentoId", documentoId}, {"livello", livello},
-                        {"titolo", QStringLiteral("PREVENTIVO")}, {"pdfBase64", QString::fromLatin1(pdf.toBase64())},
-                        {"email", email},           {"cellulare", QString()},
-                        {"nome", QStringLiteral("Mario Bianchi")}, {"cognome", QString()}};
+        return ValueMap{{"documentoId", documentoId},
+                        {"livello", livello},
+                        {"titolo", QStringLiteral("PREVENTIVO")},
+                        {"pdfBase64", QString::fromLatin1(pdf.toBase64())},
+                        {"email", email},
+                        {"cellulare", QString()},
+                        {"nome", QStringLiteral("Mario Bianchi")},
+                        {"cognome", QString()}};
     }
 
     ValueMap firma(const TestUser& u, const QString& documentoId)
@@ -126,7 +131,8 @@ private:
     ValueMap messaggioPer(const QString& destinatario)
     {
         const QDir outbox(m_backend.outboxDir());
-        for (const QString& nome : outbox.entryList({QStringLiteral("*FIRMA_DOCUMENTO*.json")}, QDir::Files, QDir::Name)) {
+        for (const QString& nome :
+             outbox.entryList({QStringLiteral("*FIRMA_DOCUMENTO*.json")}, QDir::Files, QDir::Name)) {
             QFile f(outbox.filePath(nome));
             if (!f.open(QIODevice::ReadOnly))
                 continue;
@@ -147,10 +153,12 @@ private:
     }
 
     // A quote of the user's with a pending request; gives the signing link from the outbox.
-    QString preventivoInFirma(const TestUser& u, const QString& documentoId, const QString& cliente = QStringLiteral("Rossi Srl"))
+    QString preventivoInFirma(const TestUser& u, const QString& documentoId,
+                              const QString& cliente = QStringLiteral("Rossi Srl"))
     {
         scriviDocumento(u, QStringLiteral("documenti/") + documentoId, cliente, 122);
-        const HttpResult r = m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(documentoId, u.email), u.idToken);
+        const HttpResult r = m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(documentoId, u.email),
+                                          u.idToken);
         if (r.status != 200)
             qWarning().noquote() << r.body;
         return messaggioPer(u.email).value(u"link").toString();
@@ -223,8 +231,8 @@ private Q_SLOTS:
                                {{"numero", Typed::str(QStringLiteral("1"))}, {"totale", Typed::real(10)}}, u.idToken)
                      .status,
                  200);
-        const HttpResult c =
-            http.call(QStringLiteral("avviaPagamentoFatturaMypos"), ValueMap{{"fatturaId", QStringLiteral("f1")}}, u.idToken);
+        const HttpResult c = http.call(QStringLiteral("avviaPagamentoFatturaMypos"),
+                                       ValueMap{{"fatturaId", QStringLiteral("f1")}}, u.idToken);
         const QString checkout = c.json().value(u"result").toMap().value(u"checkoutUrl").toString();
         QVERIFY2(!checkout.isEmpty(), c.body.constData());
         QCOMPARE(apri(checkout).status, 404);
@@ -245,7 +253,8 @@ private Q_SLOTS:
         QVERIFY(f.value(u"richiestaIl").toMap().contains(u"timestampValue"));
         QVERIFY(!f.contains(u"firmatoIl"));
         QVERIFY(messaggioPer(u.email).value(u"text").toString().contains(link));
-        QCOMPARE(messaggioPer(u.email).value(u"subject").toString(), QStringLiteral("Documento da firmare: Preventivo n. 7"));
+        QCOMPARE(messaggioPer(u.email).value(u"subject").toString(),
+                 QStringLiteral("Documento da firmare: Preventivo n. 7"));
 
         // Looking at the page, twice, changes nothing.
         for (int i = 0; i < 2; ++i) {
@@ -281,8 +290,8 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(n.body).contains(QStringLiteral("firma_completata")));
 
         // Signed stays signed: a new request would throw the signature away.
-        const HttpResult di_nuovo =
-            m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev1"), u.email), u.idToken);
+        const HttpResult di_nuovo = m_http->call(QStringLiteral("richiediFirmaDocumento"),
+                                                 richiesta(QStringLiteral("prev1"), u.email), u.idToken);
         QCOMPARE(di_nuovo.errorStatus(), QStringLiteral("FAILED_PRECONDITION"));
 
         // The token is the key to the page: the server's log never holds it.
@@ -316,7 +325,9 @@ private Q_SLOTS:
     {
         const TestUser u = m_http->newUser();
         const QString vecchio = preventivoInFirma(u, QStringLiteral("prev4"));
-        QCOMPARE(m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev4"), u.email), u.idToken)
+        QCOMPARE(m_http
+                     ->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev4"), u.email),
+                            u.idToken)
                      .status,
                  200);
         const QString nuovo = testo(firma(u, QStringLiteral("prev4")), u"link");
@@ -450,8 +461,9 @@ private Q_SLOTS:
         const QString primoCodice = m_backend.codiceFirma(primo);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(apri(primo, QStringLiteral("firma"), altroCodice(primoCodice)).status, 400);
-        QCOMPARE(m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev11"), u.email),
-                              u.idToken)
+        QCOMPARE(m_http
+                     ->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev11"), u.email),
+                            u.idToken)
                      .status,
                  200);
         const QString secondo = testo(firma(u, QStringLiteral("prev11")), u"link");
@@ -483,8 +495,8 @@ private Q_SLOTS:
         const QString destinatario = QStringLiteral("firmatario.limitato@example.com");
         scriviDocumento(u, QStringLiteral("documenti/prev13"), QStringLiteral("Rossi Srl"), 122);
         const auto chiedi = [&] {
-            return m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev13"), destinatario),
-                                u.idToken);
+            return m_http->call(QStringLiteral("richiediFirmaDocumento"),
+                                richiesta(QStringLiteral("prev13"), destinatario), u.idToken);
         };
         for (int i = 0; i < 3; ++i)
             QCOMPARE(chiedi().status, 200);
@@ -492,8 +504,9 @@ private Q_SLOTS:
             const HttpResult r = chiedi();
             QCOMPARE(r.status, 429);
             QCOMPARE(r.errorStatus(), QStringLiteral("RESOURCE_EXHAUSTED"));
-            QCOMPARE(r.errorMessage(), QStringLiteral("Hai già chiesto la firma di questo documento 3 volte nell'ultima "
-                                                      "ora: potrai chiederla di nuovo tra 60 minuti."));
+            QCOMPARE(r.errorMessage(),
+                     QStringLiteral("Hai già chiesto la firma di questo documento 3 volte nell'ultima "
+                                    "ora: potrai chiederla di nuovo tra 60 minuti."));
         }
         int messaggi = 0;
         const QDir outbox(m_backend.outboxDir());
@@ -541,8 +554,8 @@ private Q_SLOTS:
                                {{"numero", Typed::str(QStringLiteral("7"))}, {"totale", Typed::real(10)}}, u.idToken)
                      .status,
                  200);
-        const HttpResult r =
-            http.call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("d1"), u.email), u.idToken);
+        const HttpResult r = http.call(QStringLiteral("richiediFirmaDocumento"),
+                                       richiesta(QStringLiteral("d1"), u.email), u.idToken);
         QVERIFY2(r.status == 200, r.body.constData());
         const QString link = r.json().value(u"result").toMap().value(u"link").toString();
         QCOMPARE(apri(link, QStringLiteral("firma"), vecchio.codiceFirma(link)).status, 200);
@@ -614,14 +627,16 @@ private Q_SLOTS:
         QTest::newRow("firma: documento che non c'è") << firma << QString() << 1.0 << Value(buona) << "NOT_FOUND";
         QTest::newRow("firma: senza id") << firma << doc << 1.0 << con("documentoId", "") << "INVALID_ARGUMENT";
         QTest::newRow("firma: id con barra") << firma << doc << 1.0 << con("documentoId", "d1/x") << "INVALID_ARGUMENT";
-        QTest::newRow("firma: livello ignoto") << firma << doc << 1.0 << con("livello", "qualificata") << "INVALID_ARGUMENT";
+        QTest::newRow("firma: livello ignoto")
+            << firma << doc << 1.0 << con("livello", "qualificata") << "INVALID_ARGUMENT";
         QTest::newRow("firma: né email né cellulare") << firma << doc << 1.0 << con("email", "") << "INVALID_ARGUMENT";
-        QTest::newRow("firma: email sbagliata") << firma << doc << 1.0 << con("email", "a@b\r\nBcc: x@y.it") << "INVALID_ARGUMENT";
+        QTest::newRow("firma: email sbagliata")
+            << firma << doc << 1.0 << con("email", "a@b\r\nBcc: x@y.it") << "INVALID_ARGUMENT";
         QTest::newRow("firma: non un PDF") << firma << doc << 1.0 << con("pdfBase64", "aGVsbG8=") << "INVALID_ARGUMENT";
         QTest::newRow("stato: mai chiesta") << QStringLiteral("aggiornaStatoFirma") << doc << 1.0
                                             << Value(ValueMap{{"documentoId", "d1"}}) << "FAILED_PRECONDITION";
-        QTest::newRow("carta: fattura che non c'è") << carta << QString() << 1.0
-                                                    << Value(ValueMap{{"fatturaId", "fatture_2026_1"}}) << "NOT_FOUND";
+        QTest::newRow("carta: fattura che non c'è")
+            << carta << QString() << 1.0 << Value(ValueMap{{"fatturaId", "fatture_2026_1"}}) << "NOT_FOUND";
         QTest::newRow("carta: senza id") << carta << QString() << 1.0 << Value(ValueMap{{"fatturaId", " "}})
                                          << "INVALID_ARGUMENT";
         QTest::newRow("carta: importo zero") << carta << QStringLiteral("fatture_emesse/f0") << 0.0
@@ -656,12 +671,17 @@ private Q_SLOTS:
         scriviDocumento(a, QStringLiteral("fatture_emesse/fatture_2026_3"), QStringLiteral("Rossi Srl"), 80);
         const ValueMap prima = firma(a, QStringLiteral("prev6"));
 
-        QCOMPARE(m_http->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev6"), b.email), b.idToken)
+        QCOMPARE(m_http
+                     ->call(QStringLiteral("richiediFirmaDocumento"), richiesta(QStringLiteral("prev6"), b.email),
+                            b.idToken)
                      .errorStatus(),
                  QStringLiteral("NOT_FOUND"));
-        QCOMPARE(m_http->call(QStringLiteral("aggiornaStatoFirma"), ValueMap{{"documentoId", "prev6"}}, b.idToken).errorStatus(),
+        QCOMPARE(m_http->call(QStringLiteral("aggiornaStatoFirma"), ValueMap{{"documentoId", "prev6"}}, b.idToken)
+                     .errorStatus(),
                  QStringLiteral("NOT_FOUND"));
-        QCOMPARE(m_http->call(QStringLiteral("avviaPagamentoFatturaMypos"), ValueMap{{"fatturaId", "fatture_2026_3"}}, b.idToken)
+        QCOMPARE(m_http
+                     ->call(QStringLiteral("avviaPagamentoFatturaMypos"), ValueMap{{"fatturaId", "fatture_2026_3"}},
+                            b.idToken)
                      .errorStatus(),
                  QStringLiteral("NOT_FOUND"));
         QCOMPARE(firma(a, QStringLiteral("prev6")), prima);

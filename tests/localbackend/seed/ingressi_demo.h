@@ -18,7 +18,8 @@ inline IngressiScadenze ingressiDemo(int anno)
     in.fatture = primoValore(*FattureService::instance().watchAnno(anno)).voci;
     in.fatturePrecedenti = primoValore(*FattureService::instance().watchAnno(anno - 1)).voci;
     in.bilanci = primoValore(*BilancioService::instance().watchAll());
-    in.f24 = primoValore(*F24Service::instance().watchAnno(anno)) + primoValore(*F24Service::instance().watchAnno(anno + 1));
+    in.f24 = primoValore(*F24Service::instance().watchAnno(anno)) +
+             primoValore(*F24Service::instance().watchAnno(anno + 1));
     in.daPagare = primoValore(*F24Service::instance().watchDaPagare());
     return in;
 }

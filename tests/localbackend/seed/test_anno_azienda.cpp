@@ -64,7 +64,8 @@ private Q_SLOTS:
         QVERIFY(account);
         QCOMPARE(account->uid, QString::fromLatin1(AnnoAzienda::kLocalId));
 
-        const QString emesse = QStringLiteral("users/%1/fatture_emesse/").arg(QString::fromLatin1(AnnoAzienda::kLocalId));
+        const QString emesse =
+            QStringLiteral("users/%1/fatture_emesse/").arg(QString::fromLatin1(AnnoAzienda::kLocalId));
         QMap<QString, ValueMap> fatture;
         QList<ValueMap> note;
         const ValueList documenti = Json::parseObject(seme).value(u"documents").toList();
@@ -85,7 +86,8 @@ private Q_SLOTS:
         QCOMPARE(note.size(), 5);
         QSet<QString> stornate;
         for (const ValueMap& n : note) {
-            const QString numero = n.value(u"payload").toMap().value(u"fatturaCollegata").toMap().value(u"numero").toString();
+            const QString numero =
+                n.value(u"payload").toMap().value(u"fatturaCollegata").toMap().value(u"numero").toString();
             QVERIFY2(fatture.contains(numero), qPrintable(numero));
             const ValueMap& f = fatture[numero];
             QCOMPARE(f.value(u"clienteNome").toString(), n.value(u"clienteNome").toString());

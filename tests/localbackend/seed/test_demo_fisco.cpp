@@ -45,8 +45,7 @@ struct Fondo
     double mancante = 0;
 };
 
-template <typename T>
-T primo(std::unique_ptr<LiveStream<T>> stream)
+template <typename T> T primo(std::unique_ptr<LiveStream<T>> stream)
 {
     return primoValore(*stream);
 }
@@ -106,34 +105,35 @@ private Q_SLOTS:
         // Collections 46.228,01: income 78% = 36.057,85; INPS 26,07% = 9.400,28; tax 15% of the rest = 3.998,64.
         // Paid in 2026: July 1.599,46 (of which 399,86 the 2025 balance) + 4.700,14, November 2.399,19 + 4.700,14.
         // Saved 13.200, all of it gone into those forms: 12.999,07 covers 2026, 399,85 is the 2026 balance.
-        QTest::newRow("flat rate")
-            << "forfettario@brivana.local" << "demo-forfettario-2026" << Fondo{13398.92, 13398.93, 12999.07, 399.85}
-            << QList<Attesa>{{"Saldo 2025 + 1° acconto 2026", 5759.43, 1999.32, 3760.11},
-                             {"2° acconto", 5759.43, 1999.32, 3760.11}}
-            << QList<AttesaIva>{};
+        QTest::newRow("flat rate") << "forfettario@brivana.local"
+                                   << "demo-forfettario-2026" << Fondo{13398.92, 13398.93, 12999.07, 399.85}
+                                   << QList<Attesa>{{"Saldo 2025 + 1° acconto 2026", 5759.43, 1999.32, 3760.11},
+                                                    {"2° acconto", 5759.43, 1999.32, 3760.11}}
+                                   << QList<AttesaIva>{};
         // Register 109.250 issued, 13.860 received: income 95.390; INPS 24.868,17; IRPEF and surcharges on the
         // rest 24.727,43. Paid 49.595,61, of which 2.472,74 the 2025 IRPEF balance; saved 49.800, 204,39 beyond
         // the forms: 47.327,26 covered.
-        QTest::newRow("ordinary")
-            << "ordinario@brivana.local" << "demo-ordinario-2026" << Fondo{49595.60, 49595.61, 47327.26, 2268.34}
-            << QList<Attesa>{{"Saldo 2025 + 1° acconto IRPEF 2026", 22310.98, 12363.72, 9947.27},
-                             {"2° acconto IRPEF", 22310.98, 12363.72, 9947.27}}
-            << QList<AttesaIva>{{"IVA 1° trimestre 2026", 5788.31, 57.31},
-                                {"IVA 2° trimestre 2026", 5680.54, 56.24},
-                                {"IVA 3° trimestre 2026", 4930.62, 48.82},
-                                {"IVA 4° trimestre 2026 (saldo annuale)", std::nullopt, 0}};
+        QTest::newRow("ordinary") << "ordinario@brivana.local"
+                                  << "demo-ordinario-2026" << Fondo{49595.60, 49595.61, 47327.26, 2268.34}
+                                  << QList<Attesa>{{"Saldo 2025 + 1° acconto IRPEF 2026", 22310.98, 12363.72, 9947.27},
+                                                   {"2° acconto IRPEF", 22310.98, 12363.72, 9947.27}}
+                                  << QList<AttesaIva>{{"IVA 1° trimestre 2026", 5788.31, 57.31},
+                                                      {"IVA 2° trimestre 2026", 5680.54, 56.24},
+                                                      {"IVA 3° trimestre 2026", 4930.62, 48.82},
+                                                      {"IVA 4° trimestre 2026 (saldo annuale)", std::nullopt, 0}};
         // Balance sheet 238.180 revenue, 193.600 costs: profit 44.580; IRES 24% 10.699,20, IRAP 3,9% 1.738,62.
         // Paid 12.437,83, of which 1.069,92 the 2025 IRES balance; saved 12.600, 162,17 beyond the forms.
         QTest::newRow("company")
-            << "societa@brivana.local" << "demo-societa-2026" << Fondo{12437.82, 12437.83, 11530.08, 907.74}
+            << "societa@brivana.local"
+            << "demo-societa-2026" << Fondo{12437.82, 12437.83, 11530.08, 907.74}
             << QList<Attesa>{{"Saldo 2025 + 1° acconto IRES/IRAP 2026", 6218.91, std::nullopt, std::nullopt},
                              {"2° acconto IRES/IRAP", 6218.91, std::nullopt, std::nullopt}}
-            << QList<AttesaIva>{{"IVA Gennaio 2026", 216.70, 0},   {"IVA Febbraio 2026", 753.50, 0},
-                                {"IVA Marzo 2026", 3135.00, 0},    {"IVA Aprile 2026", 453.20, 0},
-                                {"IVA Maggio 2026", 0, 0},         {"IVA Giugno 2026", 577.50, 0},
-                                {"IVA Luglio 2026", 759.00, 0},    {"IVA Agosto 2026", 1194.60, 0},
+            << QList<AttesaIva>{{"IVA Gennaio 2026", 216.70, 0},    {"IVA Febbraio 2026", 753.50, 0},
+                                {"IVA Marzo 2026", 3135.00, 0},     {"IVA Aprile 2026", 453.20, 0},
+                                {"IVA Maggio 2026", 0, 0},          {"IVA Giugno 2026", 577.50, 0},
+                                {"IVA Luglio 2026", 759.00, 0},     {"IVA Agosto 2026", 1194.60, 0},
                                 {"IVA Settembre 2026", 1502.60, 0}, {"IVA Ottobre 2026", 62.70, 0},
-                                {"IVA Novembre 2026", 2635.60, 0}, {"IVA Dicembre 2026", 0, 0}};
+                                {"IVA Novembre 2026", 2635.60, 0},  {"IVA Dicembre 2026", 0, 0}};
     }
     void yearByTheRules()
     {
@@ -195,7 +195,8 @@ private Q_SLOTS:
             const Scadenza& s = fiscali[i];
             const Attesa& a = scadenze[i];
             QCOMPARE(s.titolo, a.titolo);
-            QVERIFY2(s.importo && alCentesimo(*s.importo, a.importo), qPrintable(s.titolo + u' ' + cifra(s.importo.value_or(-1))));
+            QVERIFY2(s.importo && alCentesimo(*s.importo, a.importo),
+                     qPrintable(s.titolo + u' ' + cifra(s.importo.value_or(-1))));
             QCOMPARE(s.quotaImposta.has_value(), a.imposta.has_value());
             QCOMPARE(s.quotaInps.has_value(), a.inps.has_value());
             if (a.imposta)
@@ -215,7 +216,8 @@ private Q_SLOTS:
                 QVERIFY2(alCentesimo(*s.importo, *iva[i].importo), qPrintable(s.titolo + u' ' + cifra(*s.importo)));
             const qsizetype k = q.scadenze.indexOf(s);
             QVERIFY(k >= 0 && q.periodi[k]);
-            QVERIFY2(alCentesimo(q.periodi[k]->interessi, iva[i].interessi), qPrintable(cifra(q.periodi[k]->interessi)));
+            QVERIFY2(alCentesimo(q.periodi[k]->interessi, iva[i].interessi),
+                     qPrintable(cifra(q.periodi[k]->interessi)));
             interessi += q.periodi[k]->interessi;
         }
         if (in.profilo->tipo == TipoSoggetto::ordinario)

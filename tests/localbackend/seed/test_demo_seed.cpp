@@ -43,8 +43,7 @@ const QString kPassword = QStringLiteral("demo-forfettario-2026");
 // The day the demo year is seen from.
 const QDate kOggi(2026, 12, 16);
 
-template <typename T>
-T primo(std::unique_ptr<LiveStream<T>> stream)
+template <typename T> T primo(std::unique_ptr<LiveStream<T>> stream)
 {
     return primoValore(*stream);
 }
@@ -88,11 +87,14 @@ int annoDi(const ValueMap& m)
 // One row per demo account with a year: its login.
 void tabellaRegimi()
 {
-        QTest::addColumn<QString>("email");
-        QTest::addColumn<QString>("password");
-        QTest::newRow("flat rate") << "forfettario@brivana.local" << "demo-forfettario-2026";
-        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026";
-        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026";
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("flat rate") << "forfettario@brivana.local"
+                               << "demo-forfettario-2026";
+    QTest::newRow("ordinary") << "ordinario@brivana.local"
+                              << "demo-ordinario-2026";
+    QTest::newRow("company") << "societa@brivana.local"
+                             << "demo-societa-2026";
 }
 
 bool quasi(double a, double b)
@@ -128,10 +130,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
-        QTest::newRow("empty first-run account") << "demo@brivana.local" << "demo-brivana-2026";
+        QTest::newRow("empty first-run account") << "demo@brivana.local"
+                                                 << "demo-brivana-2026";
         QTest::newRow("flat-rate year") << kEmail << kPassword;
-        QTest::newRow("ordinary year") << "ordinario@brivana.local" << "demo-ordinario-2026";
-        QTest::newRow("company year") << "societa@brivana.local" << "demo-societa-2026";
+        QTest::newRow("ordinary year") << "ordinario@brivana.local"
+                                       << "demo-ordinario-2026";
+        QTest::newRow("company year") << "societa@brivana.local"
+                                      << "demo-societa-2026";
     }
     void everyLoginSignsIn()
     {
@@ -194,11 +199,12 @@ private Q_SLOTS:
         QVERIFY(incassi.voci.size() > 80);
 
         // The counters go on after the last number of each series.
-        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+        QCOMPARE(TestWait::waitFor(
+                     NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
                  qint64(119));
-        QCOMPARE(
-            TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("note_credito"))),
-            qint64(3));
+        QCOMPARE(TestWait::waitFor(
+                     NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("note_credito"))),
+                 qint64(3));
     }
 
     void quotesAndProformas()
@@ -220,9 +226,9 @@ private Q_SLOTS:
         QCOMPARE(tipi, (QStringList{"preventivo", "preventivo", "proforma", "proforma"}));
         QCOMPARE(firmati, 1);
         QVERIFY(!convertitoIn.isEmpty());
-        const std::optional<ValueMap> fattura =
-            leggiDoc(QStringLiteral("users/%1/fatture_emesse/%2")
-                         .arg(uidCorrente(), FatturaEmessa::idEmessa(QStringLiteral("fatture"), 2026, convertitoIn)));
+        const std::optional<ValueMap> fattura = leggiDoc(
+            QStringLiteral("users/%1/fatture_emesse/%2")
+                .arg(uidCorrente(), FatturaEmessa::idEmessa(QStringLiteral("fatture"), 2026, convertitoIn)));
         QVERIFY(fattura);
     }
 
@@ -232,9 +238,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("pagati");
         QTest::addColumn<int>("daPagare");
-        QTest::newRow("flat rate") << "forfettario@brivana.local" << "demo-forfettario-2026" << 4 << 0;
-        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026" << 7 << 0;
-        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026" << 11 << 1;
+        QTest::newRow("flat rate") << "forfettario@brivana.local"
+                                   << "demo-forfettario-2026" << 4 << 0;
+        QTest::newRow("ordinary") << "ordinario@brivana.local"
+                                  << "demo-ordinario-2026" << 7 << 0;
+        QTest::newRow("company") << "societa@brivana.local"
+                                 << "demo-societa-2026" << 11 << 1;
     }
     void taxFormsAndFundReadBack()
     {
@@ -267,16 +276,14 @@ private Q_SLOTS:
     // (40/60, half the contributions each): under today's halves a July advance may fall short and
     // November's run over, the flat-rate July form pays beyond its deadline. Every VAT deadline gone by
     // is paid in full by its form, nothing paid is left unmatched, the rest of the year's still open.
-    void deadlinesArePaidOnTime_data()
-    {
-        tabellaRegimi();
-    }
+    void deadlinesArePaidOnTime_data() { tabellaRegimi(); }
     void deadlinesArePaidOnTime()
     {
         QFETCH(QString, email);
         QFETCH(QString, password);
         accedi(email, password);
-        const QuadroScadenze q = QuadroScadenze::calcola(ingressiAnno(), TestWait::waitFor(RatesService::instance().load()),
+        const QuadroScadenze q = QuadroScadenze::calcola(ingressiAnno(),
+                                                         TestWait::waitFor(RatesService::instance().load()),
                                                          QDateTime(kOggi, QTime(10, 0)));
 
         QVERIFY(q.stimato > 0);
@@ -311,10 +318,7 @@ private Q_SLOTS:
 
     // What the home page, the tax fund card, the collections summary and a client's statement show,
     // each worked out again from the stored documents alone.
-    void figuresFromTheDocuments_data()
-    {
-        tabellaRegimi();
-    }
+    void figuresFromTheDocuments_data() { tabellaRegimi(); }
     void figuresFromTheDocuments()
     {
         QFETCH(QString, email);
@@ -404,7 +408,8 @@ private Q_SLOTS:
             }
         }
         QVERIFY(inviate > 10000);
-        QVERIFY2(quasi(riepilogo.fattureInviate, inviate), qPrintable(QString::number(riepilogo.fattureInviate, 'f', 2)));
+        QVERIFY2(quasi(riepilogo.fattureInviate, inviate),
+                 qPrintable(QString::number(riepilogo.fattureInviate, 'f', 2)));
 
         // The statement of the client of the first credit note: collected is what its collections brought,
         // owed is each invoice's total less those and less the credit notes linked to it.
@@ -449,15 +454,15 @@ private Q_SLOTS:
             dovuto += std::max(numero(e, u"totale") - incassato.value(n) - stornato, 0.0);
         }
         const bool perCf = cliente.startsWith(u"CF ");
-        const EstrattoCliente estratto = EstrattoCliente::calcola(
-            primo(ScadenzarioService::instance().watchEmesse()).voci,
-            perCf ? std::nullopt : std::optional<QString>(cliente),
-            perCf ? std::optional<QString>(cliente.mid(3)) : std::nullopt, kOggi);
+        const EstrattoCliente estratto =
+            EstrattoCliente::calcola(primo(ScadenzarioService::instance().watchEmesse()).voci,
+                                     perCf ? std::nullopt : std::optional<QString>(cliente),
+                                     perCf ? std::optional<QString>(cliente.mid(3)) : std::nullopt, kOggi);
         QCOMPARE(int(estratto.fatture.size()), fattureCliente);
-        QVERIFY2(quasi(estratto.incassato, preso), qPrintable(QString::number(estratto.incassato, 'f', 2) + u" / " +
-                                                               QString::number(preso, 'f', 2)));
-        QVERIFY2(quasi(estratto.daIncassare, dovuto), qPrintable(QString::number(estratto.daIncassare, 'f', 2) + u" / " +
-                                                                  QString::number(dovuto, 'f', 2)));
+        QVERIFY2(quasi(estratto.incassato, preso),
+                 qPrintable(QString::number(estratto.incassato, 'f', 2) + u" / " + QString::number(preso, 'f', 2)));
+        QVERIFY2(quasi(estratto.daIncassare, dovuto),
+                 qPrintable(QString::number(estratto.daIncassare, 'f', 2) + u" / " + QString::number(dovuto, 'f', 2)));
     }
 
     void otherRegimesReadBack_data()
@@ -467,9 +472,10 @@ private Q_SLOTS:
         QTest::addColumn<TipoSoggetto>("tipo");
         QTest::addColumn<int>("bilanci");
         QTest::addColumn<int>("ricevute");
-        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026" << TipoSoggetto::ordinario << 0
-                                  << 32;
-        QTest::newRow("company") << "societa@brivana.local" << "demo-societa-2026" << TipoSoggetto::societa << 2 << 80;
+        QTest::newRow("ordinary") << "ordinario@brivana.local"
+                                  << "demo-ordinario-2026" << TipoSoggetto::ordinario << 0 << 32;
+        QTest::newRow("company") << "societa@brivana.local"
+                                 << "demo-societa-2026" << TipoSoggetto::societa << 2 << 80;
     }
     void otherRegimesReadBack()
     {

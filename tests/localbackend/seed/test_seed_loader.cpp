@@ -45,9 +45,16 @@ private Q_SLOTS:
                  QStringLiteral("2026-01-08T10:00:00Z"));
         QCOMPARE(doc->fields.value(u"n").toMap().value(u"integerValue").toString(), QStringLiteral("3"));
         QVERIFY(doc->fields.value(u"x").toMap().contains(u"doubleValue"));
-        const Value riga = doc->fields.value(u"righe").toMap().value(u"arrayValue").toMap().value(u"values").toList().value(0);
-        QVERIFY(riga.toMap().value(u"mapValue").toMap().value(u"fields").toMap().value(u"quando").toMap().contains(
-            u"timestampValue"));
+        const Value riga =
+            doc->fields.value(u"righe").toMap().value(u"arrayValue").toMap().value(u"values").toList().value(0);
+        QVERIFY(riga.toMap()
+                    .value(u"mapValue")
+                    .toMap()
+                    .value(u"fields")
+                    .toMap()
+                    .value(u"quando")
+                    .toMap()
+                    .contains(u"timestampValue"));
     }
 
     void badTimestampRefusesTheWholeSeed()

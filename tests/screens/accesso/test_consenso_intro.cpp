@@ -60,10 +60,7 @@ class TestConsensoIntro : public QObject
     RecordingUrlLauncher& launcher() { return static_cast<RecordingUrlLauncher&>(Platform::urlLauncher()); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestUi::installTheme();
-    }
+    void initTestCase() { TestUi::installTheme(); }
 
     void init()
     {
@@ -133,8 +130,9 @@ private Q_SLOTS:
         TestUi::settleLayouts();
         salva(m_screen.get(), QStringLiteral("consenso_ai_") + QString::fromLatin1(QTest::currentDataTag()));
         const QStringList attesi{
-            QStringLiteral("Per leggere i tuoi documenti e rispondere alle tue domande, Brivana invia i dati necessari a "
-                           "un servizio di intelligenza artificiale di terze parti."),
+            QStringLiteral(
+                "Per leggere i tuoi documenti e rispondere alle tue domande, Brivana invia i dati necessari a "
+                "un servizio di intelligenza artificiale di terze parti."),
             QStringLiteral("Cosa viene inviato"),
             QStringLiteral("il testo o l'immagine del documento che carichi (fattura, scontrino, bilancio), la tua "
                            "domanda e i dati fiscali del tuo profilo necessari alla risposta."),
@@ -143,8 +141,9 @@ private Q_SLOTS:
                            "non li usa per addestrare i modelli."),
             QStringLiteral("Perché"),
             QStringLiteral("estrarre importi e date dai documenti e fornirti le risposte dell'assistente fiscale."),
-            QStringLiteral("I dati non vengono condivisi per pubblicità. Puoi revocare il consenso da Profilo. Dettagli "
-                           "nella Privacy Policy.")};
+            QStringLiteral(
+                "I dati non vengono condivisi per pubblicità. Puoi revocare il consenso da Profilo. Dettagli "
+                "nella Privacy Policy.")};
         auto* area = d->findChild<QScrollArea*>();
         QVERIFY(area);
         QVERIFY(area->viewport()->height() >= 60);

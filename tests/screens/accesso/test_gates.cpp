@@ -85,7 +85,8 @@ class TestGates : public QObject
         const QByteArray uid = RestBackend::instance().auth().uid().value_or(QString()).toUtf8();
         RecordingProxy::Reply r;
         r.status = 503;
-        r.body = "{\"error\":{\"code\":503,\"message\":\"The service is currently unavailable.\",\"status\":\"UNAVAILABLE\"}}";
+        r.body =
+            "{\"error\":{\"code\":503,\"message\":\"The service is currently unavailable.\",\"status\":\"UNAVAILABLE\"}}";
         proxy().script("GET", "/documents/users/" + uid, r, times);
     }
 
@@ -261,16 +262,17 @@ private Q_SLOTS:
             << QByteArray("{\"versione\":\"1.0.25.9\"}") << true << Pagina::Shell << QString();
         QTest::newRow("rc is newer and blocks without the flag")
             << QByteArray("{\"versione\":\"1.0.26-rc1\"}") << true << Pagina::Blocco << QString();
-        QTest::newRow("text false still blocks")
-            << QByteArray("{\"versione\":\"1.0.26\",\"bloccoAttivo\":\"false\"}") << true << Pagina::Blocco << QString();
+        QTest::newRow("text false still blocks") << QByteArray("{\"versione\":\"1.0.26\",\"bloccoAttivo\":\"false\"}")
+                                                 << true << Pagina::Blocco << QString();
         QTest::newRow("blocks over the wizard")
             << QByteArray("{\"versione\":\"1.0.26\"}") << false << Pagina::Blocco << QString();
         QTest::newRow("1.1 is newer; JSON false leaves it to the banner")
             << QByteArray("{\"versione\":\"1.1\",\"bloccoAttivo\":false}") << true << Pagina::Shell
             << QStringLiteral("È disponibile Brivana 1.1");
-        QTest::newRow("important offer")
-            << QByteArray("{\"versione\":\"1.0.26\",\"bloccoAttivo\":false,\"importante\":true}") << true
-            << Pagina::Shell << QStringLiteral("Aggiornamento importante: Brivana 1.0.26");
+        QTest::newRow("important offer") << QByteArray(
+                                                "{\"versione\":\"1.0.26\",\"bloccoAttivo\":false,\"importante\":true}")
+                                         << true << Pagina::Shell
+                                         << QStringLiteral("Aggiornamento importante: Brivana 1.0.26");
     }
     void manifest()
     {

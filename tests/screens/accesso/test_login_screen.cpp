@@ -94,12 +94,14 @@ private Q_SLOTS:
         QTest::newRow("EMAIL_EXISTS") << true << "@" << kPassword << QByteArray()
                                       << "Email già registrata: accedi, oppure usa \"Password dimenticata?\".";
         QTest::newRow("WEAK_PASSWORD with its explanation")
-            << true << "nuovo.debole@example.com" << "abc" << QByteArray()
-            << "Password troppo debole (almeno 6 caratteri).";
+            << true << "nuovo.debole@example.com"
+            << "abc" << QByteArray() << "Password troppo debole (almeno 6 caratteri).";
         QTest::newRow("INVALID_LOGIN_CREDENTIALS")
-            << false << "@" << "sbagliata-9" << QByteArray()
+            << false << "@"
+            << "sbagliata-9" << QByteArray()
             << "Email o password non corretti. Se non hai ancora un account, premi \"Registrati\".";
-        QTest::newRow("MISSING_PASSWORD") << false << "@" << "" << QByteArray() << "Scrivi la password.";
+        QTest::newRow("MISSING_PASSWORD") << false << "@"
+                                          << "" << QByteArray() << "Scrivi la password.";
         QTest::newRow("INVALID_EMAIL") << false << "non-una-email" << kPassword << QByteArray()
                                        << "Indirizzo email non valido.";
         QTest::newRow("EMAIL_NOT_FOUND") << false << "@" << kPassword << QByteArray("EMAIL_NOT_FOUND")
@@ -152,7 +154,8 @@ private Q_SLOTS:
         QTest::keyClick(l->password()->edit(), Qt::Key_Return);
         QTRY_VERIFY(!l->occupato());
         BackendSettings::setCurrent(saved);
-        QCOMPARE(l->errore(), std::optional<QString>(QStringLiteral("Nessuna connessione: controlla la rete e riprova.")));
+        QCOMPARE(l->errore(),
+                 std::optional<QString>(QStringLiteral("Nessuna connessione: controlla la rete e riprova.")));
     }
 
     void timeOutReadsAsNoConnection()
@@ -302,8 +305,8 @@ private Q_SLOTS:
         f.screenshot(QStringLiteral("login_reset"));
         QTest::mouseClick(TestUi::pulsante(l->window(), QStringLiteral("Invia")), Qt::LeftButton);
         QTRY_VERIFY(BvSnack::current(l));
-        QCOMPARE(BvSnack::current(l)->text(),
-                 QStringLiteral("Email di reset inviata a ") + m_esistente + QStringLiteral(" (controlla anche lo spam)."));
+        QCOMPARE(BvSnack::current(l)->text(), QStringLiteral("Email di reset inviata a ") + m_esistente +
+                                                  QStringLiteral(" (controlla anche lo spam)."));
         QCOMPARE(proxy().count("accounts:sendOobCode"), 1);
         // The screen's inputs are left as they were.
         QCOMPARE(l->email()->text(), QStringLiteral("  ") + m_esistente + QStringLiteral("  "));

@@ -29,16 +29,17 @@ private:
     BackendFixture fx;
 
     // Waits for a visible `T` in the window of `root`; false when none came.
-    template <typename T>
-    static bool trova(QWidget* root, T*& found)
+    template <typename T> static bool trova(QWidget* root, T*& found)
     {
         found = nullptr;
-        return QTest::qWaitFor([&] {
-            for (T* t : root->window()->findChildren<T*>())
-                if (t->isVisible())
-                    found = t;
-            return found != nullptr;
-        }, 20000);
+        return QTest::qWaitFor(
+            [&] {
+                for (T* t : root->window()->findChildren<T*>())
+                    if (t->isVisible())
+                        found = t;
+                return found != nullptr;
+            },
+            20000);
     }
 
 private Q_SLOTS:
@@ -71,18 +72,21 @@ private Q_SLOTS:
         clic(parte<TessereScelta>(wizard, QStringLiteral("tipi"))->tile(0));
         clic(parte(wizard, QStringLiteral("testataFatturazione")));
         QTest::keyClicks(parte<QLineEdit>(wizard, QStringLiteral("nomeFattura")), QStringLiteral("ROSSI GIULIA"));
-        QTest::keyClicks(parte<QLineEdit>(wizard, QStringLiteral("indirizzo")), QStringLiteral("Via Melchiorre Gioia 8"));
+        QTest::keyClicks(parte<QLineEdit>(wizard, QStringLiteral("indirizzo")),
+                         QStringLiteral("Via Melchiorre Gioia 8"));
         screenshot(wizard, QStringLiteral("nuovo_utente_1_wizard"));
         clic(wizard->pulsanteContinua());
 
         // The billing step over the wizard: save it with one account.
         ProfiloFatturazioneScreen* passo = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (QWidget* p : BvNavigator::pages(root))
-                if ((passo = qobject_cast<ProfiloFatturazioneScreen*>(p)) && passo->caricato())
-                    return true;
-            return false;
-        }, 20000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (QWidget* p : BvNavigator::pages(root))
+                    if ((passo = qobject_cast<ProfiloFatturazioneScreen*>(p)) && passo->caricato())
+                        return true;
+                return false;
+            },
+            20000));
         QCOMPARE(passo->campoBeneficiario()->text(), QStringLiteral("ROSSI GIULIA"));
         QVERIFY(passo->pulsanteSalta()->isVisible());
         screenshot(passo, QStringLiteral("nuovo_utente_2_passo_fatturazione"));

@@ -43,7 +43,8 @@ QString campoDoc(const QString& id, const char* chiave)
     return doc ? doc->value(QString::fromLatin1(chiave)).toString() : QStringLiteral("<assente>");
 }
 
-QCoro::Task<> tieni(QCoro::Task<std::optional<ClienteAnagrafica>> t, std::optional<std::optional<ClienteAnagrafica>>& in)
+QCoro::Task<> tieni(QCoro::Task<std::optional<ClienteAnagrafica>> t,
+                    std::optional<std::optional<ClienteAnagrafica>>& in)
 {
     in = co_await std::move(t);
 }
@@ -84,9 +85,8 @@ class TestAnagraficaClientiScreen : public QObject
         lista->scrollTo(i);
         settle();
         const QRect rect = lista->visualRect(i);
-        const QRect dove = zona == ClienteDelegate::Zona::Card
-                               ? QRect(rect.left() + 80, rect.top() + 20, 10, 10)
-                               : m_screen->delegate()->rectAzione(rect, zona);
+        const QRect dove = zona == ClienteDelegate::Zona::Card ? QRect(rect.left() + 80, rect.top() + 20, 10, 10)
+                                                               : m_screen->delegate()->rectAzione(rect, zona);
         clic(lista->viewport(), dove.center());
     }
 
@@ -167,7 +167,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("testo");
         QTest::addColumn<QStringList>("trovati");
-        QTest::newRow("town start, any case") << "  BOL " << QStringList{"Agenzia Creativa Blu S.r.l.", "Dolomiti Outdoor S.n.c."};
+        QTest::newRow("town start, any case")
+            << "  BOL " << QStringList{"Agenzia Creativa Blu S.r.l.", "Dolomiti Outdoor S.n.c."};
         QTest::newRow("part of a tax code") << "f839" << QStringList{"Esposito Giulia"};
         QTest::newRow("part of a VAT number") << "7890123456" << QStringList{"Ferri Consulting"};
         QTest::newRow("part of a name") << "archi" << QStringList{"Bianchi Architetti Associati"};
@@ -304,7 +305,8 @@ private Q_SLOTS:
         clic(bottone(overlay<BvDialog>(m_screen)->panel(), QStringLiteral("Elimina")));
         QTRY_COMPARE_WITH_TIMEOUT(riga("Hotel Lago Sereno & Spa"), -1, 15000);
         QVERIFY(!testiPannello().contains(QStringLiteral("Hotel Lago Sereno & Spa")));
-        QVERIFY(!m_screen->selezionato() || m_screen->selezionato()->denominazione != QStringLiteral("Hotel Lago Sereno & Spa"));
+        QVERIFY(!m_screen->selezionato() ||
+                m_screen->selezionato()->denominazione != QStringLiteral("Hotel Lago Sereno & Spa"));
     }
 
     void selectionModePicksAndCloses()
@@ -325,7 +327,8 @@ private Q_SLOTS:
         QVERIFY(!m_screen->pannelli()->showsTwoPanes());
         QCOMPARE(m_screen->delegate()->zonaIn(m_screen->lista()->visualRect(m_screen->modello()->index(0)),
                                               m_screen->delegate()
-                                                  ->rectAzione(m_screen->lista()->visualRect(m_screen->modello()->index(0)),
+                                                  ->rectAzione(m_screen->lista()->visualRect(
+                                                                   m_screen->modello()->index(0)),
                                                                ClienteDelegate::Zona::Elimina)
                                                   .center()),
                  ClienteDelegate::Zona::Card);
@@ -390,7 +393,8 @@ private Q_SLOTS:
         clic(bottone(overlay<BvDialog>(m_screen)->panel(), QStringLiteral("Elimina")));
         // An Italian sentence; the server's own words are for the log.
         QTRY_COMPARE_WITH_TIMEOUT(snack(m_screen),
-                                  QStringLiteral("Eliminazione non riuscita: il server non lo consente con questo account."),
+                                  QStringLiteral(
+                                      "Eliminazione non riuscita: il server non lo consente con questo account."),
                                   15000);
         QVERIFY(riga("Ferri Consulting") >= 0);
     }
@@ -474,7 +478,8 @@ private Q_SLOTS:
         salva(cliente(QStringLiteral("Senza P.IVA"), {}, QStringLiteral("RSSMRA80A01H501U"), {}, {}));
         apri();
         clic(m_screen->azioneCompleta()->bottone());
-        QTRY_COMPARE_WITH_TIMEOUT(snack(m_screen), QStringLiteral("Tutti i clienti con P.IVA hanno già la PEC."), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(snack(m_screen), QStringLiteral("Tutti i clienti con P.IVA hanno già la PEC."),
+                                  15000);
         QVERIFY(!overlay(m_screen));
     }
 
@@ -505,8 +510,8 @@ private Q_SLOTS:
     {
         f.signUp();
         // Known to the register with PEC and SdI code; the stored code is the placeholder.
-        const QString lumen = salva(cliente(QStringLiteral("Lumen (rubrica)"), QStringLiteral(" 09876543217 "), {},
-                                            QString(), QString()));
+        const QString lumen = salva(
+            cliente(QStringLiteral("Lumen (rubrica)"), QStringLiteral(" 09876543217 "), {}, QString(), QString()));
         // Known, with a typed address and a real SdI code of its own.
         ClienteAnagrafica forno = cliente(QStringLiteral("Forno"), QStringLiteral("01231231232"), {},
                                           QStringLiteral("Moncalieri"), QStringLiteral("TO"));
@@ -520,8 +525,8 @@ private Q_SLOTS:
         clic(m_screen->azioneCompleta()->bottone());
         QTRY_VERIFY_WITH_TIMEOUT(overlay<BvDialog>(m_screen), 15000);
         clic(bottone(overlay<BvDialog>(m_screen)->panel(), QStringLiteral("Completa")));
-        QTRY_VERIFY_WITH_TIMEOUT(overlay<BvDialog>(m_screen)
-                                     && overlay<BvDialog>(m_screen)->title() == QStringLiteral("Completamento finito"),
+        QTRY_VERIFY_WITH_TIMEOUT(overlay<BvDialog>(m_screen) &&
+                                     overlay<BvDialog>(m_screen)->title() == QStringLiteral("Completamento finito"),
                                  60000);
         QStringList testi;
         for (const BvLabel* l : overlay<BvDialog>(m_screen)->findChildren<BvLabel*>())
@@ -564,8 +569,8 @@ private Q_SLOTS:
         QCOMPARE(form->codiceDestinatario()->text(), QStringLiteral("SANDBX1"));
         QCOMPARE(form->pec()->text(), QStringLiteral("lumenprova@pec-esempio.it"));
         // Nothing is stored until the user saves.
-        QVERIFY(TestWait::waitFor(fiscalDb().query(QStringLiteral("users/") + uidCorrente()
-                                                   + QStringLiteral("/clienti_anagrafica")))
+        QVERIFY(TestWait::waitFor(
+                    fiscalDb().query(QStringLiteral("users/") + uidCorrente() + QStringLiteral("/clienti_anagrafica")))
                     .isEmpty());
         clic(form->bottoneSalva());
         QTRY_COMPARE_WITH_TIMEOUT(snack(m_screen), QStringLiteral("Cliente salvato ✓"), 15000);

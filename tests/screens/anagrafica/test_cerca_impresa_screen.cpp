@@ -147,7 +147,8 @@ private Q_SLOTS:
         cerca(QStringLiteral("99999999999"));
         QCOMPARE(percorsi(), QStringList{"IT-start"});
         QCOMPARE(m_screen->messaggio(),
-                 QStringLiteral("Nessuna impresa trovata con questi dati. Controlla la P.IVA, o compila i campi a mano."));
+                 QStringLiteral(
+                     "Nessuna impresa trovata con questi dati. Controlla la P.IVA, o compila i campi a mano."));
         QVERIFY(m_screen->risultati().isEmpty());
     }
 
@@ -165,7 +166,8 @@ private Q_SLOTS:
         cerca(QStringLiteral("esempio"));
         QCOMPARE(m_screen->risultati().size(), 1);
         f.proxy->script("POST", "companyLookup",
-                        RecordingProxy::Reply{429, "{\"error\":{\"status\":\"RESOURCE_EXHAUSTED\",\"message\":\"402\"}}"});
+                        RecordingProxy::Reply{429,
+                                              "{\"error\":{\"status\":\"RESOURCE_EXHAUSTED\",\"message\":\"402\"}}"});
         cerca(QStringLiteral("prova"));
         QCOMPARE(m_screen->messaggio(), QStringLiteral("Credito esaurito sul servizio dati imprese."));
         QVERIFY(m_screen->risultati().isEmpty());
@@ -175,8 +177,8 @@ private Q_SLOTS:
     void aSecondPressWhileSearchingIsIgnored()
     {
         apri();
-        f.proxy->script("POST", "companyLookup",
-                        RecordingProxy::Reply{200, "{\"result\":{\"data\":[]}}", false, 1200}, 1);
+        f.proxy->script("POST", "companyLookup", RecordingProxy::Reply{200, "{\"result\":{\"data\":[]}}", false, 1200},
+                        1);
         scrivi(m_screen->campo(), QStringLiteral("prova"));
         clic(m_screen->bottoneCerca());
         QTRY_VERIFY(m_screen->occupato());
@@ -209,10 +211,10 @@ private Q_SLOTS:
     {
         apri();
         auto impresa = [](const char* nome, const char* piva, const char* comune, const char* prov) {
-            return Value(ValueMap{{"companyName", nome},
-                                  {"vatCode", piva},
-                                  {"address", ValueMap{{"registeredOffice",
-                                                        ValueMap{{"town", comune}, {"province", prov}}}}}});
+            return Value(
+                ValueMap{{"companyName", nome},
+                         {"vatCode", piva},
+                         {"address", ValueMap{{"registeredOffice", ValueMap{{"town", comune}, {"province", prov}}}}}});
         };
         const ValueList elenco{
             impresa("Officina Grafica Prova S.r.l.", "03456789012", "Bergamo", "BG"),

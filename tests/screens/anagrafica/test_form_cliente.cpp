@@ -196,11 +196,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sigla");
         QTest::addColumn<QString>("salvata"); // empty: refused
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("one letter") << "C" << "";
-        QTest::newRow("digits") << "12" << "";
-        QTest::newRow("lower case") << "ch" << "CH";
-        QTest::newRow("upper case") << "US" << "US";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("one letter") << "C"
+                                    << "";
+        QTest::newRow("digits") << "12"
+                                << "";
+        QTest::newRow("lower case") << "ch"
+                                    << "CH";
+        QTest::newRow("upper case") << "US"
+                                    << "US";
     }
     void outsideTheEuNeedsTwoLetters()
     {
@@ -213,7 +218,8 @@ private Q_SLOTS:
         clic(m_form->bottoneSalva());
         if (salvata.isEmpty()) {
             settle();
-            QCOMPARE(TestUi::erroreCampo(m_form->sigla()), QStringLiteral("Scrivi la sigla del paese: due lettere, per esempio CH."));
+            QCOMPARE(TestUi::erroreCampo(m_form->sigla()),
+                     QStringLiteral("Scrivi la sigla del paese: due lettere, per esempio CH."));
             QVERIFY(m_form->sigla()->hasFocus());
             QVERIFY(f.proxy->waitIdle());
             QVERIFY(!m_chiuso);
@@ -279,7 +285,8 @@ private Q_SLOTS:
         clic(m_form->bottoneSalva());
         // An Italian sentence above the buttons; the server's own words go to the log.
         QTRY_COMPARE_WITH_TIMEOUT(m_form->erroreSalvataggio(),
-                                  QStringLiteral("Cliente non salvato: il server ha rifiutato l'operazione. Riprova tra poco."),
+                                  QStringLiteral(
+                                      "Cliente non salvato: il server ha rifiutato l'operazione. Riprova tra poco."),
                                   15000);
         QVERIFY(!m_chiuso);
         QVERIFY(m_sheet);
@@ -296,7 +303,8 @@ private Q_SLOTS:
         f.proxy->script("PATCH", "clienti_anagrafica", RecordingProxy::Reply{.forwardSilently = true}, 1);
         clic(m_form->bottoneSalva());
         QTRY_VERIFY_WITH_TIMEOUT(!m_form->erroreSalvataggio().isEmpty(), 40000);
-        QVERIFY2(m_form->erroreSalvataggio().contains(QStringLiteral("potrebbe essere stato salvato: controlla prima di riprovare")),
+        QVERIFY2(m_form->erroreSalvataggio().contains(
+                     QStringLiteral("potrebbe essere stato salvato: controlla prima di riprovare")),
                  qPrintable(m_form->erroreSalvataggio()));
         QCOMPARE(clientiSalvati().size(), 1);
         QVERIFY(!m_chiuso);
@@ -314,30 +322,66 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cf");
         QTest::addColumn<QString>("codice"); // the recipient code; empty: as the form starts
         QTest::addColumn<QString>("errore"); // empty: saved
-        QTest::addColumn<QString>("campo"); // the refused field that takes the focus: piva, cf or codice
+        QTest::addColumn<QString>("campo");  // the refused field that takes the focus: piva, cf or codice
         const QString codiceErrato = QStringLiteral(
             "Il codice destinatario %1 non è valido: deve avere 7 lettere o cifre (6 per una pubblica "
             "amministrazione). Se il cliente non ne ha uno, scrivi 0000000.");
-        QTest::newRow("short VAT number") << "IT" << "12345" << "" << "" << "La partita IVA italiana è fatta di 11 cifre."
+        QTest::newRow("short VAT number") << "IT"
+                                          << "12345"
+                                          << ""
+                                          << ""
+                                          << "La partita IVA italiana è fatta di 11 cifre."
                                           << "piva";
-        QTest::newRow("wrong check digit") << "IT" << "12345678901" << "" << ""
+        QTest::newRow("wrong check digit") << "IT"
+                                           << "12345678901"
+                                           << ""
+                                           << ""
                                            << "Partita IVA non valida: l'ultima cifra non torna, controlla di averla "
                                               "scritta bene."
                                            << "piva";
-        QTest::newRow("tax code of the wrong shape") << "IT" << "" << "RSSMRA80A01" << ""
+        QTest::newRow("tax code of the wrong shape") << "IT"
+                                                     << ""
+                                                     << "RSSMRA80A01"
+                                                     << ""
                                                      << "Codice fiscale non valido: sono 16 caratteri (come "
                                                         "RSSMRA80A01H501U) o, per una società, 11 cifre."
                                                      << "cf";
-        QTest::newRow("valid pair") << "IT" << "12345678903" << "rssmra80a01h501u" << "" << "" << "";
-        QTest::newRow("a German number follows German rules") << "DE" << "12345" << "" << "" << "" << "";
-        QTest::newRow("recipient code of three") << "IT" << "12345678903" << "" << "AB1" << codiceErrato.arg("AB1")
-                                                 << "codice";
-        QTest::newRow("recipient code of eight") << "IT" << "12345678903" << "" << "ABC12345"
-                                                 << codiceErrato.arg("ABC12345") << "codice";
-        QTest::newRow("recipient code with a sign") << "IT" << "12345678903" << "" << "ABC-123"
-                                                    << codiceErrato.arg("ABC-123") << "codice";
-        QTest::newRow("recipient code of seven") << "IT" << "12345678903" << "" << "M5UXCR1" << "" << "";
-        QTest::newRow("public administration office") << "IT" << "12345678903" << "" << "UFY9MH" << "" << "";
+        QTest::newRow("valid pair") << "IT"
+                                    << "12345678903"
+                                    << "rssmra80a01h501u"
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("a German number follows German rules") << "DE"
+                                                              << "12345"
+                                                              << ""
+                                                              << ""
+                                                              << ""
+                                                              << "";
+        QTest::newRow("recipient code of three") << "IT"
+                                                 << "12345678903"
+                                                 << ""
+                                                 << "AB1" << codiceErrato.arg("AB1") << "codice";
+        QTest::newRow("recipient code of eight") << "IT"
+                                                 << "12345678903"
+                                                 << ""
+                                                 << "ABC12345" << codiceErrato.arg("ABC12345") << "codice";
+        QTest::newRow("recipient code with a sign") << "IT"
+                                                    << "12345678903"
+                                                    << ""
+                                                    << "ABC-123" << codiceErrato.arg("ABC-123") << "codice";
+        QTest::newRow("recipient code of seven") << "IT"
+                                                 << "12345678903"
+                                                 << ""
+                                                 << "M5UXCR1"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("public administration office") << "IT"
+                                                      << "12345678903"
+                                                      << ""
+                                                      << "UFY9MH"
+                                                      << ""
+                                                      << "";
     }
 
     void italianIdentifiersAreCheckedWhereTyped()
@@ -366,7 +410,9 @@ private Q_SLOTS:
         clic(m_form->bottoneSalva());
         if (!errore.isEmpty()) {
             QCOMPARE(rifiuto(), errore);
-            QLineEdit* errato = campo == u"piva" ? m_form->piva() : campo == u"cf" ? m_form->codiceFiscale() : m_form->codiceDestinatario();
+            QLineEdit* errato = campo == u"piva" ? m_form->piva()
+                                : campo == u"cf" ? m_form->codiceFiscale()
+                                                 : m_form->codiceDestinatario();
             QVERIFY(errato->hasFocus());
             const QWidget* sotto = suCodice ? errato->parentWidget()->findChild<QWidget*>(QStringLiteral("erroreCampo"))
                                             : m_form->findChild<QWidget*>(QStringLiteral("erroreIdentificativi"));
@@ -488,11 +534,12 @@ private Q_SLOTS:
         clic(m_form->bottoneVies());
         QTRY_VERIFY_WITH_TIMEOUT(m_form->esitoVies()->isVisible(), 15000);
         const QString testo = m_form->testoEsitoVies();
-        QVERIFY2(testo.startsWith(valido ? QStringLiteral("DE") + piva
-                                               + QStringLiteral(" è iscritta al VIES: puoi fatturare non imponibile (N3.2).")
-                                         : QStringLiteral("DE") + piva
-                                               + QStringLiteral(" NON risulta iscritta al VIES. L'operazione è "
-                                                                "imponibile: l'IVA la devi addebitare tu.")),
+        QVERIFY2(testo.startsWith(valido
+                                      ? QStringLiteral("DE") + piva +
+                                            QStringLiteral(" è iscritta al VIES: puoi fatturare non imponibile (N3.2).")
+                                      : QStringLiteral("DE") + piva +
+                                            QStringLiteral(" NON risulta iscritta al VIES. L'operazione è "
+                                                           "imponibile: l'IVA la devi addebitare tu.")),
                  qPrintable(testo));
         QVERIFY(testo.contains(QStringLiteral("\nVerificata il ")));
         QVERIFY(!testo.contains(QStringLiteral("(verifica salvata)")));
@@ -509,8 +556,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("digitato");
         QTest::addColumn<QString>("atteso");
-        QTest::newRow("blank") << "  " << "Gamma Software GmbH";
-        QTest::newRow("typed") << "Gamma (nostro nome)" << "Gamma (nostro nome)";
+        QTest::newRow("blank") << "  "
+                               << "Gamma Software GmbH";
+        QTest::newRow("typed") << "Gamma (nostro nome)"
+                               << "Gamma (nostro nome)";
     }
     void aRegisteredNameFillsOnlyABlankName()
     {
@@ -531,8 +580,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_form->esitoVies()->isVisible(), 15000);
         QCOMPARE(m_form->denominazione()->text(), atteso);
         const QDateTime quando = QDateTime(QDate(2026, 3, 5), QTime(9, 7), Qt::UTC).toLocalTime();
-        QVERIFY(m_form->testoEsitoVies().endsWith(QStringLiteral("Verificata il ") + FormCliente::dataOra(quando)
-                                                  + QStringLiteral(" (verifica salvata)")));
+        QVERIFY(m_form->testoEsitoVies().endsWith(QStringLiteral("Verificata il ") + FormCliente::dataOra(quando) +
+                                                  QStringLiteral(" (verifica salvata)")));
         QVERIFY(m_form->testoEsitoVies().contains(QStringLiteral("\nGamma Software GmbH\n")));
     }
 
@@ -558,8 +607,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("paese");
         QTest::addColumn<QString>("nome");
-        QTest::newRow("member state") << "DE" << "Germania";
-        QTest::newRow("outside the EU") << "CH" << "estero";
+        QTest::newRow("member state") << "DE"
+                                      << "Germania";
+        QTest::newRow("outside the EU") << "CH"
+                                        << "estero";
     }
     void theRegisterFillForAForeignClientOnlyExplains()
     {
@@ -575,8 +626,8 @@ private Q_SLOTS:
         scrivi(m_form->piva(), QStringLiteral("123456789"));
         f.proxy->requests.clear();
         clic(m_form->bottoneCompleta());
-        QCOMPARE(snack(m_form), QStringLiteral("Questo cerca nel registro imprese italiano. Per un cliente ") + nome
-                                    + QStringLiteral(" usa la verifica VIES qui sotto."));
+        QCOMPARE(snack(m_form), QStringLiteral("Questo cerca nel registro imprese italiano. Per un cliente ") + nome +
+                                    QStringLiteral(" usa la verifica VIES qui sotto."));
         QVERIFY(f.proxy->waitIdle());
         QCOMPARE(f.proxy->count("companyLookup"), 0);
     }
@@ -589,8 +640,9 @@ private Q_SLOTS:
         clic(m_form->bottoneCompleta());
         QVERIFY(!m_form->bottoneCompleta()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(m_form->bottoneCompleta()->isEnabled(), 20000);
-        QCOMPARE(snack(m_form), QStringLiteral("Recuperati: denominazione, codice fiscale, CAP, comune, provincia, codice "
-                                               "SDI, PEC. Controlla e salva."));
+        QCOMPARE(snack(m_form),
+                 QStringLiteral("Recuperati: denominazione, codice fiscale, CAP, comune, provincia, codice "
+                                "SDI, PEC. Controlla e salva."));
         QCOMPARE(m_form->denominazione()->text(), QStringLiteral("Lumen Prova Software S.r.l."));
         QCOMPARE(m_form->indirizzo()->text(), QStringLiteral("Via Nostra 5"));
         QCOMPARE(m_form->codiceDestinatario()->text(), QStringLiteral("SANDBX1"));
@@ -598,7 +650,8 @@ private Q_SLOTS:
         QCOMPARE(m_form->pec()->text(), QStringLiteral("lumenprova@pec-esempio.it"));
         QVERIFY(m_form->email()->text().isEmpty());
         clic(m_form->bottoneCompleta());
-        QTRY_COMPARE_WITH_TIMEOUT(snack(m_form), QStringLiteral("Era già tutto compilato: niente da aggiungere."), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(snack(m_form), QStringLiteral("Era già tutto compilato: niente da aggiungere."),
+                                  20000);
         QVERIFY(screenshot(m_form, QStringLiteral("form_cliente_compilato")));
     }
 
@@ -608,8 +661,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("risposta"); // empty: the backend answers
         QTest::addColumn<QString>("messaggio");
         QTest::newRow("no VAT number") << "" << QByteArray() << "Scrivi prima la P.IVA del cliente.";
-        QTest::newRow("unknown") << "99999999999" << QByteArray()
-                                 << "Nessuna impresa trovata con questi dati. Controlla la P.IVA, o compila i campi a mano.";
+        QTest::newRow("unknown")
+            << "99999999999" << QByteArray()
+            << "Nessuna impresa trovata con questi dati. Controlla la P.IVA, o compila i campi a mano.";
         QTest::newRow("no data") << "11111111111" << QByteArray("{\"result\":{\"data\":{}}}")
                                  << "Nessun dato pubblico trovato per questa P.IVA.";
     }

@@ -107,13 +107,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("testo");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("prossimo");
-        QTest::newRow("a number") << "12" << "12" << "Prossimo: n. 13";
-        QTest::newRow("blanks around") << "  7  " << "  7  " << "Prossimo: n. 8";
-        QTest::newRow("letters are not taken") << "abc" << "" << "Prossimo: n. 1";
-        QTest::newRow("digits among letters") << "1a2" << "12" << "Prossimo: n. 13";
-        QTest::newRow("a minus is not taken") << "-3" << "3" << "Prossimo: n. 4";
-        QTest::newRow("a decimal mark is not taken") << "4.5" << "45" << "Prossimo: n. 46";
-        QTest::newRow("empty") << "" << "" << "Prossimo: n. 1";
+        QTest::newRow("a number") << "12"
+                                  << "12"
+                                  << "Prossimo: n. 13";
+        QTest::newRow("blanks around") << "  7  "
+                                       << "  7  "
+                                       << "Prossimo: n. 8";
+        QTest::newRow("letters are not taken") << "abc"
+                                               << ""
+                                               << "Prossimo: n. 1";
+        QTest::newRow("digits among letters") << "1a2"
+                                              << "12"
+                                              << "Prossimo: n. 13";
+        QTest::newRow("a minus is not taken") << "-3"
+                                              << "3"
+                                              << "Prossimo: n. 4";
+        QTest::newRow("a decimal mark is not taken") << "4.5"
+                                                     << "45"
+                                                     << "Prossimo: n. 46";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "Prossimo: n. 1";
     }
     // Every key press counts at once, before anything is saved.
     void theNextNumberFollowsTyping()
@@ -129,8 +143,8 @@ private Q_SLOTS:
         for (const QChar c : testo) {
             QTest::keyClicks(edit, QString(c));
             QCOMPARE(m_screen->prossimo("note_credito"),
-                     QStringLiteral("Prossimo: n. ")
-                         + QString::number(NumerazioneScreen::numeroDi(edit->text()).value_or(0) + 1));
+                     QStringLiteral("Prossimo: n. ") +
+                         QString::number(NumerazioneScreen::numeroDi(edit->text()).value_or(0) + 1));
         }
         QCOMPARE(edit->text(), campo);
         QCOMPARE(m_screen->prossimo("note_credito"), prossimo);
@@ -145,8 +159,8 @@ private Q_SLOTS:
         clic(m_screen->bottoneSalva());
         QTRY_COMPARE_WITH_TIMEOUT(snack(m_screen), QStringLiteral("Numerazione aggiornata ✓"), 15000);
         QCOMPARE(BvSnack::current(m_screen)->duration(), std::chrono::milliseconds(4000));
-        QCOMPARE(scritture(), (QList<QByteArray>{"fatture_2026", "note_credito_2026", "proforma_2026",
-                                                 "preventivi_2026"}));
+        QCOMPARE(scritture(),
+                 (QList<QByteArray>{"fatture_2026", "note_credito_2026", "proforma_2026", "preventivi_2026"}));
         QCOMPARE(progressivo("fatture_2026"), 41);
         QCOMPARE(progressivo("note_credito_2026"), 7);
         QCOMPARE(progressivo("proforma_2026"), 0);
@@ -200,8 +214,9 @@ private Q_SLOTS:
         scriviDoc(meta("proforma_2026"), {{"progressivo", 3}, {"anno", 2026}});
         apri();
         scriviCampi({"10", "2", "8", "5"});
-        f.proxy->script("PATCH", "meta/proforma_2026",
-                        RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"status\":\"UNAVAILABLE\",\"message\":\"giù\"}}"});
+        f.proxy->script(
+            "PATCH", "meta/proforma_2026",
+            RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"status\":\"UNAVAILABLE\",\"message\":\"giù\"}}"});
         clic(m_screen->bottoneSalva());
         QTRY_COMPARE_WITH_TIMEOUT(snack(m_screen),
                                   QStringLiteral("Numerazione non salvata: il server ha rifiutato l'operazione. "

@@ -29,10 +29,15 @@ namespace {
 
 QString ricevuta(const QString& fornitore, const QString& piva, double importo, const QDate& giorno)
 {
-    const ValueMap dati{{"emessa", false}, {"numero", "7"}, {"controparteNome", fornitore}, {"contropartePiva", piva},
-                        {"importo", importo}, {"data", RestTimestamp::fromDateTime(QDateTime(giorno, QTime(9, 0)))},
+    const ValueMap dati{{"emessa", false},
+                        {"numero", "7"},
+                        {"controparteNome", fornitore},
+                        {"contropartePiva", piva},
+                        {"importo", importo},
+                        {"data", RestTimestamp::fromDateTime(QDateTime(giorno, QTime(9, 0)))},
                         {"createdAt", RestServerTime{}}};
-    return TestWait::waitFor(fiscalDb().addDoc(QStringLiteral("users/") + uidCorrente() + QStringLiteral("/fatture"), dati));
+    return TestWait::waitFor(
+        fiscalDb().addDoc(QStringLiteral("users/") + uidCorrente() + QStringLiteral("/fatture"), dati));
 }
 
 } // namespace
@@ -82,23 +87,28 @@ private Q_SLOTS:
 
     void accettaEImparaIlFornitore()
     {
-        const QString enel = ricevuta(QStringLiteral("Enel Energia S.p.A."), QStringLiteral("IT 11111111"), 80, QDate(2026, 1, 3));
-        const QString tipo1 = ricevuta(QStringLiteral("Tipografia Verdi"), QStringLiteral("22222222"), 120, QDate(2026, 1, 4));
+        const QString enel = ricevuta(QStringLiteral("Enel Energia S.p.A."), QStringLiteral("IT 11111111"), 80,
+                                      QDate(2026, 1, 3));
+        const QString tipo1 = ricevuta(QStringLiteral("Tipografia Verdi"), QStringLiteral("22222222"), 120,
+                                       QDate(2026, 1, 4));
         ricevuta(QStringLiteral("Tipografia Verdi"), QStringLiteral("22222222"), 30, QDate(2026, 1, 5));
         apri();
-        QVERIFY(testo(m_screen, QString::fromUtf8("3 voci del 2026 non sono ancora attribuite a un centro. Posso provare a "
-                                                  "riconoscerle dal fornitore e dalla descrizione.")));
+        QVERIFY(
+            testo(m_screen, QString::fromUtf8("3 voci del 2026 non sono ancora attribuite a un centro. Posso provare a "
+                                              "riconoscerle dal fornitore e dalla descrizione.")));
         QCOMPARE(suggerimentoAccetta(enel), QStringLiteral("Accetta: Utenze Energia (enel)"));
         clicAccetta(enel);
-        QVERIFY(aspettaSnack(m_screen, QString::fromUtf8("Assegnata a Utenze Energia. Da ora le fatture di Enel Energia "
-                                                         "S.p.A. andranno lì da sole.")));
+        QVERIFY(
+            aspettaSnack(m_screen, QString::fromUtf8("Assegnata a Utenze Energia. Da ora le fatture di Enel Energia "
+                                                     "S.p.A. andranno lì da sole.")));
         QCOMPARE(TestWait::waitFor(CentriCostoService::instance().fornitori()).value(QStringLiteral("piva:11111111")),
                  QStringLiteral("utenze_energia"));
 
         // "tipografia" proposes Marketing; accepting one carries the supplier's other item along.
         QTRY_VERIFY(!suggerimentoAccetta(tipo1).isEmpty());
         clicAccetta(tipo1);
-        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Assegnata a Marketing, insieme ad altre 1 voci di Tipografia Verdi.")));
+        QVERIFY(aspettaSnack(m_screen,
+                             QStringLiteral("Assegnata a Marketing, insieme ad altre 1 voci di Tipografia Verdi.")));
         QTRY_VERIFY(std::all_of(m_screen->voci().cbegin(), m_screen->voci().cend(),
                                 [](const VoceDaClassificare& v) { return v.assegnata(); }));
         settle();
@@ -110,7 +120,8 @@ private Q_SLOTS:
 
     void sceltaDelCentroENomeApribile()
     {
-        const QString enel = ricevuta(QStringLiteral("Enel Energia S.p.A."), QStringLiteral("11111111"), 80, QDate(2026, 1, 3));
+        const QString enel = ricevuta(QStringLiteral("Enel Energia S.p.A."), QStringLiteral("11111111"), 80,
+                                      QDate(2026, 1, 3));
         apri();
         QListView* lista = m_screen->lista();
         const QModelIndex i = RigheDipinte::indice(lista, enel);
@@ -141,8 +152,9 @@ private Q_SLOTS:
         menu->scrollTo(voce);
         settle();
         clic(menu->viewport(), menu->visualRect(voce).center());
-        QVERIFY(aspettaSnack(m_screen, QString::fromUtf8("Assegnata a Marketing. Da ora le fatture di Enel Energia S.p.A. "
-                                                         "andranno lì da sole.")));
+        QVERIFY(
+            aspettaSnack(m_screen, QString::fromUtf8("Assegnata a Marketing. Da ora le fatture di Enel Energia S.p.A. "
+                                                     "andranno lì da sole.")));
         QTRY_COMPARE(RigheDipinte::indice(m_screen->lista(), enel).data(VociCentriModel::RuoloPillola).toString(),
                      QStringLiteral("Marketing"));
         QTRY_VERIFY(!m_screen->findChild<BvScelta*>(QStringLiteral("centroVoce:") + enel));
@@ -270,7 +282,8 @@ private Q_SLOTS:
         QVERIFY(aspettaSnack(w, QStringLiteral("Attribuite 1 voci a un centro di costo.")));
         TestWait::waitFor(std::move(prompt));
         const QList<VoceDaClassificare> voci = TestWait::waitFor(CentriCostoService::instance().voci());
-        const auto it = std::find_if(voci.cbegin(), voci.cend(), [&](const VoceDaClassificare& v) { return v.id == nuova; });
+        const auto it = std::find_if(voci.cbegin(), voci.cend(),
+                                     [&](const VoceDaClassificare& v) { return v.id == nuova; });
         QCOMPARE(it->centroCostoId, std::optional<QString>(QStringLiteral("software")));
     }
 };

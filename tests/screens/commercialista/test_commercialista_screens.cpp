@@ -57,8 +57,7 @@ void entra(const QString& email)
     TestWait::waitFor(AuthService::instance().signIn(email, kPassword));
 }
 
-template <typename T>
-T* trova(const QWidget* root)
+template <typename T> T* trova(const QWidget* root)
 {
     const QList<T*> tutti = root->findChildren<T*>();
     for (T* w : tutti) {
@@ -98,7 +97,10 @@ class TestCommercialistaScreens : public QObject
     ScreensFixture fx;
     int m_n = 0;
 
-    QString email(const char* chi) { return QStringLiteral("%1.s%2@example.com").arg(QLatin1StringView(chi)).arg(++m_n); }
+    QString email(const char* chi)
+    {
+        return QStringLiteral("%1.s%2@example.com").arg(QLatin1StringView(chi)).arg(++m_n);
+    }
     QWidget* w() const { return fx.finestra(); }
 
     // The invitation minted on the client's panel, by clicks.
@@ -150,11 +152,14 @@ private Q_SLOTS:
         InvitaCommercialista* panel = nullptr;
         QTRY_VERIFY((panel = trova<InvitaCommercialista>(w())) != nullptr);
         TestUi::clic(panel->accetta());
-        QCOMPARE(panel->erroreAccettazione(), QStringLiteral("Incolla il codice (o il link) che ti ha mandato il tuo cliente."));
+        QCOMPARE(panel->erroreAccettazione(),
+                 QStringLiteral("Incolla il codice (o il link) che ti ha mandato il tuo cliente."));
         TestUi::scrivi(panel->codice()->edit(), QStringLiteral("non-esiste"));
         TestUi::clic(panel->accetta());
-        QTRY_COMPARE(panel->erroreAccettazione(), QStringLiteral("Codice invito inesistente. Controlla di averlo copiato tutto."));
-        TestUi::scrivi(panel->codice()->edit(), QStringLiteral("https://brivana.app/invito/") + token + QStringLiteral("/?q#f"));
+        QTRY_COMPARE(panel->erroreAccettazione(),
+                     QStringLiteral("Codice invito inesistente. Controlla di averlo copiato tutto."));
+        TestUi::scrivi(panel->codice()->edit(),
+                       QStringLiteral("https://brivana.app/invito/") + token + QStringLiteral("/?q#f"));
         TestUi::clic(panel->accetta());
         CommercialistaChatScreen* chat = nullptr;
         QTRY_VERIFY((chat = trova<CommercialistaChatScreen>(w())) != nullptr);
@@ -219,7 +224,8 @@ private Q_SLOTS:
                  QColor(BvColors::red));
         fx.screenshot(QStringLiteral("commercialista_conferma_rimozione"));
         TestUi::clic(TestUi::pulsante(dialogo, QStringLiteral("Rimuovi")));
-        QVERIFY(TestUi::aspettaSnack(w(), QStringLiteral("Collegamento rimosso. Puoi invitare un altro commercialista.")));
+        QVERIFY(
+            TestUi::aspettaSnack(w(), QStringLiteral("Collegamento rimosso. Puoi invitare un altro commercialista.")));
         QTRY_VERIFY(areaCliente->findChild<InvitaCommercialista*>() != nullptr);
         QVERIFY(!fx.backend.proxy->last("rimuoviCommercialista").body.contains("clienteUid"));
         BvTappable* archiviata = nullptr;
@@ -244,7 +250,8 @@ private Q_SLOTS:
         QTRY_VERIFY((panel = areaTerzo->findChild<InvitaCommercialista*>()) != nullptr);
         TestUi::scrivi(panel->codice()->edit(), token);
         TestUi::clic(panel->accetta());
-        QTRY_COMPARE(panel->erroreAccettazione(), QStringLiteral("Invito già utilizzato: qualcuno l'ha accettato prima di te."));
+        QTRY_COMPARE(panel->erroreAccettazione(),
+                     QStringLiteral("Invito già utilizzato: qualcuno l'ha accettato prima di te."));
     }
 
     // The profile's entries open pages as tall as the window, not as their content.
@@ -328,8 +335,8 @@ private Q_SLOTS:
         QTRY_VERIFY((dialogo = TestUi::overlay<BvDialog>(w())) != nullptr);
         QCOMPARE(dialogo->title(), QStringLiteral("Rimuovere questo cliente?"));
         TestUi::clic(TestUi::pulsante(dialogo, QStringLiteral("Rimuovi")));
-        QTRY_VERIFY(TestUi::snack(w()).startsWith(
-            QStringLiteral("Rimozione non riuscita: il collegamento è ancora attivo.")));
+        QTRY_VERIFY(
+            TestUi::snack(w()).startsWith(QStringLiteral("Rimozione non riuscita: il collegamento è ancora attivo.")));
         QVERIFY(fx.backend.proxy->last("rimuoviCommercialista").body.contains("clienteUid"));
     }
 
@@ -439,7 +446,8 @@ private Q_SLOTS:
         for (BvChip* chip : screen->suggerimenti()->findChildren<BvChip*>()) {
             QVERIFY(chip->isVisible());
             QCOMPARE(chip->shownText(), chip->text());
-            QVERIFY(screen->suggerimenti()->rect().contains(QRect(chip->mapTo(screen->suggerimenti(), QPoint()), chip->size())));
+            QVERIFY(screen->suggerimenti()->rect().contains(
+                QRect(chip->mapTo(screen->suggerimenti(), QPoint()), chip->size())));
             domande << chip->text();
         }
         QCOMPARE(domande, AssistenteScreen::suggerimentiPer(ValueMap{{"regime", regime}}));

@@ -93,11 +93,7 @@ class TestDashboardScreen : public QObject
         settleLayouts();
         return s;
     }
-    template <typename T>
-    static T* dashboard(DashboardScreen* s)
-    {
-        return qobject_cast<T*>(s->body()->dashboard());
-    }
+    template <typename T> static T* dashboard(DashboardScreen* s) { return qobject_cast<T*>(s->body()->dashboard()); }
     static QString valoreHero(QWidget* root, const QString& nome)
     {
         auto* h = root->findChild<BvHero*>(nome);
@@ -155,9 +151,8 @@ private Q_SLOTS:
                                      .toMap()
                                      .contains(QStringLiteral("residuo")),
                                  kAttesa);
-        const ValueMap pubblicato = leggiDoc(QStringLiteral("users/") + uidCorrente())
-                                        ->value(QStringLiteral("fondoTasse"))
-                                        .toMap();
+        const ValueMap pubblicato =
+            leggiDoc(QStringLiteral("users/") + uidCorrente())->value(QStringLiteral("fondoTasse")).toMap();
         QCOMPARE(pubblicato.value(QStringLiteral("residuo")).toDouble(), hero->figure().residuo);
         QCOMPARE(pubblicato.value(QStringLiteral("dovuto")).toDouble(), fig.esito.totale);
         QVERIFY(screenshot(s, QStringLiteral("dashboard_forfettario")));
@@ -250,8 +245,8 @@ private Q_SLOTS:
         const QPoint t = fondo->mapTo(s, QPoint(0, 0));
         QVERIFY(affiancate ? t.x() > h.x() : t.y() > h.y());
         if (!affiancate)
-            QVERIFY(screenshot(s, QStringLiteral("dashboard_forfettario_") + QString::fromLatin1(QTest::currentDataTag())
-                                      .replace(u' ', u'_')));
+            QVERIFY(screenshot(s, QStringLiteral("dashboard_forfettario_") +
+                                      QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
     }
 
     void ordinario()
@@ -277,9 +272,9 @@ private Q_SLOTS:
         scrivi(d->campoRicavi(), QStringLiteral("80.000"));
         QCOMPARE(d->figure().ricavi, 80000.0);
         QCOMPARE(valoreHero(d, QStringLiteral("heroImposte")), euro(d->figure().esito.totale));
-        QCOMPARE(d->figure().didascalia(),
-                 QStringLiteral("su un reddito di ") + euro(80000 - dati.costi) + QStringLiteral(" (") +
-                     QString::number(d->figure().percentuale) + QStringLiteral("% dei ricavi)"));
+        QCOMPARE(d->figure().didascalia(), QStringLiteral("su un reddito di ") + euro(80000 - dati.costi) +
+                                               QStringLiteral(" (") + QString::number(d->figure().percentuale) +
+                                               QStringLiteral("% dei ricavi)"));
 
         // A new balance sheet of the year: the typed revenue stays, the untouched costs follow,
         // and the cards that read their own data stay as they are.
@@ -305,14 +300,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tasti");
         QTest::addColumn<QString>("testo");
         QTest::addColumn<double>("letto");
-        QTest::newRow("thousands mark") << "1.500" << "1.500" << 1500.0;
-        QTest::newRow("decimal comma") << "1,5" << "1,5" << 1.5;
-        QTest::newRow("second comma refused") << "1,5," << "1,5" << 1.5;
-        QTest::newRow("thousands points before the comma") << "1.234,5" << "1.234,5" << 1234.5;
-        QTest::newRow("three digits after the comma") << "12,345" << "12,345" << 12345.0;
-        QTest::newRow("euro sign and spaces dropped") << "€ 1 500" << "1500" << 1500.0;
-        QTest::newRow("letters dropped") << "12a3" << "123" << 123.0;
-        QTest::newRow("emptied") << "" << "" << 0.0;
+        QTest::newRow("thousands mark") << "1.500"
+                                        << "1.500" << 1500.0;
+        QTest::newRow("decimal comma") << "1,5"
+                                       << "1,5" << 1.5;
+        QTest::newRow("second comma refused") << "1,5,"
+                                              << "1,5" << 1.5;
+        QTest::newRow("thousands points before the comma") << "1.234,5"
+                                                           << "1.234,5" << 1234.5;
+        QTest::newRow("three digits after the comma") << "12,345"
+                                                      << "12,345" << 12345.0;
+        QTest::newRow("euro sign and spaces dropped") << "€ 1 500"
+                                                      << "1500" << 1500.0;
+        QTest::newRow("letters dropped") << "12a3"
+                                         << "123" << 123.0;
+        QTest::newRow("emptied") << ""
+                                 << "" << 0.0;
     }
     void campoImporto()
     {
@@ -368,8 +371,10 @@ private Q_SLOTS:
         QTest::addColumn<double>("altri");
         QTest::addColumn<QString>("irpef");
         QTest::addColumn<QString>("inizioNota");
-        QTest::newRow("none") << 0.0 << "IRPEF (scaglioni)" << "Stima: IRPEF a scaglioni";
-        QTest::newRow("other income") << 20000.0 << "IRPEF sulla partita IVA" << "Gli importi sono la sola quota";
+        QTest::newRow("none") << 0.0 << "IRPEF (scaglioni)"
+                              << "Stima: IRPEF a scaglioni";
+        QTest::newRow("other income") << 20000.0 << "IRPEF sulla partita IVA"
+                                      << "Gli importi sono la sola quota";
     }
     void altriRedditi()
     {

@@ -51,8 +51,8 @@ inline int visita(QNetworkAccessManager& nam, const QString& url, const QString&
         reply = nam.get(request);
     } else {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply = nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione) + "&codice=" +
-                                      QUrl::toPercentEncoding(codice));
+        reply = nam.post(request, QByteArray("azione=") + QUrl::toPercentEncoding(azione) +
+                                      "&codice=" + QUrl::toPercentEncoding(codice));
     }
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -87,10 +87,10 @@ inline void emettiNellEditor(QWidget* finestra, FatturaNuovaScreen* editor)
     }
     QVERIFY(editor->stato().attivitaId.has_value());
     TestUi::clic(editor->pulsante(QStringLiteral("Emetti")));
-    const QList<QPair<QString, QString>> risposte{
-        {QStringLiteral("Attenzione: soglia forfettario"), QStringLiteral("Emetti comunque")},
-        {QStringLiteral("Emettere la fattura?"), QStringLiteral("Emetti")},
-        {QStringLiteral("Inviata ✓"), QStringLiteral("No, grazie")}};
+    const QList<QPair<QString, QString>> risposte{{QStringLiteral("Attenzione: soglia forfettario"),
+                                                   QStringLiteral("Emetti comunque")},
+                                                  {QStringLiteral("Emettere la fattura?"), QStringLiteral("Emetti")},
+                                                  {QStringLiteral("Inviata ✓"), QStringLiteral("No, grazie")}};
     bool inviata = false;
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
                                  for (const auto& [titolo, risposta] : risposte) {

@@ -80,8 +80,7 @@ class TestDocumentiLista : public QObject
     std::unique_ptr<QWidget> m_window;
     QNetworkAccessManager m_nam;
 
-    template <typename S>
-    S* mostra(S* screen, QSize size = kFinestra)
+    template <typename S> S* mostra(S* screen, QSize size = kFinestra)
     {
         m_window.reset();
         m_window = finestra(screen, size);
@@ -155,7 +154,8 @@ private Q_SLOTS:
         clicCard(s, rigaDi(s, QStringLiteral("preventivi-2026-1")));
         QTRY_VERIFY(s->dettaglioPannello() && s->dettaglioPannello()->bloccoFirma());
         QVERIFY(s->dettaglioPannello()->bloccoFirma()->testo().startsWith(QStringLiteral("Firmato dal cliente il ")));
-        QVERIFY(s->modello()->index(rigaDi(s, QStringLiteral("preventivi-2026-1")))
+        QVERIFY(s->modello()
+                    ->index(rigaDi(s, QStringLiteral("preventivi-2026-1")))
                     .data(DocumentiModel::RuoloEvidenziato)
                     .toBool());
         settleLayouts();
@@ -189,9 +189,9 @@ private Q_SLOTS:
         QTest::newRow("proforma without a kind under 55 invoices")
             << kProformaPreventivi << QString() << QStringLiteral("fattura_non_trasmessa")
             << QStringLiteral("Proforma n. 7 · Cliente Storico");
-        QTest::newRow("invoice under 55 quotes") << kNonTrasmesse << QStringLiteral("fattura_non_trasmessa")
-                                                 << QStringLiteral("preventivo")
-                                                 << QStringLiteral("Fattura n. 7 · Cliente Storico");
+        QTest::newRow("invoice under 55 quotes")
+            << kNonTrasmesse << QStringLiteral("fattura_non_trasmessa") << QStringLiteral("preventivo")
+            << QStringLiteral("Fattura n. 7 · Cliente Storico");
     }
     void vecchiRaggiungibili()
     {
@@ -201,8 +201,8 @@ private Q_SLOTS:
         f.signUp();
         const QString base = QStringLiteral("users/") + uidCorrente() + QStringLiteral("/documenti/");
         const QDateTime t0(QDate(2026, 1, 10), QTime(9, 0));
-        scriviDoc(base + QStringLiteral("vecchio"), documento(tipoVecchio, QStringLiteral("7"),
-                                                              QStringLiteral("Cliente Storico"), t0));
+        scriviDoc(base + QStringLiteral("vecchio"),
+                  documento(tipoVecchio, QStringLiteral("7"), QStringLiteral("Cliente Storico"), t0));
         for (int i = 1; i <= 55; ++i)
             scriviDoc(base + QStringLiteral("nuovo-%1").arg(i),
                       documento(tipoNuovi, QString::number(100 + i), QStringLiteral("Altro"), t0.addDays(i)));
@@ -269,8 +269,9 @@ private Q_SLOTS:
         const QString base = QStringLiteral("users/") + uidCorrente() + QStringLiteral("/documenti/");
         scriviDoc(base + QStringLiteral("uno"), documento(QStringLiteral("proforma"), QStringLiteral("1"),
                                                           QStringLiteral("Alfa"), QDateTime::currentDateTime()));
-        f.proxy->script("POST", ":runQuery", RecordingProxy::Reply{503, "{\"error\":{\"status\":\"UNAVAILABLE\","
-                                                                       "\"message\":\"giù\"}}"},
+        f.proxy->script("POST", ":runQuery",
+                        RecordingProxy::Reply{503, "{\"error\":{\"status\":\"UNAVAILABLE\","
+                                                   "\"message\":\"giù\"}}"},
                         1);
         auto* s = mostra(new DocumentiListScreen(kProformaPreventivi));
         QTRY_COMPARE_WITH_TIMEOUT(s->statoPagina()->stato(), BvStatoPagina::Stato::Errore, kAttesa);
@@ -286,10 +287,10 @@ private Q_SLOTS:
         f.signUp();
         const QString base = QStringLiteral("users/") + uidCorrente() + QStringLiteral("/documenti/");
         const QDateTime t0(QDate(2026, 3, 1), QTime(9, 0));
-        scriviDoc(base + QStringLiteral("a"), documento(QStringLiteral("proforma"), QStringLiteral("1"),
-                                                        QStringLiteral("Alfa"), t0));
-        scriviDoc(base + QStringLiteral("b"), documento(QStringLiteral("preventivo"), QStringLiteral("2"),
-                                                        QStringLiteral("Beta"), t0.addDays(1)));
+        scriviDoc(base + QStringLiteral("a"),
+                  documento(QStringLiteral("proforma"), QStringLiteral("1"), QStringLiteral("Alfa"), t0));
+        scriviDoc(base + QStringLiteral("b"),
+                  documento(QStringLiteral("preventivo"), QStringLiteral("2"), QStringLiteral("Beta"), t0.addDays(1)));
         auto* s = mostra(new DocumentiListScreen(kProformaPreventivi));
         aspettaLista(s);
         QTRY_VERIFY(s->dettaglioPannello());
@@ -320,12 +321,12 @@ private Q_SLOTS:
         f.signUp();
         const QString base = QStringLiteral("users/") + uidCorrente() + QStringLiteral("/documenti/");
         const QDateTime t0(QDate(2026, 3, 1), QTime(9, 0));
-        scriviDoc(base + QStringLiteral("a"), documento(QStringLiteral("proforma"), QStringLiteral("1"),
-                                                        QStringLiteral("Alfa"), t0));
-        scriviDoc(base + QStringLiteral("b"), documento(QStringLiteral("preventivo"), QStringLiteral("2"),
-                                                        QStringLiteral("Beta"), t0.addDays(1)));
-        scriviDoc(base + QStringLiteral("c"), documento(QStringLiteral("proforma"), QStringLiteral("3"),
-                                                        QStringLiteral("Gamma"), t0.addDays(2)));
+        scriviDoc(base + QStringLiteral("a"),
+                  documento(QStringLiteral("proforma"), QStringLiteral("1"), QStringLiteral("Alfa"), t0));
+        scriviDoc(base + QStringLiteral("b"),
+                  documento(QStringLiteral("preventivo"), QStringLiteral("2"), QStringLiteral("Beta"), t0.addDays(1)));
+        scriviDoc(base + QStringLiteral("c"),
+                  documento(QStringLiteral("proforma"), QStringLiteral("3"), QStringLiteral("Gamma"), t0.addDays(2)));
         auto* s = mostra(new DocumentiListScreen(kProformaPreventivi));
         aspettaLista(s);
         QTRY_VERIFY(s->dettaglioPannello());
@@ -343,7 +344,8 @@ private Q_SLOTS:
             settle();
             QCOMPARE(s->findChildren<DocumentoDettaglioScreen*>().size(), 1);
             DocumentoDettaglioScreen* d = s->dettaglioPannello();
-            QCOMPARE(VistaDocumento(d->documento()).id(), s->modello()->index(riga).data(DocumentiModel::RuoloId).toString());
+            QCOMPARE(VistaDocumento(d->documento()).id(),
+                     s->modello()->index(riga).data(DocumentiModel::RuoloId).toString());
             QCOMPARE(d->findChildren<BvBarraTitolo*>().size(), 1);
         }
     }
@@ -361,10 +363,10 @@ private Q_SLOTS:
         f.signUp();
         const QString base = QStringLiteral("users/") + uidCorrente() + QStringLiteral("/documenti/");
         const QDateTime t0(QDate(2026, 3, 1), QTime(9, 0));
-        scriviDoc(base + QStringLiteral("a"), documento(QStringLiteral("proforma"), QStringLiteral("1"),
-                                                        QStringLiteral("Alfa"), t0));
-        scriviDoc(base + QStringLiteral("b"), documento(QStringLiteral("preventivo"), QStringLiteral("3"),
-                                                        QStringLiteral("Beta"), t0.addDays(1)));
+        scriviDoc(base + QStringLiteral("a"),
+                  documento(QStringLiteral("proforma"), QStringLiteral("1"), QStringLiteral("Alfa"), t0));
+        scriviDoc(base + QStringLiteral("b"),
+                  documento(QStringLiteral("preventivo"), QStringLiteral("3"), QStringLiteral("Beta"), t0.addDays(1)));
         auto* s = mostra(new DocumentiListScreen(kProformaPreventivi), inPannello ? kFinestra : QSize(800, 800));
         aspettaLista(s);
         DocumentoDettaglioScreen* d = nullptr;
@@ -392,8 +394,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!leggiDoc(base + QStringLiteral("b")), kAttesa);
         QTRY_COMPARE_WITH_TIMEOUT(s->modello()->rowCount(), 1, kAttesa);
         if (inPannello) {
-            QTRY_VERIFY(s->dettaglioPannello()
-                        && VistaDocumento(s->dettaglioPannello()->documento()).id() == u"a");
+            QTRY_VERIFY(s->dettaglioPannello() && VistaDocumento(s->dettaglioPannello()->documento()).id() == u"a");
             QVERIFY(s->modello()->index(0).data(DocumentiModel::RuoloEvidenziato).toBool());
         } else {
             QTRY_VERIFY(BvNavigator::pages(s).isEmpty());
@@ -438,23 +439,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("funzione");
         QTest::addColumn<QString>("messaggio");
-        QTest::newRow("request") << QByteArray("richiediFirmaDocumento")
-                                 << QStringLiteral("Firma non avviata: ");
-        QTest::newRow("check") << QByteArray("aggiornaStatoFirma")
-                               << QStringLiteral("Controllo non riuscito: ");
+        QTest::newRow("request") << QByteArray("richiediFirmaDocumento") << QStringLiteral("Firma non avviata: ");
+        QTest::newRow("check") << QByteArray("aggiornaStatoFirma") << QStringLiteral("Controllo non riuscito: ");
     }
     void firmaFallita()
     {
         QFETCH(QByteArray, funzione);
         QFETCH(QString, messaggio);
         entraDemo();
-        std::optional<ValueMap> doc =
-            TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("proforma-2026-1")));
+        std::optional<ValueMap> doc = TestWait::waitFor(
+            DocumentiService::instance().leggiDocumento(QStringLiteral("proforma-2026-1")));
         QVERIFY(doc);
         if (funzione == "aggiornaStatoFirma")
             doc->insert(QStringLiteral("firma"), ValueMap{{"stato", "in_attesa"}, {"link", ""}});
-        f.proxy->script("POST", funzione, erroreFunzione(QStringLiteral("UNAVAILABLE"),
-                                                         QStringLiteral("servizio firme fermo"), 503));
+        f.proxy->script("POST", funzione,
+                        erroreFunzione(QStringLiteral("UNAVAILABLE"), QStringLiteral("servizio firme fermo"), 503));
         auto* d = mostra(new DocumentoDettaglioScreen(*doc, false));
         QVERIFY(d->bloccoFirma());
         if (funzione == "aggiornaStatoFirma") {
@@ -509,8 +508,8 @@ private Q_SLOTS:
         QCOMPARE(visita(m_nam, link, QStringLiteral("firma"), f.backend.codiceFirma(link)), 200);
         QTRY_VERIFY(!d->inControllo());
         clic(d->bloccoFirma()->haGiaFirmato());
-        QTRY_VERIFY_WITH_TIMEOUT(d->bloccoFirma() && d->bloccoFirma()->testo().startsWith(
-                                                          QStringLiteral("Firmato dal cliente il ")),
+        QTRY_VERIFY_WITH_TIMEOUT(d->bloccoFirma() &&
+                                     d->bloccoFirma()->testo().startsWith(QStringLiteral("Firmato dal cliente il ")),
                                  kAttesa);
         QVERIFY(d->pulsante(QStringLiteral("Invia al cliente")));
         const ValueMap vecchia = d->documento();

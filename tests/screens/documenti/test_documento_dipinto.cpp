@@ -296,8 +296,7 @@ class TestDocumentoDipinto : public QObject
             m_window->resize(larga);
             settleLayouts();
             DocumentoDettaglioScreen* d = nullptr;
-            QTRY_VERIFY2((d = s->dettaglioPannello()) && VistaDocumento(d->documento()).id() == id,
-                         qPrintable(riga));
+            QTRY_VERIFY2((d = s->dettaglioPannello()) && VistaDocumento(d->documento()).id() == id, qPrintable(riga));
             QVERIFY2(d->bloccoFirma(), qPrintable(riga));
             QVERIFY2(!d->bloccoFirma()->faiFirmare(), qPrintable(riga));
             QVERIFY2(d->bloccoFirma()->haGiaFirmato(), qPrintable(riga));
@@ -305,7 +304,8 @@ class TestDocumentoDipinto : public QObject
                      qPrintable(riga + QStringLiteral(": ") + d->bloccoFirma()->testo()));
             QVERIFY2(d->pulsante(QStringLiteral("Manda il link da firmare")), qPrintable(riga));
             QVERIFY(!spinnerVisibile(d));
-            const QString scarto = comeNuovo(QStringLiteral("pannello_ridisposto_%1x%2").arg(larga.width()).arg(larga.height()), s, id);
+            const QString scarto =
+                comeNuovo(QStringLiteral("pannello_ridisposto_%1x%2").arg(larga.width()).arg(larga.height()), s, id);
             QVERIFY2(scarto.isEmpty(), qPrintable(scarto));
         }
         m_window->resize(prima);
@@ -317,8 +317,7 @@ class TestDocumentoDipinto : public QObject
     }
 
     void firma(DocumentoDettaglioScreen* d, const std::function<DocumentoDettaglioScreen*()>& attuale,
-               const std::function<QString(const QString&)>& confronta,
-               const std::function<void()>& inAttesa = {})
+               const std::function<QString(const QString&)>& confronta, const std::function<void()>& inAttesa = {})
     {
         clic(d->bloccoFirma()->faiFirmare());
         BvVoce* semplice = nullptr;
@@ -385,9 +384,10 @@ private Q_SLOTS:
         QString scarto = comeNuovo(QStringLiteral("pannello_proforma"), s, id);
         QVERIFY2(scarto.isEmpty(), qPrintable(scarto));
 
-        firma(d, [s] { return s->dettaglioPannello(); },
-              [&](const QString& nome) { return comeNuovo(QStringLiteral("pannello_") + nome, s, id); },
-              [&] { ridisponiInAttesa(s, id); });
+        firma(
+            d, [s] { return s->dettaglioPannello(); },
+            [&](const QString& nome) { return comeNuovo(QStringLiteral("pannello_") + nome, s, id); },
+            [&] { ridisponiInAttesa(s, id); });
         if (QTest::currentTestFailed())
             return;
 
@@ -434,8 +434,8 @@ private Q_SLOTS:
     void inPagina()
     {
         entraDemo();
-        const std::optional<ValueMap> doc =
-            TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("proforma-2026-1")));
+        const std::optional<ValueMap> doc = TestWait::waitFor(
+            DocumentiService::instance().leggiDocumento(QStringLiteral("proforma-2026-1")));
         QVERIFY(doc);
         auto* d = new DocumentoDettaglioScreen(*doc, false);
         m_window = finestra(d, QSize(1280, 720));
@@ -443,13 +443,16 @@ private Q_SLOTS:
         QVERIFY(d->bloccoFirma() && d->bloccoFirma()->faiFirmare());
         QString scarto = comeNuovaPagina(QStringLiteral("pagina_proforma"), d);
         QVERIFY2(scarto.isEmpty(), qPrintable(scarto));
-        firma(d, [d] { return d; }, [&](const QString& nome) { return comeNuovaPagina(QStringLiteral("pagina_") + nome, d); });
+        firma(
+            d, [d] { return d; },
+            [&](const QString& nome) { return comeNuovaPagina(QStringLiteral("pagina_") + nome, d); });
 
         clic(d->pulsante(QStringLiteral("Trasforma in fattura elettronica")));
         FatturaNuovaScreen* editor = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((editor = m_window->findChild<FatturaNuovaScreen*>()) != nullptr, kAttesa);
         emettiETorna(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!d->inConversione() && !d->pulsante(QStringLiteral("Trasforma in fattura elettronica")),
+        QTRY_VERIFY_WITH_TIMEOUT(!d->inConversione() &&
+                                     !d->pulsante(QStringLiteral("Trasforma in fattura elettronica")),
                                  kAttesa);
         QVERIFY(!spinnerVisibile(d));
         scarto = comeNuovaPagina(QStringLiteral("pagina_convertito"), d);

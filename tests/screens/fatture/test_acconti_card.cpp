@@ -43,8 +43,7 @@ QList<Acconto> accontiCard(const QList<double>& importi)
 }
 
 // The overlay of type T open over `w`, topmost.
-template <typename T>
-T* apertoSu(QWidget* w)
+template <typename T> T* apertoSu(QWidget* w)
 {
     const QList<BvOverlay*> aperti = BvOverlay::openOver(w);
     for (auto it = aperti.rbegin(); it != aperti.rend(); ++it) {
@@ -124,17 +123,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stato");
         QTest::addColumn<bool>("aggiungi");
         QTest::addColumn<double>("quota");
-        QTest::newRow("residual within half a cent")
-            << 100.0 << false << true << QList<double>{30, 69.996} << "Incassato: " + euro2(99.996) << "Saldata"
-            << false << 0.99996;
+        QTest::newRow("residual within half a cent") << 100.0 << false << true << QList<double>{30, 69.996}
+                                                     << "Incassato: " + euro2(99.996) << "Saldata" << false << 0.99996;
         QTest::newRow("partly collected") << 100.0 << false << true << QList<double>{30} << "Incassato: " + euro2(30)
                                           << "Residuo " + euro2(70) << true << 0.3;
         QTest::newRow("zero total") << 0.0 << false << true << QList<double>{} << "Incassato: " + euro2(0)
                                     << "Residuo " + euro2(0) << true << 0.0;
-        QTest::newRow("marked paid by hand") << 100.0 << true << true << QList<double>{}
-                                             << "Incassato: " + euro2(100) << "Saldata" << false << 1.0;
-        QTest::newRow("overpaid payable") << 100.0 << false << false << QList<double>{80, 50}
-                                          << "Pagato: " + euro2(130) << "Saldata" << false << 1.0;
+        QTest::newRow("marked paid by hand")
+            << 100.0 << true << true << QList<double>{} << "Incassato: " + euro2(100) << "Saldata" << false << 1.0;
+        QTest::newRow("overpaid payable")
+            << 100.0 << false << false << QList<double>{80, 50} << "Pagato: " + euro2(130) << "Saldata" << false << 1.0;
     }
     void shownState()
     {
@@ -171,7 +169,8 @@ private Q_SLOTS:
         QTest::newRow("comma decimal") << "1,5" << 1.5 << QString();
         QTest::newRow("point decimal") << "1.5" << 1.5 << QString();
         QTest::newRow("Italian form") << "1.234,56" << 1234.56 << QString();
-        QTest::newRow("three digits after the comma are thousands") << "2,501" << 0.0 << "L'importo supera il residuo di 2500.00 €.";
+        QTest::newRow("three digits after the comma are thousands")
+            << "2,501" << 0.0 << "L'importo supera il residuo di 2500.00 €.";
         QTest::newRow("letters after digits") << "12a" << 0.0 << invalido;
         QTest::newRow("zero") << "0" << 0.0 << invalido;
         QTest::newRow("negative") << "-5" << 0.0 << invalido;

@@ -29,9 +29,11 @@ PayloadFattura payloadCliente(const QString& pec = QStringLiteral("gallo@pec.off
         cliente.insert(QStringLiteral("pec"), pec);
     return {{"numero", "12/A"},
             {"data", "2026-01-15"},
-            {"cedente", ValueMap{{"denominazione", "Studio Lunari"}, {"piva", "01234567890"}, {"regimeFiscale", "RF19"}}},
+            {"cedente",
+             ValueMap{{"denominazione", "Studio Lunari"}, {"piva", "01234567890"}, {"regimeFiscale", "RF19"}}},
             {"cessionario", cliente},
-            {"righe", ValueList{ValueMap{{"descrizione", "Consulenza"}, {"prezzoUnitario", 500.0}, {"aliquota", 0.0}}}}};
+            {"righe",
+             ValueList{ValueMap{{"descrizione", "Consulenza"}, {"prezzoUnitario", 500.0}, {"aliquota", 0.0}}}}};
 }
 
 const QString kAvvisoFiscale = QStringLiteral(
@@ -127,7 +129,8 @@ private Q_SLOTS:
         // The label stands right under the field, not elsewhere in the dialog.
         const QPoint campo = d->campo()->mapTo(d, QPoint(0, d->campo()->height()));
         const QPoint errore = d->errore()->mapTo(d, QPoint(0, 0));
-        QVERIFY2(errore.y() >= campo.y() && errore.y() - campo.y() < 24, qPrintable(QString::number(errore.y() - campo.y())));
+        QVERIFY2(errore.y() >= campo.y() && errore.y() - campo.y() < 24,
+                 qPrintable(QString::number(errore.y() - campo.y())));
         TestUi::scrivi(d->campo(), QStringLiteral("mario@example.it"));
         QVERIFY(!d->errore()->isVisible());
         QVERIFY(d->pulsanteInvia()->isEnabled());
@@ -146,7 +149,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, fiscale);
         QFETCH(QString, avviso);
-        auto risposta = DialogoInviaCliente::chiedi(f.finestra(), QStringLiteral("gallo@pec.officinegallo.it"), fiscale);
+        auto risposta = DialogoInviaCliente::chiedi(f.finestra(), QStringLiteral("gallo@pec.officinegallo.it"),
+                                                    fiscale);
         DialogoInviaCliente* d = dialogo();
         QVERIFY(d->avvisoPec()->isVisible());
         QCOMPARE(d->avvisoPec()->testo(), avviso);
@@ -154,8 +158,11 @@ private Q_SLOTS:
         if (fiscale)
             f.screenshot(QStringLiteral("dialogo_invia_cliente_pec"));
         TestUi::clic(d->pulsanteInvia());
-        QCOMPARE(TestWait::waitFor(std::move(risposta)), std::optional<QString>(QStringLiteral("gallo@pec.officinegallo.it")));
-        QCOMPARE(DialogoInviaCliente::testoAvvisoPec(false).endsWith(QStringLiteral("\n\nMeglio usare l'email normale del cliente.")), true);
+        QCOMPARE(TestWait::waitFor(std::move(risposta)),
+                 std::optional<QString>(QStringLiteral("gallo@pec.officinegallo.it")));
+        QCOMPARE(DialogoInviaCliente::testoAvvisoPec(false).endsWith(
+                     QStringLiteral("\n\nMeglio usare l'email normale del cliente.")),
+                 true);
     }
 
     void escapeNonRisponde()

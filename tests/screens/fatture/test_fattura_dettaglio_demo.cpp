@@ -57,12 +57,16 @@ private Q_SLOTS:
         QList<ScadenzaFattura> voci = primoValore(*stream).voci;
         // The flat-rate year keeps no register of received invoices: one from a supplier of its inbox.
         if (voci.isEmpty() && elenco == 1)
-            voci.append(ScadenzaFattura::fromPassiva(
-                QStringLiteral("ric_demo_1"),
-                ValueMap{{"data", QDateTime(QDate(2026, 11, 20), QTime(9, 0))}, {"numero", "FT/2026/118"},
-                         {"controparteNome", "Tipografia Verdi S.n.c."}, {"imponibile", 250.0}, {"iva", 55.0},
-                         {"importo", 305.0}, {"emessa", false}, {"scadenza", QDateTime(QDate(2026, 12, 20), QTime(9, 0))},
-                         {"sdiStatus", "Ricevuta"}}));
+            voci.append(ScadenzaFattura::fromPassiva(QStringLiteral("ric_demo_1"),
+                                                     ValueMap{{"data", QDateTime(QDate(2026, 11, 20), QTime(9, 0))},
+                                                              {"numero", "FT/2026/118"},
+                                                              {"controparteNome", "Tipografia Verdi S.n.c."},
+                                                              {"imponibile", 250.0},
+                                                              {"iva", 55.0},
+                                                              {"importo", 305.0},
+                                                              {"emessa", false},
+                                                              {"scadenza", QDateTime(QDate(2026, 12, 20), QTime(9, 0))},
+                                                              {"sdiStatus", "Ricevuta"}}));
         QVERIFY(!voci.isEmpty());
         // A partly paid issued invoice shows the most of the screen.
         ScadenzaFattura scelta = voci.first();

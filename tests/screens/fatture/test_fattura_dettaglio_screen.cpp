@@ -87,8 +87,8 @@ void installaPiattaforma()
 QString emetti(const QString& numero)
 {
     const PayloadFattura payload = buildFatturaPayload(fatturaDiProva(numero));
-    const ValueMap risposta =
-        TestWait::waitFor(EmissioneService::instance().creaFattura(payload, QStringLiteral("consulenza"), {}));
+    const ValueMap risposta = TestWait::waitFor(
+        EmissioneService::instance().creaFattura(payload, QStringLiteral("consulenza"), {}));
     DatiEmissione d;
     d.cliente = clienteDaPayload(payload);
     d.clienteNome = d.cliente.denominazione;
@@ -156,10 +156,7 @@ class TestFatturaDettaglioScreen : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(fx.start(), qPrintable(fx.error));
-    }
+    void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
     void init()
     {
         fx.reset();
@@ -268,8 +265,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("nome");
-        QTest::newRow("numero semplice") << "23" << "FATTURA_23.pdf";
-        QTest::newRow("numero con barra") << "12/A" << "FATTURA_12_A.pdf";
+        QTest::newRow("numero semplice") << "23"
+                                         << "FATTURA_23.pdf";
+        QTest::newRow("numero con barra") << "12/A"
+                                          << "FATTURA_12_A.pdf";
     }
     void salvaPdf()
     {
@@ -332,11 +331,13 @@ private Q_SLOTS:
     // the rows is the contribution with its VAT, so no difference is told.
     void ricevutaConITotaliDelDocumento()
     {
-        QFile f(QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core/readers/fixtures/fatture/cassa_previdenziale/input.xml"));
+        QFile f(
+            QStringLiteral(BRIVANA_SOURCE_DIR "/tests/core/readers/fixtures/fatture/cassa_previdenziale/input.xml"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const std::optional<ValueMap> payload = FatturaXmlReader::instance().leggi(f.readAll()).payload;
         QVERIFY(payload);
-        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("ric_31"), ValueMap{{"numero", "31"}, {"totale", 18300.0}})
+        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("ric_31"),
+                                                        ValueMap{{"numero", "31"}, {"totale", 18300.0}})
                              .toDettaglioMap();
         mappa.insert(QStringLiteral("emessa"), false);
         mappa.insert(QStringLiteral("payload"), *payload);
@@ -414,7 +415,8 @@ private Q_SLOTS:
             scriviDoc(percorsoEmessa(QStringLiteral("f30")), salvata, false);
         if (letturaFallita)
             fx.backend.proxy->script("GET", "fatture_emesse/f30", {503, "{}"}, 1);
-        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("f30"), ValueMap{{"numero", "30"}, {"totale", 10.0}})
+        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("f30"),
+                                                        ValueMap{{"numero", "30"}, {"totale", 10.0}})
                              .toDettaglioMap();
         if (!openapiMappa.isEmpty())
             mappa.insert(QStringLiteral("openapiId"), openapiMappa);
@@ -435,7 +437,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("messaggio");
         QTest::addColumn<QString>("soggetto");
         const RecordingProxy::Reply illeggibile = risultato(
-            ValueMap{{"origine", "sdi"}, {"xmlBase64", QString::fromLatin1(QByteArray("non una fattura").toBase64())},
+            ValueMap{{"origine", "sdi"},
+                     {"xmlBase64", QString::fromLatin1(QByteArray("non una fattura").toBase64())},
                      {"contentType", "application/octet-stream"}});
         QTest::newRow("XML: solo dati")
             << risultato(ValueMap{{"origine", "sdi"}, {"payload", buildFatturaPayload(fatturaDiProva("29"))}}) << true
@@ -445,8 +448,8 @@ private Q_SLOTS:
                "Fatture e Corrispettivi."
             << QString();
         // The service's own message for a refused request, on both actions.
-        const RecordingProxy::Reply rifiuto =
-            erroreFunzione(QStringLiteral("NOT_FOUND"), QStringLiteral("L'originale di questo documento non è disponibile."), 404);
+        const RecordingProxy::Reply rifiuto = erroreFunzione(
+            QStringLiteral("NOT_FOUND"), QStringLiteral("L'originale di questo documento non è disponibile."), 404);
         QTest::newRow("XML: rifiutato") << rifiuto << true << QString()
                                         << "L'originale di questo documento non è disponibile." << QString();
         QTest::newRow("vedi: rifiutato") << rifiuto << false << QString()
@@ -462,7 +465,8 @@ private Q_SLOTS:
         QFETCH(QString, bottoneDialogo);
         QFETCH(QString, messaggio);
         QFETCH(QString, soggetto);
-        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("f29"), ValueMap{{"numero", "29"}, {"totale", 100.0}})
+        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QStringLiteral("f29"),
+                                                        ValueMap{{"numero", "29"}, {"totale", 100.0}})
                              .toDettaglioMap();
         mappa.insert(QStringLiteral("openapiId"), QStringLiteral("sdi-29"));
         apri(mappa);
@@ -483,7 +487,8 @@ private Q_SLOTS:
             // Why the file cannot be shown is said in the dialog's own words.
             bool motivo = false;
             for (const BvLabel* l : d->findChildren<BvLabel*>())
-                motivo = motivo || l->text().contains(QStringLiteral("leggibile. Il file non contiene una fattura elettronica. Posso"));
+                motivo = motivo || l->text().contains(QStringLiteral(
+                                       "leggibile. Il file non contiene una fattura elettronica. Posso"));
             QVERIFY(motivo);
             clic(pulsante(d, bottoneDialogo));
         } else {
@@ -523,12 +528,12 @@ private Q_SLOTS:
         QTest::addColumn<RecordingProxy::Reply>("risposta");
         QTest::addColumn<QString>("messaggio");
         QTest::newRow("pagina della sandbox") << true << RecordingProxy::Reply{} << QString();
-        QTest::newRow("risposta senza link") << false << risultato(ValueMap{{"altro", "x"}})
-                                             << "Non sono riuscito a generare il link.";
-        QTest::newRow("risposta non mappa") << false << risultato(Value(QStringLiteral("ok")))
-                                            << "Non sono riuscito a generare il link.";
-        QTest::newRow("indirizzo non web") << false << risultato(ValueMap{{"checkoutUrl", "javascript:alert(1)"}})
-                                           << QString();
+        QTest::newRow("risposta senza link")
+            << false << risultato(ValueMap{{"altro", "x"}}) << "Non sono riuscito a generare il link.";
+        QTest::newRow("risposta non mappa")
+            << false << risultato(Value(QStringLiteral("ok"))) << "Non sono riuscito a generare il link.";
+        QTest::newRow("indirizzo non web")
+            << false << risultato(ValueMap{{"checkoutUrl", "javascript:alert(1)"}}) << QString();
     }
     void linkCarta()
     {
@@ -558,7 +563,8 @@ private Q_SLOTS:
         if (!vero) { // shared as text, never opened
             QCOMPARE(condivisioni().texts.size(), 1);
             QVERIFY(browser().opened.isEmpty());
-            QVERIFY(aspettaSnack(m_schermo, QStringLiteral("Messaggio con il link di pagamento copiato negli appunti.")));
+            QVERIFY(
+                aspettaSnack(m_schermo, QStringLiteral("Messaggio con il link di pagamento copiato negli appunti.")));
             return;
         }
         QVERIFY(aspettaSnack(m_schermo, QStringLiteral("Messaggio con il link di pagamento copiato negli appunti; la "
@@ -582,8 +588,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, idVuoto);
         abilitaCarta(true);
-        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QString(), ValueMap{{"numero", "5"}, {"totale", 100.0},
-                                                                              {"clienteNome", "Bar Sport"}})
+        ValueMap mappa = ScadenzaFattura::fromEmessaRaw(QString(), ValueMap{{"numero", "5"},
+                                                                            {"totale", 100.0},
+                                                                            {"clienteNome", "Bar Sport"}})
                              .toDettaglioMap();
         if (!idVuoto)
             mappa.remove(u"id");

@@ -321,8 +321,7 @@ private Q_SLOTS:
         f.screenshot(QStringLiteral("editor_nota_credito"));
 
         TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
-        const QString conferma =
-            rispondi(s, QStringLiteral("Emettere la nota di credito?"), QStringLiteral("Emetti"));
+        const QString conferma = rispondi(s, QStringLiteral("Emettere la nota di credito?"), QStringLiteral("Emetti"));
         QVERIFY2(conferma.contains(QStringLiteral("Totale: ") + euro2(244)), qPrintable(conferma));
         const QString inviata = rispondi(s, QStringLiteral("Inviata ✓"), QStringLiteral("No, grazie"));
         QVERIFY2(inviata.startsWith(QStringLiteral("Nota di credito n. 1 inviata correttamente")), qPrintable(inviata));
@@ -355,8 +354,8 @@ private Q_SLOTS:
         rispondi(s, QStringLiteral("Preventivo salvato ✓"), QStringLiteral("No"));
         QTRY_COMPARE(chiuso.size(), 1);
 
-        const QList<ValueMap> documenti =
-            TestWait::waitFor(RestBackend::instance().db().query(QStringLiteral("users/") + uid() + "/documenti", {}));
+        const QList<ValueMap> documenti = TestWait::waitFor(
+            RestBackend::instance().db().query(QStringLiteral("users/") + uid() + "/documenti", {}));
         QCOMPARE(documenti.size(), 1);
         const ValueMap record = documenti.first();
         QCOMPARE(record.value(u"numero").toString(), QStringLiteral("1"));
@@ -371,8 +370,8 @@ private Q_SLOTS:
         aggiungiRiga(m, QStringLiteral("Manutenzione annuale"), QStringLiteral("1"), QStringLiteral("300"));
         TestUi::clic(m->pulsante(QStringLiteral("Salva le modifiche")));
         rispondi(m, QStringLiteral("Preventivo aggiornato ✓"), QStringLiteral("No"));
-        const QList<ValueMap> dopo =
-            TestWait::waitFor(RestBackend::instance().db().query(QStringLiteral("users/") + uid() + "/documenti", {}));
+        const QList<ValueMap> dopo = TestWait::waitFor(
+            RestBackend::instance().db().query(QStringLiteral("users/") + uid() + "/documenti", {}));
         QCOMPARE(dopo.size(), 1);
         QCOMPARE(dopo.first().value(u"id").toString(), record.value(u"id").toString());
         QCOMPARE(dopo.first().value(u"payload").toMap().value(u"righe").toList().size(), 2);
@@ -413,9 +412,11 @@ private Q_SLOTS:
         FatturaNuovaScreen* s = pronta(clienteForno(), senzaIva(QStringLiteral("Direzione lavori"), 1500));
         TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
         BvDialog* d = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((d = dialogo(s, QStringLiteral("Attenzione: soglia forfettario"))) != nullptr, kAttesa);
-        QVERIFY2(testoDialogo(d).startsWith(QStringLiteral("Con questa fattura i tuoi ricavi dell'anno arrivano a circa ")
-                                            + euro2(85500) + QStringLiteral(", oltre il limite di ") + euro2(85000)),
+        QTRY_VERIFY_WITH_TIMEOUT((d = dialogo(s, QStringLiteral("Attenzione: soglia forfettario"))) != nullptr,
+                                 kAttesa);
+        QVERIFY2(testoDialogo(d).startsWith(
+                     QStringLiteral("Con questa fattura i tuoi ricavi dell'anno arrivano a circa ") + euro2(85500) +
+                     QStringLiteral(", oltre il limite di ") + euro2(85000)),
                  qPrintable(testoDialogo(d)));
         f.screenshot(QStringLiteral("editor_soglia"));
         premi(d, QStringLiteral("Rivedo"));
@@ -493,22 +494,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("attivita");
         QTest::addColumn<bool>("invio");
         QTest::addColumn<QString>("banner");
-        const QString sandbox =
-            QStringLiteral("Ambiente sandbox: nessun invio reale allo SdI finché non passiamo a produzione.");
+        const QString sandbox = QStringLiteral(
+            "Ambiente sandbox: nessun invio reale allo SdI finché non passiamo a produzione.");
         const QString nonFiscale = QStringLiteral(
             "Documento non fiscale: non viene inviato allo SdI. Se accettato/pagato, potrai convertirlo in fattura.");
-        QTest::newRow("fattura") << "fattura" << "Nuova fattura" << QStringList{"Valida", "Emetti"} << true << true
-                                 << sandbox;
-        QTest::newRow("nota_credito") << "nota_credito" << "Nota di credito" << QStringList{"Valida", "Emetti"}
-                                      << true << false << sandbox;
+        QTest::newRow("fattura") << "fattura"
+                                 << "Nuova fattura" << QStringList{"Valida", "Emetti"} << true << true << sandbox;
+        QTest::newRow("nota_credito") << "nota_credito"
+                                      << "Nota di credito" << QStringList{"Valida", "Emetti"} << true << false
+                                      << sandbox;
         QTest::newRow("fattura_non_trasmessa")
-            << "fattura_non_trasmessa" << "Fattura" << QStringList{"Salva e genera PDF"} << false << false
+            << "fattura_non_trasmessa"
+            << "Fattura" << QStringList{"Salva e genera PDF"} << false << false
             << QStringLiteral("Fattura non trasmessa allo SdI: le modifiche restano in archivio. Per depositarla "
                               "all'Agenzia va trasformata in fattura elettronica dal dettaglio.");
-        QTest::newRow("proforma") << "proforma" << "Proforma" << QStringList{"Salva e genera PDF"} << false << false
-                                  << nonFiscale;
-        QTest::newRow("preventivo") << "preventivo" << "Preventivo" << QStringList{"Salva e genera PDF"} << false
-                                    << false << nonFiscale;
+        QTest::newRow("proforma") << "proforma"
+                                  << "Proforma" << QStringList{"Salva e genera PDF"} << false << false << nonFiscale;
+        QTest::newRow("preventivo") << "preventivo"
+                                    << "Preventivo" << QStringList{"Salva e genera PDF"} << false << false
+                                    << nonFiscale;
     }
     void eachKindShowsItsSections()
     {
@@ -537,7 +541,8 @@ private Q_SLOTS:
         TestUi::clic(s->sceltaInvio()->interruttore());
         QCOMPARE(s->azioni(), QStringList{QStringLiteral("Salva e invia al cliente")});
         QCOMPARE(s->banner(),
-                 QStringLiteral("Questo documento NON viene trasmesso allo SdI: resta un PDF che mandi tu al cliente."));
+                 QStringLiteral(
+                     "Questo documento NON viene trasmesso allo SdI: resta un PDF che mandi tu al cliente."));
         QVERIFY(!s->sceltaInvio()->avviso()->isHidden());
     }
 
@@ -569,9 +574,10 @@ private Q_SLOTS:
         FatturaNuovaScreen* s = apri(QStringLiteral("fattura"));
         QTRY_VERIFY(!s->fasciaEmittente()->isHidden());
         QCOMPARE(s->fasciaEmittente()->testo(),
-                 QStringLiteral("Manca un passaggio, si fa una volta sola: i dati di chi emette la fattura (partita IVA "
-                                "o codice fiscale, indirizzo, CAP, comune, provincia). Se hai la partita IVA li compilo "
-                                "io."));
+                 QStringLiteral(
+                     "Manca un passaggio, si fa una volta sola: i dati di chi emette la fattura (partita IVA "
+                     "o codice fiscale, indirizzo, CAP, comune, provincia). Se hai la partita IVA li compilo "
+                     "io."));
         TestUi::clic(s->pulsante(QStringLiteral("Emetti")));
         QVERIFY(TestUi::snack(s).startsWith(QStringLiteral("Mancano i dati di chi emette la fattura: ")));
         // The profile opens over the editor; once it is left the editor reads the profile again.
@@ -781,8 +787,8 @@ private Q_SLOTS:
     {
         utente(TipoSoggetto::forfettario);
         PrefillFattura p = PrefillFattura::perCliente(clienteForno());
-        p.righe << RigaFattura{QStringLiteral("Percorso di formazione"), 1, 100, 0, std::nullopt,
-                               QStringLiteral("N2.2")};
+        p.righe << RigaFattura{
+            QStringLiteral("Percorso di formazione"), 1, 100, 0, std::nullopt, QStringLiteral("N2.2")};
         p.data = QDateTime(QDate(2027, 1, 31), QTime(10, 0));
         FatturaNuovaScreen* s = apri(QStringLiteral("fattura"), p);
         PagamentoCard* c = s->pagamento();
@@ -791,13 +797,15 @@ private Q_SLOTS:
         QTest::keyClick(termine, Qt::Key_End);
         QCOMPARE(s->stato().termine, QStringLiteral("rate"));
         QVERIFY(!c->boxRate()->isHidden());
-        QCOMPARE(c->riepilogoRate(), QStringLiteral("3 rate da ") + euro2(33.33) + QStringLiteral(" · prima il 31/03/2027"));
+        QCOMPARE(c->riepilogoRate(),
+                 QStringLiteral("3 rate da ") + euro2(33.33) + QStringLiteral(" · prima il 31/03/2027"));
         TestUi::scrivi(c->numeroRate(), QStringLiteral("0"));
         QCOMPARE(c->riepilogoRate(), QString());
         TestUi::scrivi(c->numeroRate(), QStringLiteral("4"));
         TestUi::clic(c->fineMese());
         QVERIFY(!s->stato().fineMeseRate);
-        QCOMPARE(c->riepilogoRate(), QStringLiteral("4 rate da ") + euro2(25) + QStringLiteral(" · prima il 02/03/2027"));
+        QCOMPARE(c->riepilogoRate(),
+                 QStringLiteral("4 rate da ") + euro2(25) + QStringLiteral(" · prima il 02/03/2027"));
         mostraSotto(s, c->boxRate());
         f.screenshot(QStringLiteral("editor_rate"));
     }

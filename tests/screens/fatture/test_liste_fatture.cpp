@@ -56,16 +56,24 @@ ValueMap emessa(const QString& id, const QString& numero, const QString& cliente
 {
     const ValueMap rata{{"scadenza", data}, {"importo", totale}};
     const ValueMap pagamento{{"rate", ValueList{rata}}};
-    return ValueMap{{"_id", id},           {"numero", numero},    {"data", data},        {"clienteNome", cliente},
-                    {"imponibile", totale}, {"imposta", 0.0},      {"totale", totale},    {"tipoDocumento", "TD01"},
-                    {"pagata", false},      {"createdAt", data},   {"payload", ValueMap{{"pagamento", pagamento}}}};
+    return ValueMap{{"_id", id},
+                    {"numero", numero},
+                    {"data", data},
+                    {"clienteNome", cliente},
+                    {"imponibile", totale},
+                    {"imposta", 0.0},
+                    {"totale", totale},
+                    {"tipoDocumento", "TD01"},
+                    {"pagata", false},
+                    {"createdAt", data},
+                    {"payload", ValueMap{{"pagamento", pagamento}}}};
 }
 
 // A received register entry.
 ValueMap ricevuta(const QString& id, const QDateTime& data, double importo, const QString& fornitore = {},
                   const QString& numero = {})
 {
-    ValueMap m{{"_id", id},         {"data", data},     {"imponibile", importo}, {"iva", 0.0},
+    ValueMap m{{"_id", id},          {"data", data},    {"imponibile", importo}, {"iva", 0.0},
                {"importo", importo}, {"emessa", false}, {"scadenza", data}};
     if (!fornitore.isEmpty())
         m.insert(QStringLiteral("controparteNome"), fornitore);
@@ -94,10 +102,7 @@ class TestListeFatture : public QObject
     BackendFixture f;
     std::unique_ptr<QWidget> m_finestra;
 
-    void accediDemo()
-    {
-        TestWait::waitFor(RestBackend::instance().auth().signIn(kEmailDemo, kPasswordDemo));
-    }
+    void accediDemo() { TestWait::waitFor(RestBackend::instance().auth().signIn(kEmailDemo, kPasswordDemo)); }
     // Records of a new account: each map's "_id" is its document id.
     void scrivi(const QString& collezione, const QList<ValueMap>& documenti)
     {
@@ -107,8 +112,7 @@ class TestListeFatture : public QObject
             scriviDoc(QStringLiteral("users/%1/%2/%3").arg(uidCorrente(), collezione, id), d, false);
         }
     }
-    template <typename T>
-    T* mostra(T* screen, QSize size = kFinestra)
+    template <typename T> T* mostra(T* screen, QSize size = kFinestra)
     {
         m_finestra = finestra(screen, size);
         settleLayouts();
@@ -162,20 +166,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("contoPagare");
         const ValueMap scaduta = emessa("f1", "1", "Forno Rossi", giorno(11, 2), 500);
         QTest::newRow("one overdue a side")
-            << QList<ValueMap>{scaduta} << QList<ValueMap>{ricevuta("p1", giorno(11, 10), 200, "Enel")}
-            << "2 scadute" << "500\u00a0€" << "1 aperta" << "200\u00a0€" << "1 aperta";
-        QTest::newRow("exactly one overdue")
-            << QList<ValueMap>{scaduta} << QList<ValueMap>{} << "1 scaduta" << "500\u00a0€" << "1 aperta" << "0\u00a0€"
-            << "0 aperte";
+            << QList<ValueMap>{scaduta} << QList<ValueMap>{ricevuta("p1", giorno(11, 10), 200, "Enel")} << "2 scadute"
+            << "500\u00a0€"
+            << "1 aperta"
+            << "200\u00a0€"
+            << "1 aperta";
+        QTest::newRow("exactly one overdue") << QList<ValueMap>{scaduta} << QList<ValueMap>{} << "1 scaduta"
+                                             << "500\u00a0€"
+                                             << "1 aperta"
+                                             << "0\u00a0€"
+                                             << "0 aperte";
         // Partly paid and not yet due: the full total counts, not the residual.
         const ValueMap acconto = Acconto{giorno(12, 1), 300, std::nullopt}.toMap();
         QTest::newRow("partly paid counts its full total")
             << QList<ValueMap>{con(emessa("f2", "2", "Bar Bianchi", giorno(12, 20), 1000), "acconti",
                                    ValueList{acconto})}
-            << QList<ValueMap>{} << "" << "1.000\u00a0€" << "1 aperta" << "0\u00a0€" << "0 aperte";
+            << QList<ValueMap>{} << ""
+            << "1.000\u00a0€"
+            << "1 aperta"
+            << "0\u00a0€"
+            << "0 aperte";
         QTest::newRow("a settled overdue invoice is neither open nor overdue")
             << QList<ValueMap>{con(emessa("f3", "3", "Ottica Verdi", giorno(10, 1), 800), "pagata", true)}
-            << QList<ValueMap>{} << "" << "0\u00a0€" << "0 aperte" << "0\u00a0€" << "0 aperte";
+            << QList<ValueMap>{} << ""
+            << "0\u00a0€"
+            << "0 aperte"
+            << "0\u00a0€"
+            << "0 aperte";
     }
     void hubCountsOpenAndOverdue()
     {
@@ -325,9 +342,8 @@ private Q_SLOTS:
     {
         f.signUp();
         const QString lungo = QStringLiteral("Alba Immobiliare Sviluppo Territoriale e Gestione Condomini Srl");
-        scrivi(QStringLiteral("fatture_emesse"),
-               {con(emessa("a", "1", lungo, giorno(6, 1), 2059.85), "pagata", true),
-                emessa("b", "2", "Bar Bianchi", giorno(7, 1), 200)});
+        scrivi(QStringLiteral("fatture_emesse"), {con(emessa("a", "1", lungo, giorno(6, 1), 2059.85), "pagata", true),
+                                                  emessa("b", "2", "Bar Bianchi", giorno(7, 1), 200)});
         ListaDocumentiView* lista = listaCaricata(ListeFatture::emesse(nullptr), QSize(1280, 720));
         QCOMPARE(lista->modello()->rowCount(), 2);
         QListView* vista = lista->lista();
@@ -403,8 +419,8 @@ private Q_SLOTS:
         QFETCH(QSize, finestra);
         QFETCH(bool, duePannelli);
         f.signUp();
-        scrivi(QStringLiteral("fatture_emesse"),
-               {emessa("a", "12", "Forno Rossi", giorno(2, 1), 100), emessa("b", "7", "Bar Bianchi", giorno(5, 1), 200)});
+        scrivi(QStringLiteral("fatture_emesse"), {emessa("a", "12", "Forno Rossi", giorno(2, 1), 100),
+                                                  emessa("b", "7", "Bar Bianchi", giorno(5, 1), 200)});
         ListaDocumentiView* lista = listaCaricata(ListeFatture::emesse(nullptr), finestra);
         QCOMPARE(lista->pannelli()->showsTwoPanes(), duePannelli);
         clicRiga(lista, 0);
@@ -442,7 +458,8 @@ private Q_SLOTS:
         QVERIFY(f.proxy->waitIdle(kAttesa));
         QTRY_VERIFY_WITH_TIMEOUT(hub->ricostruisci()->mostrata(), kAttesa);
         QVERIFY(!hub->scadenzario()->testoPillola().isEmpty());
-        QTRY_VERIFY(hub->voce(QStringLiteral("Anagrafica clienti"))->subtitle() == QStringLiteral("40 clienti salvati"));
+        QTRY_VERIFY(hub->voce(QStringLiteral("Anagrafica clienti"))->subtitle() ==
+                    QStringLiteral("40 clienti salvati"));
         settleLayouts();
         QVERIFY(screenshot(hub, QStringLiteral("fatture_hub")));
 

@@ -285,8 +285,8 @@ private Q_SLOTS:
         clic(editor->pulsante(QStringLiteral("Emetti")));
         rispondi(&app, QStringLiteral("Emettere la fattura?"), QStringLiteral("Emetti"));
         rispondi(&app, QStringLiteral("Inviata ✓"), QStringLiteral("Invia email al cliente"));
-        const std::optional<ValueMap> emessa = leggiDoc(QStringLiteral("users/") + uidCorrente()
-                                                        + QStringLiteral("/fatture_emesse/fatture_2026_1"));
+        const std::optional<ValueMap> emessa = leggiDoc(QStringLiteral("users/") + uidCorrente() +
+                                                        QStringLiteral("/fatture_emesse/fatture_2026_1"));
         QVERIFY(emessa);
         QCOMPARE(emessa->value(u"clienteNome").toString(), clienteForno().denominazione);
 

@@ -4,7 +4,6 @@
 #include "support/backend_fixture.h"
 #include "support/ui_test.h"
 
-
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "config/app_links.h"
@@ -99,7 +98,8 @@ private Q_SLOTS:
         auto* gate = qobject_cast<AuthedGate*>(app.gate()->corrente());
         // The demo account has no fiscal profile yet.
         QTRY_COMPARE_WITH_TIMEOUT(gate->pagina(), Pagina::Wizard, 10000);
-        QTest::mouseClick(qobject_cast<ProfiloSetupScreen*>(gate->paginaCorrente())->pulsanteContinua(), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<ProfiloSetupScreen*>(gate->paginaCorrente())->pulsanteContinua(),
+                          Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!BvNavigator::pages(gate).isEmpty(), 10000);
         salta(qobject_cast<ProfiloFatturazioneScreen*>(BvNavigator::pages(gate).last()));
         // The wizard's billing step was the guided visit: straight to the shell.

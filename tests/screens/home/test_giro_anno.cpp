@@ -160,7 +160,8 @@ private Q_SLOTS:
         c.email = QStringLiteral("giro@example.it");
         const QString idCliente = TestWait::waitFor(ClientiService::instance().salvaCliente(c));
         QVERIFY(clienti().contains(u"Cliente scritto nel giro"));
-        QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(std::nullopt, QStringLiteral("09876543210"))),
+        QCOMPARE(TestWait::waitFor(
+                     ClientiService::instance().emailCliente(std::nullopt, QStringLiteral("09876543210"))),
                  std::optional<QString>(QStringLiteral("giro@example.it")));
         TestWait::waitFor(ClientiService::instance().eliminaCliente(idCliente));
         QVERIFY(!clienti().contains(u"Cliente scritto nel giro"));
@@ -198,8 +199,8 @@ private Q_SLOTS:
         QTRY_VERIFY(lista());
         QVERIFY(!inLista(QStringLiteral("G/1")));
 
-        const std::optional<QString> id =
-            TestWait::waitFor(FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("G/1"), false)));
+        const std::optional<QString> id = TestWait::waitFor(
+            FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("G/1"), false)));
         QVERIFY(id);
         QTRY_VERIFY(inLista(QStringLiteral("G/1")));
         QVERIFY(!inLista(QStringLiteral("G/1"))->pagata);
@@ -209,7 +210,8 @@ private Q_SLOTS:
 
         vaiA(note);
         QTRY_VERIFY(lista());
-        QVERIFY(TestWait::waitFor(FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("NC/1"), true))));
+        QVERIFY(TestWait::waitFor(
+            FattureEmesseService::instance().registraEmissione(emissione(QStringLiteral("NC/1"), true))));
         QTRY_VERIFY(inLista(QStringLiteral("NC/1")));
 
         // Neither the writes nor a second tour read the year again.

@@ -72,11 +72,26 @@ private Q_SLOTS:
     {
         f.registra(true, QStringLiteral("Studio Rossi & Associati"));
         HomeShellDesktop* shell = apriShell();
-        const QStringList attese{
-            "Salvadanaio", "Panoramica", "Fatture emesse", "Fatture ricevute", "Nota di credito",
-            "Fatture non inviate allo SdI", "Proforma / preventivi", "Anagrafica clienti", "Listino prodotti",
-            "Numerazione", "Profilo fatturazione", "Situazione", "Incassi", "Prima nota", "Centri di costo",
-            "Scadenzario", "Riconciliazione", "Scadenze fiscali", "Notifiche", "Profilo"};
+        const QStringList attese{"Salvadanaio",
+                                 "Panoramica",
+                                 "Fatture emesse",
+                                 "Fatture ricevute",
+                                 "Nota di credito",
+                                 "Fatture non inviate allo SdI",
+                                 "Proforma / preventivi",
+                                 "Anagrafica clienti",
+                                 "Listino prodotti",
+                                 "Numerazione",
+                                 "Profilo fatturazione",
+                                 "Situazione",
+                                 "Incassi",
+                                 "Prima nota",
+                                 "Centri di costo",
+                                 "Scadenzario",
+                                 "Riconciliazione",
+                                 "Scadenze fiscali",
+                                 "Notifiche",
+                                 "Profilo"};
         QStringList etichette;
         for (VoceSidebar* v : shell->voci())
             etichette << v->etichetta();
@@ -361,8 +376,8 @@ private Q_SLOTS:
         auto* lista = qobject_cast<ListaDocumentiView*>(shell->contenuto());
         QVERIFY(lista);
         QTest::mouseClick(lista->azione(), Qt::LeftButton);
-        QTRY_VERIFY(BvSnack::current(shell)
-                    && BvSnack::current(shell)->text().startsWith(QStringLiteral("Sincronizzazione non riuscita: ")));
+        QTRY_VERIFY(BvSnack::current(shell) &&
+                    BvSnack::current(shell)->text().startsWith(QStringLiteral("Sincronizzazione non riuscita: ")));
         QVERIFY(BvSnack::current(shell)->text().contains(QStringLiteral("casella SdI non raggiungibile")));
         QVERIFY(!SincronizzazionePassive::instance().inCorso());
         f.screenshot(QStringLiteral("shell_fatture_ricevute"));

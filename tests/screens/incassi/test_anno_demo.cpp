@@ -99,8 +99,7 @@ class TestAnnoDemo : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_window;
 
-    template <typename S>
-    S* mostra(S* screen, QSize size = QSize(1280, 800))
+    template <typename S> S* mostra(S* screen, QSize size = QSize(1280, 800))
     {
         m_window.reset();
         m_window = finestra(screen, size);
@@ -139,8 +138,9 @@ private Q_SLOTS:
         QVERIFY(f.proxy->waitIdle(30000));
         settleLayouts();
         QVERIFY(screenshot(s, QStringLiteral("demo_incassi_fatture")));
-        for (const auto& [filtro, nome] : {std::pair{IncassiScreen::Filtro::fattureInviate, "demo_incassi_inviate"},
-                                           std::pair{IncassiScreen::Filtro::fattureRicevute, "demo_incassi_ricevute"}}) {
+        for (const auto& [filtro, nome] :
+             {std::pair{IncassiScreen::Filtro::fattureInviate, "demo_incassi_inviate"},
+              std::pair{IncassiScreen::Filtro::fattureRicevute, "demo_incassi_ricevute"}}) {
             s->setFiltro(filtro);
             QVERIFY(f.proxy->waitIdle(30000));
             settleLayouts();
@@ -237,10 +237,12 @@ private Q_SLOTS:
         int lette = 0;
         for (int i = 0; i < elenco->model()->rowCount(); ++i) {
             const QModelIndex ix = elenco->model()->index(i, 0);
-            const QString numero = ix.data(EstrattoFattureModel::RuoloTitolo).toString().mid(QStringLiteral("Fattura n. ").size());
+            const QString numero =
+                ix.data(EstrattoFattureModel::RuoloTitolo).toString().mid(QStringLiteral("Fattura n. ").size());
             const QString stato = ix.data(EstrattoFattureModel::RuoloStato).toString();
             if (stornate.contains(numero)) {
-                QVERIFY2(stato.endsWith(QStringLiteral(" · Stornata (nota di credito n. ") + stornate.value(numero) + u')'),
+                QVERIFY2(stato.endsWith(QStringLiteral(" · Stornata (nota di credito n. ") + stornate.value(numero) +
+                                        u')'),
                          qPrintable(stato));
                 QVERIFY(!ix.data(EstrattoFattureModel::RuoloSollecita).toBool());
                 ++lette;

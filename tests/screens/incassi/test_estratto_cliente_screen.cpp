@@ -48,7 +48,8 @@ void emessa(const QString& id, const QString& numero, double totale, int giorniS
 {
     ValueMap pagamento;
     ValueList rate;
-    rate.append(Value(ValueMap{{"scadenza", Value(oggi().addDays(giorniScadenza).startOfDay())}, {"importo", Value(totale)}}));
+    rate.append(
+        Value(ValueMap{{"scadenza", Value(oggi().addDays(giorniScadenza).startOfDay())}, {"importo", Value(totale)}}));
     pagamento.append(QStringLiteral("rate"), rate);
     ValueMap payload;
     payload.append(QStringLiteral("cessionario"), cess);
@@ -90,10 +91,7 @@ class TestEstrattoClienteScreen : public QObject
     std::unique_ptr<QWidget> m_window;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(fx.start(), qPrintable(fx.error));
-    }
+    void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
 
     void init()
     {
@@ -101,10 +99,7 @@ private Q_SLOTS:
         fx.registra(true);
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-    }
+    void cleanup() { m_window.reset(); }
 
     void appartiene_data()
     {
@@ -113,12 +108,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pivaFattura");
         QTest::addColumn<QString>("cfFattura");
         QTest::addColumn<bool>("atteso");
-        QTest::newRow("piva") << "01234567890" << "" << "01234567890" << "" << true;
-        QTest::newRow("cf minuscolo") << "" << "rssmra80a01h501u" << "" << "RSSMRA80A01H501U" << true;
-        QTest::newRow("piva e solo cf in fattura") << "01234567890" << "RSSMRA80A01H501U" << "" << "RSSMRA80A01H501U"
-                                                   << true;
-        QTest::newRow("altra piva") << "01234567890" << "" << "09876543210" << "" << false;
-        QTest::newRow("cliente senza dati") << "" << "" << "" << "" << false;
+        QTest::newRow("piva") << "01234567890"
+                              << ""
+                              << "01234567890"
+                              << "" << true;
+        QTest::newRow("cf minuscolo") << ""
+                                      << "rssmra80a01h501u"
+                                      << ""
+                                      << "RSSMRA80A01H501U" << true;
+        QTest::newRow("piva e solo cf in fattura") << "01234567890"
+                                                   << "RSSMRA80A01H501U"
+                                                   << ""
+                                                   << "RSSMRA80A01H501U" << true;
+        QTest::newRow("altra piva") << "01234567890"
+                                    << ""
+                                    << "09876543210"
+                                    << "" << false;
+        QTest::newRow("cliente senza dati") << ""
+                                            << ""
+                                            << ""
+                                            << "" << false;
     }
 
     void appartiene()
@@ -162,8 +171,9 @@ private Q_SLOTS:
         QStringList righe;
         for (int r = 0; r < lista->model()->rowCount(); ++r) {
             const QModelIndex i = lista->model()->index(r, 0);
-            righe << i.data(EstrattoFattureModel::RuoloTitolo).toString() + u'|' + i.data(EstrattoFattureModel::RuoloTotale).toString()
-                         + u'|' + (i.data(EstrattoFattureModel::RuoloSollecita).toBool() ? u"sollecita" : u"-");
+            righe << i.data(EstrattoFattureModel::RuoloTitolo).toString() + u'|' +
+                         i.data(EstrattoFattureModel::RuoloTotale).toString() + u'|' +
+                         (i.data(EstrattoFattureModel::RuoloSollecita).toBool() ? u"sollecita" : u"-");
         }
         righe.sort();
         QCOMPARE(righe, (QStringList{QStringLiteral("Fattura n. 12|") + euro2(1000) + QStringLiteral("|sollecita"),
@@ -217,8 +227,12 @@ private Q_SLOTS:
         const QRect bottone(nuovo->mapTo(clienti, QPoint(0, 0)), nuovo->size());
         QVERIFY2(!sulPannello.intersects(bottone),
                  qPrintable(QStringLiteral("last row %1,%2 %3x%4 under the button at %5,%6")
-                                .arg(sulPannello.x()).arg(sulPannello.y()).arg(sulPannello.width())
-                                .arg(sulPannello.height()).arg(bottone.x()).arg(bottone.y())));
+                                .arg(sulPannello.x())
+                                .arg(sulPannello.y())
+                                .arg(sulPannello.width())
+                                .arg(sulPannello.height())
+                                .arg(bottone.x())
+                                .arg(bottone.y())));
         QVERIFY(screenshot(clienti, QStringLiteral("estratto_cliente_fondo_nuovo")));
     }
 

@@ -113,14 +113,16 @@ class TestFic : public QObject
     bool finisciProgresso()
     {
         QTest::qWaitFor([this] { return overlay<ImportProgressDialog>(m_screen) != nullptr; }, 5000);
-        return QTest::qWaitFor([this] {
-            auto* p = overlay<ImportProgressDialog>(m_screen);
-            if (!p || p->isFinished())
-                return true;
-            if (fx.backend.clock->sleepers() > 0)
-                fx.backend.clock->advance(std::chrono::milliseconds(400));
-            return false;
-        }, 15000);
+        return QTest::qWaitFor(
+            [this] {
+                auto* p = overlay<ImportProgressDialog>(m_screen);
+                if (!p || p->isFinished())
+                    return true;
+                if (fx.backend.clock->sleepers() > 0)
+                    fx.backend.clock->advance(std::chrono::milliseconds(400));
+                return false;
+            },
+            15000);
     }
 
     void scegli(Scelta s)
@@ -201,7 +203,8 @@ private Q_SLOTS:
     void pagineRifiutate()
     {
         const QUrl base = fx.backend.backend.sandboxUrl();
-        QCOMPARE(visita(base.resolved(QUrl(QStringLiteral("/p/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")))).status, 404);
+        QCOMPARE(visita(base.resolved(QUrl(QStringLiteral("/p/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")))).status,
+                 404);
         // "Annulla" on a real page spends it and links nothing.
         TestWait::waitFor(FicService::instance().collega());
         const QUrl link = launcher().opened.last();
@@ -230,8 +233,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("messaggio");
         QTest::newRow("commercialista") << int(Scelta::commercialista) << "commercialista"
                                         << "Impostato: importerai le fatture tramite il commercialista.";
-        QTest::newRow("intermediario") << int(Scelta::intermediario) << "intermediario"
-                                       << "Ti prepareremo la delega precompilata da firmare e inviare. (in allestimento)";
+        QTest::newRow("intermediario")
+            << int(Scelta::intermediario) << "intermediario"
+            << "Ti prepareremo la delega precompilata da firmare e inviare. (in allestimento)";
         QTest::newRow("altro") << int(Scelta::altro) << "altro"
                                << QStringLiteral("Preferenza salvata. Dicci quale gestionale usi e valutiamo "
                                                  "l’integrazione.");
@@ -254,7 +258,8 @@ private Q_SLOTS:
     {
         apriFatture();
         fx.backend.proxy->script("PATCH", QByteArray("users/") + uidCorrente().toUtf8(),
-                                 RecordingProxy::Reply{503, QByteArrayLiteral("{\"error\":{\"status\":\"UNAVAILABLE\"}}")});
+                                 RecordingProxy::Reply{503,
+                                                       QByteArrayLiteral("{\"error\":{\"status\":\"UNAVAILABLE\"}}")});
         scegli(Scelta::commercialista);
         QTRY_VERIFY_WITH_TIMEOUT(snack(m_screen).startsWith(QStringLiteral("Errore: ")), 15000);
         QVERIFY(!snack(m_screen).contains(QStringLiteral("Impostato")));
@@ -270,7 +275,7 @@ private Q_SLOTS:
         QTest::newRow("senza collegamento") << Value() << QString();
         QTest::newRow("non una mappa") << Value(QStringLiteral("si")) << QString();
         QTest::newRow("senza lastSync") << Value(ValueMap{{"account", QStringLiteral("x")}})
-                                       << "Fatture in Cloud · Collegato. Sincronizzazione automatica ogni notte.";
+                                        << "Fatture in Cloud · Collegato. Sincronizzazione automatica ogni notte.";
     }
 
     void bandaFic()
@@ -358,11 +363,13 @@ private Q_SLOTS:
         i.ondaraAbilitati = {uid};
         ImpostazioniIntegrazioni::setCurrent(i);
         m_screen->setFiltro(IncassiScreen::Filtro::tutti);
-        QTRY_VERIFY_WITH_TIMEOUT(m_screen->findChild<OndaraSyncCard*>() && m_screen->findChild<OndaraSyncCard*>()->letto(),
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->findChild<OndaraSyncCard*>() &&
+                                     m_screen->findChild<OndaraSyncCard*>()->letto(),
                                  20000);
         // The page may still be rebuilt by lists arriving late; the card to press is the one it ends with.
         settle();
-        QTRY_VERIFY_WITH_TIMEOUT(m_screen->findChild<OndaraSyncCard*>() && m_screen->findChild<OndaraSyncCard*>()->letto(),
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->findChild<OndaraSyncCard*>() &&
+                                     m_screen->findChild<OndaraSyncCard*>()->letto(),
                                  20000);
         OndaraSyncCard* card = m_screen->findChild<OndaraSyncCard*>();
         QVERIFY(card->isVisible());
@@ -371,8 +378,8 @@ private Q_SLOTS:
         QVERIFY(aspettaSnack(m_screen, QStringLiteral("Attiva prima la sincronizzazione.")));
 
         clic(card->interruttore());
-        QTRY_VERIFY_WITH_TIMEOUT(leggiDoc(QStringLiteral("app_config/ondara_sync")).value_or(ValueMap()).value(u"attivo").toBool(),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            leggiDoc(QStringLiteral("app_config/ondara_sync")).value_or(ValueMap()).value(u"attivo").toBool(), 15000);
         // The switch keeps the last read state until the page reads the document again.
         QVERIFY(!card->attivo());
         clic(card->bottoneImporta());
@@ -381,7 +388,8 @@ private Q_SLOTS:
         QVERIFY(aspettaSnack(m_screen, QStringLiteral("Nessun nuovo incasso da importare.")));
 
         m_screen->setFiltro(IncassiScreen::Filtro::tutti);
-        QTRY_VERIFY_WITH_TIMEOUT(m_screen->findChild<OndaraSyncCard*>() && m_screen->findChild<OndaraSyncCard*>()->attivo(),
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->findChild<OndaraSyncCard*>() &&
+                                     m_screen->findChild<OndaraSyncCard*>()->attivo(),
                                  20000);
         QVERIFY(m_screen->findChild<OndaraSyncCard*>()->stato().startsWith(
             QStringLiteral("Attiva · importa ogni notte a mezzanotte · dal ")));
@@ -423,8 +431,7 @@ private Q_SLOTS:
         QString avuto;
         try {
             avuto = OndaraSyncCard::esitoImport(Json::parse(risposta).toMap());
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         QCOMPARE(avuto, testo);
     }
 
@@ -433,8 +440,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("stato");
         QTest::addColumn<QString>("testo");
         QTest::newRow("assente") << QByteArray("{}") << "Disattivata (modalità test): nessun incasso importato";
-        QTest::newRow("attivo come testo") << QByteArray("{\"attivo\":\"true\"}")
-                                           << "Disattivata (modalità test): nessun incasso importato";
+        QTest::newRow("attivo come testo")
+            << QByteArray("{\"attivo\":\"true\"}") << "Disattivata (modalità test): nessun incasso importato";
         QTest::newRow("attiva") << QByteArray("{\"attivo\":true}") << "Attiva · importa ogni notte a mezzanotte";
     }
 

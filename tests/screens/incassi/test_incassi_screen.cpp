@@ -71,7 +71,10 @@ QString fattura(bool emessa, const QString& nome, const QString& numero, double 
 // An issued e-invoice ("TD01") or credit note ("TD04") as the issuing step stores it.
 void emessa(const QString& tipo, const QString& numero, double totale, const QDateTime& data)
 {
-    const ValueMap m{{"numero", numero}, {"data", data}, {"totale", totale}, {"tipoDocumento", tipo},
+    const ValueMap m{{"numero", numero},
+                     {"data", data},
+                     {"totale", totale},
+                     {"tipoDocumento", tipo},
                      {"clienteNome", "Ortofrutta Bianchi Srl"}};
     scriviDoc(QStringLiteral("users/") + uidCorrente() + QStringLiteral("/fatture_emesse/") + tipo + u'-' +
                   QString::number(data.date().year()) + u'-' + numero,
@@ -161,8 +164,9 @@ class TestIncassiScreen : public QObject
     {
         int n = 0;
         for (int r = 0; r < righe()->rowCount(); ++r)
-            n += !disegno()->rectZona(m_screen->listaIncassi()->visualRect(righe()->index(r)), righe()->index(r),
-                                      Zona::Elimina)
+            n += !disegno()
+                      ->rectZona(m_screen->listaIncassi()->visualRect(righe()->index(r)), righe()->index(r),
+                                 Zona::Elimina)
                       .isEmpty();
         return n;
     }
@@ -210,10 +214,7 @@ class TestIncassiScreen : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(fx.start(), qPrintable(fx.error));
-    }
+    void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
 
     void init()
     {
@@ -221,10 +222,7 @@ private Q_SLOTS:
         fx.registra(true);
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-    }
+    void cleanup() { m_window.reset(); }
 
     void importoDigitato_data()
     {
@@ -261,7 +259,8 @@ private Q_SLOTS:
         QVERIFY(fatture);
         QCOMPARE(fatture->findChild<BvVoce*>()->subtitle(), QStringLiteral("Importa o sincronizza le fatture"));
         QTRY_VERIFY_WITH_TIMEOUT(testi(m_screen->contenuto())
-                                     .contains(QStringLiteral("Scegli una categoria a sinistra per vedere qui i suoi incassi.")),
+                                     .contains(QStringLiteral(
+                                         "Scegli una categoria a sinistra per vedere qui i suoi incassi.")),
                                  20000);
     }
 
@@ -286,7 +285,8 @@ private Q_SLOTS:
 
         scegli(QStringLiteral("Tutti gli incassi"));
         QCOMPARE(m_screen->filtro(), Filtro::elenco);
-        QVERIFY(m_screen->findChild<QWidget*>(QStringLiteral("card:Tutti gli incassi"))->property("evidenziata").toBool());
+        QVERIFY(
+            m_screen->findChild<QWidget*>(QStringLiteral("card:Tutti gli incassi"))->property("evidenziata").toBool());
         // The lock marks what the backend brought in; the invoice import's own rows stay editable.
         QVERIFY(m_screen->listaIncassi() && righe());
         QCOMPARE(righe()->rowCount(), 5);
@@ -324,7 +324,8 @@ private Q_SLOTS:
         emessa(QStringLiteral("TD01"), QStringLiteral("80"), 999, annoScorso);
         fattura(true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("7"), 1000, 220, giorno(2, 1));
         apri();
-        QTRY_COMPARE_WITH_TIMEOUT(valoreRiga(m_screen->menu(), QStringLiteral("Fatture inviate")), euro2(atteso), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(valoreRiga(m_screen->menu(), QStringLiteral("Fatture inviate")), euro2(atteso),
+                                  20000);
     }
 
     void ivaACredito()
@@ -353,15 +354,16 @@ private Q_SLOTS:
         QVERIFY(!m_screen->duePannelli());
         m_screen->setFiltro(Filtro::fattureInviate);
         settle();
-        const QString atteso =
-            QStringLiteral("nessuna fattura inviate nel ") + QString::number(Platform::clock().now().toLocalTime().date().year()) + u'.';
+        const QString atteso = QStringLiteral("nessuna fattura inviate nel ") +
+                               QString::number(Platform::clock().now().toLocalTime().date().year()) + u'.';
         QTRY_VERIFY_WITH_TIMEOUT(testi(m_screen->contenuto()).contains(atteso), 20000);
         m_screen->setFiltro(Filtro::corrispettivi);
         settle();
         QTRY_VERIFY_WITH_TIMEOUT(testi(m_screen->contenuto()).contains(QStringLiteral("Tutte le categorie")), 20000);
-        QVERIFY(testi(m_screen->contenuto()).contains(QStringLiteral("Nessun corrispettivo importato.\nArrivano in "
-                                                                     "automatico dai distributori, se hai attivato la "
-                                                                     "sincronizzazione.")));
+        QVERIFY(testi(m_screen->contenuto())
+                    .contains(QStringLiteral("Nessun corrispettivo importato.\nArrivano in "
+                                             "automatico dai distributori, se hai attivato la "
+                                             "sincronizzazione.")));
     }
 
     void aggiungiImporto_data()
@@ -481,12 +483,14 @@ private Q_SLOTS:
     {
         incasso(350, FonteIncasso::contanti, giorno(4, 2));
         apri();
-        fx.backend.proxy->script("PATCH", "/incassi/", RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
-                                                                                  "\"message\":\"disco pieno\","
-                                                                                  "\"status\":\"INTERNAL\"}}"});
-        fx.backend.proxy->script("DELETE", "/incassi/", RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
-                                                                                   "\"message\":\"disco pieno\","
-                                                                                   "\"status\":\"INTERNAL\"}}"});
+        fx.backend.proxy->script("PATCH", "/incassi/",
+                                 RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
+                                                            "\"message\":\"disco pieno\","
+                                                            "\"status\":\"INTERNAL\"}}"});
+        fx.backend.proxy->script("DELETE", "/incassi/",
+                                 RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
+                                                            "\"message\":\"disco pieno\","
+                                                            "\"status\":\"INTERNAL\"}}"});
         IncassoSheet* s = m_screen->apriFoglio(m_screen->incassi().first());
         settle();
         scrivi(s->importo(), QStringLiteral("999"));
@@ -568,10 +572,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("titolo");
         QTest::addColumn<QString>("dopoData");
-        QTest::newRow("controparte") << "Studio Neri" << "7" << "Studio Neri"
-                                     << QStringLiteral(" · n. 7 · imp. ") + euro2(1234.5);
-        QTest::newRow("solo numero") << "" << "7" << "Fattura 7" << QStringLiteral(" · n. 7 · imp. ") + euro2(1234.5);
-        QTest::newRow("niente") << "" << "" << "Fattura" << QStringLiteral(" · imp. ") + euro2(1234.5);
+        QTest::newRow("controparte") << "Studio Neri"
+                                     << "7"
+                                     << "Studio Neri" << QStringLiteral(" · n. 7 · imp. ") + euro2(1234.5);
+        QTest::newRow("solo numero") << ""
+                                     << "7"
+                                     << "Fattura 7" << QStringLiteral(" · n. 7 · imp. ") + euro2(1234.5);
+        QTest::newRow("niente") << ""
+                                << ""
+                                << "Fattura" << QStringLiteral(" · imp. ") + euro2(1234.5);
     }
 
     void testiRigaRegistro()

@@ -70,10 +70,7 @@ class TestRiconciliazioneScreen : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(fx.start(), qPrintable(fx.error));
-    }
+    void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
 
     void init()
     {
@@ -83,10 +80,7 @@ private Q_SLOTS:
         Platform::install(std::unique_ptr<FileDialogs>(m_dialogs));
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-    }
+    void cleanup() { m_window.reset(); }
 
     // Before any import, the explanation shows all its lines at the smallest and the default window.
     void introIntera_data()
@@ -108,7 +102,8 @@ private Q_SLOTS:
         QVERIFY(testo && testo->isVisible());
         QVERIFY2(testo->height() >= testo->heightForWidth(testo->width()),
                  qPrintable(QStringLiteral("%1 < %2").arg(testo->height()).arg(testo->heightForWidth(testo->width()))));
-        QVERIFY(screenshot(m_screen, QStringLiteral("riconciliazione_vuota_") + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(screenshot(m_screen,
+                           QStringLiteral("riconciliazione_vuota_") + QString::fromLatin1(QTest::currentDataTag())));
     }
 
     void importaAbbinaConferma()
@@ -122,9 +117,11 @@ private Q_SLOTS:
              QDate(anno, 12, 3));
         m_dialogs->openAnswers << estratto("!Type:Bank\nD12/28/" + QByteArray::number(anno % 100) +
                                            "\nT1220.00\nPBonifico Ortofrutta Bianchi fatt 12\n^\n"
-                                           "D12/20/" + QByteArray::number(anno % 100) +
+                                           "D12/20/" +
+                                           QByteArray::number(anno % 100) +
                                            "\nT-610.00\nPTipografia Verdi\n^\n"
-                                           "D12/22/" + QByteArray::number(anno % 100) + "\nT50.00\nPGiroconto\n^\n");
+                                           "D12/22/" +
+                                           QByteArray::number(anno % 100) + "\nT50.00\nPGiroconto\n^\n");
         m_screen = new RiconciliazioneScreen;
         m_window = finestra(m_screen, QSize(1280, 800));
         settle();
@@ -145,8 +142,8 @@ private Q_SLOTS:
             const QVariant prima = regola->value();
             const QPoint at = combo->rect().center();
             for (const int verso : {-120, 120}) {
-                QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, verso), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, verso), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
                 QCoreApplication::sendEvent(combo, &wheel);
                 settle();
             }
@@ -191,7 +188,8 @@ private Q_SLOTS:
         auto* lista = d->findChild<QListWidget*>(QStringLiteral("candidateAbbina"));
         QCOMPARE(lista->count(), 1);
         // A part-paid invoice offers what is left of it, its total beside.
-        QVERIFY2(lista->item(0)->text().endsWith(QStringLiteral("resta ") + euro2(292.68) + QStringLiteral(" di ") + euro2(542)),
+        QVERIFY2(lista->item(0)->text().endsWith(QStringLiteral("resta ") + euro2(292.68) + QStringLiteral(" di ") +
+                                                 euro2(542)),
                  qPrintable(lista->item(0)->text()));
         QVERIFY(screenshot(m_screen, QStringLiteral("riconciliazione_abbina")));
         clic(lista->viewport(), lista->visualItemRect(lista->item(0)).center());
@@ -221,7 +219,8 @@ private Q_SLOTS:
         m_dialogs->openAnswers << estratto("!Type:Bank\n");
         clic(m_screen->bottoneImporta());
         QVERIFY(ScadenzeTest::finisciProgresso(fx, m_screen));
-        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Nessun movimento riconosciuto. Controlla il formato del file.")));
+        QVERIFY(
+            aspettaSnack(m_screen, QStringLiteral("Nessun movimento riconosciuto. Controlla il formato del file.")));
         QVERIFY(!m_screen->importato());
     }
 
@@ -235,8 +234,9 @@ private Q_SLOTS:
         m_dialogs->openAnswers << path;
         clic(m_screen->bottoneImporta());
         QVERIFY(ScadenzeTest::finisciProgresso(fx, m_screen));
-        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Import non riuscito: Il file supera i 20 MB: non sembra un estratto "
-                                                      "conto. Esporta un periodo più breve dal sito della banca e riprova.")));
+        QVERIFY(aspettaSnack(m_screen,
+                             QStringLiteral("Import non riuscito: Il file supera i 20 MB: non sembra un estratto "
+                                            "conto. Esporta un periodo più breve dal sito della banca e riprova.")));
         QTRY_VERIFY(!m_screen->occupato());
         QVERIFY(!m_screen->importato());
     }

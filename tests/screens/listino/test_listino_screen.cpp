@@ -47,8 +47,9 @@ void listinoStudio()
     aggiungi(QStringLiteral("P0003"), QStringLiteral("Consulenza SEO"), 80, 22, QStringLiteral("ore"));
     aggiungi(QStringLiteral("P0004"), QStringLiteral("Hosting e manutenzione annuale"), 240, 22);
     aggiungi(QStringLiteral("P0005"), QStringLiteral("Libro illustrato per l'infanzia"), 18.9, 4, QStringLiteral("pz"));
-    aggiungi(QStringLiteral("P0006"), QStringLiteral("Servizio fotografico prodotti e-commerce, post-produzione "
-                                                     "inclusa, consegna in 48 ore"),
+    aggiungi(QStringLiteral("P0006"),
+             QStringLiteral("Servizio fotografico prodotti e-commerce, post-produzione "
+                            "inclusa, consegna in 48 ore"),
              1234.5, 5.5);
 }
 
@@ -173,9 +174,9 @@ private Q_SLOTS:
         QVERIFY(m_screen->azioneImporta());
         QCOMPARE(m_screen->azioneImporta()->bottone()->toolTip(), QStringLiteral("Importa da Fatture in Cloud"));
         QVERIFY(m_screen->vuoto());
-        QCOMPARE(testiVuoto(), (QStringList{"Listino vuoto",
-                                            "Aggiungi un prodotto con \"Nuovo\". Si riempie anche da solo: quando "
-                                            "emetti una fattura puoi salvare le righe qui."}));
+        QCOMPARE(testiVuoto(),
+                 (QStringList{"Listino vuoto", "Aggiungi un prodotto con \"Nuovo\". Si riempie anche da solo: quando "
+                                               "emetti una fattura puoi salvare le righe qui."}));
         QCOMPARE(m_screen->bottoneNuovo()->text(), QStringLiteral("Nuovo"));
     }
 
@@ -204,7 +205,8 @@ private Q_SLOTS:
         QTest::newRow("part of a code") << " 03 " << QStringList{"P0003"};
         QTest::newRow("description, any case") << "SITO" << QStringList{"P0001"};
         QTest::newRow("spans description and code") << "seo p0003" << QStringList{"P0003"};
-        QTest::newRow("only spaces lists all") << "   " << QStringList{"P0003", "P0004", "P0005", "P0002", "P0006", "P0001"};
+        QTest::newRow("only spaces lists all")
+            << "   " << QStringList{"P0003", "P0004", "P0005", "P0002", "P0006", "P0001"};
     }
     void searchLooksInDescriptionAndCode()
     {
@@ -296,7 +298,8 @@ private Q_SLOTS:
         FormProdotto* form = formNelFoglio();
         compila(form, QStringLiteral("Revisione testi"), prezzo, QStringLiteral("22"));
         clic(form->bottoneSalva());
-        QCOMPARE(erroreCampo(form->prezzo()), QStringLiteral("Importo non valido: scrivilo in cifre, per esempio 1.200,50."));
+        QCOMPARE(erroreCampo(form->prezzo()),
+                 QStringLiteral("Importo non valido: scrivilo in cifre, per esempio 1.200,50."));
         QCOMPARE(formNelFoglio(), form);
         QCOMPARE(form->prezzo()->text(), prezzo);
         QVERIFY(form->prezzo()->hasFocus());
@@ -312,9 +315,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("aliquota");
         QTest::addColumn<QString>("prezzoMostrato");
         QTest::addColumn<QString>("aliquotaMostrata");
-        QTest::newRow("reduced rate, one decimal") << 1234.5 << 5.5 << "1.234,50" << "5.5";
-        QTest::newRow("whole price") << 480.0 << 22.0 << "480,00" << "22";
-        QTest::newRow("three decimals") << 0.125 << 10.0 << "0,125" << "10";
+        QTest::newRow("reduced rate, one decimal") << 1234.5 << 5.5 << "1.234,50"
+                                                   << "5.5";
+        QTest::newRow("whole price") << 480.0 << 22.0 << "480,00"
+                                     << "22";
+        QTest::newRow("three decimals") << 0.125 << 10.0 << "0,125"
+                                        << "10";
     }
     void anUntouchedEditKeepsPriceAndRate()
     {
@@ -353,7 +359,8 @@ private Q_SLOTS:
                         RecordingProxy::Reply{500, "{\"error\":{\"code\":500,\"status\":\"INTERNAL\","
                                                    "\"message\":\"boom\"}}"});
         clic(form->bottoneSalva());
-        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Errore: il server ha rifiutato l'operazione. Riprova tra poco.")));
+        QVERIFY(
+            aspettaSnack(m_screen, QStringLiteral("Errore: il server ha rifiutato l'operazione. Riprova tra poco.")));
         QCOMPARE(formNelFoglio(), form);
         QCOMPARE(form->prezzo()->text(), QStringLiteral("700"));
         QVERIFY(form->bottoneSalva()->isEnabled());
@@ -390,8 +397,9 @@ private Q_SLOTS:
                         RecordingProxy::Reply{403, "{\"error\":{\"code\":403,\"status\":\"PERMISSION_DENIED\","
                                                    "\"message\":\"Permesso negato\"}}"});
         elimina(QStringLiteral("Consulenza SEO"));
-        QVERIFY(aspettaSnack(m_screen,
-                             QStringLiteral("Eliminazione non riuscita: il server non lo consente con questo account.")));
+        QVERIFY(
+            aspettaSnack(m_screen,
+                         QStringLiteral("Eliminazione non riuscita: il server non lo consente con questo account.")));
         QVERIFY(riga(QStringLiteral("Consulenza SEO")) >= 0);
         QVERIFY(documento(prodotto(QStringLiteral("Consulenza SEO")).id));
     }
@@ -409,7 +417,8 @@ private Q_SLOTS:
         FormProdotto* form = m_screen->formPannello();
         QVERIFY(form);
         QCOMPARE(form->descrizione()->text(), QStringLiteral("Consulenza SEO"));
-        QVERIFY(m_screen->modello()->index(riga(QStringLiteral("Consulenza SEO")))
+        QVERIFY(m_screen->modello()
+                    ->index(riga(QStringLiteral("Consulenza SEO")))
                     .data(ProdottiModel::RuoloSelezionato)
                     .toBool());
         scrivi(form->prezzo(), QStringLiteral("95"));
@@ -476,7 +485,8 @@ private Q_SLOTS:
         f.signUp();
         apri();
         clic(m_screen->azioneImporta()->bottone());
-        QVERIFY(aspettaSnack(m_screen, QStringLiteral("Prima collega Fatture in Cloud (pulsante + → Registra incasso).")));
+        QVERIFY(
+            aspettaSnack(m_screen, QStringLiteral("Prima collega Fatture in Cloud (pulsante + → Registra incasso).")));
         QVERIFY(!m_screen->importando());
         QVERIFY(!m_screen->azioneImporta()->occupato());
     }
@@ -528,7 +538,8 @@ private Q_SLOTS:
         QVERIFY(!m_screen->pannelli()->showsTwoPanes());
         QVERIFY(screenshot(m_screen, QStringLiteral("listino_scelta")));
         // Where the delete button would be, the tap picks.
-        tocca(riga(QStringLiteral("Servizio fotografico prodotti e-commerce, post-produzione inclusa, consegna in 48 ore")),
+        tocca(riga(QStringLiteral(
+                  "Servizio fotografico prodotti e-commerce, post-produzione inclusa, consegna in 48 ore")),
               ProdottoDelegate::Zona::Elimina);
         QTRY_VERIFY_WITH_TIMEOUT(scelto.has_value(), 5000);
         QVERIFY(scelto->has_value());
@@ -585,7 +596,8 @@ private Q_SLOTS:
         f.signUp();
         listinoStudio();
         apri(false, QSize(1280, 800));
-        tocca(riga(QStringLiteral("Servizio fotografico prodotti e-commerce, post-produzione inclusa, consegna in 48 ore")));
+        tocca(riga(
+            QStringLiteral("Servizio fotografico prodotti e-commerce, post-produzione inclusa, consegna in 48 ore")));
         QVERIFY(m_screen->formPannello());
         settle();
         QVERIFY(screenshot(m_screen, QStringLiteral("listino_prodotti")));

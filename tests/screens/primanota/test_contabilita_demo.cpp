@@ -39,8 +39,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("nome");
-        QTest::newRow("flat rate") << "forfettario@brivana.local" << "demo-forfettario-2026" << "forfettario";
-        QTest::newRow("ordinary") << "ordinario@brivana.local" << "demo-ordinario-2026" << "ordinario";
+        QTest::newRow("flat rate") << "forfettario@brivana.local"
+                                   << "demo-forfettario-2026"
+                                   << "forfettario";
+        QTest::newRow("ordinary") << "ordinario@brivana.local"
+                                  << "demo-ordinario-2026"
+                                  << "ordinario";
     }
     void schermate()
     {

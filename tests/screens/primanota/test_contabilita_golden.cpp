@@ -103,7 +103,8 @@ class TestContabilitaGolden : public QObject
         righeTesto << QStringLiteral("Entrate: ") + cifra(QStringLiteral("cifraEntrate"))
                    << QStringLiteral("Uscite: ") + cifra(QStringLiteral("cifraUscite"))
                    << QStringLiteral("Saldo finale: ") + cifra(QStringLiteral("cifraSaldoFinale"))
-                   << QStringLiteral("Fascia: ") + m_screen->findChild<BvFascia*>(QStringLiteral("fasciaApertura"))->text();
+                   << QStringLiteral("Fascia: ") +
+                          m_screen->findChild<BvFascia*>(QStringLiteral("fasciaApertura"))->text();
         for (const RigaMostrata& r : righe())
             righeTesto << r.celle.join(QStringLiteral(" | ")) + QStringLiteral(" | ") + r.icona;
         return righeTesto.join(u'\n') + u'\n';
@@ -152,13 +153,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("golden");
         QTest::addColumn<int>("movimenti");
-        QTest::newRow("unfiltered") << QString() << "tutti" << "tutti" << 0;
-        QTest::newRow("money in") << QString() << "entrate" << "entrate" << 0;
-        QTest::newRow("money out") << QString() << "uscite" << "uscite" << 0;
-        QTest::newRow("typed by hand") << QString() << "manuali" << "manuali" << 8;
-        QTest::newRow("cash") << "Cassa" << "tutti" << "cassa" << 0;
-        QTest::newRow("bank account") << "Conto principale" << "tutti" << "conto-1" << 0;
-        QTest::newRow("cash, money out") << "Cassa" << "uscite" << "cassa_uscite" << 0;
+        QTest::newRow("unfiltered") << QString() << "tutti"
+                                    << "tutti" << 0;
+        QTest::newRow("money in") << QString() << "entrate"
+                                  << "entrate" << 0;
+        QTest::newRow("money out") << QString() << "uscite"
+                                   << "uscite" << 0;
+        QTest::newRow("typed by hand") << QString() << "manuali"
+                                       << "manuali" << 8;
+        QTest::newRow("cash") << "Cassa"
+                              << "tutti"
+                              << "cassa" << 0;
+        QTest::newRow("bank account") << "Conto principale"
+                                      << "tutti"
+                                      << "conto-1" << 0;
+        QTest::newRow("cash, money out") << "Cassa"
+                                         << "uscite"
+                                         << "cassa_uscite" << 0;
     }
     void filtri()
     {
@@ -178,7 +189,8 @@ private Q_SLOTS:
         const QList<RigaMostrata> mostrate = righe();
         if (movimenti > 0)
             QCOMPARE(mostrate.size(), movimenti);
-        QVERIFY(testo(m_screen, QString::number(mostrate.size()) + QStringLiteral(" movimenti nel 2026 · entrate, uscite e saldo progressivo")));
+        QVERIFY(testo(m_screen, QString::number(mostrate.size()) +
+                                    QStringLiteral(" movimenti nel 2026 · entrate, uscite e saldo progressivo")));
 
         confronta(golden, mostrato());
     }
@@ -228,11 +240,13 @@ private:
             const QModelIndex i = m->index(r, 0);
             QStringList celle;
             celle << i.data(VociCentriModel::RuoloData).toString()
-                  << i.data(VociCentriModel::RuoloNome).toString()
-                         + (i.data(VociCentriModel::RuoloApribile).toBool() ? QStringLiteral(" ↗") : QString())
+                  << i.data(VociCentriModel::RuoloNome).toString() +
+                         (i.data(VociCentriModel::RuoloApribile).toBool() ? QStringLiteral(" ↗") : QString())
                   << i.data(VociCentriModel::RuoloSotto).toString() << i.data(VociCentriModel::RuoloImporto).toString()
-                  << i.data(VociCentriModel::RuoloPillola).toString() << i.data(VociCentriModel::RuoloAccetta).toString()
-                  << (i.data(VociCentriModel::RuoloAssegnata).toBool() ? QStringLiteral("green") : QStringLiteral("red"));
+                  << i.data(VociCentriModel::RuoloPillola).toString()
+                  << i.data(VociCentriModel::RuoloAccetta).toString()
+                  << (i.data(VociCentriModel::RuoloAssegnata).toBool() ? QStringLiteral("green")
+                                                                       : QStringLiteral("red"));
             out << celle;
         }
         return out;
@@ -266,8 +280,9 @@ private Q_SLOTS:
     {
         apri();
         const QList<RigaMostrata> mostrate = righe();
-        const auto manuale = std::find_if(mostrate.cbegin(), mostrate.cend(),
-                                          [](const RigaMostrata& r) { return r.celle.at(1) == u"Webinar di aggiornamento professionale"; });
+        const auto manuale = std::find_if(mostrate.cbegin(), mostrate.cend(), [](const RigaMostrata& r) {
+            return r.celle.at(1) == u"Webinar di aggiornamento professionale";
+        });
         QVERIFY(manuale != mostrate.cend());
         QCOMPARE(manuale->icona, QStringLiteral("edit"));
         QVERIFY(suggerimentoIcona(manuale->id).isEmpty());
@@ -324,7 +339,8 @@ private Q_SLOTS:
         const auto derivata = std::find_if(mostrate.cbegin(), mostrate.cend(),
                                            [](const RigaMostrata& r) { return r.icona == u"lock"; });
         QVERIFY(derivata != mostrate.cend());
-        QCOMPARE(suggerimentoIcona(derivata->id), QStringLiteral("Riga automatica: si corregge dal documento che l'ha generata"));
+        QCOMPARE(suggerimentoIcona(derivata->id),
+                 QStringLiteral("Riga automatica: si corregge dal documento che l'ha generata"));
         clicRiga(derivata->id);
         settle();
         QVERIFY(!overlay<DialogoMovimento>(m_screen));

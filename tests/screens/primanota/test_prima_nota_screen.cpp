@@ -61,11 +61,7 @@ class TestPrimaNotaScreen : public QObject
         settle();
     }
 
-    template <typename T>
-    T* trova(const QString& nome) const
-    {
-        return m_screen->findChild<T*>(nome);
-    }
+    template <typename T> T* trova(const QString& nome) const { return m_screen->findChild<T*>(nome); }
 
     DialogoMovimento* dialogoMovimento()
     {
@@ -74,10 +70,7 @@ class TestPrimaNotaScreen : public QObject
         return d;
     }
 
-    void salvaMovimento(DialogoMovimento* d)
-    {
-        clic(pulsante(d, QStringLiteral("Salva")));
-    }
+    void salvaMovimento(DialogoMovimento* d) { clic(pulsante(d, QStringLiteral("Salva"))); }
 
     // Waits for the row of `id` to be shown, then clicks it.
     void clicRiga(const QString& id)
@@ -149,8 +142,10 @@ private Q_SLOTS:
     void righeAutomaticheBloccate()
     {
         TestWait::waitFor(fiscalDb().addDoc(QStringLiteral("users/") + uidCorrente() + QStringLiteral("/f24"),
-                                            ValueMap{{"data", RestTimestamp::fromDateTime(QDateTime(QDate(2026, 1, 10), QTime(9, 0)))},
-                                                     {"totale", 420.0}, {"pagato", true}}));
+                                            ValueMap{{"data", RestTimestamp::fromDateTime(
+                                                                  QDateTime(QDate(2026, 1, 10), QTime(9, 0)))},
+                                                     {"totale", 420.0},
+                                                     {"pagato", true}}));
         apri();
         QCOMPARE(m_screen->lista()->model()->rowCount(), 1);
         RigheDipinte::clic(m_screen->lista(), m_screen->lista()->model()->index(0, 0));
@@ -178,7 +173,8 @@ private Q_SLOTS:
         movimento(500, true, QDate(2025, 6, 1));
         apri();
         auto* fascia = trova<BvFascia>(QStringLiteral("fasciaApertura"));
-        QVERIFY(fascia->text().startsWith(QString::fromUtf8("Saldo iniziale 2026 proposto: 500,00\u00a0€ — è la chiusura del 2025.")));
+        QVERIFY(fascia->text().startsWith(
+            QString::fromUtf8("Saldo iniziale 2026 proposto: 500,00\u00a0€ — è la chiusura del 2025.")));
         // The balance column already starts from the proposal.
         QVERIFY(trova<QWidget>(QStringLiteral("cifraSaldoFinale")));
         clic(trova<BvChip>(QStringLiteral("aperturaCorreggi")));
@@ -232,7 +228,8 @@ private Q_SLOTS:
         QFile file(percorso);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray dati = file.readAll();
-        QVERIFY(dati.startsWith("\xEF\xBB\xBF" "Data;Descrizione;Conto;Origine;Riferimento;Entrata;Uscita;Saldo\n"));
+        QVERIFY(dati.startsWith("\xEF\xBB\xBF"
+                                "Data;Descrizione;Conto;Origine;Riferimento;Entrata;Uscita;Saldo\n"));
         // The file's balance starts from zero, the screen's from the opening.
         QVERIFY2(dati.endsWith(";50,00;;50,00\n"), dati.constData());
 
@@ -241,8 +238,9 @@ private Q_SLOTS:
         QVERIFY(aspettaSnack(m_screen, QString::fromUtf8("Non c'è niente da esportare con questi filtri.")));
         QCOMPARE(m_dialoghi->suggestedNames.size(), 1);
         settle();
-        QVERIFY(testo(m_screen, QString::fromUtf8("Saldo iniziale 2026: 100,00\u00a0€ (non applicato: stai guardando il "
-                                                  "registro filtrato)")));
+        QVERIFY(
+            testo(m_screen, QString::fromUtf8("Saldo iniziale 2026: 100,00\u00a0€ (non applicato: stai guardando il "
+                                              "registro filtrato)")));
     }
 };
 

@@ -89,8 +89,7 @@ inline void scegli(BvScelta* scelta, const QVariant& valore)
 }
 
 // The rows of a result list now shown (rows of earlier keystrokes are on their way out).
-template <typename T>
-QList<T*> righeVisibili(QWidget* lista)
+template <typename T> QList<T*> righeVisibili(QWidget* lista)
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -106,15 +105,13 @@ inline QList<BvOverlay*> overlay(QWidget* w)
     return TestUi::overlays(w);
 }
 
-template <typename T>
-T* overlayDi(QWidget* w)
+template <typename T> T* overlayDi(QWidget* w)
 {
     return TestUi::overlay<T>(w);
 }
 
 // The part of `root` with that object name; the screens name the controls tests reach.
-template <typename T = QWidget>
-T* parte(const QWidget* root, const QString& nome)
+template <typename T = QWidget> T* parte(const QWidget* root, const QString& nome)
 {
     return root->findChild<T*>(nome);
 }

@@ -34,15 +34,23 @@ private:
     QString uid;
 
     QString pathPagamento() const { return QStringLiteral("users/") + uid + QStringLiteral("/meta/pagamento"); }
-    std::optional<ValueMap> pagamento() { return TestWait::waitFor(RestBackend::instance().db().getDoc(pathPagamento())); }
-    void scriviPagamento(const ValueMap& m) { TestWait::waitFor(RestBackend::instance().db().setDoc(pathPagamento(), m, false)); }
+    std::optional<ValueMap> pagamento()
+    {
+        return TestWait::waitFor(RestBackend::instance().db().getDoc(pathPagamento()));
+    }
+    void scriviPagamento(const ValueMap& m)
+    {
+        TestWait::waitFor(RestBackend::instance().db().setDoc(pathPagamento(), m, false));
+    }
 
     void apri(bool guidata)
     {
         fatto = 0;
         screen = guidata ? new ProfiloFatturazioneScreen([this] { ++fatto; }) : new ProfiloFatturazioneScreen;
         win = finestra(screen);
-        QVERIFY(QTest::qWaitFor([&] { return screen->caricato() || (screen->statoPagina()->stato() == BvStatoPagina::Stato::Errore); }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return screen->caricato() || (screen->statoPagina()->stato() == BvStatoPagina::Stato::Errore); },
+            15000));
     }
 
     DialogoConto* dialogo() { return overlayDi<DialogoConto>(win); }
@@ -121,7 +129,8 @@ private Q_SLOTS:
         QVERIFY(!screen->pulsanteSalta()->isVisible());
         QVERIFY(!screen->pulsanteIndietro()->isVisible());
 
-        aggiungiConto(QStringLiteral("Conto Intesa"), TipoConto::iban, QStringLiteral("IT60 X054 2811 1010 0000 0123 456"));
+        aggiungiConto(QStringLiteral("Conto Intesa"), TipoConto::iban,
+                      QStringLiteral("IT60 X054 2811 1010 0000 0123 456"));
         aggiungiConto(QStringLiteral("Carta aziendale"), TipoConto::visa, {}, QStringLiteral("4242"), true);
         QCOMPARE(screen->contiInModifica().size(), 2);
         QVERIFY(screen->contiInModifica()[0].predefinito);
@@ -203,7 +212,8 @@ private Q_SLOTS:
             QVERIFY2(c->height() >= c->sizeHint().height(), qPrintable(c->label()));
         // A whole IBAN fits its field.
         QLineEdit* iban = d->campoIban()->edit();
-        QVERIFY(iban->width() >= iban->fontMetrics().horizontalAdvance(QStringLiteral("MT84MALT011000012345MTLCAST001S")));
+        QVERIFY(iban->width() >=
+                iban->fontMetrics().horizontalAdvance(QStringLiteral("MT84MALT011000012345MTLCAST001S")));
         screenshot(screen, QStringLiteral("fatturazione_iban_errato"));
         QTest::keyClick(d, Qt::Key_Escape);
         QTRY_VERIFY(!dialogo());
@@ -261,8 +271,9 @@ private Q_SLOTS:
 
     void failedReadShowsRetry()
     {
-        fx.proxy->script("GET", "meta/pagamento", RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"message\":"
-                                                                             "\"unavailable\",\"status\":\"UNAVAILABLE\"}}"});
+        fx.proxy->script("GET", "meta/pagamento",
+                         RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"message\":"
+                                                    "\"unavailable\",\"status\":\"UNAVAILABLE\"}}"});
         apri(true);
         QVERIFY((screen->statoPagina()->stato() == BvStatoPagina::Stato::Errore));
         QVERIFY(screen->pulsanteSaltaErrore()->isVisible());
@@ -281,11 +292,13 @@ private Q_SLOTS:
     void failedSaveShowsError()
     {
         apri(false);
-        fx.proxy->script("PATCH", "meta/pagamento", RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"message\":"
-                                                                               "\"unavailable\",\"status\":\"UNAVAILABLE\"}}"});
+        fx.proxy->script("PATCH", "meta/pagamento",
+                         RecordingProxy::Reply{503, "{\"error\":{\"code\":503,\"message\":"
+                                                    "\"unavailable\",\"status\":\"UNAVAILABLE\"}}"});
         clic(screen->pulsanteSalva());
-        QVERIFY(aspettaSnack(screen, QStringLiteral("Non ho potuto salvare il profilo fatturazione: il server ha rifiutato "
-                                                    "l'operazione. Riprova tra poco.")));
+        QVERIFY(
+            aspettaSnack(screen, QStringLiteral("Non ho potuto salvare il profilo fatturazione: il server ha rifiutato "
+                                                "l'operazione. Riprova tra poco.")));
         QVERIFY(!screen->salvando());
         QVERIFY(screen->pulsanteSalva()->isEnabled());
     }

@@ -151,8 +151,10 @@ private Q_SLOTS:
         apri();
         QCOMPARE(screen->stato(), ProfiloScreen::Stato::Pronto);
         QCOMPARE(parte<TessereScelta>(screen, QStringLiteral("tipi"))->selected(), 0);
-        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaAttivita"))->combo()->currentText(), QStringLiteral("Professionisti, sanità, istruzione — 78%"));
-        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaCassa"))->value().toString(), QStringLiteral("separata"));
+        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaAttivita"))->combo()->currentText(),
+                 QStringLiteral("Professionisti, sanità, istruzione — 78%"));
+        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaCassa"))->value().toString(),
+                 QStringLiteral("separata"));
         screenshot(screen, QStringLiteral("profilo_nuovo_utente"));
         salva();
         const auto p = salvato();
@@ -168,16 +170,20 @@ private Q_SLOTS:
         apri();
         QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("partitaIva"))->text(), QStringLiteral("12345678903"));
         QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("ROSSI GIULIA"));
-        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaAttivita"))->value().toString(), QStringLiteral("altre_attivita"));
+        QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaAttivita"))->value().toString(),
+                 QStringLiteral("altre_attivita"));
         QVERIFY(screen->cardEmittente()->mancanti().isEmpty());
-        QCOMPARE(parte<BvRiquadro>(screen, QStringLiteral("riepilogoMancano"))->etichetta()->parentWidget()->isVisible(), false);
+        QCOMPARE(
+            parte<BvRiquadro>(screen, QStringLiteral("riepilogoMancano"))->etichetta()->parentWidget()->isVisible(),
+            false);
         screenshot(screen, QStringLiteral("profilo_caricato"));
         salva();
         const auto s = salvato();
         QCOMPARE(s->codiceDestinatario, QStringLiteral("M5UXCR1"));
         QCOMPARE(s->pec, QStringLiteral("giulia.rossi@pec-esempio.it"));
         QCOMPARE(s->codiceAteco, QStringLiteral("62.01.00"));
-        QCOMPARE(s->oggettoSociale, QStringList{OggettoSocialeService::catalogoCompleto().first().id}); // unknown id dropped
+        QCOMPARE(s->oggettoSociale,
+                 QStringList{OggettoSocialeService::catalogoCompleto().first().id}); // unknown id dropped
     }
 
     void failedReadNeverOverwritesTheStoredProfile()
@@ -236,9 +242,10 @@ private Q_SLOTS:
         QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("altriRedditi"))->text(), QStringLiteral("1234.50"));
         QVERIFY(parte<RigaInterruttore>(screen, QStringLiteral("opzioneIva"))->isVisible());
         // The profile's own wording of the shared form's notes.
-        QVERIFY(TestUi::testo(screen, QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + contributi "
-                                                     "sull’utile. L’IVA è a parte. Inserisci ricavi e costi nel "
-                                                     "Salvadanaio.")));
+        QVERIFY(
+            TestUi::testo(screen, QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + contributi "
+                                                 "sull’utile. L’IVA è a parte. Inserisci ricavi e costi nel "
+                                                 "Salvadanaio.")));
         QVERIFY(TestUi::testo(screen, QStringLiteral("Mensile: versi entro il 16 del mese dopo. Trimestrale: 16/05, "
                                                      "20/08, 16/11 e saldo annuale.")));
         inCima(parte<BvScelta>(screen, QStringLiteral("sceltaCassa")));
@@ -287,7 +294,8 @@ private Q_SLOTS:
         QVERIFY(!parte<BvScelta>(screen, QStringLiteral("sceltaCassa"))->isVisible());
         scegli(parte<BvScelta>(screen, QStringLiteral("sceltaForma")), QStringLiteral("SRLS"));
         scrivi(parte<QLineEdit>(screen, QStringLiteral("nomeSocieta")), QStringLiteral("Lumen Prova Software S.r.l."));
-        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("Lumen Prova Software S.r.l."));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(),
+                 QStringLiteral("Lumen Prova Software S.r.l."));
         inCima(parte<TessereScelta>(screen, QStringLiteral("tipi")));
         screenshot(screen, QStringLiteral("profilo_societa"));
         salva();
@@ -309,7 +317,8 @@ private Q_SLOTS:
         QVERIFY(!chiave.isEmpty());
         scegli(parte<BvScelta>(screen, QStringLiteral("sceltaCassa")), chiave);
         QCOMPARE(parte<BvScelta>(screen, QStringLiteral("sceltaCassa"))->value().toString(), chiave);
-        QVERIFY(parte<BvScelta>(screen, QStringLiteral("sceltaAliquota")) || parte<RigaInterruttore>(screen, QStringLiteral("tutela"))->isVisible());
+        QVERIFY(parte<BvScelta>(screen, QStringLiteral("sceltaAliquota")) ||
+                parte<RigaInterruttore>(screen, QStringLiteral("tutela"))->isVisible());
         inCima(parte<BvScelta>(screen, QStringLiteral("sceltaCassa")));
         screenshot(screen, QStringLiteral("profilo_cassa_professionale"));
         salva();
@@ -338,9 +347,10 @@ private Q_SLOTS:
     void issuerSummaryAndLookup()
     {
         apri();
-        QCOMPARE(screen->cardEmittente()->mancanti(), (QStringList{QStringLiteral("ragione sociale o nome"),
-                                                  QStringLiteral("partita IVA o codice fiscale"), QStringLiteral("indirizzo"),
-                                                  QStringLiteral("CAP"), QStringLiteral("comune"), QStringLiteral("provincia")}));
+        QCOMPARE(screen->cardEmittente()->mancanti(),
+                 (QStringList{QStringLiteral("ragione sociale o nome"), QStringLiteral("partita IVA o codice fiscale"),
+                              QStringLiteral("indirizzo"), QStringLiteral("CAP"), QStringLiteral("comune"),
+                              QStringLiteral("provincia")}));
         QCOMPARE(parte<BvRiquadro>(screen, QStringLiteral("riepilogoMancano"))->etichetta()->text(),
                  QStringLiteral("Per emettere fatture manca: ragione sociale o nome, partita IVA o codice fiscale, "
                                 "indirizzo, CAP, comune, provincia."));
@@ -357,7 +367,8 @@ private Q_SLOTS:
         scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("IT 020 202 020 20"));
         clic(parte<QPushButton>(screen, QStringLiteral("compilaDaPiva")));
         QVERIFY(aspettaSnack(screen, QStringLiteral("Dati compilati: controllali e salva.")));
-        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("Studio Fittizio Verdi"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(),
+                 QStringLiteral("Studio Fittizio Verdi"));
         QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("comune"))->text(), QStringLiteral("Roma"));
         QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("partitaIva"))->text(), QStringLiteral("IT 020 202 020 20"));
         QVERIFY(screen->cardEmittente()->mancanti().isEmpty());
@@ -367,19 +378,23 @@ private Q_SLOTS:
         scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("11111111111"));
         clic(parte<QPushButton>(screen, QStringLiteral("compilaDaPiva")));
         QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Ricerca non riuscita: ")) ||
-                                     snack(screen) == QStringLiteral("Non ho trovato questa partita IVA. Compila i campi a mano."),
+                                     snack(screen) ==
+                                         QStringLiteral("Non ho trovato questa partita IVA. Compila i campi a mano."),
                                  15000);
-        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("Studio Fittizio Verdi"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(),
+                 QStringLiteral("Studio Fittizio Verdi"));
     }
 
     void activityChipsAndRegisterProposal()
     {
         apri();
-        QCOMPARE(parte<BvLabel>(screen, QStringLiteral("infoAttivita"))->text(), QStringLiteral("Nessuna attività segnata: nessun controllo in emissione."));
+        QCOMPARE(parte<BvLabel>(screen, QStringLiteral("infoAttivita"))->text(),
+                 QStringLiteral("Nessuna attività segnata: nessun controllo in emissione."));
         const QString primo = OggettoSocialeService::catalogoCompleto().first().id;
         clic(parte<BvInterruttore>(screen, primo));
         QVERIFY(screen->cardAttivita()->segnate().contains(primo));
-        QCOMPARE(parte<BvLabel>(screen, QStringLiteral("infoAttivita"))->text(), QStringLiteral("1 attività segnate: in fattura potrai scegliere solo queste."));
+        QCOMPARE(parte<BvLabel>(screen, QStringLiteral("infoAttivita"))->text(),
+                 QStringLiteral("1 attività segnate: in fattura potrai scegliere solo queste."));
         clic(parte<BvInterruttore>(screen, primo));
         QVERIFY(screen->cardAttivita()->segnate().isEmpty());
 
@@ -413,7 +428,8 @@ private Q_SLOTS:
 
         // The same proposal again has nothing new.
         clic(parte<QPushButton>(screen, QStringLiteral("cercaRegistro")));
-        QVERIFY(aspettaSnack(screen, QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate.")));
+        QVERIFY(aspettaSnack(
+            screen, QStringLiteral("Nessuna nuova attività da aggiungere: quelle riconosciute sono già segnate.")));
         salva();
         QVERIFY(!salvato()->oggettoSociale.isEmpty());
     }
@@ -479,11 +495,12 @@ private Q_SLOTS:
         f.close();
         dialoghi->openAnswers << file;
         fx.proxy->script("POST", "parseVisura",
-                         risultatoFunzione(ValueMap{{"tipoSoggetto", "ditta_individuale"},
-                                                    {"ragioneSociale", "VERDI FABIO"},
-                                                    {"pIva", "IT 020 202 020 20"},
-                                                    {"codiceAteco", "69.20.11"},
-                                                    {"descrizioneAttivita", "Servizi forniti da dottori commercialisti"}}));
+                         risultatoFunzione(
+                             ValueMap{{"tipoSoggetto", "ditta_individuale"},
+                                      {"ragioneSociale", "VERDI FABIO"},
+                                      {"pIva", "IT 020 202 020 20"},
+                                      {"codiceAteco", "69.20.11"},
+                                      {"descrizioneAttivita", "Servizi forniti da dottori commercialisti"}}));
         clic(parte<QPushButton>(screen, QStringLiteral("leggiVisura")));
         QVERIFY(QTest::qWaitFor([&] { return overlayDi<BvDialog>(win) != nullptr; }, 15000));
         QCOMPARE(parte<TessereScelta>(screen, QStringLiteral("tipi"))->selected(), 0);
@@ -494,8 +511,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!overlayDi<BvDialog>(win));
         QVERIFY(!screen->leggendoVisura());
 
-        fx.proxy->script("POST", "parseVisura", RecordingProxy::Reply{400, "{\"error\":{\"status\":\"UNAVAILABLE\","
-                                                                           "\"message\":\"Lettura AI non disponibile\"}}"});
+        fx.proxy->script("POST", "parseVisura",
+                         RecordingProxy::Reply{400, "{\"error\":{\"status\":\"UNAVAILABLE\","
+                                                    "\"message\":\"Lettura AI non disponibile\"}}"});
         dialoghi->openAnswers << file;
         clic(parte<QPushButton>(screen, QStringLiteral("leggiVisura")));
         QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Lettura non riuscita: ")), 15000);
@@ -510,12 +528,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("piva");
         QTest::addColumn<QString>("cf");
         QTest::addColumn<QString>("errore");
-        QTest::newRow("short VAT number") << "12345" << "" << "La partita IVA italiana è fatta di 11 cifre.";
+        QTest::newRow("short VAT number") << "12345"
+                                          << ""
+                                          << "La partita IVA italiana è fatta di 11 cifre.";
         QTest::newRow("wrong check digit")
-            << "12345678901" << ""
+            << "12345678901"
+            << ""
             << "Partita IVA non valida: l'ultima cifra non torna, controlla di averla scritta bene.";
         QTest::newRow("tax code of the wrong shape")
-            << "" << "RSSGLI85"
+            << ""
+            << "RSSGLI85"
             << "Codice fiscale non valido: sono 16 caratteri (come RSSMRA80A01H501U) o, per una società, 11 cifre.";
     }
 
@@ -532,7 +554,8 @@ private Q_SLOTS:
         QVERIFY(screen->cardEmittente()->erroreIdentificativi().isEmpty());
         QVERIFY(screen->cardEmittente()->mancanti().isEmpty());
         scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), piva);
-        scrivi(parte<QLineEdit>(screen, QStringLiteral("codiceFiscale")), cf.isEmpty() ? QStringLiteral("RSSGLI85C45F205Z") : cf);
+        scrivi(parte<QLineEdit>(screen, QStringLiteral("codiceFiscale")),
+               cf.isEmpty() ? QStringLiteral("RSSGLI85C45F205Z") : cf);
         QCOMPARE(screen->cardEmittente()->erroreIdentificativi(), errore);
         QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("erroreIdentificativi"))->isHidden());
         for (const BvLabel* l : screen->findChildren<BvLabel*>())
@@ -565,18 +588,31 @@ private Q_SLOTS:
         QVERIFY(!screen->modificheNonSalvate());
     }
 
-
     void passwordDialogChecksInOrder_data()
     {
         QTest::addColumn<QString>("attuale");
         QTest::addColumn<QString>("nuova");
         QTest::addColumn<QString>("ripeti");
         QTest::addColumn<QString>("errore");
-        QTest::newRow("no current") << "" << "abcdef" << "abcdef" << "Scrivi la password attuale.";
-        QTest::newRow("short") << "x" << "abc" << "xyz" << "La nuova password deve avere almeno 6 caratteri.";
-        QTest::newRow("differ") << "x" << "abcdef" << "abcdeg" << "Le due password nuove non coincidono.";
-        QTest::newRow("same") << "abcdef" << "abcdef" << "abcdef" << "La nuova password è uguale a quella attuale.";
-        QTest::newRow("wrong current") << "sbagliata" << "nuova-segreta" << "nuova-segreta"
+        QTest::newRow("no current") << ""
+                                    << "abcdef"
+                                    << "abcdef"
+                                    << "Scrivi la password attuale.";
+        QTest::newRow("short") << "x"
+                               << "abc"
+                               << "xyz"
+                               << "La nuova password deve avere almeno 6 caratteri.";
+        QTest::newRow("differ") << "x"
+                                << "abcdef"
+                                << "abcdeg"
+                                << "Le due password nuove non coincidono.";
+        QTest::newRow("same") << "abcdef"
+                              << "abcdef"
+                              << "abcdef"
+                              << "La nuova password è uguale a quella attuale.";
+        QTest::newRow("wrong current") << "sbagliata"
+                                       << "nuova-segreta"
+                                       << "nuova-segreta"
                                        << "La password attuale non è corretta.";
     }
     void passwordDialogChecksInOrder()
@@ -624,8 +660,9 @@ private Q_SLOTS:
         auto* d = overlayDi<DialogoCambiaPassword>(win);
         clic(d->pulsanteLink());
         const QString email = AuthService::instance().email().value_or(QString());
-        QVERIFY(aspettaSnack(screen, QStringLiteral("Ti abbiamo mandato un link a ") + email +
-                                         QStringLiteral(" per scegliere una nuova password (controlla anche lo spam).")));
+        QVERIFY(
+            aspettaSnack(screen, QStringLiteral("Ti abbiamo mandato un link a ") + email +
+                                     QStringLiteral(" per scegliere una nuova password (controlla anche lo spam).")));
         QVERIFY(!overlayDi<DialogoCambiaPassword>(win));
     }
 
@@ -641,8 +678,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!overlayDi<BvDialog>(win));
         QVERIFY(AuthService::instance().uid());
 
-        fx.proxy->script("POST", "deleteMyAccount", RecordingProxy::Reply{500, "{\"error\":{\"status\":\"INTERNAL\","
-                                                                              "\"message\":\"errore interno\"}}"});
+        fx.proxy->script("POST", "deleteMyAccount",
+                         RecordingProxy::Reply{500, "{\"error\":{\"status\":\"INTERNAL\","
+                                                    "\"message\":\"errore interno\"}}"});
         clic(bottone(screen, QStringLiteral("Elimina account")));
         clic(azione(overlayDi<BvDialog>(win), QStringLiteral("Elimina")));
         QTRY_VERIFY_WITH_TIMEOUT(snack(screen).startsWith(QStringLiteral("Eliminazione non riuscita: ")), 15000);
@@ -650,7 +688,8 @@ private Q_SLOTS:
         QVERIFY(AuthService::instance().uid());
     }
 
-    // The save dialog answers nothing here (the scripted dialogs are empty): the report is built, nothing is written or said.
+    // The save dialog answers nothing here (the scripted dialogs are empty): the report is built, nothing is written or
+    // said.
     void reportCancelledSaysNothing()
     {
         apri();

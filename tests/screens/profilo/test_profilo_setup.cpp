@@ -39,13 +39,15 @@ private:
     bool passoFatturazione(ProfiloFatturazioneScreen*& page)
     {
         page = nullptr;
-        return QTest::qWaitFor([&] {
-            for (QWidget* p : BvNavigator::pages(win))
-                if ((page = qobject_cast<ProfiloFatturazioneScreen*>(p)) && page->caricato())
-                    return true;
-            page = nullptr;
-            return false;
-        }, 15000);
+        return QTest::qWaitFor(
+            [&] {
+                for (QWidget* p : BvNavigator::pages(win))
+                    if ((page = qobject_cast<ProfiloFatturazioneScreen*>(p)) && page->caricato())
+                        return true;
+                page = nullptr;
+                return false;
+            },
+            15000);
     }
 
     void continuaESalta()
@@ -107,15 +109,17 @@ private Q_SLOTS:
         QFETCH(int, tipo);
         clic(parte<TessereScelta>(wizard, QStringLiteral("tipi"))->tile(tessera));
         QVERIFY(parte<TessereScelta>(wizard, QStringLiteral("periodi"))->isVisible());
-        QCOMPARE(parte<BvScelta>(wizard, QStringLiteral("sceltaCassa"))->isVisible(), tipo != int(TipoSoggetto::societa));
-        QCOMPARE(parte<BvScelta>(wizard, QStringLiteral("sceltaForma"))->isVisible(), tipo == int(TipoSoggetto::societa));
+        QCOMPARE(parte<BvScelta>(wizard, QStringLiteral("sceltaCassa"))->isVisible(),
+                 tipo != int(TipoSoggetto::societa));
+        QCOMPARE(parte<BvScelta>(wizard, QStringLiteral("sceltaForma"))->isVisible(),
+                 tipo == int(TipoSoggetto::societa));
         // The wizard's form leaves out what only the profile asks for.
         for (const char* soloProfilo : {"altriRedditi", "opzioneIva", "dataNascita", "sceltaAliquota"})
             QVERIFY2(!parte(wizard, QString::fromLatin1(soloProfilo)), soloProfilo);
         QCOMPARE(parte<QLineEdit>(parte(wizard, QStringLiteral("formProfiloFiscale")), QStringLiteral("partitaIva")),
                  nullptr);
         QVERIFY(!TestUi::testo(wizard, QStringLiteral("Mensile: versi entro il 16 del mese dopo. Trimestrale: 16/05, "
-                                                       "20/08, 16/11 e saldo annuale.")));
+                                                      "20/08, 16/11 e saldo annuale.")));
         QCOMPARE(TestUi::testo(wizard, QStringLiteral("Regime ordinario: stimo IRPEF a scaglioni + addizionali + "
                                                       "contributi sull'utile. L'IVA è a parte.")),
                  tipo == int(TipoSoggetto::ordinario));
@@ -123,7 +127,8 @@ private Q_SLOTS:
             clic(parte<TessereScelta>(wizard, QStringLiteral("periodi"))->tile(0));
         if (tipo == int(TipoSoggetto::societa)) {
             scegli(parte<BvScelta>(wizard, QStringLiteral("sceltaForma")), QStringLiteral("SNC"));
-            scrivi(parte<QLineEdit>(wizard, QStringLiteral("nomeSocieta")), QStringLiteral("Forno Finto di Esempio S.n.c."));
+            scrivi(parte<QLineEdit>(wizard, QStringLiteral("nomeSocieta")),
+                   QStringLiteral("Forno Finto di Esempio S.n.c."));
             // The name opens the billing block, which shows no second name field and cannot be closed.
             QVERIFY(wizard->bloccoFatturazioneAperto());
             QVERIFY(!parte<QLineEdit>(wizard, QStringLiteral("nomeFattura"))->isVisible());
@@ -178,10 +183,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(wizard->messaggioRicerca().has_value(), 15000);
         const int chiamate = fx.proxy->count("companyLookup");
         QVERIFY(chiamate > 0);
-        QVERIFY(wizard->messaggioRicerca()->startsWith(QStringLiteral("Dati compilati dalla partita IVA: controllali.")));
-        QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("nomeFattura"))->text(), QStringLiteral("Lumen Prova Software S.r.l."));
+        QVERIFY(
+            wizard->messaggioRicerca()->startsWith(QStringLiteral("Dati compilati dalla partita IVA: controllali.")));
+        QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("nomeFattura"))->text(),
+                 QStringLiteral("Lumen Prova Software S.r.l."));
         QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("cap"))->text(), QStringLiteral("20121"));
-        QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("comune"))->text(), QStringLiteral("SESTO SAN GIOVANNI")); // typed text stays
+        QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("comune"))->text(),
+                 QStringLiteral("SESTO SAN GIOVANNI")); // typed text stays
         QCOMPARE(parte<QLineEdit>(wizard, QStringLiteral("partitaIva"))->text(), QStringLiteral("IT 098 765 432 17"));
         screenshot(wizard, QStringLiteral("wizard_dati_da_partita_iva"));
         continuaESalta();
@@ -223,8 +231,9 @@ private Q_SLOTS:
 
     void failedSaveStaysAndOffersRetry()
     {
-        fx.proxy->script("PATCH", "/documents/users/", RecordingProxy::Reply{503, "{\"error\":{\"code\":503,"
-                                                                                  "\"status\":\"UNAVAILABLE\"}}"});
+        fx.proxy->script("PATCH", "/documents/users/",
+                         RecordingProxy::Reply{503, "{\"error\":{\"code\":503,"
+                                                    "\"status\":\"UNAVAILABLE\"}}"});
         clic(parte<TessereScelta>(wizard, QStringLiteral("tipi"))->tile(1));
         clic(wizard->pulsanteContinua());
         QTRY_COMPARE_WITH_TIMEOUT(fx.proxy->count("/documents/users/"), 1, 15000);

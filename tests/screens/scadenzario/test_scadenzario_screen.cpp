@@ -118,10 +118,7 @@ class TestScadenzarioScreen : public QObject
     using Tipo = ScadenzeModel::Tipo;
 
     // The row of an invoice in the list, or -1.
-    int card(const QString& id) const
-    {
-        return m_screen->modello()->rigaDi(id);
-    }
+    int card(const QString& id) const { return m_screen->modello()->rigaDi(id); }
 
     int rigaDi(Tipo tipo) const
     {
@@ -159,16 +156,10 @@ class TestScadenzarioScreen : public QObject
         settle();
     }
 
-    void mostraPagate()
-    {
-        tocca(rigaDi(Tipo::MostraPagate), Zona::MostraPagate);
-    }
+    void mostraPagate() { tocca(rigaDi(Tipo::MostraPagate), Zona::MostraPagate); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(fx.start(), qPrintable(fx.error));
-    }
+    void initTestCase() { QVERIFY2(fx.start(), qPrintable(fx.error)); }
 
     void init()
     {
@@ -176,10 +167,7 @@ private Q_SLOTS:
         fx.registra(true);
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-    }
+    void cleanup() { m_window.reset(); }
 
     void testiDegliStati_data()
     {
@@ -188,14 +176,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("emessa");
         QTest::addColumn<QString>("atteso");
         const QString ieri = dmy(oggi().addDays(-1));
-        QTest::newRow("scaduta da un giorno") << -1 << 0.0 << true << QStringLiteral("Scaduta da 1 giorno (") + ieri + u')';
+        QTest::newRow("scaduta da un giorno")
+            << -1 << 0.0 << true << QStringLiteral("Scaduta da 1 giorno (") + ieri + u')';
         QTest::newRow("scaduta da due") << -2 << 0.0 << true
                                         << QStringLiteral("Scaduta da 2 giorni (") + dmy(oggi().addDays(-2)) + u')';
-        QTest::newRow("scaduta con acconto") << -3 << 300.0 << true
-                                             << QStringLiteral("Scaduta da 3 giorni · resta 700,00\u00A0€");
-        QTest::newRow("oggi con acconto") << 0 << 300.0 << true
-                                          << QStringLiteral("Acconto 300,00\u00A0€ · resta 700,00\u00A0€ entro ") +
-                                                 dmy(oggi());
+        QTest::newRow("scaduta con acconto")
+            << -3 << 300.0 << true << QStringLiteral("Scaduta da 3 giorni · resta 700,00\u00A0€");
+        QTest::newRow("oggi con acconto")
+            << 0 << 300.0 << true << QStringLiteral("Acconto 300,00\u00A0€ · resta 700,00\u00A0€ entro ") + dmy(oggi());
         QTest::newRow("oggi") << 0 << 0.0 << true << QStringLiteral("Scade oggi");
         QTest::newRow("domani") << 1 << 0.0 << true
                                 << QStringLiteral("Scade tra 1 giorno (") + dmy(oggi().addDays(1)) + u')';
@@ -368,9 +356,10 @@ private Q_SLOTS:
     {
         voce(QStringLiteral("em_1"), true, QStringLiteral("Ortofrutta Bianchi Srl"), QStringLiteral("12"), 2440, -1);
         apri();
-        fx.backend.proxy->script("PATCH", "/fatture/em_1", RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
-                                                                                      "\"message\":\"disco pieno\","
-                                                                                      "\"status\":\"INTERNAL\"}}"});
+        fx.backend.proxy->script("PATCH", "/fatture/em_1",
+                                 RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
+                                                            "\"message\":\"disco pieno\","
+                                                            "\"status\":\"INTERNAL\"}}"});
         tocca(card(QStringLiteral("em_1")), Zona::Pagata);
         QTRY_VERIFY_WITH_TIMEOUT(snack(m_screen).startsWith(QStringLiteral("Errore: ")), 15000);
         QVERIFY(!leggiDoc(registroPath() + QStringLiteral("/em_1"))->value(u"pagata").toBool());
@@ -386,14 +375,16 @@ private Q_SLOTS:
         QTRY_VERIFY(m_screen->selezionata());
         QCOMPARE(m_screen->selezionata()->id, QStringLiteral("em_2"));
         QTRY_VERIFY(m_screen->findChild<FatturaDettaglioScreen*>());
-        QCOMPARE(m_screen->findChild<FatturaDettaglioScreen*>()->fattura().value(u"id").toString(), QStringLiteral("em_2"));
+        QCOMPARE(m_screen->findChild<FatturaDettaglioScreen*>()->fattura().value(u"id").toString(),
+                 QStringLiteral("em_2"));
         QCOMPARE(m_screen->modello()->selezionata(), QStringLiteral("em_2"));
         // Another pick builds another detail.
         QPointer<FatturaDettaglioScreen> primo = m_screen->findChild<FatturaDettaglioScreen*>();
         tocca(card(QStringLiteral("em_3")));
         QTRY_VERIFY(!primo);
         QTRY_VERIFY(m_screen->findChild<FatturaDettaglioScreen*>());
-        QCOMPARE(m_screen->findChild<FatturaDettaglioScreen*>()->fattura().value(u"id").toString(), QStringLiteral("em_3"));
+        QCOMPARE(m_screen->findChild<FatturaDettaglioScreen*>()->fattura().value(u"id").toString(),
+                 QStringLiteral("em_3"));
         settle();
         QVERIFY(screenshot(m_screen, QStringLiteral("scadenzario_dettaglio")));
         clic(m_screen->segmenti()->segment(1));
@@ -470,7 +461,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(launcher->opened.size(), 1, 15000);
         const QUrl u = launcher->opened.first();
         QCOMPARE(u.host(), QStringLiteral("wa.me"));
-        QVERIFY(QUrlQuery(u).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
+        QVERIFY(QUrlQuery(u)
+                    .queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
                     .startsWith(QStringLiteral("Buongiorno Ortofrutta Bianchi Srl, le ricordo che la fattura n. 12")));
         launcher->succeed = false;
         tocca(card(QStringLiteral("em_1")), Zona::Sollecita);

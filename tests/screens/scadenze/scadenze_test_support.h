@@ -49,10 +49,12 @@ inline QList<ValueMap> f24Salvati()
 inline BvDialog* dialogo(const QWidget* w, const QString& nome)
 {
     BvDialog* d = nullptr;
-    QTest::qWaitFor([&] {
-        d = TestUi::overlay<BvDialog>(w);
-        return d && d->objectName() == nome && !d->isFinished();
-    }, 10000);
+    QTest::qWaitFor(
+        [&] {
+            d = TestUi::overlay<BvDialog>(w);
+            return d && d->objectName() == nome && !d->isFinished();
+        },
+        10000);
     return d && d->objectName() == nome ? d : nullptr;
 }
 
@@ -70,14 +72,16 @@ inline QPushButton* azione(BvDialog* d, const QString& testo)
 inline bool finisciProgresso(BackendFixture& backend, const QWidget* w)
 {
     QTest::qWaitFor([&] { return TestUi::overlay<ImportProgressDialog>(w) != nullptr; }, 5000);
-    return QTest::qWaitFor([&] {
-        auto* p = TestUi::overlay<ImportProgressDialog>(w);
-        if (!p || p->isFinished())
-            return true;
-        if (backend.clock->sleepers() > 0)
-            backend.clock->advance(std::chrono::milliseconds(400));
-        return false;
-    }, 15000);
+    return QTest::qWaitFor(
+        [&] {
+            auto* p = TestUi::overlay<ImportProgressDialog>(w);
+            if (!p || p->isFinished())
+                return true;
+            if (backend.clock->sleepers() > 0)
+                backend.clock->advance(std::chrono::milliseconds(400));
+            return false;
+        },
+        15000);
 }
 
 inline bool finisciProgresso(ScreensFixture& fx, const QWidget* w)

@@ -42,11 +42,13 @@ class TestFondoBilancio : public QObject
     {
         TestUi::clic(c->registra());
         VersamentoSheet* v = nullptr;
-        QTest::qWaitFor([&] {
-            auto* sheet = TestUi::overlay<BvSheet>(c);
-            v = sheet ? qobject_cast<VersamentoSheet*>(sheet->content()) : nullptr;
-            return v != nullptr;
-        }, 10000);
+        QTest::qWaitFor(
+            [&] {
+                auto* sheet = TestUi::overlay<BvSheet>(c);
+                v = sheet ? qobject_cast<VersamentoSheet*>(sheet->content()) : nullptr;
+                return v != nullptr;
+            },
+            10000);
         return v;
     }
 
@@ -148,7 +150,8 @@ private Q_SLOTS:
                               << QStringLiteral("Hai superato il limite di ") + euro(85000) +
                                      QStringLiteral(": oltre questa soglia esci dal forfettario e il conto cambia.");
         QTest::newRow("well below") << 20000.0 << QColor(BvColors::green)
-                                    << QStringLiteral("Ti restano ") + euro(65000) + QStringLiteral(" prima del limite.");
+                                    << QStringLiteral("Ti restano ") + euro(65000) +
+                                           QStringLiteral(" prima del limite.");
     }
     void revenueLimit()
     {
@@ -162,7 +165,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("annoLetto"); // empty: none read
         QTest::addColumn<QString>("anno");
-        QTest::newRow("fiscal year read") << "FY 2024" << "2024";
+        QTest::newRow("fiscal year read") << "FY 2024"
+                                          << "2024";
         QTest::newRow("year asked") << QString() << "2023";
     }
     void balanceSheetUpload()
@@ -215,9 +219,9 @@ private Q_SLOTS:
         QVERIFY(d);
         TestUi::clic(azione(d, QStringLiteral("Annulla")));
         QVERIFY(fx.backend.proxy->waitIdle());
-        QVERIFY(TestWait::waitFor(fiscalDb().query(QStringLiteral("users/") + uidCorrente() +
-                                                   QStringLiteral("/bilanci")))
-                    .isEmpty());
+        QVERIFY(
+            TestWait::waitFor(fiscalDb().query(QStringLiteral("users/") + uidCorrente() + QStringLiteral("/bilanci")))
+                .isEmpty());
     }
 };
 

@@ -28,8 +28,9 @@ class TestScadenzeDemo : public QObject
     {
         f.reset();
         f.clock->setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
-        TestWait::waitFor(RestBackend::instance().auth().signIn(nome + QStringLiteral("@brivana.local"),
-                                                                QStringLiteral("demo-") + nome + QStringLiteral("-2026")));
+        TestWait::waitFor(
+            RestBackend::instance().auth().signIn(nome + QStringLiteral("@brivana.local"),
+                                                  QStringLiteral("demo-") + nome + QStringLiteral("-2026")));
     }
 
 private Q_SLOTS:

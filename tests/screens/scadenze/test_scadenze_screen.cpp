@@ -57,8 +57,7 @@ class TestScadenzeScreen : public QObject
 
     static F24PagatiCard* cartaF24(ScadenzeScreen* s) { return s->corpo()->findChild<F24PagatiCard*>(); }
 
-    template <typename T>
-    static QList<T*> visibili(QWidget* root, const QString& nome)
+    template <typename T> static QList<T*> visibili(QWidget* root, const QString& nome)
     {
         QList<T*> out;
         for (T* w : root->findChildren<T*>(nome))
@@ -122,15 +121,18 @@ private Q_SLOTS:
         QVERIFY(haFascia(s, QStringLiteral("fasciaForfettario")));
         QVERIFY(!haFascia(s, QStringLiteral("fasciaIva")));
         QVERIFY(!haFascia(s, QStringLiteral("fasciaRicavi")));
-        QVERIFY(s->corpo()->findChild<BvFascia*>(QStringLiteral("fasciaForfettario"))->text().contains(
-            QStringLiteral("1ª rata 50% entro il 20/7, 2ª rata 50% entro il 30/11")));
+        QVERIFY(s->corpo()
+                    ->findChild<BvFascia*>(QStringLiteral("fasciaForfettario"))
+                    ->text()
+                    .contains(QStringLiteral("1ª rata 50% entro il 20/7, 2ª rata 50% entro il 30/11")));
     }
 
     // The band says the shares the rates configuration gives, not fixed ones.
     void flatRateBandSaysTheConfiguredShares()
     {
-        QByteArray body = "{\"name\":\"projects/demo-brivana/databases/(default)/documents/app_config/forfettario_rates\","
-                          "\"fields\":";
+        QByteArray body =
+            "{\"name\":\"projects/demo-brivana/databases/(default)/documents/app_config/forfettario_rates\","
+            "\"fields\":";
         FirestoreCodec::encodeFields(body, ValueMap{{"quotaPrimoAcconto", 0.4}}, QDateTime::currentDateTime());
         body += '}';
         fx.backend.proxy->script("GET", "app_config/forfettario_rates", RecordingProxy::Reply{200, body});
@@ -151,7 +153,8 @@ private Q_SLOTS:
         QTRY_VERIFY(s->quadro().stimato > 0);
         qsizetype i = -1;
         for (qsizetype k = 0; k < s->quadro().scadenze.size(); ++k)
-            if (s->quadro().scadenze[k].tipo == TipoScadenza::imposta && s->quadro().scadenze[k].importo.value_or(0) > 0) {
+            if (s->quadro().scadenze[k].tipo == TipoScadenza::imposta &&
+                s->quadro().scadenze[k].importo.value_or(0) > 0) {
                 i = k;
                 break;
             }
@@ -182,7 +185,8 @@ private Q_SLOTS:
         QVERIFY(imposte->isChecked());
         TestUi::clic(d->findChild<QPushButton*>(QStringLiteral("registraAMano")));
         const double letto = F24Dialoghi::leggiImportoSemplice(importo).value();
-        QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("Versamento di ") + euro2(letto) + QStringLiteral(" registrato.")));
+        QVERIFY(
+            TestUi::aspettaSnack(s, QStringLiteral("Versamento di ") + euro2(letto) + QStringLiteral(" registrato.")));
         const QList<ValueMap> salvati = f24Salvati();
         QCOMPARE(salvati.size(), 1);
         const F24Pagamento f = F24Pagamento::fromDoc(QString(), salvati.first());
@@ -203,7 +207,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nome");
         QTest::newRow("ordinary") << TipoSoggetto::ordinario << "Per stimare IRPEF, addizionali e contributi"
                                   << "scadenze_ordinario";
-        QTest::newRow("company") << TipoSoggetto::societa << "Per stimare IRES e IRAP" << "scadenze_societa";
+        QTest::newRow("company") << TipoSoggetto::societa << "Per stimare IRES e IRAP"
+                                 << "scadenze_societa";
     }
     void ordinaryUserBandsAndScreenshot()
     {
@@ -236,9 +241,10 @@ private Q_SLOTS:
         const QDateTime scadenza(QDate(2026, 2, 16), QTime(0, 0));
         fx.backend.proxy->script(
             "POST", "parseF24",
-            risultato(ValueMap{{"tributi", ValueList{ValueMap{{"codice", "1040"}, {"sezione", "Erario"}, {"importo", 300}}}},
-                               {"totale", 300},
-                               {"dataVersamento", scadenza.toString(Qt::ISODate)}}));
+            risultato(
+                ValueMap{{"tributi", ValueList{ValueMap{{"codice", "1040"}, {"sezione", "Erario"}, {"importo", 300}}}},
+                         {"totale", 300},
+                         {"dataVersamento", scadenza.toString(Qt::ISODate)}}));
         ScadenzeScreen* s = schermo();
         TestUi::clic(cartaF24(s)->importa());
         BvDialog* d = dialogo(s, QStringLiteral("chiediSePagato"));
@@ -292,7 +298,9 @@ private Q_SLOTS:
     void failedWriteSaysErrorAndKeepsTheList()
     {
         ScadenzeScreen* s = schermo();
-        fx.backend.proxy->script("POST", "/f24", RecordingProxy::Reply{503, R"({"error":{"code":503,"message":"giù","status":"UNAVAILABLE"}})"}, 1);
+        fx.backend.proxy->script(
+            "POST", "/f24",
+            RecordingProxy::Reply{503, R"({"error":{"code":503,"message":"giù","status":"UNAVAILABLE"}})"}, 1);
         TestUi::clic(cartaF24(s)->aMano());
         BvDialog* d = dialogo(s, QStringLiteral("aggiungiAMano"));
         QVERIFY(d);
@@ -347,7 +355,8 @@ private Q_SLOTS:
         bool descrizione = false, senzaFile = false;
         for (BvLabel* l : d.findChildren<BvLabel*>()) {
             descrizione = descrizione || l->text() == QStringLiteral("inserito a mano");
-            senzaFile = senzaFile || l->text().startsWith(QStringLiteral("Di questo versamento Brivana ha i dati ma non il modello"));
+            senzaFile = senzaFile || l->text().startsWith(
+                                         QStringLiteral("Di questo versamento Brivana ha i dati ma non il modello"));
         }
         QVERIFY(descrizione && senzaFile);
         QVERIFY(!d.apriModello());
@@ -355,12 +364,14 @@ private Q_SLOTS:
         auto* nota = d.findChild<BvLabel*>(QStringLiteral("notaCompensazioneF24"));
         QTEST(nota != nullptr, "nota");
         if (nota && righe > totale)
-            QCOMPARE(nota->text(), QStringLiteral("Le righe sommano ") + euro2(1000) + QStringLiteral(", il totale del modello è ") +
-                                       euro2(600) + QStringLiteral(": la differenza di ") + euro2(400) +
+            QCOMPARE(nota->text(), QStringLiteral("Le righe sommano ") + euro2(1000) +
+                                       QStringLiteral(", il totale del modello è ") + euro2(600) +
+                                       QStringLiteral(": la differenza di ") + euro2(400) +
                                        QStringLiteral(" sono crediti portati in compensazione."));
         if (nota && totale > righe)
-            QCOMPARE(nota->text(), QStringLiteral("Le righe sommano ") + euro2(600) + QStringLiteral(", il totale del modello è ") +
-                                       euro2(1000) + QStringLiteral(": il totale supera le righe di ") + euro2(400) +
+            QCOMPARE(nota->text(), QStringLiteral("Le righe sommano ") + euro2(600) +
+                                       QStringLiteral(", il totale del modello è ") + euro2(1000) +
+                                       QStringLiteral(": il totale supera le righe di ") + euro2(400) +
                                        QStringLiteral(", quindi qualche riga del modello manca o non è stata letta."));
     }
 
@@ -370,9 +381,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pulsante");
         QTest::addColumn<QString>("dialogo");
         QTest::addColumn<QString>("conferma");
-        QTest::newRow("paid mark") << QByteArray("PATCH") << "segnaPagato" << "chiediDataVersamento"
+        QTest::newRow("paid mark") << QByteArray("PATCH") << "segnaPagato"
+                                   << "chiediDataVersamento"
                                    << "confermaVersamento";
-        QTest::newRow("delete") << QByteArray("DELETE") << "eliminaDaPagare" << "confermaElimina" << "confermaEliminaSi";
+        QTest::newRow("delete") << QByteArray("DELETE") << "eliminaDaPagare"
+                                << "confermaElimina"
+                                << "confermaEliminaSi";
     }
     void failedPaidMarkOrDeleteKeepsTheForm()
     {
@@ -387,9 +401,9 @@ private Q_SLOTS:
         TestWait::waitFor(F24Service::instance().add(f));
         ScadenzeScreen* s = schermo();
         QTRY_VERIFY(s->corpo()->findChild<F24DaPagareCard*>());
-        fx.backend.proxy->script(metodo, "/f24/",
-                                 RecordingProxy::Reply{503, R"({"error":{"code":503,"message":"giù","status":"UNAVAILABLE"}})"},
-                                 1);
+        fx.backend.proxy->script(
+            metodo, "/f24/",
+            RecordingProxy::Reply{503, R"({"error":{"code":503,"message":"giù","status":"UNAVAILABLE"}})"}, 1);
         TestUi::clic(s->corpo()->findChild<F24DaPagareCard*>()->findChild<QWidget*>(pulsante));
         BvDialog* d = ScadenzeTest::dialogo(s, dialogo);
         QVERIFY(d);
@@ -409,16 +423,18 @@ private Q_SLOTS:
         out.write("png di prova");
         out.close();
         m_dialoghi->openAnswers = {file};
-        fx.backend.proxy->script(
-            "POST", "parseF24",
-            risultato(ValueMap{{"tributi", ValueList{ValueMap{{"codice", "CXX"}, {"sezione", "INPS"}, {"importo", 150}}}}}));
+        fx.backend.proxy->script("POST", "parseF24",
+                                 risultato(ValueMap{
+                                     {"tributi",
+                                      ValueList{ValueMap{{"codice", "CXX"}, {"sezione", "INPS"}, {"importo", 150}}}}}));
         ScadenzeScreen* s = schermo();
         TestUi::clic(cartaF24(s)->importa());
         BvDialog* d = dialogo(s, QStringLiteral("chiediSePagato"));
         QVERIFY(d);
         TestUi::clic(d->findChild<QWidget*>(QStringLiteral("sceltaPagato")));
         QVERIFY(finisciProgresso(fx, s));
-        QVERIFY(TestUi::aspettaSnack(s, QStringLiteral("F24 importato: ") + euro2(150) + QStringLiteral(" (1 tributi)")));
+        QVERIFY(
+            TestUi::aspettaSnack(s, QStringLiteral("F24 importato: ") + euro2(150) + QStringLiteral(" (1 tributi)")));
         const F24Pagamento f = F24Pagamento::fromDoc(QString(), f24Salvati().first());
         QVERIFY(f.pagato);
         QCOMPARE(f.totale, 150.0);
@@ -453,7 +469,8 @@ private Q_SLOTS:
         lontano.data = QDateTime(oggi.addDays(40), QTime(0, 0));
         F24DaPagareCard carta(nullptr, {f, lontano}, oggi);
         QTEST(carta.inRitardo(), "scaduto");
-        QCOMPARE(carta.findChild<BvLabel*>(QStringLiteral("titoloDaPagare"))->text(), QStringLiteral("Hai 2 F24 da pagare"));
+        QCOMPARE(carta.findChild<BvLabel*>(QStringLiteral("titoloDaPagare"))->text(),
+                 QStringLiteral("Hai 2 F24 da pagare"));
     }
 
     void compensationNoteAboveHalfAEuro_data()

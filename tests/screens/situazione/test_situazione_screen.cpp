@@ -171,9 +171,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
-        QTest::newRow("forfettario") << "forfettario@brivana.local" << "demo-forfettario-2026";
-        QTest::newRow("ordinario") << "ordinario@brivana.local" << "demo-ordinario-2026";
-        QTest::newRow("societa") << "societa@brivana.local" << "demo-societa-2026";
+        QTest::newRow("forfettario") << "forfettario@brivana.local"
+                                     << "demo-forfettario-2026";
+        QTest::newRow("ordinario") << "ordinario@brivana.local"
+                                   << "demo-ordinario-2026";
+        QTest::newRow("societa") << "societa@brivana.local"
+                                 << "demo-societa-2026";
     }
     void ogniSchedaDelleTreContabilita()
     {
@@ -277,7 +280,8 @@ private Q_SLOTS:
     void erroreEPoiAggiorna()
     {
         accedi(QStringLiteral("ordinario@brivana.local"), QStringLiteral("demo-ordinario-2026"));
-        f.proxy->script("POST", ":runQuery", RecordingProxy::Reply{500, R"({"error":{"code":500,"message":"giù","status":"INTERNAL"}})"});
+        f.proxy->script("POST", ":runQuery",
+                        RecordingProxy::Reply{500, R"({"error":{"code":500,"message":"giù","status":"INTERNAL"}})"});
         SituazioneScreen* s = apri();
         QCOMPARE(s->fase(), SituazioneScreen::Fase::errore);
         QVERIFY(s->testoErrore().size() > 0);
@@ -382,7 +386,8 @@ private Q_SLOTS:
         auto* mappa = s->corpo()->findChild<MappaProvince*>();
         QTRY_VERIFY_WITH_TIMEOUT(mappa->tileMostrati() > 0, kAttesa);
         QVERIFY(!m_server->percorsi.isEmpty());
-        QVERIFY2(m_server->percorsi.first().startsWith(QStringLiteral("/dark_all/")), qPrintable(m_server->percorsi.first()));
+        QVERIFY2(m_server->percorsi.first().startsWith(QStringLiteral("/dark_all/")),
+                 qPrintable(m_server->percorsi.first()));
         QVERIFY(m_server->percorsi.first().endsWith(QStringLiteral(".png")));
         QVERIFY(m_server->userAgent.first().contains(QStringLiteral("it.brivana.test")));
         // Italy fits the first view.

@@ -86,9 +86,8 @@ private Q_SLOTS:
     {
         f.reset();
         f.clock->setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
-        TestWait::waitFor(
-            RestBackend::instance().auth().signIn(QStringLiteral("forfettario@brivana.local"),
-                                                  QStringLiteral("demo-forfettario-2026")));
+        TestWait::waitFor(RestBackend::instance().auth().signIn(QStringLiteral("forfettario@brivana.local"),
+                                                                QStringLiteral("demo-forfettario-2026")));
     }
     void cleanup() { m_window.reset(); }
     void cleanupTestCase() { f.stop(); }
@@ -135,7 +134,8 @@ private Q_SLOTS:
             scadute += stato.startsWith(u"Scaduta da ") ? 1 : 0;
             const QRect riga = s->delegate()->rectStato(lista->visualRect(index), index);
             QVERIFY2(fm.horizontalAdvance(stato) <= riga.width(),
-                     qPrintable(QStringLiteral("%1: %2 > %3").arg(stato).arg(fm.horizontalAdvance(stato)).arg(riga.width())));
+                     qPrintable(
+                         QStringLiteral("%1: %2 > %3").arg(stato).arg(fm.horizontalAdvance(stato)).arg(riga.width())));
         }
         QVERIFY(scadute > 0);
         const QStringList tagliati = tagliatiSenzaSuggerimento(s);

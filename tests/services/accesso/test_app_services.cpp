@@ -64,13 +64,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("segno");
-        QTest::newRow("build number ignored") << "1.0.25+80" << "1.0.25" << 0;
-        QTest::newRow("patch newer") << "1.0.26" << "1.0.25" << 1;
-        QTest::newRow("minor newer, fewer components") << "1.1" << "1.0.25" << 1;
-        QTest::newRow("fourth component ignored") << "1.0.25.9" << "1.0.25" << 0;
-        QTest::newRow("rc digits joined") << "1.0.26-rc1" << "1.0.25" << 1;
-        QTest::newRow("older") << "1.0.9" << "1.0.25" << -1;
-        QTest::newRow("blank pieces are 0") << " 2..x" << "1.9.9" << 1;
+        QTest::newRow("build number ignored") << "1.0.25+80"
+                                              << "1.0.25" << 0;
+        QTest::newRow("patch newer") << "1.0.26"
+                                     << "1.0.25" << 1;
+        QTest::newRow("minor newer, fewer components") << "1.1"
+                                                       << "1.0.25" << 1;
+        QTest::newRow("fourth component ignored") << "1.0.25.9"
+                                                  << "1.0.25" << 0;
+        QTest::newRow("rc digits joined") << "1.0.26-rc1"
+                                          << "1.0.25" << 1;
+        QTest::newRow("older") << "1.0.9"
+                               << "1.0.25" << -1;
+        QTest::newRow("blank pieces are 0") << " 2..x"
+                                            << "1.9.9" << 1;
     }
     void confronta()
     {
@@ -93,20 +100,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("blocco");
         QTest::addColumn<bool>("importante");
         QTest::addColumn<QString>("url");
-        QTest::newRow("same version with build") << QByteArray("{\"versione\":\"1.0.25+80\"}") << false << false << false << "";
+        QTest::newRow("same version with build")
+            << QByteArray("{\"versione\":\"1.0.25+80\"}") << false << false << false << "";
         QTest::newRow("newer without flag blocks")
             << QByteArray("{\"versione\":\"1.0.26\"}") << true << true << false << "https://www.brivana.it/download";
         QTest::newRow("only JSON false unblocks")
-            << QByteArray("{\"versione\":\"1.0.26\",\"bloccoAttivo\":false,\"url\":\"https://x.it/d\"}") << true << false
-            << false << "https://x.it/d";
-        QTest::newRow("text false still blocks")
-            << QByteArray("{\"versione\":\"1.0.26\",\"bloccoAttivo\":\"false\"}") << true << true << false
-            << "https://www.brivana.it/download";
+            << QByteArray("{\"versione\":\"1.0.26\",\"bloccoAttivo\":false,\"url\":\"https://x.it/d\"}") << true
+            << false << false << "https://x.it/d";
+        QTest::newRow("text false still blocks") << QByteArray("{\"versione\":\"1.0.26\",\"bloccoAttivo\":\"false\"}")
+                                                 << true << true << false << "https://www.brivana.it/download";
         QTest::newRow("importante only when true")
             << QByteArray("{\"versione\":\"1.1\",\"importante\":true,\"bloccoAttivo\":false}") << true << false << true
             << "https://www.brivana.it/download";
-        QTest::newRow("numeric version as text") << QByteArray("{\"versione\":2}") << true << true << false
-                                                 << "https://www.brivana.it/download";
+        QTest::newRow("numeric version as text")
+            << QByteArray("{\"versione\":2}") << true << true << false << "https://www.brivana.it/download";
         QTest::newRow("no version") << QByteArray("{\"note\":\"x\"}") << false << false << false << "";
         QTest::newRow("not an object") << QByteArray("[1]") << false << false << false << "";
     }
@@ -131,10 +138,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("aperto");
-        QTest::newRow("https") << "https://www.brivana.it/d/1.0.26.exe" << "https://www.brivana.it/d/1.0.26.exe";
-        QTest::newRow("http") << "http://evil.example/x.exe" << "https://www.brivana.it/download";
-        QTest::newRow("file") << "file:///C:/x.exe" << "https://www.brivana.it/download";
-        QTest::newRow("garbage") << "::" << "https://www.brivana.it/download";
+        QTest::newRow("https") << "https://www.brivana.it/d/1.0.26.exe"
+                               << "https://www.brivana.it/d/1.0.26.exe";
+        QTest::newRow("http") << "http://evil.example/x.exe"
+                              << "https://www.brivana.it/download";
+        QTest::newRow("file") << "file:///C:/x.exe"
+                              << "https://www.brivana.it/download";
+        QTest::newRow("garbage") << "::"
+                                 << "https://www.brivana.it/download";
     }
     void onlyHttpsDownloadsAreOpened()
     {

@@ -63,7 +63,8 @@ private Q_SLOTS:
     void deletionEndsTheSession()
     {
         const QString email = f.newEmail();
-        TestWait::waitFor(RestBackend::instance().auth().registerAccount(email, QStringLiteral("segreta-1"), QString()));
+        TestWait::waitFor(
+            RestBackend::instance().auth().registerAccount(email, QStringLiteral("segreta-1"), QString()));
         const QString uid = *AuthService::instance().uid();
         states.clear();
         TestWait::waitFor(AuthService::instance().deleteAccount());
@@ -72,14 +73,16 @@ private Q_SLOTS:
         QCOMPARE(states, QList<std::optional<QString>>{std::nullopt});
         QVERIFY(f.secure->values.isEmpty());
         QVERIFY(f.prefs->values.isEmpty());
-        QVERIFY(failureOf<RestAuthException>(RestBackend::instance().auth().signIn(email, QStringLiteral("segreta-1"))));
+        QVERIFY(
+            failureOf<RestAuthException>(RestBackend::instance().auth().signIn(email, QStringLiteral("segreta-1"))));
         QVERIFY(!uid.isEmpty());
     }
 
     void failedDeletionKeepsTheUserSignedIn()
     {
         const QString uid = f.signUp();
-        f.proxy->script("POST", "deleteMyAccount", {500, "{\"error\":{\"message\":\"Errore\",\"status\":\"INTERNAL\"}}"});
+        f.proxy->script("POST", "deleteMyAccount",
+                        {500, "{\"error\":{\"message\":\"Errore\",\"status\":\"INTERNAL\"}}"});
         states.clear();
         const auto failure = failureOf<RestFunctionsException>(AuthService::instance().deleteAccount());
         QVERIFY(failure);
@@ -100,13 +103,15 @@ private Q_SLOTS:
     void passwordOperationsForwardToTheSession()
     {
         const QString email = f.newEmail();
-        TestWait::waitFor(RestBackend::instance().auth().registerAccount(email, QStringLiteral("segreta-1"), QString()));
+        TestWait::waitFor(
+            RestBackend::instance().auth().registerAccount(email, QStringLiteral("segreta-1"), QString()));
         const auto sbagliata = failureOf<AuthError>(
             AuthService::instance().cambiaPassword(QStringLiteral("sbagliata"), QStringLiteral("nuova-segreta")));
         QVERIFY(sbagliata);
         QCOMPARE(sbagliata->tipo(), AuthError::Tipo::CredenzialiErrate);
         QCOMPARE(errorText(*sbagliata), QStringLiteral("RestAuthException(INVALID_LOGIN_CREDENTIALS)"));
-        TestWait::waitFor(AuthService::instance().cambiaPassword(QStringLiteral("segreta-1"), QStringLiteral("nuova-segreta")));
+        TestWait::waitFor(
+            AuthService::instance().cambiaPassword(QStringLiteral("segreta-1"), QStringLiteral("nuova-segreta")));
         TestWait::waitFor(AuthService::instance().signOut());
         TestWait::waitFor(AuthService::instance().sendPasswordReset(email));
         QVERIFY(f.proxy->last("accounts:sendOobCode").body.contains("PASSWORD_RESET"));
@@ -118,11 +123,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email"); // "esistente": an account made first
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("tipo");
-        QTest::newRow("wrong password") << false << "esistente" << "sbagliata" << int(AuthError::Tipo::CredenzialiErrate);
-        QTest::newRow("no password") << false << "esistente" << "" << int(AuthError::Tipo::PasswordMancante);
-        QTest::newRow("e-mail in use") << true << "esistente" << "segreta-2" << int(AuthError::Tipo::EmailGiaRegistrata);
-        QTest::newRow("weak password") << true << "nuova" << "123" << int(AuthError::Tipo::PasswordDebole);
-        QTest::newRow("bad e-mail") << true << "non-un-indirizzo" << "segreta-2" << int(AuthError::Tipo::EmailNonValida);
+        QTest::newRow("wrong password") << false << "esistente"
+                                        << "sbagliata" << int(AuthError::Tipo::CredenzialiErrate);
+        QTest::newRow("no password") << false << "esistente"
+                                     << "" << int(AuthError::Tipo::PasswordMancante);
+        QTest::newRow("e-mail in use") << true << "esistente"
+                                       << "segreta-2" << int(AuthError::Tipo::EmailGiaRegistrata);
+        QTest::newRow("weak password") << true << "nuova"
+                                       << "123" << int(AuthError::Tipo::PasswordDebole);
+        QTest::newRow("bad e-mail") << true << "non-un-indirizzo"
+                                    << "segreta-2" << int(AuthError::Tipo::EmailNonValida);
     }
 
     void signInAndRegistrationFailuresAreTyped()
@@ -132,7 +142,8 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(int, tipo);
         const QString esistente = f.newEmail();
-        TestWait::waitFor(RestBackend::instance().auth().registerAccount(esistente, QStringLiteral("segreta-1"), QString()));
+        TestWait::waitFor(
+            RestBackend::instance().auth().registerAccount(esistente, QStringLiteral("segreta-1"), QString()));
         TestWait::waitFor(AuthService::instance().signOut());
         if (email == QLatin1String("esistente"))
             email = esistente;

@@ -119,8 +119,12 @@ private Q_SLOTS:
     {
         f.signUp();
         aggiungi({{"denominazione", "Solo PEC"}, {"piva", "111"}, {"pec", " solo@pec.it "}, {"email", nullptr}});
-        aggiungi({{"denominazione", "Con email"}, {"piva", "222"}, {"codiceFiscale", "CF2"},
-                  {"email", " mail@example.com "}, {"pec", "p@pec.it"}, {"telefono", " 333 "}});
+        aggiungi({{"denominazione", "Con email"},
+                  {"piva", "222"},
+                  {"codiceFiscale", "CF2"},
+                  {"email", " mail@example.com "},
+                  {"pec", "p@pec.it"},
+                  {"telefono", " 333 "}});
         aggiungi({{"denominazione", "Per CF"}, {"codiceFiscale", "CF3"}, {"email", "cf3@example.com"}});
         using O = std::optional<QString>;
         QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(O(), O(" 111 "))), O("solo@pec.it"));
@@ -139,7 +143,8 @@ private Q_SLOTS:
     void upsertWithABlankNameWritesNothing()
     {
         f.signUp();
-        TestWait::waitFor(ClientiService::instance().upsertDaFattura(blocco(QStringLiteral("   "), QStringLiteral("123"))));
+        TestWait::waitFor(
+            ClientiService::instance().upsertDaFattura(blocco(QStringLiteral("   "), QStringLiteral("123"))));
         QVERIFY(tutti().isEmpty());
     }
 
@@ -337,8 +342,10 @@ private Q_SLOTS:
         QFETCH(QString, indirizzoAtteso);
         f.signUp();
         const QString conPec = aggiungi({{"denominazione", "Ha PEC"}, {"piva", "09876543217"}, {"pec", "x@pec.it"}});
-        const QString lumen = aggiungi(
-            {{"denominazione", "Lumen"}, {"piva", "09876543217"}, {"codiceDestinatario", codice}, {"indirizzo", indirizzo}});
+        const QString lumen = aggiungi({{"denominazione", "Lumen"},
+                                        {"piva", "09876543217"},
+                                        {"codiceDestinatario", codice},
+                                        {"indirizzo", indirizzo}});
         const QString ignota = aggiungi({{"denominazione", "Ignota"}, {"piva", "11111111115"}});
         aggiungi({{"denominazione", "Senza P.IVA"}, {"codiceFiscale", "RSSMRA80A01H501U"}});
 

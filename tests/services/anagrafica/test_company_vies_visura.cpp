@@ -99,11 +99,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("piva");
         QTest::addColumn<QString>("messaggio");
-        QTest::newRow("unknown") << "11111111111"
-                                 << "Nessuna impresa trovata con questi dati. Controlla la P.IVA, o compila i campi a mano.";
-        QTest::newRow("foreign") << "DE123456789"
-                                 << "Il registro imprese non ha saputo rispondere per questi dati. Se la P.IVA è estera, "
-                                    "qui non c'è: è il registro italiano.";
+        QTest::newRow("unknown")
+            << "11111111111"
+            << "Nessuna impresa trovata con questi dati. Controlla la P.IVA, o compila i campi a mano.";
+        QTest::newRow("foreign")
+            << "DE123456789"
+            << "Il registro imprese non ha saputo rispondere per questi dati. Se la P.IVA è estera, "
+               "qui non c'è: è il registro italiano.";
     }
     void lookupErrors()
     {
@@ -124,7 +126,8 @@ private Q_SLOTS:
 
         f.proxy->script("POST", "companyLookup",
                         risultato(ValueMap{{"data", ValueList{"x", ValueMap{{"companyName", "Prima mappa"}}}}}));
-        QCOMPARE(TestWait::waitFor(imprese().perPiva(QStringLiteral("1")))->denominazione, QStringLiteral("Prima mappa"));
+        QCOMPARE(TestWait::waitFor(imprese().perPiva(QStringLiteral("1")))->denominazione,
+                 QStringLiteral("Prima mappa"));
     }
 
     void storedPecWinsAndEmptyOnesAreFilled()
@@ -133,8 +136,9 @@ private Q_SLOTS:
         f.proxy->script("POST", "companyLookup",
                         risultato(ValueMap{{"data", ValueMap{{"pec", "altra@pec.it"}, {"sdiCode", "ZZZ9999"}}}}), 2);
         f.proxy->script("POST", "companyLookup",
-                        risultato(ValueMap{{"data", ValueList{ValueMap{{"companyName", "Tiene"}, {"pec", "tiene@pec.it"},
-                                                                       {"sdiCode", ""}}}}}),
+                        risultato(ValueMap{
+                            {"data",
+                             ValueList{ValueMap{{"companyName", "Tiene"}, {"pec", "tiene@pec.it"}, {"sdiCode", ""}}}}}),
                         1);
         const CompanyResult r = *TestWait::waitFor(imprese().perPiva(QStringLiteral("1")));
         QCOMPARE(*r.pec, QStringLiteral("tiene@pec.it"));
@@ -146,7 +150,8 @@ private Q_SLOTS:
     {
         f.proxy->script("POST", "companyLookup",
                         risultato(ValueMap{{"data", ValueMap{{"contatto", "scrivi@pec-esempio.it"}, {"x", 1}}}}), 2);
-        f.proxy->script("POST", "companyLookup", risultato(ValueMap{{"data", ValueMap{{"companyName", "Chiocciola"}}}}), 1);
+        f.proxy->script("POST", "companyLookup", risultato(ValueMap{{"data", ValueMap{{"companyName", "Chiocciola"}}}}),
+                        1);
         const CompanyResult r = *TestWait::waitFor(imprese().perPiva(QStringLiteral("1")));
         QCOMPARE(*r.pec, QStringLiteral("scrivi@pec-esempio.it"));
         QVERIFY(!r.sdiCode); // the at-sign rule is only for the PEC
@@ -163,7 +168,8 @@ private Q_SLOTS:
                  Value(ValueMap{{"query", "0123"}}));
 
         f.proxy->script("POST", "companyLookup",
-                        risultato(ValueMap{{"data", ValueMap{{"companies", ValueList{ValueMap{{"name", "A"}}, 3}}}}}), 1);
+                        risultato(ValueMap{{"data", ValueMap{{"companies", ValueList{ValueMap{{"name", "A"}}, 3}}}}}),
+                        1);
         r = TestWait::waitFor(imprese().cerca(QStringLiteral("aa")));
         QCOMPARE(r.size(), 1);
         QCOMPARE(r.first().denominazione, QStringLiteral("A"));
@@ -186,7 +192,8 @@ private Q_SLOTS:
 
         f.proxy->requests.clear();
         f.proxy->script("POST", "companyLookup", risultato(ValueMap{{"data", ValueMap{{"companyName", "Solo full"}}}}));
-        QCOMPARE(TestWait::waitFor(imprese().datiAttivita(QStringLiteral("1")))->value(u"companyName"), Value("Solo full"));
+        QCOMPARE(TestWait::waitFor(imprese().datiAttivita(QStringLiteral("1")))->value(u"companyName"),
+                 Value("Solo full"));
         QCOMPARE(percorsi(*f.proxy), (QStringList{"IT-advanced", "IT-full"}));
 
         f.proxy->script("POST", "companyLookup", erroreFunzione(QStringLiteral("INTERNAL"), QStringLiteral("x"), 500));
@@ -208,11 +215,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("messaggio");
-        QTest::newRow("unauthenticated") << "UNAUTHENTICATED" << "Sessione scaduta: rientra.";
-        QTest::newRow("resource-exhausted") << "RESOURCE_EXHAUSTED" << "Credito esaurito sul servizio dati imprese.";
-        QTest::newRow("permission-denied") << "PERMISSION_DENIED" << "Questo servizio non è attivo sul nostro account.";
-        QTest::newRow("unavailable") << "UNAVAILABLE" << "Connessione assente: non riesco a raggiungere il registro.";
-        QTest::newRow("other") << "ABORTED" << "Ricerca non riuscita. Riprova fra poco.";
+        QTest::newRow("unauthenticated") << "UNAUTHENTICATED"
+                                         << "Sessione scaduta: rientra.";
+        QTest::newRow("resource-exhausted") << "RESOURCE_EXHAUSTED"
+                                            << "Credito esaurito sul servizio dati imprese.";
+        QTest::newRow("permission-denied") << "PERMISSION_DENIED"
+                                           << "Questo servizio non è attivo sul nostro account.";
+        QTest::newRow("unavailable") << "UNAVAILABLE"
+                                     << "Connessione assente: non riesco a raggiungere il registro.";
+        QTest::newRow("other") << "ABORTED"
+                               << "Ricerca non riuscita. Riprova fra poco.";
     }
     void failureMessages()
     {
@@ -226,14 +238,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("testo");
         QTest::addColumn<QString>("messaggio");
-        QTest::newRow("timeout type") << "TimeoutException(x)" << "Il registro imprese non ha risposto in tempo. Riprova.";
-        QTest::newRow("402") << "HTTP 402" << "Credito esaurito sul servizio dati imprese.";
-        QTest::newRow("406") << "status 406" << "Questo servizio non è attivo sul nostro account.";
-        QTest::newRow("not found") << "company not found" << "Nessuna impresa trovata con questi dati. Controlla la P.IVA, o compila i campi a mano.";
-        QTest::newRow("socket") << "SocketException: refused" << "Connessione assente: non riesco a raggiungere il registro.";
-        QTest::newRow("network") << "NetworkException(refused)" << "Connessione assente: non riesco a raggiungere il registro.";
-        QTest::newRow("order: 402 before 404") << "402 404" << "Credito esaurito sul servizio dati imprese.";
-        QTest::newRow("case-sensitive") << "Unauthenticated" << "Ricerca non riuscita. Riprova fra poco.";
+        QTest::newRow("timeout type") << "TimeoutException(x)"
+                                      << "Il registro imprese non ha risposto in tempo. Riprova.";
+        QTest::newRow("402") << "HTTP 402"
+                             << "Credito esaurito sul servizio dati imprese.";
+        QTest::newRow("406") << "status 406"
+                             << "Questo servizio non è attivo sul nostro account.";
+        QTest::newRow("not found")
+            << "company not found"
+            << "Nessuna impresa trovata con questi dati. Controlla la P.IVA, o compila i campi a mano.";
+        QTest::newRow("socket") << "SocketException: refused"
+                                << "Connessione assente: non riesco a raggiungere il registro.";
+        QTest::newRow("network") << "NetworkException(refused)"
+                                 << "Connessione assente: non riesco a raggiungere il registro.";
+        QTest::newRow("order: 402 before 404") << "402 404"
+                                               << "Credito esaurito sul servizio dati imprese.";
+        QTest::newRow("case-sensitive") << "Unauthenticated"
+                                        << "Ricerca non riuscita. Riprova fra poco.";
     }
     void messageRules()
     {
@@ -245,7 +266,8 @@ private Q_SLOTS:
     // VIES.
     void viesSandbox()
     {
-        EsitoVies e = TestWait::waitFor(ViesService::instance().verifica(QStringLiteral("it"), QStringLiteral("09876543217")));
+        EsitoVies e = TestWait::waitFor(
+            ViesService::instance().verifica(QStringLiteral("it"), QStringLiteral("09876543217")));
         QVERIFY(e.valido);
         QCOMPARE(e.denominazione, QStringLiteral("Lumen Prova Software S.r.l."));
         QCOMPARE(e.partitaIvaCompleta(), QStringLiteral("IT09876543217"));
@@ -276,9 +298,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("messaggio");
         QTest::newRow("list") << Json::write(ValueMap{{"result", ValueList{1}}}) << 200
                               << "Risposta non riconosciuta dal server.";
-        QTest::newRow("unavailable, empty")
-            << erroreFunzione(QStringLiteral("UNAVAILABLE"), QString()).body << 503
-            << "I registri IVA europei non rispondono in questo momento.";
+        QTest::newRow("unavailable, empty") << erroreFunzione(QStringLiteral("UNAVAILABLE"), QString()).body << 503
+                                            << "I registri IVA europei non rispondono in questo momento.";
         QTest::newRow("invalid-argument, message")
             << erroreFunzione(QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("Numero errato")).body << 400
             << "Numero errato";
@@ -327,12 +348,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("tipo");
-        QTest::newRow("pdf capitals") << "SCAN.PDF" << "application/pdf";
-        QTest::newRow("jpeg") << "foto.jpeg" << "image/jpeg";
-        QTest::newRow("jpg") << "foto.jpg" << "image/jpeg";
-        QTest::newRow("png") << "a.b.png" << "image/png";
-        QTest::newRow("webp") << "x.WebP" << "image/webp";
-        QTest::newRow("no extension") << "visura" << "image/jpeg";
+        QTest::newRow("pdf capitals") << "SCAN.PDF"
+                                      << "application/pdf";
+        QTest::newRow("jpeg") << "foto.jpeg"
+                              << "image/jpeg";
+        QTest::newRow("jpg") << "foto.jpg"
+                             << "image/jpeg";
+        QTest::newRow("png") << "a.b.png"
+                             << "image/png";
+        QTest::newRow("webp") << "x.WebP"
+                              << "image/webp";
+        QTest::newRow("no extension") << "visura"
+                                      << "image/jpeg";
     }
     void extractTypes()
     {

@@ -133,8 +133,10 @@ private Q_SLOTS:
     {
         f.signUp();
         scriviDoc(meta("fatture_2026"), ValueMap{{"progressivo", "7"}, {"anno", 2026}});
-        QVERIFY(failureOf<RecordTypeError>(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))));
-        QVERIFY(failureOf<RecordTypeError>(NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("fatture"))));
+        QVERIFY(failureOf<RecordTypeError>(
+            NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))));
+        QVERIFY(failureOf<RecordTypeError>(
+            NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("fatture"))));
     }
 
     void signedOut()
@@ -156,17 +158,20 @@ private Q_SLOTS:
         const DocumentoVersionato vuoto = TestWait::waitFor(DocumentoVersionato::leggi(path));
         QVERIFY(!vuoto.dati && !vuoto.versione);
         scriviDoc(path, ValueMap{{"progressivo", 1}, {"anno", 2026}}); // another window got there first
-        QVERIFY(!TestWait::waitFor(DocumentoVersionato::scriviSeInvariato(path, ValueMap{{"progressivo", 1}}, std::nullopt)));
+        QVERIFY(!TestWait::waitFor(
+            DocumentoVersionato::scriviSeInvariato(path, ValueMap{{"progressivo", 1}}, std::nullopt)));
 
         const DocumentoVersionato letto = TestWait::waitFor(DocumentoVersionato::leggi(path));
         QVERIFY(letto.versione);
         QCOMPARE(letto.dati->value(u"progressivo"), Value(1));
         scriviDoc(path, ValueMap{{"progressivo", 2}});
-        QVERIFY(!TestWait::waitFor(DocumentoVersionato::scriviSeInvariato(path, ValueMap{{"progressivo", 2}}, letto.versione)));
+        QVERIFY(!TestWait::waitFor(
+            DocumentoVersionato::scriviSeInvariato(path, ValueMap{{"progressivo", 2}}, letto.versione)));
         QCOMPARE(progressivo("fatture_2026"), 2);
 
         const DocumentoVersionato ultimo = TestWait::waitFor(DocumentoVersionato::leggi(path));
-        QVERIFY(TestWait::waitFor(DocumentoVersionato::scriviSeInvariato(path, ValueMap{{"progressivo", 3}}, ultimo.versione)));
+        QVERIFY(TestWait::waitFor(
+            DocumentoVersionato::scriviSeInvariato(path, ValueMap{{"progressivo", 3}}, ultimo.versione)));
         QCOMPARE(progressivo("fatture_2026"), 3);
         QCOMPARE(leggiDoc(path)->value(u"anno"), Value(2026)); // a merge: other keys stay
     }

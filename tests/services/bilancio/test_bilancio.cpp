@@ -15,7 +15,8 @@ namespace {
 
 QString percorsoBilanci(const QString& rest = {})
 {
-    return QStringLiteral("users/") + uidCorrente() + QStringLiteral("/bilanci") + (rest.isEmpty() ? QString() : u'/' + rest);
+    return QStringLiteral("users/") + uidCorrente() + QStringLiteral("/bilanci") +
+           (rest.isEmpty() ? QString() : u'/' + rest);
 }
 
 QList<Bilancio> elenco()
@@ -70,10 +71,10 @@ private Q_SLOTS:
                                 << 27900.0;
         QTest::newRow("loss") << std::optional<double>(-20000) << std::optional<double>() << std::optional<double>()
                               << 0.0;
-        QTest::newRow("revenue less costs") << std::optional<double>() << std::optional<double>(300000)
-                                            << std::optional<double>(200000) << 27900.0;
-        QTest::newRow("costs missing count 0") << std::optional<double>() << std::optional<double>(1000)
-                                               << std::optional<double>() << 279.0;
+        QTest::newRow("revenue less costs")
+            << std::optional<double>() << std::optional<double>(300000) << std::optional<double>(200000) << 27900.0;
+        QTest::newRow("costs missing count 0")
+            << std::optional<double>() << std::optional<double>(1000) << std::optional<double>() << 279.0;
     }
     void estimate()
     {
@@ -96,8 +97,8 @@ private Q_SLOTS:
         QVERIFY(!senzaAnno.caricatoIl);
         QVERIFY_THROWS_EXCEPTION(RecordTypeError,
                                  Bilancio::fromDoc(QStringLiteral("x"), ValueMap{{"ricavi", QStringLiteral("molti")}}));
-        QVERIFY_THROWS_EXCEPTION(RecordTypeError,
-                                 Bilancio::fromDoc(QStringLiteral("x"), ValueMap{{"caricatoIl", QStringLiteral("ieri")}}));
+        QVERIFY_THROWS_EXCEPTION(RecordTypeError, Bilancio::fromDoc(QStringLiteral("x"),
+                                                                    ValueMap{{"caricatoIl", QStringLiteral("ieri")}}));
         const ValueMap m = Bilancio{.anno = QStringLiteral("2025"), .ricavi = 5.5}.toMap();
         QCOMPARE(m.keys(), (QStringList{"anno", "ricavi", "costi", "utileAnteImposte", "imposte", "utileNetto",
                                         "patrimonioNetto", "totaleAttivo", "caricatoIl"}));

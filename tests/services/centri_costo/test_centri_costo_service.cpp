@@ -19,8 +19,9 @@ RestTimestamp il(int y, int m, int d)
 
 QString ricevuta(const QString& fornitore, const QString& piva, double importo, const RestTimestamp& data)
 {
-    const ValueMap dati{{"emessa", false}, {"numero", "1"}, {"controparteNome", fornitore}, {"contropartePiva", piva},
-                        {"importo", importo}, {"data", data}, {"createdAt", RestServerTime{}}};
+    const ValueMap dati{
+        {"emessa", false},    {"numero", "1"}, {"controparteNome", fornitore}, {"contropartePiva", piva},
+        {"importo", importo}, {"data", data},  {"createdAt", RestServerTime{}}};
     return TestWait::waitFor(fiscalDb().addDoc(utente(QStringLiteral("fatture")), dati));
 }
 
@@ -53,8 +54,10 @@ private Q_SLOTS:
 
     void assegnaEImparaIlFornitore()
     {
-        const QString a = ricevuta(QStringLiteral("Tipografia Rossi"), QStringLiteral("IT 12345678"), 100, il(2025, 2, 1));
-        const QString b = ricevuta(QStringLiteral("Tipografia Rossi Srl"), QStringLiteral("12345678"), 40, il(2025, 3, 1));
+        const QString a = ricevuta(QStringLiteral("Tipografia Rossi"), QStringLiteral("IT 12345678"), 100,
+                                   il(2025, 2, 1));
+        const QString b = ricevuta(QStringLiteral("Tipografia Rossi Srl"), QStringLiteral("12345678"), 40,
+                                   il(2025, 3, 1));
         const QString c = ricevuta(QStringLiteral("Aruba"), QStringLiteral("99999999"), 20, il(2025, 3, 2));
         const QList<VoceDaClassificare> voci = TestWait::waitFor(s.voci(2025));
         QCOMPARE(voci.size(), 3);
@@ -120,7 +123,9 @@ private Q_SLOTS:
     {
         QStringList ids;
         for (int i = 0; i < 3; ++i)
-            ids.append(TestWait::waitFor(s.creaPersonalizzato(QStringLiteral("Trasferte"), {QStringLiteral("hotel madrid")})).id);
+            ids.append(
+                TestWait::waitFor(s.creaPersonalizzato(QStringLiteral("Trasferte"), {QStringLiteral("hotel madrid")}))
+                    .id);
         QCOMPARE(ids, (QStringList{"p_trasferte", "p_trasferte_2", "p_trasferte_3"}));
         const QList<CentroCosto> catalogo = TestWait::waitFor(s.catalogo());
         QCOMPARE(catalogo.size(), 24);
@@ -148,7 +153,8 @@ private Q_SLOTS:
     {
         const QString id = ricevuta(QStringLiteral("Aruba"), QStringLiteral("99999999"), 20, il(2025, 3, 2));
         const QList<VoceDaClassificare> voci = TestWait::waitFor(s.voci());
-        QCOMPARE(TestWait::waitFor(s.documentoDiVoce(voci.first()))->value(u"controparteNome").toString(), QStringLiteral("Aruba"));
+        QCOMPARE(TestWait::waitFor(s.documentoDiVoce(voci.first()))->value(u"controparteNome").toString(),
+                 QStringLiteral("Aruba"));
         VoceDaClassificare incasso = voci.first();
         incasso.tipo = TipoVoce::incasso;
         QVERIFY(!TestWait::waitFor(s.documentoDiVoce(incasso)));

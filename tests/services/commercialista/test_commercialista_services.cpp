@@ -67,7 +67,10 @@ class TestCommercialistaServices : public QObject
     BackendFixture f;
     int m_n = 0;
 
-    QString email(const char* chi) { return QStringLiteral("%1.%2@example.com").arg(QLatin1StringView(chi)).arg(++m_n); }
+    QString email(const char* chi)
+    {
+        return QStringLiteral("%1.%2@example.com").arg(QLatin1StringView(chi)).arg(++m_n);
+    }
 
     // The notices list and the unread count of a new account with `quante` unread notices and one read.
     void listeNotifiche(int quante, Liste& l)
@@ -76,9 +79,11 @@ class TestCommercialistaServices : public QObject
         l.percorso = QStringLiteral("users/") + uidCorrente() + QStringLiteral("/notifiche");
         QList<RestWrite> semi;
         for (int i = 0; i < quante; ++i)
-            semi.append(RestWrite{l.percorso + QStringLiteral("/n%1").arg(i),
-                                  ValueMap{{"titolo", QStringLiteral("Avviso %1").arg(i)}, {"letta", false},
-                                           {"createdAt", RestTimestamp::fromMsecsSinceEpoch(1'700'000'000'000LL + i * 1000)}}});
+            semi.append(
+                RestWrite{l.percorso + QStringLiteral("/n%1").arg(i),
+                          ValueMap{{"titolo", QStringLiteral("Avviso %1").arg(i)},
+                                   {"letta", false},
+                                   {"createdAt", RestTimestamp::fromMsecsSinceEpoch(1'700'000'000'000LL + i * 1000)}}});
         semi.append(RestWrite{l.percorso + QStringLiteral("/letta"), ValueMap{{"letta", true}}});
         TestWait::waitFor(fiscalDb().commit(semi));
         l.stato = std::make_shared<StatoNotifiche>();
@@ -103,12 +108,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("testo");
         QTest::addColumn<QString>("token");
-        QTest::newRow("bare code with spaces") << "  abc123  " << "abc123";
-        QTest::newRow("link") << "https://h/x/abc" << "abc";
-        QTest::newRow("link with query and fragment") << "https://h/x/abc/?q#f" << "abc";
-        QTest::newRow("only slashes") << "///" << "///";
-        QTest::newRow("blank") << "   " << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("bare code with spaces") << "  abc123  "
+                                               << "abc123";
+        QTest::newRow("link") << "https://h/x/abc"
+                              << "abc";
+        QTest::newRow("link with query and fragment") << "https://h/x/abc/?q#f"
+                                                      << "abc";
+        QTest::newRow("only slashes") << "///"
+                                      << "///";
+        QTest::newRow("blank") << "   "
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void estraiToken()
     {
@@ -121,7 +132,8 @@ private Q_SLOTS:
     {
         const Account cliente = registra(email("cliente"), QStringLiteral("Marta Bianchi"));
         const InviteResult invito = TestWait::waitFor(
-            InviteService::instance().mintInvite(QStringLiteral("rossi@example.com"), QStringLiteral("Studio Rossi"), {}));
+            InviteService::instance().mintInvite(QStringLiteral("rossi@example.com"), QStringLiteral("Studio Rossi"),
+                                                 {}));
         QVERIFY(invito.universalLink.endsWith(invito.token));
         // Claiming one's own code.
         QCOMPARE(messaggioDi(InviteService::instance().claimInvite(invito.token)),
@@ -154,7 +166,8 @@ private Q_SLOTS:
         QCOMPARE(messaggi.first().senderUid, commercialista.uid);
         QCOMPARE(messaggi.first().text, QStringLiteral("Buongiorno Marta"));
         TestWait::waitFor(DmService::instance().markAllAsRead(r.dmId));
-        const QString percorso = QStringLiteral("brivana_dm/") + r.dmId + QStringLiteral("/messages/") + messaggi.first().id;
+        const QString percorso = QStringLiteral("brivana_dm/") + r.dmId + QStringLiteral("/messages/") +
+                                 messaggi.first().id;
         QCOMPARE(leggiDoc(percorso)->value(u"readBy").toList(), (ValueList{commercialista.uid, cliente.uid}));
         // Marked already: nothing more is written.
         const int scritture = f.proxy->count(":commit");
@@ -183,7 +196,9 @@ private Q_SLOTS:
         QCOMPARE(lato.archivio.first().dmId, r.dmId);
         QCOMPARE(lato.archivio.first().uid, commercialista.uid);
         QCOMPARE(primoValore(*DmService::instance().watchMessages(r.dmId)).size(), 2);
-        QCOMPARE(failureOf<InviteException>(InviteService::instance().rimuoviCommercialista(std::nullopt)).value().messaggio(),
+        QCOMPARE(failureOf<InviteException>(InviteService::instance().rimuoviCommercialista(std::nullopt))
+                     .value()
+                     .messaggio(),
                  QStringLiteral("Nessun abbinamento da rimuovere."));
         entra(commercialista);
         QCOMPARE(collegamento().vista, CollegamentoCommercialista::Vista::Invito);
@@ -194,7 +209,8 @@ private Q_SLOTS:
     {
         const Account cliente = registra(email("cliente"), QStringLiteral("Anna"));
         const InviteResult invito = TestWait::waitFor(
-            InviteService::instance().mintInvite(QStringLiteral("s@example.com"), QStringLiteral("Studio"), QStringLiteral("333")));
+            InviteService::instance().mintInvite(QStringLiteral("s@example.com"), QStringLiteral("Studio"),
+                                                 QStringLiteral("333")));
         const Account commercialista = registra(email("commercialista"), QStringLiteral("Studio"));
         TestWait::waitFor(InviteService::instance().claimInvite(invito.token));
         const int prima = f.proxy->count("rimuoviCommercialista");
@@ -222,7 +238,8 @@ private Q_SLOTS:
         QTest::newRow("expired") << "deadline-exceeded"
                                  << "Invito scaduto. Chiedi al tuo cliente di generarne uno nuovo."
                                  << "Connessione assente o troppo lenta. Riprova tra un momento.";
-        QTest::newRow("session") << "unauthenticated" << "Sessione scaduta. Esci, rientra e riprova."
+        QTest::newRow("session") << "unauthenticated"
+                                 << "Sessione scaduta. Esci, rientra e riprova."
                                  << "Sessione scaduta. Esci, rientra e riprova.";
         QTest::newRow("denied") << "permission-denied"
                                 << "Accettazione non riuscita. Riprova tra un momento. Dettaglio: D"
@@ -270,7 +287,8 @@ private Q_SLOTS:
         const QString base = QStringLiteral("users/") + uidCorrente() + QStringLiteral("/notifiche/");
         for (int i = 0; i < 150; ++i)
             scriviDoc(base + QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')),
-                      ValueMap{{"titolo", QStringLiteral("Avviso %1").arg(i)}, {"letta", false},
+                      ValueMap{{"titolo", QStringLiteral("Avviso %1").arg(i)},
+                               {"letta", false},
                                {"createdAt", RestTimestamp::fromMsecsSinceEpoch(1'700'000'000'000LL + i * 1000)}});
         scriviDoc(base + QStringLiteral("testo"), ValueMap{{"letta", "true"}});
         QCOMPARE(primoValore(*NotificheService::instance().countNonLette()), 150);
@@ -301,7 +319,8 @@ private Q_SLOTS:
         f.proxy->requests.clear();
         TestWait::waitFor(NotificheService::instance().segnaTutteLette());
         QVERIFY(f.proxy->waitIdle());
-        QCOMPARE(f.proxy->count(":commit"), (quante + RestFirestore::kMaxCommitWrites - 1) / RestFirestore::kMaxCommitWrites);
+        QCOMPARE(f.proxy->count(":commit"),
+                 (quante + RestFirestore::kMaxCommitWrites - 1) / RestFirestore::kMaxCommitWrites);
         for (const RecordingProxy::Request& r : f.proxy->requests)
             QVERIFY2(r.method != "PATCH", r.target.constData());
         QCOMPARE(liste.stato->valoriLista, 2);
@@ -320,8 +339,10 @@ private Q_SLOTS:
         listeNotifiche(30, liste);
         if (QTest::currentTestFailed())
             return;
-        f.proxy->script("POST", ":commit",
-                        {403, R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})"});
+        f.proxy->script(
+            "POST", ":commit",
+            {403,
+             R"({"error":{"code":403,"message":"Missing or insufficient permissions.","status":"PERMISSION_DENIED"}})"});
         const auto failure = failureOf<RestFirestoreException>(NotificheService::instance().segnaTutteLette());
         QVERIFY(failure);
         QCOMPARE(failure->status(), 403);
@@ -378,15 +399,17 @@ private Q_SLOTS:
     void assistantAnswers()
     {
         registra(email("assistente"), QStringLiteral("A"));
-        const QString risposta = TestWait::waitFor(AssistenteService::instance().chiedi(
-            ValueMap{{"regime", "forfettario"}}, QStringLiteral("Quando pago?"),
-            QList<TurnoStorico>{{false, QStringLiteral("Ciao!")}, {true, QStringLiteral("Quando pago?")}}));
+        const QString risposta = TestWait::waitFor(
+            AssistenteService::instance().chiedi(ValueMap{{"regime", "forfettario"}}, QStringLiteral("Quando pago?"),
+                                                 QList<TurnoStorico>{{false, QStringLiteral("Ciao!")},
+                                                                     {true, QStringLiteral("Quando pago?")}}));
         QVERIFY(risposta.startsWith(u"Risposta della sandbox locale"));
         const QByteArray inviato = f.proxy->last("askFisco").body;
         QVERIFY(inviato.contains("\"storico\":[{\"ruolo\":\"assistente\",\"testo\":\"Ciao!\"},{\"ruolo\":\"utente\""));
 
-        QVERIFY(failureOf<RestFunctionsException>(AssistenteService::instance().chiedi(
-                    ValueMap{{"sandboxErrore", "unavailable"}}, QStringLiteral("x"), {}))
+        QVERIFY(failureOf<RestFunctionsException>(
+                    AssistenteService::instance().chiedi(ValueMap{{"sandboxErrore", "unavailable"}},
+                                                         QStringLiteral("x"), {}))
                     ->code() == QStringLiteral("unavailable"));
 
         f.proxy->script("POST", "askFisco", risultato(ValueMap{{"risposta", Value()}}), 1);
@@ -407,17 +430,20 @@ private Q_SLOTS:
         QTest::newRow("switched off") << QByteArray("{\"attivo\":{\"booleanValue\":false}}") << QStringList()
                                       << QStringList();
         QTest::newRow("no url anywhere")
-            << QByteArray("{\"partner\":{\"arrayValue\":{\"values\":[{\"mapValue\":{\"fields\":{\"nome\":{\"stringValue\":\"X\"}}}}]}}}")
+            << QByteArray(
+                   "{\"partner\":{\"arrayValue\":{\"values\":[{\"mapValue\":{\"fields\":{\"nome\":{\"stringValue\":\"X\"}}}}]}}}")
             << predefiniti << QStringList();
         const QByteArray ordinati =
             "{\"partner\":{\"arrayValue\":{\"values\":["
             "{\"mapValue\":{\"fields\":{\"nome\":{\"stringValue\":\"B\"},\"url\":{\"stringValue\":\"https://b\"},\"ordine\":{\"doubleValue\":2.9}}}},"
             "{\"mapValue\":{\"fields\":{\"nome\":{\"stringValue\":\"A\"},\"url\":{\"stringValue\":\"https://a\"},\"ordine\":{\"integerValue\":\"2\"}}}},"
             "{\"mapValue\":{\"fields\":{\"nome\":{\"stringValue\":\"Z\"},\"url\":{\"stringValue\":\"https://z\"},\"ordine\":{\"integerValue\":\"1\"}}}}]}}}";
-        QTest::newRow("ordine as whole numbers") << ordinati << QStringList{"Z", "B", "A"} << QStringList{"Z", "B", "A"};
+        QTest::newRow("ordine as whole numbers")
+            << ordinati << QStringList{"Z", "B", "A"} << QStringList{"Z", "B", "A"};
         QTest::newRow("ordine as text")
-            << QByteArray("{\"partner\":{\"arrayValue\":{\"values\":[{\"mapValue\":{\"fields\":{\"nome\":{\"stringValue\":\"X\"},"
-                          "\"url\":{\"stringValue\":\"https://x\"},\"ordine\":{\"stringValue\":\"1\"}}}}]}}}")
+            << QByteArray(
+                   "{\"partner\":{\"arrayValue\":{\"values\":[{\"mapValue\":{\"fields\":{\"nome\":{\"stringValue\":\"X\"},"
+                   "\"url\":{\"stringValue\":\"https://x\"},\"ordine\":{\"stringValue\":\"1\"}}}}]}}}")
             << predefiniti << QStringList();
     }
     void partnerOffers()
@@ -428,9 +454,11 @@ private Q_SLOTS:
         registra(email("partner"), QStringLiteral("P"));
         for (const char* doc : {"partner_conti", "partner_investimenti"}) {
             const QByteArray body = conti.isEmpty()
-                                        ? QByteArray("{\"error\":{\"code\":404,\"status\":\"NOT_FOUND\",\"message\":\"x\"}}")
+                                        ? QByteArray(
+                                              "{\"error\":{\"code\":404,\"status\":\"NOT_FOUND\",\"message\":\"x\"}}")
                                         : "{\"name\":\"x\",\"fields\":" + conti + "}";
-            f.proxy->script("GET", QByteArray("app_config/") + doc, RecordingProxy::Reply{conti.isEmpty() ? 404 : 200, body});
+            f.proxy->script("GET", QByteArray("app_config/") + doc,
+                            RecordingProxy::Reply{conti.isEmpty() ? 404 : 200, body});
         }
         PartnerContiService::instance().dimentica();
         PartnerService::instance().dimentica();

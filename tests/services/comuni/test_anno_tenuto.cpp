@@ -32,7 +32,10 @@ class TestAnnoTenuto : public QObject
     Q_OBJECT
     BackendFixture f;
 
-    QString percorso(const QString& collezione) const { return QStringLiteral("users/") + uidCorrente() + u'/' + collezione; }
+    QString percorso(const QString& collezione) const
+    {
+        return QStringLiteral("users/") + uidCorrente() + u'/' + collezione;
+    }
 
     // The full reads of a collection the client sent.
     int letture(const QString& collezione) const
@@ -57,8 +60,14 @@ class TestAnnoTenuto : public QObject
     void semina()
     {
         const QString p = percorso(QStringLiteral("fatture"));
-        scriviDoc(p + "/a1", {{"data", istante(2026, 3, 1)}, {"emessa", true}, {"importo", 100}, {"createdAt", istante(2026, 3, 1)}});
-        scriviDoc(p + "/a2", {{"data", istante(2026, 3, 1)}, {"emessa", false}, {"importo", 250.5}, {"createdAt", istante(2026, 3, 1)}});
+        scriviDoc(p + "/a1", {{"data", istante(2026, 3, 1)},
+                              {"emessa", true},
+                              {"importo", 100},
+                              {"createdAt", istante(2026, 3, 1)}});
+        scriviDoc(p + "/a2", {{"data", istante(2026, 3, 1)},
+                              {"emessa", false},
+                              {"importo", 250.5},
+                              {"createdAt", istante(2026, 3, 1)}});
         scriviDoc(p + "/b1", {{"data", istante(2025, 12, 31, 23)}, {"emessa", true}, {"importo", 40}});
         scriviDoc(p + "/b2", {{"data", istante(2027, 1, 1, 0)}, {"emessa", false}, {"createdAt", istante(2026, 1, 2)}});
         scriviDoc(p + "/c1", {{"data", "2026-05-01"}, {"emessa", "true"}, {"importo", 101}});
@@ -92,7 +101,8 @@ private Q_SLOTS:
         QTest::newRow("everything") << QList<RestWhere>{} << "" << false << 0;
         QTest::newRow("a range without an order") << QList<RestWhere>{{"importo", ">", 99.5}} << "" << false << 0;
         QTest::newRow("not equal") << QList<RestWhere>{{"importo", "!=", 100}} << "" << false << 0;
-        QTest::newRow("equal across integers and reals") << QList<RestWhere>{{"importo", "==", 100}} << "" << false << 0;
+        QTest::newRow("equal across integers and reals")
+            << QList<RestWhere>{{"importo", "==", 100}} << "" << false << 0;
         QTest::newRow("at most") << QList<RestWhere>{{"importo", "<=", 100}} << "importo" << true << 0;
     }
 
@@ -105,8 +115,8 @@ private Q_SLOTS:
         semina();
         const std::optional<QString> ordine = orderBy.isEmpty() ? std::nullopt : std::optional<QString>(orderBy);
         const std::optional<int> quanti = limit > 0 ? std::optional<int>(limit) : std::nullopt;
-        const QList<ValueMap> store =
-            TestWait::waitFor(fiscalDb().query(percorso(QStringLiteral("fatture")), where, ordine, desc, quanti));
+        const QList<ValueMap> store = TestWait::waitFor(
+            fiscalDb().query(percorso(QStringLiteral("fatture")), where, ordine, desc, quanti));
         const QList<ValueMap> tenuto = tenute(QStringLiteral("fatture"), where, ordine, desc, quanti);
         QCOMPARE(ids(tenuto), ids(store));
         for (qsizetype i = 0; i < store.size(); ++i)
@@ -118,11 +128,13 @@ private Q_SLOTS:
         semina();
         const QString p = percorso(QStringLiteral("fatture"));
         QCOMPARE(tenute(QStringLiteral("fatture")).size(), 8);
-        QCOMPARE(ids(tenute(QStringLiteral("fatture"), {RestWhere{"emessa", "==", true}})), (QStringList{"a1", "b1", "c2"}));
+        QCOMPARE(ids(tenute(QStringLiteral("fatture"), {RestWhere{"emessa", "==", true}})),
+                 (QStringList{"a1", "b1", "c2"}));
         QCOMPARE(letture(QStringLiteral("fatture")), 1);
 
         scriviDoc(p + "/a2", {{"emessa", true}, {"pagata", true}});
-        const QString nuovo = TestWait::waitFor(fiscalDb().addDoc(p, {{"data", istante(2026, 6, 6)}, {"emessa", true}}));
+        const QString nuovo = TestWait::waitFor(
+            fiscalDb().addDoc(p, {{"data", istante(2026, 6, 6)}, {"emessa", true}}));
         TestWait::waitFor(fiscalDb().deleteDoc(p + "/b1"));
         TestWait::waitFor(fiscalDb().commit({RestWrite{p + "/c2", {{"emessa", false}, {"updatedAt", RestServerTime{}}}},
                                              RestWrite{p + "/e1", {{"emessa", true}}, RestWrite::Kind::Replace},
@@ -195,7 +207,8 @@ private Q_SLOTS:
         semina();
         QCOMPARE(tenute(QStringLiteral("fatture")).size(), 8);
         TestWait::waitFor(RestBackend::instance().auth().signOut());
-        QVERIFY_THROWS_EXCEPTION(std::exception, TestWait::waitFor(AnnoTenuto::instance().query(QStringLiteral("fatture"))));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 TestWait::waitFor(AnnoTenuto::instance().query(QStringLiteral("fatture"))));
         f.signUp();
         QCOMPARE(tenute(QStringLiteral("fatture")).size(), 0);
         QCOMPARE(letture(QStringLiteral("fatture")), 2);

@@ -77,12 +77,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("fattura");
         QTest::addColumn<QString>("bilancio");
-        QTest::newRow("signed xml") << "fattura.xml.p7m" << "p7m" << "text/xml" << "image/jpeg";
-        QTest::newRow("upper-case jpg") << "SCAN.JPG" << "jpg" << "image/jpeg" << "image/jpeg";
-        QTest::newRow("jpeg") << "bilancio.jpeg" << "jpeg" << "image/jpeg" << "image/jpeg";
-        QTest::newRow("pdf") << "Bilancio 2023.PDF" << "pdf" << "application/pdf" << "application/pdf";
-        QTest::newRow("webp") << "f.webp" << "webp" << "image/webp" << "image/webp";
-        QTest::newRow("no dot") << "FATTURA" << "fattura" << "text/xml" << "image/jpeg";
+        QTest::newRow("signed xml") << "fattura.xml.p7m"
+                                    << "p7m"
+                                    << "text/xml"
+                                    << "image/jpeg";
+        QTest::newRow("upper-case jpg") << "SCAN.JPG"
+                                        << "jpg"
+                                        << "image/jpeg"
+                                        << "image/jpeg";
+        QTest::newRow("jpeg") << "bilancio.jpeg"
+                              << "jpeg"
+                              << "image/jpeg"
+                              << "image/jpeg";
+        QTest::newRow("pdf") << "Bilancio 2023.PDF"
+                             << "pdf"
+                             << "application/pdf"
+                             << "application/pdf";
+        QTest::newRow("webp") << "f.webp"
+                              << "webp"
+                              << "image/webp"
+                              << "image/webp";
+        QTest::newRow("no dot") << "FATTURA"
+                                << "fattura"
+                                << "text/xml"
+                                << "image/jpeg";
     }
     void pickedNames()
     {
@@ -120,10 +138,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("mimeType");
-        QTest::newRow("windows path png") << "C:\\Users\\Anna\\Foto.PNG" << "png" << "image/png";
-        QTest::newRow("slash path webp") << "/home/anna/Scontrino.WebP" << "webp" << "image/webp";
-        QTest::newRow("folder with a dot") << "C:\\foto.png\\scontrino" << "jpg" << "image/jpeg";
-        QTest::newRow("heic") << "IMG_0001.HEIC" << "jpg" << "image/jpeg";
+        QTest::newRow("windows path png") << "C:\\Users\\Anna\\Foto.PNG"
+                                          << "png"
+                                          << "image/png";
+        QTest::newRow("slash path webp") << "/home/anna/Scontrino.WebP"
+                                         << "webp"
+                                         << "image/webp";
+        QTest::newRow("folder with a dot") << "C:\\foto.png\\scontrino"
+                                           << "jpg"
+                                           << "image/jpeg";
+        QTest::newRow("heic") << "IMG_0001.HEIC"
+                              << "jpg"
+                              << "image/jpeg";
     }
     void photoNames()
     {
@@ -202,7 +228,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("function");
         QTest::addColumn<QByteArray>("result");
         QTest::newRow("amount as text") << QByteArray("parseFattura") << QByteArray(R"({"importo":"120,00"})");
-        QTest::newRow("rate not kept, still a number") << QByteArray("parseFattura") << QByteArray(R"({"aliquotaIva":"22%"})");
+        QTest::newRow("rate not kept, still a number")
+            << QByteArray("parseFattura") << QByteArray(R"({"aliquotaIva":"22%"})");
         QTest::newRow("list answer") << QByteArray("parseSpesa") << QByteArray(R"([1,2])");
         QTest::newRow("taxable of a receipt") << QByteArray("parseSpesa") << QByteArray(R"({"imponibile":"10"})");
         QTest::newRow("balance-sheet figure") << QByteArray("parseBilancio") << QByteArray(R"({"utileNetto":true})");
@@ -242,8 +269,8 @@ private Q_SLOTS:
 
     void localBackendReadsPdfText()
     {
-        const QByteArray pdf = pdfDiProva({"Bar Centrale di Rossi", "Scontrino del 10/05/2024", "TOTALE EURO 12,50",
-                                           "di cui IVA 2,25"});
+        const QByteArray pdf = pdfDiProva(
+            {"Bar Centrale di Rossi", "Scontrino del 10/05/2024", "TOTALE EURO 12,50", "di cui IVA 2,25"});
         const PickedDoc doc{pdf, QStringLiteral("application/pdf"), QStringLiteral("pdf")};
         const SpesaResult r = TestWait::waitFor(SpesaImportService::instance().analyze(doc));
         QCOMPARE(*r.importo, 12.5);
@@ -251,10 +278,10 @@ private Q_SLOTS:
         QCOMPARE(*r.data, QDateTime(QDate(2024, 5, 10), QTime(0, 0)));
         QCOMPARE(*r.esercente, QStringLiteral("Bar Centrale di Rossi"));
 
-        const QByteArray bilancio = pdfDiProva({"Bilancio dell'esercizio 2023", "A) Valore della produzione 150.000,00",
-                                                "B) Costi della produzione 120.000,00",
-                                                "Risultato prima delle imposte 30.000,00",
-                                                "Utile (perdita) dell'esercizio 22.000,00", "Totale attivo 300.000,00"});
+        const QByteArray bilancio = pdfDiProva(
+            {"Bilancio dell'esercizio 2023", "A) Valore della produzione 150.000,00",
+             "B) Costi della produzione 120.000,00", "Risultato prima delle imposte 30.000,00",
+             "Utile (perdita) dell'esercizio 22.000,00", "Totale attivo 300.000,00"});
         const BilancioResult b = TestWait::waitFor(BilancioImportService::instance().analyze(
             PickedDoc{bilancio, QStringLiteral("application/pdf"), QStringLiteral("pdf")}));
         QCOMPARE(*b.anno, QStringLiteral("2023"));

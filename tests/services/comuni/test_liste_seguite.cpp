@@ -33,8 +33,7 @@ class TestListeSeguite : public QObject
     std::map<QString, int> m_valori;
     QStringList m_fallite;
 
-    template <typename T>
-    void segui(const QString& nome, std::unique_ptr<LiveStream<T>> s)
+    template <typename T> void segui(const QString& nome, std::unique_ptr<LiveStream<T>> s)
     {
         m_valori[nome] = 0;
         s->onValue(this, [this, nome](const T&) { ++m_valori[nome]; });
@@ -90,7 +89,8 @@ private Q_SLOTS:
         QTest::newRow("register entry") << "fatture/v1" << QStringList{"fatture", "scadEmesse", "scadPassive"};
         QTest::newRow("a register entry's subcollection")
             << "fatture/v1/allegati/a1" << QStringList{"fatture", "scadEmesse", "scadPassive"};
-        QTest::newRow("issued invoice") << "fatture_emesse/e1" << QStringList{"scadEmesse", "scadNoteCredito", "emesse"};
+        QTest::newRow("issued invoice") << "fatture_emesse/e1"
+                                        << QStringList{"scadEmesse", "scadNoteCredito", "emesse"};
         QTest::newRow("collection") << "incassi/i1" << QStringList{"incassi"};
         QTest::newRow("balance sheet") << "bilanci/2026" << QStringList{"bilanci"};
         QTest::newRow("saving") << "salvadanaio/s1" << QStringList{"salvadanaio"};
@@ -107,7 +107,8 @@ private Q_SLOTS:
         QFETCH(QString, scritto);
         QFETCH(QStringList, ricaricate);
         apriTutte();
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(m_valori.begin(), m_valori.end(), [](const auto& v) { return v.second == 1; }),
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(m_valori.begin(), m_valori.end(),
+                                             [](const auto& v) { return v.second == 1; }),
                                  20000);
         QVERIFY(f.proxy->waitIdle());
         const QString utente = QStringLiteral("users/") + uidCorrente();

@@ -82,7 +82,8 @@ private Q_SLOTS:
         QVERIFY(a && b);
         QVERIFY(*a != *b);
         // Even within one millisecond.
-        QVERIFY(ArchivioFileService::percorsoF24("u", 1000, "pdf") != ArchivioFileService::percorsoF24("u", 1000, "pdf"));
+        QVERIFY(ArchivioFileService::percorsoF24("u", 1000, "pdf") !=
+                ArchivioFileService::percorsoF24("u", 1000, "pdf"));
         QCOMPARE(*scarica(*a).bytes, QByteArray("uno"));
         QCOMPARE(*scarica(*b).bytes, QByteArray("due"));
     }
@@ -91,13 +92,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("empty") << "" << "pdf";
-        QTest::newRow("upper case") << "JPEG" << "jpeg";
-        QTest::newRow("digits") << "mp4" << "mp4";
-        QTest::newRow("too long") << "tiffxx" << "bin";
-        QTest::newRow("path inside") << "pdf/../../x" << "bin";
-        QTest::newRow("query") << "pdf?alt=media" << "bin";
-        QTest::newRow("accented") << "pdè" << "bin";
+        QTest::newRow("empty") << ""
+                               << "pdf";
+        QTest::newRow("upper case") << "JPEG"
+                                    << "jpeg";
+        QTest::newRow("digits") << "mp4"
+                                << "mp4";
+        QTest::newRow("too long") << "tiffxx"
+                                  << "bin";
+        QTest::newRow("path inside") << "pdf/../../x"
+                                     << "bin";
+        QTest::newRow("query") << "pdf?alt=media"
+                               << "bin";
+        QTest::newRow("accented") << "pdè"
+                                  << "bin";
     }
     void extensions()
     {
@@ -139,7 +147,8 @@ private Q_SLOTS:
         const auto path = carica("nel secchio");
         BackendSettings::setCurrent(prima);
         QVERIFY(path);
-        QVERIFY2(f.proxy->last("uploadType=media").target.contains(target), f.proxy->last("uploadType=media").target.constData());
+        QVERIFY2(f.proxy->last("uploadType=media").target.contains(target),
+                 f.proxy->last("uploadType=media").target.constData());
     }
 
     void statusTexts_data()
@@ -165,7 +174,8 @@ private Q_SLOTS:
     {
         // No session: no upload, and the download says why.
         QVERIFY(!carica("x"));
-        QCOMPARE(errore(scarica(QStringLiteral("users/x/f24/f24_1.pdf"))), QStringLiteral("Sessione scaduta: esci e rientra."));
+        QCOMPARE(errore(scarica(QStringLiteral("users/x/f24/f24_1.pdf"))),
+                 QStringLiteral("Sessione scaduta: esci e rientra."));
 
         f.signUp();
         // Storage on a port where nothing listens.

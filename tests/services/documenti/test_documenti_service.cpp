@@ -42,8 +42,9 @@ private Q_SLOTS:
     void savedDocumentKeepsTheUnroundedTotal()
     {
         f.signUp();
-        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("Cliente"), kData, 100.1, 22.022, QStringLiteral("3"),
-                                                    ValueMap{{"k", 1}}, QStringLiteral("proforma")));
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("Cliente"), kData, 100.1, 22.022,
+                                                                      QStringLiteral("3"), ValueMap{{"k", 1}},
+                                                                      QStringLiteral("proforma")));
         const QList<ValueMap> docs = righe(QStringLiteral("documenti"));
         QCOMPARE(docs.size(), 1);
         const ValueMap d = docs.first();
@@ -57,12 +58,14 @@ private Q_SLOTS:
     void updateKeepsTypeStateAndCreation()
     {
         f.signUp();
-        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
-                                                    QStringLiteral("preventivo")));
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0,
+                                                                      QStringLiteral("1"), {},
+                                                                      QStringLiteral("preventivo")));
         const ValueMap prima = righe(QStringLiteral("documenti")).first();
         const QString id = prima.value(u"id").toString();
-        TestWait::waitFor(DocumentiService::instance().aggiornaDocumento(QStringLiteral("D"), kData, id, 10, 2.2, QStringLiteral("2"),
-                                                       ValueMap{{"nuovo", true}}));
+        TestWait::waitFor(DocumentiService::instance().aggiornaDocumento(QStringLiteral("D"), kData, id, 10, 2.2,
+                                                                         QStringLiteral("2"),
+                                                                         ValueMap{{"nuovo", true}}));
         const ValueMap dopo = *TestWait::waitFor(DocumentiService::instance().leggiDocumento(id));
         QCOMPARE(dopo.keys().first(), QStringLiteral("id"));
         QCOMPARE(dopo.value(u"id"), Value(id));
@@ -73,7 +76,8 @@ private Q_SLOTS:
         QCOMPARE(dopo.value(u"createdAt"), prima.value(u"createdAt"));
         QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("manca"))));
         QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(QString())));
-        TestWait::waitFor(DocumentiService::instance().aggiornaDocumento(QStringLiteral("E"), kData, QString(), 1, 1, QStringLiteral("x"), {}));
+        TestWait::waitFor(DocumentiService::instance().aggiornaDocumento(QStringLiteral("E"), kData, QString(), 1, 1,
+                                                                         QStringLiteral("x"), {}));
         TestWait::waitFor(DocumentiService::instance().eliminaDocumento(id));
         QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(id)));
     }
@@ -83,8 +87,9 @@ private Q_SLOTS:
         f.signUp();
         for (int i = 1; i <= 52; ++i) {
             f.clock->advance(1s);
-            TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QString::number(i), {},
-                                                        QStringLiteral("proforma")));
+            TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0,
+                                                                          QString::number(i), {},
+                                                                          QStringLiteral("proforma")));
         }
         auto stream = DocumentiService::instance().streamDocumenti();
         const QList<ValueMap> docs = primoValore(*stream);
@@ -97,8 +102,9 @@ private Q_SLOTS:
     void signedOutWritesNothing()
     {
         const int before = f.proxy->requests.size();
-        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("1"), {},
-                                                    QStringLiteral("proforma")));
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0,
+                                                                      QStringLiteral("1"), {},
+                                                                      QStringLiteral("proforma")));
         TestWait::waitFor(DocumentiService::instance().eliminaDocumento(QStringLiteral("x")));
         QVERIFY(!TestWait::waitFor(DocumentiService::instance().leggiDocumento(QStringLiteral("x"))));
         QVERIFY(primoValore(*DocumentiService::instance().streamDocumenti()).isEmpty());

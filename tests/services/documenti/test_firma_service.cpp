@@ -39,8 +39,9 @@ std::optional<StatoFirma> statoDi(const QString& id)
 
 QCoro::Task<FirmaAvviata> chiedi(const QString& id)
 {
-    return servizio().chiediFirma(id, QStringLiteral("PREVENTIVO"), buildFatturaPayload(fatturaDiProva(QStringLiteral("3"))),
-                                  LivelloFirma::avanzata, QStringLiteral("Lumen"), QStringLiteral("lumen@example.com"));
+    return servizio().chiediFirma(id, QStringLiteral("PREVENTIVO"),
+                                  buildFatturaPayload(fatturaDiProva(QStringLiteral("3"))), LivelloFirma::avanzata,
+                                  QStringLiteral("Lumen"), QStringLiteral("lumen@example.com"));
 }
 
 // The signer types the code of the message and presses "Firma" on the page of the link.
@@ -50,8 +51,8 @@ int firmaDalLink(const QString& link, const QString& codice)
     QNetworkRequest request{QUrl(link)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(30000);
-    QNetworkReply* reply =
-        nam.post(request, QByteArrayLiteral("azione=firma&codice=") + QUrl::toPercentEncoding(codice));
+    QNetworkReply* reply = nam.post(request,
+                                    QByteArrayLiteral("azione=firma&codice=") + QUrl::toPercentEncoding(codice));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
@@ -88,10 +89,9 @@ private Q_SLOTS:
         QVERIFY(!statoDi(QStringLiteral("p1")));
         TestWait::waitFor(chiedi(QStringLiteral("p1")));
 
-        const ValueMap inviata =
-            Json::parseObject(f.proxy->last("richiediFirmaDocumento").body).value(u"data").toMap();
-        QCOMPARE(inviata.keys(), (QStringList{"documentoId", "livello", "titolo", "pdfBase64", "email", "cellulare", "nome",
-                                              "cognome"}));
+        const ValueMap inviata = Json::parseObject(f.proxy->last("richiediFirmaDocumento").body).value(u"data").toMap();
+        QCOMPARE(inviata.keys(), (QStringList{"documentoId", "livello", "titolo", "pdfBase64", "email", "cellulare",
+                                              "nome", "cognome"}));
         QCOMPARE(inviata.value(u"livello").toString(), QStringLiteral("avanzata"));
         QCOMPARE(inviata.value(u"titolo").toString(), QStringLiteral("PREVENTIVO"));
         QVERIFY(QByteArray::fromBase64(inviata.value(u"pdfBase64").toString().toLatin1()).startsWith("%PDF-"));
@@ -121,7 +121,8 @@ private Q_SLOTS:
     {
         const std::optional<FirmaException> e = failureOf<FirmaException>(chiedi(QStringLiteral("manca")));
         QVERIFY(e);
-        QCOMPARE(e->message(), QStringLiteral("Firma non avviata: richiediFirmaDocumento: Non trovo questo documento tra i tuoi."));
+        QCOMPARE(e->message(),
+                 QStringLiteral("Firma non avviata: richiediFirmaDocumento: Non trovo questo documento tra i tuoi."));
     }
 
     void rispostaDellaRichiesta_data()
@@ -172,8 +173,8 @@ private Q_SLOTS:
     // The check's failures reach the caller as they are.
     void controlloFallito()
     {
-        const std::optional<RestFunctionsException> e =
-            failureOf<RestFunctionsException>(servizio().aggiornaStato(QStringLiteral("manca")));
+        const std::optional<RestFunctionsException> e = failureOf<RestFunctionsException>(
+            servizio().aggiornaStato(QStringLiteral("manca")));
         QVERIFY(e);
         QCOMPARE(e->message(), QStringLiteral("aggiornaStatoFirma: Non trovo questo documento tra i tuoi."));
     }
@@ -190,7 +191,8 @@ private Q_SLOTS:
         QTest::newRow("firma non mappa") << ValueMap{{"firma", "firmato"}} << false << QString() << mai;
         QTest::newRow("senza stato") << ValueMap{{"firma", ValueMap{{"link", "x"}}}} << true << "in_attesa" << mai;
         QTest::newRow("stato nullo") << ValueMap{{"firma", ValueMap{{"stato", Value()}}}} << true << "in_attesa" << mai;
-        QTest::newRow("stato sconosciuto") << ValueMap{{"firma", ValueMap{{"stato", "annullato"}}}} << true << "nessuno" << mai;
+        QTest::newRow("stato sconosciuto")
+            << ValueMap{{"firma", ValueMap{{"stato", "annullato"}}}} << true << "nessuno" << mai;
         QTest::newRow("fallito") << ValueMap{{"firma", ValueMap{{"stato", "fallito"}}}} << true << "fallito" << mai;
         QTest::newRow("firmato, istante salvato")
             << ValueMap{{"firma", ValueMap{{"stato", "firmato"}, {"firmatoIl", RestTimestamp::fromDateTime(istante)}}}}

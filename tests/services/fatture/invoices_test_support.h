@@ -8,10 +8,15 @@
 inline DatiPayloadFattura fatturaDiProva(const QString& numero = QStringLiteral("15"))
 {
     DatiPayloadFattura d;
-    d.cedente = ValueMap{{"piva", "12345678903"}, {"codiceFiscale", "RSSMRA80A01H501U"},
-                         {"denominazione", "Mario Rossi"}, {"regimeFiscale", "RF19"},
-                         {"indirizzo", "Via Roma 1"}, {"cap", "00184"}, {"comune", "Roma"},
-                         {"provincia", "RM"}, {"nazione", "IT"}};
+    d.cedente = ValueMap{{"piva", "12345678903"},
+                         {"codiceFiscale", "RSSMRA80A01H501U"},
+                         {"denominazione", "Mario Rossi"},
+                         {"regimeFiscale", "RF19"},
+                         {"indirizzo", "Via Roma 1"},
+                         {"cap", "00184"},
+                         {"comune", "Roma"},
+                         {"provincia", "RM"},
+                         {"nazione", "IT"}};
     d.cliente.denominazione = QStringLiteral("Lumen Prova Software S.r.l.");
     d.cliente.piva = QStringLiteral("09876543217");
     d.cliente.indirizzo = QStringLiteral("Via dell'Esempio 12");

@@ -24,10 +24,13 @@ PayloadFattura ecTestPayload()
 {
     return {{"numero", "12/A"},
             {"data", "2026-01-15"},
-            {"cedente", ValueMap{{"denominazione", "Studio Lunari"}, {"piva", "01234567890"}, {"regimeFiscale", "RF19"}}},
-            {"cessionario", ValueMap{{"denominazione", "Officine Gallo Srl"}, {"piva", "09876543210"},
+            {"cedente",
+             ValueMap{{"denominazione", "Studio Lunari"}, {"piva", "01234567890"}, {"regimeFiscale", "RF19"}}},
+            {"cessionario", ValueMap{{"denominazione", "Officine Gallo Srl"},
+                                     {"piva", "09876543210"},
                                      {"pec", "gallo@pec.officinegallo.it"}}},
-            {"righe", ValueList{ValueMap{{"descrizione", "Consulenza"}, {"prezzoUnitario", 500.0}, {"aliquota", 0.0}}}}};
+            {"righe",
+             ValueList{ValueMap{{"descrizione", "Consulenza"}, {"prezzoUnitario", 500.0}, {"aliquota", 0.0}}}}};
 }
 
 QStringList ecTestEml(const QString& outbox)
@@ -91,9 +94,10 @@ private Q_SLOTS:
     void messageLandsInTheOutboxAsMime()
     {
         f.signUp();
-        const QString esito = TestWait::waitFor(EmailCortesiaService::instance().invia(
-            ecTestPayload(), QStringLiteral("FATTURA"), QStringLiteral("  amministrazione@officinegallo.it "), true,
-            QStringLiteral("CONSEGNATA"), true, QString()));
+        const QString esito = TestWait::waitFor(
+            EmailCortesiaService::instance().invia(ecTestPayload(), QStringLiteral("FATTURA"),
+                                                   QStringLiteral("  amministrazione@officinegallo.it "), true,
+                                                   QStringLiteral("CONSEGNATA"), true, QString()));
         QCOMPARE(esito, QStringLiteral("Email inviata a amministrazione@officinegallo.it ✓"));
         const QStringList eml = ecTestEml(f.backend.outboxDir());
         QCOMPARE(eml.size(), 1);
@@ -131,8 +135,8 @@ private Q_SLOTS:
         QTest::newRow("route") << "@relay.it:a@alfabeta.it" << valido;
         QTest::newRow("domain literal") << "a@[10.0.0.1]" << valido;
         // No relay on the way is assumed to take SMTPUTF8: an accented local part is said by name.
-        QTest::newRow("accented local part") << "mariò@example.it"
-                                             << *EmailCortesiaService::erroreAlCampo(QStringLiteral("mariò@example.it"));
+        QTest::newRow("accented local part")
+            << "mariò@example.it" << *EmailCortesiaService::erroreAlCampo(QStringLiteral("mariò@example.it"));
     }
 
     void headersFollowTheMailRules_data()
@@ -148,29 +152,58 @@ private Q_SLOTS:
         const QString lungo = QStringLiteral("Società Cooperativa Agricola Caffè Nicolò & Figli — Produzione, "
                                              "Torrefazione e Distribuzione Ùnica s.c.a r.l. 🍋");
         QTest::newRow("long accented sender")
-            << lungo << "FATTURA" << "12/A" << "a@officinegallo.it" << "a@officinegallo.it"
+            << lungo << "FATTURA"
+            << "12/A"
+            << "a@officinegallo.it"
+            << "a@officinegallo.it"
             << "la fattura elettronica le arriva" << lungo << QStringLiteral("Fattura n. 12/A — ") + lungo;
-        QTest::newRow("empty sender name") << "" << "FATTURA" << "12/A" << "a@officinegallo.it" << "a@officinegallo.it"
-                                           << "Cordiali" << "" << "Fattura n. 12/A";
-        QTest::newRow("international domain")
-            << "Studio Lunari" << "FATTURA" << "12/A" << "mario@caffè-nicolò.it" << "mario@xn--caff-nicol-26a0k.it"
-            << "Gentile" << "Studio Lunari" << "Fattura n. 12/A — Studio Lunari";
-        QTest::newRow("credit note") << "Studio Lunari" << "NOTA DI CREDITO" << "12/A" << "a@officinegallo.it"
-                                     << "a@officinegallo.it" << "la nota di credito elettronica le arriva"
-                                     << "Studio Lunari" << "Nota di credito n. 12/A — Studio Lunari";
+        QTest::newRow("empty sender name") << ""
+                                           << "FATTURA"
+                                           << "12/A"
+                                           << "a@officinegallo.it"
+                                           << "a@officinegallo.it"
+                                           << "Cordiali"
+                                           << ""
+                                           << "Fattura n. 12/A";
+        QTest::newRow("international domain") << "Studio Lunari"
+                                              << "FATTURA"
+                                              << "12/A"
+                                              << "mario@caffè-nicolò.it"
+                                              << "mario@xn--caff-nicol-26a0k.it"
+                                              << "Gentile"
+                                              << "Studio Lunari"
+                                              << "Fattura n. 12/A — Studio Lunari";
+        QTest::newRow("credit note") << "Studio Lunari"
+                                     << "NOTA DI CREDITO"
+                                     << "12/A"
+                                     << "a@officinegallo.it"
+                                     << "a@officinegallo.it"
+                                     << "la nota di credito elettronica le arriva"
+                                     << "Studio Lunari"
+                                     << "Nota di credito n. 12/A — Studio Lunari";
         // Line breaks become blanks, every other control character goes.
         QTest::newRow("control characters")
             << QStringLiteral("Studio\r\nBcc: x@altrove.it\tLunari") << QStringLiteral("FATTURA\r\nX-Spam: 1")
-            << QString::fromUtf16(u"12/A\u0007\u001b") << "a@officinegallo.it" << "a@officinegallo.it" << "Gentile"
-            << "Studio Bcc: x@altrove.it Lunari" << "Fattura x-spam: 1 n. 12/A — Studio Bcc: x@altrove.it Lunari";
+            << QString::fromUtf16(u"12/A\u0007\u001b") << "a@officinegallo.it"
+            << "a@officinegallo.it"
+            << "Gentile"
+            << "Studio Bcc: x@altrove.it Lunari"
+            << "Fattura x-spam: 1 n. 12/A — Studio Bcc: x@altrove.it Lunari";
         const QString parola = QString(89, QLatin1Char('x'));
-        QTest::newRow("89-character word") << QStringLiteral("Studio ") + parola << "FATTURA" << "12/A"
-                                           << "a@officinegallo.it" << "a@officinegallo.it" << "Gentile"
-                                           << QStringLiteral("Studio ") + parola
-                                           << QStringLiteral("Fattura n. 12/A — Studio ") + parola;
-        QTest::newRow("name typed as an encoded word")
-            << "=?UTF-8?B?SGFja2Vk?=" << "FATTURA" << "12/A" << "a@officinegallo.it" << "a@officinegallo.it"
-            << "Gentile" << "=?UTF-8?B?SGFja2Vk?=" << "Fattura n. 12/A — =?UTF-8?B?SGFja2Vk?=";
+        QTest::newRow("89-character word")
+            << QStringLiteral("Studio ") + parola << "FATTURA"
+            << "12/A"
+            << "a@officinegallo.it"
+            << "a@officinegallo.it"
+            << "Gentile" << QStringLiteral("Studio ") + parola << QStringLiteral("Fattura n. 12/A — Studio ") + parola;
+        QTest::newRow("name typed as an encoded word") << "=?UTF-8?B?SGFja2Vk?="
+                                                       << "FATTURA"
+                                                       << "12/A"
+                                                       << "a@officinegallo.it"
+                                                       << "a@officinegallo.it"
+                                                       << "Gentile"
+                                                       << "=?UTF-8?B?SGFja2Vk?="
+                                                       << "Fattura n. 12/A — =?UTF-8?B?SGFja2Vk?=";
     }
     void headersFollowTheMailRules()
     {
@@ -208,7 +241,9 @@ private Q_SLOTS:
                 const QString w = it.next().captured();
                 QVERIFY2(w.size() <= 75, qPrintable(w));
                 // Two literals, or the compiler reads a trigraph in them.
-                QVERIFY2(!w.endsWith(QLatin1String("?" "?=")), qPrintable(w));
+                QVERIFY2(!w.endsWith(QLatin1String("?"
+                                                   "?=")),
+                         qPrintable(w));
             }
         }
         const ValueMap m = ecTestLeggiEml(path);
@@ -218,12 +253,13 @@ private Q_SLOTS:
         QVERIFY(tutte.size() >= 6);
         for (const auto& [nome, valore] : tutte)
             for (const QChar c : valore.toString())
-                QVERIFY2(c.category() != QChar::Other_Control, qPrintable(nome + QStringLiteral(": ") + valore.toString()));
+                QVERIFY2(c.category() != QChar::Other_Control,
+                         qPrintable(nome + QStringLiteral(": ") + valore.toString()));
         // Decoded as RFC 2047 says, the blanks between adjacent encoded words dropped (the policy
         // parser keeps them inside a display name, so a long word split over two would read parted).
-        QCOMPARE(m.value(u"fromRfc2047").toString(),
-                 nomeLetto.isEmpty() ? QStringLiteral("<noreply@brivana.local>")
-                                     : nomeLetto + QStringLiteral(" <noreply@brivana.local>"));
+        QCOMPARE(m.value(u"fromRfc2047").toString(), nomeLetto.isEmpty()
+                                                         ? QStringLiteral("<noreply@brivana.local>")
+                                                         : nomeLetto + QStringLiteral(" <noreply@brivana.local>"));
         if (!nomeLetto.contains(QString(60, QLatin1Char('x'))))
             QCOMPARE(m.value(u"fromName").toString(), nomeLetto);
         QCOMPARE(m.value(u"fromAddr").toString(), QStringLiteral("noreply@brivana.local"));
@@ -239,8 +275,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, indirizzo);
         f.signUp();
-        const QString esito = TestWait::waitFor(EmailCortesiaService::instance().invia(
-            ecTestPayload(), QStringLiteral("FATTURA"), indirizzo, true, QString(), true, QString()));
+        const QString esito = TestWait::waitFor(
+            EmailCortesiaService::instance().invia(ecTestPayload(), QStringLiteral("FATTURA"), indirizzo, true,
+                                                   QString(), true, QString()));
         QFETCH(QString, motivo);
         QCOMPARE(esito, motivo);
         // The backend refuses it on its own too.
@@ -273,7 +310,8 @@ private Q_SLOTS:
         const QString dir = QStringLiteral(BRIVANA_BUILD_DIR "/pdf-output/");
         QTest::newRow("upper-case extension kept") << dir + "salvata.PDF" << dir + "salvata.PDF";
         QTest::newRow("extension added") << dir + "salvata" << dir + "salvata.pdf";
-        QTest::newRow("cancelled") << "" << "";
+        QTest::newRow("cancelled") << ""
+                                   << "";
     }
     void saveRoadWritesTheFile()
     {
@@ -282,8 +320,8 @@ private Q_SLOTS:
         QDir().mkpath(QStringLiteral(BRIVANA_BUILD_DIR "/pdf-output"));
         QFile::remove(atteso);
         m_dialoghi->saveAnswers.append(scelto.isEmpty() ? std::nullopt : std::optional<QString>(scelto));
-        const auto messaggio = TestWait::waitFor(EmailCortesiaService::instance().salva(
-            ecTestPayload(), QStringLiteral("FATTURA"), true, QString(), true));
+        const auto messaggio = TestWait::waitFor(
+            EmailCortesiaService::instance().salva(ecTestPayload(), QStringLiteral("FATTURA"), true, QString(), true));
         QCOMPARE(messaggio, std::optional<QString>());
         QCOMPARE(m_dialoghi->suggestedNames, QStringList{"FATTURA_12_A.pdf"});
         QCOMPARE(m_dialoghi->askedTitles, QStringList{"Salva FATTURA 12/A"});

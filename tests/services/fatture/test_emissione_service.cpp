@@ -22,8 +22,7 @@ EmissioneService& servizio()
 }
 
 // The text a screen shows for the failure a task ends with, and the failure's type.
-template <typename T>
-std::pair<QString, QString> fallimento(QCoro::Task<T>&& task)
+template <typename T> std::pair<QString, QString> fallimento(QCoro::Task<T>&& task)
 {
     try {
         TestWait::waitFor(std::move(task));
@@ -53,7 +52,8 @@ QString emettiERegistra(const PayloadFattura& payload, const QString& numero)
 
 RecordingProxy::Reply base64(const QByteArray& bytes, const QString& contentType)
 {
-    return risultato(ValueMap{{"origine", "sdi"}, {"xmlBase64", QString::fromLatin1(bytes.toBase64())},
+    return risultato(ValueMap{{"origine", "sdi"},
+                              {"xmlBase64", QString::fromLatin1(bytes.toBase64())},
                               {"contentType", contentType}});
 }
 
@@ -109,7 +109,8 @@ private Q_SLOTS:
             d.cliente.piva.reset();
         const ValueMap risposta = TestWait::waitFor(servizio().validaFattura(buildFatturaPayload(d)));
         QCOMPARE(verdetto(risposta), std::optional<bool>(false));
-        QVERIFY2(!erroriValidazione(risposta).trimmed().isEmpty(), qPrintable(QString::fromUtf8(Json::write(risposta))));
+        QVERIFY2(!erroriValidazione(risposta).trimmed().isEmpty(),
+                 qPrintable(QString::fromUtf8(Json::write(risposta))));
     }
 
     void issueThenOriginalXml()
@@ -146,7 +147,8 @@ private Q_SLOTS:
     {
         const PayloadFattura payload = buildFatturaPayload(fatturaDiProva());
         const QStringList oggetto{QStringLiteral("attivita-che-non-e-questa")};
-        const auto e = failureOf<FatturaFuoriOggetto>(servizio().creaFattura(payload, QStringLiteral("consulenza"), oggetto));
+        const auto e = failureOf<FatturaFuoriOggetto>(
+            servizio().creaFattura(payload, QStringLiteral("consulenza"), oggetto));
         QVERIFY(e);
         QVERIFY(e->toString().startsWith(u"Non puoi emettere questa fattura: l'attività"));
         QCOMPARE(f.proxy->count("fatturaOpenapi"), 0);
@@ -190,8 +192,8 @@ private Q_SLOTS:
         QTest::newRow("closed after the sandbox issued it") << drop << false << caduta;
         RecordingProxy::Reply silenzio;
         silenzio.forwardSilently = true;
-        QTest::newRow("closed after the client gave up") << silenzio << true
-                                                        << QStringLiteral("Il server non ha risposto in tempo");
+        QTest::newRow("closed after the client gave up")
+            << silenzio << true << QStringLiteral("Il server non ha risposto in tempo");
     }
     void issueGoesOutOnce()
     {
@@ -219,15 +221,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("messaggio");
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("testo");
-        QTest::newRow("resource-exhausted with a text")
-            << "RESOURCE_EXHAUSTED" << "   Credito Openapi esaurito " << "ErroreServizioFattura"
-            << "Credito Openapi esaurito";
+        QTest::newRow("resource-exhausted with a text") << "RESOURCE_EXHAUSTED"
+                                                        << "   Credito Openapi esaurito "
+                                                        << "ErroreServizioFattura"
+                                                        << "Credito Openapi esaurito";
         QTest::newRow("resource-exhausted with no text")
-            << "RESOURCE_EXHAUSTED" << "" << "ErroreServizioFattura"
+            << "RESOURCE_EXHAUSTED"
+            << ""
+            << "ErroreServizioFattura"
             << "Il servizio di fatturazione non è disponibile in questo momento.";
-        QTest::newRow("other codes pass unchanged")
-            << "INVALID_ARGUMENT" << "payload assente" << "RestFunctionsException"
-            << "RestFunctionsException(fatturaOpenapi: payload assente)";
+        QTest::newRow("other codes pass unchanged") << "INVALID_ARGUMENT"
+                                                    << "payload assente"
+                                                    << "RestFunctionsException"
+                                                    << "RestFunctionsException(fatturaOpenapi: payload assente)";
     }
     void backendFailures()
     {
@@ -261,7 +267,8 @@ private Q_SLOTS:
         QTest::newRow("payload with no rows key")
             << risultato(ValueMap{{"payload", ValueMap{{"numero", "1"}}}})
             << "Il documento è arrivato senza le righe di dettaglio: non c'è niente da mostrare.";
-        QTest::newRow("signed file") << base64(QByteArray("\x30\x82\x01\x02", 4), QStringLiteral("application/pkcs7-mime"))
+        QTest::newRow("signed file") << base64(QByteArray("\x30\x82\x01\x02", 4),
+                                               QStringLiteral("application/pkcs7-mime"))
                                      << "file application/pkcs7-mime";
         QTest::newRow("empty file") << risultato(ValueMap{{"xmlBase64", ""}, {"contentType", "text/xml"}})
                                     << "Il documento originale è arrivato vuoto. Riprova più tardi.";
@@ -272,8 +279,8 @@ private Q_SLOTS:
         QTest::newRow("failed precondition, no text")
             << erroreFunzione(QStringLiteral("FAILED_PRECONDITION"), QString())
             << "L'originale di questo documento non è disponibile.";
-        QTest::newRow("server text wins") << erroreFunzione(QStringLiteral("NOT_FOUND"), QStringLiteral(" Non c'è "), 404)
-                                          << "Non c'è";
+        QTest::newRow("server text wins")
+            << erroreFunzione(QStringLiteral("NOT_FOUND"), QStringLiteral(" Non c'è "), 404) << "Non c'è";
         QTest::newRow("unauthenticated") << erroreFunzione(QStringLiteral("UNAUTHENTICATED"), QString(), 401)
                                          << "Sessione scaduta: esci e rientra, poi riprova.";
         QTest::newRow("other code") << erroreFunzione(QStringLiteral("INTERNAL"), QString(), 500)
@@ -319,10 +326,12 @@ private Q_SLOTS:
         QTest::addColumn<Value>("risposta");
         QTest::addColumn<QString>("messaggio");
         QTest::addColumn<bool>("tuttoScartato");
-        QTest::newRow("received") << Value(ValueMap{{"ricevute", 3}, {"diagnostica", ValueMap{{"ricevutiDaOpenapi", 5}}}})
+        QTest::newRow("received") << Value(
+                                         ValueMap{{"ricevute", 3}, {"diagnostica", ValueMap{{"ricevutiDaOpenapi", 5}}}})
                                   << "3 fatture ricevute sincronizzate ✓" << false;
         QTest::newRow("all discarded")
-            << Value(ValueMap{{"ricevute", 0}, {"diagnostica", ValueMap{{"ricevutiDaOpenapi", 5}, {"scartatiNonMiei", 5}}}})
+            << Value(ValueMap{{"ricevute", 0},
+                              {"diagnostica", ValueMap{{"ricevutiDaOpenapi", 5}, {"scartatiNonMiei", 5}}}})
             << "Openapi ha restituito 5 documenti ma nessuno risulta intestato a te (5 scartati). Controlla la partita "
                "IVA nel profilo."
             << true;

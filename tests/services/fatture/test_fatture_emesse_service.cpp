@@ -99,9 +99,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("serie");
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("id");
-        QTest::newRow("blanks") << "fatture" << " A  B " << "fatture_2026_A-B";
-        QTest::newRow("empty") << "fatture" << "" << "fatture_2026_senza-numero";
-        QTest::newRow("credit note") << "note_credito" << "7" << "note_credito_2026_7";
+        QTest::newRow("blanks") << "fatture"
+                                << " A  B "
+                                << "fatture_2026_A-B";
+        QTest::newRow("empty") << "fatture"
+                               << ""
+                               << "fatture_2026_senza-numero";
+        QTest::newRow("credit note") << "note_credito"
+                                     << "7"
+                                     << "note_credito_2026_7";
     }
 
     void issuedInvoiceIds()
@@ -122,7 +128,8 @@ private Q_SLOTS:
         d.sdiStatus = QStringLiteral("consegnata");
         QCOMPARE(emetti(d), QStringLiteral("fatture_2026_9"));
         QCOMPARE(righe(QStringLiteral("fatture_emesse")).size(), 1);
-        QCOMPARE(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_9")))->value(u"sdiStatus"), Value("consegnata"));
+        QCOMPARE(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_9")))->value(u"sdiStatus"),
+                 Value("consegnata"));
     }
 
     // "1/A" and "1-A" fold into one id: the second invoice must not overwrite the first.
@@ -147,8 +154,9 @@ private Q_SLOTS:
     void fullSequenceWithRegisterAndConversion()
     {
         f.signUp();
-        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("Cliente Uno"), kData, 10, 2.2, QStringLiteral("P1"),
-                                                    ValueMap{{"orig", true}}, QStringLiteral("preventivo")));
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("Cliente Uno"), kData, 10, 2.2,
+                                                                      QStringLiteral("P1"), ValueMap{{"orig", true}},
+                                                                      QStringLiteral("preventivo")));
         const ValueMap prima = righe(QStringLiteral("documenti")).first();
         const QString docId = prima.value(u"id").toString();
         scriviDoc(up(QStringLiteral("documenti/") + docId), ValueMap{{"firma", ValueMap{{"stato", "firmato"}}}});
@@ -194,8 +202,9 @@ private Q_SLOTS:
     void sourceInvoiceIsDeletedAndBlankCustomerSkipped()
     {
         f.signUp();
-        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral(""), kData, 1, 0, QStringLiteral("4"), {},
-                                                    QStringLiteral("fattura_non_trasmessa")));
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral(""), kData, 1, 0,
+                                                                      QStringLiteral("4"), {},
+                                                                      QStringLiteral("fattura_non_trasmessa")));
         const QString docId = righe(QStringLiteral("documenti")).first().value(u"id").toString();
         DatiEmissione d = emissione(QStringLiteral("4"));
         d.cliente.denominazione = QStringLiteral("   ");
@@ -209,8 +218,9 @@ private Q_SLOTS:
     void failureStopsTheSequence()
     {
         f.signUp();
-        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0, QStringLiteral("P9"), {},
-                                                    QStringLiteral("proforma")));
+        TestWait::waitFor(DocumentiService::instance().salvaDocumento(QStringLiteral("C"), kData, 1, 0,
+                                                                      QStringLiteral("P9"), {},
+                                                                      QStringLiteral("proforma")));
         const QString docId = righe(QStringLiteral("documenti")).first().value(u"id").toString();
         f.proxy->script("PATCH", "/fatture/em_2026_30", RecordingProxy::Reply{500, "{\"error\":{\"code\":500}}"});
         DatiEmissione d = emissione(QStringLiteral("30"));
@@ -228,7 +238,8 @@ private Q_SLOTS:
     void issuedStreamKeepsOnlyInvoicesInForce()
     {
         f.signUp();
-        const QStringList stati = {QString(), QStringLiteral(""), QStringLiteral(" EMESSA "), QStringLiteral("scartata")};
+        const QStringList stati = {QString(), QStringLiteral(""), QStringLiteral(" EMESSA "),
+                                   QStringLiteral("scartata")};
         for (int i = 0; i < stati.size(); ++i) {
             f.clock->advance(1s);
             const QString id = emetti(emissione(QString::number(i)));

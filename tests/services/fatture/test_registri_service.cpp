@@ -64,8 +64,12 @@ QStringList numeri(const QList<FatturaDoc>& voci)
 
 ValueMap emessa(const QString& numero, const QDateTime& data, ValueMap extra = {})
 {
-    ValueMap m{{"numero", numero}, {"data", RestTimestamp::fromDateTime(data)}, {"clienteNome", "Beta srl"},
-               {"imponibile", 100}, {"imposta", 22}, {"tipoDocumento", "TD01"}};
+    ValueMap m{{"numero", numero},
+               {"data", RestTimestamp::fromDateTime(data)},
+               {"clienteNome", "Beta srl"},
+               {"imponibile", 100},
+               {"imposta", 22},
+               {"tipoDocumento", "TD01"}};
     for (const auto& [k, v] : extra)
         m.insert(k, v);
     return m;
@@ -111,7 +115,8 @@ private Q_SLOTS:
 
     void registerEntryThatDoesNotReadIsLeftOutAndCounted()
     {
-        TestWait::waitFor(registro().update(QStringLiteral("em_2025_1"), voce(giorno(2025, 2, 1), 100, QStringLiteral("1"))));
+        TestWait::waitFor(
+            registro().update(QStringLiteral("em_2025_1"), voce(giorno(2025, 2, 1), 100, QStringLiteral("1"))));
         scriviDoc(up(QStringLiteral("fatture/guasta")),
                   ValueMap{{"data", RestTimestamp::fromDateTime(giorno(2025, 4, 1))}, {"importo", "cento"}});
         auto stream = registro().watchAnno(2025);
@@ -223,8 +228,9 @@ private Q_SLOTS:
         TestWait::waitFor(incassi().add(incasso(giorno(2025, 8, 1), 50, FonteIncasso::contanti)));
         TestWait::waitFor(incassi().add(incasso(giorno(2024, 12, 31), 70)));
         // A date stored as epoch milliseconds is no date for the year's window.
-        TestWait::waitFor(fiscalDb().addDoc(up(QStringLiteral("incassi")),
-                                            ValueMap{{"importo", 30}, {"data", giorno(2025, 3, 1).toMSecsSinceEpoch()}}));
+        TestWait::waitFor(
+            fiscalDb().addDoc(up(QStringLiteral("incassi")),
+                              ValueMap{{"importo", 30}, {"data", giorno(2025, 3, 1).toMSecsSinceEpoch()}}));
         auto stream = incassi().watchAnno(2025);
         const ElencoAnno<Incasso> anno = primoValore(*stream);
         QCOMPARE(anno.voci.size(), 2);
@@ -238,9 +244,9 @@ private Q_SLOTS:
     void collectionThatDoesNotReadIsLeftOutAndCounted()
     {
         TestWait::waitFor(incassi().add(incasso(giorno(2025, 2, 1), 100)));
-        TestWait::waitFor(fiscalDb().addDoc(up(QStringLiteral("incassi")),
-                                            ValueMap{{"importo", 30}, {"data", RestTimestamp::fromDateTime(giorno(2025, 3, 1))},
-                                                     {"descrizione", 12}}));
+        TestWait::waitFor(fiscalDb().addDoc(
+            up(QStringLiteral("incassi")),
+            ValueMap{{"importo", 30}, {"data", RestTimestamp::fromDateTime(giorno(2025, 3, 1))}, {"descrizione", 12}}));
         auto stream = incassi().watchAnno(2025);
         const ElencoAnno<Incasso> anno = primoValore(*stream);
         QCOMPARE(anno.voci.size(), 1);

@@ -168,7 +168,8 @@ private Q_SLOTS:
         QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::nullopt);
         TestWait::waitFor(s->emetti());
         QCOMPARE(d->titoliDomande(), QStringList({"Emettere la fattura?"}));
-        QCOMPARE(d->domande.first().testo, QStringLiteral("Verrà inviata allo SdI tramite Openapi.\nTotale: 560,00\u00a0€"));
+        QCOMPARE(d->domande.first().testo,
+                 QStringLiteral("Verrà inviata allo SdI tramite Openapi.\nTotale: 560,00\u00a0€"));
         // The issue ends with what the screen's e-mail offer needs.
         QCOMPARE(concluse.size(), 1);
         const InvioCortesia& invio = concluse.first();
@@ -191,7 +192,9 @@ private Q_SLOTS:
         QVERIFY(voce);
         QCOMPARE(voce->value(u"imponibile").toDouble(), 560.0);
         QCOMPARE(voce->value(u"emessa").toBool(), true);
-        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(43));
+        QCOMPARE(TestWait::waitFor(
+                     NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+                 qint64(43));
 
         // The editor is on a new, empty document with the next number.
         QCOMPARE(nuovo.count(), 1);
@@ -202,7 +205,8 @@ private Q_SLOTS:
         QCOMPARE(s->stato().attivitaId.value_or(QString()), QStringLiteral("consulenza"));
         QVERIFY(!s->occupato());
         // The activity of the issued invoice is the default of the next ones.
-        QTRY_COMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("consulenza"));
+        QTRY_COMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()),
+                     std::optional<QString>("consulenza"));
     }
 
     void ordinaryCreditNoteWritesANegativeRegisterEntry()
@@ -232,8 +236,9 @@ private Q_SLOTS:
         QStringList avvisi;
         for (const NotificaItem& n : primoValore(*notifiche))
             avvisi << n.titolo + QStringLiteral(" · ") + n.corpo;
-        QVERIFY2(avvisi.contains(QStringLiteral("Nota di credito emessa · La nota di credito 1 è stata inviata allo SdI "
-                                                "(sandbox locale).")),
+        QVERIFY2(avvisi.contains(
+                     QStringLiteral("Nota di credito emessa · La nota di credito 1 è stata inviata allo SdI "
+                                    "(sandbox locale).")),
                  qPrintable(avvisi.join(u'|')));
         QVERIFY2(!avvisi.join(u'|').contains(u"Fattura emessa"), qPrintable(avvisi.join(u'|')));
     }
@@ -268,8 +273,9 @@ private Q_SLOTS:
             incasso.numeroFattura = QStringLiteral("1");
             TestWait::waitFor(IncassiService::instance().add(incasso));
         } else {
-            TestWait::waitFor(ScadenzarioService::instance().salvaAccontiById(
-                {Acconto{pagamento, 520.83, std::nullopt}}, QStringLiteral("fatture_2026_1"), false, 1562.50));
+            TestWait::waitFor(
+                ScadenzarioService::instance().salvaAccontiById({Acconto{pagamento, 520.83, std::nullopt}},
+                                                                QStringLiteral("fatture_2026_1"), false, 1562.50));
         }
         const auto ricaviAnno = [] {
             auto incassi = IncassiService::instance().watchAnno(2026);
@@ -287,9 +293,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("digitato");
         QTest::addColumn<QString>("emesso");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("7 with the counter at 9") << "7" << "10"
-                                                 << "Il numero 7 era già stato usato: questo documento prende il n. 10.";
-        QTest::newRow("15 moves the counter") << "15" << "15" << "";
+        QTest::newRow("7 with the counter at 9")
+            << "7"
+            << "10"
+            << "Il numero 7 era già stato usato: questo documento prende il n. 10.";
+        QTest::newRow("15 moves the counter") << "15"
+                                              << "15"
+                                              << "";
     }
     void typedNumberAgainstTheCounter()
     {
@@ -303,11 +313,13 @@ private Q_SLOTS:
         TestWait::waitFor(s->emetti());
         QFETCH(QString, snack);
         QCOMPARE(d->snacks.join(u'|'), snack);
-        const std::optional<ValueMap> record =
-            leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_") + emesso));
+        const std::optional<ValueMap> record = leggiDoc(
+            percorso(QStringLiteral("fatture_emesse/fatture_2026_") + emesso));
         QVERIFY(record);
-        QCOMPARE(record->value(u"payload").toMap().value(u"note").toString(), QStringLiteral("Saldo fattura n. ") + emesso);
-        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+        QCOMPARE(record->value(u"payload").toMap().value(u"note").toString(),
+                 QStringLiteral("Saldo fattura n. ") + emesso);
+        QCOMPARE(TestWait::waitFor(
+                     NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
                  emesso.toLongLong() + 1);
     }
 
@@ -317,10 +329,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("natura");
         QTest::addColumn<int>("chiamateVies");
         QTest::addColumn<QString>("primaDomanda");
-        QTest::newRow("outside VIES: asked without a check")
-            << "US" << "N3.2" << 0 << "Il paese US non fa parte del VIES";
-        QTest::newRow("EU country: checked") << "DE" << "N3.2" << 1 << "";
-        QTest::newRow("no N3.2: no step") << "DE" << "N3.1" << 0 << "Verrà inviata";
+        QTest::newRow("outside VIES: asked without a check") << "US"
+                                                             << "N3.2" << 0 << "Il paese US non fa parte del VIES";
+        QTest::newRow("EU country: checked") << "DE"
+                                             << "N3.2" << 1 << "";
+        QTest::newRow("no N3.2: no step") << "DE"
+                                          << "N3.1" << 0 << "Verrà inviata";
     }
     void viesStep()
     {
@@ -328,8 +342,7 @@ private Q_SLOTS:
         QFETCH(QString, paese);
         QFETCH(QString, natura);
         utente(TipoSoggetto::ordinario);
-        auto s = fatturaForno(QStringLiteral("fattura"),
-                              {riga(QStringLiteral("Macchinario"), 1, 1000, 0, natura)});
+        auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Macchinario"), 1, 1000, 0, natura)});
         s->applica([&](EditorFattura& e) { e.cliente.nazione = paese; });
         s->applica([&](EditorFattura& e) { e.cliente.piva = QStringLiteral("123456789"); });
         d->risposte.insert(int(DomandaEditor::Tipo::vies), false);
@@ -343,7 +356,9 @@ private Q_SLOTS:
             QVERIFY2(d->domande.first().testo.startsWith(primaDomanda), qPrintable(d->domande.first().testo));
         }
         // Stopped before the reservation: the counter did not move.
-        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
+        QCOMPARE(TestWait::waitFor(
+                     NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+                 qint64(1));
         QVERIFY(!s->occupato());
     }
 
@@ -408,7 +423,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reservedMeanwhile");
         QTest::addColumn<QString>("detto");
         QTest::addColumn<qint64>("prossimo");
-        const QByteArray rifiuto = R"({"error":{"status":"FAILED_PRECONDITION","message":"fatturaOpenapi: La fattura non è valida."}})";
+        const QByteArray rifiuto =
+            R"({"error":{"status":"FAILED_PRECONDITION","message":"fatturaOpenapi: La fattura non è valida."}})";
         QTest::newRow("refused") << 400 << rifiuto << false
                                  << "Il numero 1 non è stato usato: la prossima fattura prende il n. 1." << qint64(1);
         QTest::newRow("refused after another reservation")
@@ -416,8 +432,8 @@ private Q_SLOTS:
             << "Il numero 1 resta usato, perché nel frattempo è stato riservato il n. 2: la prossima fattura prende il "
                "n. 3."
             << qint64(3);
-        QTest::newRow("fault inside the function") << 500 << QByteArray(R"({"error":{"status":"INTERNAL","message":"x"}})")
-                                                   << false << "" << qint64(2);
+        QTest::newRow("fault inside the function")
+            << 500 << QByteArray(R"({"error":{"status":"INTERNAL","message":"x"}})") << false << "" << qint64(2);
         QTest::newRow("time-out") << 0 << QByteArray() << false << "" << qint64(2);
     }
     void theNumberAfterAFailedIssue()
@@ -434,7 +450,9 @@ private Q_SLOTS:
         auto task = s->emetti();
         QTRY_COMPARE(f.proxy->count("fatturaOpenapi"), 1);
         if (reservedMeanwhile)
-            QCOMPARE(TestWait::waitFor(NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("fatture"))), qint64(2));
+            QCOMPARE(TestWait::waitFor(
+                         NumerazioneService::instance().riservaNumero(1, 2026, QStringLiteral("fatture"))),
+                     qint64(2));
         if (body.isEmpty()) {
             QTRY_COMPARE(f.clock->sleepers(), 1);
             f.clock->advance(EmissioneService::kAttesaOpenapi);
@@ -449,7 +467,9 @@ private Q_SLOTS:
             QVERIFY2(!testo.contains(u"la prossima fattura"), qPrintable(testo));
         else
             QVERIFY2(testo.endsWith(QStringLiteral("\n\n") + detto), qPrintable(testo));
-        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), prossimo);
+        QCOMPARE(TestWait::waitFor(
+                     NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+                 prossimo);
         QCOMPARE(f.proxy->count("fatturaOpenapi"), 1);
     }
 
@@ -464,7 +484,9 @@ private Q_SLOTS:
         QVERIFY2(testo.startsWith(u"La fattura NON è valida: non può essere trasmessa così.\n\n- "), qPrintable(testo));
         QVERIFY2(testo.contains(u"- Cliente: la PEC non una pec non è un indirizzo valido."), qPrintable(testo));
         // Nothing reserved, nothing recorded.
-        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))), qint64(1));
+        QCOMPARE(TestWait::waitFor(
+                     NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("fatture"))),
+                 qint64(1));
         QVERIFY(!s->occupato());
     }
 
@@ -486,11 +508,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("voce");
         QTest::addColumn<double>("importo");
-        QTest::newRow("ordinary credit note") << int(TipoSoggetto::ordinario) << "nota_credito" << "em_2026_TD04_1"
-                                              << -122.0;
-        QTest::newRow("company invoice") << int(TipoSoggetto::societa) << "fattura" << "em_2026_1" << 122.0;
-        QTest::newRow("flat-rate credit note") << int(TipoSoggetto::forfettario) << "nota_credito" << "em_2026_TD04_1"
-                                               << -100.0;
+        QTest::newRow("ordinary credit note") << int(TipoSoggetto::ordinario) << "nota_credito"
+                                              << "em_2026_TD04_1" << -122.0;
+        QTest::newRow("company invoice") << int(TipoSoggetto::societa) << "fattura"
+                                         << "em_2026_1" << 122.0;
+        QTest::newRow("flat-rate credit note") << int(TipoSoggetto::forfettario) << "nota_credito"
+                                               << "em_2026_TD04_1" << -100.0;
     }
     void registerEntryUnderEveryRegime()
     {
@@ -548,9 +571,10 @@ private Q_SLOTS:
     void quoteSavedAndReopenedInEditMode()
     {
         utente(TipoSoggetto::forfettario);
-        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral("Giulia Bianchi"),
-                                                        QStringLiteral("IT60X0542811101000000123456"),
-                                                        QStringLiteral("MP08"), QStringLiteral("30fm")));
+        TestWait::waitFor(
+            DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral("Giulia Bianchi"),
+                                                                QStringLiteral("IT60X0542811101000000123456"),
+                                                                QStringLiteral("MP08"), QStringLiteral("30fm")));
         auto s = fatturaForno(QStringLiteral("preventivo"), {riga(QStringLiteral("Sito vetrina"), 1, 900, 0, "N2.2")});
         QCOMPARE(s->stato().metodo, QStringLiteral("MP08"));
         s->imposta(&EditorFattura::metodo, QStringLiteral("MP01"));
@@ -572,14 +596,17 @@ private Q_SLOTS:
         QCOMPARE(modifica->stato().metodo, QStringLiteral("MP01")); // the saved settings do not apply
         QCOMPARE(modifica->stato().data.date(), QDate(2026, 1, 15));
         QCOMPARE(modifica->stato().righe.size(), 1);
-        modifica->applica([&](EditorFattura& e) { e.aggiungiRiga(riga(QStringLiteral("Hosting"), 1, 100, 0, "N2.2")); });
+        modifica->applica(
+            [&](EditorFattura& e) { e.aggiungiRiga(riga(QStringLiteral("Hosting"), 1, 100, 0, "N2.2")); });
         TestWait::waitFor(modifica->salvaDocumento());
         QCOMPARE(d->titoliDomande().last(), QStringLiteral("Preventivo aggiornato ✓"));
         salvati = documenti();
         QCOMPARE(salvati.size(), 1);
         QCOMPARE(salvati.first().value(u"totale").toDouble(), 1000.0);
         QCOMPARE(salvati.first().value(u"stato").toString(), QStringLiteral("aperto"));
-        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("preventivi"))), qint64(2));
+        QCOMPARE(TestWait::waitFor(
+                     NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("preventivi"))),
+                 qint64(2));
     }
 
     // The write lands but its answer never comes: the retry rewrites the same
@@ -600,7 +627,9 @@ private Q_SLOTS:
         const QList<ValueMap> salvati = documenti();
         QCOMPARE(salvati.size(), 1);
         QCOMPARE(salvati.first().value(u"numero").toString(), QStringLiteral("1"));
-        QCOMPARE(TestWait::waitFor(NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("proforma"))), qint64(2));
+        QCOMPARE(TestWait::waitFor(
+                     NumerazioneService::instance().prossimoNumeroProposto(2026, QStringLiteral("proforma"))),
+                 qint64(2));
     }
 
     void failureAfterTheWriteSaysTheDocumentIsSaved()
@@ -651,7 +680,8 @@ private Q_SLOTS:
         TestWait::waitFor(s->emetti());
         const QString numero = tipo == u"preventivo" ? QStringLiteral("1") : QStringLiteral("2");
         QVERIFY(leggiDoc(percorso(QStringLiteral("fatture_emesse/fatture_2026_") + numero)));
-        const std::optional<ValueMap> dopo = leggiDoc(percorso(QStringLiteral("documenti/") + record.value(u"id").toString()));
+        const std::optional<ValueMap> dopo = leggiDoc(
+            percorso(QStringLiteral("documenti/") + record.value(u"id").toString()));
         QCOMPARE(bool(dopo), resta);
         if (resta) {
             QCOMPARE(dopo->value(u"stato").toString(), QStringLiteral("convertito"));
@@ -713,9 +743,9 @@ private Q_SLOTS:
         utente(TipoSoggetto::forfettario);
         if (sandbox)
             scriviDoc(QStringLiteral("users/") + uidCorrente(), ValueMap{{"openapiSandbox", true}});
-        const QByteArray documento = Json::write(ValueMap{
-            {"name", "projects/brivana/databases/(default)/documents/app_config/openapi"},
-            {"fields", ValueMap{{"env", ValueMap{{"stringValue", env}}}}}});
+        const QByteArray documento = Json::write(
+            ValueMap{{"name", "projects/brivana/databases/(default)/documents/app_config/openapi"},
+                     {"fields", ValueMap{{"env", ValueMap{{"stringValue", env}}}}}});
         f.proxy->script("GET", "app_config/openapi", RecordingProxy::Reply{200, documento});
         auto s = apri(QStringLiteral("fattura"));
         QTRY_COMPARE(f.proxy->count("app_config/openapi"), 1);
@@ -756,23 +786,32 @@ private Q_SLOTS:
         QTest::addColumn<ModificaEditor>("prima"); // the state the edit starts from
         using S = SessioneEditorFattura;
         using E = const EditorFattura&;
-        auto row = [](const char* nome, ModificaEditor m, VerificaEditor v, ModificaEditor prima = [](S&) {}) {
+        auto row = [](
+                       const char* nome, ModificaEditor m, VerificaEditor v, ModificaEditor prima = [](S&) {}) {
             QTest::newRow(nome) << m << v << prima;
         };
-        row("field", [](S& s) { s.imposta(&EditorFattura::iban, QStringLiteral("IT60X")); },
+        row(
+            "field", [](S& s) { s.imposta(&EditorFattura::iban, QStringLiteral("IT60X")); },
             [](E e) { return e.iban == u"IT60X"; });
         const RigaFattura logo = riga(QStringLiteral("Logo"), 1, 90, 22);
-        row("operation", [=](S& s) { s.applica([&](EditorFattura& e) { e.aggiungiRiga(logo); }); },
+        row(
+            "operation", [=](S& s) { s.applica([&](EditorFattura& e) { e.aggiungiRiga(logo); }); },
             [](E e) { return !e.righe.isEmpty(); });
-        row("method", [](S& s) { s.setMetodo(QStringLiteral("MP08")); }, [](E e) { return e.metodo == u"MP08"; });
-        row("no method", [](S& s) { s.setMetodo(QString()); }, [](E e) { return e.metodo == u"MP05"; },
+        row(
+            "method", [](S& s) { s.setMetodo(QStringLiteral("MP08")); }, [](E e) { return e.metodo == u"MP08"; });
+        row(
+            "no method", [](S& s) { s.setMetodo(QString()); }, [](E e) { return e.metodo == u"MP05"; },
             [](S& s) { s.setMetodo(QStringLiteral("MP08")); });
-        row("term", [](S& s) { s.setTermine(QStringLiteral("rate")); }, [](E e) { return e.termine == u"rate"; });
-        row("no term", [](S& s) { s.setTermine(QString()); }, [](E e) { return e.termine == u"immediata"; },
+        row(
+            "term", [](S& s) { s.setTermine(QStringLiteral("rate")); }, [](E e) { return e.termine == u"rate"; });
+        row(
+            "no term", [](S& s) { s.setTermine(QString()); }, [](E e) { return e.termine == u"immediata"; },
             [](S& s) { s.setTermine(QStringLiteral("rate")); });
-        row("activity", [](S& s) { s.setAttivitaId(QStringLiteral("consulenza")); },
+        row(
+            "activity", [](S& s) { s.setAttivitaId(QStringLiteral("consulenza")); },
             [](E e) { return e.attivitaId == QStringLiteral("consulenza"); });
-        row("no activity", [](S& s) { s.setAttivitaId(QString()); }, [](E e) { return !e.attivitaId; },
+        row(
+            "no activity", [](S& s) { s.setAttivitaId(QString()); }, [](E e) { return !e.attivitaId; },
             [](S& s) { s.setAttivitaId(QStringLiteral("consulenza")); });
     }
 

@@ -42,7 +42,8 @@ private Q_SLOTS:
         QCOMPARE(movimenti->at(0).descrizione, QStringLiteral("Bonifico"));
         QCOMPARE(movimenti->at(1).importo, 1234.56);
         QCOMPARE(movimenti->at(1).data.date(), QDate(2024, 3, 6));
-        QCOMPARE(m_dialogs->offered, (QList<QStringList>{{QStringLiteral("Estratto conto (*.csv *.txt *.tsv *.qif)")}}));
+        QCOMPARE(m_dialogs->offered,
+                 (QList<QStringList>{{QStringLiteral("Estratto conto (*.csv *.txt *.tsv *.qif)")}}));
     }
 
     void annullatoONessunMovimento_data()
@@ -54,8 +55,9 @@ private Q_SLOTS:
     void annullatoONessunMovimento()
     {
         QFETCH(bool, scelto);
-        m_dialogs->openAnswers = {scelto ? std::optional<QString>(fileDiProva(m_dir, QStringLiteral("vuoto.txt"), "niente\n"))
-                                         : std::nullopt};
+        m_dialogs->openAnswers = {
+            scelto ? std::optional<QString>(fileDiProva(m_dir, QStringLiteral("vuoto.txt"), "niente\n"))
+                   : std::nullopt};
         const auto movimenti = importa();
         QCOMPARE(movimenti.has_value(), scelto);
         if (scelto)

@@ -61,10 +61,7 @@ class TestIncassiImport : public QObject
     BackendFixture f;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(f.start());
-    }
+    void initTestCase() { QVERIFY(f.start()); }
 
     void init()
     {
@@ -94,8 +91,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("atteso");
-        QTest::newRow("con nome") << "Tipografia Verdi" << "Tipografia Verdi";
-        QTest::newRow("senza nome") << "" << "un fornitore";
+        QTest::newRow("con nome") << "Tipografia Verdi"
+                                  << "Tipografia Verdi";
+        QTest::newRow("senza nome") << ""
+                                    << "un fornitore";
     }
 
     void forfettarioRicevuta()
@@ -134,7 +133,8 @@ private Q_SLOTS:
         QCOMPARE(r[0].value(u"controparteNome").toString(), QStringLiteral("Tipografia Verdi"));
         QVERIFY(incassi().isEmpty());
         const QString chiave = QStringLiteral("ric_09876543210_") +
-                               FatturaDoc::idEmessa(QDateTime(QDate(2026, 3, 10), QTime(10, 0)), QStringLiteral("12/A"));
+                               FatturaDoc::idEmessa(QDateTime(QDate(2026, 3, 10), QTime(10, 0)),
+                                                    QStringLiteral("12/A"));
         QVERIFY(leggiDoc(utente() + QStringLiteral("/fatture/") + chiave));
     }
 
@@ -196,8 +196,8 @@ private Q_SLOTS:
         QCOMPARE(d.importo, confermato);
         QCOMPARE(d.emessa, false);
         QCOMPARE(d.controparteNome, std::optional<QString>(QStringLiteral("Bar Sport")));
-        QCOMPARE(IncassiImport::testoSpesa(d), QStringLiteral("Spesa registrata: ") + euro2(confermato) +
-                                                   QStringLiteral(" · Bar Sport"));
+        QCOMPARE(IncassiImport::testoSpesa(d),
+                 QStringLiteral("Spesa registrata: ") + euro2(confermato) + QStringLiteral(" · Bar Sport"));
     }
 };
 

@@ -72,16 +72,21 @@ private Q_SLOTS:
         QTest::addColumn<double>("aliquota");
         QTest::addColumn<QString>("codice");
         QTest::addColumn<bool>("conUnita");
-        QTest::newRow("complete") << ValueMap{{"codice", "P0003"}, {"descrizione", "Consulenza"},
-                                              {"prezzoUnitario", 80.5}, {"aliquota", 5.5}, {"unitaMisura", "ore"}}
+        QTest::newRow("complete") << ValueMap{{"codice", "P0003"},
+                                              {"descrizione", "Consulenza"},
+                                              {"prezzoUnitario", 80.5},
+                                              {"aliquota", 5.5},
+                                              {"unitaMisura", "ore"}}
                                   << 80.5 << 5.5 << "P0003" << true;
-        QTest::newRow("no rate reads 22") << ValueMap{{"descrizione", "A"}, {"prezzoUnitario", 3}} << 3.0 << 22.0
-                                          << "" << false;
-        QTest::newRow("no price reads 0") << ValueMap{{"descrizione", "A"}, {"aliquota", 4}} << 0.0 << 4.0 << ""
-                                          << false;
-        QTest::newRow("nulls take defaults")
-            << ValueMap{{"codice", Value()}, {"prezzoUnitario", Value()}, {"aliquota", Value()}, {"unitaMisura", Value()}}
-            << 0.0 << 22.0 << "" << false;
+        QTest::newRow("no rate reads 22")
+            << ValueMap{{"descrizione", "A"}, {"prezzoUnitario", 3}} << 3.0 << 22.0 << "" << false;
+        QTest::newRow("no price reads 0")
+            << ValueMap{{"descrizione", "A"}, {"aliquota", 4}} << 0.0 << 4.0 << "" << false;
+        QTest::newRow("nulls take defaults") << ValueMap{{"codice", Value()},
+                                                         {"prezzoUnitario", Value()},
+                                                         {"aliquota", Value()},
+                                                         {"unitaMisura", Value()}}
+                                             << 0.0 << 22.0 << "" << false;
     }
     void readsStoredProduct()
     {
@@ -130,14 +135,22 @@ private Q_SLOTS:
         QTest::addColumn<double>("valore");
         QTest::addColumn<QString>("prezzo");
         QTest::addColumn<QString>("aliquota");
-        QTest::newRow("whole") << 480.0 << "480,00" << "480";
-        QTest::newRow("one decimal") << 1234.5 << "1.234,50" << "1234.5";
-        QTest::newRow("reduced rate") << 5.5 << "5,50" << "5.5";
-        QTest::newRow("three decimals") << 0.125 << "0,125" << "0.125";
-        QTest::newRow("binary fraction") << 0.1 << "0,10" << "0.1";
-        QTest::newRow("large") << 1500000.0 << "1.500.000,00" << "1500000";
-        QTest::newRow("zero") << 0.0 << "0,00" << "0";
-        QTest::newRow("negative") << -12.5 << "-12,50" << "-12.5";
+        QTest::newRow("whole") << 480.0 << "480,00"
+                               << "480";
+        QTest::newRow("one decimal") << 1234.5 << "1.234,50"
+                                     << "1234.5";
+        QTest::newRow("reduced rate") << 5.5 << "5,50"
+                                      << "5.5";
+        QTest::newRow("three decimals") << 0.125 << "0,125"
+                                        << "0.125";
+        QTest::newRow("binary fraction") << 0.1 << "0,10"
+                                         << "0.1";
+        QTest::newRow("large") << 1500000.0 << "1.500.000,00"
+                               << "1500000";
+        QTest::newRow("zero") << 0.0 << "0,00"
+                              << "0";
+        QTest::newRow("negative") << -12.5 << "-12,50"
+                                  << "-12.5";
     }
     void fieldTexts()
     {
@@ -148,7 +161,8 @@ private Q_SLOTS:
         QCOMPARE(ProdottoListino::testoAliquota(valore), aliquota);
         // What a field shows reads back as the same number: an amount of cents
         // by the amount reading alone, a finer price as the one it was shown for.
-        QCOMPARE(ProdottoListino::leggiPrezzo(ProdottoListino::testoPrezzo(valore), valore), std::optional<double>(valore));
+        QCOMPARE(ProdottoListino::leggiPrezzo(ProdottoListino::testoPrezzo(valore), valore),
+                 std::optional<double>(valore));
         if (valore * 100 == std::round(valore * 100))
             QCOMPARE(ProdottoListino::leggiPrezzo(ProdottoListino::testoPrezzo(valore)), std::optional<double>(valore));
         QCOMPARE(ProdottoListino::leggiNumero(ProdottoListino::testoAliquota(valore)), std::optional<double>(valore));
@@ -253,7 +267,8 @@ private Q_SLOTS:
     void lookupByDescriptionIsExact()
     {
         f.signUp();
-        const ProdottoListino salvato = TestWait::waitFor(listino().salva(nuovo(QStringLiteral("  Manutenzione sito  "))));
+        const ProdottoListino salvato = TestWait::waitFor(
+            listino().salva(nuovo(QStringLiteral("  Manutenzione sito  "))));
         // The result holds the description as given; the store holds it trimmed.
         QCOMPARE(salvato.descrizione, QStringLiteral("  Manutenzione sito  "));
         for (const char* t : {"Manutenzione sito", "  Manutenzione sito "}) {
@@ -313,9 +328,10 @@ private Q_SLOTS:
     void storeFailureReachesTheCaller()
     {
         f.signUp();
-        f.proxy->script("POST", "/listino_prodotti", RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
-                                                                                "\"message\":\"boom\",\"status\":"
-                                                                                "\"INTERNAL\"}}"});
+        f.proxy->script("POST", "/listino_prodotti",
+                        RecordingProxy::Reply{500, "{\"error\":{\"code\":500,"
+                                                   "\"message\":\"boom\",\"status\":"
+                                                   "\"INTERNAL\"}}"});
         QVERIFY(failureOf<RestFirestoreException>(listino().salva(nuovo(QStringLiteral("Logo")))));
         // The number taken for the failed write is not given back.
         QCOMPARE(leggiDoc(contatorePath())->value(u"progressivo").toInt(), 1);

@@ -61,17 +61,31 @@ private Q_SLOTS:
 
     void registroDaiDocumenti()
     {
-        aggiungiDoc(QStringLiteral("incassi"), ValueMap{{"importo", 250.0}, {"fonte", "Contanti"}, {"data", il(2025, 2, 3)},
-                                                       {"numeroFattura", "5"}});
+        aggiungiDoc(QStringLiteral("incassi"), ValueMap{{"importo", 250.0},
+                                                        {"fonte", "Contanti"},
+                                                        {"data", il(2025, 2, 3)},
+                                                        {"numeroFattura", "5"}});
         // Collected already: the collection stands for it.
-        aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", true}, {"numero", "5"}, {"controparteNome", "Bianchi"},
-                                                       {"importo", 250.0}, {"data", il(2025, 1, 20)}, {"pagata", true}});
+        aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", true},
+                                                        {"numero", "5"},
+                                                        {"controparteNome", "Bianchi"},
+                                                        {"importo", 250.0},
+                                                        {"data", il(2025, 1, 20)},
+                                                        {"pagata", true}});
         ValueList acconti{Value(ValueMap{{"data", il(2025, 3, 1)}, {"importo", 300.0}})};
-        aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", true}, {"numero", "6"}, {"controparteNome", "Verdi"},
-                                                       {"importo", 1000.0}, {"data", il(2025, 2, 20)}, {"pagata", true},
-                                                       {"acconti", acconti}});
-        aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", false}, {"numero", "A9"}, {"controparteNome", "Enel"},
-                                                       {"importo", 80.0}, {"data", il(2025, 4, 2)}, {"pagata", true}});
+        aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", true},
+                                                        {"numero", "6"},
+                                                        {"controparteNome", "Verdi"},
+                                                        {"importo", 1000.0},
+                                                        {"data", il(2025, 2, 20)},
+                                                        {"pagata", true},
+                                                        {"acconti", acconti}});
+        aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", false},
+                                                        {"numero", "A9"},
+                                                        {"controparteNome", "Enel"},
+                                                        {"importo", 80.0},
+                                                        {"data", il(2025, 4, 2)},
+                                                        {"pagata", true}});
         aggiungiDoc(QStringLiteral("f24"), ValueMap{{"data", il(2025, 6, 30)}, {"totale", 420.0}, {"pagato", true}});
         aggiungiDoc(QStringLiteral("f24"), ValueMap{{"data", il(2025, 11, 30)}, {"totale", 99.0}, {"pagato", false}});
         TestWait::waitFor(s.add(movimento(12.5, false, QStringLiteral("cassa"), QDate(2025, 5, 5))));
@@ -79,9 +93,10 @@ private Q_SLOTS:
         aggiungiDoc(QStringLiteral("prima_nota"), ValueMap{{"data", il(2025, 5, 6)}, {"importo", "tanti"}});
 
         const QList<MovimentoPrimaNota> r = TestWait::waitFor(s.carica(2025));
-        QCOMPARE(descrizioni(r), (QStringList{QStringLiteral("Incasso Contanti"), QString::fromUtf8("Fattura n. 6 — Verdi"),
-                                               QString::fromUtf8("Fornitore n. A9 — Enel"), QStringLiteral("Piccola spesa"),
-                                               QString::fromUtf8("F24 — imposte e contributi")}));
+        QCOMPARE(descrizioni(r),
+                 (QStringList{QStringLiteral("Incasso Contanti"), QString::fromUtf8("Fattura n. 6 — Verdi"),
+                              QString::fromUtf8("Fornitore n. A9 — Enel"), QStringLiteral("Piccola spesa"),
+                              QString::fromUtf8("F24 — imposte e contributi")}));
         QCOMPARE(r.at(1).importo, 300.0); // only the partial payment, though the invoice is marked paid
         QCOMPARE(r.at(0).contoId, QStringLiteral("cassa"));
         QCOMPARE(r.at(0).riferimento.value_or(QString()), QStringLiteral("Fattura n. 5"));
@@ -147,8 +162,12 @@ private Q_SLOTS:
         TestWait::waitFor(s.add(movimento(50, true, QStringLiteral("cassa"), QDate(2025, 3, 1))));
         TestWait::waitFor(s.add(movimento(30, false, QString(), QDate(2026, 1, 10))));
         // Read once for both years: paid in 2025, it is in the closing proposed for 2026.
-        aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", true}, {"numero", "7"}, {"controparteNome", "Neri"},
-                                                       {"importo", 200.0}, {"data", il(2025, 12, 20)}, {"pagata", true}});
+        aggiungiDoc(QStringLiteral("fatture"), ValueMap{{"emessa", true},
+                                                        {"numero", "7"},
+                                                        {"controparteNome", "Neri"},
+                                                        {"importo", 200.0},
+                                                        {"data", il(2025, 12, 20)},
+                                                        {"pagata", true}});
 
         const CaricoPrimaNota c2026 = TestWait::waitFor(s.caricaConApertura(2026));
         QCOMPARE(c2026.movimenti, TestWait::waitFor(s.carica(2026)));

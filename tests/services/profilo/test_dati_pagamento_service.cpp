@@ -48,10 +48,16 @@ private Q_SLOTS:
     void savingAccountsFlagsExactlyOneDefault()
     {
         f.signUp();
-        ContoPagamento banca{QStringLiteral("1"), QStringLiteral("Banca"), TipoConto::iban, QStringLiteral("Mario"),
-                             QStringLiteral("IT60X0542811101000000123456"), QString(), true};
-        ContoPagamento visa{QStringLiteral("2"), QString(), TipoConto::visa, QStringLiteral("Carta Mario"), QString(),
-                            QStringLiteral("4242"), true};
+        ContoPagamento banca{QStringLiteral("1"),
+                             QStringLiteral("Banca"),
+                             TipoConto::iban,
+                             QStringLiteral("Mario"),
+                             QStringLiteral("IT60X0542811101000000123456"),
+                             QString(),
+                             true};
+        ContoPagamento visa{
+            QStringLiteral("2"),    QString(), TipoConto::visa, QStringLiteral("Carta Mario"), QString(),
+            QStringLiteral("4242"), true};
         TestWait::waitFor(DatiPagamentoService::instance().salvaConti({visa, banca}));
         ValueMap doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
         QCOMPARE(doc.value(u"metodo"), Value("MP08"));
@@ -80,11 +86,18 @@ private Q_SLOTS:
     void savingPaymentDataKeepsTheAccounts()
     {
         f.signUp();
-        ContoPagamento banca{QStringLiteral("1"), QString(), TipoConto::iban, QStringLiteral("Mario"),
-                             QStringLiteral("IT60X0542811101000000123456"), QString(), true};
+        ContoPagamento banca{QStringLiteral("1"),
+                             QString(),
+                             TipoConto::iban,
+                             QStringLiteral("Mario"),
+                             QStringLiteral("IT60X0542811101000000123456"),
+                             QString(),
+                             true};
         TestWait::waitFor(DatiPagamentoService::instance().salvaConti({banca}));
-        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral(" Mario Rossi "), QStringLiteral(" DE89370400440532013000 "),
-                                                        QStringLiteral("MP01"), QStringLiteral("30fm")));
+        TestWait::waitFor(
+            DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral(" Mario Rossi "),
+                                                                QStringLiteral(" DE89370400440532013000 "),
+                                                                QStringLiteral("MP01"), QStringLiteral("30fm")));
         const ValueMap doc = *TestWait::waitFor(DatiPagamentoService::instance().datiPagamento());
         QCOMPARE(doc.value(u"beneficiario"), Value("Mario Rossi"));
         QCOMPARE(doc.value(u"iban"), Value("DE89370400440532013000"));
@@ -100,8 +113,9 @@ private Q_SLOTS:
         QVERIFY(TestWait::waitFor(DatiPagamentoService::instance().conti()).isEmpty());
         QVERIFY(!TestWait::waitFor(DatiPagamentoService::instance().contoPredefinito()));
         TestWait::waitFor(DatiPagamentoService::instance().salvaConti({ContoPagamento()}));
-        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral("a"), QString(), QStringLiteral("MP05"),
-                                                        QStringLiteral("rate")));
+        TestWait::waitFor(DatiPagamentoService::instance().salvaDatiPagamento(QStringLiteral("a"), QString(),
+                                                                              QStringLiteral("MP05"),
+                                                                              QStringLiteral("rate")));
         QCOMPARE(f.proxy->requests.size(), before);
     }
 };

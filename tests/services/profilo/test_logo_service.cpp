@@ -146,13 +146,15 @@ private Q_SLOTS:
         const QImage scuro = conRettangolo(tela(300, 120, Qt::transparent), QRect(20, 20, 200, 60), QColor(20, 20, 60));
         QVERIFY(!LogoService::preparaCon(codifica(scuro, "PNG"), LogoService::kMaxPngBytes).chiaro);
         // A white logo on an opaque background is never "light": its background is cut away as empty.
-        const QImage opaco = conRettangolo(tela(300, 120, Qt::black, QImage::Format_RGB32), QRect(20, 20, 200, 60), Qt::white);
+        const QImage opaco = conRettangolo(tela(300, 120, Qt::black, QImage::Format_RGB32), QRect(20, 20, 200, 60),
+                                           Qt::white);
         QVERIFY(!LogoService::preparaCon(codifica(opaco, "PNG"), LogoService::kMaxPngBytes).chiaro);
     }
 
     void whiteBorderIsCroppedWithATwoPercentMargin()
     {
-        const QImage img = conRettangolo(tela(400, 200, Qt::white, QImage::Format_RGB32), QRect(100, 50, 200, 100), Qt::black);
+        const QImage img = conRettangolo(tela(400, 200, Qt::white, QImage::Format_RGB32), QRect(100, 50, 200, 100),
+                                         Qt::black);
         const LogoAziendale l = LogoService::preparaCon(codifica(img, "PNG"), LogoService::kMaxPngBytes);
         // Span 199 x 99, margin round(199 * 0.02) = 4 on every side.
         QCOMPARE(QSize(l.larghezza, l.altezza), QSize(208, 108));
@@ -196,11 +198,14 @@ private Q_SLOTS:
     void refusals()
     {
         QCOMPARE(LogoService::fileTroppoGrande(LogoService::kMaxFileBytes), std::nullopt);
-        QCOMPARE(*LogoService::fileTroppoGrande(16 * 1000 * 1000), QStringLiteral("Il file è troppo grande (oltre 15 MB)."));
-        QCOMPARE(messaggio(QByteArray(16 * 1000 * 1000, 'x')), QStringLiteral("Il file è troppo grande (oltre 15 MB)."));
+        QCOMPARE(*LogoService::fileTroppoGrande(16 * 1000 * 1000),
+                 QStringLiteral("Il file è troppo grande (oltre 15 MB)."));
+        QCOMPARE(messaggio(QByteArray(16 * 1000 * 1000, 'x')),
+                 QStringLiteral("Il file è troppo grande (oltre 15 MB)."));
         QCOMPARE(messaggio("questo non è un'immagine"),
-                 QStringLiteral("Non riesco a leggere questa immagine. Usa un file PNG o JPG (gli SVG e i PDF non vanno "
-                                "bene)."));
+                 QStringLiteral(
+                     "Non riesco a leggere questa immagine. Usa un file PNG o JPG (gli SVG e i PDF non vanno "
+                     "bene)."));
         QCOMPARE(messaggio(codifica(tela(60, 20, Qt::black, QImage::Format_RGB32), "PNG")),
                  QStringLiteral("L'immagine è troppo piccola (60×20 px): nel PDF verrebbe sgranata. Serve almeno 80 px "
                                 "di larghezza e 30 di altezza."));
@@ -230,7 +235,8 @@ private Q_SLOTS:
     {
         f.signUp();
         scriviDoc(logoPath(), ValueMap{{"vecchio", true}});
-        const LogoAziendale l = TestWait::waitFor(logo().salva(codifica(tela(300, 100, Qt::blue, QImage::Format_RGB32), "PNG")));
+        const LogoAziendale l = TestWait::waitFor(
+            logo().salva(codifica(tela(300, 100, Qt::blue, QImage::Format_RGB32), "PNG")));
         const ValueMap doc = *leggiDoc(logoPath());
         QCOMPARE(doc.keys(), (QStringList{"png", "chiaro", "larghezza", "altezza", "aggiornatoIl"}));
         QCOMPARE(QByteArray::fromBase64(doc.value(u"png").toString().toLatin1()), l.png);
@@ -251,7 +257,8 @@ private Q_SLOTS:
     void readOncePerUser()
     {
         f.signUp();
-        scriviDoc(logoPath(), ValueMap{{"png", QString::fromLatin1(QByteArray("abc").toBase64())}, {"chiaro", "true"}}, false);
+        scriviDoc(logoPath(), ValueMap{{"png", QString::fromLatin1(QByteArray("abc").toBase64())}, {"chiaro", "true"}},
+                  false);
         const int prima = f.proxy->count("/meta/logo");
         const LogoAziendale l = *TestWait::waitFor(logo().leggi());
         QCOMPARE(l.png, QByteArray("abc"));
@@ -284,8 +291,8 @@ private Q_SLOTS:
         ProfiloFiscale p;
         p.pIva = QStringLiteral("09876543217");
         TestWait::waitFor(ProfiloService::instance().save(p));
-        const LogoAziendale salvato =
-            TestWait::waitFor(logo().salva(codifica(tela(300, 100, Qt::darkGreen, QImage::Format_RGB32), "PNG")));
+        const LogoAziendale salvato = TestWait::waitFor(
+            logo().salva(codifica(tela(300, 100, Qt::darkGreen, QImage::Format_RGB32), "PNG")));
         QCOMPARE(TestWait::waitFor(logo().perCedente(QStringLiteral("IT 0987 6543 217")))->png, salvato.png);
         QVERIFY(!TestWait::waitFor(logo().perCedente(QStringLiteral("01234567890"))));
         QVERIFY(!TestWait::waitFor(logo().perCedente(QStringLiteral("IT"))));

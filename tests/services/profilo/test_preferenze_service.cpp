@@ -34,9 +34,11 @@ private Q_SLOTS:
         f.signUp();
         QVERIFY(!TestWait::waitFor(PreferenzeService::instance().attivitaDefault()));
         TestWait::waitFor(PreferenzeService::instance().setAttivitaDefault(QStringLiteral(" formazione ")));
-        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("formazione"));
+        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()),
+                 std::optional<QString>("formazione"));
         TestWait::waitFor(PreferenzeService::instance().setAttivitaDefault(QStringLiteral("  ")));
-        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("formazione"));
+        QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()),
+                 std::optional<QString>("formazione"));
         scriviDoc(up(QStringLiteral("meta/preferenze")), ValueMap{{"attivitaDefault", "  x "}});
         QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("x"));
     }

@@ -193,7 +193,8 @@ private Q_SLOTS:
         const std::optional<ValueMap> doc = leggiDoc(QStringLiteral("app_config/forfettario_rates"));
         const RatesConfig letto = TestWait::waitFor(RatesService::instance().load());
         TestWait::waitFor(RestBackend::instance().auth().signOut());
-        BackendSettings::setCurrent(BackendSettings::forLocalBackend(f.proxy->baseUrl().toString(), f.backend.projectId(),
+        BackendSettings::setCurrent(BackendSettings::forLocalBackend(f.proxy->baseUrl().toString(),
+                                                                     f.backend.projectId(),
                                                                      QString::fromLatin1(BackendFixture::kApiKey)));
         seeded.stop();
         QVERIFY(doc);
@@ -205,7 +206,8 @@ private Q_SLOTS:
     void remoteKeysAreTaken()
     {
         f.signUp();
-        f.proxy->script("GET", "app_config/forfettario_rates", documento({{"limiteRicavi", 90000}, {"inpsR2Giorno", 20.9}}));
+        f.proxy->script("GET", "app_config/forfettario_rates",
+                        documento({{"limiteRicavi", 90000}, {"inpsR2Giorno", 20.9}}));
         const RatesConfig c = TestWait::waitFor(RatesService::instance().load());
         QCOMPARE(c.limiteRicavi, 90000.0);
         QCOMPARE(c.inpsR2Giorno, 20);

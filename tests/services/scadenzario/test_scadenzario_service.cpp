@@ -29,16 +29,26 @@ Value quandoSrv(int anno, int mese, int giorno)
 ValueMap emessaSrv(const QString& numero, const Value& data, const QString& tipo = QStringLiteral("TD01"))
 {
     const ValueList rate{ValueMap{{"scadenza", quandoSrv(2025, 4, 30)}, {"importo", 122}}};
-    return ValueMap{{"numero", numero},      {"data", data},          {"clienteNome", "Beta srl"},
-                    {"imponibile", 100},     {"imposta", 22},         {"totale", 122},
-                    {"tipoDocumento", tipo}, {"stato", "emessa"},
+    return ValueMap{{"numero", numero},
+                    {"data", data},
+                    {"clienteNome", "Beta srl"},
+                    {"imponibile", 100},
+                    {"imposta", 22},
+                    {"totale", 122},
+                    {"tipoDocumento", tipo},
+                    {"stato", "emessa"},
                     {"payload", ValueMap{{"pagamento", ValueMap{{"modalita", "MP05"}, {"rate", rate}}}}}};
 }
 
 ValueMap registroSrv(const QString& numero, const Value& data, double importo, bool emessa = true)
 {
-    return ValueMap{{"numero", numero}, {"data", data}, {"importo", importo}, {"imponibile", importo / 1.22},
-                    {"iva", importo - importo / 1.22}, {"emessa", emessa}, {"controparteNome", "Beta srl"}};
+    return ValueMap{{"numero", numero},
+                    {"data", data},
+                    {"importo", importo},
+                    {"imponibile", importo / 1.22},
+                    {"iva", importo - importo / 1.22},
+                    {"emessa", emessa},
+                    {"controparteNome", "Beta srl"}};
 }
 
 QStringList idsSrv(const QList<ScadenzaFattura>& voci)
@@ -104,8 +114,7 @@ private Q_SLOTS:
         QTest::addColumn<ScadenzaFattura>("b");
         QTest::addColumn<bool>("stessa");
         const ScadenzaFattura emessa = voceSrv("e1", "12/A", "TD01", false, 122);
-        QTest::newRow("issued and register invoice")
-            << emessa << voceSrv("r1", " 12/A ", "TD01", true, 122) << true;
+        QTest::newRow("issued and register invoice") << emessa << voceSrv("r1", " 12/A ", "TD01", true, 122) << true;
         QTest::newRow("register credit note beside the invoice")
             << emessa << voceSrv("r2", "12/A", "TD01", true, -122) << false;
         QTest::newRow("issued and register credit notes")
@@ -146,9 +155,8 @@ private Q_SLOTS:
             << QStringList{"e5", "e7"};
         QTest::newRow("register credit note beside its invoice")
             << QStringList{"r4 3 2025-01-01 nc"} << QStringList{"e8 3 2025-01-01"} << QStringList{"r4", "e8"};
-        QTest::newRow("no number: each by its id")
-            << QStringList{"r5 - 2025-01-01 r", "r6 - 2025-01-01 r"} << QStringList{"e9 - 2025-01-01"}
-            << QStringList{"r5", "r6", "e9"};
+        QTest::newRow("no number: each by its id") << QStringList{"r5 - 2025-01-01 r", "r6 - 2025-01-01 r"}
+                                                   << QStringList{"e9 - 2025-01-01"} << QStringList{"r5", "r6", "e9"};
         QTest::newRow("same number, another year")
             << QStringList{"r7 1 2024-12-31 r"} << QStringList{"e10 1 2025-01-01"} << QStringList{"r7", "e10"};
     }
@@ -259,7 +267,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, inArchivio);
         const QString path = upScad(inArchivio ? QStringLiteral("fatture/f1") : QStringLiteral("fatture_emesse/f1"));
-        ValueMap doc = inArchivio ? registroSrv("1", quandoSrv(2025, 3, 1), 100) : emessaSrv("1", quandoSrv(2025, 3, 1));
+        ValueMap doc = inArchivio ? registroSrv("1", quandoSrv(2025, 3, 1), 100)
+                                  : emessaSrv("1", quandoSrv(2025, 3, 1));
         doc.insert("acconti", ValueList{ValueMap{{"data", quandoSrv(2025, 3, 5)}, {"importo", 500}}});
         scriviDoc(path, doc);
         TestWait::waitFor(scadenzario().segnaPagataById(QStringLiteral("f1"), true, inArchivio));
@@ -326,12 +335,14 @@ private Q_SLOTS:
         const QString path = upScad(QStringLiteral("fatture_emesse/f3"));
         scriviDoc(path, emessaSrv("3", quandoSrv(2025, 3, 1)));
         const ValueMap prima = *leggiDoc(path);
-        f.proxy->script("PATCH", "fatture_emesse/f3", RecordingProxy::Reply{503, "{\"error\":{\"status\":\"UNAVAILABLE\"}}"});
+        f.proxy->script("PATCH", "fatture_emesse/f3",
+                        RecordingProxy::Reply{503, "{\"error\":{\"status\":\"UNAVAILABLE\"}}"});
         QVERIFY_THROWS_EXCEPTION(RestFirestoreException,
                                  TestWait::waitFor(scadenzario().segnaPagataById(QStringLiteral("f3"), true, false)));
         const QList<Acconto> acconti{Acconto{QDateTime(QDate(2025, 4, 1), QTime(9, 0)), 122, std::nullopt}};
-        QVERIFY_THROWS_EXCEPTION(RestFirestoreException, TestWait::waitFor(scadenzario().salvaAccontiById(
-                                                             acconti, QStringLiteral("f3"), false, 122)));
+        QVERIFY_THROWS_EXCEPTION(RestFirestoreException,
+                                 TestWait::waitFor(
+                                     scadenzario().salvaAccontiById(acconti, QStringLiteral("f3"), false, 122)));
         f.proxy->clearScripts();
         QCOMPARE(*leggiDoc(path), prima);
     }

@@ -119,11 +119,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("mimeType");
-        QTest::newRow("pdf in capitals") << "F24 Giugno.PDF" << "pdf" << "application/pdf";
-        QTest::newRow("png") << "ricevuta.png" << "png" << "image/png";
-        QTest::newRow("webp") << "foto.WEBP" << "webp" << "image/webp";
-        QTest::newRow("jpeg") << "scatto.jpeg" << "jpeg" << "image/jpeg";
-        QTest::newRow("jpg") << "scatto.JPG" << "jpg" << "image/jpeg";
+        QTest::newRow("pdf in capitals") << "F24 Giugno.PDF"
+                                         << "pdf"
+                                         << "application/pdf";
+        QTest::newRow("png") << "ricevuta.png"
+                             << "png"
+                             << "image/png";
+        QTest::newRow("webp") << "foto.WEBP"
+                              << "webp"
+                              << "image/webp";
+        QTest::newRow("jpeg") << "scatto.jpeg"
+                              << "jpeg"
+                              << "image/jpeg";
+        QTest::newRow("jpg") << "scatto.JPG"
+                             << "jpg"
+                             << "image/jpeg";
     }
     void pickedFile()
     {
@@ -154,8 +164,8 @@ private Q_SLOTS:
         const QByteArray pdf = pdfDiRighe(f24Giugno());
         const F24Result r = TestWait::waitFor(lettore().analyze(pdfDoc(pdf)));
         QCOMPARE(codiciDi(r), (QStringList{"1792/Erario/2025/3120.50", "1790/Erario/2026/1248.20",
-                                           "1668/Erario/2025/12.40", "P10/INPS/2025/1500.00",
-                                           "3802/Regioni/2025/85.30", "3918/IMU e altri tributi locali/2026/300.00"}));
+                                           "1668/Erario/2025/12.40", "P10/INPS/2025/1500.00", "3802/Regioni/2025/85.30",
+                                           "3918/IMU e altri tributi locali/2026/300.00"}));
         QCOMPARE(r.totale, 6216.40);
         QCOMPARE(r.dataVersamento, QDateTime(QDate(2026, 6, 16), QTime(0, 0)));
         // The categories the coverage of deadlines works with.
@@ -174,21 +184,28 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<double>>("totale");
         QTest::addColumn<QDate>("data");
         QTest::newRow("bank receipt: total and date only")
-            << RigheF24{{"Quietanza di pagamento F24"}, {"Importo addebitato", "1.234,56"}, {"Data addebito", "30/06/2026"}}
+            << RigheF24{{"Quietanza di pagamento F24"},
+                        {"Importo addebitato", "1.234,56"},
+                        {"Data addebito", "30/06/2026"}}
             << QStringList{} << std::optional<double>(1234.56) << QDate(2026, 6, 30);
         QTest::newRow("credit-only line pays nothing")
-            << RigheF24{{"SEZIONE ERARIO"}, {"6099", "", "2025", "0,00", "500,00"}, {"1790", "", "2026", "800,00"},
+            << RigheF24{{"SEZIONE ERARIO"},
+                        {"6099", "", "2025", "0,00", "500,00"},
+                        {"1790", "", "2026", "800,00"},
                         {"SALDO FINALE", "300,00"}}
             << QStringList{"1790/Erario/2026/800.00"} << std::optional<double>(300) << QDate();
         QTest::newRow("no final balance: the lines' sum")
-            << RigheF24{{"SEZIONE INPS"}, {"1300", "CXX", "RSSMRA80A01H501U", "10/2025", "", "980,00"},
+            << RigheF24{{"SEZIONE INPS"},
+                        {"1300", "CXX", "RSSMRA80A01H501U", "10/2025", "", "980,00"},
                         {"1300", "AP", "RSSMRA80A01H501U", "01/2026", "03/2026", "20,50"}}
             << QStringList{"CXX/INPS/2025/980.00", "AP/INPS/2026/20.50"} << std::optional<double>(1000.50) << QDate();
         QTest::newRow("lines before any section are not taxes")
             << RigheF24{{"1790", "", "2026", "800,00"}, {"SEZIONE ERARIO"}, {"1791", "", "2026", "40,00"}}
             << QStringList{"1791/Erario/2026/40.00"} << std::optional<double>(40) << QDate();
         QTest::newRow("birth date is not the payment date")
-            << RigheF24{{"Data di nascita", "01/01/1980"}, {"SEZIONE ERARIO"}, {"1792", "", "2025", "10,00"},
+            << RigheF24{{"Data di nascita", "01/01/1980"},
+                        {"SEZIONE ERARIO"},
+                        {"1792", "", "2025", "10,00"},
                         {"Eseguito il", "16.06.2026"}}
             << QStringList{"1792/Erario/2025/10.00"} << std::optional<double>(10) << QDate(2026, 6, 16);
     }
@@ -218,16 +235,20 @@ private Q_SLOTS:
         QTest::newRow("a letter, no F24 in it")
             << pdfDiRighe({{"Gentile cliente,"}, {"la ringraziamo per la fiducia."}}) << "application/pdf"
             << "unavailable";
-        QTest::newRow("a photo") << QByteArray("\x89PNG\r\n\x1a\n", 8) << "image/png" << "unavailable";
-        QTest::newRow("not a PDF at all") << QByteArray("solo testo") << "application/pdf" << "invalid-argument";
-        QTest::newRow("a kind of file it never takes") << QByteArray("<xml/>") << "text/xml" << "invalid-argument";
+        QTest::newRow("a photo") << QByteArray("\x89PNG\r\n\x1a\n", 8) << "image/png"
+                                 << "unavailable";
+        QTest::newRow("not a PDF at all") << QByteArray("solo testo") << "application/pdf"
+                                          << "invalid-argument";
+        QTest::newRow("a kind of file it never takes") << QByteArray("<xml/>") << "text/xml"
+                                                       << "invalid-argument";
     }
     void nothingReadableIsUnavailable()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, mimeType);
         QFETCH(QString, code);
-        const auto e = failureOf<RestFunctionsException>(lettore().analyze(PickedDoc{bytes, mimeType, QStringLiteral("x")}));
+        const auto e = failureOf<RestFunctionsException>(
+            lettore().analyze(PickedDoc{bytes, mimeType, QStringLiteral("x")}));
         QVERIFY(e);
         QCOMPARE(e->code(), code);
         QVERIFY2(e->message().startsWith(u"parseF24: "), qPrintable(e->message()));

@@ -77,8 +77,8 @@ private Q_SLOTS:
         TestWait::waitFor(salvadanaio().add(risparmio(alle(2025, 12, 31, 23, 59), 100, QString())));
         TestWait::waitFor(salvadanaio().add(
             risparmio(alle(2025, 3, 1), 250.5, QStringLiteral("marzo"), DestinazioneVersamento::contributi)));
-        TestWait::waitFor(salvadanaio().add(
-            risparmio(alle(2026, 1, 1, 0, 0), 40, std::nullopt, DestinazioneVersamento::generico)));
+        TestWait::waitFor(
+            salvadanaio().add(risparmio(alle(2026, 1, 1, 0, 0), 40, std::nullopt, DestinazioneVersamento::generico)));
         // Written by an older client: no date. It belongs to no year, not to the current one.
         scriviDoc(percorsoUtente(QStringLiteral("salvadanaio/senzadata")), ValueMap{{"importo", 70}});
 

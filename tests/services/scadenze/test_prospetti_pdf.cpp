@@ -105,7 +105,8 @@ private Q_SLOTS:
         QVERIFY2(t.contains(QStringLiteral("TOTALE ") + euro2(2800).simplified() + u' ' + euro2(1200).simplified()),
                  qPrintable(t));
         QVERIFY(t.contains(QStringLiteral("NON è un modello F24 ufficiale")));
-        QVERIFY(PdfLettura::renderPng(copiaInBuild(path + QStringLiteral(".pdf"), QStringLiteral("prospetto_f24_2026.pdf"))));
+        QVERIFY(PdfLettura::renderPng(
+            copiaInBuild(path + QStringLiteral(".pdf"), QStringLiteral("prospetto_f24_2026.pdf"))));
     }
 
     void emptySummaryWithoutVatNumber()
@@ -189,7 +190,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("forma");
         QTest::addColumn<QString>("riga");
         QTest::newRow("company without form") << TipoSoggetto::societa << QString() << "Società";
-        QTest::newRow("company with form") << TipoSoggetto::societa << "SRL" << "Società SRL";
+        QTest::newRow("company with form") << TipoSoggetto::societa << "SRL"
+                                           << "Società SRL";
         QTest::newRow("ordinary") << TipoSoggetto::ordinario << QString() << "Regime ordinario";
     }
     void profileLine()

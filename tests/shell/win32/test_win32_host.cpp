@@ -43,8 +43,8 @@ QStringList linesStarting(const QStringList& log, const QString& prefix)
 // The value of key=... in a log line.
 QString field(const QString& logLine, const QString& key)
 {
-    const QRegularExpression re(QStringLiteral("(?:^| )") + QRegularExpression::escape(key)
-                                + QStringLiteral("=(\\S*)"));
+    const QRegularExpression re(QStringLiteral("(?:^| )") + QRegularExpression::escape(key) +
+                                QStringLiteral("=(\\S*)"));
     return re.match(logLine).captured(1);
 }
 
@@ -143,9 +143,9 @@ WineSession::Result TestWin32Host::runSpied(const QStringList& flags)
 
 void TestWin32Host::resourcesOfTheProgram()
 {
-    const WineSession::Result r = m_wine->run(
-        m_install, m_install + QStringLiteral("/tools/probe.exe"),
-        {QStringLiteral("resources"), WineSession::windowsPath(m_install + QStringLiteral("/brivana.exe"))});
+    const WineSession::Result r = m_wine->run(m_install, m_install + QStringLiteral("/tools/probe.exe"),
+                                              {QStringLiteral("resources"),
+                                               WineSession::windowsPath(m_install + QStringLiteral("/brivana.exe"))});
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
     QStringList out; // console lines may end in \r\n
     for (const QString& l : r.output.split(QLatin1Char('\n')))
@@ -161,11 +161,13 @@ void TestWin32Host::resourcesOfTheProgram()
     QVERIFY(manifest.contains(QStringLiteral("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"))); // Windows 10 and 11
 
     QCOMPARE(line(out, QStringLiteral("version-fixed")), QStringLiteral("version-fixed 1.0.25.71"));
-    const QStringList expected{
-        QStringLiteral("version CompanyName=Brivana"),          QStringLiteral("version FileDescription=Brivana"),
-        QStringLiteral("version FileVersion=1.0.25+71"),        QStringLiteral("version InternalName=brivana"),
-        QStringLiteral("version OriginalFilename=brivana.exe"), QStringLiteral("version ProductName=Brivana"),
-        QStringLiteral("version ProductVersion=1.0.25+71")};
+    const QStringList expected{QStringLiteral("version CompanyName=Brivana"),
+                               QStringLiteral("version FileDescription=Brivana"),
+                               QStringLiteral("version FileVersion=1.0.25+71"),
+                               QStringLiteral("version InternalName=brivana"),
+                               QStringLiteral("version OriginalFilename=brivana.exe"),
+                               QStringLiteral("version ProductName=Brivana"),
+                               QStringLiteral("version ProductVersion=1.0.25+71")};
     for (const QString& e : expected)
         QVERIFY2(out.contains(e), qPrintable(e));
     QVERIFY(line(out, QStringLiteral("version LegalCopyright=")).contains(QStringLiteral("Brivana")));
@@ -186,7 +188,7 @@ void TestWin32Host::argumentsFromWine()
 {
     const WineSession::Result r = runHost({QStringLiteral("fattura 2024 è.xml"), QStringLiteral("--demo")});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(engineArguments(r.log), (QByteArrayList {"fattura 2024 \xc3\xa8.xml", "--demo"}));
+    QCOMPARE(engineArguments(r.log), (QByteArrayList{"fattura 2024 \xc3\xa8.xml", "--demo"}));
 }
 
 void TestWin32Host::commandLineArguments_data()
@@ -194,27 +196,27 @@ void TestWin32Host::commandLineArguments_data()
     // The command line after the quoted program path; <U+XXXX> is one UTF-16 unit.
     QTest::addColumn<QString>("tail");
     QTest::addColumn<QByteArrayList>("expected");
-    QTest::newRow("nothing after the program") << QString() << QByteArrayList {};
-    QTest::newRow("plain words") << QStringLiteral("uno due") << QByteArrayList {"uno", "due"};
+    QTest::newRow("nothing after the program") << QString() << QByteArrayList{};
+    QTest::newRow("plain words") << QStringLiteral("uno due") << QByteArrayList{"uno", "due"};
     QTest::newRow("quoted with spaces") << QStringLiteral("\"fattura 12.xml\" --verbose")
-                                        << QByteArrayList {"fattura 12.xml", "--verbose"};
-    QTest::newRow("escaped quote") << QStringLiteral("a\\\"b \"c\\\\\" d") << QByteArrayList {"a\"b", "c\\", "d"};
-    QTest::newRow("non-ASCII and a surrogate pair")
-        << QStringLiteral("\u00e8 \u20ac x<U+D83D><U+DE00>y")
-        << QByteArrayList {"\xc3\xa8", "\xe2\x82\xac", "x\xf0\x9f\x98\x80y"};
+                                        << QByteArrayList{"fattura 12.xml", "--verbose"};
+    QTest::newRow("escaped quote") << QStringLiteral("a\\\"b \"c\\\\\" d") << QByteArrayList{"a\"b", "c\\", "d"};
+    QTest::newRow("non-ASCII and a surrogate pair") << QStringLiteral("\u00e8 \u20ac x<U+D83D><U+DE00>y")
+                                                    << QByteArrayList{"\xc3\xa8", "\xe2\x82\xac", "x\xf0\x9f\x98\x80y"};
     QTest::newRow("unpaired high surrogate keeps its place")
-        << QStringLiteral("prima <U+D800> dopo") << QByteArrayList {"prima", "", "dopo"};
+        << QStringLiteral("prima <U+D800> dopo") << QByteArrayList{"prima", "", "dopo"};
     QTest::newRow("unpaired low surrogate inside a word")
-        << QStringLiteral("ab<U+DC00>cd fine") << QByteArrayList {"", "fine"};
+        << QStringLiteral("ab<U+DC00>cd fine") << QByteArrayList{"", "fine"};
 }
 
 void TestWin32Host::commandLineArguments()
 {
     QFETCH(QString, tail);
     QFETCH(QByteArrayList, expected);
-    const WineSession::Result r = m_wine->run(
-        m_install, m_install + QStringLiteral("/tools/probe.exe"),
-        {QStringLiteral("run"), WineSession::windowsPath(m_install + QStringLiteral("/brivana.exe")), tail});
+    const WineSession::Result r = m_wine->run(m_install, m_install + QStringLiteral("/tools/probe.exe"),
+                                              {QStringLiteral("run"),
+                                               WineSession::windowsPath(m_install + QStringLiteral("/brivana.exe")),
+                                               tail});
     QVERIFY2(r.finished, "the host did not end");
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(line(r.log, QStringLiteral("argc ")), QStringLiteral("argc %1").arg(expected.size()));
@@ -287,8 +289,8 @@ void TestWin32Host::pluginsRegisteredInOrderBeforeViewParented()
         QCOMPARE(indexOf(r.log, QStringLiteral("registrar ") + n) + 1,
                  indexOf(r.log, QStringLiteral("register %1 ").arg(n)));
     }
-    QVERIFY(indexOf(r.log, QStringLiteral("register url_launcher"))
-            < indexOf(r.log, QStringLiteral("next-frame-callback")));
+    QVERIFY(indexOf(r.log, QStringLiteral("register url_launcher")) <
+            indexOf(r.log, QStringLiteral("next-frame-callback")));
 }
 
 void TestWin32Host::noViewExitsWithOne_data()
@@ -318,12 +320,12 @@ void TestWin32Host::themeFollowsAppsUseLightTheme_data()
     QTest::addColumn<QString>("type"); // empty: no value at all
     QTest::addColumn<QString>("data");
     QTest::addColumn<QStringList>("requested");
-    QTest::newRow("absent: title bar left alone") << QString() << QString() << QStringList {};
+    QTest::newRow("absent: title bar left alone") << QString() << QString() << QStringList{};
     QTest::newRow("dark apps") << QStringLiteral("REG_DWORD") << QStringLiteral("0")
-                               << QStringList {QStringLiteral("dwm attribute=20 size=4 value=1")};
+                               << QStringList{QStringLiteral("dwm attribute=20 size=4 value=1")};
     QTest::newRow("light apps") << QStringLiteral("REG_DWORD") << QStringLiteral("1")
-                                << QStringList {QStringLiteral("dwm attribute=20 size=4 value=0")};
-    QTest::newRow("not a 32-bit value") << QStringLiteral("REG_SZ") << QStringLiteral("0") << QStringList {};
+                                << QStringList{QStringLiteral("dwm attribute=20 size=4 value=0")};
+    QTest::newRow("not a 32-bit value") << QStringLiteral("REG_SZ") << QStringLiteral("0") << QStringList{};
 }
 
 void TestWin32Host::themeFollowsAppsUseLightTheme()

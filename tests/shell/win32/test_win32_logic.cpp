@@ -53,11 +53,10 @@ void TestWin32Logic::wideToUtf8_data()
     QTest::newRow("last code point") << (QString() + QChar(0xDBFF) + QChar(0xDFFF)) << QByteArray("\xf4\x8f\xbf\xbf");
     QTest::newRow("noncharacter is still valid") << QString(QChar(0xFFFF)) << QByteArray("\xef\xbf\xbf");
     QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) << QByteArray();
-    QTest::newRow("high surrogate before text") << (QStringLiteral("ok") + QChar(0xD800) + QStringLiteral("x"))
-                                                << QByteArray();
+    QTest::newRow("high surrogate before text")
+        << (QStringLiteral("ok") + QChar(0xD800) + QStringLiteral("x")) << QByteArray();
     QTest::newRow("lone low surrogate") << (QStringLiteral("x") + QChar(0xDC00)) << QByteArray();
-    QTest::newRow("two high surrogates") << (QString() + QChar(0xD800) + QChar(0xD800) + QChar(0xDC00))
-                                         << QByteArray();
+    QTest::newRow("two high surrogates") << (QString() + QChar(0xD800) + QChar(0xD800) + QChar(0xDC00)) << QByteArray();
     QTest::newRow("swapped pair") << (QString() + QChar(0xDE00) + QChar(0xD83D)) << QByteArray();
 }
 
@@ -79,9 +78,9 @@ void TestWin32Logic::entryArguments_data()
     QTest::addColumn<QByteArrayList>("expected");
     QTest::newRow("no split at all") << QStringList{} << QByteArrayList{};
     QTest::newRow("program path only") << QStringList{QStringLiteral("C:\\Brivana\\brivana.exe")} << QByteArrayList{};
-    QTest::newRow("arguments in order")
-        << QStringList{QStringLiteral("brivana.exe"), QStringLiteral("uno"), QStringLiteral("fattura \u00e8.xml")}
-        << QByteArrayList{"uno", "fattura \xc3\xa8.xml"};
+    QTest::newRow("arguments in order") << QStringList{QStringLiteral("brivana.exe"), QStringLiteral("uno"),
+                                                       QStringLiteral("fattura \u00e8.xml")}
+                                        << QByteArrayList{"uno", "fattura \xc3\xa8.xml"};
     QTest::newRow("unpaired surrogate keeps its place")
         << QStringList{QStringLiteral("brivana.exe"), QStringLiteral("a"), QString(QChar(0xDC01)), QStringLiteral("b")}
         << QByteArrayList{"a", "", "b"};

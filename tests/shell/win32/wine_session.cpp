@@ -108,7 +108,7 @@ WineSession::Result WineSession::run(const QString& folder, const QString& progr
     wine.setProcessEnvironment(env);
     wine.setWorkingDirectory(folder);
     wine.setProcessChannelMode(QProcess::MergedChannels);
-    wine.start(QStringLiteral("wine"), QStringList {program} + arguments);
+    wine.start(QStringLiteral("wine"), QStringList{program} + arguments);
 
     Result result;
     result.finished = wine.waitForFinished(kRunTimeoutMs);
@@ -128,8 +128,7 @@ bool WineSession::regAdd(const QString& key, const QString& name, const QString&
 {
     return runWine({QStringLiteral("reg"), QStringLiteral("add"), key, QStringLiteral("/v"), name, QStringLiteral("/t"),
                     type, QStringLiteral("/d"), data, QStringLiteral("/f")},
-                   kRunTimeoutMs)
-        == 0;
+                   kRunTimeoutMs) == 0;
 }
 
 void WineSession::regDelete(const QString& key, const QString& name)
@@ -142,6 +141,6 @@ void WineSession::regDelete(const QString& key, const QString& name)
 QString WineSession::windowsPath(const QString& unixPath)
 {
     // Wine maps the Unix root to drive Z:.
-    return QStringLiteral("Z:")
-        + QDir::toNativeSeparators(QDir(unixPath).absolutePath()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QStringLiteral("Z:") +
+           QDir::toNativeSeparators(QDir(unixPath).absolutePath()).replace(QLatin1Char('/'), QLatin1Char('\\'));
 }

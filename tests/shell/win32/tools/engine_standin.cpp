@@ -56,8 +56,8 @@ UINT pingMessage()
 
 std::string rectText(const RECT& r)
 {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) + ","
-           + std::to_string(r.bottom - r.top);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right - r.left) + "," +
+           std::to_string(r.bottom - r.top);
 }
 
 std::string windowRect(HWND window)
@@ -89,10 +89,10 @@ void logFirstFrame(BvViewController_& controller)
     ::GetWindowTextW(top, title, int(std::size(title)));
     RECT client{};
     ::GetClientRect(top, &client);
-    standinLog("frame visible=" + std::to_string(::IsWindowVisible(top) ? 1 : 0) + " title=" + standinUtf8(title)
-               + " window=" + windowRect(top) + " client=" + std::to_string(client.right) + ","
-               + std::to_string(client.bottom) + " view=" + childRect(view)
-               + " parented=" + std::to_string(parented(controller.view) ? 1 : 0));
+    standinLog("frame visible=" + std::to_string(::IsWindowVisible(top) ? 1 : 0) + " title=" + standinUtf8(title) +
+               " window=" + windowRect(top) + " client=" + std::to_string(client.right) + "," +
+               std::to_string(client.bottom) + " view=" + childRect(view) +
+               " parented=" + std::to_string(parented(controller.view) ? 1 : 0));
 }
 
 // What the tests ask the engine to do once the window is up; then the window is closed.
@@ -109,8 +109,8 @@ void afterFirstFrame(HWND top, HWND view)
         ::SendMessageW(top, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
         RECT client{};
         ::GetClientRect(top, &client);
-        standinLog("dpi-changed window=" + windowRect(top) + " client=" + std::to_string(client.right) + ","
-                   + std::to_string(client.bottom) + " view=" + childRect(view));
+        standinLog("dpi-changed window=" + windowRect(top) + " client=" + std::to_string(client.right) + "," +
+                   std::to_string(client.bottom) + " view=" + childRect(view));
     }
     ::PostMessageW(top, WM_CLOSE, 0, 0);
 }
@@ -138,8 +138,8 @@ void render(BvViewController_& controller)
         callback(engine->nextFrameData);
     }
     HWND top = ::GetAncestor(view, GA_ROOT);
-    standinLog("shown visible=" + std::to_string(::IsWindowVisible(top) ? 1 : 0)
-               + " normal=" + std::to_string(!::IsIconic(top) && !::IsZoomed(top) ? 1 : 0));
+    standinLog("shown visible=" + std::to_string(::IsWindowVisible(top) ? 1 : 0) +
+               " normal=" + std::to_string(!::IsIconic(top) && !::IsZoomed(top) ? 1 : 0));
     afterFirstFrame(top, view);
 }
 
@@ -188,9 +188,9 @@ BvEngineRef BvEngineCreate(const BvEngineProperties* properties)
 {
     if (!properties || properties->struct_size < sizeof(BvEngineProperties))
         return nullptr;
-    standinLog(std::string("engine assets=") + properties->assets_path + " icu=" + properties->icu_data_path
-               + " app=" + properties->aot_library_path
-               + " entrypoint=" + (properties->entrypoint ? properties->entrypoint : "(null)"));
+    standinLog(std::string("engine assets=") + properties->assets_path + " icu=" + properties->icu_data_path +
+               " app=" + properties->aot_library_path +
+               " entrypoint=" + (properties->entrypoint ? properties->entrypoint : "(null)"));
     standinLog("argc " + std::to_string(properties->entrypoint_argc));
     for (int i = 0; i < properties->entrypoint_argc; ++i)
         standinLog("arg " + std::to_string(i) + " " + standinHex(properties->entrypoint_argv[i]));
@@ -308,8 +308,8 @@ unsigned int BvGetDpiForMonitor(void* monitor)
     }
     // 2: per-monitor aware, as the program's manifest asks.
     const int awareness = int(::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext()));
-    standinLog("dpi " + std::to_string(dpi) + " monitor=" + std::to_string(monitor ? 1 : 0)
-               + " awareness=" + std::to_string(awareness));
+    standinLog("dpi " + std::to_string(dpi) + " monitor=" + std::to_string(monitor ? 1 : 0) +
+               " awareness=" + std::to_string(awareness));
     return dpi;
 }
 

@@ -33,9 +33,9 @@ std::wstring expandUnits(const std::wstring& text)
 int run(const wchar_t* program, const wchar_t* tail)
 {
     std::wstring commandLine = L"\"" + std::wstring(program) + L"\" " + expandUnits(tail);
-    STARTUPINFOW startup {};
+    STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process {};
+    PROCESS_INFORMATION process{};
     if (!::CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &process)) {
         std::fprintf(stderr, "probe: cannot start the program (%lu)\n", ::GetLastError());
@@ -81,8 +81,8 @@ unsigned bigEndian(const BYTE* p)
 void printIcon(HMODULE module)
 {
     DWORD size = 0;
-    const auto* group
-        = reinterpret_cast<const IconGroup*>(resource(module, RT_GROUP_ICON, MAKEINTRESOURCEW(101), &size));
+    const auto* group = reinterpret_cast<const IconGroup*>(
+        resource(module, RT_GROUP_ICON, MAKEINTRESOURCEW(101), &size));
     if (!group) {
         std::printf("icon-group missing\n");
         return;
@@ -135,8 +135,9 @@ void printVersion(const wchar_t* program)
     {
         WORD language, codePage;
     }* translation = nullptr;
-    if (!::VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length)
-        || !translation)
+    if (!::VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                          &length) ||
+        !translation)
         return;
     for (const wchar_t* key : {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
                                L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
