@@ -88,7 +88,7 @@ SandboxPages::SandboxPages(DocumentStore& documents, ServerClock& clock) : m_doc
 void SandboxPages::aggiungiTipo(const QString& tipo, SandboxTipoPagina tipoPagina)
 {
     QMutexLocker lock(&sandboxTipiMutex());
-    sandboxTipi().insert(tipo, std::move(tipoPagina));
+    sandboxTipi().insert(tipo, tipoPagina);
 }
 
 QString SandboxPages::registra(const QString& tipo, const ValueMap& dati)

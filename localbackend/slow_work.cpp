@@ -31,9 +31,9 @@ SlowWork::Start SlowWork::start(const QString& key, std::function<void()> job, i
 void SlowWork::pump()
 {
     while (m_running < m_threads && !m_queued.empty()) {
-        auto [key, job] = m_queued.take();
+        auto next = m_queued.take();
         ++m_running;
-        m_pool.start([this, key, job = std::move(job)] {
+        m_pool.start([this, key = std::move(next.first), job = std::move(next.second)] {
             try {
                 job();
             } catch (...) {

@@ -2,7 +2,7 @@
 
 void FunctionRegistry::add(const QString& name, Handler handler)
 {
-    m_handlers.insert(name, std::move(handler));
+    m_handlers.insert(name, handler);
 }
 
 const FunctionRegistry::Handler* FunctionRegistry::find(const QString& name) const

@@ -4,6 +4,7 @@
 #include "app/app_entry.h"
 #include "app/app_view.h"
 
+#include <cmath>
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
@@ -154,7 +155,7 @@ unsigned int BvGetDpiForMonitor(void*)
     if (!screen)
         return 96;
     // Logical dpi is what the desktop's scale setting says; 96 means 100 %.
-    return unsigned(screen->logicalDotsPerInch() * screen->devicePixelRatio() + 0.5);
+    return unsigned(std::lround(screen->logicalDotsPerInch() * screen->devicePixelRatio()));
 }
 
 void BvEngineResyncOutputStreams(void) {}

@@ -439,9 +439,10 @@ qsizetype roomFor(qsizetype n)
 }
 } // namespace
 
+// Called only once an entry was found, so the block exists.
 ValueMap::Entry* ValueMap::mutableEntries()
 {
-    if (d->ref.loadRelaxed() > 1) {
+    if (d->ref.loadRelaxed() > 1) { // NOLINT(clang-analyzer-core.CallAndMessage)
         MapData* copy = ValueDetail::copyMap(d, std::min<qsizetype>(d->capacity, roomFor(d->size)));
         if (!d->ref.deref())
             ValueDetail::destroyMap(d);

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <coroutine>
 #include <memory>

@@ -307,12 +307,12 @@ namespace {
 constexpr auto kBase64Values = [] {
     std::array<signed char, 256> v{};
     v.fill(-1);
-    for (int i = 0; i < 26; ++i) {
-        v[size_t('A' + i)] = char(i);
-        v[size_t('a' + i)] = char(26 + i);
+    for (size_t i = 0; i < 26; ++i) {
+        v['A' + i] = static_cast<signed char>(i);
+        v['a' + i] = static_cast<signed char>(26 + i);
     }
-    for (int i = 0; i < 10; ++i)
-        v[size_t('0' + i)] = char(52 + i);
+    for (size_t i = 0; i < 10; ++i)
+        v['0' + i] = static_cast<signed char>(52 + i);
     v[size_t('+')] = 62;
     v[size_t('/')] = 63;
     return v;
@@ -326,6 +326,8 @@ bool isAsciiBlank(uchar c)
 // Standard base64 between ASCII blanks, padded to whole groups of four, is
 // decoded as it is read, in one pass. Nothing for any other form (no padding,
 // stray "=", other characters), which the library's decoder then judges.
+// The table's -1 marks a byte outside the alphabet: its sign is the point.
+// NOLINTBEGIN(bugprone-signed-char-misuse)
 std::optional<QByteArray> quickBase64(QByteArrayView text)
 {
     QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
@@ -387,6 +389,7 @@ std::optional<QByteArray> quickBase64(QByteArrayView text)
     out.truncate(reinterpret_cast<char*>(o) - out.constData());
     return out;
 }
+// NOLINTEND(bugprone-signed-char-misuse)
 
 } // namespace
 

@@ -208,7 +208,7 @@ QWidget* AuthedGate::paginaErrore()
     connect(stato, &BvStatoPagina::riprovaPremuto, this, &AuthedGate::riprova);
     auto* esci = BvButtons::text(QStringLiteral("Esci"));
     connect(esci, &QPushButton::clicked, this, [] {
-        [](void) -> QCoro::Task<> {
+        []() -> QCoro::Task<> {
             try {
                 co_await AuthService::instance().signOut();
             } catch (const std::exception& e) {

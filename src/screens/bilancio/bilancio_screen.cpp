@@ -240,7 +240,8 @@ QCoro::Task<> passiCaricamento(QPointer<BilancioScreen> schermo)
     const std::optional<PickedDoc> file = co_await BilancioImportService::instance().pick();
     if (!file || !schermo)
         co_return;
-    const PickedDoc doc = *file;
+    // A copy, not a reference: it must outlive the awaits below whatever happens to the optional.
+    const PickedDoc doc = *file; // NOLINT(performance-unnecessary-copy-initialization)
     // Built before the await: g++ 12 may destroy temporaries of an awaited call twice.
     const QStringList passi = passiBilancio();
     const QString titolo = QStringLiteral("Leggo il bilancio");

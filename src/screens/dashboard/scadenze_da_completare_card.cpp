@@ -2,6 +2,7 @@
 
 #include "core/dashboard/scadenze_da_completare.h"
 #include "screens/scadenzario/crediti_scaduti_card.h"
+#include "theme/bv_colors.h"
 #include "widgets/bv_fascia.h"
 
 #include <QVBoxLayout>
