@@ -16,7 +16,7 @@ BvAttesaBottone::BvAttesaBottone(QPushButton* bottone, Posto posto, BvIcon icona
     , m_bottone(bottone)
     , m_posto(posto)
     , m_icona(std::move(icona))
-    , m_colore(std::move(colore))
+    , m_colore(colore)
     , m_testo(bottone->text())
 {
     if (!m_icona.isNull()) {

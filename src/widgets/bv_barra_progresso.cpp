@@ -5,7 +5,7 @@
 #include <cmath>
 
 BvBarraProgresso::BvBarraProgresso(qreal height, qreal radius, QColor track, QColor fill, QWidget* parent)
-    : QWidget(parent), m_height(height), m_radius(radius), m_track(std::move(track)), m_fill(std::move(fill))
+    : QWidget(parent), m_height(height), m_radius(radius), m_track(track), m_fill(fill)
 {
     setFixedHeight(int(std::lround(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -16,7 +16,8 @@ QRect BvCardDelegate::cardRect(const QRect& riga) const
 
 QSize BvCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const bool ultima = index.row() == index.model()->rowCount(index.parent()) - 1;
+    const QAbstractItemModel* modello = index.model();
+    const bool ultima = modello && index.row() == modello->rowCount(index.parent()) - 1;
     return QSize(200, m_altezza + kGap + (ultima ? m_spazioFinale : 0));
 }
 

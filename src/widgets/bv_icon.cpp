@@ -55,7 +55,7 @@ QIcon BvIcon::toQIcon(int size, const QColor& color) const
 }
 
 BvIconView::BvIconView(BvIcon icon, qreal size, QColor color, QWidget* parent)
-    : QWidget(parent), m_icon(std::move(icon)), m_size(size), m_color(std::move(color))
+    : QWidget(parent), m_icon(std::move(icon)), m_size(size), m_color(color)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(sizeHint());

@@ -5,7 +5,7 @@
 
 BvIconButton::BvIconButton(BvIcon icon, qreal size, QColor color, const QString& tooltip, BvAction onTap,
                            QWidget* parent)
-    : BvTappable(parent), m_icon(std::move(icon)), m_size(size), m_color(std::move(color))
+    : BvTappable(parent), m_icon(std::move(icon)), m_size(size), m_color(color)
 {
     const int side = int(std::ceil(size)) + 16;
     setFixedSize(side, side);

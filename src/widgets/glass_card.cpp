@@ -23,8 +23,7 @@ void bvPaintGlassCard(QPainter& p, const QRectF& box, const QColor& color, qreal
     p.restore();
 }
 
-GlassCard::GlassCard(QWidget* child, QMargins padding, QColor color, QWidget* parent)
-    : QWidget(parent), m_color(std::move(color))
+GlassCard::GlassCard(QWidget* child, QMargins padding, QColor color, QWidget* parent) : QWidget(parent), m_color(color)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding);

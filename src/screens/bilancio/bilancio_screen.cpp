@@ -241,7 +241,7 @@ QCoro::Task<> passiCaricamento(QPointer<BilancioScreen> schermo)
     if (!file || !schermo)
         co_return;
     // A copy, not a reference: it must outlive the awaits below whatever happens to the optional.
-    const PickedDoc doc = *file; // NOLINT(performance-unnecessary-copy-initialization)
+    const PickedDoc doc = *file;
     // Built before the await: g++ 12 may destroy temporaries of an awaited call twice.
     const QStringList passi = passiBilancio();
     const QString titolo = QStringLiteral("Leggo il bilancio");

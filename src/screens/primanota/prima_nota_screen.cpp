@@ -253,7 +253,9 @@ QWidget* PrimaNotaScreen::filtri()
                                                   {QStringLiteral("entrate"), QStringLiteral("Entrate")},
                                                   {QStringLiteral("uscite"), QStringLiteral("Uscite")},
                                                   {QStringLiteral("manuali"), QStringLiteral("Inseriti a mano")}};
-    for (const auto& [chiave, testo] : tipi) {
+    for (const auto& tipo : tipi) {
+        const QString chiave = tipo.first;
+        const QString& testo = tipo.second;
         auto* chip = new BvInterruttore(testo, m_filtroTipo == chiave, [this, chiave] {
             m_filtroTipo = chiave;
             ricostruisci();

@@ -188,7 +188,7 @@ QCoro::Task<> MappaProvince::scarica(int z, int x, int y)
             self->m_tile.clear();
             self->m_richiesti.clear();
         }
-        self->m_tile.insert(k, std::move(img));
+        self->m_tile.insert(k, img);
         self->update();
         Q_EMIT self->tileArrivato();
     } catch (const std::exception& e) {

@@ -143,7 +143,7 @@ QCoro::Task<> AnnoTenuto::leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<
             c->righe.clear();
             for (ValueMap& r : *righe) {
                 const QString id = r.value(u"id").toString();
-                c->righe.insert(id, std::move(r));
+                c->righe.insert(id, r);
             }
             for (const RestWritten& w : std::as_const(c->durante))
                 c->applica(w);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/live_stream.h"
+#include "core/value.h"
 
 #include <QDateTime>
 #include <QList>
