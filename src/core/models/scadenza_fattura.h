@@ -80,3 +80,6 @@ struct ScadenzaFattura
 
     static constexpr int kGiorniIgnoti = 9999;
 };
+// Every member holds its data through a pointer or in place, never a pointer
+// into itself: a list of a year of items grows and shifts by moving bytes.
+Q_DECLARE_TYPEINFO(ScadenzaFattura, Q_RELOCATABLE_TYPE);

@@ -36,6 +36,9 @@ public:
     // The position, kept one past, of the item with key number `chiave`; for a key
     // not seen yet 0, and `seNuova` becomes its position.
     qsizetype trova(qsizetype chiave, qsizetype seNuova);
+    // Asks for the slot where trova starts for `chiave`: a year's table is too
+    // large for the nearest cache, and its slots are met in no order.
+    void anticipa(qsizetype chiave) const { __builtin_prefetch(&m_slot[m_hash[size_t(chiave)] & m_maschera]); }
 
 private:
     struct Slot

@@ -210,26 +210,46 @@ bool ScadenzarioService::emissioneValida(const ValueMap& record)
 
 QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(QList<ScadenzaFattura> registro, QList<ScadenzaFattura> emesse)
 {
-    // Each item is moved once into a list sized for all: reserving on the
-    // register's own list would copy its items (QList::reserve copies).
-    QList<ScadenzaFattura> out;
-    out.reserve(registro.size() + emesse.size());
     // Keyed as chiaveDedup keys them, without a string per item: the register's
     // keys are numbered first, then the issued items'.
     ChiaveScadenza::Posizioni posizioni(registro.size() + emesse.size());
     posizioni.aggiungi(registro);
     posizioni.aggiungi(emesse);
-    const auto metti = [&](ScadenzaFattura& s, qsizetype chiave) {
-        const qsizetype posizione = posizioni.trova(chiave, out.size() + 1);
+    // The register's items stay where they are, in its own list: only a later
+    // entry with the key of an earlier one moves, into that one's place.
+    const qsizetype daRegistro = registro.size();
+    QList<ScadenzaFattura> out = std::move(registro);
+    qsizetype tenute = 0;
+    for (qsizetype i = 0; i < daRegistro; ++i) {
+        if (i + 8 < daRegistro)
+            posizioni.anticipa(i + 8);
+        const qsizetype posizione = posizioni.trova(i, tenute + 1);
+        if (posizione != 0)
+            out[posizione - 1] = std::move(out[i]);
+        else if (tenute++ != i)
+            out[tenute - 1] = std::move(out[i]);
+    }
+    out.resize(tenute);
+    // The list grows in place: its items are relocatable, so a larger block is a reallocation.
+    // The issued items are taken newest first, in no order of memory: each item and its
+    // slot are asked for a few turns ahead, so their waits overlap.
+    const std::vector<qsizetype> ordine = ordinePiuRecentiScad(emesse);
+    constexpr std::size_t kAvanti = 8;
+    for (std::size_t k = 0; k < ordine.size(); ++k) {
+        if (k + kAvanti < ordine.size()) {
+            const qsizetype dopo = ordine[k + kAvanti];
+            const auto* voce = reinterpret_cast<const char*>(emesse.constData() + dopo);
+            for (std::size_t riga = 0; riga < sizeof(ScadenzaFattura); riga += 64)
+                __builtin_prefetch(voce + riga);
+            posizioni.anticipa(daRegistro + dopo);
+        }
+        const qsizetype i = ordine[k];
+        const qsizetype posizione = posizioni.trova(daRegistro + i, out.size() + 1);
         if (posizione == 0)
-            out.append(std::move(s));
+            out.append(std::move(emesse[i]));
         else
-            out[posizione - 1] = std::move(s);
-    };
-    for (qsizetype i = 0; i < registro.size(); ++i)
-        metti(registro[i], i);
-    for (qsizetype i : ordinePiuRecentiScad(emesse))
-        metti(emesse[i], registro.size() + i);
+            out[posizione - 1] = std::move(emesse[i]);
+    }
     return out;
 }
 

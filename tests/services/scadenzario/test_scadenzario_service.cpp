@@ -147,6 +147,9 @@ private Q_SLOTS:
         QTest::newRow("register twice: the later entry in the first place")
             << QStringList{"r1 5 2025-01-01 r", "r2 6 2025-01-02 r", "r3 5 2025-01-03 r"} << QStringList{}
             << QStringList{"r3", "r2"};
+        QTest::newRow("register twice, then others: the list closes up in order")
+            << QStringList{"r1 5 2025-01-01 r", "r2 5 2025-01-02 r", "r3 6 2025-01-03 r", "r4 7 2025-01-04 r"}
+            << QStringList{"e1 7 2025-01-04", "e2 8 2025-02-01"} << QStringList{"r2", "r3", "e1", "e2"};
         QTest::newRow("issued only: newest first")
             << QStringList{"r1 1 2025-01-01 r"} << QStringList{"e2 2 2025-03-01", "e3 3 2025-05-01", "e4 4 2025-04-01"}
             << QStringList{"r1", "e3", "e4", "e2"};
