@@ -12,11 +12,9 @@ namespace {
 
 // Mixes four characters a step: the keys are a few words long and come from the
 // user's own documents, so a fast hash serves; whole keys are compared on a match.
-quint32 hashTesto(const Testo& t)
+quint32 hashTesto(const char16_t* p, qsizetype n)
 {
-    quint64 h = quint64(t.size()) * 0x9E3779B97F4A7C15ull;
-    const char16_t* p = t.constData();
-    qsizetype n = t.size();
+    quint64 h = quint64(n) * 0x9E3779B97F4A7C15ull;
     for (; n >= 4; n -= 4, p += 4) {
         quint64 x;
         std::memcpy(&x, p, sizeof x);
@@ -32,23 +30,23 @@ quint32 hashTesto(const Testo& t)
     return quint32(h);
 }
 
-// `parti` one after the other, in place of what `out` held.
-void unisci(Testo& out, std::initializer_list<QStringView> parti)
+// `parti` one after the other, after what `out` holds.
+template <typename Out> void unisci(Out& out, std::initializer_list<QStringView> parti)
 {
     qsizetype n = 0;
     for (const QStringView p : parti)
         n += p.size();
-    out.resize(n);
-    char16_t* scritto = out.data();
+    const auto prima = out.size();
+    out.resize(prima + decltype(prima)(n));
+    char16_t* scritto = out.data() + prima;
     for (const QStringView p : parti) {
         std::memcpy(scritto, p.utf16(), size_t(p.size()) * sizeof(char16_t));
         scritto += p.size();
     }
 }
 
-} // namespace
-
-void scrivi(const ScadenzaFattura& s, Testo& out)
+// The key of `s` after what `out` holds.
+template <typename Out> void scriviIn(const ScadenzaFattura& s, Out& out)
 {
     const QStringView numero = s.numero ? QStringView(*s.numero).trimmed() : QStringView();
     if (numero.isEmpty()) {
@@ -89,6 +87,14 @@ void scrivi(const ScadenzaFattura& s, Testo& out)
     unisci(out, {QStringView(anno + 16 - cifre, cifre), u"_", tipo, u"_", numero});
 }
 
+} // namespace
+
+void scrivi(const ScadenzaFattura& s, Testo& out)
+{
+    out.clear();
+    scriviIn(s, out);
+}
+
 Posizioni::Posizioni(qsizetype quante)
 {
     // At most half full: a probe ends after a slot or two.
@@ -106,7 +112,6 @@ void Posizioni::aggiungi(const QList<ScadenzaFattura>& voci)
 {
     // The item itself is asked for first, its number once the item is in.
     static constexpr qsizetype kAvanti = 8;
-    Testo chiave;
     for (qsizetype i = 0; i < voci.size(); ++i) {
         if (i + 2 * kAvanti < voci.size()) {
             const ScadenzaFattura& dopo = voci.at(i + 2 * kAvanti);
@@ -118,9 +123,10 @@ void Posizioni::aggiungi(const QList<ScadenzaFattura>& voci)
             if (numero)
                 __builtin_prefetch(numero->constData());
         }
-        scrivi(voci.at(i), chiave);
-        m_hash.push_back(hashTesto(chiave));
-        m_testo.insert(m_testo.end(), chiave.cbegin(), chiave.cend());
+        // Written straight into the shared text and hashed there.
+        const std::size_t inizio = m_testo.size();
+        scriviIn(voci.at(i), m_testo);
+        m_hash.push_back(hashTesto(m_testo.data() + inizio, qsizetype(m_testo.size() - inizio)));
         m_inizio.push_back(quint32(m_testo.size()));
     }
 }
