@@ -8,6 +8,7 @@
 #include "screens/home/home_shell_desktop.h"
 #include "services/accesso/auth_service.h"
 #include "services/accesso/onboarding_service.h"
+#include "services/comuni/anno_anticipato.h"
 #include "services/profilo/profilo_service.h"
 #include "theme/brivana_theme.h"
 #include "widgets/bv_buttons.h"
@@ -26,6 +27,8 @@ AuthedGate::AuthedGate(QWidget* parent) : QWidget(parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     aggiorna();
+    // The home's year is read while the profile is, not once the shell asks for it.
+    AnnoAnticipato::perLaHome();
     // Side by side: each changes only its own part of the state.
     controllaVersione();
     carica();

@@ -296,6 +296,9 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::nuoveDaSegnalare()
         co_await segnaVerificato();
         co_return QList<VoceDaClassificare>{};
     }
+    // Asked as the home opens: its items are looked for once the year being read for the
+    // home is in, so that the cash book and the collections do not share its wire.
+    co_await AnnoTenuto::instance().letture();
     QList<VoceDaClassificare> tutte = co_await voci();
     const QDateTime limite = *ultima;
     tutte.removeIf(

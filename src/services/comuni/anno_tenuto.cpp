@@ -216,13 +216,7 @@ QCoro::Task<QMap<QString, ValueMap>> AnnoTenuto::righe(QString nome)
     collezione(nome);
     const std::shared_ptr<Collezione> c = m_collezioni.value(nome);
     while (!c->letta) {
-        std::shared_ptr<RestLoads::detail::Entry<bool>> volo = c->volo;
-        if (!volo) {
-            volo = std::make_shared<RestLoads::detail::Entry<bool>>();
-            c->volo = volo;
-            qDebug().noquote() << "[anno tenuto] leggo" << nome;
-            leggi(c, volo, path);
-        }
+        std::shared_ptr<RestLoads::detail::Entry<bool>> volo = c->volo ? c->volo : avvia(nome, path);
         // Named, not a temporary of the co_await: g++ 12 destroys those twice.
         RestLoads::detail::Awaiter<bool> attesa{std::move(volo)};
         co_await attesa;
@@ -233,6 +227,50 @@ QCoro::Task<QMap<QString, ValueMap>> AnnoTenuto::righe(QString nome)
     // A copy named here: co_return moves from what it is given.
     QMap<QString, ValueMap> tenute = c->righe;
     co_return tenute;
+}
+
+std::shared_ptr<RestLoads::detail::Entry<bool>> AnnoTenuto::avvia(const QString& nome, const QString& path)
+{
+    const std::shared_ptr<Collezione> c = m_collezioni.value(nome);
+    auto volo = std::make_shared<RestLoads::detail::Entry<bool>>();
+    c->volo = volo;
+    qDebug().noquote() << "[anno tenuto] leggo" << nome;
+    leggi(c, volo, path);
+    return volo;
+}
+
+void AnnoTenuto::anticipa(const QStringList& collezioni)
+{
+    if (uidCorrente().isEmpty())
+        return;
+    for (const QString& nome : collezioni) {
+        if (!tiene(nome))
+            continue;
+        const Collezione& c = collezione(nome);
+        if (!c.letta && !c.volo)
+            avvia(nome, RegistroAnnuale::percorso(nome));
+    }
+}
+
+QCoro::Task<> AnnoTenuto::letture()
+{
+    for (;;) {
+        std::shared_ptr<RestLoads::detail::Entry<bool>> volo;
+        for (const std::shared_ptr<Collezione>& c : std::as_const(m_collezioni))
+            if (c->volo && !c->volo->done) {
+                volo = c->volo;
+                break;
+            }
+        if (!volo)
+            co_return;
+        // Named, not a temporary of the co_await: g++ 12 destroys those twice.
+        RestLoads::detail::Awaiter<bool> attesa{std::move(volo)};
+        try {
+            co_await attesa;
+        } catch (...) {
+            // Its reader sees the failure; here only its end matters.
+        }
+    }
 }
 
 void AnnoTenuto::scritti(const QStringList& paths, const QList<RestWritten>& documents)

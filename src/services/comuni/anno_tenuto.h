@@ -40,6 +40,15 @@ public:
                                        std::optional<QString> orderBy = std::nullopt, bool descending = false,
                                        std::optional<int> limit = std::nullopt);
 
+    // Starts reading those of `collezioni` (held ones, in the order given) not yet held nor on
+    // their way, without waiting for them: a screen that asks later finds them in flight or
+    // in. Nothing without a session.
+    void anticipa(const QStringList& collezioni);
+
+    // Resumes once no read of a held collection is on its way (at once when none is); a
+    // failed read counts as ended.
+    QCoro::Task<> letture();
+
     // The next ask of `collezione`, or of every one when empty, reads it from the store:
     // the user's refresh, or a server function's writes there that no list is told of.
     void rileggi(const QString& collezione = QString());
@@ -53,6 +62,7 @@ private:
     struct Collezione;
     Collezione& collezione(const QString& nome);
     QCoro::Task<QMap<QString, ValueMap>> righe(QString nome);
+    std::shared_ptr<RestLoads::detail::Entry<bool>> avvia(const QString& nome, const QString& path);
     static QCoro::Task<> leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<RestLoads::detail::Entry<bool>> volo,
                                QString path);
     void scritti(const QStringList& paths, const QList<RestWritten>& documents);

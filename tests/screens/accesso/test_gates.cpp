@@ -12,6 +12,7 @@
 #include "screens/accesso/authed_gate.h"
 #include "screens/accesso/desktop_rest_gate.h"
 #include "screens/accesso/desktop_rest_login.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/home/aggiornamento_banner.h"
 #include "screens/home/aggiornamento_obbligatorio.h"
 #include "screens/home/home_shell_desktop.h"
@@ -190,6 +191,34 @@ private Q_SLOTS:
         clock()->advance(2s);
         QTRY_COMPARE(gate->pagina(), Pagina::Shell);
         QVERIFY(qobject_cast<HomeShellDesktop*>(gate->paginaCorrente()));
+    }
+
+    void theHomesYearIsOnItsWayBeforeTheShell()
+    {
+        f.registra(true);
+        f.segnaFatturazioneVista();
+        profiloIlleggibile(1);
+        proxy().requests.clear();
+        AuthedGate* gate = authed(apriGate());
+        QTRY_COMPARE(clock()->sleepers(), 1);
+        QCOMPARE(gate->pagina(), Pagina::Attesa);
+        // While the profile is read again, the issued year and the register are already asked, in that order.
+        const auto lette = [this] {
+            QStringList out;
+            for (const RecordingProxy::Request& r : proxy().requests)
+                if (r.target.contains(":runQuery"))
+                    out << QString::fromUtf8(r.body.mid(r.body.indexOf("collectionId"))).section(u'"', 2, 2);
+            return out;
+        };
+        QTRY_COMPARE(lette().mid(0, 2), (QStringList{"fatture_emesse", "fatture"}));
+        clock()->advance(2s);
+        QTRY_COMPARE(gate->pagina(), Pagina::Shell);
+        auto* shell = qobject_cast<HomeShellDesktop*>(gate->paginaCorrente());
+        QVERIFY(shell);
+        QTRY_VERIFY(shell->findChild<DashboardScreen*>() && shell->findChild<DashboardScreen*>()->completo());
+        // The home found them on their way or in: neither is asked again.
+        QCOMPARE(lette().count(QStringLiteral("fatture_emesse")), 1);
+        QCOMPARE(lette().count(QStringLiteral("fatture")), 1);
     }
 
     void noProfileOpensTheWizard()

@@ -202,6 +202,36 @@ private Q_SLOTS:
         QVERIFY(prima.size() >= 8);
     }
 
+    void readAheadIsTheRead()
+    {
+        semina();
+        const QString p = percorso(QStringLiteral("fatture"));
+        f.proxy->requests.clear();
+        // In the order given; a collection not held is no business of this.
+        AnnoTenuto::instance().anticipa(
+            {QStringLiteral("fatture_emesse"), QStringLiteral("fatture"), QStringLiteral("bilanci")});
+        AnnoTenuto::instance().anticipa({QStringLiteral("fatture")});
+        // A write while they are out is kept in what they bring.
+        scriviDoc(p + "/z9", {{"emessa", true}});
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        QStringList lette;
+        for (const RecordingProxy::Request& r : f.proxy->requests)
+            if (r.target.contains(":runQuery"))
+                lette << QString::fromUtf8(r.body.mid(r.body.indexOf("collectionId"))).section(u'"', 2, 2);
+        QCOMPARE(lette, (QStringList{"fatture_emesse", "fatture"}));
+        QCOMPARE(tenute(QStringLiteral("fatture")).size(), 9);
+        QVERIFY(tenute(QStringLiteral("fatture_emesse")).isEmpty());
+        AnnoTenuto::instance().anticipa({QStringLiteral("fatture_emesse"), QStringLiteral("fatture")});
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        QCOMPARE(letture(QStringLiteral("fatture")), 1);
+        QCOMPARE(letture(QStringLiteral("fatture_emesse")), 1);
+        // Signed out there is nothing to read ahead, and nothing to wait for.
+        TestWait::waitFor(RestBackend::instance().auth().signOut());
+        AnnoTenuto::instance().anticipa({QStringLiteral("fatture")});
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        QCOMPARE(letture(QStringLiteral("fatture")), 1);
+    }
+
     void notKeptAcrossUsers()
     {
         semina();
