@@ -273,10 +273,10 @@ QCoro::Task<QHash<QString, std::optional<ValueMap>>> getDocsImpl(RestAuth* auth,
         const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read), true);
         if (response.status >= 400)
             fail("BATCHGET", part.first(), response);
-        for (FirestoreCodec::BatchGetEntry& e : *entries) {
+        for (const FirestoreCodec::BatchGetEntry& e : std::as_const(*entries)) {
             if (!e.name.startsWith(root))
                 throw JsonError(QStringLiteral("JSON non valido: documento di un altro database"));
-            found.insert(e.name.mid(root.size()), std::move(e.fields));
+            found.insert(e.name.mid(root.size()), e.fields);
         }
         for (const QString& p : part)
             if (!found.contains(p))
