@@ -143,6 +143,8 @@ ApiReply FirestoreApi::dispatch(const ApiRequest& request)
             return runQuery(caller, {}, request);
         if (head == QLatin1StringView("documents:commit") && request.method == "POST")
             return commit(caller, request);
+        if (head == QLatin1StringView("documents:batchGet") && request.method == "POST")
+            return batchGet(caller, request);
         throw ApiError::notFound(QStringLiteral("Not found."));
     }
     if (head != QLatin1StringView("documents"))
@@ -177,21 +179,26 @@ ValueMap FirestoreApi::documentFields(const ValueMap& body) const
     return TypedValue::normalizeFields(body.value(u"fields"), QStringLiteral("document.fields"), m_root);
 }
 
-ApiReply FirestoreApi::get(const Caller& caller, const QStringList& path, const ApiRequest& request)
+std::optional<StoredDocument> FirestoreApi::read(const Caller& caller, const QStringList& path) const
 {
     require(AccessRules::canRead(caller, path) || AccessRules::canReadSharedChat(caller, path, m_store));
-    rejectUnsupported(request, {"mask.fieldPaths", "transaction", "readTime"});
-    std::optional<StoredDocument> doc;
     // The receipts-sync switch is each account's own, kept where clients neither
     // read nor write; the shared document stands for those who never set it.
     if (caller && path.size() == 2 && path[0] == QLatin1StringView("app_config") &&
         path[1] == QLatin1StringView("ondara_sync")) {
-        doc = m_store.get(QStringLiteral("ondara_sync/") + *caller);
-        if (doc)
-            doc->path = path.join(u'/');
+        std::optional<StoredDocument> own = m_store.get(QStringLiteral("ondara_sync/") + *caller);
+        if (own) {
+            own->path = path.join(u'/');
+            return own;
+        }
     }
-    if (!doc)
-        doc = m_store.get(path.join(u'/'));
+    return m_store.get(path.join(u'/'));
+}
+
+ApiReply FirestoreApi::get(const Caller& caller, const QStringList& path, const ApiRequest& request)
+{
+    rejectUnsupported(request, {"mask.fieldPaths", "transaction", "readTime"});
+    const std::optional<StoredDocument> doc = read(caller, path);
     if (!doc)
         throw ApiError::notFound(
             QStringLiteral("Document \"%1\" not found.").arg(FirestoreNames::documentName(m_root, path.join(u'/'))));
@@ -319,6 +326,53 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
         reply.room = std::move(room);
     }
     return reply;
+}
+
+ApiReply FirestoreApi::batchGet(const Caller& caller, const ApiRequest& request)
+{
+    const ValueMap body = parseObjectBody(request.body,
+                                          {"documents", "mask", "transaction", "newTransaction", "readTime"});
+    for (const char* unsupported : {"mask", "transaction", "newTransaction", "readTime"}) {
+        if (body.contains(QString::fromLatin1(unsupported)))
+            throw ApiError::invalidArgument(
+                QStringLiteral("\"%1\" is not supported by this backend.").arg(QLatin1StringView(unsupported)));
+    }
+    const Value names = body.value(u"documents");
+    if (!names.isList() || names.toList().isEmpty())
+        throw ApiError::invalidArgument(QStringLiteral("documents must be a non-empty list of document names."));
+    if (names.toList().size() > kMaxBatchGet)
+        throw ApiError::invalidArgument(QStringLiteral("A batch get names at most %1 documents.").arg(kMaxBatchGet));
+    QList<QStringList> paths;
+    for (const Value& n : names.toList()) {
+        if (!n.isString())
+            throw ApiError::invalidArgument(QStringLiteral("A document name must be a string."));
+        const QStringList path = FirestoreNames::splitPath(FirestoreNames::pathOfName(m_root, n.toString()));
+        if (!FirestoreNames::isDocumentPath(path))
+            throw ApiError::invalidArgument(QStringLiteral("\"%1\" is not a document path.").arg(path.join(u'/')));
+        paths.append(path);
+    }
+    // Every document must be readable before any is given; all as of one moment.
+    QByteArray readTime;
+    Rfc3339::appendQuoted(readTime, m_clock.nowMicros());
+    QByteArray out("[");
+    Database::ReadScope scope(m_store.database());
+    for (const QStringList& path : std::as_const(paths)) {
+        const std::optional<StoredDocument> doc = read(caller, path);
+        if (out.size() > 1)
+            out.append(',');
+        if (doc) {
+            out.append("{\"found\":");
+            FirestoreNames::writeDocument(out, m_root, *doc);
+        } else {
+            out.append("{\"missing\":");
+            out.append(Json::write(Value(FirestoreNames::documentName(m_root, path.join(u'/')))));
+        }
+        out.append(",\"readTime\":");
+        out.append(readTime);
+        out.append('}');
+    }
+    out.append(']');
+    return ApiReply::json(out);
 }
 
 DocumentWrite FirestoreApi::parseCommitWrite(const Value& entry) const

@@ -12,12 +12,15 @@ class RequestAuth;
 class ServerClock;
 
 // Firestore REST v1 under /v1/projects/{project}/databases/(default)/documents:
-// get, patch (update mask, preconditions), create, delete, :runQuery and :commit,
-// each checked against the access rules first.
+// get, patch (update mask, preconditions), create, delete, :runQuery, :commit
+// and :batchGet, each checked against the access rules first.
 class FirestoreApi
 {
 public:
     FirestoreApi(DocumentStore& store, const RequestAuth& auth, ServerClock& clock, QString projectId);
+
+    // The most documents one :batchGet may name.
+    static constexpr qsizetype kMaxBatchGet = 100;
 
     ApiReply handle(const ApiRequest& request);
     // The caller of a well-formed query that may read a whole collection (with
@@ -26,6 +29,8 @@ public:
 
 private:
     ApiReply dispatch(const ApiRequest& request);
+    // The document at `path` as the caller may see it; throws when it may not.
+    std::optional<StoredDocument> read(const Caller& caller, const QStringList& path) const;
     ApiReply get(const Caller& caller, const QStringList& path, const ApiRequest& request);
     ApiReply patch(const Caller& caller, const QStringList& path, const ApiRequest& request);
     ApiReply create(const Caller& caller, const QStringList& collection, const ApiRequest& request);
@@ -34,6 +39,7 @@ private:
     ApiReply remove(const Caller& caller, const QStringList& path, const ApiRequest& request);
     ApiReply runQuery(const Caller& caller, const QStringList& parent, const ApiRequest& request);
     ApiReply commit(const Caller& caller, const ApiRequest& request);
+    ApiReply batchGet(const Caller& caller, const ApiRequest& request);
 
     DocumentWrite parseCommitWrite(const Value& write) const;
     ValueMap documentFields(const ValueMap& body) const;

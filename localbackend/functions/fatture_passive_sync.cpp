@@ -145,7 +145,7 @@ QString nuovoIdSdi()
 // the register with their payload and the original kept for fatturaOriginale;
 // `ricevutiDaOpenapi` counts every document handed, `scartatiNonMiei` those
 // addressed to someone else, `illeggibili` the files that cannot be read, each
-// with its reason in `messaggi`.
+// with its reason in `messaggi`; `scritti` names the register's entries written.
 void registerFatturePassiveSync(FunctionRegistry& registry)
 {
     registry.addSlow(QStringLiteral("fatturePassiveSync"),
@@ -194,6 +194,7 @@ void registerFatturePassiveSync(FunctionRegistry& registry)
                              qint64 ricevute = 0, consegnati = 0, scartati = 0, illeggibili = 0;
                              ValueList messaggi;
                              QSet<QString> giaRicevute;
+                             ValueList scritti;
                              for (const Letta& l : lette) {
                                  const VoceInbox& voce = l.voce;
                                  prese.segnaVista(voce, ctx.uid);
@@ -228,6 +229,7 @@ void registerFatturePassiveSync(FunctionRegistry& registry)
                                      }
                                      const QDateTime adesso = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
                                      scrivi(ctx, id, voceRegistro(payload, idSdi, adesso), micros);
+                                     scritti.append(id);
                                      ++ricevute;
                                  }
                              }
@@ -243,7 +245,8 @@ void registerFatturePassiveSync(FunctionRegistry& registry)
                                                                       {"scartatiNonMiei", scartati},
                                                                       {"illeggibili", illeggibili},
                                                                       {"messaggi", messaggi},
-                                                                      {"sandbox", true}}}};
+                                                                      {"sandbox", true}}},
+                                             {"scritti", ValueMap{{"fatture", scritti}}}};
                          };
                      });
 }

@@ -66,6 +66,7 @@ void registerFicImportClients(FunctionRegistry& registry)
         if (!FicSandbox::collegato(ctx.documents, ctx.uid))
             FicSandbox::nonCollegato(QStringLiteral("i clienti"));
         qint64 importati = 0;
+        ValueList scritti;
         for (const ClienteFic& c : kClienti) {
             const qint64 micros = ctx.clock.nowMicros();
             ValueMap m;
@@ -84,11 +85,15 @@ void registerFicImportClients(FunctionRegistry& registry)
             m.append(QStringLiteral("fonte"), QStringLiteral("fic"));
             m.append(QStringLiteral("updatedAt"), QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC));
             scrivi(ctx, QStringLiteral("users/%1/clienti_anagrafica/%2").arg(ctx.uid, QLatin1String(c.id)), m, micros);
+            scritti.append(QString::fromLatin1(c.id));
             ++importati;
         }
         qInfo().noquote()
             << QStringLiteral("[functions] ficImportClients: %1 sandbox clients for %2").arg(importati).arg(ctx.uid);
-        return ValueMap{{"importati", importati}, {"sandbox", true}};
+        // The clients written, for the caller's copy of the registry.
+        return ValueMap{{"importati", importati},
+                        {"sandbox", true},
+                        {"scritti", ValueMap{{"clienti_anagrafica", scritti}}}};
     });
 }
 

@@ -62,13 +62,15 @@ ValueMap voce(const DocumentoFic& f, const QDateTime& data, const QDateTime& ade
 
 // ficSync: the sandbox account's issued and received invoices into the register,
 // under fixed ids so a second sync updates them instead of doubling the year;
-// what the user set on an entry (payment state, cost centre) stays.
+// what the user set on an entry (payment state, cost centre) stays. `scritti`
+// names the entries written, for the caller's copy of the register.
 void registerFicSync(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("ficSync"), [](FunctionContext& ctx, const Value&) -> Value {
         if (!FicSandbox::collegato(ctx.documents, ctx.uid))
             FicSandbox::nonCollegato(QStringLiteral("le fatture"));
         qint64 emesse = 0, ricevute = 0;
+        ValueList scritti;
         for (const DocumentoFic& f : kDocumenti) {
             const qint64 micros = ctx.clock.nowMicros();
             const QDateTime adesso = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
@@ -80,6 +82,7 @@ void registerFicSync(FunctionRegistry& registry)
                 doc.fields.insert(k, v);
             doc.updateMicros = micros;
             ctx.documents.put(doc);
+            scritti.append(QString::fromLatin1(f.id));
             ++(f.emessa ? emesse : ricevute);
         }
         FicSandbox::segnaSincronizzazione(ctx.documents, ctx.clock, ctx.uid);
@@ -87,6 +90,9 @@ void registerFicSync(FunctionRegistry& registry)
                                  .arg(emesse)
                                  .arg(ricevute)
                                  .arg(ctx.uid);
-        return ValueMap{{"emesse", emesse}, {"ricevute", ricevute}, {"sandbox", true}};
+        return ValueMap{{"emesse", emesse},
+                        {"ricevute", ricevute},
+                        {"sandbox", true},
+                        {"scritti", ValueMap{{"fatture", scritti}}}};
     });
 }

@@ -67,23 +67,25 @@ void registerOndaraSyncImposta(FunctionRegistry& registry)
 }
 
 // ondaraSyncOra: the sandbox source's daily receipts into the caller's
-// collections, one per day under a fixed id, so only days not yet imported count.
+// collections, one per day under a fixed id, so only days not yet imported count;
+// `scritti` names those written, for the caller's copy of the collections.
 void registerOndaraSyncOra(FunctionRegistry& registry)
 {
     registry.add(QStringLiteral("ondaraSyncOra"), [](FunctionContext& ctx, const Value&) -> Value {
         const ValueMap s = stato(ctx.documents, ctx.uid);
         if (!s.value(u"attivo").isBool() || !s.value(u"attivo").toBool())
-            return ValueMap{{"disattivato", true}, {"importati", qint64(0)}};
+            return ValueMap{{"disattivato", true}, {"importati", qint64(0)}, {"scritti", ValueMap()}};
         const QDate oggi = momento(ctx.clock.nowMicros()).date();
         const Value daData = s.value(u"daData");
         const QDate dal = daData.isDateTime() ? daData.toDateTime().toUTC().date() : oggi;
         qint64 importati = 0;
+        ValueList scritti;
         for (int i = kGiorniSandbox - 1; i >= 0; --i) {
             const QDate giorno = oggi.addDays(-i);
             if (giorno < dal || giorno.year() != oggi.year())
                 continue;
-            const QString path =
-                QStringLiteral("users/%1/incassi/ondara_%2").arg(ctx.uid, giorno.toString(QStringLiteral("yyyyMMdd")));
+            const QString id = QStringLiteral("ondara_") + giorno.toString(QStringLiteral("yyyyMMdd"));
+            const QString path = QStringLiteral("users/%1/incassi/%2").arg(ctx.uid, id);
             if (ctx.documents.get(path))
                 continue;
             const qint64 micros = ctx.clock.nowMicros();
@@ -97,10 +99,11 @@ void registerOndaraSyncOra(FunctionRegistry& registry)
             m.append(QStringLiteral("origine"), QStringLiteral("ondara"));
             m.append(QStringLiteral("createdAt"), momento(micros));
             ctx.documents.put(StoredDocument{path, TypedValue::campi(m), micros, micros});
+            scritti.append(id);
             ++importati;
         }
         qInfo().noquote()
             << QStringLiteral("[functions] ondaraSyncOra: %1 sandbox receipts for %2").arg(importati).arg(ctx.uid);
-        return ValueMap{{"importati", importati}, {"sandbox", true}};
+        return ValueMap{{"importati", importati}, {"sandbox", true}, {"scritti", ValueMap{{"incassi", scritti}}}};
     });
 }

@@ -646,6 +646,33 @@ QString decodeDocumentId(QByteArray body)
     });
 }
 
+QList<BatchGetEntry> decodeBatchGet(QByteArray body)
+{
+    return withReply(std::move(body), [](element root) {
+        simdjson::dom::array items;
+        if (root.get_array().get(items))
+            badReply("atteso un elenco");
+        QList<BatchGetEntry> out;
+        Decoder d;
+        for (element item : items) {
+            const simdjson::dom::object entry = requireObject(item);
+            simdjson::dom::object doc;
+            std::string_view name;
+            if (!entry["found"].get_object().get(doc)) {
+                if (doc["name"].get_string().get(name))
+                    badReply("documento senza nome");
+                element fields;
+                out.append(BatchGetEntry{text(name), doc["fields"].get(fields) ? ValueMap() : d.fields(fields)});
+            } else if (!entry["missing"].get_string().get(name)) {
+                out.append(BatchGetEntry{text(name), std::nullopt});
+            } else {
+                badReply("elemento senza documento");
+            }
+        }
+        return out;
+    });
+}
+
 // Where the reading of a :runQuery reply stands, between the parts it comes in.
 struct QueryReader::State
 {

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 // The document store's typed-value JSON <-> plain values. Decoding reads the
 // reply text straight into Values; encoding writes JSON text directly.
@@ -30,6 +31,16 @@ QString decodeDocumentId(QByteArray body);
 // A :runQuery reply (an array): one row per element holding a `document`,
 // its fields followed by "id" = the document id (replacing a stored `id` in place).
 QList<ValueMap> decodeQuery(QByteArray body);
+
+// One element of a :batchGet reply: the document's full resource name, and
+// its fields (empty when it has none), or nothing when it does not exist.
+struct BatchGetEntry
+{
+    QString name;
+    std::optional<ValueMap> fields;
+};
+// A :batchGet reply (an array of `found` documents and `missing` names), in its order.
+QList<BatchGetEntry> decodeBatchGet(QByteArray body);
 
 // A :runQuery reply read as it arrives: each part is read as far as it holds
 // whole elements, so a year's reply is never held whole. The rows are those of

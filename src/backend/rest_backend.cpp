@@ -57,6 +57,16 @@ void RestBackend::notifyChanged(const QStringList& paths, const QList<RestWritte
     Q_EMIT changes(paths);
 }
 
+void RestBackend::notifyReloadAll(const QStringList& written)
+{
+    // No paths would tell the holders that anything may have changed.
+    if (!written.isEmpty())
+        Q_EMIT documentsWritten(written, {});
+    RestLoads::forget({});
+    RestShared::forget({});
+    Q_EMIT changes({});
+}
+
 bool RestBackend::touches(const QStringList& reads, const QStringList& written)
 {
     if (written.isEmpty())

@@ -27,6 +27,10 @@ public:
     // when what was written is not known (a server function's own writes),
     // with the documents as the write left them where they are known.
     void notifyChanged(const QStringList& paths = {}, const QList<RestWritten>& documents = {});
+    // Every live list loads again, as after notifyChanged() with no paths, while
+    // the holders of copies hear only of `written`: the documents a server
+    // function is known to have written, none of theirs when it names none of them.
+    void notifyReloadAll(const QStringList& written);
 
     // Whether a write of the document paths `written` touches what `reads`
     // names: a collection path ("users/u1/fatture") is touched by a write of

@@ -172,11 +172,17 @@ QCoro::Task<> deleteDocImpl(RestAuth* auth, QString path)
     RestBackend::instance().notifyChanged({path}, {RestWritten{path, {}, RestWritten::Kind::Deleted}});
 }
 
+// Where the resource names of the documents begin.
+QString documentsPrefix()
+{
+    return QStringLiteral("projects/") + BackendSettings::current().projectId +
+           QStringLiteral("/databases/(default)/documents/");
+}
+
 // The writes of one :commit, from `from` up to `to`.
 QByteArray commitBody(const QList<RestWrite>& writes, qsizetype from, qsizetype to, const QDateTime& now)
 {
-    const QString root = QStringLiteral("projects/") + BackendSettings::current().projectId +
-                         QStringLiteral("/databases/(default)/documents/");
+    const QString root = documentsPrefix();
     QByteArray out("{\"writes\":[");
     for (qsizetype i = from; i < to; ++i) {
         const RestWrite& w = writes[i];
@@ -239,6 +245,46 @@ QCoro::Task<> commitImpl(RestAuth* auth, QList<RestWrite> writes)
         RestBackend::instance().notifyChanged(written, documents);
 }
 
+QCoro::Task<QHash<QString, std::optional<ValueMap>>> getDocsImpl(RestAuth* auth, QStringList paths)
+{
+    // Every path checked before anything is sent.
+    for (const QString& p : paths)
+        FirestorePath::encode(p, Kind::Document);
+    paths.removeDuplicates();
+    const QString root = documentsPrefix();
+    const QUrl url = documentUrl({}, ":batchGet");
+    QHash<QString, std::optional<ValueMap>> found;
+    for (qsizetype from = 0; from < paths.size(); from += RestFirestore::kMaxBatchGet) {
+        const QStringList part = paths.mid(from, RestFirestore::kMaxBatchGet);
+        QByteArray body("{\"documents\":[");
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (i > 0)
+                body.append(',');
+            Json::writeString(body, QString(root + part[i]));
+        }
+        body.append("]}");
+        auto entries = std::make_shared<QList<FirestoreCodec::BatchGetEntry>>();
+        // Named, not a temporary of the co_await: g++ 12 destroys those twice.
+        std::function<void(RestResponse&)> read = [entries](RestResponse& r) {
+            if (r.status < 400)
+                *entries = FirestoreCodec::decodeBatchGet(std::move(r.body));
+        };
+        // Only reads: sending it again is harmless.
+        const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read), true);
+        if (response.status >= 400)
+            fail("BATCHGET", part.first(), response);
+        for (const FirestoreCodec::BatchGetEntry& e : std::as_const(*entries)) {
+            if (!e.name.startsWith(root))
+                throw JsonError(QStringLiteral("JSON non valido: documento di un altro database"));
+            found.insert(e.name.mid(root.size()), e.fields);
+        }
+        for (const QString& p : part)
+            if (!found.contains(p))
+                throw JsonError(QStringLiteral("JSON non valido: manca il documento ") + p);
+    }
+    co_return found;
+}
+
 QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, QByteArray body)
 {
     const QByteArray encoded = FirestorePath::encode(collectionPath, Kind::Collection);
@@ -299,6 +345,11 @@ QCoro::Task<> RestFirestore::deleteDoc(QString path) const
 QCoro::Task<> RestFirestore::commit(QList<RestWrite> writes) const
 {
     return commitImpl(m_auth, std::move(writes));
+}
+
+QCoro::Task<QHash<QString, std::optional<ValueMap>>> RestFirestore::getDocs(QStringList paths) const
+{
+    return getDocsImpl(m_auth, std::move(paths));
 }
 
 QCoro::Task<QList<ValueMap>> RestFirestore::query(QString collectionPath, QList<RestWhere> where,

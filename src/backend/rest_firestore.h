@@ -2,8 +2,10 @@
 
 #include "core/value.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QCoroTask>
 
 #include <optional>
@@ -63,6 +65,11 @@ public:
     // stops the rest. One change notification for all that went in.
     QCoro::Task<> commit(QList<RestWrite> writes) const;
     static constexpr qsizetype kMaxCommitWrites = 500;
+    // The documents at `paths`, each path with its fields or nothing when it
+    // does not exist, read in batches of at most kMaxBatchGet (the backend's
+    // limit). Not shared with a read in flight: it is asked for a fresher copy.
+    QCoro::Task<QHash<QString, std::optional<ValueMap>>> getDocs(QStringList paths) const;
+    static constexpr qsizetype kMaxBatchGet = 100;
     // The collection's direct children, each with "id" set to its document id.
     // Operators: "==", "!=", "<", "<=", ">", ">=", "array-contains",
     // "array-contains-any", "in", "not-in"; any other fails the call.

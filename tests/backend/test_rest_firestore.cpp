@@ -526,6 +526,40 @@ private Q_SLOTS:
         QCOMPARE(changes, 0);
     }
 
+    // Many documents read by name, in batches of the backend's size, each one found or missing.
+    void getDocsReadsInBatches()
+    {
+        QList<RestWrite> writes;
+        QStringList paths;
+        for (int i = 0; i < RestFirestore::kMaxBatchGet + 50; ++i) {
+            writes.append(RestWrite{base + QStringLiteral("/clienti/c%1").arg(i), ValueMap{{"n", i}}});
+            paths << writes.last().path;
+        }
+        run(db().commit(writes));
+        changes = 0;
+        paths << base + QStringLiteral("/clienti/assente") << paths.first();
+        const QHash<QString, std::optional<ValueMap>> letti = run(db().getDocs(paths));
+        QCOMPARE(f.proxy->count(":batchGet"), 2);
+        QCOMPARE(letti.size(), writes.size() + 1);
+        QCOMPARE(letti.value(base + QStringLiteral("/clienti/c7")), std::optional<ValueMap>(ValueMap{{"n", 7}}));
+        QVERIFY(letti.contains(base + QStringLiteral("/clienti/assente")));
+        QVERIFY(!letti.value(base + QStringLiteral("/clienti/assente")));
+        QCOMPARE(changes, 0);
+
+        QVERIFY(failureOf<RestArgumentError>(db().getDocs({paths.first(), base + QStringLiteral("/clienti")})));
+        QCOMPARE(f.proxy->count(":batchGet"), 2);
+        QCOMPARE(failureOf<RestFirestoreException>(db().getDocs({QStringLiteral("users/qualcun-altro/fatture/f1")}))
+                     ->status(),
+                 403);
+        f.proxy->script("POST", ":batchGet", {200, "[{\"found\":{}}]"}, 1);
+        QVERIFY(failureOf<JsonError>(db().getDocs({paths.first()})));
+        // An answer that leaves out a document asked for is no answer.
+        f.proxy->script("POST", ":batchGet", {200, "[{\"readTime\":\"2026-01-01T00:00:00Z\"}]"}, 1);
+        QVERIFY(failureOf<JsonError>(db().getDocs({paths.first()})));
+        f.proxy->script("POST", ":batchGet", {200, "[]"}, 1);
+        QVERIFY(failureOf<JsonError>(db().getDocs({paths.first()})));
+    }
+
     void callsRunTogether()
     {
         for (int i = 0; i < 5; ++i)

@@ -310,6 +310,51 @@ private Q_SLOTS:
         QCOMPARE(r.errorStatus(), QStringLiteral("NOT_FOUND"));
     }
 
+    // Several documents in one read: each found one whole, each missing one by
+    // name, in the order asked; one the caller may not read refuses them all.
+    void batchGet()
+    {
+        const QString a = newPath();
+        const QString b = newPath();
+        const QString assente = newPath();
+        QCOMPARE(m_http->patchDoc(a, {{"n", Typed::integer(1)}}, m_user.idToken).status, 200);
+        QCOMPARE(m_http->patchDoc(b, {}, m_user.idToken).status, 200);
+        const auto chiedi = [this](const QStringList& paths, const QString& token) {
+            ValueList nomi;
+            for (const QString& p : paths)
+                nomi << m_http->documentName(p);
+            return m_http->json("POST", m_http->docs(QStringLiteral(":batchGet")), ValueMap{{"documents", nomi}},
+                                token);
+        };
+        const HttpResult r = chiedi({b, assente, a}, m_user.idToken);
+        QCOMPARE(r.status, 200);
+        const ValueList voci = r.jsonArray();
+        QCOMPARE(voci.size(), 3);
+        QCOMPARE(voci.at(0).toMap().value(u"found").toMap().value(u"name").toString(), m_http->documentName(b));
+        QVERIFY(!voci.at(0).toMap().value(u"found").toMap().contains(u"fields"));
+        QCOMPARE(voci.at(1).toMap().value(u"missing").toString(), m_http->documentName(assente));
+        QCOMPARE(voci.at(2).toMap().value(u"found").toMap(), m_http->getDoc(a, m_user.idToken).json());
+        for (const Value& v : voci)
+            QVERIFY(v.toMap().value(u"readTime").toString().endsWith(u'Z'));
+
+        const TestUser altro = m_http->newUser();
+        QCOMPARE(chiedi({QStringLiteral("users/%1/prove/x").arg(altro.uid), a}, m_user.idToken).errorStatus(),
+                 QStringLiteral("PERMISSION_DENIED"));
+        QCOMPARE(chiedi({}, m_user.idToken).errorStatus(), QStringLiteral("INVALID_ARGUMENT"));
+        QStringList troppi;
+        for (int i = 0; i < 101; ++i)
+            troppi << a;
+        QCOMPARE(chiedi(troppi, m_user.idToken).errorStatus(), QStringLiteral("INVALID_ARGUMENT"));
+        QCOMPARE(chiedi({QStringLiteral("users/%1/prove").arg(m_user.uid)}, m_user.idToken).errorStatus(),
+                 QStringLiteral("INVALID_ARGUMENT"));
+        QCOMPARE(m_http
+                     ->json("POST", m_http->docs(QStringLiteral(":batchGet")),
+                            ValueMap{{"documents", ValueList{m_http->documentName(a)}}, {"transaction", "t"}},
+                            m_user.idToken)
+                     .errorStatus(),
+                 QStringLiteral("INVALID_ARGUMENT"));
+    }
+
     void cleanupTestCase() { m_backend.stop(); }
 };
 

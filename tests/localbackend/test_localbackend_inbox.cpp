@@ -111,6 +111,13 @@ private Q_SLOTS:
 
         // The signed file: a received entry with its payload, the file itself as its original.
         const QString id = QStringLiteral("ric_01234567890_em_2024_12-2024");
+        // The entries written are named, for the caller's copy of the register.
+        QStringList scritti;
+        const Value nominate = esito.value(u"scritti").toMap().value(u"fatture");
+        for (const Value& v : nominate.toList())
+            scritti << v.toString();
+        QCOMPARE(scritti.size(), 2);
+        QVERIFY(scritti.contains(id));
         const HttpResult doc = m_http->getDoc(QStringLiteral("users/%1/fatture/%2").arg(io.uid, id), io.idToken);
         QCOMPARE(doc.status, 200);
         const ValueMap fields = doc.json().value(u"fields").toMap();

@@ -2,9 +2,9 @@
 
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
-#include "backend/rest_functions.h"
 #include "backend/rest_stream.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/scritti_funzione.h"
 #include "services/comuni/utente_corrente.h"
 
 #include <QRandomGenerator>
@@ -12,6 +12,8 @@
 namespace {
 
 const QString kClienti = QStringLiteral("clienti_anagrafica");
+// Where the import from Fatture in Cloud writes.
+const QStringList kScritteDaImport{kClienti};
 
 QString clientiPath(const QString& uid)
 {
@@ -198,16 +200,9 @@ QCoro::Task<> ClientiService::upsertDaFattura(ClienteFattura cliente)
 
 QCoro::Task<int> ClientiService::importaDaFic()
 {
-    // The function writes the clients it brings itself, some even when it fails:
-    // the next list of them reads the registry again.
-    Value answer;
-    try {
-        answer = co_await callFn(QStringLiteral("ficImportClients"));
-    } catch (...) {
-        AnnoTenuto::instance().rileggi(kClienti);
-        throw;
-    }
-    AnnoTenuto::instance().rileggi(kClienti);
+    // The function writes the clients it brings itself, and names them; some
+    // even when it fails, and then the next list reads the registry again.
+    const Value answer = co_await ScrittiFunzione::chiama(QStringLiteral("ficImportClients"), kScritteDaImport);
     if (!answer.isMap())
         throw RestFunctionsException(QStringLiteral("ficImportClients: risposta non riconosciuta"), std::nullopt);
     co_return int(answer.toMap().value(u"importati").toInt(0));

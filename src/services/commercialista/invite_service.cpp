@@ -25,6 +25,15 @@ QString testoRichiesto(const ValueMap& m, QStringView key, const char* funzione)
     return v.toString();
 }
 
+// The link functions write the two accounts' documents, their chat and their
+// notices, never the ledger: every live list reads again, and the held year stays.
+void notificaCollegamento()
+{
+    const QString uid = RestBackend::instance().auth().uid().value_or(QString());
+    RestBackend::instance().notifyReloadAll(uid.isEmpty() ? QStringList()
+                                                          : QStringList{QStringLiteral("users/") + uid});
+}
+
 } // namespace
 
 InviteService& InviteService::instance()
@@ -118,7 +127,7 @@ QCoro::Task<ClaimResult> InviteService::claimInvite(QString testo)
         out.dmId = testoRichiesto(m, u"dmId", "claimBrivanaInvite");
         out.partnerName = m.value(u"partnerName").toString(QStringLiteral("Commercialista"));
         // The function links both accounts' documents: the views that read them read again.
-        RestBackend::instance().notifyChanged();
+        notificaCollegamento();
         co_return out;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[commercialista] claim failed:" << errorText(e);
@@ -134,7 +143,7 @@ QCoro::Task<bool> InviteService::rimuoviCommercialista(std::optional<QString> cl
     try {
         const Value risposta = co_await callFn(QStringLiteral("rimuoviCommercialista"), args);
         // The function writes documents of its own choosing: every list reads again.
-        RestBackend::instance().notifyChanged();
+        notificaCollegamento();
         co_return risposta.toMap().value(u"rimosso").toBool() && risposta.isMap();
     } catch (const std::exception& e) {
         qWarning().noquote() << "[commercialista] removal failed:" << errorText(e);

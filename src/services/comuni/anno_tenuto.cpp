@@ -6,8 +6,10 @@
 #include "services/comuni/registro_annuale.h"
 
 #include <QDebug>
+#include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +90,16 @@ ValueMap rigaDi(ValueMap campi, const QString& id)
     return campi;
 }
 
+// A read out has ended: those who wait on it go on.
+void concludi(RestLoads::detail::Entry<bool>& volo)
+{
+    volo.value.emplace(true);
+    volo.done = true;
+    const std::vector<std::coroutine_handle<>> attese = std::move(volo.waiters);
+    for (std::coroutine_handle<> a : attese)
+        a.resume();
+}
+
 } // namespace
 
 struct AnnoTenuto::Collezione
@@ -98,6 +110,14 @@ struct AnnoTenuto::Collezione
     std::shared_ptr<RestLoads::detail::Entry<bool>> volo;
     QList<RestWritten> durante;
     bool superata = false; // a write it cannot see whole came while the read was out
+    int letture = 0;       // whole reads begun: one begun after a read of documents covers it
+
+    // Documents someone else wrote since they were read: read again, one by one, at the next ask.
+    QSet<QString> daAggiornare;
+    // The read of such documents out, if any, what it reads, and the writes seen meanwhile.
+    std::shared_ptr<RestLoads::detail::Entry<bool>> voloDocumenti;
+    QSet<QString> inLettura;
+    QList<RestWritten> duranteDocumenti;
 
     void applica(const RestWritten& w)
     {
@@ -153,11 +173,46 @@ QCoro::Task<> AnnoTenuto::leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<
         c->superata = false;
         c->volo.reset();
     }
-    volo->value.emplace(true);
-    volo->done = true;
-    const std::vector<std::coroutine_handle<>> attese = std::move(volo->waiters);
-    for (std::coroutine_handle<> a : attese)
-        a.resume();
+    concludi(*volo);
+}
+
+QCoro::Task<> AnnoTenuto::leggiDocumenti(std::weak_ptr<Collezione> dove,
+                                         std::shared_ptr<RestLoads::detail::Entry<bool>> volo, QString path,
+                                         QStringList ids)
+{
+    QStringList percorsi;
+    percorsi.reserve(ids.size());
+    for (const QString& id : std::as_const(ids))
+        percorsi << path + u'/' + id;
+    const int letture = dove.expired() ? 0 : dove.lock()->letture;
+    std::optional<QHash<QString, std::optional<ValueMap>>> letti;
+    try {
+        letti.emplace(co_await RestBackend::instance().db().getDocs(percorsi));
+    } catch (...) {
+        volo->error = std::current_exception();
+    }
+    if (const std::shared_ptr<AnnoTenuto::Collezione> c = dove.lock(); c && c->voloDocumenti == volo) {
+        if (!letti) {
+            // Asked again at the next ask.
+            for (const QString& id : std::as_const(ids))
+                c->daAggiornare.insert(id);
+        } else if (c->letta && c->letture == letture) {
+            // A whole read begun meanwhile read them after the function too: its copy stands.
+            for (qsizetype i = 0; i < ids.size(); ++i) {
+                const std::optional<ValueMap> campi = letti->value(percorsi.at(i));
+                if (campi)
+                    c->righe.insert(ids.at(i), rigaDi(*campi, ids.at(i)));
+                else
+                    c->righe.remove(ids.at(i));
+            }
+            for (const RestWritten& w : std::as_const(c->duranteDocumenti))
+                c->applica(w);
+        }
+        c->duranteDocumenti.clear();
+        c->inLettura.clear();
+        c->voloDocumenti.reset();
+    }
+    concludi(*volo);
 }
 
 AnnoTenuto& AnnoTenuto::instance()
@@ -196,6 +251,18 @@ void AnnoTenuto::rileggi(const QString& collezione)
             (*it)->daRileggere();
 }
 
+void AnnoTenuto::rileggiDocumenti(const QString& collezione, const QStringList& ids)
+{
+    if (m_uid.isEmpty() || m_uid != uidCorrente())
+        return;
+    const auto it = m_collezioni.constFind(collezione);
+    // Not held, or to be read whole at the next ask: that read brings them.
+    if (it == m_collezioni.constEnd() || (!(*it)->letta && !(*it)->volo))
+        return;
+    for (const QString& id : ids)
+        (*it)->daAggiornare.insert(id);
+}
+
 AnnoTenuto::Collezione& AnnoTenuto::collezione(const QString& nome)
 {
     const QString uid = uidCorrente();
@@ -215,8 +282,23 @@ QCoro::Task<QMap<QString, ValueMap>> AnnoTenuto::righe(QString nome)
     const QString path = RegistroAnnuale::percorso(nome);
     collezione(nome);
     const std::shared_ptr<Collezione> c = m_collezioni.value(nome);
-    while (!c->letta) {
-        std::shared_ptr<RestLoads::detail::Entry<bool>> volo = c->volo ? c->volo : avvia(nome, path);
+    for (;;) {
+        std::shared_ptr<RestLoads::detail::Entry<bool>> volo;
+        if (!c->letta) {
+            volo = c->volo ? c->volo : avvia(nome, path);
+        } else if (c->voloDocumenti) {
+            volo = c->voloDocumenti;
+        } else if (!c->daAggiornare.isEmpty()) {
+            volo = std::make_shared<RestLoads::detail::Entry<bool>>();
+            c->voloDocumenti = volo;
+            c->inLettura = std::exchange(c->daAggiornare, {});
+            QStringList ids(c->inLettura.cbegin(), c->inLettura.cend());
+            ids.sort();
+            qDebug().noquote() << "[anno tenuto] rileggo" << ids.size() << "documenti di" << nome;
+            leggiDocumenti(c, volo, path, std::move(ids));
+        } else {
+            break;
+        }
         // Named, not a temporary of the co_await: g++ 12 destroys those twice.
         RestLoads::detail::Awaiter<bool> attesa{std::move(volo)};
         co_await attesa;
@@ -234,6 +316,9 @@ std::shared_ptr<RestLoads::detail::Entry<bool>> AnnoTenuto::avvia(const QString&
     const std::shared_ptr<Collezione> c = m_collezioni.value(nome);
     auto volo = std::make_shared<RestLoads::detail::Entry<bool>>();
     c->volo = volo;
+    ++c->letture;
+    // Begun now, it brings them as they are now.
+    c->daAggiornare.clear();
     qDebug().noquote() << "[anno tenuto] leggo" << nome;
     leggi(c, volo, path);
     return volo;
@@ -293,13 +378,20 @@ void AnnoTenuto::scritti(const QStringList& paths, const QList<RestWritten>& doc
             const auto doc = std::find_if(documents.begin(), documents.end(),
                                           [&p](const RestWritten& w) { return w.path == p; });
             if (doc == documents.end()) {
-                c.daRileggere();
+                // One already to be read again (a function named it) is read again, after this write.
+                const QString id = p.mid(radice.size());
+                if (c.letta && (c.daAggiornare.contains(id) || c.inLettura.contains(id)))
+                    c.daAggiornare.insert(id);
+                else
+                    c.daRileggere();
                 continue;
             }
             if (c.volo)
                 c.durante.append(*doc);
             else if (c.letta)
                 c.applica(*doc);
+            if (c.voloDocumenti)
+                c.duranteDocumenti.append(*doc);
         }
     }
 }

@@ -20,10 +20,11 @@
 // (incassi), the cash book's own entries (prima_nota) and the client registry
 // (clienti_anagrafica). Every list of a year is cut from what is held, as the store would
 // answer the same query. The application's own writes reach it from their
-// answers (RestBackend::documentsWritten); a write it cannot see whole (a
-// cloud function's, a document named without its fields) makes it read that
-// collection again at the next ask, and so does an explicit refresh. Dropped
-// at sign-out. UI thread only.
+// answers (RestBackend::documentsWritten); a cloud function that names the
+// documents it wrote makes it read those again at the next ask; a write it
+// cannot see whole (a function that names nothing, a document named without
+// its fields) makes it read that collection again, and so does an explicit
+// refresh. Dropped at sign-out. UI thread only.
 class AnnoTenuto : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,10 @@ public:
     // The next ask of `collezione`, or of every one when empty, reads it from the store:
     // the user's refresh, or a server function's writes there that no list is told of.
     void rileggi(const QString& collezione = QString());
+    // The next ask of `collezione` reads again the documents `ids` (created,
+    // changed or deleted by someone else: a server function that named them),
+    // not the collection. A collection not held yet is read whole at its first ask anyway.
+    void rileggiDocumenti(const QString& collezione, const QStringList& ids);
 
     // The store's order of two field values: by kind (null, booleans, numbers,
     // instants, texts, lists, maps), then within the kind; -1, 0 or 1.
@@ -65,6 +70,9 @@ private:
     std::shared_ptr<RestLoads::detail::Entry<bool>> avvia(const QString& nome, const QString& path);
     static QCoro::Task<> leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<RestLoads::detail::Entry<bool>> volo,
                                QString path);
+    static QCoro::Task<> leggiDocumenti(std::weak_ptr<Collezione> dove,
+                                        std::shared_ptr<RestLoads::detail::Entry<bool>> volo, QString path,
+                                        QStringList ids);
     void scritti(const QStringList& paths, const QList<RestWritten>& documents);
     void lascia();
 

@@ -8,6 +8,7 @@
 #include "core/models/record_type_error.h"
 #include "services/comuni/entro_il_tempo.h"
 #include "services/comuni/registro_annuale.h"
+#include "services/comuni/scritti_funzione.h"
 
 #include <QDebug>
 
@@ -16,6 +17,8 @@ namespace {
 const QString kOpenapi = QStringLiteral("fatturaOpenapi");
 const QString kOriginale = QStringLiteral("fatturaOriginale");
 const QString kPassive = QStringLiteral("fatturePassiveSync");
+// Where the received invoices are written: the register.
+const QStringList kScritteDaPassive{QStringLiteral("fatture")};
 
 // The server's words without the function's "name:" and the blanks after it.
 QString senzaPrefissoFunzione(const QString& messaggio, const QString& funzione)
@@ -206,12 +209,24 @@ QCoro::Task<EsitoOriginale> EmissioneService::originale(QString docId, bool inAr
 QCoro::Task<EsitoPassive> EmissioneService::sincronizzaPassive()
 {
     const ValueMap vuota;
-    const std::optional<ValueMap> risposta = co_await chiamataEntro(kPassive, vuota, kAttesaPassive);
-    if (!risposta)
+    std::optional<ValueMap> risposta;
+    try {
+        risposta = co_await chiamataEntro(kPassive, vuota, kAttesaPassive);
+    } catch (...) {
+        ScrittiFunzione::dopoErrore(std::current_exception(), kScritteDaPassive);
+        throw;
+    }
+    if (!risposta) {
+        // It goes on at the backend, writing what it brings.
+        ScrittiFunzione::senzaRisposta(kScritteDaPassive);
         throw RestTimeoutException(kPassive + QStringLiteral(": nessuna risposta entro 90 s"));
+    }
+    // The function writes the new invoices into the register itself, and names
+    // them: those are read again, and what reads the register reads again.
+    const QStringList scritte = ScrittiFunzione::dopoRisposta(*risposta, kScritteDaPassive);
     EsitoPassive esito = EsitoPassive::daRisposta(*risposta);
-    // The function writes the new invoices into the register itself: what reads it reads again.
     if (esito.ricevute > 0)
-        RestBackend::instance().notifyChanged({RegistroAnnuale::ogniDocumento(QStringLiteral("fatture"))});
+        RestBackend::instance().notifyChanged(
+            scritte.isEmpty() ? QStringList{RegistroAnnuale::ogniDocumento(QStringLiteral("fatture"))} : scritte);
     co_return esito;
 }

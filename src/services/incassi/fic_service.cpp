@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "platform/url_launcher.h"
 #include "services/accesso/auth_service.h"
-#include "services/comuni/anno_tenuto.h"
+#include "services/comuni/scritti_funzione.h"
 
 #include <QDebug>
 
@@ -20,6 +20,9 @@ QString percorsoUtente(const QString& uid)
 {
     return FirestorePath::join({QStringLiteral("users"), uid});
 }
+
+// Where the import writes the invoices it brings: the register.
+const QStringList kScritteDaSync{QStringLiteral("fatture")};
 
 } // namespace
 
@@ -70,9 +73,9 @@ QCoro::Task<> FicService::collega() const
 
 QCoro::Task<std::pair<int, int>> FicService::sincronizza() const
 {
-    const Value risposta = co_await callFn(QStringLiteral("ficSync"), ValueMap());
-    // The function writes the invoices it brings into the register itself: the next list of them reads it again.
-    AnnoTenuto::instance().rileggi(QStringLiteral("fatture"));
+    // The function writes the invoices it brings into the register itself, and
+    // names them: the next list of them reads those again.
+    const Value risposta = co_await ScrittiFunzione::chiama(QStringLiteral("ficSync"), kScritteDaSync, ValueMap());
     if (!risposta.isMap())
         throw FicException(QStringLiteral("Risposta di Fatture in Cloud non riconosciuta."));
     const ValueMap m = risposta.toMap();

@@ -5,9 +5,16 @@
 #include "backend/rest_functions.h"
 #include "backend/rest_stream.h"
 #include "core/errors.h"
-#include "services/comuni/anno_tenuto.h"
+#include "services/comuni/scritti_funzione.h"
 
 #include <QDebug>
+
+namespace {
+
+// Where the import writes the day's receipts.
+const QStringList kScritteDaImport{QStringLiteral("incassi")};
+
+} // namespace
 
 OndaraSyncService& OndaraSyncService::instance()
 {
@@ -30,9 +37,10 @@ std::unique_ptr<LiveStream<std::optional<ValueMap>>> OndaraSyncService::watch() 
 
 QCoro::Task<ValueMap> OndaraSyncService::importaOra() const
 {
-    const Value risposta = co_await callFn(QStringLiteral("ondaraSyncOra"), ValueMap());
-    // The function writes the day's receipts into the collections itself: the next list of them reads it again.
-    AnnoTenuto::instance().rileggi(QStringLiteral("incassi"));
+    // The function writes the day's receipts into the collections itself, and
+    // names them: the next list of them reads those again.
+    const Value risposta = co_await ScrittiFunzione::chiama(QStringLiteral("ondaraSyncOra"), kScritteDaImport,
+                                                            ValueMap());
     if (!risposta.isMap())
         throw RestFunctionsException(QStringLiteral("ondaraSyncOra: risposta non riconosciuta"), std::nullopt);
     co_return risposta.toMap();

@@ -4,6 +4,7 @@
 // at sign-out.
 #include "support/service_test.h"
 
+#include "anno_tenuto_test_support.h"
 #include "services/comuni/anno_tenuto.h"
 
 #include <QTest>
@@ -17,13 +18,7 @@ Value istante(int anno, int mese, int giorno, int ora = 10)
     return Value(RestTimestamp::fromDateTime(QDateTime(QDate(anno, mese, giorno), QTime(ora, 0))));
 }
 
-QStringList ids(const QList<ValueMap>& righe)
-{
-    QStringList out;
-    for (const ValueMap& r : righe)
-        out << r.value(u"id").toString();
-    return out;
-}
+using AnnoTenutoTest::ids;
 
 } // namespace
 
@@ -37,16 +32,7 @@ class TestAnnoTenuto : public QObject
         return QStringLiteral("users/") + uidCorrente() + u'/' + collezione;
     }
 
-    // The full reads of a collection the client sent.
-    int letture(const QString& collezione) const
-    {
-        const QByteArray nome = "\"collectionId\":\"" + collezione.toUtf8() + '"';
-        int n = 0;
-        for (const RecordingProxy::Request& r : f.proxy->requests)
-            if (r.target.contains(":runQuery") && r.body.contains(nome))
-                ++n;
-        return n;
-    }
+    int letture(const QString& collezione) const { return AnnoTenutoTest::letture(*f.proxy, collezione); }
 
     QList<ValueMap> tenute(const QString& collezione, const QList<RestWhere>& where = {},
                            std::optional<QString> orderBy = std::nullopt, bool desc = false,
