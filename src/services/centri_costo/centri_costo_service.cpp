@@ -6,6 +6,7 @@
 #include "core/models/map_read.h"
 #include "core/models/record_type_error.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 
 #include <algorithm>
@@ -68,6 +69,12 @@ ValueMap scritturaCentroVoce(const QString& centroId)
     ValueMap m;
     m.insert(QStringLiteral("centroCostoId"), centroId);
     return m;
+}
+
+// The collections the items are made from.
+QStringList fontiVociCentri()
+{
+    return {QStringLiteral("fatture"), QStringLiteral("incassi"), QStringLiteral("prima_nota")};
 }
 
 ValueMap scritturaVerificaCentri()
@@ -149,6 +156,13 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<in
     if (!connessoCentri())
         co_return QList<VoceDaClassificare>{};
     co_await fornitori();
+    const QString chiave = QStringLiteral("centri voci ") + (anno ? QString::number(*anno) : QStringLiteral("tutte"));
+    co_return co_await RecordTenuti::di<QList<VoceDaClassificare>>(fontiVociCentri(), chiave,
+                                                                   [this, anno] { return vociDa(anno); });
+}
+
+QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<int> anno)
+{
     QCoro::Task<QList<ValueMap>> tFatture = leggi(QStringLiteral("fatture"), true);
     QCoro::Task<QList<ValueMap>> tIncassi = leggi(QStringLiteral("incassi"), false);
     QCoro::Task<QList<ValueMap>> tMovimenti = leggi(QStringLiteral("prima_nota"), false);

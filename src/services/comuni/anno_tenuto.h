@@ -44,6 +44,17 @@ public:
     // the user's refresh, or a server function's writes there that no list is told of.
     void rileggi(const QString& collezione = QString());
 
+    // The held version of `collezione`, read first if need be: it changes with every change
+    // of its rows (a write seen, a read again), so what is derived from the rows at one
+    // version holds as long as it is the held one.
+    QCoro::Task<quint64> versione(QString collezione);
+    // The version held now, without reading: 0 for one not read or to be read again.
+    quint64 versioneTenuta(const QString& collezione) const;
+    // What `tieni` kept for `collezione` under `chiave` at `versione`; none once the rows changed.
+    std::shared_ptr<const void> derivato(const QString& collezione, const QString& chiave, quint64 versione) const;
+    // Kept only while `versione` is still the one held; let go with the next change of the rows.
+    void tieni(const QString& collezione, const QString& chiave, quint64 versione, std::shared_ptr<const void> valore);
+
     // The store's order of two field values: by kind (null, booleans, numbers,
     // instants, texts, lists, maps), then within the kind; -1, 0 or 1.
     static int confronta(const Value& a, const Value& b);
