@@ -305,11 +305,11 @@ std::shared_ptr<const void> AnnoTenuto::derivato(const QString& collezione, cons
 }
 
 void AnnoTenuto::tieni(const QString& collezione, const QString& chiave, quint64 versione,
-                       std::shared_ptr<const void> valore)
+                       const std::shared_ptr<const void>& valore)
 {
     const std::shared_ptr<Collezione> c = m_collezioni.value(collezione);
     if (c && c->letta && c->versione == versione)
-        c->derivati.insert(chiave, std::move(valore));
+        c->derivati.insert(chiave, valore);
 }
 
 int AnnoTenuto::confronta(const Value& a, const Value& b)

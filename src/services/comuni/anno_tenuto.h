@@ -53,7 +53,8 @@ public:
     // What `tieni` kept for `collezione` under `chiave` at `versione`; none once the rows changed.
     std::shared_ptr<const void> derivato(const QString& collezione, const QString& chiave, quint64 versione) const;
     // Kept only while `versione` is still the one held; let go with the next change of the rows.
-    void tieni(const QString& collezione, const QString& chiave, quint64 versione, std::shared_ptr<const void> valore);
+    void tieni(const QString& collezione, const QString& chiave, quint64 versione,
+               const std::shared_ptr<const void>& valore);
 
     // The store's order of two field values: by kind (null, booleans, numbers,
     // instants, texts, lists, maps), then within the kind; -1, 0 or 1.
