@@ -10,6 +10,8 @@
 #include "services/comuni/registro_annuale.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -179,14 +181,21 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<
     }
     for (const ValueMap& r : movimenti)
         out.append(VoceDaClassificare::daMovimento(r));
-    if (anno) {
-        const int a = *anno;
-        // Dateless items sit in 1970, a year nobody asks for.
-        out.removeIf([a](const VoceDaClassificare& v) { return v.data.date().year() != a; });
+    // Each item's instant and year taken once: a local time's are dear, and the sort would
+    // ask for them at every comparison. Dateless items sit in 1970, a year nobody asks for.
+    std::vector<std::pair<qint64, qsizetype>> ordine;
+    ordine.reserve(size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QDateTime& data = out.at(i).data;
+        if (!anno || data.date().year() == *anno)
+            ordine.emplace_back(data.toMSecsSinceEpoch(), i);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const VoceDaClassificare& a, const VoceDaClassificare& b) { return a.data > b.data; });
-    co_return out;
+    std::stable_sort(ordine.begin(), ordine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<VoceDaClassificare> scelte;
+    scelte.reserve(qsizetype(ordine.size()));
+    for (const auto& posto : ordine)
+        scelte.append(std::move(out[posto.second]));
+    co_return scelte;
 }
 
 QCoro::Task<> CentriCostoService::assegna(VoceDaClassificare voce, QString centroId)
