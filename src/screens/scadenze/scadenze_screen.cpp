@@ -36,7 +36,12 @@ constexpr qreal kLarghezzaScadenze = 900;
 } // namespace
 
 ScadenzeScreen::ScadenzeScreen(QWidget* parent)
-    : GlassBackground(nullptr, parent), m_sorgenti(QStringLiteral("scadenze"), [this] { ricostruisci(); })
+    : GlassBackground(nullptr, parent), m_sorgenti(QStringLiteral("scadenze"), [this] {
+        // One build once every list is in (a failed one counts), not one per list as it
+        // comes: each is the whole body, and a partial one shows estimates of half the data.
+        if (m_sorgenti.tutteArrivate())
+            ricostruisci();
+    })
 {
     setObjectName(QStringLiteral("scadenzeScreen"));
     m_colonna = new QWidget;

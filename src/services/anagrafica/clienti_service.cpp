@@ -5,6 +5,7 @@
 #include "backend/rest_stream.h"
 #include "services/comuni/anno_tenuto.h"
 #include "services/comuni/scritti_funzione.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/utente_corrente.h"
 
 #include <QRandomGenerator>
@@ -39,6 +40,18 @@ std::optional<QString> campoPulito(const ValueMap& m, QStringView key)
     return v.isNull() ? std::nullopt : pulito(v.textForm());
 }
 
+// The registry by name, each client read once.
+QCoro::Task<QList<ClienteAnagrafica>> clientiPerNome()
+{
+    const QList<ValueMap> rows = co_await AnnoTenuto::instance().query(kClienti, {}, QStringLiteral("denominazione"),
+                                                                       false);
+    QList<ClienteAnagrafica> out;
+    out.reserve(rows.size());
+    for (const ValueMap& row : rows)
+        out << ClienteAnagrafica::fromDoc(row.value(u"id").toString(), row);
+    co_return out;
+}
+
 } // namespace
 
 ClientiService& ClientiService::instance()
@@ -54,13 +67,8 @@ std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> ClientiService::streamClie
         return LiveStream<QList<ClienteAnagrafica>>::once({});
     const QString path = clientiPath(*u);
     return restStream<QList<ClienteAnagrafica>>({path}, []() -> QCoro::Task<QList<ClienteAnagrafica>> {
-        const QList<ValueMap> rows = co_await AnnoTenuto::instance().query(kClienti, {},
-                                                                           QStringLiteral("denominazione"), false);
-        QList<ClienteAnagrafica> out;
-        out.reserve(rows.size());
-        for (const ValueMap& row : rows)
-            out << ClienteAnagrafica::fromDoc(row.value(u"id").toString(), row);
-        co_return out;
+        co_return co_await RecordTenuti::di<QList<ClienteAnagrafica>>(kClienti, QStringLiteral("clienti per nome"),
+                                                                      &clientiPerNome);
     });
 }
 

@@ -6,9 +6,12 @@
 #include "core/models/map_read.h"
 #include "core/models/record_type_error.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,12 @@ ValueMap scritturaCentroVoce(const QString& centroId)
     ValueMap m;
     m.insert(QStringLiteral("centroCostoId"), centroId);
     return m;
+}
+
+// The collections the items are made from.
+QStringList fontiVociCentri()
+{
+    return {QStringLiteral("fatture"), QStringLiteral("incassi"), QStringLiteral("prima_nota")};
 }
 
 ValueMap scritturaVerificaCentri()
@@ -149,6 +158,13 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<in
     if (!connessoCentri())
         co_return QList<VoceDaClassificare>{};
     co_await fornitori();
+    const QString chiave = QStringLiteral("centri voci ") + (anno ? QString::number(*anno) : QStringLiteral("tutte"));
+    co_return co_await RecordTenuti::di<QList<VoceDaClassificare>>(fontiVociCentri(), chiave,
+                                                                   [this, anno] { return vociDa(anno); });
+}
+
+QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<int> anno)
+{
     QCoro::Task<QList<ValueMap>> tFatture = leggi(QStringLiteral("fatture"), true);
     QCoro::Task<QList<ValueMap>> tIncassi = leggi(QStringLiteral("incassi"), false);
     QCoro::Task<QList<ValueMap>> tMovimenti = leggi(QStringLiteral("prima_nota"), false);
@@ -165,14 +181,21 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<in
     }
     for (const ValueMap& r : movimenti)
         out.append(VoceDaClassificare::daMovimento(r));
-    if (anno) {
-        const int a = *anno;
-        // Dateless items sit in 1970, a year nobody asks for.
-        out.removeIf([a](const VoceDaClassificare& v) { return v.data.date().year() != a; });
+    // Each item's instant and year taken once: a local time's are dear, and the sort would
+    // ask for them at every comparison. Dateless items sit in 1970, a year nobody asks for.
+    std::vector<std::pair<qint64, qsizetype>> ordine;
+    ordine.reserve(size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QDateTime& data = out.at(i).data;
+        if (!anno || data.date().year() == *anno)
+            ordine.emplace_back(data.toMSecsSinceEpoch(), i);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const VoceDaClassificare& a, const VoceDaClassificare& b) { return a.data > b.data; });
-    co_return out;
+    std::stable_sort(ordine.begin(), ordine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<VoceDaClassificare> scelte;
+    scelte.reserve(qsizetype(ordine.size()));
+    for (const auto& posto : ordine)
+        scelte.append(std::move(out[posto.second]));
+    co_return scelte;
 }
 
 QCoro::Task<> CentriCostoService::assegna(VoceDaClassificare voce, QString centroId)

@@ -70,6 +70,8 @@ private:
     CentriCostoService() = default;
     QCoro::Task<ValueMap> leggiMeta();
     QCoro::Task<QList<ValueMap>> leggi(QString collezione, bool soloRicevute);
+    // The items made from the rows, as `voci` gives them.
+    QCoro::Task<QList<VoceDaClassificare>> vociDa(std::optional<int> anno);
     QCoro::Task<> salvaPersonalizzati(QList<CentroCosto> centri);
 
     QList<CentroCosto> m_personalizzati;

@@ -106,6 +106,9 @@ struct AnnoTenuto::Collezione
 {
     QMap<QString, ValueMap> righe; // by document id: the store's own order
     bool letta = false;
+    quint64 versione = 0;
+    // What callers derived from the rows at `versione` (a year's decoded records), shared with them.
+    QHash<QString, std::shared_ptr<const void>> derivati;
     // The read out, if any; what it brings is brought up to date with the writes seen meanwhile.
     std::shared_ptr<RestLoads::detail::Entry<bool>> volo;
     QList<RestWritten> durante;
@@ -119,8 +122,18 @@ struct AnnoTenuto::Collezione
     QSet<QString> inLettura;
     QList<RestWritten> duranteDocumenti;
 
+    // Rows changed: what was derived from them is let go, and a new version named.
+    void cambiate()
+    {
+        // Across collections and sessions: a version is never given twice.
+        static quint64 ultima = 0;
+        versione = ++ultima;
+        derivati.clear();
+    }
+
     void applica(const RestWritten& w)
     {
+        cambiate();
         const QString id = w.path.section(u'/', -1);
         switch (w.kind) {
         case RestWritten::Kind::Deleted:
@@ -160,6 +173,7 @@ QCoro::Task<> AnnoTenuto::leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<
     }
     if (const std::shared_ptr<AnnoTenuto::Collezione> c = dove.lock(); c && c->volo == volo) {
         if (righe) {
+            c->cambiate();
             c->righe.clear();
             for (ValueMap& r : *righe) {
                 const QString id = r.value(u"id").toString();
@@ -198,6 +212,7 @@ QCoro::Task<> AnnoTenuto::leggiDocumenti(std::weak_ptr<Collezione> dove,
                 c->daAggiornare.insert(id);
         } else if (c->letta && c->letture == letture) {
             // A whole read begun meanwhile read them after the function too: its copy stands.
+            c->cambiate();
             for (qsizetype i = 0; i < ids.size(); ++i) {
                 const std::optional<ValueMap> campi = letti->value(percorsi.at(i));
                 if (campi)
@@ -394,6 +409,38 @@ void AnnoTenuto::scritti(const QStringList& paths, const QList<RestWritten>& doc
                 c.duranteDocumenti.append(*doc);
         }
     }
+}
+
+QCoro::Task<quint64> AnnoTenuto::versione(QString collezione)
+{
+    // The rows are awaited only to be sure they are in; their copy shares the held ones.
+    const QMap<QString, ValueMap> tenute = co_await righe(collezione);
+    Q_UNUSED(tenute);
+    const std::shared_ptr<Collezione> c = m_collezioni.value(collezione);
+    co_return c ? c->versione : 0;
+}
+
+quint64 AnnoTenuto::versioneTenuta(const QString& collezione) const
+{
+    const std::shared_ptr<Collezione> c = m_collezioni.value(collezione);
+    return c && c->letta ? c->versione : 0;
+}
+
+std::shared_ptr<const void> AnnoTenuto::derivato(const QString& collezione, const QString& chiave,
+                                                 quint64 versione) const
+{
+    const std::shared_ptr<Collezione> c = m_collezioni.value(collezione);
+    if (!c || !c->letta || c->versione != versione)
+        return nullptr;
+    return c->derivati.value(chiave);
+}
+
+void AnnoTenuto::tieni(const QString& collezione, const QString& chiave, quint64 versione,
+                       const std::shared_ptr<const void>& valore)
+{
+    const std::shared_ptr<Collezione> c = m_collezioni.value(collezione);
+    if (c && c->letta && c->versione == versione)
+        c->derivati.insert(chiave, valore);
 }
 
 int AnnoTenuto::confronta(const Value& a, const Value& b)

@@ -58,6 +58,18 @@ public:
     // not the collection. A collection not held yet is read whole at its first ask anyway.
     void rileggiDocumenti(const QString& collezione, const QStringList& ids);
 
+    // The held version of `collezione`, read first if need be: it changes with every change
+    // of its rows (a write seen, a read again), so what is derived from the rows at one
+    // version holds as long as it is the held one.
+    QCoro::Task<quint64> versione(QString collezione);
+    // The version held now, without reading: 0 for one not read or to be read again.
+    quint64 versioneTenuta(const QString& collezione) const;
+    // What `tieni` kept for `collezione` under `chiave` at `versione`; none once the rows changed.
+    std::shared_ptr<const void> derivato(const QString& collezione, const QString& chiave, quint64 versione) const;
+    // Kept only while `versione` is still the one held; let go with the next change of the rows.
+    void tieni(const QString& collezione, const QString& chiave, quint64 versione,
+               const std::shared_ptr<const void>& valore);
+
     // The store's order of two field values: by kind (null, booleans, numbers,
     // instants, texts, lists, maps), then within the kind; -1, 0 or 1.
     static int confronta(const Value& a, const Value& b);

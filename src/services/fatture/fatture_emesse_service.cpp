@@ -7,6 +7,7 @@
 #include "core/models/fattura_emessa.h"
 #include "services/anagrafica/clienti_service.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/utente_corrente.h"
 
 #include <QDebug>
@@ -18,6 +19,19 @@ constexpr int kMaxVarianti = 50;
 RestFirestore db()
 {
     return RestBackend::instance().db();
+}
+
+// The latest issued records, newest first, those really issued.
+QCoro::Task<QList<ValueMap>> emesseRecenti()
+{
+    const QList<ValueMap> rows = co_await AnnoTenuto::instance().query(QStringLiteral("fatture_emesse"), {},
+                                                                       QStringLiteral("createdAt"), true, 300);
+    QList<ValueMap> out;
+    for (const ValueMap& row : rows) {
+        if (FatturaEmessa::emessaReale(row))
+            out << row;
+    }
+    co_return out;
 }
 
 } // namespace
@@ -34,15 +48,9 @@ std::unique_ptr<LiveStream<QList<ValueMap>>> FattureEmesseService::streamEmesse(
     if (!u)
         return LiveStream<QList<ValueMap>>::once({});
     const QString path = UtenteCorrente::percorso(*u, QStringLiteral("fatture_emesse"));
-    return restStream<QList<ValueMap>>({path}, [path]() -> QCoro::Task<QList<ValueMap>> {
-        const QList<ValueMap> rows = co_await AnnoTenuto::instance().query(QStringLiteral("fatture_emesse"), {},
-                                                                           QStringLiteral("createdAt"), true, 300);
-        QList<ValueMap> out;
-        for (const ValueMap& row : rows) {
-            if (FatturaEmessa::emessaReale(row))
-                out << row;
-        }
-        co_return out;
+    return restStream<QList<ValueMap>>({path}, []() -> QCoro::Task<QList<ValueMap>> {
+        co_return co_await RecordTenuti::di<QList<ValueMap>>(QStringLiteral("fatture_emesse"),
+                                                             QStringLiteral("emesse recenti"), &emesseRecenti);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "backend/rest_backend.h"
 #include "backend/rest_stream.h"
 #include "core/rules/ricavi_forfettario.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 
 #include <QDebug>
@@ -35,11 +36,11 @@ FattureService& FattureService::instance()
 
 std::unique_ptr<LiveStream<ElencoAnno<FatturaDoc>>> FattureService::watchAnno(int anno)
 {
-    return restStream<ElencoAnno<FatturaDoc>>(
-        {restUserPath(kFatture)}, [anno]() -> QCoro::Task<ElencoAnno<FatturaDoc>> {
-            const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kFatture, anno);
-            co_return RegistroAnnuale::leggiRighe<FatturaDoc>(righe, &FatturaDoc::fromDoc, "[registro fatture]");
-        });
+    return restStream<ElencoAnno<FatturaDoc>>({restUserPath(kFatture)},
+                                              [anno]() -> QCoro::Task<ElencoAnno<FatturaDoc>> {
+                                                  co_return co_await RecordTenuti::anno<FatturaDoc>(
+                                                      kFatture, anno, &FatturaDoc::fromDoc, "[registro fatture]");
+                                              });
 }
 
 QCoro::Task<QString> FattureService::add(FatturaDoc entry)

@@ -2,6 +2,7 @@
 
 #include "backend/rest_backend.h"
 #include "backend/rest_stream.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 
 namespace {
@@ -19,8 +20,7 @@ IncassiService& IncassiService::instance()
 std::unique_ptr<LiveStream<ElencoAnno<Incasso>>> IncassiService::watchAnno(int anno)
 {
     return restStream<ElencoAnno<Incasso>>({restUserPath(kIncassi)}, [anno]() -> QCoro::Task<ElencoAnno<Incasso>> {
-        const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kIncassi, anno);
-        co_return RegistroAnnuale::leggiRighe<Incasso>(righe, &Incasso::fromDoc, "[incassi]");
+        co_return co_await RecordTenuti::anno<Incasso>(kIncassi, anno, &Incasso::fromDoc, "[incassi]");
     });
 }
 
@@ -44,8 +44,8 @@ QCoro::Task<bool> IncassiService::esisteNumero(int anno, QString numeroFattura)
     const QString numero = numeroFattura.trimmed();
     if (numero.isEmpty())
         co_return false;
-    const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kIncassi, anno);
-    const ElencoAnno<Incasso> letti = RegistroAnnuale::leggiRighe<Incasso>(righe, &Incasso::fromDoc, "[incassi]");
+    const ElencoAnno<Incasso> letti = co_await RecordTenuti::anno<Incasso>(kIncassi, anno, &Incasso::fromDoc,
+                                                                           "[incassi]");
     for (const Incasso& i : letti.voci)
         if (i.numeroFattura && i.numeroFattura->trimmed() == numero)
             co_return true;

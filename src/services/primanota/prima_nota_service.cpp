@@ -3,6 +3,7 @@
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "services/comuni/primo_valore.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 #include "services/incassi/incassi_service.h"
 #include "services/scadenzario/scadenzario_service.h"
@@ -71,8 +72,9 @@ QCoro::Task<QList<MovimentoPrimaNota>> PrimaNotaService::manuali(int anno)
 {
     if (!connessoPrimaNota())
         co_return QList<MovimentoPrimaNota>{};
-    const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(kCollezionePrimaNota, anno);
-    co_return RegistroAnnuale::leggiRighe<MovimentoPrimaNota>(righe, &MovimentoPrimaNota::fromDoc, "[prima nota]").voci;
+    const ElencoAnno<MovimentoPrimaNota> letti = co_await RecordTenuti::anno<MovimentoPrimaNota>(
+        kCollezionePrimaNota, anno, &MovimentoPrimaNota::fromDoc, "[prima nota]");
+    co_return letti.voci;
 }
 
 struct PrimaNotaService::FontiAnno

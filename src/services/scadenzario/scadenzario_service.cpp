@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 #include "services/scadenzario/chiave_scadenza.h"
 
@@ -63,6 +64,21 @@ std::vector<qsizetype> ordinePiuRecentiScad(const QList<ScadenzaFattura>& voci)
     for (const auto& c : chiavi)
         out.push_back(c.second);
     return out;
+}
+
+// The received invoices of the register, newest first.
+QCoro::Task<ScadenzarioService::Elenco> passiveRecentiScad()
+{
+    const QList<ValueMap> registro = co_await vociRegistroScad(false);
+    const ScadenzarioService::Elenco lette = RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro,
+                                                                                          &ScadenzaFattura::fromPassiva,
+                                                                                          kAreaScad);
+    ScadenzarioService::Elenco out;
+    out.scartati = lette.scartati;
+    out.voci.reserve(lette.voci.size());
+    for (qsizetype i : ordinePiuRecentiScad(lette.voci))
+        out.voci.append(lette.voci.at(i));
+    co_return out;
 }
 
 // The year of issued records, read once for the issued list and for the credit notes among them.
@@ -160,15 +176,8 @@ std::unique_ptr<LiveStream<ScadenzarioService::Elenco>> ScadenzarioService::watc
     if (!connessoScad())
         return LiveStream<Elenco>::once(Elenco{});
     return restStream<Elenco>({restUserPath(kRegistroScad)}, []() -> QCoro::Task<Elenco> {
-        const QList<ValueMap> registro = co_await vociRegistroScad(false);
-        const Elenco lette = RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro, &ScadenzaFattura::fromPassiva,
-                                                                          kAreaScad);
-        Elenco out;
-        out.scartati = lette.scartati;
-        out.voci.reserve(lette.voci.size());
-        for (qsizetype i : ordinePiuRecentiScad(lette.voci))
-            out.voci.append(lette.voci.at(i));
-        co_return out;
+        co_return co_await RecordTenuti::di<Elenco>(kRegistroScad, QStringLiteral("scadenzario passive"),
+                                                    &passiveRecentiScad);
     });
 }
 

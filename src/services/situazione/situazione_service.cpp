@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "services/comuni/anno_tenuto.h"
 #include "services/comuni/entro_il_tempo.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 #include "services/scadenzario/scadenzario_service.h"
 
@@ -36,6 +37,18 @@ QCoro::Task<QList<ValueMap>> tuttaSit(const QString& collezione)
     return AnnoTenuto::instance().query(collezione);
 }
 
+// The collections the analysis is made from: built outside the coroutines, which g++ 12
+// mishandles braced lists of literals in.
+QStringList fontiSit()
+{
+    return {QStringLiteral("fatture_emesse"), QStringLiteral("fatture"), QStringLiteral("clienti_anagrafica")};
+}
+
+QStringList fontiAnniSit()
+{
+    return {QStringLiteral("fatture_emesse"), QStringLiteral("fatture")};
+}
+
 // The three reads are out together before the first one is awaited.
 QCoro::Task<SituazioneSorgenti> leggiSorgentiSit()
 {
@@ -47,15 +60,6 @@ QCoro::Task<SituazioneSorgenti> leggiSorgentiSit()
     s.registro = co_await std::move(registro);
     s.clienti = co_await std::move(clienti);
     co_return s;
-}
-
-QCoro::Task<QList<ValueMap>> leggiDateSit()
-{
-    QCoro::Task<QList<ValueMap>> emesse = tuttaSit(QStringLiteral("fatture_emesse"));
-    QCoro::Task<QList<ValueMap>> registro = tuttaSit(QStringLiteral("fatture"));
-    QList<ValueMap> righe = co_await std::move(emesse);
-    righe.append(co_await std::move(registro));
-    co_return righe;
 }
 
 std::optional<int> annoDiSit(const Value& data)
@@ -70,6 +74,26 @@ std::optional<int> annoDiSit(const Value& data)
     return std::nullopt;
 }
 
+// The years of the invoices' dates, issued and registered.
+QCoro::Task<QSet<int>> leggiAnniSit()
+{
+    QCoro::Task<QList<ValueMap>> emesse = tuttaSit(QStringLiteral("fatture_emesse"));
+    QCoro::Task<QList<ValueMap>> registro = tuttaSit(QStringLiteral("fatture"));
+    QList<ValueMap> righe = co_await std::move(emesse);
+    righe.append(co_await std::move(registro));
+    QSet<int> anni;
+    for (const ValueMap& r : std::as_const(righe)) {
+        if (const auto a = annoDiSit(r.value(u"data")))
+            anni.insert(*a);
+    }
+    co_return anni;
+}
+
+QCoro::Task<QSet<int>> anniTenutiSit()
+{
+    return RecordTenuti::di<QSet<int>>(fontiAnniSit(), QStringLiteral("situazione anni"), &leggiAnniSit);
+}
+
 } // namespace
 
 SituazioneService& SituazioneService::instance()
@@ -82,12 +106,17 @@ QCoro::Task<SituazioneData> SituazioneService::leggi(int anno)
 {
     if (!connessoSit())
         co_return SituazioneData::vuota();
-    std::optional<SituazioneSorgenti> sorgenti = co_await EntroIlTempo::attendi(leggiSorgentiSit(), kAttesaCalcoloSit);
-    if (!sorgenti) {
-        qWarning().noquote() << kAreaSit << "analisi dell'anno" << anno << "non letta entro 25 s";
-        throw RestTimeoutException(QStringLiteral("Tempo scaduto durante la lettura delle fatture."));
-    }
-    co_return SituazioneCalcolo::calcola(anno, *sorgenti, &ScadenzarioService::chiaveDedup);
+    // Made once while the three collections stay as they are: a screen opened again finds it made.
+    co_return co_await RecordTenuti::di<SituazioneData>(
+        fontiSit(), QStringLiteral("situazione ") + QString::number(anno), [anno]() -> QCoro::Task<SituazioneData> {
+            std::optional<SituazioneSorgenti> sorgenti = co_await EntroIlTempo::attendi(leggiSorgentiSit(),
+                                                                                        kAttesaCalcoloSit);
+            if (!sorgenti) {
+                qWarning().noquote() << kAreaSit << "analisi dell'anno" << anno << "non letta entro 25 s";
+                throw RestTimeoutException(QStringLiteral("Tempo scaduto durante la lettura delle fatture."));
+            }
+            co_return SituazioneCalcolo::calcola(anno, *sorgenti, &ScadenzarioService::chiaveDedup);
+        });
 }
 
 void SituazioneService::rileggi()
@@ -100,13 +129,10 @@ QCoro::Task<QList<int>> SituazioneService::anniDisponibili()
     QSet<int> anni{Platform::clock().now().toLocalTime().date().year()};
     if (connessoSit()) {
         try {
-            std::optional<QList<ValueMap>> righe = co_await EntroIlTempo::attendi(leggiDateSit(), kAttesaAnniSit);
-            if (!righe)
+            const std::optional<QSet<int>> letti = co_await EntroIlTempo::attendi(anniTenutiSit(), kAttesaAnniSit);
+            if (!letti)
                 qWarning().noquote() << kAreaSit << "anni disponibili non letti entro 15 s";
-            for (const ValueMap& r : righe.value_or(QList<ValueMap>{})) {
-                if (const auto a = annoDiSit(r.value(u"data")))
-                    anni.insert(*a);
-            }
+            anni.unite(letti.value_or(QSet<int>{}));
         } catch (const std::exception& e) {
             qWarning().noquote() << kAreaSit << "anni disponibili non letti:" << errorText(e);
         }

@@ -88,6 +88,20 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { fx.backend.stop(); }
 
+    void builtOnceWhenTheListsAreIn()
+    {
+        incasso(30000, QDate(2026, 1, 10));
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().stimato > 0);
+        // The body of the empty page, then the one of every list.
+        QCOMPARE(s->ricostruzioni(), 2);
+        const double prima = s->quadro().stimato;
+        // A list that changes afterwards builds it again, with its figures.
+        incasso(20000, QDate(2026, 2, 10));
+        QTRY_VERIFY(s->quadro().stimato > prima);
+        QVERIFY(s->ricostruzioni() >= 3);
+    }
+
     void flatRateTileColours_data()
     {
         QTest::addColumn<int>("giorniPrima");
