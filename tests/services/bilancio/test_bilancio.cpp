@@ -1,6 +1,7 @@
 // Balance sheets: the stored form read and written, the year a reading names,
 // the tax estimate, and the service over the real local backend (replace,
 // delete, a malformed sheet left out of the list instead of emptying it).
+#include "support/backend_test_case.h"
 #include "support/backend_fixture.h"
 #include "support/service_test.h"
 #include "support/wait_for.h"
@@ -41,25 +42,14 @@ QList<Bilancio> elenco()
 
 } // namespace
 
-class TestBilancio : public QObject
+class TestBilancio : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
+public:
+    TestBilancio() : BackendTestCase(Account::SignedIn) {}
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init()
-    {
-        f.reset();
-        f.signUp();
-    }
-    void cleanupTestCase() { f.stop(); }
-
     void yearOfAReading_data()
     {
         QTest::addColumn<std::optional<QString>>("letto");
