@@ -13,7 +13,7 @@
 #include "core/memoria_heap.h"
 #include "screens/home/brivana_app.h"
 #include "services/home/aggiornamenti_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "theme/brivana_theme.h"
 #include "widgets/glass_background.h"
 

@@ -10,7 +10,7 @@
 #include "widgets/bv_modello_lista.h"
 #include "widgets/bv_shadow.h"
 #include "widgets/bv_stato_pagina.h"
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 
 #include <QEvent>
 #include <QLineEdit>

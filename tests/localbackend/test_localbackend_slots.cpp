@@ -153,7 +153,7 @@ private Q_SLOTS:
         int seen = -1;
         QElapsedTimer still;
         still.start();
-        QTest::qWaitFor(
+        QVERIFY(QTest::qWaitFor(
             [&] {
                 const int now = answersLogged(path) - loggedBefore;
                 if (now != seen) {
@@ -162,7 +162,7 @@ private Q_SLOTS:
                 }
                 return seen >= clients * requests || still.elapsed() > 1500;
             },
-            20000);
+            20000));
         const qint64 grown = (serverRssKb() - before) / 1024;
         qInfo().noquote()
             << QStringLiteral("%1 of %2 answers made, server grew %3 MB").arg(seen).arg(clients * requests).arg(grown);

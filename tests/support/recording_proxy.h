@@ -24,12 +24,12 @@ public:
         QByteArray method;
         QByteArray target;                     // path and query, as sent
         QHash<QByteArray, QByteArray> headers; // lower-case names
-        QByteArray body;
+        QByteArray body{};
     };
     struct Reply
     {
         int status = 200;
-        QByteArray body;
+        QByteArray body{};
         bool hang = false; // never answer
         int delayMs = 0;
         bool forwardSilently = false; // pass the request on, then never answer: it lands unheard

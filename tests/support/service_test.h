@@ -33,6 +33,12 @@ inline QString uidCorrente()
     return RestBackend::instance().auth().uid().value_or(QString());
 }
 
+// users/{uid}/{rest} of the signed-in test user.
+inline QString percorsoUtente(const QString& rest)
+{
+    return QStringLiteral("users/") + uidCorrente() + u'/' + rest;
+}
+
 // The first value a live stream gives (or what it failed with).
 template <typename T> T primoValore(LiveStream<T>& stream, int timeoutMs = 20000)
 {

@@ -1,6 +1,6 @@
 #include "support/ui_test.h"
 #include "utils/foldable.h"
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 
 #include <QAccessible>
 #include <QScrollArea>

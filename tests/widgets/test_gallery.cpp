@@ -27,7 +27,7 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_voce.h"
 #include "widgets/bv_vuoto.h"
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 #include "widgets/glass_background.h"
 #include "widgets/glass_card.h"
 #include "widgets/import_progress.h"

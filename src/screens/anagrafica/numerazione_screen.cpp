@@ -15,7 +15,7 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_stato_pagina.h"
 #include "widgets/bv_togli.h"
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 #include "widgets/glass_card.h"
 #include "widgets/readable_width.h"
 #include "widgets/schermo_pieno.h"

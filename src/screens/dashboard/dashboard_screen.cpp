@@ -8,7 +8,7 @@
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_service.h"
 #include "services/profilo/profilo_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
 

@@ -17,7 +17,7 @@
 #include "screens/scadenze/fondo_tasse_card.h"
 #include "screens/scadenze/soglia_limite_card.h"
 #include "screens/scadenzario/crediti_scaduti_card.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "services/scadenze/salvadanaio_service.h"
 #include "widgets/bv_cifra.h"
 #include "widgets/bv_fascia.h"

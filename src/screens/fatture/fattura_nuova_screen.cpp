@@ -37,7 +37,7 @@
 #include "widgets/bv_snack.h"
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_togli.h"
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 #include "widgets/glass_card.h"
 
 #include <QApplication>

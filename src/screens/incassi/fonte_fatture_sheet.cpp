@@ -1,7 +1,7 @@
 #include "screens/incassi/fonte_fatture_sheet.h"
 
 #include "core/errors.h"
-#include "screens/incassi/import_incassi.h"
+#include "screens/incassi/spesa_sheet.h"
 #include "services/incassi/fic_service.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_sheet.h"

@@ -9,7 +9,7 @@
 #include "screens/incassi/fattura_registro_delegate.h"
 #include "screens/incassi/fic_sync_bar.h"
 #include "screens/incassi/fonte_fatture_sheet.h"
-#include "screens/incassi/import_incassi.h"
+#include "screens/incassi/spesa_sheet.h"
 #include "screens/incassi/incassi_model.h"
 #include "screens/incassi/incasso_delegate.h"
 #include "screens/incassi/incasso_sheet.h"

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "screens/profilo/campo_tocca.h"
 #include "screens/profilo/profilo_ui.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "widgets/bv_icon.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_scelta.h"

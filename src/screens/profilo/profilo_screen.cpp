@@ -17,7 +17,7 @@
 #include "services/anagrafica/visura_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "services/profilo/profilo_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "services/profilo/report_pdf_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_colonna_scorrevole.h"

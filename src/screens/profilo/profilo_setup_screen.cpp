@@ -11,7 +11,7 @@
 #include "services/anagrafica/company_service.h"
 #include "services/comuni/messaggio_errore.h"
 #include "services/profilo/profilo_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "widgets/bv_buttons.h"
 #include "widgets/bv_colonna_scorrevole.h"
 #include "widgets/bv_label.h"

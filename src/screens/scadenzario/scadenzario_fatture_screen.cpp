@@ -25,7 +25,7 @@
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_togli.h"
 #include "widgets/bv_vuoto.h"
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 #include "widgets/glass_card.h"
 
 #include <QDebug>

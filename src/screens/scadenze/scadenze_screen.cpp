@@ -14,7 +14,7 @@
 #include "services/fatture/fatture_service.h"
 #include "services/incassi/incassi_service.h"
 #include "services/profilo/profilo_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "services/scadenze/f24_pdf_service.h"
 #include "services/scadenze/f24_service.h"
 #include "theme/bv_colors.h"

@@ -23,7 +23,7 @@
 #include "services/profilo/dati_pagamento_service.h"
 #include "services/profilo/preferenze_service.h"
 #include "services/profilo/profilo_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 
 #include <QDebug>
 

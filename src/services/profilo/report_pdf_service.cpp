@@ -9,7 +9,7 @@
 #include "services/comuni/consegna_pdf.h"
 #include "services/incassi/incassi_service.h"
 #include "services/profilo/profilo_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "services/scadenze/salvadanaio_service.h"
 
 #include <QFuture>

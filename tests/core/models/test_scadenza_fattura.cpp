@@ -264,7 +264,7 @@ private Q_SLOTS:
                                     ValueMap{{"rate", ValueList{ValueMap{{"scadenza", quando}, {"importo", 100}}}}}}}},
                          {"acconti", ValueList{accontoScad(quando, 10)}}};
         const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("d", r);
-        for (const QDateTime& letta : {s.data, s.scadenza, s.acconti.at(0).data}) {
+        for (const QDateTime& letta : {QDateTime(s.data), QDateTime(s.scadenza), QDateTime(s.acconti.at(0).data)}) {
             QCOMPARE(letta.toMSecsSinceEpoch(), istante.toMSecsSinceEpoch());
             QCOMPARE(letta.offsetFromUtc(), offset);
             QCOMPARE(letta.date(), giorno);

@@ -12,7 +12,7 @@
 
 #include "core/dashboard/figure_hero.h"
 #include "core/fiscale/fondo_tasse_figure.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "services/scadenze/salvadanaio_service.h"
 
 #include <QTest>

@@ -23,7 +23,7 @@
 #include "services/listino/listino_service.h"
 #include "services/profilo/profilo_service.h"
 #include "core/fiscale/quadro_scadenze.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "services/scadenze/salvadanaio_service.h"
 #include "services/scadenzario/scadenzario_service.h"
 

@@ -9,7 +9,7 @@
 #include "utils/foldable.h"
 #include "widgets/bv_label.h"
 #include "widgets/bv_navigator.h"
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 
 #include <QPointer>
 

@@ -19,7 +19,7 @@
 #include "screens/scadenze/soglia_limite_card.h"
 #include "services/bilancio/bilancio_service.h"
 #include "services/profilo/profilo_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "support/backend_fixture.h"
 #include "support/local_backend_process.h"
 #include "support/service_test.h"

@@ -39,7 +39,7 @@
 #include "widgets/bv_scelta.h"
 #include "widgets/bv_sheet.h"
 #include "widgets/bv_snack.h"
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 #include "widgets/riga_interruttore.h"
 
 #include <QApplication>

@@ -112,7 +112,8 @@ class TestFic : public QObject
     // The progress dialog waits on the platform clock: moved on while it is open, until it closes.
     bool finisciProgresso()
     {
-        QTest::qWaitFor([this] { return overlay<ImportProgressDialog>(m_screen) != nullptr; }, 5000);
+        if (!QTest::qWaitFor([this] { return overlay<ImportProgressDialog>(m_screen) != nullptr; }, 5000))
+            return false;
         return QTest::qWaitFor(
             [this] {
                 auto* p = overlay<ImportProgressDialog>(m_screen);

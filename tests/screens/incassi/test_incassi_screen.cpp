@@ -10,7 +10,7 @@
 #include "core/euro_format.h"
 #include "core/importo_digitato.h"
 #include "screens/incassi/fattura_registro_delegate.h"
-#include "screens/incassi/import_incassi.h"
+#include "screens/incassi/spesa_sheet.h"
 #include "screens/incassi/incassi_model.h"
 #include "screens/incassi/incassi_screen.h"
 #include "screens/incassi/incasso_delegate.h"

@@ -14,7 +14,7 @@
 #include "services/accesso/auth_service.h"
 #include "services/assistente/ai_consent_service.h"
 #include "services/profilo/profilo_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_interruttore.h"

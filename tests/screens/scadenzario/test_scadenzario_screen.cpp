@@ -16,7 +16,7 @@
 #include "screens/scadenzario/stato_info.h"
 #include "utils/foldable.h"
 #include "widgets/bv_navigator.h"
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 #include "platform/url_launcher.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_sheet.h"

@@ -49,13 +49,13 @@ inline QList<ValueMap> f24Salvati()
 inline BvDialog* dialogo(const QWidget* w, const QString& nome)
 {
     BvDialog* d = nullptr;
-    QTest::qWaitFor(
+    const bool aperto = QTest::qWaitFor(
         [&] {
             d = TestUi::overlay<BvDialog>(w);
             return d && d->objectName() == nome && !d->isFinished();
         },
         10000);
-    return d && d->objectName() == nome ? d : nullptr;
+    return aperto ? d : nullptr;
 }
 
 inline QPushButton* azione(BvDialog* d, const QString& testo)
@@ -71,7 +71,8 @@ inline QPushButton* azione(BvDialog* d, const QString& testo)
 // while it pauses between its steps.
 inline bool finisciProgresso(BackendFixture& backend, const QWidget* w)
 {
-    QTest::qWaitFor([&] { return TestUi::overlay<ImportProgressDialog>(w) != nullptr; }, 5000);
+    if (!QTest::qWaitFor([&] { return TestUi::overlay<ImportProgressDialog>(w) != nullptr; }, 5000))
+        return false;
     return QTest::qWaitFor(
         [&] {
             auto* p = TestUi::overlay<ImportProgressDialog>(w);

@@ -42,14 +42,14 @@ class TestFondoBilancio : public QObject
     {
         TestUi::clic(c->registra());
         VersamentoSheet* v = nullptr;
-        QTest::qWaitFor(
+        const bool aperto = QTest::qWaitFor(
             [&] {
                 auto* sheet = TestUi::overlay<BvSheet>(c);
                 v = sheet ? qobject_cast<VersamentoSheet*>(sheet->content()) : nullptr;
                 return v != nullptr;
             },
             10000);
-        return v;
+        return aperto ? v : nullptr;
     }
 
     void fileBilancio()

@@ -15,7 +15,7 @@
 #include "screens/scadenze/prospetto_anno_card.h"
 #include "screens/scadenze/scadenza_tile.h"
 #include "screens/scadenze/scadenze_screen.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_icon_button.h"

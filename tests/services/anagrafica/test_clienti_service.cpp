@@ -1,4 +1,5 @@
 // The client registry over the local backend.
+#include "support/backend_test_case.h"
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
@@ -37,21 +38,11 @@ QList<ValueMap> tutti()
 
 } // namespace
 
-class TestClientiService : public QObject
+class TestClientiService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init() { f.reset(); }
-    void cleanupTestCase() { f.stop(); }
-
     void savedFormIsNormalised()
     {
         f.signUp();

@@ -1,4 +1,5 @@
 // The series counters over the local backend, with two windows reserving at once.
+#include "support/backend_test_case.h"
 #include "support/service_test.h"
 
 #include "core/models/record_type_error.h"
@@ -35,21 +36,11 @@ qint64 riserva(qint64 n, int anno, const char* serie = "fatture")
 
 } // namespace
 
-class TestNumerazioneService : public QObject
+class TestNumerazioneService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init() { f.reset(); }
-    void cleanupTestCase() { f.stop(); }
-
     void emptySeries()
     {
         f.signUp();

@@ -1,6 +1,7 @@
 // Balance sheets: the stored form read and written, the year a reading names,
 // the tax estimate, and the service over the real local backend (replace,
 // delete, a malformed sheet left out of the list instead of emptying it).
+#include "support/backend_test_case.h"
 #include "support/backend_fixture.h"
 #include "support/service_test.h"
 #include "support/wait_for.h"
@@ -11,12 +12,26 @@
 
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 QString percorsoBilanci(const QString& rest = {})
 {
     return QStringLiteral("users/") + uidCorrente() + QStringLiteral("/bilanci") +
            (rest.isEmpty() ? QString() : u'/' + rest);
+}
+
+// A year's sheet with the figures given; the others stay unset.
+Bilancio bilancio(const QString& anno, std::optional<double> ricavi = {}, std::optional<double> costi = {},
+                  std::optional<double> imposte = {})
+{
+    Bilancio b;
+    b.anno = anno;
+    b.ricavi = ricavi;
+    b.costi = costi;
+    b.imposte = imposte;
+    return b;
 }
 
 QList<Bilancio> elenco()
@@ -27,25 +42,14 @@ QList<Bilancio> elenco()
 
 } // namespace
 
-class TestBilancio : public QObject
+class TestBilancio : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
+public:
+    TestBilancio() : BackendTestCase(Account::SignedIn) {}
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init()
-    {
-        f.reset();
-        f.signUp();
-    }
-    void cleanupTestCase() { f.stop(); }
-
     void yearOfAReading_data()
     {
         QTest::addColumn<std::optional<QString>>("letto");
@@ -99,7 +103,7 @@ private Q_SLOTS:
                                  Bilancio::fromDoc(QStringLiteral("x"), ValueMap{{"ricavi", QStringLiteral("molti")}}));
         QVERIFY_THROWS_EXCEPTION(RecordTypeError, Bilancio::fromDoc(QStringLiteral("x"),
                                                                     ValueMap{{"caricatoIl", QStringLiteral("ieri")}}));
-        const ValueMap m = Bilancio{.anno = QStringLiteral("2025"), .ricavi = 5.5}.toMap();
+        const ValueMap m = bilancio(QStringLiteral("2025"), 5.5).toMap();
         QCOMPARE(m.keys(), (QStringList{"anno", "ricavi", "costi", "utileAnteImposte", "imposte", "utileNetto",
                                         "patrimonioNetto", "totaleAttivo", "caricatoIl"}));
         QVERIFY(m.value(u"costi").isNull());
@@ -108,11 +112,11 @@ private Q_SLOTS:
 
     void saveReplacesTheWholeYear()
     {
-        Bilancio primo{.anno = QStringLiteral("2025"), .ricavi = 300000, .costi = 200000, .imposte = 12000};
+        const Bilancio primo = bilancio(QStringLiteral("2025"), 300000, 200000, 12000);
         TestWait::waitFor(BilancioService::instance().salva(primo));
-        Bilancio secondo{.anno = QStringLiteral("2025"), .ricavi = 310000};
+        const Bilancio secondo = bilancio(QStringLiteral("2025"), 310000);
         TestWait::waitFor(BilancioService::instance().salva(secondo));
-        TestWait::waitFor(BilancioService::instance().salva(Bilancio{.anno = QStringLiteral("2026"), .costi = 1}));
+        TestWait::waitFor(BilancioService::instance().salva(bilancio(QStringLiteral("2026"), {}, 1)));
         const QList<Bilancio> l = elenco();
         QCOMPARE(l.size(), 2);
         QCOMPARE(l[0].anno, QStringLiteral("2026"));
@@ -125,7 +129,7 @@ private Q_SLOTS:
 
     void malformedSheetIsLeftOut()
     {
-        TestWait::waitFor(BilancioService::instance().salva(Bilancio{.anno = QStringLiteral("2025"), .ricavi = 1000}));
+        TestWait::waitFor(BilancioService::instance().salva(bilancio(QStringLiteral("2025"), 1000)));
         scriviDoc(percorsoBilanci(QStringLiteral("2024")), ValueMap{{"anno", "2024"}, {"ricavi", "tanti"}});
         scriviDoc(percorsoBilanci(QStringLiteral("2023")), ValueMap{{"utileNetto", 5}});
         const QList<Bilancio> l = elenco();
@@ -140,7 +144,7 @@ private Q_SLOTS:
 
     void removeDeletesAndMissingIsFine()
     {
-        TestWait::waitFor(BilancioService::instance().salva(Bilancio{.anno = QStringLiteral("2025")}));
+        TestWait::waitFor(BilancioService::instance().salva(bilancio(QStringLiteral("2025"))));
         TestWait::waitFor(BilancioService::instance().remove(QStringLiteral("2025")));
         TestWait::waitFor(BilancioService::instance().remove(QStringLiteral("1999")));
         QVERIFY(elenco().isEmpty());

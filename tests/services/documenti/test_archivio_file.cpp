@@ -1,4 +1,5 @@
 // The F24 archive over the local backend's object storage.
+#include "support/backend_test_case.h"
 #include "support/backend_fixture.h"
 #include "support/failure_of.h"
 
@@ -35,21 +36,11 @@ QString errore(const FileScaricato& f)
 
 } // namespace
 
-class TestArchivioFile : public QObject
+class TestArchivioFile : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init() { f.reset(); }
-    void cleanupTestCase() { f.stop(); }
-
     void uploadDownloadDelete()
     {
         const QString uid = f.signUp();

@@ -1,4 +1,5 @@
 // The non-fiscal documents over the local backend.
+#include "support/backend_test_case.h"
 #include "support/service_test.h"
 
 #include "platform/clock.h"
@@ -10,35 +11,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString up(const QString& rest)
-{
-    return QStringLiteral("users/") + uidCorrente() + u'/' + rest;
-}
-
 QList<ValueMap> righe(const QString& collection)
 {
-    return TestWait::waitFor(fiscalDb().query(up(collection)));
+    return TestWait::waitFor(fiscalDb().query(percorsoUtente(collection)));
 }
 
 const QDateTime kData(QDate(2026, 3, 3), QTime(11, 0));
 
 } // namespace
 
-class TestDocumentiService : public QObject
+class TestDocumentiService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init() { f.reset(); }
-    void cleanupTestCase() { f.stop(); }
-
     void savedDocumentKeepsTheUnroundedTotal()
     {
         f.signUp();

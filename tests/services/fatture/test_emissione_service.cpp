@@ -1,5 +1,6 @@
 // The invoicing service over the local backend: validation, issue, time-outs on
 // the manual clock, the service's own error texts, original files, received-invoice sync.
+#include "support/backend_test_case.h"
 #include "invoices_test_support.h"
 
 #include "backend/rest_exceptions.h"
@@ -59,25 +60,14 @@ RecordingProxy::Reply base64(const QByteArray& bytes, const QString& contentType
 
 } // namespace
 
-class TestEmissioneService : public QObject
+class TestEmissioneService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
+public:
+    TestEmissioneService() : BackendTestCase(Account::SignedIn) {}
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init()
-    {
-        f.reset();
-        f.signUp();
-    }
-    void cleanupTestCase() { f.stop(); }
-
     void validationSendsTheWireShape()
     {
         const PayloadFattura payload = buildFatturaPayload(fatturaDiProva());

@@ -1,4 +1,5 @@
 // The issued-invoice records over the local backend: ids, the write sequence and the stream.
+#include "support/backend_test_case.h"
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
@@ -13,14 +14,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString up(const QString& rest)
-{
-    return QStringLiteral("users/") + uidCorrente() + u'/' + rest;
-}
-
 QList<ValueMap> righe(const QString& collection)
 {
-    return TestWait::waitFor(fiscalDb().query(up(collection)));
+    return TestWait::waitFor(fiscalDb().query(percorsoUtente(collection)));
 }
 
 const QDateTime kData(QDate(2026, 3, 3), QTime(11, 0));
@@ -52,21 +48,11 @@ QString emetti(const DatiEmissione& d)
 
 } // namespace
 
-class TestFattureEmesseService : public QObject
+class TestFattureEmesseService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init() { f.reset(); }
-    void cleanupTestCase() { f.stop(); }
-
     void issuedInvoiceRecord()
     {
         f.signUp();
@@ -75,7 +61,7 @@ private Q_SLOTS:
         d.pagata = true;
         d.dataPagamento = kData.addDays(1);
         QCOMPARE(emetti(d), QStringLiteral("fatture_2026_2026-15"));
-        const ValueMap r = *leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_2026-15")));
+        const ValueMap r = *leggiDoc(percorsoUtente(QStringLiteral("fatture_emesse/fatture_2026_2026-15")));
         QCOMPARE(r.value(u"totale"), Value(122.12));
         QCOMPARE(r.value(u"imponibile"), Value(100.1));
         QCOMPARE(r.value(u"numero"), Value("2026/15"));
@@ -117,7 +103,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         f.signUp();
         QCOMPARE(emetti(emissione(numero, serie)), id);
-        QVERIFY(leggiDoc(up(QStringLiteral("fatture_emesse/") + id)));
+        QVERIFY(leggiDoc(percorsoUtente(QStringLiteral("fatture_emesse/") + id)));
     }
 
     void reissuingWritesTheSameDocument()
@@ -128,7 +114,7 @@ private Q_SLOTS:
         d.sdiStatus = QStringLiteral("consegnata");
         QCOMPARE(emetti(d), QStringLiteral("fatture_2026_9"));
         QCOMPARE(righe(QStringLiteral("fatture_emesse")).size(), 1);
-        QCOMPARE(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_9")))->value(u"sdiStatus"),
+        QCOMPARE(leggiDoc(percorsoUtente(QStringLiteral("fatture_emesse/fatture_2026_9")))->value(u"sdiStatus"),
                  Value("consegnata"));
     }
 
@@ -141,10 +127,11 @@ private Q_SLOTS:
         altra.imponibile = 50;
         altra.imposta = 11;
         QCOMPARE(emetti(altra), QStringLiteral("fatture_2026_1-A_2"));
-        const ValueMap prima = *leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_1-A")));
+        const ValueMap prima = *leggiDoc(percorsoUtente(QStringLiteral("fatture_emesse/fatture_2026_1-A")));
         QCOMPARE(prima.value(u"numero"), Value("1/A"));
         QCOMPARE(prima.value(u"totale"), Value(122.12));
-        QCOMPARE(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_1-A_2")))->value(u"totale"), Value(61.0));
+        QCOMPARE(leggiDoc(percorsoUtente(QStringLiteral("fatture_emesse/fatture_2026_1-A_2")))->value(u"totale"),
+                 Value(61.0));
         // Issued again, each goes back to its own document.
         QCOMPARE(emetti(emissione(QStringLiteral("1-A"))), QStringLiteral("fatture_2026_1-A_2"));
         QCOMPARE(emetti(emissione(QStringLiteral("1/A"))), QStringLiteral("fatture_2026_1-A"));
@@ -159,7 +146,8 @@ private Q_SLOTS:
                                                                       QStringLiteral("preventivo")));
         const ValueMap prima = righe(QStringLiteral("documenti")).first();
         const QString docId = prima.value(u"id").toString();
-        scriviDoc(up(QStringLiteral("documenti/") + docId), ValueMap{{"firma", ValueMap{{"stato", "firmato"}}}});
+        scriviDoc(percorsoUtente(QStringLiteral("documenti/") + docId),
+                  ValueMap{{"firma", ValueMap{{"stato", "firmato"}}}});
 
         FatturaDoc entry;
         entry.data = kData;
@@ -174,10 +162,10 @@ private Q_SLOTS:
         d.documentoDaConvertire = docId;
         emetti(d);
 
-        const ValueMap reg = *leggiDoc(up(QStringLiteral("fatture/em_2026_15")));
+        const ValueMap reg = *leggiDoc(percorsoUtente(QStringLiteral("fatture/em_2026_15")));
         QCOMPARE(reg.value(u"importo"), Value(122.12));
         QCOMPARE(reg.value(u"emessa"), Value(true));
-        const ValueMap dopo = *leggiDoc(up(QStringLiteral("documenti/") + docId));
+        const ValueMap dopo = *leggiDoc(percorsoUtente(QStringLiteral("documenti/") + docId));
         QCOMPARE(dopo.value(u"stato"), Value("convertito"));
         QCOMPARE(dopo.value(u"fatturaNumero"), Value("15"));
         QCOMPARE(dopo.value(u"tipo"), Value("preventivo"));
@@ -230,9 +218,9 @@ private Q_SLOTS:
         const auto e = failureOf<RestFirestoreException>(FattureEmesseService::instance().registraEmissione(d));
         QVERIFY(e);
         QCOMPARE(e->status(), 500);
-        QVERIFY(leggiDoc(up(QStringLiteral("fatture_emesse/fatture_2026_30"))));
+        QVERIFY(leggiDoc(percorsoUtente(QStringLiteral("fatture_emesse/fatture_2026_30"))));
         QVERIFY(righe(QStringLiteral("clienti_anagrafica")).isEmpty());
-        QCOMPARE(leggiDoc(up(QStringLiteral("documenti/") + docId))->value(u"stato"), Value("aperto"));
+        QCOMPARE(leggiDoc(percorsoUtente(QStringLiteral("documenti/") + docId))->value(u"stato"), Value("aperto"));
     }
 
     void issuedStreamKeepsOnlyInvoicesInForce()
@@ -244,7 +232,7 @@ private Q_SLOTS:
             f.clock->advance(1s);
             const QString id = emetti(emissione(QString::number(i)));
             if (i > 0)
-                scriviDoc(up(QStringLiteral("fatture_emesse/") + id), ValueMap{{"stato", stati[i]}});
+                scriviDoc(percorsoUtente(QStringLiteral("fatture_emesse/") + id), ValueMap{{"stato", stati[i]}});
         }
         auto stream = FattureEmesseService::instance().streamEmesse();
         QStringList numeri;

@@ -1,5 +1,6 @@
 // The invoice register and the collections register over the local backend:
 // year lists, merge writes, entries that do not read, the rebuild from issued records.
+#include "support/backend_test_case.h"
 #include "invoices_test_support.h"
 
 #include "backend/rest_exceptions.h"
@@ -19,11 +20,6 @@ FattureService& registro()
 IncassiService& incassi()
 {
     return IncassiService::instance();
-}
-
-QString up(const QString& rest)
-{
-    return QStringLiteral("users/") + uidCorrente() + u'/' + rest;
 }
 
 QDateTime giorno(int anno, int mese, int g)
@@ -77,25 +73,14 @@ ValueMap emessa(const QString& numero, const QDateTime& data, ValueMap extra = {
 
 } // namespace
 
-class TestRegistriService : public QObject
+class TestRegistriService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
+public:
+    TestRegistriService() : BackendTestCase(Account::SignedIn) {}
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init()
-    {
-        f.reset();
-        f.signUp();
-    }
-    void cleanupTestCase() { f.stop(); }
-
     void registerYearNewestFirst()
     {
         TestWait::waitFor(registro().add(voce(giorno(2025, 3, 1), 100, QStringLiteral("1"))));
@@ -117,7 +102,7 @@ private Q_SLOTS:
     {
         TestWait::waitFor(
             registro().update(QStringLiteral("em_2025_1"), voce(giorno(2025, 2, 1), 100, QStringLiteral("1"))));
-        scriviDoc(up(QStringLiteral("fatture/guasta")),
+        scriviDoc(percorsoUtente(QStringLiteral("fatture/guasta")),
                   ValueMap{{"data", RestTimestamp::fromDateTime(giorno(2025, 4, 1))}, {"importo", "cento"}});
         auto stream = registro().watchAnno(2025);
         const ElencoAnno<FatturaDoc> anno = primoValore(*stream);
@@ -144,11 +129,12 @@ private Q_SLOTS:
         QCOMPARE(id, QStringLiteral("em_2025_7"));
         QVERIFY(!TestWait::waitFor(registro().esiste(id)));
         TestWait::waitFor(registro().update(id, voce(giorno(2025, 6, 1), 100, QStringLiteral("7"))));
-        scriviDoc(up(QStringLiteral("fatture/") + id), ValueMap{{"pagata", true}, {"centroCostoId", "cc1"}});
+        scriviDoc(percorsoUtente(QStringLiteral("fatture/") + id),
+                  ValueMap{{"pagata", true}, {"centroCostoId", "cc1"}});
         FatturaDoc nuova = voce(giorno(2025, 6, 1), 150, QStringLiteral("7"));
         nuova.contropartePiva = QStringLiteral("09876543217");
         TestWait::waitFor(registro().update(id, nuova));
-        const ValueMap doc = *leggiDoc(up(QStringLiteral("fatture/") + id));
+        const ValueMap doc = *leggiDoc(percorsoUtente(QStringLiteral("fatture/") + id));
         QCOMPARE(doc.value(u"imponibile").toDouble(), 150.0);
         QCOMPARE(doc.value(u"contropartePiva"), Value("09876543217"));
         QCOMPARE(doc.value(u"pagata"), Value(true));
@@ -164,7 +150,7 @@ private Q_SLOTS:
     {
         const QDateTime d = giorno(2025, 9, 1);
         // A VAT number already on the entry, put there by another writer.
-        scriviDoc(up(QStringLiteral("fatture/em_2025_1")),
+        scriviDoc(percorsoUtente(QStringLiteral("fatture/em_2025_1")),
                   ValueMap{{"contropartePiva", "01234567897"}, {"pagata", true}});
         const ValueMap conPiva{{"cessionario", ValueMap{{"denominazione", "Gamma"}, {"piva", "09876543217"}}}};
         const QList<ValueMap> records{
@@ -177,13 +163,14 @@ private Q_SLOTS:
         };
         QCOMPARE(TestWait::waitFor(registro().ricostruisciDaEmesse(records)), 3);
 
-        const ValueMap uno = *leggiDoc(up(QStringLiteral("fatture/em_2025_1")));
+        const ValueMap uno = *leggiDoc(percorsoUtente(QStringLiteral("fatture/em_2025_1")));
         QCOMPARE(uno.value(u"contropartePiva"), Value("01234567897"));
         QCOMPARE(uno.value(u"pagata"), Value(true));
         QCOMPARE(uno.value(u"importo").toDouble(), 122.0);
         QCOMPARE(uno.value(u"emessa"), Value(true));
-        QCOMPARE(leggiDoc(up(QStringLiteral("fatture/em_2025_2")))->value(u"contropartePiva"), Value("09876543217"));
-        const ValueMap nota = *leggiDoc(up(QStringLiteral("fatture/em_2025_TD04_4")));
+        QCOMPARE(leggiDoc(percorsoUtente(QStringLiteral("fatture/em_2025_2")))->value(u"contropartePiva"),
+                 Value("09876543217"));
+        const ValueMap nota = *leggiDoc(percorsoUtente(QStringLiteral("fatture/em_2025_TD04_4")));
         QCOMPARE(nota.value(u"imponibile").toDouble(), -100.0);
         QCOMPARE(nota.value(u"importo").toDouble(), -122.0);
 
@@ -200,8 +187,8 @@ private Q_SLOTS:
                                       emessa(QStringLiteral("2"), d, {{"totale", "122"}}),
                                       emessa(QStringLiteral("3"), d)};
         QVERIFY(failureOf<RecordTypeError>(registro().ricostruisciDaEmesse(records)));
-        QVERIFY(leggiDoc(up(QStringLiteral("fatture/em_2025_1"))));
-        QVERIFY(!leggiDoc(up(QStringLiteral("fatture/em_2025_3"))));
+        QVERIFY(leggiDoc(percorsoUtente(QStringLiteral("fatture/em_2025_1"))));
+        QVERIFY(!leggiDoc(percorsoUtente(QStringLiteral("fatture/em_2025_3"))));
     }
 
     void signedOut()
@@ -229,7 +216,7 @@ private Q_SLOTS:
         TestWait::waitFor(incassi().add(incasso(giorno(2024, 12, 31), 70)));
         // A date stored as epoch milliseconds is no date for the year's window.
         TestWait::waitFor(
-            fiscalDb().addDoc(up(QStringLiteral("incassi")),
+            fiscalDb().addDoc(percorsoUtente(QStringLiteral("incassi")),
                               ValueMap{{"importo", 30}, {"data", giorno(2025, 3, 1).toMSecsSinceEpoch()}}));
         auto stream = incassi().watchAnno(2025);
         const ElencoAnno<Incasso> anno = primoValore(*stream);
@@ -245,7 +232,7 @@ private Q_SLOTS:
     {
         TestWait::waitFor(incassi().add(incasso(giorno(2025, 2, 1), 100)));
         TestWait::waitFor(fiscalDb().addDoc(
-            up(QStringLiteral("incassi")),
+            percorsoUtente(QStringLiteral("incassi")),
             ValueMap{{"importo", 30}, {"data", RestTimestamp::fromDateTime(giorno(2025, 3, 1))}, {"descrizione", 12}}));
         auto stream = incassi().watchAnno(2025);
         const ElencoAnno<Incasso> anno = primoValore(*stream);
@@ -256,21 +243,21 @@ private Q_SLOTS:
     void collectionUpdateKeepsCreationAndCostCentre()
     {
         const QString id = TestWait::waitFor(incassi().add(incasso(giorno(2025, 2, 1), 100)));
-        const ValueMap prima = *leggiDoc(up(QStringLiteral("incassi/") + id));
+        const ValueMap prima = *leggiDoc(percorsoUtente(QStringLiteral("incassi/") + id));
         QVERIFY(prima.value(u"createdAt").isTimestamp());
         QVERIFY(!prima.contains(u"updatedAt"));
-        scriviDoc(up(QStringLiteral("incassi/") + id), ValueMap{{"centroCostoId", "cc2"}});
+        scriviDoc(percorsoUtente(QStringLiteral("incassi/") + id), ValueMap{{"centroCostoId", "cc2"}});
         Incasso modificato = incasso(giorno(2025, 2, 3), 120);
         modificato.descrizione = QStringLiteral("Saldo");
         TestWait::waitFor(incassi().update(id, modificato));
-        const ValueMap dopo = *leggiDoc(up(QStringLiteral("incassi/") + id));
+        const ValueMap dopo = *leggiDoc(percorsoUtente(QStringLiteral("incassi/") + id));
         QCOMPARE(dopo.value(u"importo").toDouble(), 120.0);
         QCOMPARE(dopo.value(u"descrizione"), Value("Saldo"));
         QCOMPARE(dopo.value(u"createdAt"), prima.value(u"createdAt"));
         QCOMPARE(dopo.value(u"centroCostoId"), Value("cc2"));
         QVERIFY(dopo.value(u"updatedAt").isTimestamp());
         TestWait::waitFor(incassi().remove(id));
-        QVERIFY(!leggiDoc(up(QStringLiteral("incassi/") + id)));
+        QVERIFY(!leggiDoc(percorsoUtente(QStringLiteral("incassi/") + id)));
     }
 
     void flatRateRevenueOverTheYearsLists()

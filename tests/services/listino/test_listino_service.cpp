@@ -1,4 +1,5 @@
 // The price list: ProdottoListino and ListinoService over the local backend.
+#include "support/backend_test_case.h"
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
@@ -50,21 +51,11 @@ QStringList descrizioni(const QList<ProdottoListino>& l)
 
 } // namespace
 
-class TestListinoService : public QObject
+class TestListinoService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init() { f.reset(); }
-    void cleanupTestCase() { f.stop(); }
-
     void readsStoredProduct_data()
     {
         QTest::addColumn<ValueMap>("doc");

@@ -1,40 +1,22 @@
 // The billing data and the receiving accounts over the local backend.
+#include "support/backend_test_case.h"
 #include "support/service_test.h"
 
 #include "services/profilo/dati_pagamento_service.h"
 
 #include <QTest>
 
-namespace {
-
-QString up(const QString& rest)
-{
-    return QStringLiteral("users/") + uidCorrente() + u'/' + rest;
-}
-
-} // namespace
-
-class TestDatiPagamentoService : public QObject
+class TestDatiPagamentoService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init() { f.reset(); }
-    void cleanupTestCase() { f.stop(); }
-
     void accountsFromALegacyDocument()
     {
         f.signUp();
         QVERIFY(TestWait::waitFor(DatiPagamentoService::instance().conti()).isEmpty());
         QVERIFY(!TestWait::waitFor(DatiPagamentoService::instance().contoPredefinito()));
-        scriviDoc(up(QStringLiteral("meta/pagamento")),
+        scriviDoc(percorsoUtente(QStringLiteral("meta/pagamento")),
                   ValueMap{{"iban", "IT60X0542811101000000123456"}, {"beneficiario", "Mario Rossi"}});
         const QList<ContoPagamento> conti = TestWait::waitFor(DatiPagamentoService::instance().conti());
         QCOMPARE(conti.size(), 1);
@@ -42,7 +24,8 @@ private Q_SLOTS:
         QCOMPARE(conti.first().etichetta, QStringLiteral("Conto principale"));
         QCOMPARE(conti.first().intestatario, QStringLiteral("Mario Rossi"));
         QVERIFY(conti.first().predefinito);
-        QVERIFY(!leggiDoc(up(QStringLiteral("meta/pagamento")))->contains(u"conti")); // reading writes nothing
+        QVERIFY(
+            !leggiDoc(percorsoUtente(QStringLiteral("meta/pagamento")))->contains(u"conti")); // reading writes nothing
     }
 
     void savingAccountsFlagsExactlyOneDefault()
@@ -59,7 +42,7 @@ private Q_SLOTS:
             QStringLiteral("2"),    QString(), TipoConto::visa, QStringLiteral("Carta Mario"), QString(),
             QStringLiteral("4242"), true};
         TestWait::waitFor(DatiPagamentoService::instance().salvaConti({visa, banca}));
-        ValueMap doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
+        ValueMap doc = *leggiDoc(percorsoUtente(QStringLiteral("meta/pagamento")));
         QCOMPARE(doc.value(u"metodo"), Value("MP08"));
         QCOMPARE(doc.value(u"beneficiario"), Value("Carta Mario"));
         QCOMPARE(doc.value(u"iban"), Value(""));
@@ -71,13 +54,13 @@ private Q_SLOTS:
         banca.predefinito = false;
         visa.predefinito = false;
         TestWait::waitFor(DatiPagamentoService::instance().salvaConti({banca, visa}));
-        doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
+        doc = *leggiDoc(percorsoUtente(QStringLiteral("meta/pagamento")));
         QCOMPARE(doc.value(u"metodo"), Value("MP05"));
         QCOMPARE(doc.value(u"iban"), Value("IT60X0542811101000000123456"));
         QCOMPARE(TestWait::waitFor(DatiPagamentoService::instance().contoPredefinito())->id, QStringLiteral("1"));
 
         TestWait::waitFor(DatiPagamentoService::instance().salvaConti({}));
-        doc = *leggiDoc(up(QStringLiteral("meta/pagamento")));
+        doc = *leggiDoc(percorsoUtente(QStringLiteral("meta/pagamento")));
         QVERIFY(doc.value(u"conti").toList().isEmpty());
         QCOMPARE(doc.value(u"metodo"), Value("MP05"));
         QCOMPARE(doc.value(u"iban"), Value("IT60X0542811101000000123456"));

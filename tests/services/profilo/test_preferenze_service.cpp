@@ -1,34 +1,16 @@
 // The default activity over the local backend.
+#include "support/backend_test_case.h"
 #include "support/service_test.h"
 
 #include "services/profilo/preferenze_service.h"
 
 #include <QTest>
 
-namespace {
-
-QString up(const QString& rest)
-{
-    return QStringLiteral("users/") + uidCorrente() + u'/' + rest;
-}
-
-} // namespace
-
-class TestPreferenzeService : public QObject
+class TestPreferenzeService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init() { f.reset(); }
-    void cleanupTestCase() { f.stop(); }
-
     void defaultActivity()
     {
         f.signUp();
@@ -39,7 +21,7 @@ private Q_SLOTS:
         TestWait::waitFor(PreferenzeService::instance().setAttivitaDefault(QStringLiteral("  ")));
         QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()),
                  std::optional<QString>("formazione"));
-        scriviDoc(up(QStringLiteral("meta/preferenze")), ValueMap{{"attivitaDefault", "  x "}});
+        scriviDoc(percorsoUtente(QStringLiteral("meta/preferenze")), ValueMap{{"attivitaDefault", "  x "}});
         QCOMPARE(TestWait::waitFor(PreferenzeService::instance().attivitaDefault()), std::optional<QString>("x"));
     }
 

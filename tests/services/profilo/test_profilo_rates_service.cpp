@@ -8,7 +8,7 @@
 #include "core/models/record_type_error.h"
 #include "platform/clock.h"
 #include "services/profilo/profilo_service.h"
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 
 #include <QTest>
 

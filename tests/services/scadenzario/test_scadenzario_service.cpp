@@ -1,6 +1,7 @@
 // What to collect, to pay and the credit notes, from the issued records and
 // the register over the local backend; the paid mark and the partial payments
 // written back; failed writes; documents that do not read.
+#include "support/backend_test_case.h"
 #include "support/service_test.h"
 
 #include "backend/rest_exceptions.h"
@@ -89,25 +90,14 @@ QList<ScadenzaFattura> vociUnione(const QStringList& righe)
 
 } // namespace
 
-class TestScadenzarioService : public QObject
+class TestScadenzarioService : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
+public:
+    TestScadenzarioService() : BackendTestCase(Account::SignedIn) {}
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init()
-    {
-        f.reset();
-        f.signUp();
-    }
-    void cleanupTestCase() { f.stop(); }
-
     void mergeKeys_data()
     {
         QTest::addColumn<ScadenzaFattura>("a");

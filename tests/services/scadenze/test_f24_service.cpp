@@ -1,4 +1,5 @@
 // F24 forms over the local backend: stored shape, the paid mark, the year and to-pay lists, removal with the archive.
+#include "support/backend_test_case.h"
 #include "tax_test_support.h"
 
 #include "backend/rest_exceptions.h"
@@ -44,25 +45,14 @@ QList<double> totaliDi(const QList<F24Pagamento>& lista)
 
 } // namespace
 
-class TestF24Service : public QObject
+class TestF24Service : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
+public:
+    TestF24Service() : BackendTestCase(Account::SignedIn) {}
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init()
-    {
-        f.reset();
-        f.signUp();
-    }
-    void cleanupTestCase() { f.stop(); }
-
     void unpaidFormThenPaid()
     {
         F24Pagamento p = moduloF24(alle(2026, 6, 30), 1500, false,

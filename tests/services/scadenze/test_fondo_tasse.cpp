@@ -1,4 +1,5 @@
 // The tax fund over the local backend: savings and their year, and the summary published into the user document.
+#include "support/backend_test_case.h"
 #include "tax_test_support.h"
 
 #include "platform/clock.h"
@@ -53,25 +54,14 @@ ValueMap fondoScritto()
 
 } // namespace
 
-class TestFondoTasse : public QObject
+class TestFondoTasse : public BackendTestCase
 {
     Q_OBJECT
 
-    BackendFixture f;
+public:
+    TestFondoTasse() : BackendTestCase(Account::SignedIn) {}
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!f.start())
-            QFAIL(qPrintable(f.error));
-    }
-    void init()
-    {
-        f.reset();
-        f.signUp();
-    }
-    void cleanupTestCase() { f.stop(); }
-
     void savingsStoredAndListedByYear()
     {
         TestWait::waitFor(salvadanaio().add(risparmio(alle(2025, 12, 31, 23, 59), 100, QString())));

@@ -1,4 +1,4 @@
-#include "widgets/duo_cta_rail.h"
+#include "widgets/duo_action_rail.h"
 
 #include "theme/brivana_theme.h"
 #include "theme/bv_colors.h"

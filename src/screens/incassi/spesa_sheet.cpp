@@ -1,4 +1,4 @@
-#include "screens/incassi/import_incassi.h"
+#include "screens/incassi/spesa_sheet.h"
 
 #include "core/errors.h"
 #include "core/importo_digitato.h"

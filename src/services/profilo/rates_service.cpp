@@ -1,4 +1,4 @@
-#include "services/profilo/rates_config.h"
+#include "services/profilo/rates_service.h"
 
 #include "backend/rest_backend.h"
 #include "core/errors.h"
