@@ -399,7 +399,7 @@ ValueMap Decoder::shared(ValueMap m)
 
 Value Decoder::shortText(std::string_view s)
 {
-    constexpr size_t kShort = 16;
+    constexpr size_t kShort = 32;
     if (s.size() > kShort)
         return Value(text(s));
     return Value(m_short.get(s, text));
