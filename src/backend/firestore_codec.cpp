@@ -215,8 +215,18 @@ private:
             return false;
         const char* a = held.data();
         const char* b = s.data();
-        if (n < 8 || n > 32)
+        if (n > 32)
             return std::memcmp(a, b, n) == 0;
+        if (n < 8) {
+            if (n < 4)
+                return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+            quint32 a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+            std::memcpy(&a0, a, 4);
+            std::memcpy(&b0, b, 4);
+            std::memcpy(&a1, a + n - 4, 4);
+            std::memcpy(&b1, b + n - 4, 4);
+            return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        }
         // Overlapping words: no call for the common name or short text.
         const auto word = [](const char* p) {
             quint64 w = 0;
