@@ -184,45 +184,91 @@ public:
     template <typename Make> QString get(std::string_view s, Make make)
     {
         // Made on first use: a single small document does not pay for a year's table.
-        if (m_slots.empty())
+        if (m_hashes.empty()) {
+            m_hashes.assign(m_width, 0);
             m_slots.resize(m_width);
+        }
         const quint64 h = hash(s);
-        const size_t mask = m_slots.size() - 1;
+        const size_t mask = m_hashes.size() - 1;
+        // The hashes sit apart from the texts, so a probe reads one or two lines
+        // and a text's bytes only when its hash matches.
         for (size_t probe = 0, at = size_t(h) & mask; probe < 8; ++probe, at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (slot.text.isNull()) {
-                slot.hash = h;
+            const quint64 held = m_hashes[at];
+            if (held == 0) {
+                Slot& slot = m_slots[at];
+                m_hashes[at] = h;
                 slot.bytes.assign(s);
                 slot.text = make(s);
                 return slot.text;
             }
-            if (slot.hash == h && slot.bytes == s)
-                return slot.text;
+            if (held == h && sameBytes(m_slots[at].bytes, s))
+                return m_slots[at].text;
         }
         return make(s);
     }
 
 private:
+    static bool sameBytes(const std::string& held, std::string_view s)
+    {
+        const size_t n = s.size();
+        if (held.size() != n)
+            return false;
+        const char* a = held.data();
+        const char* b = s.data();
+        if (n > 32)
+            return std::memcmp(a, b, n) == 0;
+        if (n < 8) {
+            if (n < 4)
+                return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+            quint32 a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+            std::memcpy(&a0, a, 4);
+            std::memcpy(&b0, b, 4);
+            std::memcpy(&a1, a + n - 4, 4);
+            std::memcpy(&b1, b + n - 4, 4);
+            return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+        }
+        // Overlapping words: no call for the common name or short text.
+        const auto word = [](const char* p) {
+            quint64 w = 0;
+            std::memcpy(&w, p, 8);
+            return w;
+        };
+        quint64 diff = (word(a) ^ word(b)) | (word(a + n - 8) ^ word(b + n - 8));
+        if (n > 16)
+            diff |= (word(a + 8) ^ word(b + 8)) | (word(a + n - 16) ^ word(b + n - 16));
+        return diff == 0;
+    }
+
+    // Never 0, which marks a free slot.
     static quint64 hash(std::string_view s)
     {
+        const char* p = s.data();
+        const size_t n = s.size();
         quint64 a = 0, b = 0;
-        if (s.size() >= 8) {
-            std::memcpy(&a, s.data(), 8);
-            std::memcpy(&b, s.data() + s.size() - 8, 8);
-        } else {
-            std::memcpy(&a, s.data(), s.size());
+        if (n >= 8) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 8, 8);
+        } else if (n >= 4) {
+            quint32 x = 0, y = 0;
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + n - 4, 4);
+            a = x;
+            b = y;
+        } else if (n > 0) {
+            a = quint64(quint8(p[0])) | quint64(quint8(p[n / 2])) << 8 | quint64(quint8(p[n - 1])) << 16;
         }
-        quint64 h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ s.size();
-        return h ^ (h >> 29);
+        quint64 h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
+        h ^= h >> 29;
+        return h | 1;
     }
 
     struct Slot
     {
-        quint64 hash = 0;
         std::string bytes;
         QString text;
     };
     size_t m_width;
+    std::vector<quint64> m_hashes;
     std::vector<Slot> m_slots;
 };
 
@@ -299,7 +345,14 @@ bool sameEntries(const ValueMap& a, const ValueMap& b)
     for (qsizetype i = 0; i < a.size(); ++i) {
         const Value& x = a.at(i).second;
         const Value& y = b.at(i).second;
-        if (a.at(i).first != b.at(i).first || x.type() != y.type() || !(x == y))
+        const QString& ka = a.at(i).first;
+        const QString& kb = b.at(i).first;
+        // Keys and short texts come from the decoder's tables: most are the same text.
+        if (ka.size() != kb.size() || (ka.constData() != kb.constData() && ka != kb) || x.type() != y.type())
+            return false;
+        const bool same = x.isString() && x.stringView().data() == y.stringView().data() &&
+                          x.stringView().size() == y.stringView().size();
+        if (!same && !(x == y))
             return false;
         if (x.isDouble() && std::signbit(x.toDouble()) != std::signbit(y.toDouble()))
             return false;
@@ -322,15 +375,17 @@ ValueMap Decoder::shared(ValueMap m)
         h = (h ^ *vh) * 0xC2B2AE3D27D4EB4Full;
     }
     h ^= h >> 29;
+    // 0 marks a free slot, so a probe tells one without reading its map.
+    h |= 1;
     if (m_maps.empty())
         m_maps.resize(1024);
     if (m_mapsHeld * 2 >= m_maps.size()) {
         std::vector<Seen> larger(m_maps.size() * 4);
         for (Seen& s : m_maps) {
-            if (s.map.isEmpty())
+            if (s.hash == 0)
                 continue;
             for (size_t at = s.hash & (larger.size() - 1);; at = (at + 1) & (larger.size() - 1)) {
-                if (larger[at].map.isEmpty()) {
+                if (larger[at].hash == 0) {
                     larger[at] = std::move(s);
                     break;
                 }
@@ -341,7 +396,7 @@ ValueMap Decoder::shared(ValueMap m)
     const size_t mask = m_maps.size() - 1;
     for (size_t at = h & mask;; at = (at + 1) & mask) {
         Seen& s = m_maps[at];
-        if (s.map.isEmpty()) {
+        if (s.hash == 0) {
             s.hash = h;
             s.map = m;
             ++m_mapsHeld;
@@ -354,7 +409,7 @@ ValueMap Decoder::shared(ValueMap m)
 
 Value Decoder::shortText(std::string_view s)
 {
-    constexpr size_t kShort = 16;
+    constexpr size_t kShort = 32;
     if (s.size() > kShort)
         return Value(text(s));
     return Value(m_short.get(s, text));

@@ -7,12 +7,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr QLatin1StringView kChiavi[] = {"nullValue"_L1,   "booleanValue"_L1,  "integerValue"_L1,
-                                         "doubleValue"_L1, "stringValue"_L1,   "timestampValue"_L1,
-                                         "arrayValue"_L1,  "mapValue"_L1,      "referenceValue"_L1,
-                                         "bytesValue"_L1,  "geoPointValue"_L1, QLatin1StringView()};
-static_assert(std::size(kChiavi) == size_t(Tipo::Ignoto) + 1);
-
 bool uguale(std::string_view a, QLatin1StringView b)
 {
     return a == std::string_view(b.data(), size_t(b.size()));
@@ -21,30 +15,6 @@ bool uguale(std::string_view a, QLatin1StringView b)
 bool uguale(QStringView a, QLatin1StringView b)
 {
     return a == b;
-}
-
-// By length first: a reply's decoder asks this for every value it reads.
-template <typename Vista> Tipo cerca(Vista k)
-{
-    const auto se = [&](Tipo t) { return uguale(k, chiave(t)); };
-    switch (k.size()) {
-    case 8:
-        return se(Tipo::Mappa) ? Tipo::Mappa : Tipo::Ignoto;
-    case 9:
-        return se(Tipo::Null) ? Tipo::Null : Tipo::Ignoto;
-    case 10:
-        return se(Tipo::Elenco) ? Tipo::Elenco : se(Tipo::Byte) ? Tipo::Byte : Tipo::Ignoto;
-    case 11:
-        return se(Tipo::Testo) ? Tipo::Testo : se(Tipo::Reale) ? Tipo::Reale : Tipo::Ignoto;
-    case 12:
-        return se(Tipo::Intero) ? Tipo::Intero : se(Tipo::Booleano) ? Tipo::Booleano : Tipo::Ignoto;
-    case 13:
-        return se(Tipo::PuntoGeografico) ? Tipo::PuntoGeografico : Tipo::Ignoto;
-    case 14:
-        return se(Tipo::Istante) ? Tipo::Istante : se(Tipo::Riferimento) ? Tipo::Riferimento : Tipo::Ignoto;
-    default:
-        return Tipo::Ignoto;
-    }
 }
 
 template <typename Vista> std::optional<double> nonFinito(Vista s)
@@ -62,17 +32,25 @@ template <typename Vista> std::optional<double> nonFinito(Vista s)
 
 QLatin1StringView chiave(Tipo tipo)
 {
-    return kChiavi[size_t(tipo)];
-}
-
-Tipo tipoDi(std::string_view chiave)
-{
-    return cerca(chiave);
+    if (tipo == Tipo::Ignoto)
+        return {};
+    const std::string_view k = dettaglio::kChiavi[size_t(tipo)];
+    return QLatin1StringView(k.data(), qsizetype(k.size()));
 }
 
 Tipo tipoDi(QStringView chiave)
 {
-    return cerca(chiave);
+    // The keys are short ASCII texts: anything else is no key.
+    char ascii[16];
+    if (chiave.size() > qsizetype(sizeof ascii))
+        return Tipo::Ignoto;
+    for (qsizetype i = 0; i < chiave.size(); ++i) {
+        const char16_t c = chiave.utf16()[i];
+        if (c > 0x7f)
+            return Tipo::Ignoto;
+        ascii[i] = char(c);
+    }
+    return tipoDi(std::string_view(ascii, size_t(chiave.size())));
 }
 
 Tipo tipoDel(const Value& tipizzato)
