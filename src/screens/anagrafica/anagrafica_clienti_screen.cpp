@@ -117,7 +117,7 @@ void AnagraficaClientiScreen::componiElenco()
 
 void AnagraficaClientiScreen::ascolta()
 {
-    m_stream = ClientiService::instance().streamClienti();
+    m_stream = ClientiService::instance().watchClienti();
     m_stream->onValue(this, [this](const QList<ClienteAnagrafica>& clienti) {
         m_modello->setClienti(clienti);
         if (m_selezionato) {
@@ -310,7 +310,7 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
         co_return;
     QPointer<AnagraficaClientiScreen> self(this);
     AttesaEsito<QList<ClienteAnagrafica>> primo;
-    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> stream = ClientiService::instance().streamClienti();
+    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> stream = ClientiService::instance().watchClienti();
     stream->onValue(nullptr, [primo](const QList<ClienteAnagrafica>& l) { primo.consegna(l); });
     stream->onError(nullptr, [primo](std::exception_ptr) { primo.consegna(std::nullopt); });
     const std::optional<QList<ClienteAnagrafica>> registro = co_await primo;

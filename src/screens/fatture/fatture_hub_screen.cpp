@@ -38,7 +38,7 @@ FattureHubScreen::FattureHubScreen(QWidget* parent) : GlassBackground(nullptr, p
     scorri->setMargini(QMargins(24, 24, 24, 32));
     setChild(new SchermoPieno(scorri));
 
-    m_streamClienti = ClientiService::instance().streamClienti();
+    m_streamClienti = ClientiService::instance().watchClienti();
     m_streamClienti->onValue(this, [this](const QList<ClienteAnagrafica>& clienti) {
         m_clienti->setSubtitle(sottotitoloClienti(int(clienti.size())));
     });

@@ -60,7 +60,7 @@ ClientiService& ClientiService::instance()
     return service;
 }
 
-std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> ClientiService::streamClienti()
+std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> ClientiService::watchClienti()
 {
     const std::optional<QString> u = UtenteCorrente::uid();
     if (!u)

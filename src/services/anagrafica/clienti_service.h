@@ -28,7 +28,7 @@ class ClientiService
 public:
     static ClientiService& instance();
 
-    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> streamClienti();
+    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> watchClienti();
     // A client without an id is created under a fresh one; the form that may
     // retry gives the id it chose with nuovoIdCliente, so a retry after an
     // unknown outcome rewrites the same document instead of adding a twin.

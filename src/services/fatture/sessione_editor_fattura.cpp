@@ -200,7 +200,7 @@ QCoro::Task<> SessioneEditorFattura::caricaClienti()
 {
     QPointer<SessioneEditorFattura> self(this);
     return caricamento("elenco clienti", false, [self]() -> QCoro::Task<> {
-        const QList<ClienteAnagrafica> clienti = co_await PrimoValore::di(ClientiService::instance().streamClienti());
+        const QList<ClienteAnagrafica> clienti = co_await PrimoValore::di(ClientiService::instance().watchClienti());
         if (self) {
             self->m_stato.clientiRegistro = clienti;
             Q_EMIT self->cambiato();

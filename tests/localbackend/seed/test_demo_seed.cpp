@@ -151,7 +151,7 @@ private Q_SLOTS:
         accedi(QStringLiteral("demo@brivana.local"), QStringLiteral("demo-brivana-2026"));
         QVERIFY(!TestWait::waitFor(ProfiloService::instance().loadOrThrow()));
         QVERIFY(primo(FattureEmesseService::instance().streamEmesse()).isEmpty());
-        QVERIFY(primo(ClientiService::instance().streamClienti()).isEmpty());
+        QVERIFY(primo(ClientiService::instance().watchClienti()).isEmpty());
     }
 
     void flatRateYearReadsBack()
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(profilo->tipo, TipoSoggetto::forfettario);
         QVERIFY2(profilo->datiEmittenteMancanti().isEmpty(), qPrintable(profilo->datiEmittenteMancanti().join(", ")));
 
-        QCOMPARE(primo(ClientiService::instance().streamClienti()).size(), 40);
+        QCOMPARE(primo(ClientiService::instance().watchClienti()).size(), 40);
         QCOMPARE(primo(ListinoService::instance().streamProdotti()).size(), 15);
 
         const QList<ValueMap> emesse = primo(FattureEmesseService::instance().streamEmesse());

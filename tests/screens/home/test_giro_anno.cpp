@@ -148,7 +148,7 @@ private Q_SLOTS:
         const auto clienti = [] {
             QStringList nomi;
             for (const ClienteAnagrafica& c :
-                 TestWait::waitFor(PrimoValore::di(ClientiService::instance().streamClienti())))
+                 TestWait::waitFor(PrimoValore::di(ClientiService::instance().watchClienti())))
                 nomi << c.denominazione;
             return nomi;
         };

@@ -166,7 +166,7 @@ private Q_SLOTS:
 
     void estrattoCliente()
     {
-        auto clienti = ClientiService::instance().streamClienti();
+        auto clienti = ClientiService::instance().watchClienti();
         const QList<ClienteAnagrafica> tutti = primoValore(*clienti);
         auto emesse = ScadenzarioService::instance().watchEmesse();
         const QList<ScadenzaFattura> fatture = primoValore(*emesse).voci;
@@ -220,7 +220,7 @@ private Q_SLOTS:
                 dovuto += std::max(a.totale - a.incassato - a.note, 0.0);
         }
 
-        auto clienti = ClientiService::instance().streamClienti();
+        auto clienti = ClientiService::instance().watchClienti();
         std::optional<ClienteAnagrafica> cliente;
         for (const ClienteAnagrafica& c : primoValore(*clienti))
             if (c.piva.value_or(QString()).trimmed() == piva)

@@ -85,7 +85,7 @@ private Q_SLOTS:
         f.signUp();
         aggiungi({{"denominazione", "Gamma"}});
         aggiungi({{"denominazione", "Alfa"}});
-        auto stream = ClientiService::instance().streamClienti();
+        auto stream = ClientiService::instance().watchClienti();
         QList<QStringList> visti;
         QObject ctx;
         stream->onValue(&ctx, [&](const QList<ClienteAnagrafica>& l) {
@@ -213,7 +213,7 @@ private Q_SLOTS:
 
     void signedOut()
     {
-        auto stream = ClientiService::instance().streamClienti();
+        auto stream = ClientiService::instance().watchClienti();
         QVERIFY(primoValore(*stream).isEmpty());
         using O = std::optional<QString>;
         QCOMPARE(TestWait::waitFor(ClientiService::instance().emailCliente(O(), O("111"))), O());
@@ -246,7 +246,7 @@ private Q_SLOTS:
     {
         f.signUp();
         aggiungi({{"denominazione", "Eta"}, {"cap", 20100}});
-        auto stream = ClientiService::instance().streamClienti();
+        auto stream = ClientiService::instance().watchClienti();
         bool failed = false;
         try {
             primoValore(*stream);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         const QString ignota = aggiungi({{"denominazione", "Ignota"}, {"piva", "11111111115"}});
         aggiungi({{"denominazione", "Senza P.IVA"}, {"codiceFiscale", "RSSMRA80A01H501U"}});
 
-        auto stream = ClientiService::instance().streamClienti();
+        auto stream = ClientiService::instance().watchClienti();
         const QList<ClienteAnagrafica> candidati = ClientiService::daCompletare(primoValore(*stream));
         QStringList ids;
         for (const ClienteAnagrafica& c : candidati)

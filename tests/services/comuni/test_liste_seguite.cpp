@@ -58,7 +58,7 @@ class TestListeSeguite : public QObject
         segui(QStringLiteral("scadEmesse"), ScadenzarioService::instance().watchEmesse());
         segui(QStringLiteral("scadPassive"), ScadenzarioService::instance().watchPassive());
         segui(QStringLiteral("scadNoteCredito"), ScadenzarioService::instance().watchNoteCredito());
-        segui(QStringLiteral("clienti"), ClientiService::instance().streamClienti());
+        segui(QStringLiteral("clienti"), ClientiService::instance().watchClienti());
         segui(QStringLiteral("documenti"), DocumentiService::instance().streamDocumenti());
         segui(QStringLiteral("documentiDiTipo"),
               DocumentiService::instance().streamDocumentiDiTipo({QStringLiteral("preventivo")}));
