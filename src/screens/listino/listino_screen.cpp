@@ -87,7 +87,7 @@ void ListinoScreen::componiElenco()
 
 void ListinoScreen::ascolta()
 {
-    m_stream = ListinoService::instance().streamProdotti();
+    m_stream = ListinoService::instance().watchProdotti();
     m_stream->onValue(this, [this](const QList<ProdottoListino>& prodotti) {
         m_modello->setProdotti(prodotti);
         // A product gone from the list (deleted here or elsewhere) leaves the pane:

@@ -60,7 +60,7 @@ QString ListinoService::_restPath() const
     return utenteRadice() + QStringLiteral("/listino_prodotti");
 }
 
-std::unique_ptr<LiveStream<QList<ProdottoListino>>> ListinoService::streamProdotti()
+std::unique_ptr<LiveStream<QList<ProdottoListino>>> ListinoService::watchProdotti()
 {
     const std::optional<QString> u = utenteListino();
     if (!u)

@@ -19,7 +19,7 @@ public:
     static ListinoService& instance();
 
     // Ordered by description; reloads after every local write.
-    std::unique_ptr<LiveStream<QList<ProdottoListino>>> streamProdotti();
+    std::unique_ptr<LiveStream<QList<ProdottoListino>>> watchProdotti();
     // A product with an id is rewritten (createdAt kept); one without is
     // added, taking the next code unless it carries one.
     QCoro::Task<ProdottoListino> salva(ProdottoListino prodotto);

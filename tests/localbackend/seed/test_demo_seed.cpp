@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY2(profilo->datiEmittenteMancanti().isEmpty(), qPrintable(profilo->datiEmittenteMancanti().join(", ")));
 
         QCOMPARE(primo(ClientiService::instance().watchClienti()).size(), 40);
-        QCOMPARE(primo(ListinoService::instance().streamProdotti()).size(), 15);
+        QCOMPARE(primo(ListinoService::instance().watchProdotti()).size(), 15);
 
         const QList<ValueMap> emesse = primo(FattureEmesseService::instance().streamEmesse());
         QCOMPARE(emesse.size(), 120);

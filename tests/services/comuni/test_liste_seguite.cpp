@@ -63,7 +63,7 @@ class TestListeSeguite : public QObject
         segui(QStringLiteral("documentiDiTipo"),
               DocumentiService::instance().streamDocumentiDiTipo({QStringLiteral("preventivo")}));
         segui(QStringLiteral("emesse"), FattureEmesseService::instance().streamEmesse());
-        segui(QStringLiteral("listino"), ListinoService::instance().streamProdotti());
+        segui(QStringLiteral("listino"), ListinoService::instance().watchProdotti());
         segui(QStringLiteral("notifiche"), NotificheService::instance().watch());
         segui(QStringLiteral("nonLette"), NotificheService::instance().countNonLette());
         segui(QStringLiteral("chat"), DmService::instance().watchMessages(QStringLiteral("chat-di-prova")));

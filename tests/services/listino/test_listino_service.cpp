@@ -277,7 +277,7 @@ private Q_SLOTS:
 
     void signedOutReadsNothingAndWritesNothing()
     {
-        auto stream = listino().streamProdotti();
+        auto stream = listino().watchProdotti();
         QCOMPARE(primoValore(*stream).size(), 0);
         QTRY_VERIFY(stream->isDone());
         QVERIFY(!TestWait::waitFor(listino().cercaPerDescrizione(QStringLiteral("Logo"))));
@@ -293,7 +293,7 @@ private Q_SLOTS:
         f.signUp();
         aggiungi({{"codice", "P0002"}, {"descrizione", "Sviluppo"}, {"prezzoUnitario", 50}});
         aggiungi({{"codice", "P0001"}, {"descrizione", "Analisi"}});
-        auto stream = listino().streamProdotti();
+        auto stream = listino().watchProdotti();
         QList<QStringList> visti;
         QObject ctx;
         stream->onValue(&ctx, [&](const QList<ProdottoListino>& l) { visti << descrizioni(l); });
@@ -312,7 +312,7 @@ private Q_SLOTS:
     {
         f.signUp();
         aggiungi({{"descrizione", "Rotto"}, {"prezzoUnitario", "dieci"}});
-        auto stream = listino().streamProdotti();
+        auto stream = listino().watchProdotti();
         QVERIFY_THROWS_EXCEPTION(RecordTypeError, primoValore(*stream));
     }
 
