@@ -128,7 +128,7 @@ QList<MovimentoPrimaNota> PrimaNotaService::componi(int anno, const FontiAnno& a
     return RegistroPrimaNota::componi(anno, a.manuali, a.incassi, c.emesse, c.note, c.passive, a.f24);
 }
 
-QCoro::Task<QList<MovimentoPrimaNota>> PrimaNotaService::carica(int anno)
+QCoro::Task<QList<MovimentoPrimaNota>> PrimaNotaService::leggi(int anno)
 {
     if (!connessoPrimaNota())
         co_return QList<MovimentoPrimaNota>{};
@@ -158,7 +158,7 @@ QCoro::Task<std::optional<SaldiConti>> PrimaNotaService::saldiApertura(int anno)
 QCoro::Task<SaldiConti> PrimaNotaService::aperturaProposta(int anno)
 {
     const std::optional<SaldiConti> salvata = co_await saldiApertura(anno - 1);
-    const QList<MovimentoPrimaNota> registro = co_await carica(anno - 1);
+    const QList<MovimentoPrimaNota> registro = co_await leggi(anno - 1);
     co_return RegistroPrimaNota::aperturaProposta(salvata.value_or(SaldiConti{}), registro);
 }
 

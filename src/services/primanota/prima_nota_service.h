@@ -26,7 +26,7 @@ public:
 
     // The year's register sorted by date; empty when signed out. A stored
     // movement that does not read is logged and left out.
-    QCoro::Task<QList<MovimentoPrimaNota>> carica(int anno);
+    QCoro::Task<QList<MovimentoPrimaNota>> leggi(int anno);
     // None when signed out, without the document or without the year's map.
     QCoro::Task<std::optional<SaldiConti>> saldiApertura(int anno);
     // The closing of the year before.

@@ -168,7 +168,7 @@ private Q_SLOTS:
 
         const auto descrizioni = [] {
             QStringList d;
-            for (const MovimentoPrimaNota& m : TestWait::waitFor(PrimaNotaService::instance().carica(2026)))
+            for (const MovimentoPrimaNota& m : TestWait::waitFor(PrimaNotaService::instance().leggi(2026)))
                 d << m.descrizione;
             return d;
         };

@@ -39,7 +39,7 @@ QString movimento(double importo, bool entrata, const QDate& giorno, const QStri
 
 QList<MovimentoPrimaNota> registro2026()
 {
-    return TestWait::waitFor(PrimaNotaService::instance().carica(2026));
+    return TestWait::waitFor(PrimaNotaService::instance().leggi(2026));
 }
 
 } // namespace

@@ -92,7 +92,7 @@ private Q_SLOTS:
         // One stored movement of the wrong shape is left out, not the whole book.
         aggiungiDoc(QStringLiteral("prima_nota"), ValueMap{{"data", il(2025, 5, 6)}, {"importo", "tanti"}});
 
-        const QList<MovimentoPrimaNota> r = TestWait::waitFor(s.carica(2025));
+        const QList<MovimentoPrimaNota> r = TestWait::waitFor(s.leggi(2025));
         QCOMPARE(descrizioni(r),
                  (QStringList{QStringLiteral("Incasso Contanti"), QString::fromUtf8("Fattura n. 6 — Verdi"),
                               QString::fromUtf8("Fornitore n. A9 — Enel"), QStringLiteral("Piccola spesa"),
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(r.at(0).contoId, QStringLiteral("cassa"));
         QCOMPARE(r.at(0).riferimento.value_or(QString()), QStringLiteral("Fattura n. 5"));
         QCOMPARE(r.at(4).riferimento.value_or(QString()), QStringLiteral("F24 del 30/06/2025"));
-        QCOMPARE(TestWait::waitFor(s.carica(2024)).size(), 0);
+        QCOMPARE(TestWait::waitFor(s.leggi(2024)).size(), 0);
     }
 
     void scrittureDelMovimento()
@@ -115,13 +115,13 @@ private Q_SLOTS:
         QVERIFY(doc.value(u"createdAt").isTimestamp());
         QVERIFY(doc.value(u"updatedAt").isTimestamp());
         QCOMPARE(doc.value(u"nota").toString(), QStringLiteral("rimborso"));
-        const QList<MovimentoPrimaNota> r = TestWait::waitFor(s.carica(2025));
+        const QList<MovimentoPrimaNota> r = TestWait::waitFor(s.leggi(2025));
         QCOMPARE(r.size(), 1);
         QCOMPARE(r.first().importo, 95.5);
         QVERIFY(r.first().entrata);
         TestWait::waitFor(s.remove(id));
         TestWait::waitFor(s.remove(id)); // gone already: still fine
-        QCOMPARE(TestWait::waitFor(s.carica(2025)).size(), 0);
+        QCOMPARE(TestWait::waitFor(s.leggi(2025)).size(), 0);
     }
 
     void aperturaConChiaveNonAttribuita()
@@ -170,7 +170,7 @@ private Q_SLOTS:
                                                         {"pagata", true}});
 
         const CaricoPrimaNota c2026 = TestWait::waitFor(s.caricaConApertura(2026));
-        QCOMPARE(c2026.movimenti, TestWait::waitFor(s.carica(2026)));
+        QCOMPARE(c2026.movimenti, TestWait::waitFor(s.leggi(2026)));
         QCOMPARE(c2026.movimenti.size(), 1);
         QVERIFY(!c2026.salvata);
         QCOMPARE(c2026.proposta, TestWait::waitFor(s.aperturaProposta(2026)));
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(c2026.proposta.valore(QString()), 200.0);
 
         const CaricoPrimaNota c2025 = TestWait::waitFor(s.caricaConApertura(2025));
-        QCOMPARE(descrizioni(c2025.movimenti), descrizioni(TestWait::waitFor(s.carica(2025))));
+        QCOMPARE(descrizioni(c2025.movimenti), descrizioni(TestWait::waitFor(s.leggi(2025))));
         QCOMPARE(c2025.movimenti.size(), 2);
         QCOMPARE(c2025.salvata, std::optional<SaldiConti>(saldi2025));
         QVERIFY(c2025.proposta.isEmpty());
@@ -187,7 +187,7 @@ private Q_SLOTS:
     void senzaSessione()
     {
         TestWait::waitFor(RestBackend::instance().auth().signOut());
-        QCOMPARE(TestWait::waitFor(s.carica(2025)).size(), 0);
+        QCOMPARE(TestWait::waitFor(s.leggi(2025)).size(), 0);
         QVERIFY(!TestWait::waitFor(s.saldiApertura(2025)));
         const CaricoPrimaNota c = TestWait::waitFor(s.caricaConApertura(2025));
         QVERIFY(c.movimenti.isEmpty() && !c.salvata && c.proposta.isEmpty());
