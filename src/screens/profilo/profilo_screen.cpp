@@ -338,7 +338,7 @@ QCoro::Task<> ProfiloScreen::salva()
         if (const QString errore = m_emittente->erroreIdentificativi(); !errore.isEmpty())
             throw ErroreSemplice(errore);
         const ProfiloFiscale p = profiloCorrente(*coeff);
-        co_await ProfiloService::instance().save(p);
+        co_await ProfiloService::instance().salva(p);
         if (!self)
             co_return;
         m_base = p;

@@ -333,7 +333,7 @@ ProfiloFiscale ProfiloSetupScreen::costruisciProfilo() const
 
 QCoro::Task<> ProfiloSetupScreen::salvaUnaVolta()
 {
-    co_await ProfiloService::instance().save(costruisciProfilo());
+    co_await ProfiloService::instance().salva(costruisciProfilo());
 }
 
 void ProfiloSetupScreen::mostraErrore(const std::optional<QString>& testo)

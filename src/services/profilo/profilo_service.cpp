@@ -59,7 +59,7 @@ std::unique_ptr<LiveStream<std::optional<ProfiloFiscale>>> ProfiloService::watch
     return restStream<std::optional<ProfiloFiscale>>({QStringLiteral("users/*")}, [] { return leggi(); });
 }
 
-QCoro::Task<> ProfiloService::save(ProfiloFiscale profilo)
+QCoro::Task<> ProfiloService::salva(ProfiloFiscale profilo)
 {
     const QString path = restPath();
     co_await RestBackend::instance().db().setDoc(path, profilo.toMap(), true);

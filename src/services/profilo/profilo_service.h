@@ -21,7 +21,7 @@ public:
     // Read again after every local write; one failed read ends it.
     std::unique_ptr<LiveStream<std::optional<ProfiloFiscale>>> watch();
     // Replaces the whole `profilo` map and keeps every other field of the user document.
-    QCoro::Task<> save(ProfiloFiscale profilo);
+    QCoro::Task<> salva(ProfiloFiscale profilo);
 
 private:
     ProfiloService() = default;

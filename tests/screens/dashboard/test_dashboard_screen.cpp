@@ -383,7 +383,7 @@ private Q_SLOTS:
         ProfiloFiscale p;
         p.tipo = TipoSoggetto::ordinario;
         p.altriRedditi = altri;
-        TestWait::waitFor(ProfiloService::instance().save(p));
+        TestWait::waitFor(ProfiloService::instance().salva(p));
         DashboardScreen* s = apri();
         auto* d = dashboard<OrdinarioDashboard>(s);
         QVERIFY(d);

@@ -121,7 +121,7 @@ private Q_SLOTS:
     {
         ProfiloFiscale p;
         p.ragioneSociale = QStringLiteral("  Studio Fittizio Verdi ");
-        TestWait::waitFor(ProfiloService::instance().save(p));
+        TestWait::waitFor(ProfiloService::instance().salva(p));
         apri(false);
         QCOMPARE(screen->campoBeneficiario()->text(), QStringLiteral("Studio Fittizio Verdi"));
         QCOMPARE(screen->metodo(), QStringLiteral("MP05"));

@@ -82,7 +82,7 @@ private:
             QVERIFY(QTest::qWaitFor([&] { return screen->stato() != ProfiloScreen::Stato::Caricamento; }, 15000));
     }
 
-    void salvaProfilo(const ProfiloFiscale& p) { TestWait::waitFor(ProfiloService::instance().save(p)); }
+    void salvaProfilo(const ProfiloFiscale& p) { TestWait::waitFor(ProfiloService::instance().salva(p)); }
     std::optional<ProfiloFiscale> salvato() { return TestWait::waitFor(ProfiloService::instance().loadOrThrow()); }
 
     void salva()

@@ -32,7 +32,7 @@ inline void profilo(TipoSoggetto tipo, std::optional<PeriodicitaIva> periodicita
     p.tipo = tipo;
     p.ragioneSociale = QStringLiteral("Studio Prova");
     p.periodicitaIva = periodicita;
-    TestWait::waitFor(ProfiloService::instance().save(p));
+    TestWait::waitFor(ProfiloService::instance().salva(p));
 }
 
 inline QString f24Path()

@@ -116,7 +116,7 @@ class TestSessioneEditor : public QObject
     void utente(TipoSoggetto tipo)
     {
         f.signUp();
-        TestWait::waitFor(ProfiloService::instance().save(profiloCompleto(tipo)));
+        TestWait::waitFor(ProfiloService::instance().salva(profiloCompleto(tipo)));
     }
 
     // A complete invoice for the registry client, with an activity chosen.
@@ -260,7 +260,7 @@ private Q_SLOTS:
         const QString email = f.newEmail();
         TestWait::waitFor(RestBackend::instance().auth().registerAccount(email, QStringLiteral("segreta-1"),
                                                                          QStringLiteral("Prova")));
-        TestWait::waitFor(ProfiloService::instance().save(profiloCompleto(TipoSoggetto::forfettario)));
+        TestWait::waitFor(ProfiloService::instance().salva(profiloCompleto(TipoSoggetto::forfettario)));
         auto s = fatturaForno(QStringLiteral("fattura"), {riga(QStringLiteral("Sito web"), 1, 1562.50, 0, "N2.2")});
         QCOMPARE(s->stato().numero, QStringLiteral("1"));
         TestWait::waitFor(s->emetti());

@@ -290,7 +290,7 @@ private Q_SLOTS:
         f.signUp();
         ProfiloFiscale p;
         p.pIva = QStringLiteral("09876543217");
-        TestWait::waitFor(ProfiloService::instance().save(p));
+        TestWait::waitFor(ProfiloService::instance().salva(p));
         const LogoAziendale salvato = TestWait::waitFor(
             logo().salva(codifica(tela(300, 100, Qt::darkGreen, QImage::Format_RGB32), "PNG")));
         QCOMPARE(TestWait::waitFor(logo().perCedente(QStringLiteral("IT 0987 6543 217")))->png, salvato.png);
@@ -301,7 +301,7 @@ private Q_SLOTS:
     void noVatNumberInTheProfileGivesNoLogo()
     {
         f.signUp();
-        TestWait::waitFor(ProfiloService::instance().save(ProfiloFiscale()));
+        TestWait::waitFor(ProfiloService::instance().salva(ProfiloFiscale()));
         TestWait::waitFor(logo().salva(codifica(tela(300, 100, Qt::darkGreen, QImage::Format_RGB32), "PNG")));
         QVERIFY(!TestWait::waitFor(logo().perCedente(QStringLiteral("09876543217"))));
     }
@@ -312,7 +312,7 @@ private Q_SLOTS:
         f.signUp();
         ProfiloFiscale p;
         p.pIva = QStringLiteral("09876543217");
-        TestWait::waitFor(ProfiloService::instance().save(p));
+        TestWait::waitFor(ProfiloService::instance().salva(p));
         scriviDoc(logoPath(), ValueMap{{"png", "%%% non base64 %%%"}, {"chiaro", true}});
         QVERIFY(failureOf<LogoException>(logo().leggi()));
         QVERIFY(!TestWait::waitFor(logo().perCedente(QStringLiteral("09876543217"))));
@@ -327,7 +327,7 @@ private Q_SLOTS:
         f.signUp();
         ProfiloFiscale p;
         p.pIva = QStringLiteral("09876543217");
-        TestWait::waitFor(ProfiloService::instance().save(p));
+        TestWait::waitFor(ProfiloService::instance().salva(p));
         f.proxy->script("GET", "/meta/logo", RecordingProxy::Reply{500, "{}"});
         QVERIFY(failureOf<RestFirestoreException>(logo().perCedente(QStringLiteral("09876543217"))));
     }

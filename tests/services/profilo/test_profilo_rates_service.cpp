@@ -107,7 +107,7 @@ private Q_SLOTS:
         const ValueMap prima = *leggiDoc(userPath());
         scriviDoc(userPath(), ValueMap{{"profilo", ValueMap{{"vecchiaChiave", true}}}});
 
-        TestWait::waitFor(profili().save(profiloCompleto()));
+        TestWait::waitFor(profili().salva(profiloCompleto()));
 
         const ValueMap dopo = *leggiDoc(userPath());
         for (const char* k : {"email", "displayName", "codiceCliente"}) {
@@ -126,7 +126,7 @@ private Q_SLOTS:
     {
         f.signUp();
         TestWait::waitFor(fiscalDb().deleteDoc(userPath()));
-        TestWait::waitFor(profili().save(ProfiloFiscale()));
+        TestWait::waitFor(profili().salva(ProfiloFiscale()));
         QCOMPARE(leggiDoc(userPath())->keys(), QStringList{"profilo"});
         QCOMPARE(*TestWait::waitFor(profili().load()), ProfiloFiscale::predefinito());
     }
@@ -146,7 +146,7 @@ private Q_SLOTS:
         const auto e = failureOf<RestAuthException>(profili().loadOrThrow());
         QVERIFY(e);
         QCOMPARE(e->message(), QStringLiteral("NO_SESSION"));
-        QVERIFY(failureOf<RestAuthException>(profili().save(ProfiloFiscale())));
+        QVERIFY(failureOf<RestAuthException>(profili().salva(ProfiloFiscale())));
         QCOMPARE(f.proxy->requests.size(), before);
     }
 
@@ -167,7 +167,7 @@ private Q_SLOTS:
         stream->onValue(&ctx, [&](const std::optional<ProfiloFiscale>& p) { visti << p; });
         QTRY_COMPARE(visti.size(), 1);
         QVERIFY(!visti.first());
-        TestWait::waitFor(profili().save(profiloCompleto()));
+        TestWait::waitFor(profili().salva(profiloCompleto()));
         QTRY_COMPARE(visti.size(), 2);
         QCOMPARE(*visti.last(), profiloCompleto());
     }

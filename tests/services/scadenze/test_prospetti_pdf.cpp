@@ -137,7 +137,7 @@ private Q_SLOTS:
         p.ragioneSociale = QStringLiteral("Studio Bianchi");
         p.pIva = QStringLiteral("01234567890");
         p.codiceAteco = QStringLiteral("62.01.00");
-        TestWait::waitFor(ProfiloService::instance().save(p));
+        TestWait::waitFor(ProfiloService::instance().salva(p));
         Incasso a;
         a.importo = 30000;
         a.data = QDateTime(QDate(2026, 1, 10), QTime(9, 0));
