@@ -20,9 +20,11 @@
 
 namespace {
 
-// Before the application exists: a chosen platform wins.
-int& senzaSchermo(int& argc)
+// Before the application exists: a chosen platform wins, and the heap is set
+// before the toolkit starts its threads (each would keep an arena of its own).
+int& primaDellApplicazione(int& argc)
 {
+    MemoriaHeap::trattieni();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return argc;
@@ -31,10 +33,9 @@ int& senzaSchermo(int& argc)
 } // namespace
 
 BancoProva::BancoProva(int& argc, char** argv)
-    : m_app(std::make_unique<QApplication>(senzaSchermo(argc), argv)), m_out(stdout)
+    : m_app(std::make_unique<QApplication>(primaDellApplicazione(argc), argv)), m_out(stdout)
 {
-    // The heap and the time zone as the application keeps them.
-    MemoriaHeap::trattieni();
+    // The time zone as the application keeps it.
     FusoOrario::leggiUnaVolta();
     TestUi::installTheme();
 }

@@ -7,8 +7,10 @@
 namespace MemoriaHeap {
 
 // From now on large blocks come from the heap and stay there once freed, up
-// to a bound, and threads started later share the one heap. Once per process; does nothing where the C library is not
-// glibc.
+// to a bound, and threads started later share the one heap: a thread already
+// running keeps an arena of its own, whose free top no trimming gives back, so
+// a program calls this before QApplication starts the toolkit's threads. Once
+// per process; does nothing where the C library is not glibc.
 void trattieni();
 
 // Gives back to the system what the heap holds free: for when nothing is

@@ -11,6 +11,9 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +53,14 @@ int main(int argc, char** argv)
 {
     // Taken before QApplication strips its own options: every argument reaches the app.
     const std::vector<std::string> arguments = entryArguments(argc, argv);
+
+    // One heap arena for every thread, as the application keeps its heap: this
+    // holds only for threads started afterwards, and the toolkit starts its own
+    // with QApplication. A thread left with an arena of its own keeps the free
+    // top of it, which trimming never gives back.
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
 
     // The library is loaded once the toolkit is up. Loading it on a second thread
     // meanwhile gained nothing: the dynamic loader lets one thread load at a
