@@ -1,10 +1,10 @@
 #include "services/comuni/scritti_funzione.h"
 
 #include "backend/rest_auth.h"
-#include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
 #include "backend/rest_functions.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/utente_corrente.h"
 
 #include <QDebug>
 
@@ -50,7 +50,7 @@ bool rifiutataPrima(const std::exception_ptr& errore)
 QStringList ScrittiFunzione::dopoRisposta(const Value& risposta, const QStringList& collezioni)
 {
     // Signed out meanwhile: nothing is held.
-    const QString uid = RestBackend::instance().auth().uid().value_or(QString());
+    const QString uid = UtenteCorrente::uid().value_or(QString());
     if (uid.isEmpty())
         return {};
     AnnoTenuto& tenuto = AnnoTenuto::instance();
@@ -78,9 +78,8 @@ QStringList ScrittiFunzione::dopoRisposta(const Value& risposta, const QStringLi
             continue;
         }
         tenuto.rileggiDocumenti(collezione, *ids);
-        const QString radice = QStringLiteral("users/") + uid + u'/' + collezione + u'/';
         for (const QString& id : *ids)
-            percorsi << radice + id;
+            percorsi << UtenteCorrente::percorso(uid, collezione + u'/' + id);
     }
     return percorsi;
 }
