@@ -3,6 +3,7 @@
 // heap the decoded rows hold. Run it on one core: taskset -c N.
 #include "metro.h"
 #include "backend/firestore_codec.h"
+#include "core/memoria_heap.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -133,6 +134,8 @@ QByteArray freshReply(const QByteArray& reply)
 
 int main(int argc, char** argv)
 {
+    // The heap as the application sets it.
+    MemoriaHeap::trattieni();
     BancoMetro::stampa();
     QTextStream out(stdout);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
@@ -172,6 +175,23 @@ int main(int argc, char** argv)
     if (rows.size() != count || firstRow != first.first() || lastRow != first.last())
         qFatal("decoded rows differ from the documents");
 
+    // As the network thread hands it over: 64 KB parts fed, the time until the last row is in.
+    std::vector<double> fed;
+    for (int r = 0; r < rounds; ++r) {
+        rows = QList<ValueMap>();
+        QElapsedTimer t;
+        t.start();
+        FirestoreCodec::QueryReader reader;
+        constexpr qsizetype kPart = 64 * 1024;
+        for (qsizetype at = 0; at < reply.size(); at += kPart)
+            reader.feed(reply.constData() + at, std::min(kPart, reply.size() - at));
+        rows = reader.finish();
+        fed.push_back(t.nsecsElapsed() / 1e9);
+    }
+    std::sort(fed.begin(), fed.end());
+    if (rows.size() != count)
+        qFatal("rows read in parts differ from the documents");
+
     double bestEncode = 1e9;
     qint64 encodedBytes = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -187,6 +207,9 @@ int main(int argc, char** argv)
     const double median = decodes[decodes.size() / 2];
     out << "decode: median " << median * 1e3 << " ms, " << reply.size() / 1e6 / median << " MB/s; best "
         << decodes.front() * 1e3 << " ms, " << reply.size() / 1e6 / decodes.front() << " MB/s (goal: 400 MB/s)\n";
+    const double fedMedian = fed[fed.size() / 2];
+    out << "decode in 64 KB parts: median " << fedMedian * 1e3 << " ms, " << reply.size() / 1e6 / fedMedian
+        << " MB/s; best " << fed.front() * 1e3 << " ms\n";
     out << "decoded rows hold " << heapRows / 1e6 << " MB of heap (" << heapRows / count << " bytes a document); "
         << heapAfter / 1e6 << " MB stay held once they are dropped\n";
     out << "encode: " << bestEncode * 1e3 << " ms, " << encodedBytes / 1e6 / bestEncode << " MB/s ("

@@ -380,6 +380,73 @@ private Q_SLOTS:
         QCOMPARE(rows[5].value(u"m").toMap().value(u"t"), Value("uguale"));
     }
 
+    // A year's reply is read in batches beside the thread that feeds it: in
+    // whatever parts it comes, it gives the rows of the whole text, or fails
+    // with the whole text's first fault even when a later one shows sooner.
+    void largeRepliesReadInPartsAsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QList<QByteArray> elements;
+        for (int i = 0; i < 900; ++i) {
+            QByteArray e = "{\"document\":{\"name\":\"c/d" + QByteArray::number(i) + "\",\"fields\":";
+            FirestoreCodec::encodeFields(
+                e,
+                ValueMap{{"numero", QStringLiteral("2026/%1").arg(i)},
+                         {"cliente", ValueMap{{"nome", QStringLiteral("Cliente %1").arg(i % 7)}, {"pv", "MI"}}},
+                         {"totale", 100.25 * i},
+                         {"data", RestTimestamp(1772530200 + i * 3600, 0)},
+                         {"nota", QString(1500 + i % 300, QChar(u'a' + i % 26))}},
+                kNow);
+            elements << e + "}}";
+        }
+        const auto join = [](const QList<QByteArray>& es) -> QByteArray { return "[" + es.join(',') + "]"; };
+        const QByteArray whole = join(elements);
+        QVERIFY(whole.size() > 1500000);
+        const auto with = [&](std::initializer_list<std::pair<int, QByteArray>> changes) {
+            QList<QByteArray> es = elements;
+            for (const auto& [at, e] : changes)
+                es[at] = e;
+            return join(es);
+        };
+        const QByteArray badDocument = "{\"document\":tru}";
+        QTest::newRow("whole") << whole;
+        QTest::newRow("cut short in the first batch") << whole.left(100000);
+        QTest::newRow("cut short in a late batch") << whole.left(whole.size() - 5000);
+        QTest::newRow("cut short inside a text") << whole.left(whole.lastIndexOf("aaaa") + 2);
+        QTest::newRow("cut short after the last element") << whole.chopped(1);
+        QTest::newRow("bad document in a late batch") << with({{800, badDocument}});
+        QTest::newRow("bad document before a fault of the list")
+            << with({{30, badDocument}, {850, elements[850] + " " + elements[851]}});
+        QTest::newRow("bad documents in two batches") << with({{700, badDocument}, {120, "{\"document\":nul}"}});
+        QTest::newRow("bad UTF-8 near the end") << with({{895, "{\"document\":{\"name\":\"c/\xff\"}}"}});
+        QTest::newRow("fault of the list, then a bad document")
+            << with({{200, elements[200] + "]"}, {600, badDocument}});
+    }
+    void largeRepliesReadInPartsAsWhole()
+    {
+        QFETCH(QByteArray, reply);
+        QList<ValueMap> rows;
+        QString fault;
+        try {
+            rows = FirestoreCodec::decodeQuery(reply);
+        } catch (const JsonError& e) {
+            fault = e.message();
+        }
+        for (qsizetype part : {qsizetype(7), qsizetype(1000), qsizetype(65536), reply.size()}) {
+            QList<ValueMap> got;
+            QString gotFault;
+            try {
+                got = readInParts(reply, part);
+            } catch (const JsonError& e) {
+                gotFault = e.message();
+            }
+            QCOMPARE(gotFault, fault);
+            QCOMPARE(got, rows);
+        }
+        if (fault.isEmpty())
+            QCOMPARE(rows.size(), 900);
+    }
+
     void emptyQueryResultGivesNoRows()
     {
         QVERIFY(FirestoreCodec::decodeQuery("[{\"readTime\":\"2026-01-15T10:00:00.123456Z\"}]").isEmpty());
