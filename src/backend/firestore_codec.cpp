@@ -1,5 +1,6 @@
 #include "backend/firestore_codec.h"
 
+#include "backend/decode_strand.h"
 #include "backend/json_split.h"
 
 #include "core/errors.h"
@@ -8,10 +9,15 @@
 
 #include <simdjson.h>
 
+#include <QPromise>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -728,6 +734,10 @@ QList<BatchGetEntry> decodeBatchGet(QByteArray body)
     });
 }
 
+// Past this many bytes a reply is read on a strand of its own, beside the
+// network thread and any other reply; a smaller one is read where it arrives.
+constexpr qsizetype kReadHereBytes = 256 * 1024;
+
 // Where the reading of a :runQuery reply stands, between the parts it comes in.
 struct QueryReader::State
 {
@@ -736,10 +746,14 @@ struct QueryReader::State
     // Reads the elements of p[at, n) that are whole; with `whole`, the text ends at n.
     void read(const char* p, size_t n, bool whole);
     void row(const char* text, size_t length);
-    // The rows, once the reply has ended where a list may.
-    QList<ValueMap> finish();
-    QList<ValueMap> rows;
+    // One part more of the reply.
+    void take(const char* data, size_t size);
+    // The rows, once the reply has ended.
+    QList<ValueMap> close();
+    // On the strand: what has come since, read.
+    void drain();
 
+    QList<ValueMap> rows;
     Phase phase = Phase::Start;
     size_t at = 0;
     // An element still open is cut again only once the text has grown to here,
@@ -749,6 +763,18 @@ struct QueryReader::State
     std::vector<char> text;
     size_t end = 0;
     Decoder decoder;
+
+    // Once the reply is large, its parts go to the strand through the inbox.
+    qsizetype received = 0;
+    bool handedOver = false;
+    bool ended = false;
+    std::mutex lock;
+    std::deque<QByteArray> inbox;
+    bool scheduled = false;
+    std::exception_ptr failure; // the strand's, under `lock`
+    std::atomic<bool> abandoned{false};
+    std::unique_ptr<DecodeStrand> strand;
+    QPromise<QList<ValueMap>> promise;
 };
 
 void QueryReader::State::read(const char* p, size_t n, bool whole)
@@ -804,11 +830,11 @@ void QueryReader::State::read(const char* p, size_t n, bool whole)
     }
 }
 
-void QueryReader::State::row(const char* text, size_t length)
+void QueryReader::State::row(const char* json, size_t length)
 {
     static const QString kId = QStringLiteral("id");
     element item;
-    const auto error = parser().parse(text, length, false).get(item);
+    const auto error = parser().parse(json, length, false).get(item);
     if (error)
         badReply(simdjson::error_message(error));
     simdjson::dom::object doc;
@@ -825,8 +851,34 @@ void QueryReader::State::row(const char* text, size_t length)
     rows.append(std::move(r));
 }
 
-QList<ValueMap> QueryReader::State::finish()
+void QueryReader::State::take(const char* data, size_t size)
 {
+    // What was read goes, so the text held is about one element.
+    if (at > 0) {
+        const size_t left = end - at;
+        std::memmove(text.data(), text.data() + at, left);
+        retryFrom = retryFrom > at ? retryFrom - at : 0;
+        end = left;
+        at = 0;
+    }
+    const size_t need = end + size + simdjson::SIMDJSON_PADDING;
+    if (text.size() < need)
+        text.resize(std::max(need, text.size() * 2));
+    std::memcpy(text.data() + end, data, size);
+    end += size;
+    std::memset(text.data() + end, 0, simdjson::SIMDJSON_PADDING);
+    read(text.data(), end, false);
+}
+
+QList<ValueMap> QueryReader::State::close()
+{
+    retryFrom = 0;
+    if (!text.empty())
+        read(text.data(), end, true);
+    // On the thread that read it: an element past this size does not leave its buffers behind.
+    if (parser().capacity() > size_t(kKeptParserBytes))
+        parser() = simdjson::dom::parser();
+    text = {};
     if (phase == Phase::Start)
         badReply("risposta vuota");
     if (phase != Phase::Done)
@@ -834,43 +886,99 @@ QList<ValueMap> QueryReader::State::finish()
     return std::move(rows);
 }
 
-QueryReader::QueryReader() : d(std::make_unique<State>()) {}
+void QueryReader::State::drain()
+{
+    std::deque<QByteArray> parts;
+    {
+        std::lock_guard held(lock);
+        scheduled = false;
+        parts.swap(inbox);
+        if (failure)
+            return;
+    }
+    // Part by part, as they came: the text held stays about one element.
+    try {
+        for (const QByteArray& part : parts) {
+            if (abandoned.load())
+                return;
+            take(part.constData(), size_t(part.size()));
+        }
+    } catch (...) {
+        std::lock_guard held(lock);
+        failure = std::current_exception();
+    }
+    if (parser().capacity() > size_t(kKeptParserBytes))
+        parser() = simdjson::dom::parser();
+}
 
-QueryReader::~QueryReader() = default;
+QueryReader::QueryReader() : d(std::make_shared<State>()) {}
+
+QueryReader::~QueryReader()
+{
+    // Given up before its end: what is still to be read is no one's any more.
+    if (!d->ended)
+        d->abandoned.store(true);
+}
 
 void QueryReader::feed(const char* data, qsizetype size)
 {
     if (size <= 0)
         return;
     State& s = *d;
-    // What was read goes, so the text held is about one element.
-    if (s.at > 0) {
-        const size_t left = s.end - s.at;
-        std::memmove(s.text.data(), s.text.data() + s.at, left);
-        s.retryFrom = s.retryFrom > s.at ? s.retryFrom - s.at : 0;
-        s.end = left;
-        s.at = 0;
+    s.received += size;
+    if (!s.handedOver && s.received <= kReadHereBytes) {
+        s.take(data, size_t(size));
+        return;
     }
-    const size_t need = s.end + size_t(size) + simdjson::SIMDJSON_PADDING;
-    if (s.text.size() < need)
-        s.text.resize(std::max(need, s.text.size() * 2));
-    std::memcpy(s.text.data() + s.end, data, size_t(size));
-    s.end += size_t(size);
-    std::memset(s.text.data() + s.end, 0, simdjson::SIMDJSON_PADDING);
-    s.read(s.text.data(), s.end, false);
+    if (!s.strand) {
+        s.handedOver = true;
+        s.strand = std::make_unique<DecodeStrand>();
+    }
+    {
+        std::lock_guard held(s.lock);
+        // The strand found a fault: the rest of the reply need not come.
+        if (s.failure)
+            std::rethrow_exception(s.failure);
+        s.inbox.emplace_back(data, size);
+        if (s.scheduled)
+            return;
+        s.scheduled = true;
+    }
+    s.strand->post([self = d] { self->drain(); });
+}
+
+QFuture<QList<ValueMap>> QueryReader::end()
+{
+    State& s = *d;
+    s.ended = true;
+    QFuture<QList<ValueMap>> rows = s.promise.future();
+    s.promise.start();
+    const auto give = [](State& st) {
+        try {
+            std::exception_ptr failed;
+            {
+                std::lock_guard held(st.lock);
+                failed = st.failure;
+            }
+            if (failed)
+                std::rethrow_exception(failed);
+            st.promise.addResult(st.close());
+        } catch (...) {
+            st.promise.setException(std::current_exception());
+        }
+        st.promise.finish();
+    };
+    if (!s.handedOver)
+        give(s);
+    else
+        s.strand->post([self = d, give] { give(*self); });
+    return rows;
 }
 
 QList<ValueMap> QueryReader::finish()
 {
-    State& s = *d;
-    s.retryFrom = 0;
-    if (!s.text.empty())
-        s.read(s.text.data(), s.end, true);
-    // On the thread that read it: an element past this size does not leave its buffers behind.
-    if (parser().capacity() > size_t(kKeptParserBytes))
-        parser() = simdjson::dom::parser();
-    s.text = {};
-    return s.finish();
+    QFuture<QList<ValueMap>> rows = end();
+    return rows.result();
 }
 
 QList<ValueMap> decodeQuery(QByteArray body)
@@ -878,8 +986,9 @@ QList<ValueMap> decodeQuery(QByteArray body)
     // Read where it is, in one go.
     const HeldReply reply(std::move(body));
     QueryReader reader;
+    reader.d->ended = true;
     reader.d->read(reply.data(), reply.size(), true);
-    return reader.d->finish();
+    return reader.d->close();
 }
 
 } // namespace FirestoreCodec

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 
 #include <memory>
@@ -43,8 +44,12 @@ struct BatchGetEntry
 QList<BatchGetEntry> decodeBatchGet(QByteArray body);
 
 // A :runQuery reply read as it arrives: each part is read as far as it holds
-// whole elements, so a year's reply is never held whole. The rows are those of
-// decodeQuery; a text that cannot be such a reply throws JsonError as soon as it shows.
+// whole elements, so a year's reply is never held whole. Past its first few
+// hundred kilobytes a reply is read on a thread of the readers' pool, beside
+// the thread that feeds it and beside other replies, so that once its last
+// part is in only the tail is left. The rows, and the JsonError of a text that
+// cannot be such a reply, are those of decodeQuery; a fault throws from the
+// feed after it shows, or from the end.
 class QueryReader
 {
 public:
@@ -54,13 +59,17 @@ public:
     QueryReader& operator=(const QueryReader&) = delete;
 
     void feed(const char* data, qsizetype size);
-    // Once the whole reply is in.
+    // Once the whole reply is in, without waiting: the rows, or the reply's
+    // first fault, once every element is read (at once for a small reply).
+    // The reading goes on if the reader goes first.
+    QFuture<QList<ValueMap>> end();
+    // end(), waited for.
     QList<ValueMap> finish();
 
 private:
     friend QList<ValueMap> decodeQuery(QByteArray body);
     struct State;
-    std::unique_ptr<State> d;
+    std::shared_ptr<State> d;
 };
 
 } // namespace FirestoreCodec

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 
+#include <QCoroFuture>
 #include <QHash>
 #include <QUrl>
 
@@ -291,22 +292,25 @@ QCoro::Task<QList<ValueMap>> queryImpl(RestAuth* auth, QString collectionPath, Q
     const qsizetype slash = encoded.lastIndexOf('/');
     const QByteArray parent = slash < 0 ? QByteArray() : encoded.left(slash);
     const QUrl url = documentUrl(parent, ":runQuery");
-    // Read on the network thread as it arrives: the answer of a year's invoices is large.
+    // Read as it arrives, a large answer beside the network thread: a year's invoices are tens of MB.
     auto reader = std::make_shared<FirestoreCodec::QueryReader>();
-    auto rows = std::make_shared<QList<ValueMap>>();
+    auto rows = std::make_shared<QFuture<QList<ValueMap>>>();
     std::function<void(const char*, qsizetype)> part = [reader](const char* data, qsizetype size) {
         reader->feed(data, size);
     };
+    // The network thread does not wait for the last elements: it may have other answers to take.
     std::function<void(RestResponse&)> read = [reader, rows](RestResponse& r) {
         if (r.status < 400)
-            *rows = reader->finish();
+            *rows = reader->end();
     };
     // A query only reads: sending it again is harmless.
     const RestResponse response = co_await authorisedSend(auth, "POST", url, body, 30s, std::move(read), true,
                                                           std::move(part));
+    // Its last elements may still be read beside the network thread.
+    const RestHttp::StillReading reading;
     if (response.status >= 400)
         fail("QUERY", collectionPath, response);
-    QList<ValueMap> found = std::move(*rows);
+    QList<ValueMap> found = co_await *rows;
     co_return found;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 
+#include <atomic>
 #include <memory>
 
 namespace RestHttp {
@@ -45,9 +46,23 @@ QString loggable(const QUrl& url)
     return url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
 }
 
+namespace {
+std::atomic<int> s_stillReading{0};
+} // namespace
+
+StillReading::StillReading()
+{
+    s_stillReading.fetch_add(1);
+}
+
+StillReading::~StillReading()
+{
+    s_stillReading.fetch_sub(1);
+}
+
 int inFlight()
 {
-    return RestHttpThread::inFlight();
+    return RestHttpThread::inFlight() + s_stillReading.load();
 }
 
 QCoro::Task<RestResponse> send(RestRequest request)

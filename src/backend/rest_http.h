@@ -55,8 +55,19 @@ namespace RestHttp {
 // may not be repeated went out RestUncertainException (it may have been carried out).
 QCoro::Task<RestResponse> send(RestRequest request);
 
-// Exchanges sent whose caller has not resumed yet.
+// Exchanges sent whose caller has not resumed yet, and answers still being read.
 int inFlight();
+
+// While it lives, an answer whose exchange has ended but which is still being
+// read counts as one in flight.
+class StillReading
+{
+public:
+    StillReading();
+    ~StillReading();
+    StillReading(const StillReading&) = delete;
+    StillReading& operator=(const StillReading&) = delete;
+};
 
 // The address for logs: scheme, host, port and path, never the query (it carries the API key).
 QString loggable(const QUrl& url);

@@ -380,9 +380,9 @@ private Q_SLOTS:
         QCOMPARE(rows[5].value(u"m").toMap().value(u"t"), Value("uguale"));
     }
 
-    // A year's reply is read in batches beside the thread that feeds it: in
-    // whatever parts it comes, it gives the rows of the whole text, or fails
-    // with the whole text's first fault even when a later one shows sooner.
+    // A reply past a few hundred kilobytes is read beside the thread that feeds
+    // it: in whatever parts it comes, it gives the rows of the whole text, or
+    // fails with the whole text's first fault.
     void largeRepliesReadInPartsAsWhole_data()
     {
         QTest::addColumn<QByteArray>("reply");
@@ -410,14 +410,14 @@ private Q_SLOTS:
         };
         const QByteArray badDocument = "{\"document\":tru}";
         QTest::newRow("whole") << whole;
-        QTest::newRow("cut short in the first batch") << whole.left(100000);
-        QTest::newRow("cut short in a late batch") << whole.left(whole.size() - 5000);
+        QTest::newRow("cut short early") << whole.left(100000);
+        QTest::newRow("cut short near the end") << whole.left(whole.size() - 5000);
         QTest::newRow("cut short inside a text") << whole.left(whole.lastIndexOf("aaaa") + 2);
         QTest::newRow("cut short after the last element") << whole.chopped(1);
-        QTest::newRow("bad document in a late batch") << with({{800, badDocument}});
+        QTest::newRow("bad document near the end") << with({{800, badDocument}});
         QTest::newRow("bad document before a fault of the list")
             << with({{30, badDocument}, {850, elements[850] + " " + elements[851]}});
-        QTest::newRow("bad documents in two batches") << with({{700, badDocument}, {120, "{\"document\":nul}"}});
+        QTest::newRow("bad documents early and late") << with({{700, badDocument}, {120, "{\"document\":nul}"}});
         QTest::newRow("bad UTF-8 near the end") << with({{895, "{\"document\":{\"name\":\"c/\xff\"}}"}});
         QTest::newRow("fault of the list, then a bad document")
             << with({{200, elements[200] + "]"}, {600, badDocument}});

@@ -1,10 +1,12 @@
 #include "support/backend_fixture.h"
 #include "support/failure_of.h"
 
+#include "backend/firestore_codec.h"
 #include "backend/firestore_path.h"
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
+#include "backend/rest_http.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "platform/clock.h"
@@ -524,6 +526,50 @@ private Q_SLOTS:
             db().setDoc(base + QStringLiteral("/meta/strano"), ValueMap{{"a", 1}}));
         QCOMPARE(failure->message(), QStringLiteral("500 Errore interno"));
         QCOMPARE(changes, 0);
+    }
+
+    // A reply of a few MB is read beside the network thread: over HTTP it
+    // gives what its whole text gives, rows or fault, and counts as in flight until then.
+    void largeQueryRepliesGiveWhatTheirWholeTextGives_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QByteArray whole = "[";
+        for (int i = 0; i < 1500; ++i) {
+            whole += QByteArray(i ? "," : "") + "{\"document\":{\"name\":\"c/d" + QByteArray::number(i) +
+                     "\",\"fields\":";
+            FirestoreCodec::encodeFields(whole,
+                                         ValueMap{{"n", i}, {"nota", QString(1200 + i % 500, QChar(u'a' + i % 26))}},
+                                         QDateTime());
+            whole += "}}";
+        }
+        whole += "]";
+        QTest::newRow("whole") << whole;
+        QTest::newRow("cut short") << whole.left(whole.size() - 3000);
+        QByteArray bad = whole;
+        bad.replace(bad.lastIndexOf("{\"document\""), 11, "{\"document\":tru,\"x\"");
+        QTest::newRow("bad document near the end") << bad;
+    }
+    void largeQueryRepliesGiveWhatTheirWholeTextGives()
+    {
+        QFETCH(QByteArray, body);
+        QList<ValueMap> expected;
+        QString fault;
+        try {
+            expected = FirestoreCodec::decodeQuery(body);
+        } catch (const JsonError& e) {
+            fault = e.message();
+        }
+        f.proxy->script("POST", ":runQuery", {200, body});
+        QList<ValueMap> rows;
+        QString got;
+        try {
+            rows = run(db().query(base + QStringLiteral("/grandi")));
+        } catch (const JsonError& e) {
+            got = e.message();
+        }
+        QCOMPARE(got, fault);
+        QCOMPARE(rows, expected);
+        QCOMPARE(RestHttp::inFlight(), 0);
     }
 
     // Many documents read by name, in batches of the backend's size, each one found or missing.
