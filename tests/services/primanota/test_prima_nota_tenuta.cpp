@@ -1,11 +1,10 @@
-// The ledger read ahead at sign-in over the local backend: the home's year first, then
-// the rest of it, each collection once; the cash book opened afterwards reads none of
-// them and shows the application's own writes at once; nothing without a session.
+// The cash book over the held ledger, on the local backend: once the year's collections
+// (F24 forms among them) are held it reads none of them, and shows the application's own
+// writes at once.
 #include "support/service_test.h"
 
-#include "anno_tenuto_test_support.h"
+#include "services/comuni/anno_tenuto_test_support.h"
 #include "platform/clock.h"
-#include "services/comuni/anno_anticipato.h"
 #include "services/comuni/anno_tenuto.h"
 #include "services/incassi/incassi_service.h"
 #include "services/primanota/prima_nota_service.h"
@@ -59,25 +58,13 @@ QStringList ids(const QList<MovimentoPrimaNota>& righe)
 
 } // namespace
 
-class TestAnnoAnticipato : public QObject
+class TestPrimaNotaTenuta : public QObject
 {
     Q_OBJECT
     BackendFixture f;
     QString m_manuale, m_incasso, m_f24;
 
     int letture(const QString& collezione) const { return AnnoTenutoTest::letture(*f.proxy, collezione); }
-
-    // Where the first full read of `collezione` stands among the requests sent; -1 if none.
-    qsizetype posto(const QString& collezione) const
-    {
-        const QByteArray nome = "\"collectionId\":\"" + collezione.toUtf8() + '"';
-        for (qsizetype i = 0; i < f.proxy->requests.size(); ++i) {
-            const RecordingProxy::Request& r = f.proxy->requests.at(i);
-            if (r.target.contains(":runQuery") && r.body.contains(nome))
-                return i;
-        }
-        return -1;
-    }
 
     QList<MovimentoPrimaNota> registro()
     {
@@ -108,29 +95,10 @@ private Q_SLOTS:
 
     void cleanup() { TestWait::waitFor(RestBackend::instance().auth().signOut()); }
 
-    void theLedgerIsReadOnceTheHomesYearFirst()
-    {
-        AnnoAnticipato::perLaHome();
-        TestWait::waitFor(AnnoAnticipato::finito());
-        for (const QString& c : tutte()) {
-            QCOMPARE(letture(c), 1);
-            QVERIFY2(AnnoTenuto::instance().versioneTenuta(c) != 0, qPrintable(c));
-        }
-        // The rest goes out only once the home's two reads are answered.
-        const qsizetype home = std::max(posto(QStringLiteral("fatture_emesse")), posto(QStringLiteral("fatture")));
-        for (const QString& c : tutte().mid(2))
-            QVERIFY2(posto(c) > home, qPrintable(c));
-        // Asked again, nothing more is read.
-        AnnoAnticipato::perLaHome();
-        TestWait::waitFor(AnnoAnticipato::finito());
-        for (const QString& c : tutte())
-            QCOMPARE(letture(c), 1);
-    }
-
     void theCashBookReadsNoneOfItAndShowsOwnWritesAtOnce()
     {
-        AnnoAnticipato::perLaHome();
-        TestWait::waitFor(AnnoAnticipato::finito());
+        AnnoTenuto::instance().anticipa(tutte());
+        TestWait::waitFor(AnnoTenuto::instance().letture());
         const qsizetype prima = f.proxy->requests.size();
         const QStringList letti = ids(registro());
         QVERIFY(letti.contains(m_manuale));
@@ -150,17 +118,7 @@ private Q_SLOTS:
         for (const QString& c : tutte())
             QCOMPARE(letture(c), 1);
     }
-
-    void nothingWithoutASession()
-    {
-        TestWait::waitFor(RestBackend::instance().auth().signOut());
-        f.proxy->requests.clear();
-        AnnoAnticipato::perLaHome();
-        TestWait::waitFor(AnnoAnticipato::finito());
-        for (const QString& c : tutte())
-            QCOMPARE(letture(c), 0);
-    }
 };
 
-QTEST_GUILESS_MAIN(TestAnnoAnticipato)
-#include "test_anno_anticipato.moc"
+QTEST_GUILESS_MAIN(TestPrimaNotaTenuta)
+#include "test_prima_nota_tenuta.moc"
