@@ -50,10 +50,28 @@ private:
     QList<Accumulo> m_acc;
 };
 
+const ValueMap kVuota;
+
+// The map under `chiave`, read in place; none when absent or of another kind.
+const ValueMap* mappa(const ValueMap& m, QStringView chiave)
+{
+    const Value* v = m.find(chiave);
+    return v && v->isMap() ? &v->toMap() : nullptr;
+}
+
 QString testo(const ValueMap& m, QStringView chiave)
 {
     const Value* v = m.find(chiave);
     return !v || v->isNull() ? QString() : v->textForm();
+}
+
+// Whether `chiave` reads as an empty text, as testo() would give it, without making one.
+bool senzaTesto(const ValueMap& m, QStringView chiave)
+{
+    const Value* v = m.find(chiave);
+    if (!v || v->isNull())
+        return true;
+    return v->isString() ? v->stringView().isEmpty() : v->textForm().isEmpty();
 }
 
 QString normale(const ValueMap& m, QStringView chiave)
@@ -156,7 +174,7 @@ QList<Voce> emesseDi(const SituazioneSorgenti& src, ChiaveEmessa chiave, QList<V
         // collect, whatever the invoice still counts for. Those few are read again in full.
         std::optional<ScadenzaFattura> aperta = ScadenzaFattura::fromEmessa(id, r);
         Voce v{aperta ? std::move(*aperta) : ScadenzaFattura::fromEmessaRaw(id, r), &r, aperta.has_value()};
-        if (!testo(r, u"numero").isEmpty())
+        if (!senzaTesto(r, u"numero"))
             chiavi.insert(chiave(v.s));
         out.append(std::move(v));
     }
@@ -168,7 +186,7 @@ QList<Voce> emesseDi(const SituazioneSorgenti& src, ChiaveEmessa chiave, QList<V
             continue;
         }
         ScadenzaFattura s = ScadenzaFattura::fromEmessaImportata(id, r);
-        if (!testo(r, u"numero").isEmpty() && chiavi.contains(chiave(s)))
+        if (!senzaTesto(r, u"numero") && chiavi.contains(chiave(s)))
             continue;
         out.append(Voce{std::move(s), &r});
     }
@@ -179,8 +197,9 @@ void geografia(const QList<const Voce*>& fatture, const Anagrafe& anagrafe, Situ
 {
     Gruppi province, nazioni;
     for (const Voce* v : fatture) {
-        const ValueMap cess = v->grezzo->value(u"payload").toMap().value(u"cessionario").toMap();
-        const bool blocco = v->grezzo->value(u"payload").toMap().value(u"cessionario").isMap();
+        const ValueMap* payload = mappa(*v->grezzo, u"payload");
+        const ValueMap* blocco = payload ? mappa(*payload, u"cessionario") : nullptr;
+        const ValueMap& cess = blocco ? *blocco : kVuota;
         QString prov = blocco ? normale(cess, u"provincia") : QString();
         QString naz = blocco ? normale(cess, u"nazione") : QString();
         if (prov.isEmpty() || naz.isEmpty()) {
@@ -229,10 +248,11 @@ QList<ProdottoRiga> prodotti(const QList<const Voce*>& fatture)
 {
     Gruppi g;
     for (const Voce* v : fatture) {
-        const Value righe = v->grezzo->value(u"payload").toMap().value(u"righe");
-        if (!righe.isList())
+        const ValueMap* payload = mappa(*v->grezzo, u"payload");
+        const Value* righe = payload ? payload->find(u"righe") : nullptr;
+        if (!righe || !righe->isList())
             continue;
-        for (const Value& e : righe.toList()) {
+        for (const Value& e : righe->toList()) {
             if (!e.isMap())
                 continue;
             const ValueMap& riga = e.toMap();

@@ -205,7 +205,8 @@ QCoro::Task<> SituazioneScreen::chiediAnni()
 {
     QPointer<SituazioneScreen> self(this);
     QList<int> anni = co_await SituazioneService::instance().anniDisponibili();
-    if (!self || anni.isEmpty())
+    // The same years: the header, picker and all, stays as it was made.
+    if (!self || anni.isEmpty() || anni == self->m_anni)
         co_return;
     self->m_anni = std::move(anni);
     self->_header();

@@ -14,8 +14,12 @@
 
 namespace {
 
-const QStringList kTenute{QStringLiteral("fatture_emesse"), QStringLiteral("fatture"), QStringLiteral("incassi"),
-                          QStringLiteral("prima_nota"), QStringLiteral("clienti_anagrafica")};
+const QStringList kTenute{QStringLiteral("fatture_emesse"),
+                          QStringLiteral("fatture"),
+                          QStringLiteral("incassi"),
+                          QStringLiteral("prima_nota"),
+                          QStringLiteral("clienti_anagrafica"),
+                          QStringLiteral("f24")};
 
 QString uidCorrente()
 {

@@ -4,6 +4,7 @@
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
 #include "core/errors.h"
+#include "core/giorno.h"
 #include "core/situazione/situazione_calcolo.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -64,7 +65,10 @@ QCoro::Task<SituazioneSorgenti> leggiSorgentiSit()
 
 std::optional<int> annoDiSit(const Value& data)
 {
-    if (data.isTimestamp() || data.isDateTime())
+    // A stored instant's local year by arithmetic: a year of records is tens of thousands of dates.
+    if (data.isTimestamp())
+        return Giorno::locale(data.toTimestamp()->toMsecsSinceEpoch()).anno();
+    if (data.isDateTime())
         return data.toDateTime().date().year();
     if (data.isString()) {
         const QDateTime d = QDateTime::fromString(data.toString().trimmed(), Qt::ISODateWithMs);
@@ -83,7 +87,8 @@ QCoro::Task<QSet<int>> leggiAnniSit()
     righe.append(co_await std::move(registro));
     QSet<int> anni;
     for (const ValueMap& r : std::as_const(righe)) {
-        if (const auto a = annoDiSit(r.value(u"data")))
+        const Value* data = r.find(u"data");
+        if (const auto a = data ? annoDiSit(*data) : std::nullopt)
             anni.insert(*a);
     }
     co_return anni;

@@ -1,0 +1,124 @@
+// The cash book over the held ledger, on the local backend: once the year's collections
+// (F24 forms among them) are held it reads none of them, and shows the application's own
+// writes at once.
+#include "support/service_test.h"
+
+#include "services/comuni/anno_tenuto_test_support.h"
+#include "platform/clock.h"
+#include "services/comuni/anno_tenuto.h"
+#include "services/incassi/incassi_service.h"
+#include "services/primanota/prima_nota_service.h"
+#include "services/scadenze/f24_service.h"
+
+#include <QTest>
+
+namespace {
+
+QDateTime giorno(int mese, int g)
+{
+    return QDateTime(QDate(2026, mese, g), QTime(10, 0));
+}
+
+QStringList tutte()
+{
+    return {QStringLiteral("fatture_emesse"),
+            QStringLiteral("fatture"),
+            QStringLiteral("incassi"),
+            QStringLiteral("prima_nota"),
+            QStringLiteral("clienti_anagrafica"),
+            QStringLiteral("f24")};
+}
+
+MovimentoPrimaNota movimento(const QString& descrizione, double importo)
+{
+    MovimentoPrimaNota m;
+    m.data = giorno(3, 2);
+    m.descrizione = descrizione;
+    m.importo = importo;
+    m.entrata = false;
+    m.contoId = QStringLiteral("cassa");
+    return m;
+}
+
+F24Pagamento f24(double totale)
+{
+    F24Pagamento f;
+    f.data = giorno(6, 16);
+    f.totale = totale;
+    return f;
+}
+
+QStringList ids(const QList<MovimentoPrimaNota>& righe)
+{
+    QStringList out;
+    for (const MovimentoPrimaNota& m : righe)
+        out << m.id;
+    return out;
+}
+
+} // namespace
+
+class TestPrimaNotaTenuta : public QObject
+{
+    Q_OBJECT
+    BackendFixture f;
+    QString m_manuale, m_incasso, m_f24;
+
+    int letture(const QString& collezione) const { return AnnoTenutoTest::letture(*f.proxy, collezione); }
+
+    QList<MovimentoPrimaNota> registro()
+    {
+        return TestWait::waitFor(PrimaNotaService::instance().caricaConApertura(2026)).movimenti;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(f.start(), qPrintable(f.error)); }
+
+    void init()
+    {
+        f.reset();
+        f.clock->setNow(giorno(12, 16));
+        f.signUp();
+        scriviDoc(percorsoUtente(QStringLiteral("fatture_emesse/e1")),
+                  {{"data", RestTimestamp::fromDateTime(giorno(2, 1))}, {"stato", "emessa"}, {"totale", 122}});
+        scriviDoc(percorsoUtente(QStringLiteral("fatture/r1")),
+                  {{"data", RestTimestamp::fromDateTime(giorno(2, 3))}, {"emessa", false}, {"totale", 61}});
+        scriviDoc(percorsoUtente(QStringLiteral("clienti_anagrafica/c1")), {{"denominazione", "Rossi Srl"}});
+        m_manuale = TestWait::waitFor(PrimaNotaService::instance().add(movimento(QStringLiteral("Cancelleria"), 40)));
+        Incasso incasso;
+        incasso.importo = 300;
+        incasso.data = giorno(4, 5);
+        m_incasso = TestWait::waitFor(IncassiService::instance().add(incasso));
+        m_f24 = TestWait::waitFor(F24Service::instance().add(f24(512)));
+        f.proxy->requests.clear();
+    }
+
+    void cleanup() { TestWait::waitFor(RestBackend::instance().auth().signOut()); }
+
+    void theCashBookReadsNoneOfItAndShowsOwnWritesAtOnce()
+    {
+        AnnoTenuto::instance().anticipa(tutte());
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        const qsizetype prima = f.proxy->requests.size();
+        const QStringList letti = ids(registro());
+        QVERIFY(letti.contains(m_manuale));
+        QVERIFY(letti.contains(QStringLiteral("inc_") + m_incasso));
+        QVERIFY(letti.contains(QStringLiteral("f24_") + m_f24));
+        for (qsizetype i = prima; i < f.proxy->requests.size(); ++i)
+            QVERIFY2(!f.proxy->requests.at(i).target.contains(":runQuery"), f.proxy->requests.at(i).body.constData());
+
+        const QString nuovo = TestWait::waitFor(
+            PrimaNotaService::instance().add(movimento(QStringLiteral("Toner"), 90)));
+        const QString modulo = TestWait::waitFor(F24Service::instance().add(f24(77)));
+        TestWait::waitFor(PrimaNotaService::instance().remove(m_manuale));
+        const QStringList dopo = ids(registro());
+        QVERIFY(dopo.contains(nuovo));
+        QVERIFY(dopo.contains(QStringLiteral("f24_") + modulo));
+        QVERIFY(!dopo.contains(m_manuale));
+        for (const QString& c : tutte())
+            QCOMPARE(letture(c), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrimaNotaTenuta)
+#include "test_prima_nota_tenuta.moc"
