@@ -42,7 +42,7 @@ void DashboardBody::imposta(const std::optional<ProfiloFiscale>& profilo, const 
             static_cast<SocietaDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
         else
             sostituisci(new SocietaDashboard(m_carte, profilo->ragioneSociale, profilo->formaSocietaria, rates,
-                                             dati.ricavi, dati.costi, dati.fonte),
+                                             dati.ricavi, dati.costi, dati.fonte, this),
                         Tipo::societa);
         return;
     case TipoSoggetto::ordinario:
@@ -50,14 +50,14 @@ void DashboardBody::imposta(const std::optional<ProfiloFiscale>& profilo, const 
             static_cast<OrdinarioDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
         else
             sostituisci(new OrdinarioDashboard(m_carte, profilo->toCalcolo(Platform::clock().now().date()), rates,
-                                               dati.ricavi, dati.costi, dati.fonte),
+                                               dati.ricavi, dati.costi, dati.fonte, this),
                         Tipo::ordinario);
         return;
     case TipoSoggetto::forfettario:
         break;
     }
     if (m_tipo != Tipo::forfettario)
-        sostituisci(new ForfettarioDashboard(m_carte, anno), Tipo::forfettario);
+        sostituisci(new ForfettarioDashboard(m_carte, anno, this), Tipo::forfettario);
     static_cast<ForfettarioDashboard*>(m_dashboard)->imposta(*profilo, dati.ricaviForfettario, completo);
 }
 
