@@ -37,7 +37,7 @@ bool BvColonnaScorrevole::event(QEvent* event)
     // time for bars nobody sees yet: while hidden that waits for the show.
     if (event->type() == QEvent::StyleChange && !isVisible()) {
         m_barreDaRifare = true;
-        return QAbstractScrollArea::event(event);
+        return QAbstractScrollArea::event(event); // NOLINT(bugprone-parent-virtual-call): skips the measure
     }
     if (event->type() == QEvent::Show && m_barreDaRifare) {
         m_barreDaRifare = false;
