@@ -2,6 +2,8 @@
 
 #include "widgets/readable_width.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 
 BvColonnaScorrevole::BvColonnaScorrevole(QWidget* colonna, qreal larghezzaMax, QWidget* parent) : QScrollArea(parent)
@@ -26,6 +28,22 @@ BvColonnaScorrevole::BvColonnaScorrevole(QWidget* colonna, qreal larghezzaMax, Q
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+}
+
+bool BvColonnaScorrevole::event(QEvent* event)
+{
+    // Under the application's style sheet every move of a built page into its parent
+    // restyles the whole subtree, and the scroller would measure the whole column each
+    // time for bars nobody sees yet: while hidden that waits for the show.
+    if (event->type() == QEvent::StyleChange && !isVisible()) {
+        m_barreDaRifare = true;
+        return QAbstractScrollArea::event(event); // NOLINT(bugprone-parent-virtual-call): skips the measure
+    }
+    if (event->type() == QEvent::Show && m_barreDaRifare) {
+        m_barreDaRifare = false;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+    return QScrollArea::event(event);
 }
 
 QWidget* BvColonnaScorrevole::colonna() const

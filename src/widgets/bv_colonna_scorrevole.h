@@ -19,8 +19,12 @@ public:
     // A column shorter than the page stands in its middle instead of at the top.
     void setCentrataInAltezza(bool centrata);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QWidget* m_pagina;
     QVBoxLayout* m_layout;
     ReadableWidth* m_larghezza;
+    bool m_barreDaRifare = false;
 };

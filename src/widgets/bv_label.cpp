@@ -68,13 +68,23 @@ BvLabel::Metrics BvLabel::metrics() const
     return {pitch, fm.ascent() * pitch / (fm.ascent() + fm.descent())};
 }
 
+bool BvLabel::vale(const Misura& m, const QString& testo, const QFont& font, qreal larghezza)
+{
+    return m.larghezza == larghezza && m.testo == testo && m.font == font;
+}
+
 qreal BvLabel::naturalWidth() const
 {
-    const QFontMetricsF fm(font());
+    const QString t = text();
+    const QFont f = font();
+    if (vale(m_naturale, t, f, 0))
+        return m_naturale.valore;
+    const QFontMetricsF fm(f);
     qreal w = 0;
-    for (const QString& line : text().split(u'\n'))
+    for (const QString& line : t.split(u'\n'))
         w = std::max(w, fm.horizontalAdvance(line));
-    return std::ceil(w);
+    m_naturale = {t, f, 0, int(std::ceil(w))};
+    return m_naturale.valore;
 }
 
 int BvLabel::lineCount(qreal width) const
@@ -83,17 +93,25 @@ int BvLabel::lineCount(qreal width) const
         return 1;
     if (!wordWrap())
         return int(text().count(u'\n')) + 1;
-    QTextLayout layout(plain(), font());
+    const QString t = text();
+    const QFont f = font();
+    const qreal larghezza = std::max<qreal>(1, width);
+    for (const Misura& m : m_righe)
+        if (vale(m, t, f, larghezza))
+            return m.valore;
+    QTextLayout layout(plain(), f);
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opt);
     layout.beginLayout();
     int n = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(1, width));
+        line.setLineWidth(larghezza);
         ++n;
     }
     layout.endLayout();
+    m_righe[m_prossimaRiga] = {t, f, larghezza, std::max(1, n)};
+    m_prossimaRiga = 1 - m_prossimaRiga;
     return std::max(1, n);
 }
 

@@ -2,6 +2,7 @@
 
 #include "theme/bv_colors.h"
 
+#include <QFont>
 #include <QLabel>
 
 // How a text of the kit is set: size in logical pixels, weight 100..900,
@@ -54,7 +55,21 @@ private:
     qreal naturalWidth() const;
     int lineCount(qreal width) const;
 
+    // What the text measured at a width, for the text and font it was measured with: a
+    // layout pass asks the same few widths again and again, and each is a text layout.
+    struct Misura
+    {
+        QString testo;
+        QFont font;
+        qreal larghezza = -1;
+        int valore = 0;
+    };
+    static bool vale(const Misura& m, const QString& testo, const QFont& font, qreal larghezza);
+
     BvTextStyle m_style;
+    mutable Misura m_righe[2];
+    mutable int m_prossimaRiga = 0;
+    mutable Misura m_naturale;
     bool m_elided = false;
     bool m_suggerimentoNostro = false;
 };

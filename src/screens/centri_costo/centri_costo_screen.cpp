@@ -135,7 +135,17 @@ CentriCostoScreen::CentriCostoScreen(QWidget* parent)
     : GlassBackground(nullptr, parent), m_anno(Platform::clock().now().toLocalTime().date().year())
 {
     setObjectName(QStringLiteral("centriCostoScreen"));
-    ricostruisci();
+    // The page and its header once; a reload changes only the body below. Each piece
+    // goes into a parent already in place: under the style sheet a finished subtree
+    // moved into its parent is restyled whole at every level it climbs.
+    auto* colonna = new QWidget;
+    m_colonna = new QVBoxLayout(colonna);
+    m_colonna->setContentsMargins(24, 20, 24, 28);
+    m_colonna->setSpacing(14);
+    m_scorri = new BvColonnaScorrevole(colonna, 1100, this);
+    setChild(m_scorri);
+    m_colonna->addWidget(intestazione());
+    m_colonna->addStretch(1);
     _carica(true);
 }
 
@@ -178,26 +188,24 @@ QCoro::Task<> CentriCostoScreen::_carica(bool conAttesa)
 
 void CentriCostoScreen::ricostruisci()
 {
-    m_lista = nullptr; // the old page goes only later
-    const int offset = m_scorri ? m_scorri->verticalScrollBar()->value() : 0;
-    auto* colonna = new QWidget;
-    auto* col = new QVBoxLayout(colonna);
-    col->setContentsMargins(24, 20, 24, 28);
+    m_lista = nullptr; // the old body goes only later
+    const int offset = m_scorri->verticalScrollBar()->value();
+    m_nuovo->setEnabled(!m_occupato);
+    auto* nuovo = new QWidget(m_colonna->parentWidget());
+    auto* col = new QVBoxLayout(nuovo);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(14);
-    col->addWidget(intestazione());
-    if (m_caricamento) {
-        col->addWidget(ContabilitaUi::attesa(60));
+    corpo(col);
+    if (m_corpo) {
+        m_colonna->replaceWidget(m_corpo, nuovo);
+        m_corpo->hide();
+        m_corpo->deleteLater();
     } else {
-        const int daFare = int(std::count_if(m_voci.cbegin(), m_voci.cend(), &ProposteCentri::daClassificare));
-        if (daFare > 0)
-            col->addWidget(fasciaDaFare(daFare));
-        if (QWidget* c = composizione())
-            col->addWidget(c);
-        col->addWidget(elenco());
+        m_colonna->insertWidget(1, nuovo);
     }
-    col->addStretch(1);
-    m_scorri = new BvColonnaScorrevole(colonna, 1100);
-    setChild(m_scorri);
+    if (m_colonna->parentWidget()->isVisible())
+        nuovo->show();
+    m_corpo = nuovo;
     // The list keeps its place across the reloads after a change.
     if (offset > 0) {
         QPointer<BvColonnaScorrevole> s(m_scorri);
@@ -208,6 +216,20 @@ void CentriCostoScreen::ricostruisci()
     }
 }
 
+void CentriCostoScreen::corpo(QVBoxLayout* col)
+{
+    if (m_caricamento) {
+        col->addWidget(ContabilitaUi::attesa(60));
+        return;
+    }
+    const int daFare = int(std::count_if(m_voci.cbegin(), m_voci.cend(), &ProposteCentri::daClassificare));
+    if (daFare > 0)
+        col->addWidget(fasciaDaFare(daFare));
+    if (QWidget* c = composizione())
+        col->addWidget(c);
+    col->addWidget(elenco());
+}
+
 QWidget* CentriCostoScreen::intestazione()
 {
     auto* anno = ContabilitaUi::sceltaAnno(m_anno, [this](int a) {
@@ -216,7 +238,7 @@ QWidget* CentriCostoScreen::intestazione()
     });
     auto* nuovo = new BvBottoneTenue("add", QStringLiteral("Nuovo centro"), [this] { nuovoCentro(); });
     nuovo->setObjectName(QStringLiteral("nuovoCentro"));
-    nuovo->setEnabled(!m_occupato);
+    m_nuovo = nuovo;
     return new BvHeader(QStringLiteral("Gestione"), QStringLiteral("Centri di costo"),
                         QStringLiteral("Dove finiscono i soldi: fatture ricevute, spese e incassi inseriti a mano"),
                         {anno, nuovo});

@@ -10,6 +10,7 @@
 
 class BvColonnaScorrevole;
 class QListView;
+class QVBoxLayout;
 class VoceCentroDelegate;
 
 // Where the money went in one year: the composition by cost centre, the items
@@ -32,6 +33,7 @@ public:
 private:
     void ricostruisci();
     QWidget* intestazione();
+    void corpo(QVBoxLayout* col);
     QWidget* fasciaDaFare(int n);
     QWidget* composizione();
     QWidget* elenco();
@@ -52,5 +54,8 @@ private:
     QList<CentroCosto> m_catalogo;
     QList<VoceDaClassificare> m_voci;
     BvColonnaScorrevole* m_scorri = nullptr;
+    QVBoxLayout* m_colonna = nullptr;
+    QWidget* m_nuovo = nullptr;
+    QWidget* m_corpo = nullptr;
     QPointer<QListView> m_lista;
 };

@@ -100,10 +100,12 @@ DashboardImpresa::DashboardImpresa(const Testi& testi, CarteDashboard& carte, do
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(DashboardUi::colonnaLeggibile(
-        {carte.crediti(), carte.daCompletare(), DashboardUi::testata(carte.campanella(), testi.titolo, testi.riga),
-         new BvSezione(QStringLiteral("I tuoi numeri"), nullptr, numeri), m_hero, m_assistente, m_comeCiArrivo, m_fondo,
-         carte.doveMettere(), carte.contiIncassi(), m_nota}));
+    v->addWidget(DashboardUi::colonnaLeggibile({carte.crediti(), carte.daCompletare(),
+                                                DashboardUi::testata(carte.campanella(), testi.titolo, testi.riga),
+                                                new BvSezione(QStringLiteral("I tuoi numeri"), nullptr, numeri), m_hero,
+                                                m_assistente, m_comeCiArrivo, m_fondo, carte.doveMettere(),
+                                                carte.contiIncassi(), m_nota},
+                                               this));
 }
 
 void DashboardImpresa::avvia()

@@ -29,10 +29,13 @@ void DashboardBody::imposta(const std::optional<ProfiloFiscale>& profilo, const 
 {
     if (!profilo) {
         if (m_tipo != Tipo::vuoto)
-            sostituisci(new BvVuoto(BvIcon("spa"), QStringLiteral("Imposta il tuo profilo fiscale"),
-                                    QStringLiteral("Dimmi la tua attività e la cassa previdenziale: da lì in poi, a "
-                                                   "ogni incasso, saprai esattamente quanto mettere da parte.")),
-                        Tipo::vuoto);
+            sostituisci(
+                [] {
+                    return new BvVuoto(BvIcon("spa"), QStringLiteral("Imposta il tuo profilo fiscale"),
+                                       QStringLiteral("Dimmi la tua attività e la cassa previdenziale: da lì in poi, "
+                                                      "a ogni incasso, saprai esattamente quanto mettere da parte."));
+                },
+                Tipo::vuoto);
         return;
     }
     const RatesConfig& rates = RatesService::instance().config();
@@ -41,30 +44,39 @@ void DashboardBody::imposta(const std::optional<ProfiloFiscale>& profilo, const 
         if (m_tipo == Tipo::societa)
             static_cast<SocietaDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
         else
-            sostituisci(new SocietaDashboard(m_carte, profilo->ragioneSociale, profilo->formaSocietaria, rates,
-                                             dati.ricavi, dati.costi, dati.fonte),
-                        Tipo::societa);
+            sostituisci(
+                [&] {
+                    return new SocietaDashboard(m_carte, profilo->ragioneSociale, profilo->formaSocietaria, rates,
+                                                dati.ricavi, dati.costi, dati.fonte, this);
+                },
+                Tipo::societa);
         return;
     case TipoSoggetto::ordinario:
         if (m_tipo == Tipo::ordinario)
             static_cast<OrdinarioDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
         else
-            sostituisci(new OrdinarioDashboard(m_carte, profilo->toCalcolo(Platform::clock().now().date()), rates,
-                                               dati.ricavi, dati.costi, dati.fonte),
-                        Tipo::ordinario);
+            sostituisci(
+                [&] {
+                    return new OrdinarioDashboard(m_carte, profilo->toCalcolo(Platform::clock().now().date()), rates,
+                                                  dati.ricavi, dati.costi, dati.fonte, this);
+                },
+                Tipo::ordinario);
         return;
     case TipoSoggetto::forfettario:
         break;
     }
     if (m_tipo != Tipo::forfettario)
-        sostituisci(new ForfettarioDashboard(m_carte, anno), Tipo::forfettario);
+        sostituisci([&] { return new ForfettarioDashboard(m_carte, anno, this); }, Tipo::forfettario);
     static_cast<ForfettarioDashboard*>(m_dashboard)->imposta(*profilo, dati.ricaviForfettario, completo);
 }
 
-void DashboardBody::sostituisci(QWidget* nuovo, Tipo tipo)
+void DashboardBody::sostituisci(const std::function<QWidget*()>& crea, Tipo tipo)
 {
-    if (m_dashboard) {
+    // The lent cards come back before the next dashboard is made, which borrows them.
+    if (m_dashboard)
         m_carte.riprendi();
+    QWidget* nuovo = crea();
+    if (m_dashboard) {
         m_layout->replaceWidget(m_dashboard, nuovo);
         delete m_dashboard;
     } else {

@@ -8,6 +8,8 @@
 
 #include <QList>
 
+#include <functional>
+
 #include <optional>
 
 class QVBoxLayout;
@@ -29,7 +31,7 @@ public:
 
 private:
     enum class Tipo { vuoto, forfettario, ordinario, societa };
-    void sostituisci(QWidget* nuovo, Tipo tipo);
+    void sostituisci(const std::function<QWidget*()>& crea, Tipo tipo);
 
     QVBoxLayout* m_layout;
     QWidget* m_custode;

@@ -16,23 +16,21 @@ constexpr qreal kSenzaLimite = 1e6;
 // Room under the last card for the window's floating controls.
 const QMargins kMargini(20, 16, 20, 96);
 
-QWidget* pagina(QWidget* colonna, qreal larghezza)
+// The page made under `parent` while its column is still empty, then the cards put in:
+// under the application's style sheet a finished subtree moved into its parent is
+// restyled whole at every level it climbs. `colonna` is where further cards go.
+QWidget* pagina(qreal larghezza, QWidget* parent, const QList<QWidget*>& carte, QWidget*& colonna)
 {
-    auto* s = new BvColonnaScorrevole(colonna, larghezza);
-    s->setMargini(kMargini);
-    return s;
-}
-
-QWidget* pila(const QList<QWidget*>& carte, int spaziatura = 14)
-{
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
+    colonna = new QWidget;
+    auto* v = new QVBoxLayout(colonna);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spaziatura);
+    v->setSpacing(14);
+    auto* s = new BvColonnaScorrevole(colonna, larghezza, parent);
+    s->setMargini(kMargini);
     for (QWidget* c : carte)
         if (c)
             v->addWidget(c);
-    return w;
+    return s;
 }
 
 } // namespace
@@ -67,16 +65,18 @@ QWidget* testata(QWidget* campanella, const QString& titolo, const QString& riga
 }
 
 QWidget* bvDashboardColonne(const QList<QWidget*>& laterali, const QList<QWidget*>& principali,
-                            const QList<QWidget*>& inAlto)
+                            const QList<QWidget*>& inAlto, QWidget* parent)
 {
-    QList<QWidget*> carte = inAlto;
-    carte.append(new ColonneDashboard(principali, laterali));
-    return pagina(pila(carte), kSenzaLimite);
+    QWidget* colonna = nullptr;
+    QWidget* s = pagina(kSenzaLimite, parent, inAlto, colonna);
+    colonna->layout()->addWidget(new ColonneDashboard(principali, laterali, colonna));
+    return s;
 }
 
-QWidget* colonnaLeggibile(const QList<QWidget*>& carte)
+QWidget* colonnaLeggibile(const QList<QWidget*>& carte, QWidget* parent)
 {
-    return pagina(pila(carte), kLarghezzaLeggibile);
+    QWidget* colonna = nullptr;
+    return pagina(kLarghezzaLeggibile, parent, carte, colonna);
 }
 
 } // namespace DashboardUi

@@ -16,11 +16,12 @@ BvLabel* testo(const QString& t, qreal corpo = 13.5, int peso = 400, const QColo
 QWidget* r2(const QString& etichetta, const QString& valore, bool forte = false);
 // Kicker, title and an optional line, with the notification bell on the right.
 QWidget* testata(QWidget* campanella, const QString& titolo, const QString& riga = {});
-// The flat-rate page: top cards, then main and side cards side by side when the window allows.
+// The flat-rate page, made under `parent`: top cards, then main and side cards side by side when
+// the window allows.
 QWidget* bvDashboardColonne(const QList<QWidget*>& laterali, const QList<QWidget*>& principali,
-                            const QList<QWidget*>& inAlto);
-// A one-column page at most 900 wide.
-QWidget* colonnaLeggibile(const QList<QWidget*>& carte);
+                            const QList<QWidget*>& inAlto, QWidget* parent);
+// A one-column page at most 900 wide, made under `parent`.
+QWidget* colonnaLeggibile(const QList<QWidget*>& carte, QWidget* parent);
 
 } // namespace DashboardUi
 

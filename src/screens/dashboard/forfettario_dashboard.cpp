@@ -90,7 +90,7 @@ ForfettarioDashboard::ForfettarioDashboard(CarteDashboard& carte, int anno, QWid
     const QList<QWidget*> laterali{m_assistente, m_fondo, carte.doveMettere(), carte.contiIncassi()};
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(DashboardUi::bvDashboardColonne(laterali, principali, inAlto));
+    v->addWidget(DashboardUi::bvDashboardColonne(laterali, principali, inAlto, this));
 }
 
 void ForfettarioDashboard::imposta(const ProfiloFiscale& profilo, double ricavi, bool completo)

@@ -57,18 +57,21 @@ ProfiloScreen::ProfiloScreen(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("profiloScreen"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    m_pagina = new BvStatoPagina(new BvColonnaScorrevole(costruisci(), 900));
+    // The frame first, then the form into it: under the style sheet a finished subtree
+    // moved into its parent is restyled whole at each level it climbs.
+    auto* column = new QWidget;
+    m_pagina = new BvStatoPagina(new BvColonnaScorrevole(column, 900), this);
     m_pagina->setTestoAttesa(QStringLiteral("Caricamento del profilo…"));
     m_pagina->setTitoloErrore(QStringLiteral("Non riesco a leggere il tuo profilo"));
     connect(m_pagina, &BvStatoPagina::riprovaPremuto, this, [this] { carica(); });
     col->addWidget(m_pagina);
+    costruisci(column);
     aggiorna();
     carica();
 }
 
-QWidget* ProfiloScreen::costruisci()
+void ProfiloScreen::costruisci(QWidget* column)
 {
-    auto* column = new QWidget;
     m_colonna = new QVBoxLayout(column);
     m_colonna->setContentsMargins(20, 20, 20, 28);
     m_colonna->setSpacing(16);
@@ -104,7 +107,6 @@ QWidget* ProfiloScreen::costruisci()
     m_colonna->addWidget(m_salva);
     m_colonna->addWidget(new SezioneAccount);
     m_colonna->addStretch(1);
-    return column;
 }
 
 QCoro::Task<> ProfiloScreen::carica()

@@ -45,7 +45,7 @@ public:
     bool preparandoReport() const { return m_report; }
 
 private:
-    QWidget* costruisci();
+    void costruisci(QWidget* column);
     QWidget* strumenti();
     void aggiornaStrumenti();
     void riempi(const ProfiloFiscale& p);

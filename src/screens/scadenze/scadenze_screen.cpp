@@ -109,7 +109,8 @@ QWidget* ScadenzeScreen::costruisciCorpo()
     const QuadroScadenze& q = m_quadro;
     const int y = q.anno;
     const RatesConfig& rates = RatesService::instance().config();
-    auto* corpo = new QWidget;
+    // Made in its place, the cards put into it: a finished body moved in would be restyled whole.
+    auto* corpo = new QWidget(m_colonna);
     corpo->setObjectName(QStringLiteral("corpoScadenze"));
     auto* col = new QVBoxLayout(corpo);
     col->setContentsMargins(0, 0, 0, 0);

@@ -404,6 +404,23 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<BvVuoto*>(s->body()->dashboard()));
         QVERIFY(testo(s, QStringLiteral("Imposta il tuo profilo fiscale")));
     }
+
+    // A new regime brings a new dashboard, with the cards of the other areas in it.
+    void cambioDiRegime()
+    {
+        accediDemo(QStringLiteral("forfettario"));
+        DashboardScreen* s = apri();
+        QVERIFY(dashboard<ForfettarioDashboard>(s));
+        ProfiloFiscale p = *TestWait::waitFor(ProfiloService::instance().load());
+        p.tipo = TipoSoggetto::societa;
+        TestWait::waitFor(ProfiloService::instance().salva(p));
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard<SocietaDashboard>(s), kAttesa);
+        settle();
+        QWidget* d = s->body()->dashboard();
+        for (QWidget* carta : QList<QWidget*>{d->findChild<FondoTasseCard*>(), d->findChild<NotificheBell*>(),
+                                              d->findChild<AssistenteEntryCard*>(), d->findChild<DoveMettereCard*>()})
+            QVERIFY(carta && carta->isVisibleTo(s));
+    }
 };
 
 QTEST_MAIN(TestDashboardScreen)
