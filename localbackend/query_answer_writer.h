@@ -1,0 +1,41 @@
+#pragma once
+
+#include "localbackend/answer_cache.h"
+
+#include <QString>
+
+class AnswerRoom;
+class DocumentStore;
+struct DocumentRow;
+
+// A :runQuery answer written onto one buffer, each document with the answer's
+// read time, its bytes counted in the answer's room as they come. When asked to,
+// it lists where each document lies, so the next answer to the same query can be
+// made from this one.
+class QueryAnswerWriter
+{
+public:
+    QueryAnswerWriter(const QString& root, qint64 readMicros, AnswerRoom* room, bool listEntries);
+
+    void add(const DocumentRow& row);
+    // The answer of a whole collection in name order (descending or not), made
+    // from `base`, its answer at `baseGeneration`: the documents written since
+    // are read again, the others copied. False, with nothing added, when what
+    // was written since is no longer known.
+    bool addUpdated(const DocumentStore& store, const QString& collectionPath, bool descending,
+                    const AnswerCache::Answer& base, quint64 baseGeneration);
+    AnswerCache::Answer finish();
+
+private:
+    // A document's JSON of `bytes` at most goes next.
+    void startEntry(qsizetype bytes);
+    void endEntry(QByteArrayView path, qsizetype begin);
+    void copy(const QByteArray& body, const AnswerEntries::Entry& entry);
+
+    QString m_root;
+    QByteArray m_readTime;
+    AnswerRoom* m_room;
+    QByteArray m_out;
+    std::shared_ptr<AnswerEntries> m_entries;
+    qsizetype m_count = 0;
+};
