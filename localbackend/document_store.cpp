@@ -99,6 +99,13 @@ QList<StoredDocument> DocumentStore::collection(const QString& collectionPath) c
     return out;
 }
 
+qint64 DocumentStore::countCollection(const QString& collectionPath) const
+{
+    Statement st = m_db.prepare("SELECT count(*) FROM documents WHERE parent = ?");
+    st.bind(1, collectionPath);
+    return st.step() ? st.integer(0) : 0;
+}
+
 void DocumentStore::scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const
 {
     Statement st = m_db.prepare(descending ? "SELECT path, fields, create_time, update_time FROM documents"

@@ -66,6 +66,7 @@ public:
     void remove(const QString& path);
     // The documents directly in a collection, ordered by id.
     QList<StoredDocument> collection(const QString& collectionPath) const;
+    qint64 countCollection(const QString& collectionPath) const;
     void scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const;
     void scanIndex(const IndexScan& scan, const Visitor& visit) const;
     // Some document of the collection has a value of the field whose key gives its kind only.

@@ -296,8 +296,11 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
         room = std::make_shared<AnswerRoom>();
         QueryAnswerWriter writer(m_root, m_clock.nowMicros(), room.get(), wholeDescending.has_value());
         if (!base || !wholeDescending ||
-            !writer.addUpdated(m_store, query.collectionPath(), *wholeDescending, *base, baseGeneration))
+            !writer.addUpdated(m_store, query.collectionPath(), *wholeDescending, *base, baseGeneration)) {
+            if (wholeDescending)
+                writer.expect(m_store.countCollection(query.collectionPath()));
             query.run(m_store, [&](const DocumentRow& row) { writer.add(row); });
+        }
         return writer.finish();
     };
     // Until something is written the same query has the same answer, read time

@@ -7,6 +7,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The documents whose size stands for the others'.
+constexpr qsizetype sampleDocuments = 32;
+
+} // namespace
+
 QueryAnswerWriter::QueryAnswerWriter(const QString& root, qint64 readMicros, AnswerRoom* room, bool listEntries)
     : m_root(root), m_room(room), m_out("[")
 {
@@ -36,6 +43,11 @@ void QueryAnswerWriter::endEntry(QByteArrayView path, qsizetype begin)
 
 void QueryAnswerWriter::add(const DocumentRow& row)
 {
+    if (m_count == sampleDocuments && m_expected > m_count) {
+        // A little over the sample's mean, so a year of similar invoices needs no second step.
+        const double each = double(m_out.size()) / double(m_count);
+        AnswerBuffer::makeRoom(m_out, qsizetype(each * 1.05 * double(m_expected - m_count)), m_room);
+    }
     startEntry(row.path.size() + row.fields.size() + m_root.size() + 224);
     const qsizetype begin = m_out.size();
     FirestoreNames::writeDocument(m_out, m_root, row);

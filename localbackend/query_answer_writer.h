@@ -17,6 +17,10 @@ class QueryAnswerWriter
 public:
     QueryAnswerWriter(const QString& root, qint64 readMicros, AnswerRoom* room, bool listEntries);
 
+    // About `documents` will be added: once the first few tell their size, the
+    // buffer takes the whole answer's room at once instead of doubling (and
+    // copying) its way there.
+    void expect(qint64 documents) { m_expected = documents; }
     void add(const DocumentRow& row);
     // The answer of a whole collection in name order (descending or not), made
     // from `base`, its answer at `baseGeneration`: the documents written since
@@ -38,4 +42,5 @@ private:
     QByteArray m_out;
     std::shared_ptr<AnswerEntries> m_entries;
     qsizetype m_count = 0;
+    qint64 m_expected = 0;
 };
