@@ -287,16 +287,16 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
 
     // A year of documents is written straight from the store onto the answer:
     // neither parsed nor held a second time. Its bytes count in the budget as
-    // they come, so answers made side by side cannot outgrow it. A whole
-    // collection's answer after a few writes is the one before it with only the
-    // written documents read again.
+    // they come, so answers made side by side cannot outgrow it. After a few
+    // writes an answer is the one before it with only the written documents
+    // read again, or, when none was written in its collection, the same
+    // documents with a new read time.
     const std::optional<bool> wholeDescending = query.wholeCollectionOrder();
     std::shared_ptr<AnswerRoom> room;
     const auto encode = [&](const AnswerCache::Answer* base, quint64 baseGeneration) {
         room = std::make_shared<AnswerRoom>();
-        QueryAnswerWriter writer(m_root, m_clock.nowMicros(), room.get(), wholeDescending.has_value());
-        if (!base || !wholeDescending ||
-            !writer.addUpdated(m_store, query.collectionPath(), *wholeDescending, *base, baseGeneration)) {
+        QueryAnswerWriter writer(m_root, m_clock.nowMicros(), room.get());
+        if (!base || !writer.addUpdated(m_store, query.collectionPath(), wholeDescending, *base, baseGeneration)) {
             if (wholeDescending)
                 writer.expect(m_store.countCollection(query.collectionPath()));
             query.run(m_store, [&](const DocumentRow& row) { writer.add(row); });

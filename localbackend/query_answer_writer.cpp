@@ -14,12 +14,10 @@ constexpr qsizetype sampleDocuments = 32;
 
 } // namespace
 
-QueryAnswerWriter::QueryAnswerWriter(const QString& root, qint64 readMicros, AnswerRoom* room, bool listEntries)
-    : m_root(root), m_room(room), m_out("[")
+QueryAnswerWriter::QueryAnswerWriter(const QString& root, qint64 readMicros, AnswerRoom* room)
+    : m_root(root), m_room(room), m_out("["), m_entries(std::make_shared<AnswerEntries>())
 {
     Rfc3339::appendQuoted(m_readTime, readMicros);
-    if (listEntries)
-        m_entries = std::make_shared<AnswerEntries>();
 }
 
 void QueryAnswerWriter::startEntry(qsizetype bytes)
@@ -32,10 +30,8 @@ void QueryAnswerWriter::startEntry(qsizetype bytes)
 
 void QueryAnswerWriter::endEntry(QByteArrayView path, qsizetype begin)
 {
-    if (m_entries) {
-        m_entries->entries.push_back(AnswerEntries::Entry{path.toByteArray(), begin, m_out.size()});
-        m_entries->bytes += qsizetype(sizeof(AnswerEntries::Entry)) + path.size() + 32;
-    }
+    m_entries->entries.push_back(AnswerEntries::Entry{path.toByteArray(), begin, m_out.size()});
+    m_entries->bytes += qsizetype(sizeof(AnswerEntries::Entry)) + path.size() + 32;
     m_out.append(",\"readTime\":");
     m_out.append(m_readTime);
     m_out.append('}');
@@ -62,8 +58,9 @@ void QueryAnswerWriter::copy(const QByteArray& body, const AnswerEntries::Entry&
     endEntry(entry.path, begin);
 }
 
-bool QueryAnswerWriter::addUpdated(const DocumentStore& store, const QString& collectionPath, bool descending,
-                                   const AnswerCache::Answer& base, quint64 baseGeneration)
+bool QueryAnswerWriter::addUpdated(const DocumentStore& store, const QString& collectionPath,
+                                   std::optional<bool> descending, const AnswerCache::Answer& base,
+                                   quint64 baseGeneration)
 {
     if (!base.entries)
         return false;
@@ -76,8 +73,13 @@ bool QueryAnswerWriter::addUpdated(const DocumentStore& store, const QString& co
         if (path.startsWith(parent) && path.indexOf('/', parent.size()) < 0)
             changed.append(path);
     }
+    // Another query's documents written since may have moved in or out of it, or within it.
+    if (!descending && !changed.isEmpty())
+        return false;
     // The store's order of paths is their bytes' order.
-    const auto before = [descending](QByteArrayView a, QByteArrayView b) { return descending ? b < a : a < b; };
+    const auto before = [down = descending.value_or(false)](QByteArrayView a, QByteArrayView b) {
+        return down ? b < a : a < b;
+    };
     std::sort(changed.begin(), changed.end(), before);
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
 

@@ -248,6 +248,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         const QByteArray up = "[]";
         const QByteArray down = "[{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}]";
+        // Not the whole collection in name order: only what is written elsewhere leaves its answer as it was.
+        const QByteArray filtered = "[{'field':{'fieldPath':'n'}}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},"
+                                    "'op':'GREATER_THAN','value':{'stringValue':'d03'}}}";
         const struct
         {
             const char* what;
@@ -266,7 +269,8 @@ private Q_SLOTS:
             {"in a sub-collection", "PATCH", "d05/sotto/x", 5},
             {"in another collection", "PATCH", "../altre/d05", 5},
         };
-        for (const auto& [name, order] : {std::pair{"ascending", up}, std::pair{"descending", down}}) {
+        for (const auto& [name, order] :
+             {std::pair{"ascending", up}, std::pair{"descending", down}, std::pair{"filtered", filtered}}) {
             for (const auto& w : writes)
                 QTest::addRow("%s, %s", name, w.what)
                     << order << QString::fromLatin1(w.method) << QString::fromLatin1(w.path) << w.count;
@@ -299,7 +303,8 @@ private Q_SLOTS:
             put(QDir::cleanPath(target), "{'v':{'stringValue':'nuovo'}}");
         const QString again = answer({});
         QCOMPARE(again, answer("  "));
-        QCOMPARE(QJsonDocument::fromJson(again.toUtf8()).array().size(), count);
+        if (!order.contains("where"))
+            QCOMPARE(QJsonDocument::fromJson(again.toUtf8()).array().size(), count);
         // And once more after a second write, from the answer made after the first.
         put(c + QStringLiteral("/d07"), "{'n':{'stringValue':'ancora'}}");
         QCOMPARE(answer({}), answer("   "));
