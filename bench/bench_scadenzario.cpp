@@ -146,6 +146,9 @@ void misuraBenchScad(QTextStream& out, int quante)
     for (int i = 0; i < 5; ++i) {
         const QList<ValueMap> copiaEmesse = decodificateBenchScad(emesseBenchScad(quante));
         const QList<ValueMap> copiaRegistro = decodificateBenchScad(registroBenchScad(quante));
+        // The last reading let go first: dropping it frees the records it held, no part of a reading.
+        estratte.reset();
+        estratto.reset();
         QElapsedTimer t;
         t.start();
         estratte = AnnoScadenze::estraiEmesse(copiaEmesse);
