@@ -244,6 +244,11 @@ LettoreScadenze::LettoreScadenze(qsizetype quante) : m_testi(std::make_shared<Te
     m_testi->acconti.reserve(std::size_t(quante));
 }
 
+LettoreScadenze::~LettoreScadenze()
+{
+    m_testi->acconti.shrink_to_fit();
+}
+
 ScadenzaFattura LettoreScadenze::nuova()
 {
     ScadenzaFattura s;

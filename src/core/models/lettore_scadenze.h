@@ -13,6 +13,10 @@ class LettoreScadenze
 public:
     // Room for `quante` records; more still read.
     explicit LettoreScadenze(qsizetype quante = 0);
+    // The payments' array cut to what was read: the items keep it as long as the year is held.
+    ~LettoreScadenze();
+    LettoreScadenze(const LettoreScadenze&) = delete;
+    LettoreScadenze& operator=(const LettoreScadenze&) = delete;
 
     ScadenzaFattura emessa(const QString& id, const ValueMap& record);
     ScadenzaFattura importata(const QString& id, const ValueMap& voce);

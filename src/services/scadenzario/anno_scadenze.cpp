@@ -46,15 +46,18 @@ EmesseEstratte estraiEmesse(const QList<ValueMap>& emesse)
     ElencoAnno<ScadenzaFattura> lette = RegistroAnnuale::leggiRighe<ScadenzaFattura>(
         emesse, [&lettore](const QString& id, const ValueMap& r) { return lettore.emessa(id, r); }, kAreaAnnoScad,
         &ScadenzarioService::emissioneValida);
-    QList<ScadenzaFattura> daIncassare;
-    daIncassare.reserve(lette.voci.size());
+    // Split in the list read, not into a second one: a year's items are held once at a time.
     EmesseEstratte out;
-    for (ScadenzaFattura& s : lette.voci) {
+    qsizetype tenute = 0;
+    for (qsizetype i = 0; i < lette.voci.size(); ++i) {
+        ScadenzaFattura& s = lette.voci[i];
         if (s.isNotaCredito())
             out.note.voci.append(std::move(s));
-        else if (ScadenzaFattura::daIncassare(s))
-            daIncassare.append(std::move(s));
+        else if (ScadenzaFattura::daIncassare(s) && tenute++ != i)
+            lette.voci[tenute - 1] = std::move(s);
     }
+    lette.voci.resize(tenute);
+    QList<ScadenzaFattura> daIncassare = std::move(lette.voci);
     out.daIncassare = VociEstratte::piuRecenti(std::move(daIncassare));
     out.daIncassare.scartati = lette.scartati;
     out.note.scartati = lette.scartati;
