@@ -54,15 +54,15 @@ int main(int argc, char** argv)
     QList<ScadenzaFattura> emesse, passive;
     for (int i = 0; i < 8000; ++i) {
         ScadenzaFattura s;
-        s.id = QStringLiteral("fat%1").arg(i);
-        s.numero = QString::number(i);
-        s.controparte = QStringLiteral("Cliente %1 Srl").arg(i % 300);
+        s.setId(QStringLiteral("fat%1").arg(i));
+        s.setNumero(QString::number(i));
+        s.setControparte(QStringLiteral("Cliente %1 Srl").arg(i % 300));
         s.data = giorno(i);
         s.hasData = true;
         s.totale = 100 + i % 900;
         s.pagata = i % 3 != 0;
         if (i % 10 == 0)
-            s.acconti = {Acconto{giorno(i + 5), 40, {}}, Acconto{giorno(i + 30), 60, {}}};
+            s.setAcconti({Acconto{giorno(i + 5), 40, {}}, Acconto{giorno(i + 30), 60, {}}});
         (i % 2 == 0 ? emesse : passive).append(s);
     }
     QList<F24Pagamento> f24;

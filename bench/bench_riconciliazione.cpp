@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         QList<ScadenzaFattura> out;
         for (int i = 0; i < 1000; ++i) {
             ScadenzaFattura f;
-            f.id = (emesse ? QStringLiteral("em_") : QStringLiteral("ric_")) + QString::number(i);
+            f.setId((emesse ? QStringLiteral("em_") : QStringLiteral("ric_")) + QString::number(i));
             f.fonte = emesse ? FonteScadenza::emessa : FonteScadenza::passiva;
             // Round amounts repeat, as a freelancer's fees do.
             f.totale = i % 4 == 0 ? 100.0 * (1 + rng.bounded(20)) : double(rng.bounded(500000)) / 100.0 + 1;

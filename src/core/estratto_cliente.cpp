@@ -16,8 +16,8 @@ bool EstrattoCliente::appartiene(const ScadenzaFattura& f, const std::optional<Q
                                  const std::optional<QString>& codiceFiscale)
 {
     ValueMap cessionario;
-    if (f.payload) {
-        const Value* c = f.payload->find(u"cessionario");
+    if (f.payload()) {
+        const Value* c = f.payload()->find(u"cessionario");
         if (c && c->isMap())
             cessionario = c->toMap();
     }

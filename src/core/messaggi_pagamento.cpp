@@ -11,9 +11,9 @@ namespace {
 
 ValueMap blocco(const ScadenzaFattura& f, QStringView chiave)
 {
-    if (!f.payload)
+    if (!f.payload())
         return {};
-    const Value* v = f.payload->find(chiave);
+    const Value* v = f.payload()->find(chiave);
     return v && v->isMap() ? v->toMap() : ValueMap();
 }
 
@@ -25,12 +25,12 @@ QString testo(const ValueMap& m, QStringView chiave)
 
 QString numero(const ScadenzaFattura& f)
 {
-    return f.numero && !f.numero->isEmpty() ? *f.numero : QStringLiteral("—");
+    return f.numero() && !f.numero()->isEmpty() ? *f.numero() : QStringLiteral("—");
 }
 
 QString nome(const ScadenzaFattura& f)
 {
-    return f.controparte.trimmed().isEmpty() ? QStringLiteral("Cliente") : f.controparte;
+    return f.controparte().trimmed().isEmpty() ? QStringLiteral("Cliente") : f.controparte();
 }
 
 QString data(const QDateTime& d)
@@ -47,7 +47,7 @@ std::optional<QString> piva(const ScadenzaFattura& f)
     const QString p = testo(blocco(f, u"cessionario"), u"piva");
     if (!p.isEmpty())
         return p;
-    const QString c = f.contropartePiva.value_or(QString()).trimmed();
+    const QString c = f.contropartePiva().value_or(QString()).trimmed();
     return c.isEmpty() ? std::nullopt : std::optional<QString>(c);
 }
 

@@ -105,7 +105,7 @@ public:
     {
         for (const auto* lato : {&emesse, &passive})
             for (const ScadenzaFattura& f : *lato)
-                indice(f.controparte);
+                indice(f.controparte());
     }
 
     // The counterparty's index, or -1 for a name with nothing to look for.
@@ -199,7 +199,7 @@ public:
         for (qsizetype i = 0; i < fatture.size(); ++i) {
             const ScadenzaFattura& f = fatture.at(i);
             m_ordine.push_back({f.totale, int(i)});
-            m_firme.push_back({nucleo(f.numero.value_or(QString())), nomi.indice(f.controparte)});
+            m_firme.push_back({nucleo(f.numero().value_or(QString())), nomi.indice(f.controparte())});
         }
         std::sort(m_ordine.begin(), m_ordine.end(), [](const Voce& a, const Voce& b) {
             return a.totale < b.totale || (a.totale == b.totale && a.posizione < b.posizione);
@@ -210,7 +210,7 @@ public:
     void riserva(const QSet<QString>& ids)
     {
         for (qsizetype i = 0; i < m_fatture.size(); ++i)
-            if (ids.contains(m_fatture.at(i).id))
+            if (ids.contains(m_fatture.at(i).id()))
                 m_riservata[size_t(i)] = true;
     }
 
@@ -270,7 +270,7 @@ void ricalcola(QList<RigaRiconciliazione>& righe, const QList<ScadenzaFattura>& 
     QSet<QString> manuali;
     for (const RigaRiconciliazione& r : righe)
         if (r.manuale())
-            manuali.insert(r.fattura->id);
+            manuali.insert(r.fattura->id());
     Nomi nomi(emesse, passive);
     Indice perEmesse(emesse, nomi);
     Indice perPassive(passive, nomi);

@@ -73,7 +73,7 @@ double RiepilogoIncassi::inviateNette(const QList<ScadenzaFattura>& emesse, cons
             registrate.insert(chiave(f.data.date().year(), f.importo < 0, f.numero));
     }
     for (const ScadenzaFattura& f : emesse) {
-        if (registrate.contains(chiave(f.data.date().year(), f.isNotaCredito(), f.numero)))
+        if (registrate.contains(chiave(f.data.date().year(), f.isNotaCredito(), f.numero())))
             continue;
         t += f.isNotaCredito() ? -std::abs(f.totale) : f.totale;
     }

@@ -99,7 +99,7 @@ QByteArray impaginaEstrattoCliente(const DatiEstrattoCliente& d)
                     ecCella(QStringLiteral("Importo"), true, Qt::AlignRight), ecCella(QStringLiteral("Stato"), true)});
     for (const ScadenzaFattura& f : d.fatture) {
         const bool dataNota = f.hasData && f.data.isValid();
-        t.aggiungi({ecCella(f.numero && !f.numero->isEmpty() ? *f.numero : QStringLiteral("—")),
+        t.aggiungi({ecCella(f.numero() && !f.numero()->isEmpty() ? *f.numero() : QStringLiteral("—")),
                     ecCella(dataNota ? f.data.date().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—")),
                     ecCella(euro2(f.totale), false, Qt::AlignRight), ecCella(statoLabelEstratto(f, d.oggi))});
     }

@@ -13,14 +13,14 @@ namespace {
 ScadenzaFattura fattura(double acconto = 0, const QString& iban = {}, const QString& beneficiario = {})
 {
     ScadenzaFattura f;
-    f.numero = QStringLiteral("14");
-    f.controparte = QStringLiteral("Panificio Rossi");
+    f.setNumero(QStringLiteral("14"));
+    f.setControparte(QStringLiteral("Panificio Rossi"));
     f.data = QDate(2026, 2, 1).startOfDay();
     f.scadenza = QDate(2026, 3, 3).startOfDay();
     f.totale = 1000;
     f.hasTotale = f.hasData = f.hasScadenza = true;
     if (acconto > 0)
-        f.acconti.append(Acconto{QDate(2026, 2, 20).startOfDay(), acconto, std::nullopt});
+        f.setAcconti({Acconto{QDate(2026, 2, 20).startOfDay(), acconto, std::nullopt}});
     ValueMap pagamento;
     if (!iban.isEmpty())
         pagamento.append(QStringLiteral("iban"), iban);
@@ -28,7 +28,7 @@ ScadenzaFattura fattura(double acconto = 0, const QString& iban = {}, const QStr
         pagamento.append(QStringLiteral("beneficiario"), beneficiario);
     ValueMap payload;
     payload.append(QStringLiteral("pagamento"), pagamento);
-    f.payload = payload;
+    f.setPayload(payload);
     return f;
 }
 
@@ -114,8 +114,8 @@ private Q_SLOTS:
                                           euro2(300) + QStringLiteral(". A presto!"));
         f.pagata = true;
         QCOMPARE(M::importoRicevuta(f), 1000.0);
-        f.controparte.clear();
-        f.numero.reset();
+        f.setControparte(QString());
+        f.setNumero(std::nullopt);
         QVERIFY(M::ricevutaFormale(f).startsWith(QStringLiteral("Gentile Cliente,\n\nconfermiamo di aver ricevuto il "
                                                                 "pagamento della fattura n. — del 01/02/2026")));
     }

@@ -13,7 +13,7 @@ const QDate kGiorno(2026, 6, 15);
 ScadenzaFattura fattura(const QString& id, double totale, int giorniDallaData = 0, bool emessa = true)
 {
     ScadenzaFattura f;
-    f.id = id;
+    f.setId(id);
     f.fonte = emessa ? FonteScadenza::emessa : FonteScadenza::passiva;
     f.totale = totale;
     f.data = kGiorno.addDays(giorniDallaData).startOfDay();
@@ -38,8 +38,8 @@ QList<ScadenzaFattura> fattureDa(const QStringList& righe)
         ScadenzaFattura f = fattura(c.at(0).isEmpty() ? QStringLiteral("senza-numero") : c.at(0), c.at(2).toDouble(),
                                     -c.at(3).toInt());
         if (!c.at(0).isEmpty())
-            f.numero = c.at(0);
-        f.controparte = c.at(1);
+            f.setNumero(c.at(0));
+        f.setControparte(c.at(1));
         out.append(f);
     }
     return out;
@@ -47,7 +47,7 @@ QList<ScadenzaFattura> fattureDa(const QStringList& righe)
 
 QString abbinata(const RigaRiconciliazione& r)
 {
-    return r.fattura ? r.fattura->id : QString();
+    return r.fattura ? r.fattura->id() : QString();
 }
 
 } // namespace
@@ -123,7 +123,7 @@ private Q_SLOTS:
     void totaleNonResiduo()
     {
         ScadenzaFattura f = fattura(QStringLiteral("a"), 1000);
-        f.acconti.append(Acconto{kGiorno.startOfDay(), 300, std::nullopt});
+        f.setAcconti({Acconto{kGiorno.startOfDay(), 300, std::nullopt}});
         QList<RigaRiconciliazione> righe = {riga(700), riga(1000)};
         R::ricalcola(righe, {f}, {}, 0.02, 90);
         QCOMPARE(abbinata(righe[0]), QString());

@@ -447,7 +447,7 @@ ScadenzaFattura ecTestFattura(const QString& numero, QDate data, QDate scadenza,
 {
     ScadenzaFattura f;
     if (!numero.isEmpty())
-        f.numero = numero;
+        f.setNumero(numero);
     f.data = QDateTime(data, QTime(9, 0));
     f.hasData = data.isValid();
     f.scadenza = QDateTime(scadenza.isValid() ? scadenza : data, QTime(9, 0));

@@ -77,8 +77,8 @@ template <typename Serve, typename Dai>
 void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai dai)
 {
     QList<Acconto> acconti;
-    if (!s.acconti.isEmpty()) {
-        acconti = s.acconti;
+    if (!s.acconti().isEmpty()) {
+        acconti = s.acconti();
         Acconto::ordina(acconti);
     } else if (!s.pagata) {
         return;
@@ -90,14 +90,14 @@ void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai da
         if (testi)
             return;
         testi = true;
-        const bool conNumero = s.numero && !QStringView(*s.numero).trimmed().isEmpty();
+        const bool conNumero = s.numero() && !QStringView(*s.numero()).trimmed().isEmpty();
         if (conNumero)
-            descrizione = (emessa ? QStringLiteral("Fattura n. ") : QStringLiteral("Fornitore n. ")) + *s.numero +
-                          trattinoPn() + s.controparte;
+            descrizione = (emessa ? QStringLiteral("Fattura n. ") : QStringLiteral("Fornitore n. ")) + *s.numero() +
+                          trattinoPn() + s.controparte();
         else
-            descrizione = s.controparte;
-        if (s.numero)
-            riferimento = QStringLiteral("n. ") + *s.numero;
+            descrizione = s.controparte();
+        if (s.numero())
+            riferimento = QStringLiteral("n. ") + *s.numero();
     };
     const auto movimento = [&](QString id, const QDateTime& data, bool dataNota, double importo) {
         MovimentoPrimaNota m;
@@ -105,9 +105,9 @@ void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai da
         m.data = data;
         m.dataNota = dataNota;
         m.importo = std::fabs(importo);
-        m.entrata = s.tipoDocumento.startsWith(u"TD04") ? !emessa : emessa;
+        m.entrata = s.tipoDocumento().startsWith(u"TD04") ? !emessa : emessa;
         m.origine = emessa ? OrigineMovimento::fatturaEmessa : OrigineMovimento::fatturaRicevuta;
-        m.riferimentoId = s.id;
+        m.riferimentoId = s.id();
         return m;
     };
     if (!acconti.isEmpty()) {
@@ -118,7 +118,7 @@ void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai da
             if (!serve(a.data, dataNota))
                 continue;
             faiTesti();
-            MovimentoPrimaNota m = movimento(QStringLiteral("fat_") + s.id + u'_' + QString::number(k), a.data,
+            MovimentoPrimaNota m = movimento(QStringLiteral("fat_") + s.id() + u'_' + QString::number(k), a.data,
                                              dataNota, a.importo);
             if (numerati)
                 m.descrizione = descrizione + QStringLiteral(" (acconto ") + QString::number(k + 1) + u')';
@@ -135,7 +135,7 @@ void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai da
     if (!serve(data, dataNota))
         return;
     faiTesti();
-    MovimentoPrimaNota m = movimento(QStringLiteral("fat_") + s.id, data, dataNota, s.totale);
+    MovimentoPrimaNota m = movimento(QStringLiteral("fat_") + s.id(), data, dataNota, s.totale);
     m.descrizione = std::move(descrizione);
     m.riferimento = std::move(riferimento);
     dai(std::move(m));
@@ -183,8 +183,8 @@ QList<MovimentoPrimaNota> componi(int anno, const QList<MovimentoPrimaNota>& man
     const auto nellAnno = [anno](const QDateTime& data, bool dataNota) { return nellAnnoPn(data, dataNota, anno); };
     const auto aggiungi = [&out](MovimentoPrimaNota&& m) { out.append(std::move(m)); };
     for (const ScadenzaFattura& s : emesse) {
-        if (s.numero && !giaIncassati.isEmpty()) {
-            const QString numero = s.numero->trimmed();
+        if (s.numero() && !giaIncassati.isEmpty()) {
+            const QString numero = s.numero()->trimmed();
             if (!numero.isEmpty() && giaIncassati.contains(numero))
                 continue;
         }

@@ -1,6 +1,5 @@
 #include "core/models/acconto.h"
 
-#include "core/models/acconto_lista.h"
 #include "core/money.h"
 #include "core/models/anticipa_valore.h"
 #include "core/models/campi_record.h"
@@ -53,11 +52,7 @@ ValueMap Acconto::toMap() const
 
 QList<Acconto> Acconto::listaDa(const ValueMap& documento)
 {
-    return AccontoLista::da(documento.find(u"acconti"));
-}
-
-QList<Acconto> AccontoLista::da(const Value* v)
-{
+    const Value* v = documento.find(u"acconti");
     QList<Acconto> out;
     if (!v || !v->isList())
         return out;

@@ -1,27 +1,32 @@
 #pragma once
 
 #include "core/istante_locale.h"
+#include "core/models/acconti_vista.h"
 #include "core/models/acconto.h"
 #include "core/models/fonte_scadenza.h"
 #include "core/models/stato_scadenza.h"
+#include "core/models/testi_scadenze.h"
 #include "core/value.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include <memory>
 #include <optional>
 
 // An invoice seen from the payment side: a receivable (issued) or a payable
 // (received), built from a fatture_emesse record or a register entry and never
 // stored as such. Everything computed reads the fields; "today" is given.
+//
+// Small plain values are its own fields; texts, the payload and the partial
+// payments are read through accessors from the rows the read that made it
+// keeps for all its items (TestiScadenze). A year of items is copied and
+// dropped on every change: each copy counts once on the shared rows. A setter
+// gives the item a row of its own first when the rows are shared.
 struct ScadenzaFattura
 {
-    // What the merge keys an item by comes first, and the flags lie together:
-    // a year of items is moved and keyed on every change.
-    QString id;
-    std::optional<QString> numero;
-    QString tipoDocumento = QStringLiteral("TD01");
     IstanteLocale data; // dataIgnota when unreadable
     double totale = 0;
     FonteScadenza fonte = FonteScadenza::emessa;
@@ -36,15 +41,30 @@ struct ScadenzaFattura
     double imposta = 0;
     double stornoNoteCredito = 0;      // the credit notes linked to this invoice, summed
     std::optional<QString> notaStorno; // the number of the first credit note linked to it
-    QString controparte;
-    std::optional<QString> contropartePiva;
     std::optional<QDateTime> dataPagamento;
-    std::optional<QString> sdiStatus;
-    std::optional<ValueMap> payload;
-    QList<Acconto> acconti; // oldest first
+
+    const QString& id() const { return riga().id; }
+    const std::optional<QString>& numero() const { return riga().numero; }
+    const QString& tipoDocumento() const { return riga().tipoDocumento; }
+    const QString& controparte() const { return riga().controparte; }
+    const std::optional<QString>& contropartePiva() const { return riga().contropartePiva; }
+    const std::optional<QString>& sdiStatus() const { return riga().sdiStatus; }
+    const std::optional<ValueMap>& payload() const { return riga().payload; }
+    AccontiVista acconti() const; // oldest first
+
+    void setId(QString id) { rigaPropria().id = std::move(id); }
+    void setNumero(std::optional<QString> numero);
+    void setTipoDocumento(QString tipo) { rigaPropria().tipoDocumento = std::move(tipo); }
+    void setControparte(QString nome) { rigaPropria().controparte = std::move(nome); }
+    void setContropartePiva(std::optional<QString> piva) { rigaPropria().contropartePiva = std::move(piva); }
+    void setSdiStatus(std::optional<QString> stato) { rigaPropria().sdiStatus = std::move(stato); }
+    void setPayload(std::optional<ValueMap> payload) { rigaPropria().payload = std::move(payload); }
+    // Kept as given: the readers give them oldest first.
+    void setAcconti(const QList<Acconto>& acconti);
 
     // Every reader throws RecordTypeError for an amount, a VAT number or a
     // cost centre of the wrong kind, or a `rate` that is not a list.
+    // A year of records is read through one LettoreScadenze instead.
     static ScadenzaFattura fromEmessaRaw(const QString& id, const ValueMap& record);
     // None for a credit note and for an invoice whose payment was reversed ("stornato").
     static std::optional<ScadenzaFattura> fromEmessa(const QString& id, const ValueMap& record);
@@ -63,7 +83,7 @@ struct ScadenzaFattura
     double importoPagato() const;
     // Less the payments and the linked credit notes.
     double residuo() const;
-    bool isNotaCredito() const { return tipoDocumento.startsWith(u"TD04"); }
+    bool isNotaCredito() const { return tipoDocumento().startsWith(u"TD04"); }
     bool saldata() const;
     // Reversed in full by its credit notes: nothing owed and nothing collected.
     bool stornata() const;
@@ -79,6 +99,21 @@ struct ScadenzaFattura
     ValueMap toDettaglioMap() const;
 
     static constexpr int kGiorniIgnoti = 9999;
+
+private:
+    friend class LettoreScadenze;
+
+    const TestiScadenze::Riga& riga() const;
+    // This item's row, alone in rows no other item holds.
+    TestiScadenze::Riga& rigaPropria();
+
+    // Of the trimmed number, 0 without one: the credit notes look for the few numbers
+    // they name across a year of items without reading each item's row.
+    static quint32 hashNumero(const std::optional<QString>& numero);
+
+    std::shared_ptr<TestiScadenze> m_testi; // null: every text empty, no payload, no payments
+    qint32 m_riga = 0;
+    quint32 m_hashNumero = 0;
 };
 // Every member holds its data through a pointer or in place, never a pointer
 // into itself: a list of a year of items grows and shifts by moving bytes.

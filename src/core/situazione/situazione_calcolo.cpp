@@ -229,7 +229,7 @@ void geografia(const QList<const Voce*>& fatture, const Anagrafe& anagrafe, Situ
 
 QString nomeConto(const ScadenzaFattura& s)
 {
-    const QString n = s.controparte.trimmed();
+    const QString n = s.controparte().trimmed();
     return n.isEmpty() ? QStringLiteral("—") : n;
 }
 

@@ -31,10 +31,10 @@ void FattureModel::setFatture(const QList<ScadenzaFattura>& fatture)
         m_ordine.push_back(c.second);
     // A line break keeps a search from running from the counterparty into the number.
     impostaVoci(
-        int(m_ordine.size()), [this](int i) { return voce(i).id; },
+        int(m_ordine.size()), [this](int i) { return voce(i).id(); },
         [this](int i) -> QString {
             const ScadenzaFattura& f = voce(i);
-            return f.controparte.toLower() + u'\n' + f.numero.value_or(QString()).toLower();
+            return f.controparte().toLower() + u'\n' + f.numero().value_or(QString()).toLower();
         });
     endResetModel();
 }
@@ -45,9 +45,9 @@ QVariant FattureModel::dato(int sorgente, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return f.controparte.isEmpty() ? QStringLiteral("—") : f.controparte;
+        return f.controparte().isEmpty() ? QStringLiteral("—") : f.controparte();
     case RuoloRiga: {
-        const QString numero = f.numero.value_or(QString());
+        const QString numero = f.numero().value_or(QString());
         return QString(QStringLiteral("N. ") + (numero.isEmpty() ? QStringLiteral("—") : numero) +
                        QStringLiteral(" · ") + m_locale.toString(f.data.date(), QStringLiteral("dd/MM/yyyy")));
     }

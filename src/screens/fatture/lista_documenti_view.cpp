@@ -191,7 +191,7 @@ void ListaDocumentiView::aperto(const QString& id)
 void ListaDocumentiView::seleziona(const ScadenzaFattura& f)
 {
     // The detail belongs to one invoice: another one starts afresh.
-    if (m_selezionata && m_selezionata->id == f.id && m_pagina->dettaglio())
+    if (m_selezionata && m_selezionata->id() == f.id() && m_pagina->dettaglio())
         return;
     ValueMap mappa;
     try {
@@ -204,5 +204,5 @@ void ListaDocumentiView::seleziona(const ScadenzaFattura& f)
     m_selezionata = f;
     auto* dettaglio = new FatturaDettaglioScreen(mappa, true);
     dettaglio->setObjectName(QStringLiteral("dettaglioFattura"));
-    m_pagina->mostraDettaglio(f.id, dettaglio);
+    m_pagina->mostraDettaglio(f.id(), dettaglio);
 }

@@ -59,7 +59,7 @@ QVariant EstrattoFattureModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case RuoloTitolo:
         return QString(QStringLiteral("Fattura n. ") +
-                       (f.numero && !f.numero->isEmpty() ? *f.numero : QStringLiteral("—")));
+                       (f.numero() && !f.numero()->isEmpty() ? *f.numero() : QStringLiteral("—")));
     case RuoloStato:
         return QString(dataEstratto(f.data) + QStringLiteral(" · ") + statoEstratto(f, m_oggi).first);
     case RuoloColore:

@@ -41,8 +41,8 @@ QString dataIt(const QDateTime& d)
 
 QString etichettaFattura(const ScadenzaFattura& f)
 {
-    return QStringLiteral("N. ") + (f.numero && !f.numero->isEmpty() ? *f.numero : QStringLiteral("—")) +
-           QStringLiteral(" · ") + f.controparte;
+    return QStringLiteral("N. ") + (f.numero() && !f.numero()->isEmpty() ? *f.numero() : QStringLiteral("—")) +
+           QStringLiteral(" · ") + f.controparte();
 }
 
 // The open invoices of a live list's first value, or its failure.
@@ -354,7 +354,7 @@ void RiconciliazioneScreen::abbina(int riga, const QString& id)
         return;
     const QList<ScadenzaFattura>& lato = m_righe.at(riga).movimento.importo > 0 ? m_emesse : m_passive;
     for (const ScadenzaFattura& f : lato)
-        if (f.id == id) {
+        if (f.id() == id) {
             m_righe[riga].fattura = f;
             m_righe[riga].automatico = false;
             m_righe[riga].selezionata = true;
@@ -370,10 +370,10 @@ QCoro::Task<> RiconciliazioneScreen::abbinaManuale(int riga)
     QSet<QString> prese;
     for (const RigaRiconciliazione& r : m_righe)
         if (r.fattura)
-            prese.insert(r.fattura->id);
+            prese.insert(r.fattura->id());
     QList<ScadenzaFattura> candidate;
     for (const ScadenzaFattura& f : m_righe.at(riga).movimento.importo > 0 ? m_emesse : m_passive)
-        if (!prese.contains(f.id))
+        if (!prese.contains(f.id()))
             candidate.append(f);
     std::stable_sort(candidate.begin(), candidate.end(),
                      [](const ScadenzaFattura& a, const ScadenzaFattura& b) { return a.scadenza < b.scadenza; });
@@ -395,8 +395,8 @@ QCoro::Task<> RiconciliazioneScreen::abbinaManuale(int riga)
         lista->clear();
         const QString q = testo.toLower();
         for (const ScadenzaFattura& f : candidate) {
-            if (!q.isEmpty() && !f.controparte.toLower().contains(q) &&
-                !f.numero.value_or(QString()).toLower().contains(q))
+            if (!q.isEmpty() && !f.controparte().toLower().contains(q) &&
+                !f.numero().value_or(QString()).toLower().contains(q))
                 continue;
             // What is still owed is what a movement can settle: a part-paid invoice shows its residual.
             const double resta = f.residuo();
@@ -406,7 +406,7 @@ QCoro::Task<> RiconciliazioneScreen::abbinaManuale(int riga)
                                         : euro2(f.totale);
             auto* item = new QListWidgetItem(etichettaFattura(f) + QStringLiteral("\nScad. ") + dataIt(f.scadenza) +
                                              QStringLiteral("   ") + importo);
-            item->setData(Qt::UserRole, f.id);
+            item->setData(Qt::UserRole, f.id());
             lista->addItem(item);
         }
         nessuna->setVisible(lista->count() == 0);
@@ -443,7 +443,7 @@ QCoro::Task<> RiconciliazioneScreen::conferma()
         for (int i : scelte) {
             const RigaRiconciliazione& r = righe.at(i);
             // The movement's date, so a December receipt stays in December.
-            co_await ScadenzarioService::instance().segnaPagataById(r.fattura->id, true, r.fattura->inArchivio,
+            co_await ScadenzarioService::instance().segnaPagataById(r.fattura->id(), true, r.fattura->inArchivio,
                                                                     r.movimento.data);
         }
     } catch (const std::exception& e) {
@@ -458,10 +458,10 @@ QCoro::Task<> RiconciliazioneScreen::conferma()
         co_return;
     QSet<QString> scritte;
     for (int i : scelte)
-        scritte.insert(righe.at(i).fattura->id);
+        scritte.insert(righe.at(i).fattura->id());
     auto togli = [&scritte](QList<ScadenzaFattura>& l) {
         l.erase(std::remove_if(l.begin(), l.end(),
-                               [&scritte](const ScadenzaFattura& f) { return scritte.contains(f.id); }),
+                               [&scritte](const ScadenzaFattura& f) { return scritte.contains(f.id()); }),
                 l.end());
     };
     togli(m_emesse);

@@ -140,7 +140,7 @@ ScadenzaDelegate::Zona ScadenzaDelegate::zonaIn(const QRect& riga, const QModelI
 QColor ScadenzaDelegate::coloreCard(const QModelIndex& index) const
 {
     const ScadenzeModel* m = modello(index);
-    const bool scelta = m && !m->selezionata().isEmpty() && m->riga(index.row()).s.id == m->selezionata();
+    const bool scelta = m && !m->selezionata().isEmpty() && m->riga(index.row()).s.id() == m->selezionata();
     return scelta ? bvAlpha(BvColors::pink, 0.20) : BvColors::glassFill();
 }
 
@@ -185,10 +185,10 @@ void ScadenzaDelegate::paintContenuto(QPainter& p, const QRect& card, const QSty
                                              s.parziale() ? QStringLiteral("resta ") + euro2(s.residuo()) : QString(),
                                              bvFont(12, 600), BvColors::amber);
     const int x = card.left() + 26;
-    const QString nome = !s.controparte.trimmed().isEmpty() ? s.controparte
-                         : emessa                           ? QStringLiteral("Cliente")
-                                                            : QStringLiteral("Fornitore");
-    const QString numero = s.numero && !s.numero->isEmpty() ? *s.numero : QStringLiteral("—");
+    const QString nome = !s.controparte().trimmed().isEmpty() ? s.controparte()
+                         : emessa                             ? QStringLiteral("Cliente")
+                                                              : QStringLiteral("Fornitore");
+    const QString numero = s.numero() && !s.numero()->isEmpty() ? *s.numero() : QStringLiteral("—");
     PitturaRiga::titoli(p, QRect(x, card.top() + 12, std::max(0, destra - wDestra - 12 - x), 40), nome, bvFont(15, 700),
                         QStringLiteral("N. ") + numero + QStringLiteral(" · ") + dataBreve(s.data));
 

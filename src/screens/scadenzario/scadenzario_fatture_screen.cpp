@@ -200,7 +200,8 @@ void ScadenzarioFattureScreen::ricostruisci()
     std::vector<std::pair<qint64, qsizetype>> aperte, pagate;
     for (qsizetype i = 0; i < m_voci.size(); ++i) {
         const ScadenzaFattura& s = m_voci.at(i);
-        if (!q.isEmpty() && !s.controparte.toLower().contains(q) && !s.numero.value_or(QString()).toLower().contains(q))
+        if (!q.isEmpty() && !s.controparte().toLower().contains(q) &&
+            !s.numero().value_or(QString()).toLower().contains(q))
             continue;
         (s.saldata() ? pagate : aperte).emplace_back(s.scadenza.toMSecsSinceEpoch(), i);
     }
@@ -264,7 +265,7 @@ void ScadenzarioFattureScreen::ricostruisci()
     m_modello->setMostraPagate(m_mostraPagate);
     m_modello->setSoloIcone(duo);
     m_modello->imposta(std::move(righe), emesse, oggi);
-    m_modello->setSelezionata(m_selezionata ? m_selezionata->id : QString());
+    m_modello->setSelezionata(m_selezionata ? m_selezionata->id() : QString());
     adattaVista();
     m_vista->show();
 }
@@ -342,7 +343,7 @@ void ScadenzarioFattureScreen::apri(const ScadenzaFattura& s)
     }
     // A new detail for every pick: it is keyed by the invoice as it was picked.
     m_selezionata = s;
-    m_modello->setSelezionata(s.id);
+    m_modello->setSelezionata(s.id());
     m_pannelli->setSecondary(new FatturaDettaglioScreen(s.toDettaglioMap(), true));
 }
 

@@ -14,7 +14,7 @@ void ScadenzeModel::imposta(QList<Riga> righe, bool emesse, const QDate& oggi)
 int ScadenzeModel::rigaDi(const QString& id) const
 {
     for (int i = 0; i < m_righe.size(); ++i)
-        if (m_righe[i].tipo == Tipo::Scadenza && m_righe[i].s.id == id)
+        if (m_righe[i].tipo == Tipo::Scadenza && m_righe[i].s.id() == id)
             return i;
     return -1;
 }
@@ -37,6 +37,6 @@ QVariant ScadenzeModel::data(const QModelIndex& index, int role) const
         return {};
     const Riga& r = m_righe[index.row()];
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return r.tipo == Tipo::Scadenza ? r.s.controparte : r.testo;
+        return r.tipo == Tipo::Scadenza ? r.s.controparte() : r.testo;
     return {};
 }

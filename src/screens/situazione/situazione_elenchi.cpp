@@ -145,12 +145,12 @@ QWidget* _scadenzaRiga(const ScadenzaFattura& s, const QDate& oggi)
     row->setSpacing(12);
     auto* sinistra = new QVBoxLayout;
     sinistra->setSpacing(2);
-    auto* nome = new BvLabel(s.controparte, {13.5, 600, BvColors::white});
+    auto* nome = new BvLabel(s.controparte(), {13.5, 600, BvColors::white});
     nome->setElided(true);
     nome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sinistra->addWidget(nome);
     const QDate g = s.scadenza.toLocalTime().date();
-    const QString numero = s.numero.value_or(QString()).trimmed();
+    const QString numero = s.numero().value_or(QString()).trimmed();
     auto* sotto = new BvLabel((numero.isEmpty() ? QStringLiteral("—") : numero) + QStringLiteral(" · scad. ") +
                                   QStringLiteral("%1/%2/%3").arg(g.day()).arg(g.month()).arg(g.year()),
                               {11.5, 500, BvColors::textMut()});

@@ -48,9 +48,10 @@ template <typename Out> void unisci(Out& out, std::initializer_list<QStringView>
 // The key of `s` after what `out` holds.
 template <typename Out> void scriviIn(const ScadenzaFattura& s, Out& out)
 {
-    const QStringView numero = s.numero ? QStringView(*s.numero).trimmed() : QStringView();
+    const std::optional<QString>& testoNumero = s.numero();
+    const QStringView numero = testoNumero ? QStringView(*testoNumero).trimmed() : QStringView();
     if (numero.isEmpty()) {
-        unisci(out, {u"id_", s.id});
+        unisci(out, {u"id_", s.id()});
         return;
     }
     // The register keeps no document type: its credit notes are its negative amounts.
@@ -61,7 +62,7 @@ template <typename Out> void scriviIn(const ScadenzaFattura& s, Out& out)
     if (s.inArchivio && s.totale < 0) {
         tipo = u"TD04";
     } else {
-        const QStringView t = QStringView(s.tipoDocumento).trimmed();
+        const QStringView t = QStringView(s.tipoDocumento()).trimmed();
         bool ascii = t.size() <= qsizetype(std::size(tipoAscii));
         for (qsizetype i = 0; ascii && i < t.size(); ++i) {
             const char16_t c = t[i].unicode();
@@ -95,60 +96,51 @@ void scrivi(const ScadenzaFattura& s, Testo& out)
     scriviIn(s, out);
 }
 
+Chiavi::Chiavi(const QList<ScadenzaFattura>& voci)
+{
+    m_hash.reserve(size_t(voci.size()));
+    m_inizio.reserve(size_t(voci.size()) + 1);
+    m_inizio.push_back(0);
+    m_testo.reserve(size_t(voci.size()) * 16);
+    for (const ScadenzaFattura& s : voci) {
+        // Written straight into the shared text and hashed there.
+        const std::size_t inizio = m_testo.size();
+        scriviIn(s, m_testo);
+        m_hash.push_back(hashTesto(m_testo.data() + inizio, qsizetype(m_testo.size() - inizio)));
+        m_inizio.push_back(quint32(m_testo.size()));
+    }
+}
+
+QStringView Chiavi::testo(qsizetype i) const
+{
+    const quint32 inizio = m_inizio[size_t(i)];
+    return QStringView(m_testo.data() + inizio, qsizetype(m_inizio[size_t(i) + 1] - inizio));
+}
+
 Posizioni::Posizioni(qsizetype quante)
 {
     // At most half full: a probe ends after a slot or two.
     const std::size_t slot = std::bit_ceil(std::size_t(std::max<qsizetype>(quante, 4)) * 2);
     m_slot.assign(slot, Slot{0, 0});
     m_maschera = slot - 1;
-    m_hash.reserve(size_t(quante));
-    m_inizio.reserve(size_t(quante) + 1);
-    m_inizio.push_back(0);
-    m_testo.reserve(size_t(quante) * 16);
     m_chiaveIn.resize(size_t(quante) + 1);
 }
 
-void Posizioni::aggiungi(const QList<ScadenzaFattura>& voci)
+qsizetype Posizioni::trova(const Chiavi& chiavi, qsizetype i, qsizetype seNuova)
 {
-    // The item itself is asked for first, its number once the item is in.
-    static constexpr qsizetype kAvanti = 8;
-    for (qsizetype i = 0; i < voci.size(); ++i) {
-        if (i + 2 * kAvanti < voci.size()) {
-            const ScadenzaFattura& dopo = voci.at(i + 2 * kAvanti);
-            __builtin_prefetch(&dopo.numero);
-            __builtin_prefetch(&dopo.inArchivio);
-        }
-        if (i + kAvanti < voci.size()) {
-            const std::optional<QString>& numero = voci.at(i + kAvanti).numero;
-            if (numero)
-                __builtin_prefetch(numero->constData());
-        }
-        // Written straight into the shared text and hashed there.
-        const std::size_t inizio = m_testo.size();
-        scriviIn(voci.at(i), m_testo);
-        m_hash.push_back(hashTesto(m_testo.data() + inizio, qsizetype(m_testo.size() - inizio)));
-        m_inizio.push_back(quint32(m_testo.size()));
-    }
-}
-
-QStringView Posizioni::testo(qsizetype chiave) const
-{
-    const quint32 inizio = m_inizio[size_t(chiave)];
-    return QStringView(m_testo.data() + inizio, qsizetype(m_inizio[size_t(chiave) + 1] - inizio));
-}
-
-qsizetype Posizioni::trova(qsizetype chiave, qsizetype seNuova)
-{
-    const quint32 hash = m_hash[size_t(chiave)];
-    for (std::size_t i = hash & m_maschera;; i = (i + 1) & m_maschera) {
-        Slot& slot = m_slot[i];
+    const quint32 hash = chiavi.hash(i);
+    for (std::size_t k = hash & m_maschera;; k = (k + 1) & m_maschera) {
+        Slot& slot = m_slot[k];
         if (slot.posizione == 0) {
             slot = Slot{hash, qint32(seNuova)};
-            m_chiaveIn[size_t(seNuova)] = qint32(chiave);
+            m_chiaveIn[size_t(seNuova)] = Chiave{&chiavi, qint32(i)};
             return 0;
         }
-        if (slot.hash == hash && testo(m_chiaveIn[size_t(slot.posizione)]) == testo(chiave))
-            return slot.posizione;
+        if (slot.hash == hash) {
+            const Chiave& c = m_chiaveIn[size_t(slot.posizione)];
+            if (c.chiavi->testo(c.indice) == chiavi.testo(i))
+                return slot.posizione;
+        }
     }
 }
 

@@ -17,28 +17,37 @@ using Testo = QVarLengthArray<char16_t, 64>;
 
 void scrivi(const ScadenzaFattura& s, Testo& out);
 
-// Positions in a list by key, without a string per key: each item's key is
-// written once, all of them into one text, and a slot of the table holds the
-// key's hash and the position; a hash that matches is checked against the
-// whole key written for that position.
+// The keys of a list's items, each written once into one text with its hash:
+// made when the items are read, not on every merge of them.
+class Chiavi
+{
+public:
+    Chiavi() = default;
+    explicit Chiavi(const QList<ScadenzaFattura>& voci);
+
+    quint32 hash(qsizetype i) const { return m_hash[size_t(i)]; }
+    QStringView testo(qsizetype i) const;
+
+private:
+    std::vector<quint32> m_hash;
+    std::vector<quint32> m_inizio; // where each key's text starts in m_testo, and where the last ends
+    std::vector<char16_t> m_testo;
+};
+
+// Positions in a list by key: a slot of the table holds the key's hash and
+// the position; a hash that matches is checked against the whole key.
 class Posizioni
 {
 public:
     // For up to `quante` items.
     explicit Posizioni(qsizetype quante);
 
-    // The keys of `voci`, numbered on from those of the lists given before. The
-    // numbers are read from the records' memory, cold by the time a year is
-    // merged: each is asked for a few items ahead, so the waits overlap instead
-    // of coming one after the other.
-    void aggiungi(const QList<ScadenzaFattura>& voci);
-
-    // The position, kept one past, of the item with key number `chiave`; for a key
-    // not seen yet 0, and `seNuova` becomes its position.
-    qsizetype trova(qsizetype chiave, qsizetype seNuova);
-    // Asks for the slot where trova starts for `chiave`: a year's table is too
+    // The position, kept one past, of the item with the key `chiavi` gives at `i`;
+    // for a key not seen yet 0, and `seNuova` becomes its position.
+    qsizetype trova(const Chiavi& chiavi, qsizetype i, qsizetype seNuova);
+    // Asks for the slot where trova starts for that key: a year's table is too
     // large for the nearest cache, and its slots are met in no order.
-    void anticipa(qsizetype chiave) const { __builtin_prefetch(&m_slot[m_hash[size_t(chiave)] & m_maschera]); }
+    void anticipa(const Chiavi& chiavi, qsizetype i) const { __builtin_prefetch(&m_slot[chiavi.hash(i) & m_maschera]); }
 
 private:
     struct Slot
@@ -46,15 +55,15 @@ private:
         quint32 hash;
         qint32 posizione; // one past; 0 for a free slot
     };
-
-    QStringView testo(qsizetype chiave) const;
+    struct Chiave
+    {
+        const Chiavi* chiavi = nullptr;
+        qint32 indice = 0;
+    };
 
     std::vector<Slot> m_slot;
     std::size_t m_maschera;
-    std::vector<quint32> m_hash;   // by key number
-    std::vector<quint32> m_inizio; // where each key's text starts in m_testo, and where the last ends
-    std::vector<char16_t> m_testo;
-    std::vector<qint32> m_chiaveIn; // by position, one past: the key number it was given for
+    std::vector<Chiave> m_chiaveIn; // by position, one past: the key it was given for
 };
 
 } // namespace ChiaveScadenza

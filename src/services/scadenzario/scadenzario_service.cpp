@@ -5,16 +5,16 @@
 #include "backend/rest_shared.h"
 #include "backend/rest_stream.h"
 #include "core/models/fattura_emessa.h"
+#include "core/models/lettore_scadenze.h"
 #include "core/money.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "services/comuni/anno_tenuto.h"
 #include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
-#include "services/scadenzario/chiave_scadenza.h"
+#include "services/scadenzario/anno_scadenze.h"
 
-#include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -47,46 +47,53 @@ QCoro::Task<QList<ValueMap>> vociRegistroScad(bool emessa)
 // Issued records in force, each read whole; the year is not copied to leave the others out.
 ScadenzarioService::Elenco leggiEmesseScad(const QList<ValueMap>& righe)
 {
-    return RegistroAnnuale::leggiRighe<ScadenzaFattura>(righe, &ScadenzaFattura::fromEmessaRaw, kAreaScad,
-                                                        &ScadenzarioService::emissioneValida);
-}
-
-// Positions by invoice date, newest first; each date's instant is taken once.
-std::vector<qsizetype> ordinePiuRecentiScad(const QList<ScadenzaFattura>& voci)
-{
-    std::vector<std::pair<qint64, qsizetype>> chiavi;
-    chiavi.reserve(size_t(voci.size()));
-    for (qsizetype i = 0; i < voci.size(); ++i)
-        chiavi.emplace_back(voci.at(i).data.toMSecsSinceEpoch(), i);
-    std::stable_sort(chiavi.begin(), chiavi.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<qsizetype> out;
-    out.reserve(chiavi.size());
-    for (const auto& c : chiavi)
-        out.push_back(c.second);
-    return out;
+    LettoreScadenze lettore(righe.size());
+    return RegistroAnnuale::leggiRighe<ScadenzaFattura>(
+        righe, [&lettore](const QString& id, const ValueMap& r) { return lettore.emessa(id, r); }, kAreaScad,
+        &ScadenzarioService::emissioneValida);
 }
 
 // The received invoices of the register, newest first.
 QCoro::Task<ScadenzarioService::Elenco> passiveRecentiScad()
 {
     const QList<ValueMap> registro = co_await vociRegistroScad(false);
-    const ScadenzarioService::Elenco lette = RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro,
-                                                                                          &ScadenzaFattura::fromPassiva,
-                                                                                          kAreaScad);
+    LettoreScadenze lettore(registro.size());
+    ScadenzarioService::Elenco lette = RegistroAnnuale::leggiRighe<ScadenzaFattura>(
+        registro, [&lettore](const QString& id, const ValueMap& r) { return lettore.passiva(id, r); }, kAreaScad);
+    const VociEstratte ordinate = VociEstratte::piuRecenti(std::move(lette.voci));
     ScadenzarioService::Elenco out;
     out.scartati = lette.scartati;
-    out.voci.reserve(lette.voci.size());
-    for (qsizetype i : ordinePiuRecentiScad(lette.voci))
-        out.voci.append(lette.voci.at(i));
+    out.voci.reserve(ordinate.voci.size());
+    for (const qint32 i : ordinate.ordine)
+        out.voci.append(ordinate.voci.at(i));
     co_return out;
 }
 
-// The year of issued records, read once for the issued list and for the credit notes among them.
-struct EmesseLetteScad
+using EmesseLetteScad = AnnoScadenze::Unite;
+
+// Each source's items read once per held version of its records and kept with it: a
+// screen that asks for the year again merges them, and reads no record.
+QCoro::Task<std::shared_ptr<const EmesseEstratte>> emesseEstratteScad()
 {
-    ScadenzarioService::Elenco unite; // both sources, each once, less their linked credit notes
-    ScadenzarioService::Elenco note;  // the credit notes among the issued records, newest first
-};
+    using Tenute = std::shared_ptr<const EmesseEstratte>;
+    co_return co_await RecordTenuti::di<Tenute>(kEmesseScad, QStringLiteral("scadenzario emesse estratte"),
+                                                []() -> QCoro::Task<Tenute> {
+                                                    const QList<ValueMap> emesse = co_await emesseRecentiScad();
+                                                    co_return std::make_shared<const EmesseEstratte>(
+                                                        AnnoScadenze::estraiEmesse(emesse));
+                                                });
+}
+
+QCoro::Task<std::shared_ptr<const VociEstratte>> registroEstrattoScad()
+{
+    using Tenute = std::shared_ptr<const VociEstratte>;
+    co_return co_await RecordTenuti::di<Tenute>(kRegistroScad, QStringLiteral("scadenzario registro estratto"),
+                                                []() -> QCoro::Task<Tenute> {
+                                                    const QList<ValueMap> registro = co_await vociRegistroScad(true);
+                                                    co_return std::make_shared<const VociEstratte>(
+                                                        AnnoScadenze::estraiRegistro(registro));
+                                                });
+}
 
 std::function<QCoro::Task<EmesseLetteScad>()> caricaAnnoEmessoScad();
 
@@ -114,40 +121,15 @@ std::function<QCoro::Task<EmesseLetteScad>()> annoEmessoScad()
 
 std::function<QCoro::Task<EmesseLetteScad>()> caricaAnnoEmessoScad()
 {
-    using Elenco = ScadenzarioService::Elenco;
     const QStringList legge{restUserPath(kEmesseScad), restUserPath(kRegistroScad)};
     return RestShared::loader<EmesseLetteScad>(
         QStringLiteral("scadenzario emesse"), legge, []() -> QCoro::Task<EmesseLetteScad> {
-            // Both reads start at once: the list waits for the slower one, not for the two in turn.
-            QCoro::Task<QList<ValueMap>> inArrivoEmesse = emesseRecentiScad();
-            QCoro::Task<QList<ValueMap>> inArrivoRegistro = vociRegistroScad(true);
-            // Read once whole: the credit notes among them take their amount off the invoices they reverse.
-            // Read as soon as they are in, while the register may still be on its way, and let go then.
-            Elenco lettiEmesse;
-            {
-                const QList<ValueMap> emesse = co_await std::move(inArrivoEmesse);
-                lettiEmesse = leggiEmesseScad(emesse);
-            }
-            const QList<ValueMap> registro = co_await std::move(inArrivoRegistro);
-            QList<ScadenzaFattura> daIncassare;
-            QList<ScadenzaFattura> note;
-            daIncassare.reserve(lettiEmesse.voci.size());
-            for (ScadenzaFattura& s : lettiEmesse.voci) {
-                if (s.isNotaCredito())
-                    note.append(std::move(s));
-                else if (ScadenzaFattura::daIncassare(s))
-                    daIncassare.append(std::move(s));
-            }
-            Elenco lettiRegistro = RegistroAnnuale::leggiRighe<ScadenzaFattura>(registro,
-                                                                                &ScadenzaFattura::fromEmessaImportata,
-                                                                                kAreaScad);
-            EmesseLetteScad out;
-            out.unite.voci = ScadenzarioService::unisciEmesse(std::move(lettiRegistro.voci), std::move(daIncassare));
-            ScadenzaFattura::applicaNoteCredito(out.unite.voci, note);
-            out.unite.scartati = lettiEmesse.scartati + lettiRegistro.scartati;
-            out.note.voci = std::move(note);
-            out.note.scartati = lettiEmesse.scartati;
-            co_return out;
+            // Both start at once: the year waits for the slower one, not for the two in turn.
+            QCoro::Task<std::shared_ptr<const EmesseEstratte>> inArrivoEmesse = emesseEstratteScad();
+            QCoro::Task<std::shared_ptr<const VociEstratte>> inArrivoRegistro = registroEstrattoScad();
+            const std::shared_ptr<const EmesseEstratte> emesse = co_await std::move(inArrivoEmesse);
+            const std::shared_ptr<const VociEstratte> registro = co_await std::move(inArrivoRegistro);
+            co_return AnnoScadenze::unisci(*emesse, *registro);
         });
 }
 
@@ -219,52 +201,13 @@ bool ScadenzarioService::emissioneValida(const ValueMap& record)
 
 QList<ScadenzaFattura> ScadenzarioService::unisciEmesse(QList<ScadenzaFattura> registro, QList<ScadenzaFattura> emesse)
 {
-    // Keyed as chiaveDedup keys them, without a string per item: the register's
-    // keys are numbered first, then the issued items'.
-    ChiaveScadenza::Posizioni posizioni(registro.size() + emesse.size());
-    posizioni.aggiungi(registro);
-    posizioni.aggiungi(emesse);
-    // The register's items stay where they are, in its own list: only a later
-    // entry with the key of an earlier one moves, into that one's place.
-    const qsizetype daRegistro = registro.size();
-    QList<ScadenzaFattura> out = std::move(registro);
-    qsizetype tenute = 0;
-    for (qsizetype i = 0; i < daRegistro; ++i) {
-        if (i + 8 < daRegistro)
-            posizioni.anticipa(i + 8);
-        const qsizetype posizione = posizioni.trova(i, tenute + 1);
-        if (posizione != 0)
-            out[posizione - 1] = std::move(out[i]);
-        else if (tenute++ != i)
-            out[tenute - 1] = std::move(out[i]);
-    }
-    out.resize(tenute);
-    // The list grows in place: its items are relocatable, so a larger block is a reallocation.
-    // The issued items are taken newest first, in no order of memory: each item and its
-    // slot are asked for a few turns ahead, so their waits overlap.
-    const std::vector<qsizetype> ordine = ordinePiuRecentiScad(emesse);
-    constexpr std::size_t kAvanti = 8;
-    for (std::size_t k = 0; k < ordine.size(); ++k) {
-        if (k + kAvanti < ordine.size()) {
-            const qsizetype dopo = ordine[k + kAvanti];
-            const auto* voce = reinterpret_cast<const char*>(emesse.constData() + dopo);
-            for (std::size_t riga = 0; riga < sizeof(ScadenzaFattura); riga += 64)
-                __builtin_prefetch(voce + riga);
-            posizioni.anticipa(daRegistro + dopo);
-        }
-        const qsizetype i = ordine[k];
-        const qsizetype posizione = posizioni.trova(daRegistro + i, out.size() + 1);
-        if (posizione == 0)
-            out.append(std::move(emesse[i]));
-        else
-            out[posizione - 1] = std::move(emesse[i]);
-    }
-    return out;
+    return AnnoScadenze::unisci(VociEstratte::inOrdine(std::move(registro)),
+                                VociEstratte::piuRecenti(std::move(emesse)));
 }
 
 QCoro::Task<> ScadenzarioService::segnaPagata(ScadenzaFattura s, bool pagata)
 {
-    co_await segnaPagataById(s.id, pagata, s.inArchivio);
+    co_await segnaPagataById(s.id(), pagata, s.inArchivio);
 }
 
 QCoro::Task<> ScadenzarioService::segnaPagataById(QString id, bool pagata, bool inArchivio,

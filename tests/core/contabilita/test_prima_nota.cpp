@@ -28,9 +28,9 @@ MovimentoPrimaNota movimento(double importo, bool entrata, const QString& conto 
 ScadenzaFattura fattura(const QString& id, std::optional<QString> numero, double totale)
 {
     ScadenzaFattura s;
-    s.id = id;
-    s.numero = numero;
-    s.controparte = QStringLiteral("Rossi Srl");
+    s.setId(id);
+    s.setNumero(numero);
+    s.setControparte(QStringLiteral("Rossi Srl"));
     s.data = il(2025, 2, 1);
     s.hasData = true;
     s.totale = totale;
@@ -164,15 +164,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("riferimento");
 
         ScadenzaFattura parziale = fattura(QStringLiteral("a"), QStringLiteral("7"), 1000);
-        parziale.acconti = {Acconto{il(2025, 3, 1), 300, {}}};
+        parziale.setAcconti({Acconto{il(2025, 3, 1), 300, {}}});
         parziale.pagata = true;
         QTest::newRow("300 on account then marked paid: only the 300")
             << parziale << true << QStringList{QString::fromUtf8("Fattura n. 7 — Rossi Srl")} << QList<double>{300}
             << true << "n. 7";
 
         ScadenzaFattura tre = fattura(QStringLiteral("b"), QStringLiteral("8"), 900);
-        tre.acconti = {Acconto{il(2025, 5, 1), 300, {}}, Acconto{il(2025, 3, 1), 200, {}},
-                       Acconto{il(2025, 4, 1), 400, {}}};
+        tre.setAcconti(
+            {Acconto{il(2025, 5, 1), 300, {}}, Acconto{il(2025, 3, 1), 200, {}}, Acconto{il(2025, 4, 1), 400, {}}});
         QTest::newRow("three partial payments, oldest first")
             << tre << true
             << QStringList{QString::fromUtf8("Fattura n. 8 — Rossi Srl (acconto 1)"),
@@ -181,7 +181,7 @@ private Q_SLOTS:
             << QList<double>{200, 400, 300} << true << "n. 8";
 
         ScadenzaFattura nota = fattura(QStringLiteral("c"), QStringLiteral("NC1"), -50);
-        nota.tipoDocumento = QStringLiteral("TD04");
+        nota.setTipoDocumento(QStringLiteral("TD04"));
         nota.pagata = true;
         QTest::newRow("issued credit note is money out")
             << nota << true << QStringList{QString::fromUtf8("Fattura n. NC1 — Rossi Srl")} << QList<double>{50}
@@ -219,8 +219,8 @@ private Q_SLOTS:
             QCOMPARE(righe.at(k).riferimento.value_or(QString()), riferimento);
             QCOMPARE(righe.at(k).contoId, QString());
             QCOMPARE(righe.at(k).id,
-                     QStringLiteral("fat_") + fattura.id +
-                         (righe.size() > 1 || !fattura.acconti.isEmpty() ? u'_' + QString::number(k) : QString()));
+                     QStringLiteral("fat_") + fattura.id() +
+                         (righe.size() > 1 || !fattura.acconti().isEmpty() ? u'_' + QString::number(k) : QString()));
         }
     }
 

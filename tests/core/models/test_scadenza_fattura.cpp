@@ -186,12 +186,12 @@ Value normaleScad(const Value& v)
 QString descrizioneScad(const ScadenzaFattura& s)
 {
     ValueList acconti;
-    for (const Acconto& a : s.acconti)
+    for (const Acconto& a : s.acconti())
         acconti.append(ValueList{a.data.toDateTime(), a.importo, MapRead::orNull(a.nota)});
-    const ValueMap m{{"id", s.id},
+    const ValueMap m{{"id", s.id()},
                      {"fonte", int(s.fonte)},
-                     {"numero", MapRead::orNull(s.numero)},
-                     {"controparte", s.controparte},
+                     {"numero", MapRead::orNull(s.numero())},
+                     {"controparte", s.controparte()},
                      {"data", s.data.toDateTime()},
                      {"scadenza", s.scadenza.toDateTime()},
                      {"totale", s.totale},
@@ -199,12 +199,12 @@ QString descrizioneScad(const ScadenzaFattura& s)
                      {"imposta", s.imposta},
                      {"pagata", s.pagata},
                      {"dataPagamento", s.dataPagamento ? Value(*s.dataPagamento) : Value()},
-                     {"tipoDocumento", s.tipoDocumento},
-                     {"sdiStatus", MapRead::orNull(s.sdiStatus)},
-                     {"payload", s.payload ? normaleScad(*s.payload) : Value()},
+                     {"tipoDocumento", s.tipoDocumento()},
+                     {"sdiStatus", MapRead::orNull(s.sdiStatus())},
+                     {"payload", s.payload() ? normaleScad(*s.payload()) : Value()},
                      {"inArchivio", s.inArchivio},
                      {"acconti", acconti},
-                     {"contropartePiva", MapRead::orNull(s.contropartePiva)},
+                     {"contropartePiva", MapRead::orNull(s.contropartePiva())},
                      {"has", ValueList{s.hasScadenza, s.hasTotale, s.hasData}},
                      {"riaperta", s.riaperta},
                      {"storno", s.stornoNoteCredito}};
@@ -264,7 +264,7 @@ private Q_SLOTS:
                                     ValueMap{{"rate", ValueList{ValueMap{{"scadenza", quando}, {"importo", 100}}}}}}}},
                          {"acconti", ValueList{accontoScad(quando, 10)}}};
         const ScadenzaFattura s = ScadenzaFattura::fromEmessaRaw("d", r);
-        for (const QDateTime& letta : {QDateTime(s.data), QDateTime(s.scadenza), QDateTime(s.acconti.at(0).data)}) {
+        for (const QDateTime& letta : {QDateTime(s.data), QDateTime(s.scadenza), QDateTime(s.acconti().at(0).data)}) {
             QCOMPARE(letta.toMSecsSinceEpoch(), istante.toMSecsSinceEpoch());
             QCOMPARE(letta.offsetFromUtc(), offset);
             QCOMPARE(letta.date(), giorno);
@@ -427,16 +427,16 @@ private Q_SLOTS:
                             {"importo", -122}, {"imponibile", -100},
                             {"iva", -22},      {"emessa", true}};
         const ScadenzaFattura nota = ScadenzaFattura::fromEmessaImportata("r1", voce);
-        QCOMPARE(*nota.numero, QStringLiteral("12"));
-        QCOMPARE(nota.controparte, QStringLiteral("Cliente"));
-        QCOMPARE(nota.tipoDocumento, QStringLiteral("TD01"));
+        QCOMPARE(*nota.numero(), QStringLiteral("12"));
+        QCOMPARE(nota.controparte(), QStringLiteral("Cliente"));
+        QCOMPARE(nota.tipoDocumento(), QStringLiteral("TD01"));
         QVERIFY(nota.inArchivio);
-        QVERIFY(!nota.payload);
+        QVERIFY(!nota.payload());
         QVERIFY(nota.saldata()); // a negative amount is a credit note: nothing to collect
         QVERIFY(!nota.hasScadenza);
         const ScadenzaFattura passiva = ScadenzaFattura::fromPassiva("r2", voce);
         QCOMPARE(passiva.fonte, FonteScadenza::passiva);
-        QCOMPARE(passiva.controparte, QStringLiteral("Fornitore"));
+        QCOMPARE(passiva.controparte(), QStringLiteral("Fornitore"));
         QCOMPARE(passiva.toDettaglioMap().value(u"daPagare").toBool(), true);
         QCOMPARE(nota.toDettaglioMap().value(u"daPagare").toBool(), false);
         ValueMap conScadenza = voce;
@@ -476,7 +476,7 @@ private Q_SLOTS:
                          {"tipoDocumento", tipo},
                          {"payload", ValueMap{{"pagamento", ValueMap{{"modalita", modalita}}}}}};
         QTEST(ScadenzaFattura::fromEmessa("e", r).has_value(), "elencata");
-        QCOMPARE(ScadenzaFattura::fromEmessaRaw("e", r).tipoDocumento, tipo);
+        QCOMPARE(ScadenzaFattura::fromEmessaRaw("e", r).tipoDocumento(), tipo);
     }
 
     // An invoice of 1.517,45 with 505,82 collected, due on 19 February, and a credit note to the same client.
@@ -629,7 +629,7 @@ private Q_SLOTS:
         QFETCH(QString, come);
         const ValueMap r = recordCompletoScad(registro);
         const ScadenzaFattura atteso = leggiScad(registro, r);
-        QCOMPARE(atteso.acconti.size(), 2);
+        QCOMPARE(atteso.acconti().size(), 2);
         QVERIFY(atteso.hasScadenza && atteso.hasTotale && atteso.hasData);
         QCOMPARE(descrizioneScad(leggiScad(registro, varianteScad(r, come).toMap())), descrizioneScad(atteso));
     }

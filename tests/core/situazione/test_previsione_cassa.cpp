@@ -15,7 +15,7 @@ ScadenzaFattura aperta(const QDate& scadenza, double totale, double acconto = 0)
     s.hasTotale = true;
     s.scadenza = QDateTime(scadenza, QTime(12, 0));
     if (acconto > 0)
-        s.acconti.append(Acconto{QDateTime(kOggi.addDays(-40), QTime(9, 0)), acconto, std::nullopt});
+        s.setAcconti({Acconto{QDateTime(kOggi.addDays(-40), QTime(9, 0)), acconto, std::nullopt}});
     return s;
 }
 

@@ -94,7 +94,7 @@ void TestSituazioneCalcolo::notaDiCreditoAbbassaSoloIlFatturatoNetto()
     QCOMPARE(d.topClienti.first().importo, 1220.0);
     QCOMPARE(d.prodotti.first().ricavo, 1000.0);
     QCOMPARE(d.daIncassare.size(), 1);
-    QCOMPARE(d.daIncassare.first().id, QStringLiteral("f1"));
+    QCOMPARE(d.daIncassare.first().id(), QStringLiteral("f1"));
     QCOMPARE(d.creditiAperti, 1220.0);
     const Trimestre& q1 = d.trimestri.first();
     QCOMPARE(q1.mesi.at(1).noteCredito, 244.0);
@@ -120,7 +120,7 @@ void TestSituazioneCalcolo::annoSenzaFattureTieneICreditiAperti()
     QVERIFY(d.topFornitori.isEmpty() && d.prodotti.isEmpty());
     QCOMPARE(d.creditiAperti, 610.0);
     QCOMPARE(d.debitiAperti, 122.0);
-    QCOMPARE(d.daPagare.first().controparte, QStringLiteral("Beta spa"));
+    QCOMPARE(d.daPagare.first().controparte(), QStringLiteral("Beta spa"));
     QVERIFY(SituazioneData::vuota().trimestri.isEmpty());
 }
 

@@ -480,7 +480,7 @@ private Q_SLOTS:
         for (int i = 0; i < lista->modello()->rowCount() && id.isEmpty(); ++i) {
             d = apri(lista, i);
             if (d && d->pulsantePagata() && d->pulsantePagata()->text() == u"Segna incassata")
-                id = lista->selezionata()->id;
+                id = lista->selezionata()->id();
         }
         QVERIFY(!id.isEmpty());
         QVERIFY(f.proxy->waitIdle());
@@ -509,7 +509,7 @@ private Q_SLOTS:
         settleLayouts();
         int riga = -1;
         for (int i = 0; i < fresca->modello()->rowCount(); ++i)
-            if (fresca->modello()->fattura(i).id == id)
+            if (fresca->modello()->fattura(i).id() == id)
                 riga = i;
         QVERIFY(riga >= 0);
         auto* nuovo = apri(fresca, riga);

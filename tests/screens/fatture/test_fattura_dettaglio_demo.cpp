@@ -71,7 +71,7 @@ private Q_SLOTS:
         // A partly paid issued invoice shows the most of the screen.
         ScadenzaFattura scelta = voci.first();
         for (const ScadenzaFattura& v : voci)
-            if (elenco == 0 && v.parziale() && v.payload)
+            if (elenco == 0 && v.parziale() && v.payload())
                 scelta = v;
         auto* schermo = new FatturaDettaglioScreen(scelta.toDettaglioMap(), false);
         const std::unique_ptr<QWidget> finestra_ = finestra(schermo);

@@ -185,7 +185,7 @@ private Q_SLOTS:
                          {"totale", intera ? totale : 60.0},
                          {"data", QDateTime(QDate(2026, 2, 2), QTime(10, 0))},
                          {"payload", ValueMap{{"fatturaCollegata", ValueMap{{"numero", "22"}}},
-                                              {"cessionario", fatture.first().payload->value(u"cessionario")}}}};
+                                              {"cessionario", fatture.first().payload()->value(u"cessionario")}}}};
         ScadenzaFattura::applicaNoteCredito(fatture, {ScadenzaFattura::fromEmessaRaw(QStringLiteral("n3"), n)});
         apri(fatture.first().toDettaglioMap());
         const QString stato = testoDi(m_schermo, QStringLiteral("statoPagamento"));

@@ -133,7 +133,7 @@ class TestListeFatture : public QObject
     {
         QStringList out;
         for (int i = 0; i < lista->modello()->rowCount(); ++i)
-            out << lista->modello()->fattura(i).controparte;
+            out << lista->modello()->fattura(i).controparte();
         return out;
     }
 
@@ -433,7 +433,7 @@ private Q_SLOTS:
         }
         QVERIFY(BvNavigator::pages(lista).isEmpty());
         QVERIFY(testo(lista, QStringLiteral("Bar Bianchi")));
-        QCOMPARE(lista->selezionata()->id, QStringLiteral("b"));
+        QCOMPARE(lista->selezionata()->id(), QStringLiteral("b"));
         QPointer<QWidget> primo = lista->dettaglio();
         QVERIFY(primo && primo->isVisible());
         QVERIFY(lista->modello()->index(0, 0).data(FattureModel::RuoloSelezionato).toBool());
@@ -441,12 +441,12 @@ private Q_SLOTS:
         clicRiga(lista, 0);
         QCOMPARE(lista->dettaglio(), primo.data());
         clicRiga(lista, 1);
-        QCOMPARE(lista->selezionata()->id, QStringLiteral("a"));
+        QCOMPARE(lista->selezionata()->id(), QStringLiteral("a"));
         QTRY_VERIFY(!primo);
         QVERIFY(lista->dettaglio()->isVisible());
         // A search that hides the selected invoice keeps it in the pane.
         TestUi::scrivi(lista->campoRicerca(), QStringLiteral("bar"));
-        QCOMPARE(lista->selezionata()->id, QStringLiteral("a"));
+        QCOMPARE(lista->selezionata()->id(), QStringLiteral("a"));
         QVERIFY(lista->dettaglio()->isVisible());
     }
 

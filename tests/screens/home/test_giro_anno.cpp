@@ -85,7 +85,7 @@ class TestGiroAnno : public QObject
         if (!v)
             return std::nullopt;
         for (int i = 0; i < v->modello()->rowCount(); ++i)
-            if (v->modello()->fattura(i).numero.value_or(QString()) == numero)
+            if (v->modello()->fattura(i).numero().value_or(QString()) == numero)
                 return v->modello()->fattura(i);
         return std::nullopt;
     }

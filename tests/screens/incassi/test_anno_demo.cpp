@@ -179,7 +179,8 @@ private Q_SLOTS:
                 continue;
             int n = 0;
             for (const ScadenzaFattura& s : fatture)
-                n += s.payload && s.payload->value(u"cessionario").toMap().value(u"piva").toString().trimmed() == piva;
+                n += s.payload() &&
+                     s.payload()->value(u"cessionario").toMap().value(u"piva").toString().trimmed() == piva;
             if (n > migliore) {
                 migliore = n;
                 scelto = c;
@@ -252,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(lette, stornate.size());
         for (const ScadenzaFattura& f : e.fatture)
             QVERIFY2(qAbs(DettaglioFattura(f.toDettaglioMap()).residuo() - f.residuo()) < 0.005,
-                     qPrintable(f.numero.value_or(QString())));
+                     qPrintable(f.numero().value_or(QString())));
         settleLayouts();
         QVERIFY(screenshot(s, QStringLiteral("demo_estratto_stornata")));
     }
@@ -268,7 +269,7 @@ private Q_SLOTS:
                 continue;
             const QDate d = s.data.date().addDays(10);
             qif += "D" + d.toString(QStringLiteral("MM/dd/yy")).toLatin1() + "\nT" +
-                   QByteArray::number(s.residuo(), 'f', 2) + "\nPBonifico " + s.controparte.toUtf8() + "\n^\n";
+                   QByteArray::number(s.residuo(), 'f', 2) + "\nPBonifico " + s.controparte().toUtf8() + "\n^\n";
             ++n;
         }
         qif += "D12/01/" + QByteArray::number(QDate::currentDate().year() % 100) + "\nT-42.00\nPCommissioni\n^\n";

@@ -138,7 +138,7 @@ private Q_SLOTS:
         QFETCH(QString, cfFattura);
         QFETCH(bool, atteso);
         ScadenzaFattura f;
-        f.payload = ValueMap{{"cessionario", Value(cessionario(pivaFattura, cfFattura))}};
+        f.setPayload(ValueMap{{"cessionario", Value(cessionario(pivaFattura, cfFattura))}});
         const ClienteAnagrafica c = cliente(pivaCliente, cfCliente);
         QCOMPARE(EstrattoCliente::appartiene(f, c.piva, c.codiceFiscale), atteso);
         ScadenzaFattura senzaPayload;

@@ -133,8 +133,8 @@ private Q_SLOTS:
         QCOMPARE(m_screen->righe().size(), 3);
         QCOMPARE(m_screen->riepilogo(), QStringLiteral("2 abbinati · 3 movimenti"));
         QCOMPARE(m_screen->bottoneConferma()->text(), QStringLiteral("Conferma 2 abbinamenti"));
-        QCOMPARE(m_screen->righe().at(0).fattura->id, QStringLiteral("em_1"));
-        QCOMPARE(m_screen->righe().at(1).fattura->id, QStringLiteral("ric_1"));
+        QCOMPARE(m_screen->righe().at(0).fattura->id(), QStringLiteral("em_1"));
+        QCOMPARE(m_screen->righe().at(1).fattura->id(), QStringLiteral("ric_1"));
 
         // The wheel passing over the rules changes neither them nor the matches; each entry shows whole.
         for (BvScelta* regola : {m_screen->sceltaTolleranza(), m_screen->sceltaFinestra()}) {

@@ -50,16 +50,16 @@ QString dmy(const QDate& d)
 ScadenzaFattura fattura(int giorniAllaScadenza, double acconto = 0, bool emessa = true)
 {
     ScadenzaFattura s;
-    s.id = QStringLiteral("f1");
+    s.setId(QStringLiteral("f1"));
     s.fonte = emessa ? FonteScadenza::emessa : FonteScadenza::passiva;
-    s.numero = QStringLiteral("7");
-    s.controparte = QStringLiteral("Studio Neri");
+    s.setNumero(QStringLiteral("7"));
+    s.setControparte(QStringLiteral("Studio Neri"));
     s.data = oggi().addDays(-30).startOfDay();
     s.scadenza = oggi().addDays(giorniAllaScadenza).startOfDay();
     s.totale = 1000;
     s.hasTotale = s.hasData = s.hasScadenza = true;
     if (acconto > 0)
-        s.acconti.append(Acconto{oggi().addDays(-10).startOfDay(), acconto, std::nullopt});
+        s.setAcconti({Acconto{oggi().addDays(-10).startOfDay(), acconto, std::nullopt}});
     return s;
 }
 
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QVERIFY(m_screen->pannelli()->showsTwoPanes());
         tocca(card(QStringLiteral("em_2")));
         QTRY_VERIFY(m_screen->selezionata());
-        QCOMPARE(m_screen->selezionata()->id, QStringLiteral("em_2"));
+        QCOMPARE(m_screen->selezionata()->id(), QStringLiteral("em_2"));
         QTRY_VERIFY(m_screen->findChild<FatturaDettaglioScreen*>());
         QCOMPARE(m_screen->findChild<FatturaDettaglioScreen*>()->fattura().value(u"id").toString(),
                  QStringLiteral("em_2"));

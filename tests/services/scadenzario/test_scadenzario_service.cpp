@@ -56,16 +56,16 @@ QStringList idsSrv(const QList<ScadenzaFattura>& voci)
 {
     QStringList out;
     for (const ScadenzaFattura& s : voci)
-        out << s.id;
+        out << s.id();
     return out;
 }
 
 ScadenzaFattura voceSrv(const QString& id, const QString& numero, const QString& tipo, bool inArchivio, double totale)
 {
     ScadenzaFattura s;
-    s.id = id;
-    s.numero = numero;
-    s.tipoDocumento = tipo;
+    s.setId(id);
+    s.setNumero(numero);
+    s.setTipoDocumento(tipo);
     s.inArchivio = inArchivio;
     s.totale = totale;
     s.data = QDateTime(QDate(2025, 6, 1), QTime(12, 0));
@@ -176,8 +176,8 @@ private Q_SLOTS:
         const QList<ScadenzaFattura> unite = ScadenzarioService::unisciEmesse(registro, emesse);
         QCOMPARE(unite.size(), 30000);
         for (int i = 0; i < unite.size(); ++i) {
-            if (unite.at(i).id != QStringLiteral("e%1").arg(i))
-                QFAIL(qPrintable(QStringLiteral("position %1 holds %2").arg(i).arg(unite.at(i).id)));
+            if (unite.at(i).id() != QStringLiteral("e%1").arg(i))
+                QFAIL(qPrintable(QStringLiteral("position %1 holds %2").arg(i).arg(unite.at(i).id())));
         }
     }
 
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(ids.begin(), ids.begin() + 4), (QSet<QString>{"e12", "r12nc", "rx1", "rx2"}));
         const ScadenzaFattura doppia = crediti.voci.at(ids.indexOf("e12"));
         QVERIFY(!doppia.inArchivio);
-        QVERIFY(doppia.payload.has_value());
+        QVERIFY(doppia.payload().has_value());
         QCOMPARE(doppia.scadenza.date(), QDate(2025, 4, 30));
 
         auto note = scadenzario().watchNoteCredito();
