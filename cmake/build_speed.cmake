@@ -103,8 +103,7 @@ endif()
 
 # The test programs' carriers, made by tests/ with the test programs' own
 # options: a compiled header applies only at the optimisation level it was made
-# at (-O0 defines no __OPTIMIZE__), and under the sanitizers the test programs'
-# code is not instrumented.
+# at (-O0 defines no __OPTIMIZE__).
 function(brivana_test_pch_carriers)
   if(BRIVANA_PCH)
     foreach(profile core gui)
