@@ -5,6 +5,7 @@
 #include "metro.h"
 #include "core/json.h"
 #include "services/fatture/fattura_pdf_service.h"
+#include "support/parti_di_prova.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -31,21 +32,8 @@ PayloadFattura payloadDiProva(int righe)
                      {"prezzoUnitario", 45.0 + (i * 37) % 400},
                      {"aliquota", 22.0}});
     }
-    const ValueMap cedente{{"denominazione", "Studio Lunari"},
-                           {"indirizzo", "Via Po 12"},
-                           {"cap", "10123"},
-                           {"comune", "Torino"},
-                           {"provincia", "TO"},
-                           {"piva", "01234567890"},
-                           {"codiceFiscale", "LNRMRA80A01L219X"},
-                           {"regimeFiscale", "RF01"}};
-    const ValueMap cliente{{"denominazione", "Officine Gallo Srl"},
-                           {"indirizzo", "Corso Italia 4"},
-                           {"cap", "20122"},
-                           {"comune", "Milano"},
-                           {"provincia", "MI"},
-                           {"piva", "09876543210"},
-                           {"codiceDestinatario", "M5UXCR1"}};
+    const ValueMap cedente = cedenteStudioLunari();
+    const ValueMap cliente = clienteOfficineGallo();
     const ValueMap pagamento{{"modalita", "MP05"},
                              {"iban", "IT60X0542811101000000123456"},
                              {"beneficiario", "Studio Lunari"}};

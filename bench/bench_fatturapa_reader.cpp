@@ -16,6 +16,7 @@
 #include "core/readers/fattura_xml_reader.h"
 #include "localbackend/functions/fatturapa_payload.h"
 #include "localbackend/functions/fatturapa_writer.h"
+#include "support/parti_di_prova.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,21 +59,9 @@ ValueMap payload(int n, int righe)
                      {"prezzoUnitario", 45.0 + (i * 37) % 400},
                      {"aliquota", i % 7 == 0 ? 10.0 : 22.0}});
     }
-    const ValueMap cedente{{"denominazione", "Studio Lunari"},
-                           {"indirizzo", "Via Po 12"},
-                           {"cap", "10123"},
-                           {"comune", "Torino"},
-                           {"provincia", "TO"},
-                           {"piva", "01234567890"},
-                           {"codiceFiscale", "LNRMRA80A01L219X"},
-                           {"regimeFiscale", "RF01"}};
-    const ValueMap cliente{{"denominazione", QStringLiteral("Cliente %1 Srl").arg(n % 97)},
-                           {"indirizzo", "Corso Italia 4"},
-                           {"cap", "20122"},
-                           {"comune", "Milano"},
-                           {"provincia", "MI"},
-                           {"piva", "09876543210"},
-                           {"codiceDestinatario", "M5UXCR1"}};
+    const ValueMap cedente = cedenteStudioLunari();
+    ValueMap cliente = clienteOfficineGallo();
+    cliente.insert(QStringLiteral("denominazione"), QStringLiteral("Cliente %1 Srl").arg(n % 97));
     const ValueMap pagamento{{"modalita", "MP05"},
                              {"iban", "IT60X0542811101000000123456"},
                              {"beneficiario", "Studio Lunari"}};

@@ -6,6 +6,7 @@
 #include "core/models/fattura_doc.h"
 #include "core/models/payload_fattura.h"
 #include "core/models/totali_fattura.h"
+#include "support/parti_di_prova.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -18,19 +19,6 @@ const QDateTime kNow(QDate(2026, 3, 3), QTime(9, 30), Qt::UTC);
 constexpr int kFatture = 10000;
 constexpr int kVoci = 5000;
 constexpr int kGiri = 5;
-
-ValueMap cedente()
-{
-    return ValueMap{{"piva", "12345678903"},
-                    {"codiceFiscale", "RSSMRA80A01H501U"},
-                    {"denominazione", "Mario Rossi"},
-                    {"regimeFiscale", "RF19"},
-                    {"indirizzo", "Via Roma 1"},
-                    {"cap", "00184"},
-                    {"comune", "Roma"},
-                    {"provincia", "RM"},
-                    {"nazione", "IT"}};
-}
 
 // The editor's inputs for invoice n: 1 to 50 rows, mixed rates, two instalments now and then.
 DatiPayloadFattura dati(int n, const ValueMap& ced)
@@ -93,7 +81,7 @@ int main()
 {
     BancoMetro::stampa();
     QTextStream out(stdout);
-    const ValueMap ced = cedente();
+    const ValueMap ced = cedenteMarioRossi();
     QList<DatiPayloadFattura> ingressi;
     ingressi.reserve(kFatture);
     qint64 righeTotali = 0;

@@ -79,22 +79,38 @@ set(BRIVANA_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 # One compiled header per profile, reused by every target of that profile. The
 # carriers define no Qt module macros (a reused header must not see macros its
 # users lack), so only the include paths of Gui and Widgets are added by hand.
+function(brivana_pch_carrier name profile)
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/brivana_pch_stub.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${name} PRIVATE QCoro6::Core Qt6::Core)
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_${profile}.h)
+  # The compiled header holds core headers too, which every user links.
+  brivana_include_root(${name} core ${CMAKE_SOURCE_DIR}/src/core)
+  if(profile STREQUAL "gui")
+    target_include_directories(${name} PRIVATE
+      $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+      $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+  endif()
+endfunction()
 if(BRIVANA_PCH)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/brivana_pch_stub.cpp CONTENT "// Carrier of a precompiled header.\n")
   foreach(profile core gui)
-    add_library(brivana_pch_${profile} OBJECT ${CMAKE_BINARY_DIR}/brivana_pch_stub.cpp)
-    set_target_properties(brivana_pch_${profile} PROPERTIES AUTOMOC OFF)
-    target_link_libraries(brivana_pch_${profile} PRIVATE QCoro6::Core Qt6::Core)
-    target_precompile_headers(brivana_pch_${profile} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_${profile}.h)
-    # The compiled header holds core headers too, which every user links.
-    brivana_include_root(brivana_pch_${profile} core ${CMAKE_SOURCE_DIR}/src/core)
+    brivana_pch_carrier(brivana_pch_${profile} ${profile})
   endforeach()
-  target_include_directories(brivana_pch_gui PRIVATE
-    $<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>
-    $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
   # A compiled header that cannot be used is a silent slowdown: say so.
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
 endif()
+
+# The test programs' carriers, made by tests/ with the test programs' own
+# options: a compiled header applies only at the optimisation level it was made
+# at (-O0 defines no __OPTIMIZE__).
+function(brivana_test_pch_carriers)
+  if(BRIVANA_PCH)
+    foreach(profile core gui)
+      brivana_pch_carrier(brivana_pch_test_${profile} ${profile})
+    endforeach()
+  endif()
+endfunction()
 
 # The compiled header a target reuses: widget code gets the larger one.
 function(brivana_use_pch target)
@@ -108,6 +124,12 @@ function(brivana_use_pch target)
       set(profile gui)
     endif()
   endforeach()
+  # Code under tests/ takes the test programs' carrier, made with their options.
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  string(FIND "${source_dir}/" "${CMAKE_SOURCE_DIR}/tests/" under_tests)
+  if(under_tests EQUAL 0 AND TARGET brivana_pch_test_${profile})
+    set(profile test_${profile})
+  endif()
   target_precompile_headers(${target} REUSE_FROM brivana_pch_${profile})
   # A program's moc'd classes live in its .cpp files, which include their own
   # .moc: its mocs_compilation.cpp is empty, and loading the compiled header
@@ -116,7 +138,6 @@ function(brivana_use_pch target)
   get_target_property(automoc ${target} AUTOMOC)
   if(type STREQUAL "EXECUTABLE" AND automoc)
     get_target_property(binary_dir ${target} BINARY_DIR)
-    get_target_property(source_dir ${target} SOURCE_DIR)
     set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp DIRECTORY ${source_dir}
                                 PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()

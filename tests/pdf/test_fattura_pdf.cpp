@@ -2,6 +2,7 @@
 #include "pdf/estratto_cliente_pdf.h"
 #include "pdf/fattura_pdf_layout.h"
 #include "pdf/pdf_stile.h"
+#include "support/parti_di_prova.h"
 #include "support/pdf_lettura.h"
 
 #include <QBuffer>
@@ -12,29 +13,6 @@
 #include <QTest>
 
 namespace {
-
-ValueMap fpTestCedente(const QString& regime)
-{
-    return {{"denominazione", "Studio Lunari"},
-            {"indirizzo", "Via Po 12"},
-            {"cap", "10123"},
-            {"comune", "Torino"},
-            {"provincia", "TO"},
-            {"piva", "01234567890"},
-            {"codiceFiscale", "LNRMRA80A01L219X"},
-            {"regimeFiscale", regime}};
-}
-
-ValueMap fpTestCliente()
-{
-    return {{"denominazione", "Officine Gallo Srl"},
-            {"indirizzo", "Corso Italia 4"},
-            {"cap", "20122"},
-            {"comune", "Milano"},
-            {"provincia", "MI"},
-            {"piva", "09876543210"},
-            {"codiceDestinatario", "M5UXCR1"}};
-}
 
 ValueMap fpTestRiga(const QString& d, double q, double p, double al, const QString& natura = {})
 {
@@ -48,8 +26,8 @@ PayloadFattura fpTestPayload(const QString& regime, ValueList righe)
 {
     return {{"numero", "12/A"},
             {"data", "2025-03-07"},
-            {"cedente", fpTestCedente(regime)},
-            {"cessionario", fpTestCliente()},
+            {"cedente", cedenteStudioLunari(regime)},
+            {"cessionario", clienteOfficineGallo()},
             {"righe", righe}};
 }
 

@@ -83,24 +83,9 @@ void installaPiattaforma()
     Platform::install(std::unique_ptr<FileDialogs>(std::move(dialoghi)));
 }
 
-// Issues the invoice at the sandbox and records it as the editor does; gives the record id.
 QString emetti(const QString& numero)
 {
-    const PayloadFattura payload = buildFatturaPayload(fatturaDiProva(numero));
-    const ValueMap risposta = TestWait::waitFor(
-        EmissioneService::instance().creaFattura(payload, QStringLiteral("consulenza"), {}));
-    DatiEmissione d;
-    d.cliente = clienteDaPayload(payload);
-    d.clienteNome = d.cliente.denominazione;
-    d.imponibile = 500;
-    d.data = QDateTime(QDate(2026, 1, 15), QTime(10, 0));
-    d.numero = numero;
-    d.payload = payload;
-    d.rispostaSdi = risposta.value(u"data").toMap();
-    d.sdiStatus = risposta.value(u"data").toMap().value(u"sdi_status").toString();
-    d.serie = QStringLiteral("fatture");
-    d.tipoDocumento = QStringLiteral("TD01");
-    return *TestWait::waitFor(FattureEmesseService::instance().registraEmissione(d));
+    return emettiERegistra(buildFatturaPayload(fatturaDiProva(numero)), numero);
 }
 
 QString percorsoEmessa(const QString& id)

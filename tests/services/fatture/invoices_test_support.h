@@ -1,22 +1,18 @@
 #pragma once
 
+#include "support/parti_di_prova.h"
 #include "support/service_test.h"
+#include "support/wait_for.h"
 
 #include "core/models/payload_fattura.h"
+#include "services/fatture/emissione_service.h"
+#include "services/fatture/fatture_emesse_service.h"
 
 // A complete flat-rate invoice the sandbox accepts: Italian issuer and customer, one row outside VAT.
 inline DatiPayloadFattura fatturaDiProva(const QString& numero = QStringLiteral("15"))
 {
     DatiPayloadFattura d;
-    d.cedente = ValueMap{{"piva", "12345678903"},
-                         {"codiceFiscale", "RSSMRA80A01H501U"},
-                         {"denominazione", "Mario Rossi"},
-                         {"regimeFiscale", "RF19"},
-                         {"indirizzo", "Via Roma 1"},
-                         {"cap", "00184"},
-                         {"comune", "Roma"},
-                         {"provincia", "RM"},
-                         {"nazione", "IT"}};
+    d.cedente = cedenteMarioRossi();
     d.cliente.denominazione = QStringLiteral("Lumen Prova Software S.r.l.");
     d.cliente.piva = QStringLiteral("09876543217");
     d.cliente.indirizzo = QStringLiteral("Via dell'Esempio 12");
@@ -40,6 +36,25 @@ inline DatiPayloadFattura fatturaDiProva(const QString& numero = QStringLiteral(
     d.beneficiario = QStringLiteral("Mario Rossi");
     d.rate = {RataFattura{QDate(2026, 2, 14), 500.0}};
     return d;
+}
+
+// Issues the invoice at the sandbox and records it as the editor does; gives the record id.
+inline QString emettiERegistra(const PayloadFattura& payload, const QString& numero)
+{
+    const ValueMap risposta = TestWait::waitFor(
+        EmissioneService::instance().creaFattura(payload, QStringLiteral("consulenza"), {}));
+    DatiEmissione d;
+    d.cliente = clienteDaPayload(payload);
+    d.clienteNome = d.cliente.denominazione;
+    d.imponibile = 500;
+    d.data = QDateTime(QDate(2026, 1, 15), QTime(10, 0));
+    d.numero = numero;
+    d.payload = payload;
+    d.rispostaSdi = risposta.value(u"data").toMap();
+    d.sdiStatus = risposta.value(u"data").toMap().value(u"sdi_status").toString();
+    d.serie = QStringLiteral("fatture");
+    d.tipoDocumento = QStringLiteral("TD01");
+    return *TestWait::waitFor(FattureEmesseService::instance().registraEmissione(d));
 }
 
 // The verdict of a validation answer wherever the service put it: data.data, data, the answer.

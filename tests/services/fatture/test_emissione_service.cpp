@@ -33,24 +33,6 @@ template <typename T> std::pair<QString, QString> fallimento(QCoro::Task<T>&& ta
     return {QStringLiteral("(nessun errore)"), QString()};
 }
 
-// Issues the invoice at the sandbox and records it as the editor does; gives the record id.
-QString emettiERegistra(const PayloadFattura& payload, const QString& numero)
-{
-    const ValueMap risposta = TestWait::waitFor(servizio().creaFattura(payload, QStringLiteral("consulenza"), {}));
-    DatiEmissione d;
-    d.cliente = clienteDaPayload(payload);
-    d.clienteNome = d.cliente.denominazione;
-    d.imponibile = 500;
-    d.data = QDateTime(QDate(2026, 1, 15), QTime(10, 0));
-    d.numero = numero;
-    d.payload = payload;
-    d.rispostaSdi = risposta.value(u"data").toMap();
-    d.sdiStatus = risposta.value(u"data").toMap().value(u"sdi_status").toString();
-    d.serie = QStringLiteral("fatture");
-    d.tipoDocumento = QStringLiteral("TD01");
-    return *TestWait::waitFor(FattureEmesseService::instance().registraEmissione(d));
-}
-
 RecordingProxy::Reply base64(const QByteArray& bytes, const QString& contentType)
 {
     return risultato(ValueMap{{"origine", "sdi"},
