@@ -156,6 +156,36 @@ private Q_SLOTS:
             QCOMPARE(x.isValid(), a.isValid());
         }
     }
+
+    // An instant and a date-time held in the same room: each copied, moved and
+    // assigned over each other kind stays the date-time it stood for.
+    void copiesAndAssignsOverEachKind()
+    {
+        const qint64 ms = msUtc("2026-03-29T00:30:00Z");
+        const QDateTime conOffset = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, 5400);
+        const QList<IstanteLocale> tipi{IstanteLocale(), IstanteLocale::locale(ms), IstanteLocale(conOffset),
+                                        IstanteLocale(QDateTime())};
+        const auto testo = [](const IstanteLocale& x) {
+            return x.isValid() ? x.toDateTime().toString(Qt::ISODateWithMs) : QStringLiteral("invalid");
+        };
+        for (const IstanteLocale& da : tipi) {
+            const QString atteso = testo(da);
+            IstanteLocale copia(da);
+            QCOMPARE(testo(copia), atteso);
+            IstanteLocale mosso(std::move(copia));
+            QCOMPARE(testo(mosso), atteso);
+            for (const IstanteLocale& su : tipi) {
+                IstanteLocale x(su);
+                x = da;
+                QCOMPARE(testo(x), atteso);
+                IstanteLocale y(su);
+                IstanteLocale z(da);
+                y = std::move(z);
+                QCOMPARE(testo(y), atteso);
+                QCOMPARE(y.offsetFromUtc(), da.isValid() ? da.offsetFromUtc() : y.offsetFromUtc());
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestGiorno)
