@@ -11,6 +11,7 @@
 #include "screens/home/shell_destinazioni.h"
 #include "screens/home/voce_sidebar.h"
 #include "services/accesso/auth_service.h"
+#include "services/comuni/anno_anticipato.h"
 #include "services/incassi/fic_service.h"
 #include "theme/brivana_theme.h"
 #include "widgets/bv_buttons.h"
@@ -159,6 +160,16 @@ HomeShellDesktop::HomeShellDesktop(QWidget* parent) : GlassBackground(nullptr, p
     mostraDestinazione();
     // After the first frame, not before: the shell shows at once and the prompt's reads come later.
     QTimer::singleShot(0, this, [this] { mostraAvvisoVociNuove(this); });
+    // A user who stays on the home finds the cash book held when they get there.
+    QTimer::singleShot(kRestoDopo, this, [this] { leggiIlResto(); });
+}
+
+void HomeShellDesktop::leggiIlResto()
+{
+    if (m_restoChiesto)
+        return;
+    m_restoChiesto = true;
+    AnnoAnticipato::ilResto();
 }
 
 QWidget* HomeShellDesktop::sidebar()
@@ -300,6 +311,8 @@ QCoro::Task<> HomeShellDesktop::vaiA(int indice)
         if (!self || !esci)
             co_return;
     }
+    // Started before the next screen is made: read while it is made and looked at.
+    leggiIlResto();
     m_voci[m_selezionato]->setSelezionata(false);
     m_selezionato = indice;
     m_voci[indice]->setSelezionata(true);

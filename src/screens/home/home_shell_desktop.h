@@ -44,6 +44,8 @@ public:
 
     // How long after a change of screen the heap gives back what it holds free.
     static constexpr int kRestituisciDopo = 1000;
+    // How long the home stays on screen before the rest of the ledger is read ahead.
+    static constexpr int kRestoDopo = 3000;
 
 private:
     QWidget* sidebar();
@@ -53,6 +55,8 @@ private:
     void mostraDestinazione();
     // Leaves the current destination for `indice`, asking first when it holds unsaved changes.
     QCoro::Task<> vaiA(int indice);
+    // The rest of the ledger read ahead, once: after the home, never beside its first open.
+    void leggiIlResto();
     static QCoro::Task<> esci(QPointer<HomeShellDesktop> shell);
 
     int m_selezionato = 0;
@@ -66,4 +70,5 @@ private:
     QPushButton* m_riconnetti = nullptr;
     std::unique_ptr<LiveStream<std::optional<ValueMap>>> m_utenteFic;
     QTimer* m_restituisci = nullptr;
+    bool m_restoChiesto = false;
 };

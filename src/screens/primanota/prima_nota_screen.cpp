@@ -98,6 +98,9 @@ QCoro::Task<> PrimaNotaScreen::carica()
 {
     QPointer<PrimaNotaScreen> self(this);
     const int anno = m_anno;
+    // Only the latest load shows: one begun before a save or another year may end after it.
+    const quint64 carico = ++m_carico;
+    const auto superato = [&self, carico] { return !self || self->m_carico != carico; };
     // The reads go out before the waiting page is built, which they need not wait for;
     // the registers first, the accounts' short read goes while they are read.
     QCoro::Task<CaricoPrimaNota> tRegistro = PrimaNotaService::instance().caricaConApertura(anno);
@@ -106,15 +109,16 @@ QCoro::Task<> PrimaNotaScreen::carica()
     ricostruisci();
     try {
         QList<ContoPagamento> conti = co_await tConti;
-        if (!self)
+        if (superato())
             co_return;
-        // The accounts come long before the registers: the filter row that offers them is
-        // made now, while those are read, and stays when they come.
+        // The accounts come before the registers: the filter row that offers them is
+        // made now, once, while those are read or made, and stays when they come.
         m_conti = std::move(conti);
-        if (chiaveFiltri() != m_chiaveFiltri)
+        m_contiLetti = true;
+        if (!m_filtri || chiaveFiltri() != m_chiaveFiltri)
             ricostruisci();
         CaricoPrimaNota registro = co_await tRegistro;
-        if (!self)
+        if (superato())
             co_return;
         m_movimenti = std::move(registro.movimenti);
         m_aperturaSalvata = std::move(registro.salvata);
@@ -122,7 +126,7 @@ QCoro::Task<> PrimaNotaScreen::carica()
         m_caricamento = false;
         ricostruisci();
     } catch (const std::exception& e) {
-        if (!self)
+        if (superato())
             co_return;
         m_caricamento = false;
         ricostruisci();
@@ -177,6 +181,8 @@ void PrimaNotaScreen::ricostruisci()
         togliPn(m_colonna, m_filtri);
         m_filtri = nullptr;
     }
+    // Not before the accounts it offers: made twice, it is the dearest part of the page.
+    const bool conFiltri = m_contiLetti || !m_caricamento;
 
     auto* entrate = new BvCifra(QStringLiteral("Entrate"), euro2(totali.entrate), BvColors::green);
     entrate->setObjectName(QStringLiteral("cifraEntrate"));
@@ -191,17 +197,19 @@ void PrimaNotaScreen::ricostruisci()
                                  QString::number(m_anno) + QStringLiteral(" · entrate, uscite e saldo progressivo"),
                              {entrate, uscite, saldo});
     metti(0, m_testata);
-    if (!m_filtri) {
+    if (!m_filtri && conFiltri) {
         m_filtri = filtri();
         m_chiaveFiltri = chiave;
         metti(1, m_filtri);
     }
-    m_esporta->setEnabled(!m_caricamento);
-    m_ricarica->setEnabled(!m_caricamento);
+    if (m_filtri) {
+        m_esporta->setEnabled(!m_caricamento);
+        m_ricarica->setEnabled(!m_caricamento);
+    }
 
     m_lista = nullptr;
     auto aggiungi = [this](QWidget* parte) {
-        metti(int(2 + m_corpo.size()), parte);
+        metti(int((m_filtri ? 2 : 1) + m_corpo.size()), parte);
         m_corpo.append(parte);
     };
     if (m_caricamento) {

@@ -55,6 +55,8 @@ private:
 
     int m_anno;
     bool m_caricamento = true;
+    quint64 m_carico = 0; // the latest load begun
+    bool m_contiLetti = false;
     QString m_filtroConto;
     QString m_filtroTipo = QStringLiteral("tutti");
     QList<MovimentoPrimaNota> m_movimenti;

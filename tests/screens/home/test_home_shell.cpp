@@ -22,6 +22,8 @@
 #include "screens/home/aggiornamento_banner.h"
 #include "screens/profilo/profilo_screen.h"
 #include "screens/home/voce_sidebar.h"
+#include "screens/primanota/prima_nota_screen.h"
+#include "services/comuni/anno_tenuto_test_support.h"
 #include "support/wait_for.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_navigator.h"
@@ -43,6 +45,7 @@ class TestHomeShell : public QObject
     ScreensFixture f;
 
     RecordingProxy& proxy() { return *f.backend.proxy; }
+    int letture(const char* collezione) { return AnnoTenutoTest::letture(proxy(), QString::fromLatin1(collezione)); }
 
     HomeShellDesktop* apriShell()
     {
@@ -140,6 +143,42 @@ private Q_SLOTS:
         // The marker bar grows on the selected entry only.
         QTRY_COMPARE(shell->voci().at(primo)->altezzaMarcatore(), VoceSidebar::kMarcatore);
         QTRY_COMPARE(shell->voci().at(secondo)->altezzaMarcatore(), 0.0);
+    }
+
+    // The cash book's collections are read once the user moves on from the home, never
+    // beside its first open, and once: the cash book then finds them held.
+    void leavingTheHomeReadsTheCashBooksCollectionsOnce()
+    {
+        f.registra(true);
+        HomeShellDesktop* shell = apriShell();
+        QVERIFY(proxy().waitIdle());
+        // The home may show the collections itself; the cash book's own entries it does not.
+        QVERIFY(letture("incassi") <= 1);
+        QCOMPARE(letture("prima_nota"), 0);
+        tocca(shell, voce(shell, QStringLiteral("Fatture emesse")));
+        QTRY_COMPARE(letture("incassi"), 1);
+        QTRY_COMPARE(letture("prima_nota"), 1);
+        QVERIFY(proxy().waitIdle());
+        tocca(shell, voce(shell, QStringLiteral("Prima nota")));
+        auto* primaNota = qobject_cast<PrimaNotaScreen*>(shell->contenuto());
+        QVERIFY(primaNota);
+        QTRY_VERIFY(!primaNota->inCaricamento());
+        tocca(shell, 0);
+        tocca(shell, voce(shell, QStringLiteral("Incassi")));
+        QVERIFY(proxy().waitIdle());
+        QCOMPARE(letture("incassi"), 1);
+        QCOMPARE(letture("prima_nota"), 1);
+    }
+
+    // A user who stays on the home has them read a moment after it is shown.
+    void stayingOnTheHomeReadsThemAMomentLater()
+    {
+        f.registra(true);
+        apriShell();
+        QVERIFY(proxy().waitIdle());
+        QCOMPARE(letture("prima_nota"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(letture("prima_nota"), 1, 4 * HomeShellDesktop::kRestoDopo);
+        QTRY_COMPARE(letture("incassi"), 1);
     }
 
     // At the window's default size no entry loses the end of its label, selected (bold) or not.

@@ -5,6 +5,7 @@
 
 #include "services/comuni/anno_tenuto_test_support.h"
 #include "platform/clock.h"
+#include "services/comuni/anno_anticipato.h"
 #include "services/comuni/anno_tenuto.h"
 #include "services/incassi/incassi_service.h"
 #include "services/primanota/prima_nota_service.h"
@@ -117,6 +118,45 @@ private Q_SLOTS:
         QVERIFY(!dopo.contains(m_manuale));
         for (const QString& c : tutte())
             QCOMPARE(letture(c), 1);
+    }
+
+    void theRestReadAheadAfterTheHomeLeavesTheCashBookNothingToQuery()
+    {
+        AnnoAnticipato::perLaHome();
+        TestWait::waitFor(AnnoAnticipato::ilResto());
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        // The home's first, then the rest: none of the rest goes out beside the home's.
+        qsizetype ultimaHome = -1, primaResto = -1;
+        for (qsizetype i = 0; i < f.proxy->requests.size(); ++i) {
+            const QByteArray& corpo = f.proxy->requests.at(i).body;
+            if (corpo.contains("\"collectionId\":\"fatture_emesse\"") || corpo.contains("\"collectionId\":\"fatture\""))
+                ultimaHome = i;
+            if (primaResto < 0 &&
+                (corpo.contains("\"collectionId\":\"incassi\"") || corpo.contains("\"collectionId\":\"prima_nota\"")))
+                primaResto = i;
+        }
+        QVERIFY(ultimaHome >= 0);
+        QVERIFY(primaResto > ultimaHome);
+        QCOMPARE(letture(QStringLiteral("incassi")), 1);
+        QCOMPARE(letture(QStringLiteral("prima_nota")), 1);
+
+        // Asked again, as a second trigger would: what is held is not read again.
+        TestWait::waitFor(AnnoAnticipato::ilResto());
+        const QStringList letti = ids(registro());
+        QVERIFY(letti.contains(m_manuale));
+        QVERIFY(letti.contains(QStringLiteral("inc_") + m_incasso));
+        QCOMPARE(letture(QStringLiteral("incassi")), 1);
+        QCOMPARE(letture(QStringLiteral("prima_nota")), 1);
+    }
+
+    void theRestIsNotReadWithoutASession()
+    {
+        TestWait::waitFor(RestBackend::instance().auth().signOut());
+        f.proxy->requests.clear();
+        TestWait::waitFor(AnnoAnticipato::ilResto());
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        QCOMPARE(letture(QStringLiteral("incassi")), 0);
+        QCOMPARE(letture(QStringLiteral("prima_nota")), 0);
     }
 };
 
