@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -310,7 +311,7 @@ double percentile(std::vector<double> v, double p)
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1, size_t(std::lround(p * double(v.size() - 1))))];
 }
 
 QByteArray accedi(quint16 port)
@@ -359,6 +360,19 @@ struct Contenuto
 const QByteArray kRiga = "{\"document\":";
 const QByteArray kCampo = "bench_giro";
 
+// Where `needle` stands in `body` from `from` on, -1 where nowhere. Through the C
+// library's search, well over twice as fast as QByteArray's on these answers: the
+// checks of tens of megabytes an answer by 50 clients would otherwise take more
+// of the machine than the backend they measure.
+qsizetype trova(const QByteArray& body, QByteArrayView needle, qsizetype from = 0)
+{
+    if (from >= body.size())
+        return -1;
+    const void* at = ::memmem(body.constData() + from, size_t(body.size() - from), needle.data(),
+                              size_t(needle.size()));
+    return at ? static_cast<const char*>(at) - body.constData() : -1;
+}
+
 QByteArray nomeIn(const QByteArray& doc)
 {
     static const QByteArray testa = "{\"name\":\"";
@@ -379,13 +393,13 @@ Contenuto contenuto(int status, const QByteArray& body, bool query)
         c.primoNome = nomeIn(body);
         return c;
     }
-    qsizetype at = body.indexOf(kRiga);
+    qsizetype at = trova(body, kRiga);
     if (at >= 0) {
         const qsizetype inizio = at + kRiga.size();
-        c.primo = body.mid(inizio, body.indexOf(",\"readTime\":", inizio) - inizio);
+        c.primo = body.mid(inizio, trova(body, ",\"readTime\":", inizio) - inizio);
         c.primoNome = nomeIn(c.primo);
     }
-    for (; at >= 0; at = body.indexOf(kRiga, at + kRiga.size()))
+    for (; at >= 0; at = trova(body, kRiga, at + kRiga.size()))
         ++c.documenti;
     return c;
 }
@@ -413,12 +427,12 @@ struct Scritto
 // The written document's change as an answer gives it (0 before any), -1 when the answer does not hold it.
 qint64 giroIn(const QByteArray& body, const QByteArray& nome)
 {
-    const qsizetype at = body.indexOf(QByteArray("{\"name\":\"" + nome + '"'));
+    const qsizetype at = trova(body, QByteArray("{\"name\":\"" + nome + '"'));
     if (at < 0)
         return -1;
-    const qsizetype fine = body.indexOf(kRiga, at);
+    const qsizetype fine = trova(body, kRiga, at);
     const QByteArray chiave = QByteArray('"' + kCampo + "\":{\"integerValue\":\"");
-    const qsizetype v = body.indexOf(chiave, at);
+    const qsizetype v = trova(body, chiave, at);
     if (v < 0 || (fine >= 0 && v > fine))
         return 0;
     const qsizetype inizio = v + chiave.size();

@@ -151,7 +151,8 @@ void AnswerRoom::growTo(qsizetype bytes)
         return t.total() + more <= roomBound ||
                (*t.building.begin() == m_order && (t.pastBound == noRoom || t.pastBound == m_order));
     };
-    if (bytes > freeRoomBytes && !fits()) {
+    const bool mayWait = bytes > freeRoomBytes;
+    if (mayWait && !fits()) {
         const auto refuse = [&](const char* why) {
             qWarning().noquote() << QStringLiteral("[localbackend] refused an answer of %1 bytes so far: %2; answers "
                                                    "being made or not yet sent hold %3 MB")
@@ -170,7 +171,10 @@ void AnswerRoom::growTo(qsizetype bytes)
         if (!room)
             throw refuse("no room came in time");
     }
-    if (t.total() + more > roomBound)
+    // Only the oldest's own way past the bound takes the turn: a first megabyte
+    // taken while the budget is full must not hold it, or the oldest would wait
+    // for an answer that waits for the oldest.
+    if (mayWait && t.total() + more > roomBound)
         t.pastBound = m_order;
     m_bytes = bytes;
     t.buildingBytes += more;

@@ -2,16 +2,21 @@
 
 #include "localbackend/answer_budget.h"
 
-QByteArray AnswerCache::answer(const QByteArray& key, quint64 generation, const std::function<QByteArray()>& make)
+QByteArray AnswerCache::answer(const QByteArray& key, quint64 generation, const Make& make)
 {
     std::shared_ptr<Making> mine;
+    std::optional<Answer> base;
+    quint64 baseGeneration = 0;
     {
         std::unique_lock lock(m_mutex);
         moveTo(generation);
         while (generation == m_generation) {
             if (const auto kept = m_answers.find(key); kept != m_answers.end()) {
                 m_uses.splice(m_uses.end(), m_uses, kept->use);
-                return kept->answer;
+                if (kept->generation == generation)
+                    return kept->answer.body;
+                base = kept->answer;
+                baseGeneration = kept->generation;
             }
             const std::shared_ptr<Making> other = m_making.value(key);
             if (!other) {
@@ -21,6 +26,7 @@ QByteArray AnswerCache::answer(const QByteArray& key, quint64 generation, const 
             }
             // Clients opening the same screen at once ask the same: one read
             // makes the answer, the others take it, so a year is encoded once.
+            base.reset();
             m_made.wait(lock, [&] { return other->done; });
             if (other->answer)
                 return *other->answer;
@@ -28,16 +34,16 @@ QByteArray AnswerCache::answer(const QByteArray& key, quint64 generation, const 
         }
     }
     if (!mine)
-        return make();
-    QByteArray made;
+        return make(nullptr, 0).body;
+    Answer made;
     try {
-        made = make();
+        made = make(base ? &*base : nullptr, baseGeneration);
     } catch (...) {
         finish(key, generation, mine, std::nullopt);
         throw;
     }
     finish(key, generation, mine, made);
-    return made;
+    return made.body;
 }
 
 void AnswerCache::moveTo(quint64 generation)
@@ -45,24 +51,25 @@ void AnswerCache::moveTo(quint64 generation)
     if (generation <= m_generation)
         return;
     // The answers being made for the old generation still reach those waiting for them.
-    m_answers.clear();
-    m_uses.clear();
     m_making.clear();
-    m_bytes = 0;
     m_generation = generation;
+    // Only an answer that lists its documents can be the base of the next one.
+    for (auto kept = m_answers.begin(); kept != m_answers.end();)
+        kept = kept->answer.entries ? std::next(kept) : drop(kept);
 }
 
 void AnswerCache::finish(const QByteArray& key, quint64 generation, const std::shared_ptr<Making>& making,
-                         const std::optional<QByteArray>& answer)
+                         const std::optional<Answer>& answer)
 {
     {
         const std::lock_guard lock(m_mutex);
         making->done = true;
-        making->answer = answer;
+        if (answer)
+            making->answer = answer->body;
         if (m_making.value(key) == making)
             m_making.remove(key);
         if (answer && generation == m_generation)
-            keep(key, *answer);
+            keep(key, generation, *answer);
     }
     m_made.notify_all();
 }
@@ -71,27 +78,38 @@ void AnswerCache::forget(const QByteArray& key, const char* data)
 {
     const std::lock_guard lock(m_mutex);
     const auto kept = m_answers.find(key);
-    if (kept == m_answers.end() || kept->answer.constData() != data)
+    if (kept == m_answers.end() || kept->answer.body.constData() != data)
         return;
-    m_bytes -= key.size() + kept->answer.size();
-    m_uses.erase(kept->use);
-    m_answers.erase(kept);
+    drop(kept);
 }
 
-void AnswerCache::keep(const QByteArray& key, const QByteArray& answer)
+qsizetype AnswerCache::sizeOf(const QByteArray& key, const Answer& answer)
 {
-    const qsizetype size = key.size() + answer.size();
-    if (size > largestBytes || m_answers.contains(key))
+    return key.size() + answer.body.size() + (answer.entries ? answer.entries->bytes : 0);
+}
+
+QHash<QByteArray, AnswerCache::Kept>::iterator AnswerCache::drop(QHash<QByteArray, Kept>::iterator kept)
+{
+    m_bytes -= sizeOf(kept.key(), kept->answer);
+    m_uses.erase(kept->use);
+    return m_answers.erase(kept);
+}
+
+void AnswerCache::keep(const QByteArray& key, quint64 generation, const Answer& answer)
+{
+    if (const auto kept = m_answers.find(key); kept != m_answers.end()) {
+        if (kept->generation == generation)
+            return;
+        drop(kept); // the base this one was made from
+    }
+    const qsizetype size = sizeOf(key, answer);
+    if (size > largestBytes)
         return;
     // The answers being made and those still waiting for their clients share the budget.
     const qsizetype unsent = AnswerBudget::unsentBytes();
-    while (!m_uses.empty() && m_bytes + size + unsent > budgetBytes) {
-        const auto old = m_answers.constFind(m_uses.front());
-        m_bytes -= m_uses.front().size() + old->answer.size();
-        m_answers.erase(old);
-        m_uses.pop_front();
-    }
+    while (!m_uses.empty() && m_bytes + size + unsent > budgetBytes)
+        drop(m_answers.find(m_uses.front()));
     m_uses.push_back(key);
-    m_answers.insert(key, Kept{answer, std::prev(m_uses.end())});
+    m_answers.insert(key, Kept{answer, generation, std::prev(m_uses.end())});
     m_bytes += size;
 }

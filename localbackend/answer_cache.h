@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <vector>
+
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -10,15 +12,39 @@
 #include <mutex>
 #include <optional>
 
+// The documents of an answer in its order: each one's path and where its JSON
+// object lies in the answer's bytes.
+struct AnswerEntries
+{
+    struct Entry
+    {
+        QByteArray path;
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+    std::vector<Entry> entries;
+    qsizetype bytes = 0; // what the list itself takes
+};
+
 // Answers to queries kept while nothing is written: each answer is tagged with
 // the store's write generation its read began at, and is given again only to a
 // read that begins at the same generation with no write under way. A write moves
-// the generation, so every answer from before it is dropped. Bounded in bytes
-// together with the answers still waiting for their clients, the least recently
-// given going first.
+// the generation: an answer from before it is given no more, but one that lists
+// its documents stays as the base the next answer to the same query is made from.
+// Bounded in bytes together with the answers still waiting for their clients,
+// the least recently given going first.
 class AnswerCache
 {
 public:
+    struct Answer
+    {
+        QByteArray body;
+        std::shared_ptr<const AnswerEntries> entries{}; // none when it cannot serve as a base
+    };
+    // Makes an answer, given the one kept from before the latest writes and the
+    // generation it was made at, when there is one.
+    using Make = std::function<Answer(const Answer* base, quint64 baseGeneration)>;
+
     // Room for the year's invoices of a large company (about 140 MB at 50,000)
     // beside the smaller lists: an answer not kept is encoded again at every read.
     static constexpr qsizetype budgetBytes = 192 * 1024 * 1024;
@@ -29,7 +55,7 @@ public:
     // making now, waited for, else the one `make` gives here, then kept. The body
     // is shared, never copied. A read older than the newest generation seen makes
     // its own and keeps nothing.
-    QByteArray answer(const QByteArray& key, quint64 generation, const std::function<QByteArray()>& make);
+    QByteArray answer(const QByteArray& key, quint64 generation, const Make& make);
     // Drops the answer kept for `key` if it is still the one whose bytes are at
     // `data`: its client has gone or was given up, and nothing says another will ask.
     void forget(const QByteArray& key, const char* data);
@@ -43,14 +69,17 @@ private:
     };
     struct Kept
     {
-        QByteArray answer;
+        Answer answer;
+        quint64 generation = 0; // older than the cache's: a base only
         std::list<QByteArray>::iterator use;
     };
 
     void moveTo(quint64 generation);
     void finish(const QByteArray& key, quint64 generation, const std::shared_ptr<Making>& making,
-                const std::optional<QByteArray>& answer);
-    void keep(const QByteArray& key, const QByteArray& answer);
+                const std::optional<Answer>& answer);
+    void keep(const QByteArray& key, quint64 generation, const Answer& answer);
+    QHash<QByteArray, Kept>::iterator drop(QHash<QByteArray, Kept>::iterator kept);
+    static qsizetype sizeOf(const QByteArray& key, const Answer& answer);
 
     std::mutex m_mutex;
     std::condition_variable m_made;

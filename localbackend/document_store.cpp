@@ -77,6 +77,7 @@ void DocumentStore::put(const StoredDocument& doc)
         .bind(5, doc.updateMicros)
         .run();
     DocumentIndex::put(m_db, doc);
+    recordWrite(doc.path);
 }
 
 void DocumentStore::remove(const QString& path)
@@ -84,6 +85,7 @@ void DocumentStore::remove(const QString& path)
     const Database::WriteMark mark(m_db);
     m_db.prepare("DELETE FROM documents WHERE path = ?").bind(1, path).run();
     DocumentIndex::remove(m_db, path);
+    recordWrite(path);
 }
 
 QList<StoredDocument> DocumentStore::collection(const QString& collectionPath) const
@@ -95,6 +97,13 @@ QList<StoredDocument> DocumentStore::collection(const QString& collectionPath) c
     while (st.step())
         out.append(rowToDocument(st));
     return out;
+}
+
+qint64 DocumentStore::countCollection(const QString& collectionPath) const
+{
+    Statement st = m_db.prepare("SELECT count(*) FROM documents WHERE parent = ?");
+    st.bind(1, collectionPath);
+    return st.step() ? st.integer(0) : 0;
 }
 
 void DocumentStore::scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const
@@ -133,6 +142,33 @@ void DocumentStore::scanIndex(const IndexScan& scan, const Visitor& visit) const
     }
 }
 
+bool DocumentStore::visit(const QByteArray& path, const Visitor& visit) const
+{
+    Statement st = m_db.prepare("SELECT path, fields, create_time, update_time FROM documents WHERE path = ?");
+    st.bind(1, QString::fromUtf8(path));
+    if (!st.step())
+        return false;
+    visit(rowOf(st));
+    return true;
+}
+
+std::optional<QList<QByteArray>> DocumentStore::writtenSince(quint64 generation) const
+{
+    // The snapshot starts at its first read: a write committed before then has recorded its paths.
+    m_db.prepare("SELECT 1 FROM documents LIMIT 1").step();
+    return m_changes.since(generation);
+}
+
+void DocumentStore::recordWrite(const QString& path)
+{
+    m_changes.record(m_db.writeState().generation, path.toUtf8());
+}
+
+void DocumentStore::recordUnnamedWrite()
+{
+    m_changes.recordUnnamed(m_db.writeState().generation);
+}
+
 bool DocumentStore::hasUnorderedKeys(const QString& collectionPath, const QString& field) const
 {
     Statement st = m_db.prepare("SELECT 1 FROM document_index WHERE parent = ? AND field = ? AND key >= ? LIMIT 1");
@@ -151,6 +187,7 @@ qint64 DocumentStore::removeTree(const QString& path)
         .run();
     const qint64 removed = m_db.changes();
     DocumentIndex::removeTree(m_db, path);
+    recordUnnamedWrite();
     return removed;
 }
 
@@ -171,6 +208,7 @@ std::optional<DocumentStore::RemovedTree> DocumentStore::removeSomeMarked(int li
     Statement first = m_db.prepare("SELECT path, removed FROM removed_trees ORDER BY rowid LIMIT 1");
     if (!first.step())
         return std::nullopt;
+    recordUnnamedWrite();
     RemovedTree tree{first.text(0), first.integer(1)};
     // The tree's range in key order, each batch from where the last one ended;
     // plain ranges, so SQLite walks the keys instead of the tables.

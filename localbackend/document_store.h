@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/value.h"
+#include "localbackend/change_log.h"
 
 #include <QByteArray>
 #include <QList>
@@ -65,6 +66,7 @@ public:
     void remove(const QString& path);
     // The documents directly in a collection, ordered by id.
     QList<StoredDocument> collection(const QString& collectionPath) const;
+    qint64 countCollection(const QString& collectionPath) const;
     void scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const;
     void scanIndex(const IndexScan& scan, const Visitor& visit) const;
     // Some document of the collection has a value of the field whose key gives its kind only.
@@ -86,10 +88,20 @@ public:
     };
     std::optional<RemovedTree> removeSomeMarked(int limit);
 
+    // The document at `path` given to `visit` as a scan would give it; false when there is none.
+    bool visit(const QByteArray& path, const Visitor& visit) const;
+    // The paths written since `generation`, told on this thread's snapshot: every
+    // write it holds is among them. Nothing when that is no longer known.
+    std::optional<QList<QByteArray>> writtenSince(quint64 generation) const;
+
     Database& database() const { return m_db; }
 
     static QString parentOf(const QString& path);
 
 private:
+    void recordWrite(const QString& path);
+    void recordUnnamedWrite();
+
     Database& m_db;
+    ChangeLog m_changes;
 };

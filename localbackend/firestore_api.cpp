@@ -2,12 +2,12 @@
 
 #include "core/json.h"
 #include "localbackend/answer_budget.h"
-#include "localbackend/answer_buffer.h"
 #include "localbackend/api_error.h"
 #include "localbackend/crypto.h"
 #include "localbackend/database.h"
 #include "localbackend/document_store.h"
 #include "localbackend/firestore_names.h"
+#include "localbackend/query_answer_writer.h"
 #include "localbackend/query_engine.h"
 #include "localbackend/request_auth.h"
 #include "localbackend/rfc3339.h"
@@ -287,34 +287,27 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
 
     // A year of documents is written straight from the store onto the answer:
     // neither parsed nor held a second time. Its bytes count in the budget as
-    // they come, so answers made side by side cannot outgrow it.
+    // they come, so answers made side by side cannot outgrow it. After a few
+    // writes an answer is the one before it with only the written documents
+    // read again, or, when none was written in its collection, the same
+    // documents with a new read time.
+    const std::optional<bool> wholeDescending = query.wholeCollectionOrder();
     std::shared_ptr<AnswerRoom> room;
-    const auto encode = [&] {
+    const auto encode = [&](const AnswerCache::Answer* base, quint64 baseGeneration) {
         room = std::make_shared<AnswerRoom>();
-        QByteArray readTime;
-        Rfc3339::appendQuoted(readTime, m_clock.nowMicros());
-        QByteArray out("[");
-        query.run(m_store, [&](const DocumentRow& row) {
-            AnswerBuffer::makeRoom(out, row.path.size() + row.fields.size() + m_root.size() + 256, room.get());
-            if (out.size() > 1)
-                out.append(',');
-            out.append("{\"document\":");
-            FirestoreNames::writeDocument(out, m_root, row);
-            out.append(",\"readTime\":");
-            out.append(readTime);
-            out.append('}');
-        });
-        if (out.size() == 1)
-            out.append("{\"readTime\":" + readTime + '}');
-        out.append(']');
-        AnswerBuffer::close(out, room.get());
-        return out;
+        QueryAnswerWriter writer(m_root, m_clock.nowMicros(), room.get());
+        if (!base || !writer.addUpdated(m_store, query.collectionPath(), wholeDescending, *base, baseGeneration)) {
+            if (wholeDescending)
+                writer.expect(m_store.countCollection(query.collectionPath()));
+            query.run(m_store, [&](const DocumentRow& row) { writer.add(row); });
+        }
+        return writer.finish();
     };
     // Until something is written the same query has the same answer, read time
     // included: the documents are what they were at that time.
     const Database::WriteState state = m_store.database().readState();
     if (state.writing != 0) {
-        ApiReply reply = ApiReply::json(encode());
+        ApiReply reply = ApiReply::json(encode(nullptr, 0).body);
         reply.room = std::move(room);
         return reply;
     }

@@ -15,7 +15,11 @@ HttpFrontEnd::HttpFrontEnd(Backend& backend, QObject* parent)
     m_offload.accepts = &Backend::isRead;
     m_offload.handler = [&backend](const ApiRequest& request) { return backend.handleRead(request); };
     m_offload.pool = &m_readers;
-    m_sender = std::make_unique<ReplySender>(qBound(2, QThread::idealThreadCount() / 2, 4), m_timeouts.idleMs);
+    // As many senders as cores: each copies into the kernel about as fast as its
+    // core does, and after a write tens of clients take a year's answer at once,
+    // while the readers that made it are idle. Half as many left the large
+    // answers' clients waiting a third longer.
+    m_sender = std::make_unique<ReplySender>(qBound(2, QThread::idealThreadCount(), 8), m_timeouts.idleMs);
     m_offload.sender = m_sender.get();
     m_turns = std::make_unique<WriteTurns>();
     m_offload.turns = m_turns.get();

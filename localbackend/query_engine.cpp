@@ -455,6 +455,16 @@ std::optional<StructuredQuery::IndexPlan> StructuredQuery::plan(const DocumentSt
     return p;
 }
 
+std::optional<bool> StructuredQuery::wholeCollectionOrder() const
+{
+    if (m_where || m_limit)
+        return std::nullopt;
+    const QList<Order> order = effectiveOrder();
+    if (order.size() != 1)
+        return std::nullopt;
+    return order.first().descending;
+}
+
 bool StructuredQuery::usesIndex(const DocumentStore& store) const
 {
     return plan(&store).has_value();

@@ -52,6 +52,9 @@ public:
     QList<StoredDocument> run(const DocumentStore& store) const;
     // The same answer from every document of the collection.
     QList<StoredDocument> runScan(const DocumentStore& store) const;
+    // Every document of the collection in name order, none left out: whether
+    // the order is descending; nothing for any other query.
+    std::optional<bool> wholeCollectionOrder() const;
     // run() reads through the index.
     bool usesIndex(const DocumentStore& store) const;
     // run() reads every document of the collection whatever it holds, told

@@ -42,6 +42,17 @@ private Q_SLOTS:
         QCOMPARE(AnswerBudget::unsentBytes(), AnswerBudget::unsentBound + mb);
     }
 
+    void aFirstMegabyteTakesNoTurnFromTheOldest()
+    {
+        AnswerRoom oldest;
+        oldest.growTo(AnswerBudget::unsentBound);
+        AnswerRoom small;
+        small.growTo(mb);
+        // The oldest goes on past the bound at once: the small one's free start did not take its turn.
+        oldest.growTo(AnswerBudget::unsentBound + 16 * mb);
+        QCOMPARE(AnswerBudget::unsentBytes(), AnswerBudget::unsentBound + 17 * mb);
+    }
+
     void anAnswerWaitsForRoomAndGoesOnWhenItComes()
     {
         auto first = std::make_unique<AnswerRoom>();

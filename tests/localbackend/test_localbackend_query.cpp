@@ -3,7 +3,11 @@
 
 #include "core/json.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QNetworkReply>
 #include <QTest>
 
@@ -231,6 +235,79 @@ private Q_SLOTS:
                      .status,
                  200);
         QCOMPARE(ids(query(newest)), QStringList({"b"}));
+    }
+
+    // The answer to a query asked again after a write, against the same query read
+    // afresh (a body of its own, so no answer kept from before serves it): the
+    // same bytes but for the read time.
+    void answerAfterWriteIsAFreshRead_data()
+    {
+        QTest::addColumn<QByteArray>("order");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("count");
+        const QByteArray up = "[]";
+        const QByteArray down = "[{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}]";
+        // Not the whole collection in name order: only what is written elsewhere leaves its answer as it was.
+        const QByteArray filtered = "[{'field':{'fieldPath':'n'}}],'where':{'fieldFilter':{'field':{'fieldPath':'n'},"
+                                    "'op':'GREATER_THAN','value':{'stringValue':'d03'}}}";
+        const struct
+        {
+            const char* what;
+            const char* method;
+            const char* path;
+            int count;
+        } writes[] = {
+            {"changed first", "PATCH", "d03", 5},
+            {"changed in the middle", "PATCH", "d05", 5},
+            {"changed last", "PATCH", "d09", 5},
+            {"created first", "PATCH", "d00", 6},
+            {"created between", "PATCH", "d04x", 6},
+            {"created last", "PATCH", "d99", 6},
+            {"deleted first", "DELETE", "d03", 4},
+            {"deleted last", "DELETE", "d09", 4},
+            {"in a sub-collection", "PATCH", "d05/sotto/x", 5},
+            {"in another collection", "PATCH", "../altre/d05", 5},
+        };
+        for (const auto& [name, order] :
+             {std::pair{"ascending", up}, std::pair{"descending", down}, std::pair{"filtered", filtered}}) {
+            for (const auto& w : writes)
+                QTest::addRow("%s, %s", name, w.what)
+                    << order << QString::fromLatin1(w.method) << QString::fromLatin1(w.path) << w.count;
+        }
+    }
+
+    void answerAfterWriteIsAFreshRead()
+    {
+        QFETCH(QByteArray, order);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(int, count);
+        static int round = 0;
+        const QString name = QStringLiteral("anno%1").arg(++round);
+        const QString c = QStringLiteral("users/%1/%2").arg(m_user.uid, name);
+        for (const char* id : {"d03", "d05", "d07", "d09", "d04"})
+            put(c + u'/' + QLatin1StringView(id), "{'n':{'stringValue':'" + QByteArray(id) + "'}}");
+        const QByteArray asked = "{'from':[{'collectionId':'" + name.toUtf8() + "'}],'orderBy':" + order + "}";
+        const auto answer = [&](const QByteArray& spaces) {
+            const HttpResult r = query(j(asked.constData()) + spaces);
+            [&] { QCOMPARE(r.status, 200); }();
+            static const QRegularExpression readTime(QStringLiteral("\"readTime\":\"[^\"]*\""));
+            return QString::fromUtf8(r.body).replace(readTime, QStringLiteral("\"readTime\":\"\""));
+        };
+        QCOMPARE(answer({}), answer(" "));
+        const QString target = c + u'/' + path;
+        if (method == u"DELETE")
+            QCOMPARE(m_http->deleteDoc(target, m_user.idToken).status, 200);
+        else
+            put(QDir::cleanPath(target), "{'v':{'stringValue':'nuovo'}}");
+        const QString again = answer({});
+        QCOMPARE(again, answer("  "));
+        if (!order.contains("where"))
+            QCOMPARE(QJsonDocument::fromJson(again.toUtf8()).array().size(), count);
+        // And once more after a second write, from the answer made after the first.
+        put(c + QStringLiteral("/d07"), "{'n':{'stringValue':'ancora'}}");
+        QCOMPARE(answer({}), answer("   "));
     }
 
     void readsBesideWritesSeeWholeCommits()

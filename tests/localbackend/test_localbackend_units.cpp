@@ -1,4 +1,5 @@
 #include "localbackend/api_error.h"
+#include "localbackend/change_log.h"
 #include "localbackend/field_path.h"
 #include "localbackend/login_throttle.h"
 #include "localbackend/rfc3339.h"
@@ -283,6 +284,25 @@ private Q_SLOTS:
         throttle.recordSuccess(QStringLiteral("a@example.com"));
         throttle.recordFailure(QStringLiteral("a@example.com"));
         QVERIFY(!throttle.isLocked(QStringLiteral("a@example.com")));
+    }
+
+    // What was written after a generation, or nothing once that is no longer known.
+    void changeLogTellsWhatWasWritten()
+    {
+        ChangeLog log;
+        log.record(2, "a/1");
+        log.record(4, "a/2");
+        log.record(3, "a/3"); // written beside the one before
+        QCOMPARE(*log.since(0), QList<QByteArray>({"a/1", "a/2", "a/3"}));
+        QCOMPARE(*log.since(3), QList<QByteArray>({"a/2"}));
+        QCOMPARE(*log.since(4), QList<QByteArray>());
+        for (qsizetype i = 0; i < ChangeLog::room; ++i)
+            log.record(quint64(5 + i), "b/" + QByteArray::number(i));
+        QVERIFY(!log.since(3)); // a/2 went to make room
+        QCOMPARE(log.since(4)->size(), ChangeLog::room);
+        log.recordUnnamed(6000);
+        QVERIFY(!log.since(5999));
+        QCOMPARE(*log.since(6000), QList<QByteArray>());
     }
 };
 
