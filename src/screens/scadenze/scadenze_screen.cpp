@@ -75,6 +75,8 @@ ScadenzeScreen::ScadenzeScreen(QWidget* parent)
     s.segui(F24Service::instance().watchDaPagare(), [this](const std::optional<QList<F24Pagamento>>& v) {
         m_ingressi.daPagare = v.value_or(QList<F24Pagamento>());
     });
+    // Every callback is in: the reads go out before the first page is built, not after it.
+    s.avvia();
     costruisciCorpo();
     ricostruisci();
 }
@@ -116,9 +118,11 @@ void ScadenzeScreen::sostituisci(QWidget*& vecchio, QWidget* nuovo)
 {
     m_colCorpo->replaceWidget(vecchio, nuovo);
     vecchio->hide();
-    // Out of the page at once, so that nothing finds the old cards in it; gone at the next turn.
-    vecchio->setParent(nullptr);
+    // Gone at the next turn (a flow of its cards may still be on the stack). Meanwhile the new
+    // part is first among the body's children, so that a search finds its cards before the
+    // old ones; taking the old part out instead would restyle it whole.
     vecchio->deleteLater();
+    nuovo->lower();
     nuovo->show();
     vecchio = nuovo;
 }
