@@ -75,10 +75,12 @@ ScadenzeScreen::ScadenzeScreen(QWidget* parent)
     s.segui(F24Service::instance().watchDaPagare(), [this](const std::optional<QList<F24Pagamento>>& v) {
         m_ingressi.daPagare = v.value_or(QList<F24Pagamento>());
     });
-    // Every callback is in: the reads go out before the first page is built, not after it.
-    s.avvia();
     costruisciCorpo();
     ricostruisci();
+    // Every callback is in: the reads go out now, not at the next turn. After the first page,
+    // which is then built from the defaults alone: the lists already held would come at once
+    // and make it cost a whole estimate.
+    s.avvia();
 }
 
 ScadenzeScreen::~ScadenzeScreen() = default;
