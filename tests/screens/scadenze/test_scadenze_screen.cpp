@@ -25,6 +25,8 @@
 
 #include <QFile>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace ScadenzeTest;
@@ -145,6 +147,25 @@ private Q_SLOTS:
         QCOMPARE(visibili<ScadenzaTile>(s->corpo(), QStringLiteral("scadenzaTile")), poche);
         for (qsizetype i = 0; i < poche.size(); ++i)
             QCOMPARE(poche[i]->titolo(), s->quadro().scadenze[i].titolo);
+    }
+
+    // A new estimate changes the page where the user is reading it: the scroll stays.
+    void aNewEstimateKeepsTheScroll()
+    {
+        profilo(TipoSoggetto::ordinario, PeriodicitaIva::mensile);
+        incasso(30000, QDate(2026, 1, 10));
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().regime == TipoSoggetto::ordinario && s->ricostruzioni() >= 2);
+        auto* area = s->findChild<QScrollArea*>();
+        QVERIFY(area);
+        QScrollBar* barra = area->verticalScrollBar();
+        QTRY_VERIFY(barra->maximum() > 200);
+        barra->setValue(200);
+        const int prima = s->ricostruzioni();
+        incasso(5000, QDate(2026, 2, 10));
+        QTRY_VERIFY(s->ricostruzioni() > prima);
+        TestUi::settle();
+        QCOMPARE(barra->value(), 200);
     }
 
     // A list that cannot be read counts as empty: the page shows what the others give and
