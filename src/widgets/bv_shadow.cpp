@@ -79,6 +79,26 @@ QPixmap exact(const QSizeF& box, qreal radius, qreal blur, const QColor& color, 
     return blurred(key, (QSizeF(size) * dpr).toSize(), QRectF(QPointF(margin, margin), box), radius, blur, color, dpr);
 }
 
+// The shadow of a box long on one side only, cut across that side: the box at that side's
+// least length for patches (`corto` the length of the other side), so one image serves every
+// length and its 2-px middle is stretched. Horizontal when `orizzontale`.
+QPixmap striscia(qreal corto, qreal radius, qreal blur, const QColor& color, qreal dpr, bool orizzontale)
+{
+    const int margin = reachOf(blur);
+    const int lato = 2 * (2 * margin + int(std::ceil(radius))) + 2;
+    const int spessore = int(std::ceil(corto)) + 2 * margin;
+    const QString key = QStringLiteral("bvshadows:%1:%2:%3:%4:%5:%6")
+                            .arg(orizzontale ? QLatin1Char('h') : QLatin1Char('v'))
+                            .arg(corto)
+                            .arg(radius)
+                            .arg(blur)
+                            .arg(color.rgba())
+                            .arg(dpr);
+    const QSize size = orizzontale ? QSize(lato, spessore) : QSize(spessore, lato);
+    const QSizeF box = orizzontale ? QSizeF(lato - 2 * margin, corto) : QSizeF(corto, lato - 2 * margin);
+    return blurred(key, (QSizeF(size) * dpr).toSize(), QRectF(QPointF(margin, margin), box), radius, blur, color, dpr);
+}
+
 void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& s)
 {
     if (s.color.alpha() == 0)
@@ -91,9 +111,31 @@ void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& 
     const int margin = reachOf(s.blur);
     const QRectF dst = r.adjusted(-margin, -margin, margin, margin);
     const qreal c = 2 * margin + std::ceil(std::round(rad));
-    if (dst.width() < 2 * c + 2 || dst.height() < 2 * c + 2) {
+    const bool largo = dst.width() >= 2 * c + 2;
+    const bool alto = dst.height() >= 2 * c + 2;
+    if (!largo && !alto) {
         const QPixmap whole = exact(r.size(), rad, s.blur, s.color, dpr);
         p.drawPixmap(QPointF(dst.topLeft()), whole);
+        return;
+    }
+    if (largo != alto) {
+        // A wide, short card (or a narrow, tall one): its ends blurred once for every length.
+        const QPixmap parte = striscia(largo ? r.height() : r.width(), std::round(rad), s.blur, s.color, dpr, largo);
+        const QSizeF ps = QSizeF(parte.size()) / dpr; // logical size
+        const auto src = [&](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * dpr, y * dpr, w * dpr, h * dpr); };
+        if (largo) {
+            const qreal mid = ps.width() - 2 * c;
+            const qreal h = ps.height();
+            p.drawPixmap(QRectF(dst.left(), dst.top(), c, h), parte, src(0, 0, c, h));
+            p.drawPixmap(QRectF(dst.left() + c, dst.top(), dst.width() - 2 * c, h), parte, src(c, 0, mid, h));
+            p.drawPixmap(QRectF(dst.right() - c, dst.top(), c, h), parte, src(c + mid, 0, c, h));
+        } else {
+            const qreal mid = ps.height() - 2 * c;
+            const qreal w = ps.width();
+            p.drawPixmap(QRectF(dst.left(), dst.top(), w, c), parte, src(0, 0, w, c));
+            p.drawPixmap(QRectF(dst.left(), dst.top() + c, w, dst.height() - 2 * c), parte, src(0, c, w, mid));
+            p.drawPixmap(QRectF(dst.left(), dst.bottom() - c, w, c), parte, src(0, c + mid, w, c));
+        }
         return;
     }
     int corner = 0;

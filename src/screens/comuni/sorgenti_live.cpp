@@ -10,6 +10,12 @@ SorgentiLive::SorgentiLive(QString area, std::function<void()> ricostruisci, QOb
 
 SorgentiLive::~SorgentiLive() = default;
 
+void SorgentiLive::avvia()
+{
+    for (const std::unique_ptr<LiveStreamBase>& s : m_streams)
+        s->startNow();
+}
+
 void SorgentiLive::arrivata(bool& prima)
 {
     if (prima) {

@@ -25,6 +25,9 @@ public:
 
     // Follows `stream`: `applica` gets an optional value, none when the list failed.
     template <typename T, typename F> void segui(std::unique_ptr<LiveStream<T>> stream, F applica);
+    // Sends every list's first read now rather than at the next turn: for a page that has
+    // something to build before then, so that the reads are on their way meanwhile.
+    void avvia();
     // True once every list followed has given its first value or failed.
     bool tutteArrivate() const { return m_arrivate == m_streams.size(); }
     void richiediRicostruzione();

@@ -75,7 +75,12 @@ ScadenzeScreen::ScadenzeScreen(QWidget* parent)
     s.segui(F24Service::instance().watchDaPagare(), [this](const std::optional<QList<F24Pagamento>>& v) {
         m_ingressi.daPagare = v.value_or(QList<F24Pagamento>());
     });
+    costruisciCorpo();
     ricostruisci();
+    // Every callback is in: the reads go out now, not at the next turn. After the first page,
+    // which is then built from the defaults alone: the lists already held would come at once
+    // and make it cost a whole estimate.
+    s.avvia();
 }
 
 ScadenzeScreen::~ScadenzeScreen() = default;
@@ -85,45 +90,99 @@ void ScadenzeScreen::ricostruisci()
     m_ingressi.f24 = m_f24Anno + m_f24Prossimo;
     m_quadro = QuadroScadenze::calcola(m_ingressi, RatesService::instance().config(), Platform::clock().now());
     ++m_ricostruzioni;
-    QWidget* nuovo = costruisciCorpo();
-    if (m_corpo) {
-        m_layout->replaceWidget(m_corpo, nuovo);
+    // Hidden while its parts change: each part shown in a page on screen would lay the whole
+    // window out again at once; shown back once, it is laid out once.
+    const bool visibile = m_corpo->isVisible();
+    if (visibile)
         m_corpo->hide();
-        m_corpo->deleteLater();
-    } else {
-        m_layout->addWidget(nuovo);
+    m_anno->setText(QStringLiteral("Anno ") + QString::number(m_quadro.anno));
+    sostituisci(m_sopra, costruisciSopra());
+    const qsizetype n = m_quadro.scadenze.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i < m_tiles.size()) {
+            m_tiles[i]->mostra(m_quadro, i);
+            m_tiles[i]->show();
+        } else {
+            auto* t = new ScadenzaTile(m_quadro, i, m_corpo);
+            m_tiles.append(t);
+            m_lista->addWidget(t);
+        }
     }
-    // Shown now rather than at the layout's next turn, so the page never lacks its body.
-    if (m_colonna->isVisible())
-        nuovo->show();
-    m_corpo = nuovo;
+    for (qsizetype i = n; i < m_tiles.size(); ++i)
+        m_tiles[i]->hide();
+    m_tileMostrate = n;
+    sostituisci(m_sotto, costruisciSotto());
+    if (visibile)
+        m_corpo->show();
+}
+
+void ScadenzeScreen::sostituisci(QWidget*& vecchio, QWidget* nuovo)
+{
+    m_colCorpo->replaceWidget(vecchio, nuovo);
+    vecchio->hide();
+    // Gone at the next turn (a flow of its cards may still be on the stack). Meanwhile the new
+    // part is first among the body's children, so that a search finds its cards before the
+    // old ones; taking the old part out instead would restyle it whole.
+    vecchio->deleteLater();
+    nuovo->lower();
+    nuovo->show();
+    vecchio = nuovo;
 }
 
 QList<ScadenzaTile*> ScadenzeScreen::tiles() const
 {
-    return m_corpo ? m_corpo->findChildren<ScadenzaTile*>() : QList<ScadenzaTile*>();
+    return m_tiles.mid(0, m_tileMostrate);
 }
 
-QWidget* ScadenzeScreen::costruisciCorpo()
+void ScadenzeScreen::costruisciCorpo()
 {
-    const QuadroScadenze& q = m_quadro;
-    const int y = q.anno;
-    const RatesConfig& rates = RatesService::instance().config();
     // Made in its place, the cards put into it: a finished body moved in would be restyled whole.
-    auto* corpo = new QWidget(m_colonna);
-    corpo->setObjectName(QStringLiteral("corpoScadenze"));
-    auto* col = new QVBoxLayout(corpo);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(14);
+    m_corpo = new QWidget(m_colonna);
+    m_corpo->setObjectName(QStringLiteral("corpoScadenze"));
+    m_colCorpo = new QVBoxLayout(m_corpo);
+    m_colCorpo->setContentsMargins(0, 0, 0, 0);
+    m_colCorpo->setSpacing(14);
 
     auto* testa = new QVBoxLayout;
     testa->setSpacing(4);
-    testa->addWidget(new BvOcchiello(QStringLiteral("Anno ") + QString::number(y)));
+    m_anno = new BvOcchiello(QString());
+    testa->addWidget(m_anno);
     testa->addWidget(testo(QStringLiteral("Scadenze F24"), 28, 800));
     testa->addWidget(
         testo(QStringLiteral("Stime calcolate sui tuoi incassi e sulle tue fatture."), 13.5, 400, BvColors::textDim()));
-    col->addLayout(testa);
+    m_colCorpo->addLayout(testa);
+    // Placeholders until the first estimate puts its parts in their place.
+    m_sopra = new QWidget(m_corpo);
+    m_colCorpo->addWidget(m_sopra);
+    m_lista = new QVBoxLayout;
+    m_lista->setSpacing(10);
+    m_colCorpo->addLayout(m_lista);
+    m_sotto = new QWidget(m_corpo);
+    m_colCorpo->addWidget(m_sotto);
+    auto* fonti = new GlassCard(testo(QStringLiteral("Date e aliquote derivano da quanto pubblicano gli enti: "
+                                                     "https://www.agenziaentrate.gov.it e https://www.inps.it. In caso "
+                                                     "di differenza, fa fede la fonte ufficiale."),
+                                      11.5, 400, BvColors::textMut()));
+    m_colCorpo->addWidget(fonti);
+    m_layout->addWidget(m_corpo);
+}
 
+QWidget* ScadenzeScreen::parte(QVBoxLayout*& col)
+{
+    auto* w = new QWidget(m_corpo);
+    col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(14);
+    return w;
+}
+
+QWidget* ScadenzeScreen::costruisciSopra()
+{
+    const QuadroScadenze& q = m_quadro;
+    const int y = q.anno;
+    QVBoxLayout* col = nullptr;
+    QWidget* sopra = parte(col);
+    sopra->setObjectName(QStringLiteral("sopraScadenze"));
     col->addWidget(new RecapScadenzeCard(q));
     for (const CoperturaScadenze::Eccedenza& e : q.copertura.eccedenze) {
         col->addWidget(
@@ -175,12 +234,16 @@ QWidget* ScadenzeScreen::costruisciCorpo()
         col->addWidget(pdf, 0, Qt::AlignLeft);
     }
 
-    auto* lista = new QVBoxLayout;
-    lista->setSpacing(10);
-    for (qsizetype i = 0; i < q.scadenze.size(); ++i)
-        lista->addWidget(new ScadenzaTile(q, i));
-    col->addLayout(lista);
+    return sopra;
+}
 
+QWidget* ScadenzeScreen::costruisciSotto()
+{
+    const QuadroScadenze& q = m_quadro;
+    const RatesConfig& rates = RatesService::instance().config();
+    QVBoxLayout* col = nullptr;
+    QWidget* sotto = parte(col);
+    sotto->setObjectName(QStringLiteral("sottoScadenze"));
     col->addWidget(new F24PagatiCard(this, q.pagati));
 
     if (q.regime != TipoSoggetto::forfettario && q.periodicita) {
@@ -211,12 +274,7 @@ QWidget* ScadenzeScreen::costruisciCorpo()
         acconti->setObjectName(QStringLiteral("fasciaForfettario"));
         col->addWidget(acconti);
     }
-    auto* fonti = new GlassCard(testo(QStringLiteral("Date e aliquote derivano da quanto pubblicano gli enti: "
-                                                     "https://www.agenziaentrate.gov.it e https://www.inps.it. In caso "
-                                                     "di differenza, fa fede la fonte ufficiale."),
-                                      11.5, 400, BvColors::textMut()));
-    col->addWidget(fonti);
-    return corpo;
+    return sotto;
 }
 
 void ScadenzeScreen::scaricaProspetto()

@@ -7,12 +7,13 @@
 #include <QList>
 
 class BvColonnaScorrevole;
+class BvOcchiello;
 class QVBoxLayout;
 class ScadenzaTile;
 
 // The tax deadlines of the current year: the regime's estimate, the calendar,
 // the VAT settlements and their coverage by paid F24 forms. Keeps no state of
-// its own: each change of its eight live lists rebuilds the whole page.
+// its own: each change of its eight live lists computes the whole page again.
 class ScadenzeScreen : public GlassBackground
 {
     Q_OBJECT
@@ -27,7 +28,13 @@ public:
 
 private:
     void ricostruisci();
-    QWidget* costruisciCorpo();
+    // The head, the place of the tiles and the sources: made once.
+    void costruisciCorpo();
+    // What lies above the tiles and below them, made again at every estimate.
+    QWidget* costruisciSopra();
+    QWidget* costruisciSotto();
+    QWidget* parte(QVBoxLayout*& col);
+    void sostituisci(QWidget*& vecchio, QWidget* nuovo);
     void scaricaProspetto();
 
     IngressiScadenze m_ingressi;
@@ -38,6 +45,14 @@ private:
     QWidget* m_colonna;
     QVBoxLayout* m_layout;
     QWidget* m_corpo = nullptr;
+    QVBoxLayout* m_colCorpo = nullptr;
+    BvOcchiello* m_anno = nullptr;
+    QWidget* m_sopra = nullptr;
+    QWidget* m_sotto = nullptr;
+    QVBoxLayout* m_lista = nullptr;
+    // The tiles made so far: the first m_tileMostrate show the deadlines, the others are hidden.
+    QList<ScadenzaTile*> m_tiles;
+    qsizetype m_tileMostrate = 0;
     int m_ricostruzioni = 0;
     // Last, so its lists end before anything they write to goes.
     SorgentiLive m_sorgenti;

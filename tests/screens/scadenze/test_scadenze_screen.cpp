@@ -15,6 +15,7 @@
 #include "screens/scadenze/prospetto_anno_card.h"
 #include "screens/scadenze/scadenza_tile.h"
 #include "screens/scadenze/scadenze_screen.h"
+#include "services/fatture/fatture_service.h"
 #include "services/profilo/rates_service.h"
 #include "widgets/bv_campo.h"
 #include "widgets/bv_fascia.h"
@@ -24,6 +25,8 @@
 
 #include <QFile>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace ScadenzeTest;
@@ -100,6 +103,91 @@ private Q_SLOTS:
         incasso(20000, QDate(2026, 2, 10));
         QTRY_VERIFY(s->quadro().stimato > prima);
         QVERIFY(s->ricostruzioni() >= 3);
+    }
+
+    // The tiles of the page drawn before the reads are the ones that show the data after them,
+    // and a change of regime that needs fewer of them leaves the rest out of the page.
+    void tilesShowTheDataInPlace()
+    {
+        profilo(TipoSoggetto::ordinario, PeriodicitaIva::mensile);
+        // Issued in two months: their VAT settlements add deadlines to the regime's.
+        for (const int mese : {1, 2}) {
+            FatturaDoc f;
+            f.emessa = true;
+            f.imponibile = 10000;
+            f.iva = 2200;
+            f.importo = 12200;
+            f.data = QDateTime(QDate(2026, mese, 10), QTime(9, 0));
+            TestWait::waitFor(FattureService::instance().add(f));
+        }
+        ScadenzeScreen* s = schermo();
+        const QList<ScadenzaTile*> prime = s->tiles();
+        QVERIFY(!prime.isEmpty());
+        QTRY_VERIFY(s->quadro().regime == TipoSoggetto::ordinario && s->ricostruzioni() >= 2);
+        const QList<ScadenzaTile*> ora = s->tiles();
+        QCOMPARE(ora.size(), s->quadro().scadenze.size());
+        QVERIFY(ora.size() > prime.size());
+        for (qsizetype i = 0; i < std::min(prime.size(), ora.size()); ++i)
+            QCOMPARE(ora[i], prime[i]);
+        for (qsizetype i = 0; i < ora.size(); ++i) {
+            const Scadenza& d = s->quadro().scadenze[i];
+            QCOMPARE(ora[i]->titolo(), d.titolo);
+            QCOMPARE(ora[i]->testoDestra(), s->quadro().tile(i).destra);
+            QVERIFY(ora[i]->isVisible());
+            if (d.importo && !s->quadro().periodi[i])
+                QVERIFY2(TestUi::testo(ora[i], euro2(*d.importo) + QStringLiteral(" · ") + d.sottotitolo),
+                         qPrintable(d.titolo));
+        }
+
+        profilo(TipoSoggetto::forfettario);
+        QTRY_VERIFY(s->quadro().regime == TipoSoggetto::forfettario);
+        const QList<ScadenzaTile*> poche = s->tiles();
+        QCOMPARE(poche.size(), s->quadro().scadenze.size());
+        QVERIFY(poche.size() < ora.size());
+        QCOMPARE(visibili<ScadenzaTile>(s->corpo(), QStringLiteral("scadenzaTile")), poche);
+        for (qsizetype i = 0; i < poche.size(); ++i)
+            QCOMPARE(poche[i]->titolo(), s->quadro().scadenze[i].titolo);
+    }
+
+    // A new estimate changes the page where the user is reading it: the scroll stays.
+    void aNewEstimateKeepsTheScroll()
+    {
+        profilo(TipoSoggetto::ordinario, PeriodicitaIva::mensile);
+        incasso(30000, QDate(2026, 1, 10));
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().regime == TipoSoggetto::ordinario && s->ricostruzioni() >= 2);
+        auto* area = s->findChild<QScrollArea*>();
+        QVERIFY(area);
+        QScrollBar* barra = area->verticalScrollBar();
+        QTRY_VERIFY(barra->maximum() > 200);
+        barra->setValue(200);
+        const int prima = s->ricostruzioni();
+        incasso(5000, QDate(2026, 2, 10));
+        QTRY_VERIFY(s->ricostruzioni() > prima);
+        TestUi::settle();
+        QCOMPARE(barra->value(), 200);
+    }
+
+    // A list that cannot be read counts as empty: the page shows what the others give and
+    // reports nothing.
+    void aFailedReadCountsAsEmpty()
+    {
+        profilo(TipoSoggetto::ordinario, PeriodicitaIva::trimestrale);
+        incasso(30000, QDate(2026, 1, 10));
+        fx.backend.proxy->script(
+            "POST", ":runQuery",
+            RecordingProxy::Reply{403, R"({"error":{"code":403,"message":"negato","status":"PERMISSION_DENIED"}})"});
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().regime == TipoSoggetto::ordinario && s->ricostruzioni() >= 2);
+        QVERIFY(s->quadro().datiMancanti);
+        QVERIFY(s->corpo()
+                    ->findChild<BvFascia*>(QStringLiteral("fasciaRicavi"))
+                    ->text()
+                    .startsWith(QStringLiteral("Per stimare IRPEF, addizionali e contributi")));
+        QCOMPARE(s->tiles().size(), s->quadro().scadenze.size());
+        QVERIFY(!s->tiles().isEmpty());
+        QVERIFY(TestUi::overlays(s).isEmpty());
+        fx.backend.proxy->clearScripts();
     }
 
     void flatRateTileColours_data()
