@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 #include <cmath>
+#include <utility>
 
 namespace RegistroPrimaNota {
 
@@ -70,6 +71,29 @@ QSet<QString> numeriGiaIncassati(const QList<Incasso>& incassi)
 
 namespace {
 
+// The date of the one movement of an invoice paid whole: the payment's, else the invoice's.
+std::pair<QDateTime, bool> dataSaldoPn(const ScadenzaFattura& s)
+{
+    const bool pagamento = s.dataPagamento && s.dataPagamento->isValid();
+    return {pagamento ? *s.dataPagamento : s.data.toDateTime(), pagamento || s.hasData};
+}
+
+// How many movements of `s` movimentiFattura gives in `anno`, from the dates alone.
+qsizetype quantiNellAnnoPn(const ScadenzaFattura& s, int anno)
+{
+    const AccontiVista acconti = s.acconti();
+    if (!acconti.isEmpty()) {
+        qsizetype n = 0;
+        for (const Acconto& a : acconti)
+            n += nellAnnoPn(a.data, !eDataIgnota(a.data), anno) ? 1 : 0;
+        return n;
+    }
+    if (!s.pagata)
+        return 0;
+    const auto [data, dataNota] = dataSaldoPn(s);
+    return nellAnnoPn(data, dataNota, anno) ? 1 : 0;
+}
+
 // Each movement of `s` given to `dai`, once `serve` has said from its date that it is
 // wanted: one left out of the year costs no text. The texts are made once per invoice
 // and each movement is made in place, not copied from a first one.
@@ -129,9 +153,7 @@ void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai da
         }
         return;
     }
-    const bool pagamento = s.dataPagamento && s.dataPagamento->isValid();
-    const QDateTime data = pagamento ? *s.dataPagamento : s.data.toDateTime();
-    const bool dataNota = pagamento || s.hasData;
+    const auto [data, dataNota] = dataSaldoPn(s);
     if (!serve(data, dataNota))
         return;
     faiTesti();
@@ -173,23 +195,39 @@ QList<MovimentoPrimaNota> componi(int anno, const QList<MovimentoPrimaNota>& man
                                   const QList<ScadenzaFattura>& emesse, const QList<ScadenzaFattura>& noteCredito,
                                   const QList<ScadenzaFattura>& passive, const QList<F24Pagamento>& f24)
 {
+    const QSet<QString> giaIncassati = numeriGiaIncassati(incassi);
+    // An issued invoice with a collection of its own shows as that collection.
+    const auto incassata = [&giaIncassati](const ScadenzaFattura& s) {
+        if (!s.numero() || giaIncassati.isEmpty())
+            return false;
+        const QString numero = s.numero()->trimmed();
+        return !numero.isEmpty() && giaIncassati.contains(numero);
+    };
+    // Counted first, from the dates alone: the register is made at its own size, not at that
+    // of every source (all years' invoices), and sorted where it stands, not into a second list.
+    qsizetype quanti = 0;
+    for (const MovimentoPrimaNota& m : manuali)
+        quanti += nellAnnoPn(m.data, m.dataNota, anno) ? 1 : 0;
+    for (const Incasso& i : incassi)
+        quanti += nellAnnoPn(i.data, i.dataNota, anno) ? 1 : 0;
+    for (const ScadenzaFattura& s : emesse)
+        quanti += incassata(s) ? 0 : quantiNellAnnoPn(s, anno);
+    for (const QList<ScadenzaFattura>* fonte : {&noteCredito, &passive})
+        for (const ScadenzaFattura& s : *fonte)
+            quanti += quantiNellAnnoPn(s, anno);
+    for (const F24Pagamento& f : f24)
+        quanti += f.pagato && nellAnnoPn(f.data, f.dataNota, anno) ? 1 : 0;
     QList<MovimentoPrimaNota> out;
-    out.reserve(manuali.size() + incassi.size() + emesse.size() + noteCredito.size() + passive.size() + f24.size());
+    out.reserve(quanti);
     for (const MovimentoPrimaNota& m : manuali)
         aggiungiNellAnnoPn(out, m, anno);
     for (const Incasso& i : incassi)
         aggiungiNellAnnoPn(out, daIncasso(i), anno);
-    const QSet<QString> giaIncassati = numeriGiaIncassati(incassi);
     const auto nellAnno = [anno](const QDateTime& data, bool dataNota) { return nellAnnoPn(data, dataNota, anno); };
     const auto aggiungi = [&out](MovimentoPrimaNota&& m) { out.append(std::move(m)); };
-    for (const ScadenzaFattura& s : emesse) {
-        if (s.numero() && !giaIncassati.isEmpty()) {
-            const QString numero = s.numero()->trimmed();
-            if (!numero.isEmpty() && giaIncassati.contains(numero))
-                continue;
-        }
-        movimentiFattura(s, true, nellAnno, aggiungi);
-    }
+    for (const ScadenzaFattura& s : emesse)
+        if (!incassata(s))
+            movimentiFattura(s, true, nellAnno, aggiungi);
     for (const ScadenzaFattura& s : noteCredito)
         movimentiFattura(s, true, nellAnno, aggiungi);
     for (const ScadenzaFattura& s : passive)
@@ -199,18 +237,37 @@ QList<MovimentoPrimaNota> componi(int anno, const QList<MovimentoPrimaNota>& man
             aggiungiNellAnnoPn(out, std::move(*m), anno);
     }
     // Comparing local date-times converts each to UTC at every step: the wall-clock day and time are taken once.
+    const std::size_t n = std::size_t(out.size());
     std::vector<std::pair<qint64, qsizetype>> chiavi;
-    chiavi.reserve(size_t(out.size()));
+    chiavi.reserve(n);
     for (qsizetype i = 0; i < out.size(); ++i) {
         const QDateTime& d = out.at(i).data;
         chiavi.emplace_back(d.date().toJulianDay() * 86400000LL + d.time().msecsSinceStartOfDay(), i);
     }
     std::stable_sort(chiavi.begin(), chiavi.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<MovimentoPrimaNota> ordinati;
-    ordinati.reserve(out.size());
-    for (const auto& [quando, i] : chiavi)
-        ordinati.append(std::move(out[i]));
-    return ordinati;
+    // Position k takes the movement that stood at chiavi[k].second: each cycle of that
+    // permutation is walked once, one movement held aside.
+    MovimentoPrimaNota* const righe = out.data();
+    std::vector<bool> posto(n, false);
+    for (std::size_t inizio = 0; inizio < n; ++inizio) {
+        if (posto[inizio] || std::size_t(chiavi[inizio].second) == inizio) {
+            posto[inizio] = true;
+            continue;
+        }
+        MovimentoPrimaNota tenuto = std::move(righe[inizio]);
+        std::size_t k = inizio;
+        for (;;) {
+            posto[k] = true;
+            const std::size_t da = std::size_t(chiavi[k].second);
+            if (da == inizio) {
+                righe[k] = std::move(tenuto);
+                break;
+            }
+            righe[k] = std::move(righe[da]);
+            k = da;
+        }
+    }
+    return out;
 }
 
 SaldiConti saldiPerConto(const QList<MovimentoPrimaNota>& movimenti)
