@@ -79,6 +79,33 @@ QPixmap exact(const QSizeF& box, qreal radius, qreal blur, const QColor& color, 
     return blurred(key, (QSizeF(size) * dpr).toSize(), QRectF(QPointF(margin, margin), box), radius, blur, color, dpr);
 }
 
+// The shadow of a box long one way and too short the other to cut into patches: made
+// whole for the shortest length whose middle lies where the blur is saturated, the 2-px
+// middle stretched along the box. A wide card keeps a strip, not a picture of its size.
+void stretched(QPainter& p, const QRectF& r, const QRectF& dst, qreal c, qreal rad, const BvShadowSpec& s, qreal dpr,
+               bool lunga)
+{
+    const int margin = reachOf(s.blur);
+    const qreal corto = 2 * c + 2 - 2 * margin;
+    const QPixmap whole = exact(lunga ? QSizeF(corto, r.height()) : QSizeF(r.width(), corto), rad, s.blur, s.color,
+                                dpr);
+    const qreal pw = whole.width() / dpr;
+    const qreal ph = whole.height() / dpr;
+    auto src = [&](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * dpr, y * dpr, w * dpr, h * dpr); };
+    const qreal x0 = dst.left(), y0 = dst.top();
+    if (lunga) {
+        const qreal x1 = x0 + c, x2 = dst.right() - c;
+        p.drawPixmap(QRectF(x0, y0, c, ph), whole, src(0, 0, c, ph));
+        p.drawPixmap(QRectF(x1, y0, x2 - x1, ph), whole, src(c, 0, pw - 2 * c, ph));
+        p.drawPixmap(QRectF(x2, y0, c, ph), whole, src(pw - c, 0, c, ph));
+    } else {
+        const qreal y1 = y0 + c, y2 = dst.bottom() - c;
+        p.drawPixmap(QRectF(x0, y0, pw, c), whole, src(0, 0, pw, c));
+        p.drawPixmap(QRectF(x0, y1, pw, y2 - y1), whole, src(0, c, pw, ph - 2 * c));
+        p.drawPixmap(QRectF(x0, y2, pw, c), whole, src(0, ph - c, pw, c));
+    }
+}
+
 void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& s)
 {
     if (s.color.alpha() == 0)
@@ -91,9 +118,15 @@ void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& 
     const int margin = reachOf(s.blur);
     const QRectF dst = r.adjusted(-margin, -margin, margin, margin);
     const qreal c = 2 * margin + std::ceil(std::round(rad));
-    if (dst.width() < 2 * c + 2 || dst.height() < 2 * c + 2) {
+    const bool lunga = dst.width() >= 2 * c + 2;
+    const bool alta = dst.height() >= 2 * c + 2;
+    if (!lunga && !alta) {
         const QPixmap whole = exact(r.size(), rad, s.blur, s.color, dpr);
         p.drawPixmap(QPointF(dst.topLeft()), whole);
+        return;
+    }
+    if (lunga != alta) {
+        stretched(p, r, dst, c, rad, s, dpr, lunga);
         return;
     }
     int corner = 0;
