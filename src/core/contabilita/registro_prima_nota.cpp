@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <vector>
 #include <cmath>
-#include <utility>
 
 namespace RegistroPrimaNota {
 
@@ -71,27 +70,27 @@ QSet<QString> numeriGiaIncassati(const QList<Incasso>& incassi)
 
 namespace {
 
-// The date of the one movement of an invoice paid whole: the payment's, else the invoice's.
-std::pair<QDateTime, bool> dataSaldoPn(const ScadenzaFattura& s)
-{
-    const bool pagamento = s.dataPagamento && s.dataPagamento->isValid();
-    return {pagamento ? *s.dataPagamento : s.data.toDateTime(), pagamento || s.hasData};
-}
+// Which movements of `s` movimentiFattura gives in `anno`, from the dates alone, each read
+// as its own type gives the day: kNessuno, kUno (the one of an invoice paid whole) or, for
+// an invoice paid in parts, kAcconti and their count in `quanti`.
+constexpr qint8 kNessuno = 0;
+constexpr qint8 kUno = 1;
+constexpr qint8 kAcconti = 2;
 
-// How many movements of `s` movimentiFattura gives in `anno`, from the dates alone.
-qsizetype quantiNellAnnoPn(const ScadenzaFattura& s, int anno)
+qint8 nellAnnoFatturaPn(const ScadenzaFattura& s, int anno, qsizetype& quanti)
 {
     const AccontiVista acconti = s.acconti();
     if (!acconti.isEmpty()) {
-        qsizetype n = 0;
         for (const Acconto& a : acconti)
-            n += nellAnnoPn(a.data, !eDataIgnota(a.data), anno) ? 1 : 0;
-        return n;
+            quanti += !eDataIgnota(a.data) && a.data.date().year() == anno ? 1 : 0;
+        return kAcconti;
     }
     if (!s.pagata)
-        return 0;
-    const auto [data, dataNota] = dataSaldoPn(s);
-    return nellAnnoPn(data, dataNota, anno) ? 1 : 0;
+        return kNessuno;
+    const bool dentro = s.dataPagamento && s.dataPagamento->isValid() ? s.dataPagamento->date().year() == anno
+                                                                      : s.hasData && s.data.date().year() == anno;
+    quanti += dentro ? 1 : 0;
+    return dentro ? kUno : kNessuno;
 }
 
 // Each movement of `s` given to `dai`, once `serve` has said from its date that it is
@@ -153,7 +152,9 @@ void movimentiFattura(const ScadenzaFattura& s, bool emessa, Serve serve, Dai da
         }
         return;
     }
-    const auto [data, dataNota] = dataSaldoPn(s);
+    const bool pagamento = s.dataPagamento && s.dataPagamento->isValid();
+    const QDateTime data = pagamento ? *s.dataPagamento : s.data.toDateTime();
+    const bool dataNota = pagamento || s.hasData;
     if (!serve(data, dataNota))
         return;
     faiTesti();
@@ -205,33 +206,41 @@ QList<MovimentoPrimaNota> componi(int anno, const QList<MovimentoPrimaNota>& man
     };
     // Counted first, from the dates alone: the register is made at its own size, not at that
     // of every source (all years' invoices), and sorted where it stands, not into a second list.
-    qsizetype quanti = 0;
-    for (const MovimentoPrimaNota& m : manuali)
-        quanti += nellAnnoPn(m.data, m.dataNota, anno) ? 1 : 0;
-    for (const Incasso& i : incassi)
-        quanti += nellAnnoPn(i.data, i.dataNota, anno) ? 1 : 0;
-    for (const ScadenzaFattura& s : emesse)
-        quanti += incassata(s) ? 0 : quantiNellAnnoPn(s, anno);
-    for (const QList<ScadenzaFattura>* fonte : {&noteCredito, &passive})
-        for (const ScadenzaFattura& s : *fonte)
-            quanti += quantiNellAnnoPn(s, anno);
-    for (const F24Pagamento& f : f24)
-        quanti += f.pagato && nellAnnoPn(f.data, f.dataNota, anno) ? 1 : 0;
+    // The year's own lists (typed movements, collections, F24 forms) count whole: a
+    // dateless or stray row only leaves a little room unused.
+    qsizetype quanti = manuali.size() + incassi.size() + f24.size();
+    const auto conta = [anno, &quanti](const QList<ScadenzaFattura>& fatture, const auto& lascia) {
+        std::vector<qint8> quali(std::size_t(fatture.size()));
+        for (qsizetype k = 0; k < fatture.size(); ++k)
+            quali[std::size_t(k)] = lascia(fatture.at(k)) ? kNessuno : nellAnnoFatturaPn(fatture.at(k), anno, quanti);
+        return quali;
+    };
+    const auto nessuna = [](const ScadenzaFattura&) { return false; };
+    const std::vector<qint8> qualiEmesse = conta(emesse, incassata);
+    const std::vector<qint8> qualiNote = conta(noteCredito, nessuna);
+    const std::vector<qint8> qualiPassive = conta(passive, nessuna);
     QList<MovimentoPrimaNota> out;
     out.reserve(quanti);
     for (const MovimentoPrimaNota& m : manuali)
         aggiungiNellAnnoPn(out, m, anno);
     for (const Incasso& i : incassi)
         aggiungiNellAnnoPn(out, daIncasso(i), anno);
-    const auto nellAnno = [anno](const QDateTime& data, bool dataNota) { return nellAnnoPn(data, dataNota, anno); };
     const auto aggiungi = [&out](MovimentoPrimaNota&& m) { out.append(std::move(m)); };
-    for (const ScadenzaFattura& s : emesse)
-        if (!incassata(s))
-            movimentiFattura(s, true, nellAnno, aggiungi);
-    for (const ScadenzaFattura& s : noteCredito)
-        movimentiFattura(s, true, nellAnno, aggiungi);
-    for (const ScadenzaFattura& s : passive)
-        movimentiFattura(s, false, nellAnno, aggiungi);
+    // An invoice paid whole was weighed by its date already; one paid in parts, by each part's.
+    const auto prendi = [anno, &aggiungi](const QList<ScadenzaFattura>& fatture, const std::vector<qint8>& quali,
+                                          bool emessa) {
+        const auto nellAnno = [anno](const QDateTime& data, bool dataNota) { return nellAnnoPn(data, dataNota, anno); };
+        const auto sempre = [](const QDateTime&, bool) { return true; };
+        for (qsizetype k = 0; k < fatture.size(); ++k) {
+            if (quali[std::size_t(k)] == kUno)
+                movimentiFattura(fatture.at(k), emessa, sempre, aggiungi);
+            else if (quali[std::size_t(k)] == kAcconti)
+                movimentiFattura(fatture.at(k), emessa, nellAnno, aggiungi);
+        }
+    };
+    prendi(emesse, qualiEmesse, true);
+    prendi(noteCredito, qualiNote, true);
+    prendi(passive, qualiPassive, false);
     for (const F24Pagamento& f : f24) {
         if (std::optional<MovimentoPrimaNota> m = daF24(f))
             aggiungiNellAnnoPn(out, std::move(*m), anno);
