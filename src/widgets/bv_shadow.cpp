@@ -79,24 +79,31 @@ QPixmap exact(const QSizeF& box, qreal radius, qreal blur, const QColor& color, 
     return blurred(key, (QSizeF(size) * dpr).toSize(), QRectF(QPointF(margin, margin), box), radius, blur, color, dpr);
 }
 
-// The shadow of a box long on one side only, cut across that side: the box at that side's
-// least length for patches (`corto` the length of the other side), so one image serves every
-// length and its 2-px middle is stretched. Horizontal when `orizzontale`.
-QPixmap striscia(qreal corto, qreal radius, qreal blur, const QColor& color, qreal dpr, bool orizzontale)
+// The shadow of a box long one way and too short the other to cut into patches: made
+// whole for the shortest length whose middle lies where the blur is saturated, the 2-px
+// middle stretched along the box. A wide card keeps a strip, not a picture of its size.
+void stretched(QPainter& p, const QRectF& r, const QRectF& dst, qreal c, qreal rad, const BvShadowSpec& s, qreal dpr,
+               bool lunga)
 {
-    const int margin = reachOf(blur);
-    const int lato = 2 * (2 * margin + int(std::ceil(radius))) + 2;
-    const int spessore = int(std::ceil(corto)) + 2 * margin;
-    const QString key = QStringLiteral("bvshadows:%1:%2:%3:%4:%5:%6")
-                            .arg(orizzontale ? QLatin1Char('h') : QLatin1Char('v'))
-                            .arg(corto)
-                            .arg(radius)
-                            .arg(blur)
-                            .arg(color.rgba())
-                            .arg(dpr);
-    const QSize size = orizzontale ? QSize(lato, spessore) : QSize(spessore, lato);
-    const QSizeF box = orizzontale ? QSizeF(lato - 2 * margin, corto) : QSizeF(corto, lato - 2 * margin);
-    return blurred(key, (QSizeF(size) * dpr).toSize(), QRectF(QPointF(margin, margin), box), radius, blur, color, dpr);
+    const int margin = reachOf(s.blur);
+    const qreal corto = 2 * c + 2 - 2 * margin;
+    const QPixmap whole = exact(lunga ? QSizeF(corto, r.height()) : QSizeF(r.width(), corto), rad, s.blur, s.color,
+                                dpr);
+    const qreal pw = whole.width() / dpr;
+    const qreal ph = whole.height() / dpr;
+    auto src = [&](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * dpr, y * dpr, w * dpr, h * dpr); };
+    const qreal x0 = dst.left(), y0 = dst.top();
+    if (lunga) {
+        const qreal x1 = x0 + c, x2 = dst.right() - c;
+        p.drawPixmap(QRectF(x0, y0, c, ph), whole, src(0, 0, c, ph));
+        p.drawPixmap(QRectF(x1, y0, x2 - x1, ph), whole, src(c, 0, pw - 2 * c, ph));
+        p.drawPixmap(QRectF(x2, y0, c, ph), whole, src(pw - c, 0, c, ph));
+    } else {
+        const qreal y1 = y0 + c, y2 = dst.bottom() - c;
+        p.drawPixmap(QRectF(x0, y0, pw, c), whole, src(0, 0, pw, c));
+        p.drawPixmap(QRectF(x0, y1, pw, y2 - y1), whole, src(0, c, pw, ph - 2 * c));
+        p.drawPixmap(QRectF(x0, y2, pw, c), whole, src(0, ph - c, pw, c));
+    }
 }
 
 void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& s)
@@ -111,31 +118,15 @@ void paintOne(QPainter& p, const QRectF& box, qreal radius, const BvShadowSpec& 
     const int margin = reachOf(s.blur);
     const QRectF dst = r.adjusted(-margin, -margin, margin, margin);
     const qreal c = 2 * margin + std::ceil(std::round(rad));
-    const bool largo = dst.width() >= 2 * c + 2;
-    const bool alto = dst.height() >= 2 * c + 2;
-    if (!largo && !alto) {
+    const bool lunga = dst.width() >= 2 * c + 2;
+    const bool alta = dst.height() >= 2 * c + 2;
+    if (!lunga && !alta) {
         const QPixmap whole = exact(r.size(), rad, s.blur, s.color, dpr);
         p.drawPixmap(QPointF(dst.topLeft()), whole);
         return;
     }
-    if (largo != alto) {
-        // A wide, short card (or a narrow, tall one): its ends blurred once for every length.
-        const QPixmap parte = striscia(largo ? r.height() : r.width(), std::round(rad), s.blur, s.color, dpr, largo);
-        const QSizeF ps = QSizeF(parte.size()) / dpr; // logical size
-        const auto src = [&](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * dpr, y * dpr, w * dpr, h * dpr); };
-        if (largo) {
-            const qreal mid = ps.width() - 2 * c;
-            const qreal h = ps.height();
-            p.drawPixmap(QRectF(dst.left(), dst.top(), c, h), parte, src(0, 0, c, h));
-            p.drawPixmap(QRectF(dst.left() + c, dst.top(), dst.width() - 2 * c, h), parte, src(c, 0, mid, h));
-            p.drawPixmap(QRectF(dst.right() - c, dst.top(), c, h), parte, src(c + mid, 0, c, h));
-        } else {
-            const qreal mid = ps.height() - 2 * c;
-            const qreal w = ps.width();
-            p.drawPixmap(QRectF(dst.left(), dst.top(), w, c), parte, src(0, 0, w, c));
-            p.drawPixmap(QRectF(dst.left(), dst.top() + c, w, dst.height() - 2 * c), parte, src(0, c, w, mid));
-            p.drawPixmap(QRectF(dst.left(), dst.bottom() - c, w, c), parte, src(0, c + mid, w, c));
-        }
+    if (lunga != alta) {
+        stretched(p, r, dst, c, rad, s, dpr, lunga);
         return;
     }
     int corner = 0;

@@ -1,5 +1,3 @@
-// Shadows drawn from cached pieces against the same rounded box blurred whole:
-// wide short cards of two lengths, a narrow tall one, a small one and a large one.
 #include "widgets/bv_blur.h"
 #include "widgets/bv_shadow.h"
 
@@ -14,24 +12,46 @@ namespace {
 
 constexpr int kBordo = 80;
 
-QImage tela(const QSizeF& box)
+// The shadows `spec` of `box` painted by BvShadow on a transparent image with room around it.
+QImage dipinta(const QSizeF& box, qreal raggio, const BvShadowSpec& spec, int dpr)
 {
-    QImage img(QSize(int(box.width()) + 2 * kBordo, int(box.height()) + 2 * kBordo),
+    QImage img((QSize(int(box.width()), int(box.height())) + QSize(2 * kBordo, 2 * kBordo)) * dpr,
                QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
     img.fill(Qt::transparent);
+    QPainter p(&img);
+    BvShadow::paint(p, QRectF(QPointF(kBordo, kBordo), box), raggio, {spec});
     return img;
 }
 
-// The largest difference of one channel between two images of the same size.
+// What a box shadow is: the rounded box filled and blurred whole, with the blur's sigma
+// a box shadow's blur gives.
+QImage attesa(const QSizeF& box, qreal raggio, const BvShadowSpec& spec, int dpr)
+{
+    QImage img((QSize(int(box.width()), int(box.height())) + QSize(2 * kBordo, 2 * kBordo)) * dpr,
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setPen(Qt::NoPen);
+        p.setBrush(spec.color);
+        p.drawRoundedRect(QRectF(QPointF(kBordo, kBordo), box), raggio, raggio);
+    }
+    bvBlur(img, (spec.blur * 0.57735 + 0.5) * dpr);
+    return img;
+}
+
 int scarto(const QImage& a, const QImage& b)
 {
     int peggiore = 0;
     for (int y = 0; y < a.height(); ++y) {
-        const auto* ra = reinterpret_cast<const quint32*>(a.constScanLine(y));
-        const auto* rb = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                peggiore = std::max(peggiore, std::abs(int((ra[x] >> shift) & 0xff) - int((rb[x] >> shift) & 0xff)));
+            peggiore = std::max({peggiore, std::abs(qAlpha(ra[x]) - qAlpha(rb[x])), std::abs(qRed(ra[x]) - qRed(rb[x])),
+                                 std::abs(qGreen(ra[x]) - qGreen(rb[x])), std::abs(qBlue(ra[x]) - qBlue(rb[x]))});
     }
     return peggiore;
 }
@@ -41,47 +61,36 @@ int scarto(const QImage& a, const QImage& b)
 class TestBvShadow : public QObject
 {
     Q_OBJECT
-
 private Q_SLOTS:
-    void piecesMatchTheWholeBlur_data()
+    // A box long one way and short the other is drawn from a strip stretched along it:
+    // what shows is the box blurred whole, as a small box's or a large one's shadow is.
+    void comeLaScatolaSfocata_data()
     {
         QTest::addColumn<QSizeF>("box");
-        QTest::addColumn<qreal>("blur");
-        QTest::newRow("wide and short") << QSizeF(700, 60) << qreal(30);
-        // Its pieces again, from the cache when the rows run in order.
-        QTest::newRow("wider, same height") << QSizeF(880, 60) << qreal(30);
-        QTest::newRow("narrow and tall") << QSizeF(60, 500) << qreal(24);
-        QTest::newRow("small both ways") << QSizeF(90, 70) << qreal(30);
-        QTest::newRow("large both ways") << QSizeF(600, 400) << qreal(24);
+        QTest::addColumn<qreal>("raggio");
+        QTest::addColumn<qreal>("sfocatura");
+        QTest::addColumn<int>("dpr");
+        QTest::newRow("small, drawn whole") << QSizeF(60, 40) << qreal(12) << qreal(24) << 1;
+        QTest::newRow("wide and short") << QSizeF(900, 40) << qreal(12) << qreal(24) << 1;
+        QTest::newRow("tall and narrow") << QSizeF(36, 700) << qreal(8) << qreal(20) << 1;
+        QTest::newRow("wide, fully rounded ends") << QSizeF(640, 30) << qreal(15) << qreal(16) << 1;
+        QTest::newRow("wide and short, twice the pixels") << QSizeF(700, 40) << qreal(12) << qreal(24) << 2;
+        QTest::newRow("large, cut in patches") << QSizeF(500, 400) << qreal(16) << qreal(24) << 1;
+        QTest::newRow("wide card, large radius") << QSizeF(700, 60) << qreal(22) << qreal(30) << 1;
+        // The same strip again, from the cache when the rows run in order.
+        QTest::newRow("wider, same height") << QSizeF(880, 60) << qreal(22) << qreal(30) << 1;
     }
-    void piecesMatchTheWholeBlur()
+    void comeLaScatolaSfocata()
     {
         QFETCH(QSizeF, box);
-        QFETCH(qreal, blur);
-        const QColor colore(0, 0, 0, 120);
-        const qreal raggio = 22;
-        const QRectF r(QPointF(kBordo, kBordo), box);
-
-        QImage atteso = tela(box);
-        {
-            QPainter p(&atteso);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(colore);
-            p.drawRoundedRect(r, raggio, raggio);
-        }
-        bvBlur(atteso, blur * 0.57735 + 0.5);
-
+        QFETCH(qreal, raggio);
+        QFETCH(qreal, sfocatura);
+        QFETCH(int, dpr);
+        const BvShadowSpec spec{QColor(0, 0, 0, 140), QPointF(0, 0), sfocatura, 0};
+        const QImage atteso = attesa(box, raggio, spec, dpr);
         // Twice: the pieces blurred for it, then the pieces kept.
-        for (int volta = 0; volta < 2; ++volta) {
-            QImage disegnato = tela(box);
-            {
-                QPainter p(&disegnato);
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                BvShadow::paint(p, r, raggio, {{colore, {0, 0}, blur, 0}});
-            }
-            QVERIFY2(scarto(disegnato, atteso) <= 3, qPrintable(QString::number(scarto(disegnato, atteso))));
-        }
+        for (int volta = 0; volta < 2; ++volta)
+            QCOMPARE(scarto(dipinta(box, raggio, spec, dpr), atteso), 0);
     }
 };
 

@@ -22,12 +22,13 @@ struct MovimentoPrimaNota
 {
     QString id; // empty for a movement not saved yet; "inc_…", "fat_…", "f24_…" for derived rows
     QDateTime data;
-    bool dataNota = true; // false: stored without a date, so the row belongs to no year
     QString descrizione;
     double importo = 0; // never negative: the direction is `entrata`
-    bool entrata = true;
-    QString contoId; // "cassa", "" (not attributed) or a payment account's id
+    QString contoId;    // "cassa", "" (not attributed) or a payment account's id
+    // The origin and the two flags share one word: a year's register holds tens of thousands.
     OrigineMovimento origine = OrigineMovimento::manuale;
+    bool dataNota = true; // false: stored without a date, so the row belongs to no year
+    bool entrata = true;
     std::optional<QString> riferimentoId;
     std::optional<QString> riferimento;
     std::optional<QString> nota;

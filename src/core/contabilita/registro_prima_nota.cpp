@@ -70,6 +70,29 @@ QSet<QString> numeriGiaIncassati(const QList<Incasso>& incassi)
 
 namespace {
 
+// Which movements of `s` movimentiFattura gives in `anno`, from the dates alone, each read
+// as its own type gives the day: kNessuno, kUno (the one of an invoice paid whole) or, for
+// an invoice paid in parts, kAcconti and their count in `quanti`.
+constexpr qint8 kNessuno = 0;
+constexpr qint8 kUno = 1;
+constexpr qint8 kAcconti = 2;
+
+qint8 nellAnnoFatturaPn(const ScadenzaFattura& s, int anno, qsizetype& quanti)
+{
+    const AccontiVista acconti = s.acconti();
+    if (!acconti.isEmpty()) {
+        for (const Acconto& a : acconti)
+            quanti += !eDataIgnota(a.data) && a.data.date().year() == anno ? 1 : 0;
+        return kAcconti;
+    }
+    if (!s.pagata)
+        return kNessuno;
+    const bool dentro = s.dataPagamento && s.dataPagamento->isValid() ? s.dataPagamento->date().year() == anno
+                                                                      : s.hasData && s.data.date().year() == anno;
+    quanti += dentro ? 1 : 0;
+    return dentro ? kUno : kNessuno;
+}
+
 // Each movement of `s` given to `dai`, once `serve` has said from its date that it is
 // wanted: one left out of the year costs no text. The texts are made once per invoice
 // and each movement is made in place, not copied from a first one.
@@ -173,44 +196,87 @@ QList<MovimentoPrimaNota> componi(int anno, const QList<MovimentoPrimaNota>& man
                                   const QList<ScadenzaFattura>& emesse, const QList<ScadenzaFattura>& noteCredito,
                                   const QList<ScadenzaFattura>& passive, const QList<F24Pagamento>& f24)
 {
+    const QSet<QString> giaIncassati = numeriGiaIncassati(incassi);
+    // An issued invoice with a collection of its own shows as that collection.
+    const auto incassata = [&giaIncassati](const ScadenzaFattura& s) {
+        if (!s.numero() || giaIncassati.isEmpty())
+            return false;
+        const QString numero = s.numero()->trimmed();
+        return !numero.isEmpty() && giaIncassati.contains(numero);
+    };
+    // Counted first, from the dates alone: the register is made at its own size, not at that
+    // of every source (all years' invoices), and sorted where it stands, not into a second list.
+    // The year's own lists (typed movements, collections, F24 forms) count whole: a
+    // dateless or stray row only leaves a little room unused.
+    qsizetype quanti = manuali.size() + incassi.size() + f24.size();
+    const auto conta = [anno, &quanti](const QList<ScadenzaFattura>& fatture, const auto& lascia) {
+        std::vector<qint8> quali(std::size_t(fatture.size()));
+        for (qsizetype k = 0; k < fatture.size(); ++k)
+            quali[std::size_t(k)] = lascia(fatture.at(k)) ? kNessuno : nellAnnoFatturaPn(fatture.at(k), anno, quanti);
+        return quali;
+    };
+    const auto nessuna = [](const ScadenzaFattura&) { return false; };
+    const std::vector<qint8> qualiEmesse = conta(emesse, incassata);
+    const std::vector<qint8> qualiNote = conta(noteCredito, nessuna);
+    const std::vector<qint8> qualiPassive = conta(passive, nessuna);
     QList<MovimentoPrimaNota> out;
-    out.reserve(manuali.size() + incassi.size() + emesse.size() + noteCredito.size() + passive.size() + f24.size());
+    out.reserve(quanti);
     for (const MovimentoPrimaNota& m : manuali)
         aggiungiNellAnnoPn(out, m, anno);
     for (const Incasso& i : incassi)
         aggiungiNellAnnoPn(out, daIncasso(i), anno);
-    const QSet<QString> giaIncassati = numeriGiaIncassati(incassi);
-    const auto nellAnno = [anno](const QDateTime& data, bool dataNota) { return nellAnnoPn(data, dataNota, anno); };
     const auto aggiungi = [&out](MovimentoPrimaNota&& m) { out.append(std::move(m)); };
-    for (const ScadenzaFattura& s : emesse) {
-        if (s.numero() && !giaIncassati.isEmpty()) {
-            const QString numero = s.numero()->trimmed();
-            if (!numero.isEmpty() && giaIncassati.contains(numero))
-                continue;
+    // An invoice paid whole was weighed by its date already; one paid in parts, by each part's.
+    const auto prendi = [anno, &aggiungi](const QList<ScadenzaFattura>& fatture, const std::vector<qint8>& quali,
+                                          bool emessa) {
+        const auto nellAnno = [anno](const QDateTime& data, bool dataNota) { return nellAnnoPn(data, dataNota, anno); };
+        const auto sempre = [](const QDateTime&, bool) { return true; };
+        for (qsizetype k = 0; k < fatture.size(); ++k) {
+            if (quali[std::size_t(k)] == kUno)
+                movimentiFattura(fatture.at(k), emessa, sempre, aggiungi);
+            else if (quali[std::size_t(k)] == kAcconti)
+                movimentiFattura(fatture.at(k), emessa, nellAnno, aggiungi);
         }
-        movimentiFattura(s, true, nellAnno, aggiungi);
-    }
-    for (const ScadenzaFattura& s : noteCredito)
-        movimentiFattura(s, true, nellAnno, aggiungi);
-    for (const ScadenzaFattura& s : passive)
-        movimentiFattura(s, false, nellAnno, aggiungi);
+    };
+    prendi(emesse, qualiEmesse, true);
+    prendi(noteCredito, qualiNote, true);
+    prendi(passive, qualiPassive, false);
     for (const F24Pagamento& f : f24) {
         if (std::optional<MovimentoPrimaNota> m = daF24(f))
             aggiungiNellAnnoPn(out, std::move(*m), anno);
     }
     // Comparing local date-times converts each to UTC at every step: the wall-clock day and time are taken once.
+    const std::size_t n = std::size_t(out.size());
     std::vector<std::pair<qint64, qsizetype>> chiavi;
-    chiavi.reserve(size_t(out.size()));
+    chiavi.reserve(n);
     for (qsizetype i = 0; i < out.size(); ++i) {
         const QDateTime& d = out.at(i).data;
         chiavi.emplace_back(d.date().toJulianDay() * 86400000LL + d.time().msecsSinceStartOfDay(), i);
     }
     std::stable_sort(chiavi.begin(), chiavi.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<MovimentoPrimaNota> ordinati;
-    ordinati.reserve(out.size());
-    for (const auto& [quando, i] : chiavi)
-        ordinati.append(std::move(out[i]));
-    return ordinati;
+    // Position k takes the movement that stood at chiavi[k].second: each cycle of that
+    // permutation is walked once, one movement held aside.
+    MovimentoPrimaNota* const righe = out.data();
+    std::vector<bool> posto(n, false);
+    for (std::size_t inizio = 0; inizio < n; ++inizio) {
+        if (posto[inizio] || std::size_t(chiavi[inizio].second) == inizio) {
+            posto[inizio] = true;
+            continue;
+        }
+        MovimentoPrimaNota tenuto = std::move(righe[inizio]);
+        std::size_t k = inizio;
+        for (;;) {
+            posto[k] = true;
+            const std::size_t da = std::size_t(chiavi[k].second);
+            if (da == inizio) {
+                righe[k] = std::move(tenuto);
+                break;
+            }
+            righe[k] = std::move(righe[da]);
+            k = da;
+        }
+    }
+    return out;
 }
 
 SaldiConti saldiPerConto(const QList<MovimentoPrimaNota>& movimenti)

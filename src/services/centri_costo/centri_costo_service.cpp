@@ -9,6 +9,8 @@
 #include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -193,8 +195,19 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<
     std::stable_sort(ordine.begin(), ordine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QList<VoceDaClassificare> scelte;
     scelte.reserve(qsizetype(ordine.size()));
-    for (const auto& posto : ordine)
-        scelte.append(std::move(out[posto.second]));
+    // Items of one supplier share one key's text: a year holds thousands of items and few suppliers.
+    QSet<QString> chiavi;
+    for (const auto& posto : ordine) {
+        VoceDaClassificare& v = out[posto.second];
+        if (!v.chiaveFornitore.isEmpty()) {
+            const auto gia = chiavi.constFind(v.chiaveFornitore);
+            if (gia != chiavi.cend())
+                v.chiaveFornitore = *gia;
+            else
+                chiavi.insert(v.chiaveFornitore);
+        }
+        scelte.append(std::move(v));
+    }
     co_return scelte;
 }
 

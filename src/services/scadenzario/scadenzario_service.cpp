@@ -129,7 +129,11 @@ std::function<QCoro::Task<EmesseLetteScad>()> caricaAnnoEmessoScad()
             QCoro::Task<std::shared_ptr<const VociEstratte>> inArrivoRegistro = registroEstrattoScad();
             const std::shared_ptr<const EmesseEstratte> emesse = co_await std::move(inArrivoEmesse);
             const std::shared_ptr<const VociEstratte> registro = co_await std::move(inArrivoRegistro);
-            co_return AnnoScadenze::unisci(*emesse, *registro);
+            AnnoScadenze::Unite unite = AnnoScadenze::unisci(*emesse, *registro);
+            // Held for the session: the room the merge reserved for both sources, whose
+            // keys mostly meet, goes back.
+            unite.unite.voci.squeeze();
+            co_return unite;
         });
 }
 

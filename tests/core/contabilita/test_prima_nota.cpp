@@ -266,6 +266,93 @@ private Q_SLOTS:
         QCOMPARE(RegistroPrimaNota::componi(2024, {}, {}, {dicembre}, {}, {}, {}).size(), 0);
     }
 
+    // Many rows of every source over three years, dates repeating across sources: the year's
+    // register holds what each source gives in the year, ordered by wall-clock time, the
+    // same time keeping the sources' order.
+    void componiMoltiOrdinati()
+    {
+        const auto quando = [](int i) {
+            return QDateTime(QDate(2024, 11, 1).addDays((i * 37) % 500), QTime(8 + i % 3, 0));
+        };
+        QList<MovimentoPrimaNota> manuali;
+        QList<Incasso> incassi;
+        QList<ScadenzaFattura> emesse, note, passive;
+        QList<F24Pagamento> f24;
+        for (int i = 0; i < 120; ++i) {
+            MovimentoPrimaNota m = movimento(i + 1, i % 2 == 0);
+            m.id = QStringLiteral("m%1").arg(i);
+            m.data = quando(i);
+            manuali.append(m);
+            Incasso in = incasso(QStringLiteral("i%1").arg(i), i % 5 == 0 ? -(i + 2.0) : i + 2.0,
+                                 FonteIncasso::bonifico,
+                                 i % 7 == 0 ? std::optional<QString>(QString::number(i)) : std::nullopt);
+            in.data = quando(i * 3);
+            incassi.append(in);
+            ScadenzaFattura e = fattura(QStringLiteral("e%1").arg(i), QString::number(i), 50 + i);
+            e.data = IstanteLocale(quando(i * 5));
+            e.pagata = i % 3 != 0;
+            if (i % 4 == 0)
+                e.setAcconti({Acconto{IstanteLocale(quando(i * 11)), 10, {}},
+                              Acconto{IstanteLocale(quando(i * 2)), 20, {}},
+                              Acconto{IstanteLocale(quando(i * 13 + 1)), 5, {}}});
+            emesse.append(e);
+            ScadenzaFattura p = fattura(QStringLiteral("p%1").arg(i), QStringLiteral("F%1").arg(i), 30 + i);
+            p.pagata = true;
+            p.dataPagamento = quando(i * 7);
+            passive.append(p);
+            if (i % 10 == 0) {
+                ScadenzaFattura n = fattura(QStringLiteral("n%1").arg(i), QStringLiteral("NC%1").arg(i), 8);
+                n.setTipoDocumento(QStringLiteral("TD04"));
+                n.pagata = true;
+                n.data = IstanteLocale(quando(i + 40));
+                note.append(n);
+                F24Pagamento f;
+                f.id = QStringLiteral("f%1").arg(i);
+                f.data = quando(i * 9);
+                f.totale = 100;
+                f.pagato = i % 20 == 0;
+                f24.append(f);
+            }
+        }
+        const QSet<QString> giaIncassati = RegistroPrimaNota::numeriGiaIncassati(incassi);
+        for (const int anno : {2024, 2025, 2026}) {
+            QList<MovimentoPrimaNota> attesi;
+            const auto nellAnno = [&attesi, anno](const MovimentoPrimaNota& m) {
+                if (m.dataNota && m.data.date().year() == anno)
+                    attesi.append(m);
+            };
+            for (const MovimentoPrimaNota& m : manuali)
+                nellAnno(m);
+            for (const Incasso& i : incassi)
+                nellAnno(RegistroPrimaNota::daIncasso(i));
+            for (const ScadenzaFattura& e : emesse)
+                if (!giaIncassati.contains(e.numero()->trimmed()))
+                    for (const MovimentoPrimaNota& m : RegistroPrimaNota::daFattura(e, true))
+                        nellAnno(m);
+            for (const ScadenzaFattura& n : note)
+                for (const MovimentoPrimaNota& m : RegistroPrimaNota::daFattura(n, true))
+                    nellAnno(m);
+            for (const ScadenzaFattura& p : passive)
+                for (const MovimentoPrimaNota& m : RegistroPrimaNota::daFattura(p, false))
+                    nellAnno(m);
+            for (const F24Pagamento& f : f24)
+                if (const std::optional<MovimentoPrimaNota> m = RegistroPrimaNota::daF24(f))
+                    nellAnno(*m);
+            std::stable_sort(attesi.begin(), attesi.end(),
+                             [](const MovimentoPrimaNota& a, const MovimentoPrimaNota& b) {
+                                 return std::pair(a.data.date(), a.data.time()) <
+                                        std::pair(b.data.date(), b.data.time());
+                             });
+            const QList<MovimentoPrimaNota> fatti = RegistroPrimaNota::componi(anno, manuali, incassi, emesse, note,
+                                                                               passive, f24);
+            QVERIFY2(attesi.size() > 40, qPrintable(QString::number(attesi.size())));
+            QCOMPARE(fatti.size(), attesi.size());
+            for (qsizetype k = 0; k < fatti.size(); ++k)
+                QVERIFY2(fatti.at(k) == attesi.at(k),
+                         qPrintable(QStringLiteral("%1: %2 ≠ %3").arg(k).arg(fatti.at(k).id, attesi.at(k).id)));
+        }
+    }
+
     void incassi_data()
     {
         QTest::addColumn<Incasso>("incasso");
