@@ -274,9 +274,9 @@ QCoro::Task<> AnnoTenuto::leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<
             c->cambiate();
             // The store answers in id order: each row goes in at the end, without a search.
             QMap<QString, ValueMap> lette;
-            for (ValueMap& r : *righe) {
+            for (const ValueMap& r : std::as_const(*righe)) {
                 const QString id = r.value(u"id").toString();
-                lette.insert(lette.cend(), id, std::move(r));
+                lette.insert(lette.cend(), id, r);
             }
             c->righe = std::move(lette);
             for (const RestWritten& w : std::as_const(c->durante))
