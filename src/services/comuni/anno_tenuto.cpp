@@ -65,27 +65,121 @@ bool disuguaglianza(const QString& op)
     return op != u"==";
 }
 
-bool soddisfa(const ValueMap& riga, const RestWhere& w)
+// A field value's place in the store's order, taken once per row: a year's sort weighs
+// each row many times, and reading the rows' own values again would reach across the
+// whole year at every comparison.
+struct Chiave
 {
-    const Value* v = riga.find(w.field);
-    if (!v)
-        return false;
-    const int c = AnnoTenuto::confronta(*v, w.value);
-    if (w.op == u"!=")
-        return !v->isNull() && c != 0;
-    // Ranges and equality weigh only values of one kind, as the store does.
-    if (rango(*v) != rango(w.value))
-        return false;
-    if (w.op == u"==")
-        return c == 0;
-    if (w.op == u"<")
-        return c < 0;
-    if (w.op == u"<=")
-        return c <= 0;
-    if (w.op == u">")
-        return c > 0;
-    return c >= 0;
+    int rango = 0;
+    bool intero = false;   // numbers: both integers are weighed as integers
+    bool presente = false; // instants: one that is none comes first
+    qint64 a = 0;          // booleans, integers, an instant's seconds
+    qint64 b = 0;          // an instant's nanoseconds
+    double d = 0;          // numbers, as doubles
+    QStringView testo;     // texts
+    const Value* valore = nullptr;
+};
+
+Chiave chiaveDi(const Value& v)
+{
+    Chiave k;
+    k.rango = rango(v);
+    k.valore = &v;
+    switch (k.rango) {
+    case 1:
+        k.a = v.toBool() ? 1 : 0;
+        break;
+    case 2:
+        k.intero = v.isInt();
+        k.a = k.intero ? v.toInt() : 0;
+        k.d = v.toDouble();
+        break;
+    case 3:
+        if (const std::optional<RestTimestamp> t = v.toTimestamp()) {
+            k.presente = true;
+            k.a = t->seconds();
+            k.b = t->nanos();
+        }
+        break;
+    case 4:
+        k.testo = v.stringView();
+        break;
+    default:
+        break;
+    }
+    return k;
 }
+
+// AnnoTenuto::confronta over the keys.
+int confrontaChiavi(const Chiave& x, const Chiave& y)
+{
+    if (x.rango != y.rango)
+        return segno(x.rango, y.rango);
+    switch (x.rango) {
+    case 1:
+        return segno(x.a, y.a);
+    case 2:
+        if (x.intero && y.intero)
+            return segno(x.a, y.a);
+        return segno(x.d, y.d);
+    case 3:
+        if (!x.presente || !y.presente)
+            return segno(x.presente, y.presente);
+        if (x.a != y.a)
+            return segno(x.a, y.a);
+        return segno(x.b, y.b);
+    case 4:
+        return segno(x.testo.compare(y.testo), 0);
+    default:
+        return AnnoTenuto::confronta(*x.valore, *y.valore);
+    }
+}
+
+// A condition of the query, its value's key and its operator taken once for every row.
+struct Condizione
+{
+    enum class Op { Uguale, Diverso, Minore, MinoreUguale, Maggiore, MaggioreUguale };
+
+    explicit Condizione(const RestWhere& w) : campo(w.field), chiave(chiaveDi(w.value))
+    {
+        op = w.op == u"=="   ? Op::Uguale
+             : w.op == u"!=" ? Op::Diverso
+             : w.op == u"<"  ? Op::Minore
+             : w.op == u"<=" ? Op::MinoreUguale
+             : w.op == u">"  ? Op::Maggiore
+                             : Op::MaggioreUguale;
+    }
+
+    bool soddisfatta(const ValueMap& riga) const
+    {
+        const Value* v = riga.find(campo);
+        if (!v)
+            return false;
+        const Chiave k = chiaveDi(*v);
+        const int c = confrontaChiavi(k, chiave);
+        if (op == Op::Diverso)
+            return !v->isNull() && c != 0;
+        // Ranges and equality weigh only values of one kind, as the store does.
+        if (k.rango != chiave.rango)
+            return false;
+        switch (op) {
+        case Op::Uguale:
+            return c == 0;
+        case Op::Minore:
+            return c < 0;
+        case Op::MinoreUguale:
+            return c <= 0;
+        case Op::Maggiore:
+            return c > 0;
+        default:
+            return c >= 0;
+        }
+    }
+
+    QString campo;
+    Chiave chiave;
+    Op op = Op::Uguale;
+};
 
 // The row a document's fields make: "id" set to the document id, in place of a stored one.
 ValueMap rigaDi(ValueMap campi, const QString& id)
@@ -178,11 +272,13 @@ QCoro::Task<> AnnoTenuto::leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<
     if (const std::shared_ptr<AnnoTenuto::Collezione> c = dove.lock(); c && c->volo == volo) {
         if (righe) {
             c->cambiate();
-            c->righe.clear();
-            for (ValueMap& r : *righe) {
+            // The store answers in id order: each row goes in at the end, without a search.
+            QMap<QString, ValueMap> lette;
+            for (const ValueMap& r : std::as_const(*righe)) {
                 const QString id = r.value(u"id").toString();
-                c->righe.insert(id, r);
+                lette.insert(lette.cend(), id, r);
             }
+            c->righe = std::move(lette);
             for (const RestWritten& w : std::as_const(c->durante))
                 c->applica(w);
             c->letta = !c->superata;
@@ -511,23 +607,29 @@ QCoro::Task<QList<ValueMap>> AnnoTenuto::query(QString collezione, QList<RestWhe
     std::sort(disuguali.begin(), disuguali.end());
     ordine << disuguali;
 
-    // Each row's values of the order fields, found once: a year's sort compares them many times.
+    // Each row's keys of the order fields, taken once: a year's sort compares them many times.
     const qsizetype campi = ordine.size();
     std::vector<const ValueMap*> scelte;
-    std::vector<const Value*> chiavi;
+    std::vector<Chiave> chiavi;
+    std::vector<const Value*> trovati(size_t(campi), nullptr);
     scelte.reserve(size_t(tutte.size()));
     chiavi.reserve(size_t(tutte.size() * campi));
+    std::vector<Condizione> condizioni;
+    condizioni.reserve(size_t(where.size()));
+    for (const RestWhere& w : std::as_const(where))
+        condizioni.emplace_back(w);
     for (const ValueMap& r : tutte) {
-        if (!std::all_of(where.begin(), where.end(), [&r](const RestWhere& w) { return soddisfa(r, w); }))
+        if (!std::all_of(condizioni.cbegin(), condizioni.cend(),
+                         [&r](const Condizione& c) { return c.soddisfatta(r); }))
             continue;
-        const size_t inizio = chiavi.size();
-        for (const QString& f : std::as_const(ordine))
-            chiavi.push_back(r.find(f));
+        bool tutti = true;
+        for (qsizetype i = 0; i < campi && tutti; ++i)
+            tutti = (trovati[size_t(i)] = r.find(ordine.at(i))) != nullptr;
         // Ordering by a field leaves out the rows without it.
-        if (std::find(chiavi.begin() + qsizetype(inizio), chiavi.end(), nullptr) != chiavi.end()) {
-            chiavi.resize(inizio);
+        if (!tutti)
             continue;
-        }
+        for (const Value* v : trovati)
+            chiavi.push_back(chiaveDi(*v));
         scelte.push_back(&r);
     }
     if (campi > 0) {
@@ -536,7 +638,7 @@ QCoro::Task<QList<ValueMap>> AnnoTenuto::query(QString collezione, QList<RestWhe
             posti[i] = qsizetype(i);
         const auto prima = [&chiavi, campi](qsizetype a, qsizetype b) {
             for (qsizetype i = 0; i < campi; ++i)
-                if (const int c = confronta(*chiavi[size_t(a * campi + i)], *chiavi[size_t(b * campi + i)]); c != 0)
+                if (const int c = confrontaChiavi(chiavi[size_t(a * campi + i)], chiavi[size_t(b * campi + i)]); c != 0)
                     return c < 0;
             return false;
         };

@@ -90,6 +90,11 @@ private Q_SLOTS:
         QTest::newRow("equal across integers and reals")
             << QList<RestWhere>{{"importo", "==", 100}} << "" << false << 0;
         QTest::newRow("at most") << QList<RestWhere>{{"importo", "<=", 100}} << "importo" << true << 0;
+        QTest::newRow("instants and a text, by kind") << QList<RestWhere>{} << "data" << false << 0;
+        QTest::newRow("flags and a text, newest kind first") << QList<RestWhere>{} << "emessa" << true << 0;
+        QTest::newRow("a range of texts") << QList<RestWhere>{{"data", ">", "2026"}} << "" << false << 0;
+        QTest::newRow("integers, reals and a null, by value")
+            << QList<RestWhere>{{"importo", ">=", Value()}} << "importo" << false << 0;
     }
 
     void answersAsTheStore()
