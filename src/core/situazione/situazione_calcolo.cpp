@@ -1,6 +1,7 @@
 #include "core/situazione/situazione_calcolo.h"
 
 #include "core/models/fattura_emessa.h"
+#include "core/models/lettore_scadenze.h"
 
 #include <QHash>
 #include <QSet>
@@ -166,14 +167,18 @@ QList<Voce> emesseDi(const SituazioneSorgenti& src, ChiaveEmessa chiave, QList<V
     out.reserve(src.emesse.size() + src.registro.size());
     QSet<QString> chiavi;
     chiavi.reserve(src.emesse.size());
+    // The issued year in one block of rows, as most of it stays among the open credits; the
+    // register's entries each in their own, as few of them stay and the analysis is held.
+    LettoreScadenze lettoreEmesse(src.emesse.size());
     for (const ValueMap& r : src.emesse) {
         if (!FatturaEmessa::emessaReale(r))
             continue;
         const QString id = r.value(u"id").toString();
-        // The receivables' reader leaves out credit notes and withdrawn payments: no credit to
-        // collect, whatever the invoice still counts for. Those few are read again in full.
-        std::optional<ScadenzaFattura> aperta = ScadenzaFattura::fromEmessa(id, r);
-        Voce v{aperta ? std::move(*aperta) : ScadenzaFattura::fromEmessaRaw(id, r), &r, aperta.has_value()};
+        // Credit notes and withdrawn payments leave no credit to collect, whatever the
+        // invoice still counts for.
+        ScadenzaFattura s = lettoreEmesse.emessa(id, r);
+        const bool apribile = ScadenzaFattura::daIncassare(s);
+        Voce v{std::move(s), &r, apribile};
         if (!senzaTesto(r, u"numero"))
             chiavi.insert(chiave(v.s));
         out.append(std::move(v));

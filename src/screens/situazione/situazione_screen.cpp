@@ -60,6 +60,8 @@ SituazioneScreen::SituazioneScreen(QWidget* parent)
     m_colonna = new QVBoxLayout(pagina);
     m_colonna->setContentsMargins(0, 0, 0, 0);
     m_colonna->setSpacing(0);
+    // With the year held the years are known at once: the header is made once, with them.
+    chiediAnni();
     _header();
     m_colonna->addWidget(_tabBar());
 
@@ -85,7 +87,6 @@ SituazioneScreen::SituazioneScreen(QWidget* parent)
     if (const std::optional<double> saldo = Platform::preferences().getDouble(kChiaveSaldo))
         m_saldoIniziale = *saldo;
     _reload();
-    chiediAnni();
 }
 
 SituazionePrevisioni* SituazioneScreen::previsioni() const
@@ -209,7 +210,8 @@ QCoro::Task<> SituazioneScreen::chiediAnni()
     if (!self || anni.isEmpty() || anni == self->m_anni)
         co_return;
     self->m_anni = std::move(anni);
-    self->_header();
+    if (self->m_header)
+        self->_header();
 }
 
 void SituazioneScreen::ricostruisci()

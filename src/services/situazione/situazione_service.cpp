@@ -78,19 +78,26 @@ std::optional<int> annoDiSit(const Value& data)
     return std::nullopt;
 }
 
+void anniDiSit(const QList<ValueMap>& righe, QSet<int>& anni)
+{
+    for (const ValueMap& r : righe) {
+        const Value* data = r.find(u"data");
+        if (const auto a = data ? annoDiSit(*data) : std::nullopt)
+            anni.insert(*a);
+    }
+}
+
 // The years of the invoices' dates, issued and registered.
 QCoro::Task<QSet<int>> leggiAnniSit()
 {
     QCoro::Task<QList<ValueMap>> emesse = tuttaSit(QStringLiteral("fatture_emesse"));
     QCoro::Task<QList<ValueMap>> registro = tuttaSit(QStringLiteral("fatture"));
-    QList<ValueMap> righe = co_await std::move(emesse);
-    righe.append(co_await std::move(registro));
+    // Each list read where it is: no copy of a year's rows into one.
+    const QList<ValueMap> righeEmesse = co_await std::move(emesse);
+    const QList<ValueMap> righeRegistro = co_await std::move(registro);
     QSet<int> anni;
-    for (const ValueMap& r : std::as_const(righe)) {
-        const Value* data = r.find(u"data");
-        if (const auto a = data ? annoDiSit(*data) : std::nullopt)
-            anni.insert(*a);
-    }
+    anniDiSit(righeEmesse, anni);
+    anniDiSit(righeRegistro, anni);
     co_return anni;
 }
 
