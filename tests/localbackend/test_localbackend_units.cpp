@@ -1,13 +1,17 @@
 #include "localbackend/api_error.h"
 #include "localbackend/change_log.h"
+#include "localbackend/crypto.h"
 #include "localbackend/field_path.h"
 #include "localbackend/login_throttle.h"
 #include "localbackend/rfc3339.h"
 #include "localbackend/typed_value.h"
 
+#include "core/errors.h"
 #include "core/json.h"
 
 #include <QTest>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -303,6 +307,48 @@ private Q_SLOTS:
         log.recordUnnamed(6000);
         QVERIFY(!log.since(5999));
         QCOMPARE(*log.since(6000), QList<QByteArray>());
+    }
+    // The password hash is derived as OpenSSL derives it, for keys shorter and
+    // longer than a block, salts of any length, one round or many, and lengths
+    // that end mid-block or span several blocks.
+    void pbkdf2MatchesOpenSsl_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<int>("length");
+        QTest::newRow("empty password") << QByteArray() << QByteArray("salt") << 2 << 32;
+        QTest::newRow("one round") << QByteArray("pw") << QByteArray(16, 'x') << 1 << 32;
+        QTest::newRow("short, mid-block length")
+            << QByteArray("demo-azienda-2026") << QByteArray(16, '\x07') << 1000 << 20;
+        QTest::newRow("block-sized key") << QByteArray(64, 'k') << QByteArray("s") << 3 << 33;
+        QTest::newRow("key one past a block") << QByteArray(65, 'k') << QByteArray("s") << 3 << 32;
+        QTest::newRow("long key, long salt") << QByteArray(300, '\xe8') << QByteArray(200, '\0') << 17 << 100;
+        QTest::newRow("no salt, one byte") << QByteArray("x") << QByteArray() << 5 << 1;
+    }
+
+    void pbkdf2MatchesOpenSsl()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QFETCH(int, length);
+        QByteArray expected(length, '\0');
+        QVERIFY(PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                                  reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                                  iterations, EVP_sha256(), length,
+                                  reinterpret_cast<unsigned char*>(expected.data())) == 1);
+        QCOMPARE(Crypto::pbkdf2Sha256(password, salt, iterations, length).toHex(), expected.toHex());
+    }
+
+    // The published vector (RFC 7914, section 11), and no key from no rounds.
+    void pbkdf2KnownVector()
+    {
+        QCOMPARE(Crypto::pbkdf2Sha256("passwd", "salt", 1, 64).toHex(),
+                 QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                            "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+        QVERIFY_THROWS_EXCEPTION(BrivanaError, Crypto::pbkdf2Sha256("pw", "salt", 0, 32));
+        QVERIFY_THROWS_EXCEPTION(BrivanaError, Crypto::pbkdf2Sha256("pw", "salt", 1, 0));
     }
 };
 
