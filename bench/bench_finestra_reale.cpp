@@ -7,7 +7,7 @@
 // has nothing in flight over three idle turns of the event loop; then the window is
 // repainted. The client talks to the backend through a recording proxy run in a process
 // of its own (so neither its time on the event loop nor its buffers are the window's),
-// which counts the bytes of every answer: the tour's bytes are set against the year's
+// which passes each answer on as its bytes come and counts them: the tour's bytes are set against the year's
 // issued invoices and register read once each, the first open counted in the tour.
 // Resident memory is taken right after the tour and again once the window has stayed on
 // its last screen for twice the shell's wait before it gives the heap's free memory back
@@ -83,12 +83,13 @@ constexpr double kGoalMb = 150;
 constexpr int kAnno = 2026;
 
 // The proxy's own process: forwards to `upstream`, prints "#proxy <url>" once and
-// "#risposta <bytes> <status> <method> <target>" for each answer before passing it
-// on; ends when its standard input closes (the bench ended, however it ended).
+// "#risposta <bytes> <status> <method> <target>" for each answer before its last byte
+// goes on; ends when its standard input closes (the bench ended, however it ended).
 int proxy(int argc, char** argv, const QUrl& upstream)
 {
     QCoreApplication app(argc, argv);
     RecordingProxy p(upstream);
+    p.setRelayAsItComes(true);
     QObject::connect(&p, &RecordingProxy::answered,
                      [&p](const QByteArray& method, const QByteArray& target, int status, qint64 bytes) {
                          p.requests.clear(); // only the count matters here

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -159,11 +161,117 @@ void RecordingProxy::serve(QTcpSocket* socket, const Request& request)
         writeReply(socket, 502, "text/plain", "no upstream");
         return;
     }
+    if (m_relay && !silent) {
+        relay(socket, request);
+        return;
+    }
     QPointer<QTcpSocket> target(socket);
     forward(request, [target, silent](int status, const QByteArray& type, const QByteArray& body) {
         if (target && !silent)
             writeReply(target, status ? status : 502, type, body);
     });
+}
+
+void RecordingProxy::relay(QTcpSocket* socket, const Request& request)
+{
+    // Straight over a socket of its own: through the access manager every answer would be
+    // parsed, handed across its thread and copied once more on its way.
+    auto* up = new QTcpSocket(this);
+    QPointer<QTcpSocket> target(socket);
+    struct Passed
+    {
+        QByteArray head; // until it is whole
+        bool started = false;
+        int status = 0;
+        qint64 length = -1;
+        qint64 bytes = 0;
+        char last = 0; // held back until `answered` has gone out
+        bool holding = false;
+        bool done = false;
+    };
+    auto passed = std::make_shared<Passed>();
+    const auto pass = [target, passed](const char* data, qint64 size) {
+        if (size <= 0 || !target)
+            return;
+        if (passed->holding)
+            target->write(&passed->last, 1);
+        target->write(data, size - 1);
+        passed->last = data[size - 1];
+        passed->holding = true;
+    };
+    const auto finish = [this, up, request, target, passed] {
+        if (passed->done)
+            return;
+        passed->done = true;
+        --m_inFlight;
+        up->deleteLater();
+        if (!passed->started) {
+            // No whole head with a length came: the answer as it stands, or a failed hop.
+            Q_EMIT answered(request.method, request.target, passed->status, 0);
+            if (target)
+                writeReply(target, passed->status ? passed->status : 502, "text/plain", {});
+            return;
+        }
+        Q_EMIT answered(request.method, request.target, passed->status, passed->bytes);
+        if (target) {
+            if (passed->holding)
+                target->write(&passed->last, 1);
+            target->disconnectFromHost();
+        }
+    };
+    connect(up, &QTcpSocket::readyRead, this, [up, target, passed, pass, finish] {
+        QByteArray more = up->readAll();
+        if (!passed->started) {
+            passed->head += more;
+            const qsizetype end = passed->head.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> lines = passed->head.left(end).split('\n');
+            const QList<QByteArray> first = lines.first().trimmed().split(' ');
+            passed->status = first.size() >= 2 ? first[1].toInt() : 0;
+            QByteArray type;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                const QByteArray name = lines[i].left(colon).trimmed().toLower();
+                if (name == "content-length")
+                    passed->length = lines[i].mid(colon + 1).trimmed().toLongLong();
+                else if (name == "content-type")
+                    type = lines[i].mid(colon + 1).trimmed();
+            }
+            if (passed->length < 0) {
+                up->abort();
+                finish();
+                return;
+            }
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(passed->status) + " X\r\n";
+            if (!type.isEmpty())
+                head += "Content-Type: " + type + "\r\n";
+            head += "Content-Length: " + QByteArray::number(passed->length) + "\r\nConnection: close\r\n\r\n";
+            if (target)
+                target->write(head);
+            passed->started = true;
+            more = passed->head.mid(end + 4);
+            passed->head.clear();
+        }
+        const qint64 take = std::min<qint64>(more.size(), passed->length - passed->bytes);
+        passed->bytes += take;
+        pass(more.constData(), take);
+        if (passed->bytes == passed->length)
+            finish();
+    });
+    connect(up, &QTcpSocket::disconnected, this, finish);
+    connect(up, &QTcpSocket::errorOccurred, this, [finish](QAbstractSocket::SocketError) { finish(); });
+    connect(up, &QTcpSocket::connected, this, [this, up, request] {
+        QByteArray out = request.method + ' ' + request.target + " HTTP/1.1\r\nHost: " + m_upstream.host().toUtf8() +
+                         ':' + QByteArray::number(m_upstream.port()) + "\r\n";
+        for (const QByteArray& name : {QByteArray("content-type"), QByteArray("authorization")}) {
+            if (request.headers.contains(name))
+                out += name + ": " + request.headers.value(name) + "\r\n";
+        }
+        out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\nConnection: close\r\n\r\n";
+        up->write(out + request.body);
+    });
+    up->connectToHost(m_upstream.host(), quint16(m_upstream.port()));
 }
 
 void RecordingProxy::forward(const Request& request,

@@ -40,6 +40,10 @@ public:
 
     explicit RecordingProxy(QUrl upstream = {});
     QUrl baseUrl() const;
+    // Unscripted answers are passed on as their bytes come instead of once whole, so
+    // the hop adds no wait of its own to a large answer (a bench's timings). `answered`
+    // still comes before the client can have the whole answer: its last byte waits for it.
+    void setRelayAsItComes(bool on) { m_relay = on; }
 
     // Requests whose method matches and whose target contains `part` get `reply`
     // (`times` of them, or all when negative). The latest script wins.
@@ -79,12 +83,14 @@ private:
     void serve(class QTcpSocket* socket, const Request& request);
     // Passes the request to the backend; `done` gets its status, content type and body.
     void forward(const Request& request, std::function<void(int, const QByteArray&, const QByteArray&)> done);
+    void relay(QTcpSocket* socket, const Request& request);
 
     QTcpServer m_server;
     QUrl m_upstream;
     QNetworkAccessManager m_forwarder;
     QList<Script> m_scripts;
     int m_inFlight = 0;
+    bool m_relay = false;
     int m_silenced = 0; // scripted silences the client still waits on
     QList<QPointer<QTcpSocket>> m_silences;
 };
