@@ -8,8 +8,6 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
-#include <cstring>
-
 namespace Crypto {
 
 QByteArray randomBytes(int count)
@@ -54,75 +52,15 @@ QByteArray sha256(const QByteArray& data)
     return QByteArray(reinterpret_cast<const char*>(out), SHA256_DIGEST_LENGTH);
 }
 
-// PBKDF2-HMAC-SHA256 (RFC 8018) with the two padded keys hashed once: each
-// round then costs two compressions and a copy of a state. OpenSSL's own
-// PKCS5_PBKDF2_HMAC copies a whole HMAC context twice a round, and took 30 ms
-// of every sign-in where this takes 12, the same bytes out.
 QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length)
 {
     if (iterations < 1 || length < 1)
         throw BrivanaError(QStringLiteral("PBKDF2 failed"));
-// The low-level digest calls are deprecated in OpenSSL 3 but stay: a state copied
-// by value is the whole gain, and the EVP contexts cannot be copied without allocating.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    unsigned char key[SHA256_CBLOCK] = {};
-    if (password.size() > SHA256_CBLOCK)
-        SHA256(reinterpret_cast<const unsigned char*>(password.constData()), size_t(password.size()), key);
-    else
-        std::memcpy(key, password.constData(), size_t(password.size()));
-    unsigned char pad[SHA256_CBLOCK];
-    SHA256_CTX inner;
-    SHA256_CTX outer;
-    for (int i = 0; i < SHA256_CBLOCK; ++i)
-        pad[i] = key[i] ^ 0x36;
-    SHA256_Init(&inner);
-    SHA256_Update(&inner, pad, sizeof pad);
-    for (int i = 0; i < SHA256_CBLOCK; ++i)
-        pad[i] = key[i] ^ 0x5c;
-    SHA256_Init(&outer);
-    SHA256_Update(&outer, pad, sizeof pad);
-
     QByteArray out(length, '\0');
-    unsigned char u[SHA256_DIGEST_LENGTH];
-    unsigned char t[SHA256_DIGEST_LENGTH];
-    SHA256_CTX c;
-    qsizetype done = 0;
-    for (quint32 block = 1; done < out.size(); ++block) {
-        const unsigned char index[4] = {static_cast<unsigned char>(block >> 24),
-                                        static_cast<unsigned char>(block >> 16), static_cast<unsigned char>(block >> 8),
-                                        static_cast<unsigned char>(block)};
-        c = inner;
-        SHA256_Update(&c, salt.constData(), size_t(salt.size()));
-        SHA256_Update(&c, index, sizeof index);
-        SHA256_Final(u, &c);
-        c = outer;
-        SHA256_Update(&c, u, sizeof u);
-        SHA256_Final(u, &c);
-        std::memcpy(t, u, sizeof t);
-        for (int round = 1; round < iterations; ++round) {
-            c = inner;
-            SHA256_Update(&c, u, sizeof u);
-            SHA256_Final(u, &c);
-            c = outer;
-            SHA256_Update(&c, u, sizeof u);
-            SHA256_Final(u, &c);
-            for (size_t i = 0; i < sizeof t; ++i)
-                t[i] ^= u[i];
-        }
-        const qsizetype n = qMin(out.size() - done, qsizetype(sizeof t));
-        std::memcpy(out.data() + done, t, size_t(n));
-        done += n;
-    }
-#pragma GCC diagnostic pop
-    // Nothing derived from the password stays on the stack.
-    OPENSSL_cleanse(key, sizeof key);
-    OPENSSL_cleanse(pad, sizeof pad);
-    OPENSSL_cleanse(u, sizeof u);
-    OPENSSL_cleanse(t, sizeof t);
-    OPENSSL_cleanse(&inner, sizeof inner);
-    OPENSSL_cleanse(&outer, sizeof outer);
-    OPENSSL_cleanse(&c, sizeof c);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), iterations,
+                          EVP_sha256(), length, reinterpret_cast<unsigned char*>(out.data())) != 1)
+        throw BrivanaError(QStringLiteral("PBKDF2 failed"));
     return out;
 }
 
