@@ -13,44 +13,61 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
 
-void writeReply(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body)
+QByteArray replyHead(int status, const QByteArray& contentType, qint64 length)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
     if (!contentType.isEmpty())
         head += "Content-Type: " + contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
-    socket->write(head + body);
+    head += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+    return head;
+}
+
+void writeReply(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body)
+{
+    socket->write(replyHead(status, contentType, body.size()) + body);
     socket->disconnectFromHost();
+}
+
+// A request's or an answer's head: its first line's words and its headers (lower-case
+// names), `size` bytes with the blank line; none until the head is whole.
+struct Head
+{
+    QList<QByteArray> first;
+    QHash<QByteArray, QByteArray> headers;
+    qsizetype size = 0;
+};
+
+std::optional<Head> readHead(const QByteArray& buffer)
+{
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return std::nullopt;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    Head head{lines.first().trimmed().split(' '), {}, end + 4};
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            head.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    return head;
 }
 
 // One complete request at the start of `buffer`, taken out of it.
 bool takeRequest(QByteArray& buffer, RecordingProxy::Request& out)
 {
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0)
+    const std::optional<Head> head = readHead(buffer);
+    if (!head || head->first.size() < 2)
         return false;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    const QList<QByteArray> first = lines.first().trimmed().split(' ');
-    if (first.size() < 2)
+    const qsizetype length = head->headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < head->size + length)
         return false;
-    RecordingProxy::Request r;
-    r.method = first[0];
-    r.target = first[1];
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
-        if (colon > 0)
-            r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-    }
-    const qsizetype length = r.headers.value("content-length", "0").toLongLong();
-    if (buffer.size() < end + 4 + length)
-        return false;
-    r.body = buffer.mid(end + 4, length);
-    buffer.remove(0, end + 4 + length);
-    out = r;
+    out = RecordingProxy::Request{head->first[0], head->first[1], head->headers, buffer.mid(head->size, length)};
+    buffer.remove(0, head->size + length);
     return true;
 }
 
@@ -223,34 +240,20 @@ void RecordingProxy::relay(QTcpSocket* socket, const Request& request)
         QByteArray more = up->readAll();
         if (!passed->started) {
             passed->head += more;
-            const qsizetype end = passed->head.indexOf("\r\n\r\n");
-            if (end < 0)
+            const std::optional<Head> head = readHead(passed->head);
+            if (!head)
                 return;
-            const QList<QByteArray> lines = passed->head.left(end).split('\n');
-            const QList<QByteArray> first = lines.first().trimmed().split(' ');
-            passed->status = first.size() >= 2 ? first[1].toInt() : 0;
-            QByteArray type;
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                const QByteArray name = lines[i].left(colon).trimmed().toLower();
-                if (name == "content-length")
-                    passed->length = lines[i].mid(colon + 1).trimmed().toLongLong();
-                else if (name == "content-type")
-                    type = lines[i].mid(colon + 1).trimmed();
-            }
+            passed->status = head->first.size() >= 2 ? head->first[1].toInt() : 0;
+            passed->length = head->headers.value("content-length", "-1").toLongLong();
             if (passed->length < 0) {
                 up->abort();
                 finish();
                 return;
             }
-            QByteArray head = "HTTP/1.1 " + QByteArray::number(passed->status) + " X\r\n";
-            if (!type.isEmpty())
-                head += "Content-Type: " + type + "\r\n";
-            head += "Content-Length: " + QByteArray::number(passed->length) + "\r\nConnection: close\r\n\r\n";
             if (target)
-                target->write(head);
+                target->write(replyHead(passed->status, head->headers.value("content-type"), passed->length));
             passed->started = true;
-            more = passed->head.mid(end + 4);
+            more = passed->head.mid(head->size);
             passed->head.clear();
         }
         const qint64 take = std::min<qint64>(more.size(), passed->length - passed->bytes);
