@@ -12,23 +12,43 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <mutex>
+
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
+// The REST client's thread and pooled work log too: the kept lines are shared.
+std::mutex linesMutex;
+
+QStringList& keptLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
 void keepLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    BackendFixture::logLines().append(message);
+    {
+        const std::lock_guard lock(linesMutex);
+        keptLines().append(message);
+    }
     if (previousHandler)
         previousHandler(type, context, message);
 }
 
 } // namespace
 
-QStringList& BackendFixture::logLines()
+QStringList BackendFixture::logLines()
 {
-    static QStringList lines;
-    return lines;
+    const std::lock_guard lock(linesMutex);
+    return keptLines();
+}
+
+void BackendFixture::clearLogLines()
+{
+    const std::lock_guard lock(linesMutex);
+    keptLines().clear();
 }
 
 bool BackendFixture::start(const QString& seed)

@@ -40,7 +40,8 @@ public:
     ManualClock* clock = nullptr;
     QString error;
 
-    static QStringList& logLines();
+    static QStringList logLines();
+    static void clearLogLines();
 
 private:
     int m_accounts = 0;

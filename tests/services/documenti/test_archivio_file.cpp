@@ -188,7 +188,7 @@ private Q_SLOTS:
         f.signUp();
         const QByteArray body = QByteArray(400, 'a');
         f.proxy->script("POST", "uploadType=media", {403, body});
-        BackendFixture::logLines().clear();
+        BackendFixture::clearLogLines();
         QVERIFY(!carica("x"));
         const QString expected = QStringLiteral("ArchivioFile: caricamento non riuscito 403 ") + QString(300, u'a');
         QVERIFY2(BackendFixture::logLines().contains(expected), qPrintable(BackendFixture::logLines().join(u'\n')));

@@ -79,7 +79,7 @@ private Q_SLOTS:
     {
         f.reset();
         RatesService::instance().reimposta();
-        BackendFixture::logLines().clear();
+        BackendFixture::clearLogLines();
     }
     void cleanupTestCase() { f.stop(); }
 

@@ -172,7 +172,7 @@ private Q_SLOTS:
         // A refused write is logged, not remembered: the next call writes.
         f.proxy->script("PATCH", "fieldPaths=fondoTasse", RecordingProxy::Reply{503, "{}"}, 1);
         f.clock->advance(10s);
-        BackendFixture::logLines().clear();
+        BackendFixture::clearLogLines();
         TestWait::waitFor(FondoTasseSync::pubblica(fondoDiProva(1500, 9500)));
         QCOMPARE(scrittureFondo(f), 4);
         QCOMPARE(fondoScritto().value(u"dovuto").toDouble(), 9400.0);
