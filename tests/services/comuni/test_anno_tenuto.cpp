@@ -62,6 +62,23 @@ class TestAnnoTenuto : public QObject
         scriviDoc(p + "/d2", {{"data", istante(2026, 1, 1, 0)}, {"emessa", false}, {"importo", 99}});
     }
 
+    // `n` more entries, a working register's size: dates across three years with many ties,
+    // both flags, integers and reals.
+    void seminaMolte(int n)
+    {
+        const QString p = percorso(QStringLiteral("fatture"));
+        QList<RestWrite> scritture;
+        for (int i = 0; i < n; ++i) {
+            const Value importo = i % 2 ? Value(i % 97) : Value(i % 89 + 0.5);
+            scritture.append(RestWrite{
+                p + QStringLiteral("/m%1").arg(i, 5, 10, QLatin1Char('0')),
+                {{"data", istante(2025 + i % 3, 1 + i % 12, 1 + i % 28)}, {"emessa", i % 3 != 1}, {"importo", importo}},
+                RestWrite::Kind::Replace});
+            if (scritture.size() == 400 || i == n - 1)
+                TestWait::waitFor(fiscalDb().commit(std::exchange(scritture, {})));
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(f.start(), qPrintable(f.error)); }
     void init()
@@ -76,25 +93,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("orderBy");
         QTest::addColumn<bool>("desc");
         QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("molte");
         const Value da = istante(2026, 1, 1, 0);
         const Value a = istante(2027, 1, 1, 0);
         QTest::newRow("the year, newest first")
-            << QList<RestWhere>{{"data", ">=", da}, {"data", "<", a}} << "data" << true << 0;
-        QTest::newRow("issued entries, store order") << QList<RestWhere>{{"emessa", "==", true}} << "" << false << 0;
-        QTest::newRow("received entries") << QList<RestWhere>{{"emessa", "==", false}} << "" << false << 0;
-        QTest::newRow("newest created, cut") << QList<RestWhere>{} << "createdAt" << true << 3;
-        QTest::newRow("oldest created") << QList<RestWhere>{} << "createdAt" << false << 0;
-        QTest::newRow("everything") << QList<RestWhere>{} << "" << false << 0;
-        QTest::newRow("a range without an order") << QList<RestWhere>{{"importo", ">", 99.5}} << "" << false << 0;
-        QTest::newRow("not equal") << QList<RestWhere>{{"importo", "!=", 100}} << "" << false << 0;
+            << QList<RestWhere>{{"data", ">=", da}, {"data", "<", a}} << "data" << true << 0 << 0;
+        QTest::newRow("issued entries, store order")
+            << QList<RestWhere>{{"emessa", "==", true}} << "" << false << 0 << 0;
+        QTest::newRow("received entries") << QList<RestWhere>{{"emessa", "==", false}} << "" << false << 0 << 0;
+        QTest::newRow("newest created, cut") << QList<RestWhere>{} << "createdAt" << true << 3 << 0;
+        QTest::newRow("oldest created") << QList<RestWhere>{} << "createdAt" << false << 0 << 0;
+        QTest::newRow("everything") << QList<RestWhere>{} << "" << false << 0 << 0;
+        QTest::newRow("a range without an order") << QList<RestWhere>{{"importo", ">", 99.5}} << "" << false << 0 << 0;
+        QTest::newRow("not equal") << QList<RestWhere>{{"importo", "!=", 100}} << "" << false << 0 << 0;
         QTest::newRow("equal across integers and reals")
-            << QList<RestWhere>{{"importo", "==", 100}} << "" << false << 0;
-        QTest::newRow("at most") << QList<RestWhere>{{"importo", "<=", 100}} << "importo" << true << 0;
-        QTest::newRow("instants and a text, by kind") << QList<RestWhere>{} << "data" << false << 0;
-        QTest::newRow("flags and a text, newest kind first") << QList<RestWhere>{} << "emessa" << true << 0;
-        QTest::newRow("a range of texts") << QList<RestWhere>{{"data", ">", "2026"}} << "" << false << 0;
+            << QList<RestWhere>{{"importo", "==", 100}} << "" << false << 0 << 0;
+        QTest::newRow("at most") << QList<RestWhere>{{"importo", "<=", 100}} << "importo" << true << 0 << 0;
+        QTest::newRow("instants and a text, by kind") << QList<RestWhere>{} << "data" << false << 0 << 0;
+        QTest::newRow("flags and a text, newest kind first") << QList<RestWhere>{} << "emessa" << true << 0 << 0;
+        QTest::newRow("a range of texts") << QList<RestWhere>{{"data", ">", "2026"}} << "" << false << 0 << 0;
         QTest::newRow("integers, reals and a null, by value")
-            << QList<RestWhere>{{"importo", ">=", Value()}} << "importo" << false << 0;
+            << QList<RestWhere>{{"importo", ">=", Value()}} << "importo" << false << 0 << 0;
+        const int molte = 2300;
+        QTest::newRow("a large year, newest first")
+            << QList<RestWhere>{{"data", ">=", da}, {"data", "<", a}} << "data" << true << 0 << molte;
+        QTest::newRow("a large register's issued entries by amount, cut")
+            << QList<RestWhere>{{"emessa", "==", true}} << "importo" << true << 50 << molte;
+        QTest::newRow("a large register, store order") << QList<RestWhere>{} << "" << false << 0 << molte;
     }
 
     void answersAsTheStore()
@@ -103,7 +128,9 @@ private Q_SLOTS:
         QFETCH(QString, orderBy);
         QFETCH(bool, desc);
         QFETCH(int, limit);
+        QFETCH(int, molte);
         semina();
+        seminaMolte(molte);
         const std::optional<QString> ordine = orderBy.isEmpty() ? std::nullopt : std::optional<QString>(orderBy);
         const std::optional<int> quanti = limit > 0 ? std::optional<int>(limit) : std::nullopt;
         const QList<ValueMap> store = TestWait::waitFor(
