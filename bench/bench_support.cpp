@@ -150,4 +150,10 @@ double residenteMb()
     return 0;
 }
 
+QString caricoMacchina()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QString();
+}
+
 } // namespace BancoMisure

@@ -54,4 +54,6 @@ double ms(const QElapsedTimer& t);
 QString cifra(double ms);
 // This process's resident memory (VmRSS), in MB.
 double residenteMb();
+// The machine's load average over 1, 5 and 15 minutes: the machine is shared.
+QString caricoMacchina();
 } // namespace BancoMisure

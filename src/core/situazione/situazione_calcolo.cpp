@@ -75,9 +75,26 @@ bool senzaTesto(const ValueMap& m, QStringView chiave)
     return v->isString() ? v->stringView().isEmpty() : v->textForm().isEmpty();
 }
 
+// Plain ASCII with no small letter and no space at either end: what trimmed().toUpper()
+// would give back unchanged. Any other text takes the full rules.
+bool giaNormale(QStringView t)
+{
+    if (t.isEmpty())
+        return true;
+    if (t.front().unicode() <= u' ' || t.back().unicode() <= u' ')
+        return false;
+    return std::none_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0x7e || (c >= u'a' && c <= u'z'); });
+}
+
+// Trimmed and in capitals; a code stored that way (most are) is shared, not copied.
+QString normale(QString t)
+{
+    return giaNormale(t) ? t : t.trimmed().toUpper();
+}
+
 QString normale(const ValueMap& m, QStringView chiave)
 {
-    return testo(m, chiave).trimmed().toUpper();
+    return normale(testo(m, chiave));
 }
 
 double numero(const ValueMap& m, QStringView chiave, double altrimenti)
@@ -211,7 +228,7 @@ void geografia(const QList<const Voce*>& fatture, const Anagrafe& anagrafe, Situ
             QString piva = testo(*v->grezzo, u"contropartePiva");
             if (piva.isEmpty() && blocco)
                 piva = testo(cess, u"piva");
-            piva = piva.trimmed().toUpper();
+            piva = normale(std::move(piva));
             if (!piva.isEmpty()) {
                 if (prov.isEmpty())
                     prov = anagrafe.province.value(piva);

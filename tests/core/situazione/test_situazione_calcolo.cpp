@@ -222,6 +222,19 @@ void TestSituazioneCalcolo::provinciaENazione_data()
     QTest::newRow("dal cessionario") << pv << ""
                                      << "MI"
                                      << "IT";
+    // Codes already stored trimmed in capitals, and those that are not, read the same way.
+    QTest::newRow("gia' in maiuscolo") << ValueMap{{"cessionario", ValueMap{{"provincia", "MI"}, {"nazione", "IT"}}}}
+                                       << ""
+                                       << "MI"
+                                       << "IT";
+    QTest::newRow("tabulazione in coda") << ValueMap{{"cessionario",
+                                                      ValueMap{{"provincia", "RM\t"}, {"nazione", "IT"}}}}
+                                         << ""
+                                         << "RM"
+                                         << "IT";
+    QTest::newRow("lettere accentate")
+        << ValueMap{{"cessionario", ValueMap{{"provincia", QStringLiteral(" forl\u00ec ")}, {"nazione", "It"}}}} << ""
+        << QStringLiteral("FORL\u00cc") << "IT";
     QTest::newRow("dall'anagrafica per contropartePiva") << ValueMap() << "01234567890"
                                                          << "TO"
                                                          << "IT";
