@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 const QDateTime kNow(QDate(2026, 1, 15), QTime(10, 0, 0, 250), Qt::UTC);
@@ -156,6 +157,52 @@ private Q_SLOTS:
                                    << Value("abc");
         QTest::newRow("geo point") << QByteArray("{\"geoPointValue\":{\"latitude\":1,\"longitude\":2}}") << Value();
         QTest::newRow("bytes") << QByteArray("{\"bytesValue\":\"AAE=\"}") << Value();
+        QTest::newRow("string escapes") << QByteArray("{\"stringValue\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"}")
+                                        << Value("a\"b\\c/d\b\f\n\r\t");
+        QTest::newRow("string surrogate pair")
+            << QByteArray("{\"stringValue\":\"\\ud83d\\ude00 ok\"}") << Value(QStringLiteral("\U0001F600 ok"));
+        QTest::newRow("string four-byte UTF-8")
+            << QByteArray("{\"stringValue\":\"x \xf0\x9f\x98\x80\"}") << Value(QStringLiteral("x \U0001F600"));
+        QTest::newRow("string escaped nul")
+            << QByteArray("{\"stringValue\":\"a\\u0000b\"}") << Value(QStringView(u"a\0b", 3).toString());
+        QTest::newRow("string long with escape late")
+            << QByteArray("{\"stringValue\":\"" + QByteArray(40, 'k') + "\\u00e8\"}")
+            << Value(QString(40, QChar(u'k')) + QChar(0xE8));
+        QTest::newRow("integer text with spaces and plus") << QByteArray("{\"integerValue\":\" +12 \"}") << Value(12);
+        QTest::newRow("integer min") << QByteArray("{\"integerValue\":\"-9223372036854775808\"}")
+                                     << Value(std::numeric_limits<qint64>::min());
+        QTest::newRow("integer 19 digits as number")
+            << QByteArray("{\"integerValue\":1234567890123456789}") << Value(qint64(1234567890123456789LL));
+        QTest::newRow("integer past 64 bits as number")
+            << QByteArray("{\"integerValue\":12345678901234567890}") << Value(0);
+        QTest::newRow("integer with a fraction as number") << QByteArray("{\"integerValue\":7.5}") << Value(0);
+        QTest::newRow("double exponent") << QByteArray("{\"doubleValue\":1.5e3}") << Value(1500.0);
+        QTest::newRow("double negative exponent") << QByteArray("{\"doubleValue\":-25E-2}") << Value(-0.25);
+        QTest::newRow("double negative zero") << QByteArray("{\"doubleValue\":-0.0}") << Value(-0.0);
+        QTest::newRow("double minus zero integer") << QByteArray("{\"doubleValue\":-0}") << Value(0.0);
+        QTest::newRow("double 20-digit integer")
+            << QByteArray("{\"doubleValue\":12345678901234567890}") << Value(12345678901234567890.0);
+        QTest::newRow("double subnormal")
+            << QByteArray("{\"doubleValue\":5e-324}") << Value(std::numeric_limits<double>::denorm_min());
+        QTest::newRow("timestamp three digits") << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.123Z\"}")
+                                                << Value(RestTimestamp(1740821400, 123000000));
+        QTest::newRow("timestamp twelve digits")
+            << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.123456789123Z\"}")
+            << Value(RestTimestamp(1740821400, 123456000));
+        QTest::newRow("nested maps and lists")
+            << QByteArray(
+                   "{\"mapValue\":{\"fields\":{\"righe\":{\"arrayValue\":{\"values\":[{\"mapValue\":{\"fields\":"
+                   "{\"q\":{\"doubleValue\":2},\"d\":{\"stringValue\":\"perch\\u00e9\"}}}},{\"arrayValue\":"
+                   "{\"values\":[{\"nullValue\":null},{\"booleanValue\":true}]}}]}},\"vuota\":{\"mapValue\":{}}}}}")
+            << Value(ValueMap{{"righe", ValueList{ValueMap{{"q", 2.0}, {"d", "perché"}}, ValueList{Value(), true}}},
+                              {"vuota", ValueMap()}});
+        QTest::newRow("white space inside")
+            << QByteArray(" { \"mapValue\" :\n{ \"fields\" : { \"a\" : { \"integerValue\" "
+                          ": \"3\" } , \"b\":{\"arrayValue\":{ }} } } } ")
+            << Value(ValueMap{{"a", 3}, {"b", ValueList()}});
+        QTest::newRow("escaped field name")
+            << QByteArray("{\"mapValue\":{\"fields\":{\"a\\u0062\":{\"booleanValue\":false}}}}")
+            << Value(ValueMap{{"ab", false}});
         QTest::newRow("table order decides, not key order")
             << QByteArray("{\"stringValue\":\"x\",\"integerValue\":\"3\"}") << Value(3);
         QTest::newRow("null first whatever else") << QByteArray("{\"mapValue\":{},\"nullValue\":null}") << Value();
@@ -167,6 +214,70 @@ private Q_SLOTS:
         const Value got = FirestoreCodec::decodeValue(json);
         QCOMPARE(got.type(), value.type());
         QCOMPARE(got, value);
+    }
+
+    // A document's fields, read as a row of a reply, give what the one value
+    // gives alone, and a text that cannot be read fails both ways.
+    void queryRowsReadValuesAsOneValueDoes_data()
+    {
+        decodesOneValue_data();
+        QTest::newRow("double NaN") << QByteArray("{\"doubleValue\":\"NaN\"}")
+                                    << Value(std::numeric_limits<double>::quiet_NaN());
+        const Value none;
+        const auto bad = [&](const char* name, const QByteArray& json) { QTest::newRow(name) << json << none; };
+        bad("lone high surrogate", "{\"stringValue\":\"\\ud83d x\"}");
+        bad("high surrogate then another escape", "{\"stringValue\":\"\\ud83d\\n\"}");
+        bad("lone low surrogate", "{\"stringValue\":\"\\ude00\"}");
+        bad("unknown escape", "{\"stringValue\":\"a\\x\"}");
+        bad("short unicode escape", "{\"stringValue\":\"\\u12\"}");
+        bad("control character in a text", "{\"stringValue\":\"a\nb\"}");
+        bad("overlong UTF-8", "{\"stringValue\":\"\xc0\xaf\"}");
+        bad("UTF-8 surrogate", "{\"stringValue\":\"\xed\xa0\x80\"}");
+        bad("UTF-8 cut short", "{\"stringValue\":\"\xe2\x82\"}");
+        bad("UTF-8 past the last character", "{\"stringValue\":\"\xf4\x90\x80\x80\"}");
+        bad("leading zero", "{\"doubleValue\":01}");
+        bad("point without digits", "{\"doubleValue\":1.}");
+        bad("exponent without digits", "{\"doubleValue\":1e}");
+        bad("minus alone", "{\"integerValue\":-}");
+        bad("plus sign", "{\"doubleValue\":+1}");
+        bad("real too large", "{\"doubleValue\":1e400}");
+        bad("integer too large for any number", "{\"doubleValue\":123456789012345678901234567890}");
+        bad("misspelt flag", "{\"booleanValue\":tru}");
+        bad("flag run on", "{\"booleanValue\":truex}");
+        bad("missing colon", "{\"stringValue\" \"x\"}");
+        bad("trailing comma in a map", "{\"mapValue\":{\"fields\":{\"a\":{\"nullValue\":null},}}}");
+        bad("trailing comma in a list", "{\"arrayValue\":{\"values\":[{\"nullValue\":null},]}}");
+        bad("unclosed text", "{\"stringValue\":\"abc}");
+    }
+    void queryRowsReadValuesAsOneValueDoes()
+    {
+        QFETCH(QByteArray, json);
+        std::optional<Value> alone;
+        try {
+            alone = FirestoreCodec::decodeValue(json);
+        } catch (const JsonError&) {}
+        const QByteArray reply = "[{\"document\":{\"name\":\"c/a\",\"fields\":{\"v\":" + json + "}}}]";
+        const auto read = [&](auto how) -> std::optional<Value> {
+            try {
+                const QList<ValueMap> rows = how();
+                if (rows.size() != 1)
+                    return Value("rows: " + QString::number(rows.size()));
+                return rows[0].value(u"v");
+            } catch (const JsonError&) {
+                return std::nullopt;
+            }
+        };
+        const auto same = [](const std::optional<Value>& a, const std::optional<Value>& b) {
+            if (!a || !b)
+                return !a && !b;
+            if (a->isDouble() && b->isDouble() && std::isnan(a->toDouble()))
+                return std::isnan(b->toDouble());
+            return a->type() == b->type() && *a == *b && std::signbit(a->toDouble()) == std::signbit(b->toDouble());
+        };
+        const std::optional<Value> whole = read([&] { return FirestoreCodec::decodeQuery(reply); });
+        QVERIFY2(same(whole, alone), qPrintable(whole ? whole->textForm() : QStringLiteral("refused")));
+        for (qsizetype part : kParts)
+            QVERIFY(same(read([&] { return readInParts(reply, part); }), alone));
     }
 
     void roundTripKeepsKinds()

@@ -1,0 +1,134 @@
+#include "backend/firestore_codec_tables.h"
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace FirestoreCodec::Tables {
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+namespace {
+
+// A plain value's hash, and whether it is plain: a text, a number, a flag, a time.
+std::optional<size_t> plainHash(const Value& v)
+{
+    switch (v.type()) {
+    case Value::Type::Null:
+        return 1;
+    case Value::Type::Bool:
+        return v.toBool() ? 2 : 3;
+    case Value::Type::Int:
+        return std::hash<qint64>()(v.toInt()) ^ 4;
+    case Value::Type::Double: {
+        quint64 bits = 0;
+        const double d = v.toDouble();
+        std::memcpy(&bits, &d, sizeof bits);
+        return std::hash<quint64>()(bits) ^ 5;
+    }
+    case Value::Type::String: {
+        // Its length and its two ends: enough to tell apart the texts of one reply's maps.
+        const QStringView t = v.stringView();
+        quint64 a = 0, b = 0;
+        const size_t bytes = size_t(t.size()) * sizeof(char16_t);
+        if (bytes >= 8) {
+            std::memcpy(&a, t.utf16(), 8);
+            std::memcpy(&b, reinterpret_cast<const char*>(t.utf16()) + bytes - 8, 8);
+        } else {
+            std::memcpy(&a, t.utf16(), bytes);
+        }
+        return size_t((a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ bytes);
+    }
+    case Value::Type::Timestamp: {
+        const RestTimestamp t = *v.toTimestamp();
+        return std::hash<qint64>()(t.seconds() * 1000000007 + t.nanos()) ^ 6;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The same entries in the same order, each of the same kind and bits (-0 is not 0).
+bool sameEntries(const ValueMap& a, const ValueMap& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const Value& x = a.at(i).second;
+        const Value& y = b.at(i).second;
+        const QString& ka = a.at(i).first;
+        const QString& kb = b.at(i).first;
+        // Keys and short texts come from the decoder's tables: most are the same text.
+        if (ka.size() != kb.size() || (ka.constData() != kb.constData() && ka != kb) || x.type() != y.type())
+            return false;
+        const bool same = x.isString() && x.stringView().data() == y.stringView().data() &&
+                          x.stringView().size() == y.stringView().size();
+        if (!same && !(x == y))
+            return false;
+        if (x.isDouble() && std::signbit(x.toDouble()) != std::signbit(y.toDouble()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ValueMap DecodeTables::shared(ValueMap m)
+{
+    constexpr qsizetype kMostKeys = 16;
+    if (m.isEmpty() || m.size() > kMostKeys)
+        return m;
+    size_t h = size_t(m.size());
+    for (const auto& [key, v] : m) {
+        const std::optional<size_t> vh = plainHash(v);
+        if (!vh)
+            return m;
+        // Keys come from the decoder's table: one text per name.
+        h = (h ^ size_t(quintptr(key.constData()))) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ *vh) * 0xC2B2AE3D27D4EB4Full;
+    }
+    h ^= h >> 29;
+    // 0 marks a free slot, so a probe tells one without reading its map.
+    h |= 1;
+    if (m_maps.empty())
+        m_maps.resize(1024);
+    if (m_mapsHeld * 2 >= m_maps.size()) {
+        std::vector<Seen> larger(m_maps.size() * 4);
+        for (Seen& s : m_maps) {
+            if (s.hash == 0)
+                continue;
+            for (size_t at = s.hash & (larger.size() - 1);; at = (at + 1) & (larger.size() - 1)) {
+                if (larger[at].hash == 0) {
+                    larger[at] = std::move(s);
+                    break;
+                }
+            }
+        }
+        m_maps = std::move(larger);
+    }
+    const size_t mask = m_maps.size() - 1;
+    for (size_t at = h & mask;; at = (at + 1) & mask) {
+        Seen& s = m_maps[at];
+        if (s.hash == 0) {
+            s.hash = h;
+            s.map = m;
+            ++m_mapsHeld;
+            return m;
+        }
+        if (s.hash == h && sameEntries(s.map, m))
+            return s.map;
+    }
+}
+
+Value DecodeTables::shortText(std::string_view s)
+{
+    constexpr size_t kShort = 32;
+    if (s.size() > kShort)
+        return Value(text(s));
+    return Value(m_short.get(s, text));
+}
+
+} // namespace FirestoreCodec::Tables
