@@ -421,6 +421,8 @@ struct QueryReader::State
 
     // Reads the elements of p[at, n) that are whole; with `whole`, the text ends at n.
     void read(const char* p, size_t n, bool whole);
+    // The element at `at` read by the quick reader, and `at` moved past it; or not.
+    bool quickRow(const char* p, size_t n);
     void row(const char* text, size_t length);
     // One part more of the reply.
     void take(const char* data, size_t size);
@@ -480,6 +482,16 @@ void QueryReader::State::read(const char* p, size_t n, bool whole)
         case Phase::Next: {
             if (!whole && n < retryFrom)
                 return;
+            if (quickRow(p, n)) {
+                retryFrom = 0;
+                phase = Phase::AfterElement;
+                break;
+            }
+            if (!whole && quick.ranOut()) {
+                retryFrom = n + (n - at);
+                return;
+            }
+            // Not of the usual shape, or at fault: cut out and parsed, which decides.
             const size_t past = JsonSplit::valueEnd(p, n, at, whole);
             if (past == JsonSplit::kOpen) {
                 if (whole)
@@ -508,21 +520,26 @@ void QueryReader::State::read(const char* p, size_t n, bool whole)
     }
 }
 
+bool QueryReader::State::quickRow(const char* p, size_t n)
+{
+    ValueMap r;
+    size_t used = 0;
+    switch (quick.read(p + at, n - at, r, used)) {
+    case Rows::QuickReader::Outcome::Row:
+        rows.append(std::move(r));
+        break;
+    case Rows::QuickReader::Outcome::NoRow:
+        break;
+    case Rows::QuickReader::Outcome::GiveUp:
+        return false;
+    }
+    at += used;
+    return true;
+}
+
 void QueryReader::State::row(const char* json, size_t length)
 {
     static const QString kId = QStringLiteral("id");
-    {
-        ValueMap quickRow;
-        switch (quick.read(json, length, quickRow)) {
-        case Rows::QuickReader::Outcome::Row:
-            rows.append(std::move(quickRow));
-            return;
-        case Rows::QuickReader::Outcome::NoRow:
-            return;
-        case Rows::QuickReader::Outcome::GiveUp:
-            break;
-        }
-    }
     element item;
     const auto error = parser().parse(json, length, false).get(item);
     if (error)

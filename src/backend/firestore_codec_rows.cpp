@@ -134,7 +134,7 @@ bool QuickReader::text(std::string_view& out)
     const __m128i control = _mm_set1_epi8(0x20);
     for (;;) {
         if (q >= m_end)
-            return false;
+            return shortOfText();
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
         const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, slash)),
                                           _mm_cmplt_epi8(block, control));
@@ -151,7 +151,7 @@ bool QuickReader::text(std::string_view& out)
         ++q;
 #endif
     if (q >= m_end)
-        return false;
+        return shortOfText();
     if (*q == '"') {
         out = std::string_view(from, size_t(q - from));
         m_p = q + 1;
@@ -195,7 +195,7 @@ bool QuickReader::escaped(const char* from, std::string_view& out)
             copying = true;
         }
         if (m_end - q < 2)
-            return false;
+            return shortOfText();
         const char e = q[1];
         q += 2;
         if (const char plain = simpleEscape(e)) {
@@ -205,7 +205,7 @@ bool QuickReader::escaped(const char* from, std::string_view& out)
         if (e != 'u')
             return false;
         if (m_end - q < 4)
-            return false;
+            return shortOfText();
         unsigned cp = unsigned(hex4(q));
         if (int(cp) < 0)
             return false;
@@ -214,7 +214,9 @@ bool QuickReader::escaped(const char* from, std::string_view& out)
             return false;
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             // Only a pair makes a character.
-            if (m_end - q < 6 || q[0] != '\\' || q[1] != 'u')
+            if (m_end - q < 6)
+                return shortOfText();
+            if (q[0] != '\\' || q[1] != 'u')
                 return false;
             const int low = hex4(q + 2);
             if (low < 0xDC00 || low > 0xDFFF)
@@ -224,7 +226,7 @@ bool QuickReader::escaped(const char* from, std::string_view& out)
         }
         appendUtf8(m_unescaped, cp);
     }
-    return false;
+    return shortOfText();
 }
 
 bool QuickReader::number(Number& out)
@@ -235,7 +237,7 @@ bool QuickReader::number(Number& out)
     if (negative)
         ++q;
     if (q >= m_end)
-        return false;
+        return shortOfText();
     qint64 magnitude = 0;
     if (*q == '0') {
         ++q;
@@ -295,7 +297,7 @@ bool QuickReader::skip(int depth)
         return false;
     space();
     if (m_p >= m_end)
-        return false;
+        return shortOfText();
     std::string_view unused;
     switch (*m_p) {
     case '"':
@@ -331,10 +333,11 @@ bool QuickReader::skip(int depth)
     }
 }
 
-QuickReader::Outcome QuickReader::read(const char* p, size_t n, ValueMap& row)
+QuickReader::Outcome QuickReader::read(const char* p, size_t n, ValueMap& row, size_t& used)
 {
     m_p = p;
     m_end = p + n;
+    m_ranOut = false;
     if (!expect('{'))
         return Outcome::GiveUp;
     bool found = false;
@@ -355,9 +358,7 @@ QuickReader::Outcome QuickReader::read(const char* p, size_t n, ValueMap& row)
         if (!expect('}'))
             return Outcome::GiveUp;
     }
-    space();
-    if (m_p != m_end)
-        return Outcome::GiveUp;
+    used = size_t(m_p - p);
     return found ? Outcome::Row : Outcome::NoRow;
 }
 
@@ -525,7 +526,7 @@ bool QuickReader::value(Value& out, int depth)
         return false;
     space();
     if (m_p >= m_end)
-        return false;
+        return shortOfText();
     const char c = *m_p;
     switch (TypedValue::tipoDi(key)) {
     case Tipo::Null:

@@ -23,8 +23,11 @@ public:
     explicit QuickReader(Tables::DecodeTables& tables);
 
     enum class Outcome { Row, NoRow, GiveUp };
-    // p[0, n) is one element; the text stays readable for 64 bytes past n.
-    Outcome read(const char* p, size_t n, ValueMap& row);
+    // The element at p, within p[0, n), and in `used` the bytes it takes. The
+    // text stays readable for 64 bytes past n.
+    Outcome read(const char* p, size_t n, ValueMap& row, size_t& used);
+    // After giving up: for want of the text's rest, which may make it whole.
+    bool ranOut() const { return m_ranOut; }
 
 private:
     struct Number
@@ -61,7 +64,14 @@ private:
     bool at(char c)
     {
         space();
-        return m_p < m_end && *m_p == c;
+        if (m_p >= m_end)
+            return shortOfText();
+        return *m_p == c;
+    }
+    bool shortOfText()
+    {
+        m_ranOut = true;
+        return false;
     }
     bool expect(char c)
     {
@@ -88,6 +98,7 @@ private:
     Tables::TextCache<Memo> m_keys{1024};
     const char* m_p = nullptr;
     const char* m_end = nullptr;
+    bool m_ranOut = false;
     // A text with escapes, as it reads once they are resolved.
     std::string m_unescaped;
     // Entries and items of the maps and lists open at each depth, gathered so
