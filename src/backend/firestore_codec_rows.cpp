@@ -1,6 +1,7 @@
 #include "backend/firestore_codec_rows.h"
 
 #include "backend/firestore_codec_scalars.h"
+#include "backend/json_split.h"
 
 #include "core/typed_value.h"
 
@@ -8,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -418,11 +420,11 @@ bool QuickReader::fields(ValueMap& out, int depth, qsizetype extra)
             entries.emplace_back(name ? name->text : ValueKeys::intern(key), Value());
             Value& v = entries.back().second;
             space();
-            Memo* const memo = name && !name->extra.off ? &name->extra : nullptr;
-            if (memo && recall(*memo, v))
+            Memo* const memo = name ? &name->extra : nullptr;
+            if (memo && !memo->off && recall(*memo, v))
                 continue;
             const char* const from = m_p;
-            if (!value(v, depth + 1))
+            if (!knownOrRead(v, depth + 1, memo))
                 return false;
             if (memo)
                 remember(*memo, from, m_p, v);
@@ -474,8 +476,43 @@ void QuickReader::remember(Memo& memo, const char* from, const char* to, const V
     seen.value = v;
 }
 
+// A map or a list met before in this reply is taken by its bytes; anything
+// else, and what is new, is read.
+bool QuickReader::knownOrRead(Value& out, int depth, Memo* gate)
+{
+    constexpr std::string_view kMap = "{\"mapValue\":";
+    constexpr std::string_view kList = "{\"arrayValue\":";
+    const size_t left = size_t(m_end - m_p);
+    if (!gate || gate->spansOff || left < kList.size() ||
+        (std::memcmp(m_p, kMap.data(), kMap.size()) != 0 && std::memcmp(m_p, kList.data(), kList.size()) != 0))
+        return value(out, depth, gate);
+    ++gate->spanTries;
+    // The table fills as the reply goes: a name is given a long trial before it is let go.
+    constexpr quint32 kTrial = 1024;
+    if (gate->spanTries >= kTrial && gate->spanHits * 16 < gate->spanTries)
+        gate->spansOff = true;
+    // Only blocks up to a size are looked for: past that they seldom repeat.
+    const size_t end = JsonSplit::valueEnd(m_p, std::min(left, kLongestSpan), 0, false);
+    if (end == JsonSplit::kOpen)
+        return value(out, depth, gate);
+    const quint64 h = Tables::hashBytes(m_p, end);
+    if (const Value* held = m_spans.find(m_p, end, h)) {
+        out = *held;
+        m_p += end;
+        ++gate->spanHits;
+        return true;
+    }
+    const char* const from = m_p;
+    if (!value(out, depth, gate))
+        return false;
+    // What was read is exactly those bytes: they stand for it from now on.
+    if (size_t(m_p - from) == end)
+        m_spans.add(from, end, h, out);
+    return true;
+}
+
 // The `values` of a list value, at m_p.
-bool QuickReader::list(Value& out, int depth)
+bool QuickReader::list(Value& out, int depth, Memo* gate)
 {
     if (depth > kDeepest)
         return false;
@@ -485,7 +522,8 @@ bool QuickReader::list(Value& out, int depth)
     if (!expect(']')) {
         do {
             items.emplace_back();
-            if (!value(items.back(), depth + 1))
+            space();
+            if (!knownOrRead(items.back(), depth + 1, gate))
                 return false;
         } while (expect(','));
         if (!expect(']'))
@@ -513,7 +551,7 @@ bool QuickReader::wrapped(std::string_view name, char open, bool& empty)
 }
 
 // One typed value of a single kind, at m_p.
-bool QuickReader::value(Value& out, int depth)
+bool QuickReader::value(Value& out, int depth, Memo* gate)
 {
     if (depth > kDeepest || !expect('{'))
         return false;
@@ -595,7 +633,7 @@ bool QuickReader::value(Value& out, int depth)
             return false;
         if (empty)
             out = Value(ValueList());
-        else if (!list(out, depth) || !expect('}'))
+        else if (!list(out, depth, gate) || !expect('}'))
             return false;
         break;
     }

@@ -54,7 +54,12 @@ private:
         quint32 tries = 0;
         quint32 hits = 0;
         bool off = false;
+        // The same for its maps and lists looked for among all met before.
+        quint32 spanTries = 0;
+        quint32 spanHits = 0;
+        bool spansOff = false;
     };
+    static constexpr size_t kLongestSpan = 2048;
 
     void space()
     {
@@ -88,14 +93,16 @@ private:
     bool literal(std::string_view word);
     bool skip(int depth);
     bool document(ValueMap& row);
-    bool value(Value& out, int depth);
+    bool value(Value& out, int depth, Memo* gate = nullptr);
+    bool knownOrRead(Value& out, int depth, Memo* gate);
     bool fields(ValueMap& out, int depth, qsizetype extra);
-    bool list(Value& out, int depth);
+    bool list(Value& out, int depth, Memo* gate);
     bool wrapped(std::string_view name, char open, bool& empty);
     bool escaped(const char* from, std::string_view& out);
 
     Tables::DecodeTables& m_tables;
     Tables::TextCache<Memo> m_keys{1024};
+    Tables::SeenBlocks m_spans;
     const char* m_p = nullptr;
     const char* m_end = nullptr;
     bool m_ranOut = false;

@@ -1,6 +1,7 @@
 #include "backend/firestore_codec_tables.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -52,6 +53,29 @@ std::optional<size_t> plainHash(const Value& v)
 }
 
 // The same entries in the same order, each of the same kind and bits (-0 is not 0).
+// An open table of entries with a `hash` (0 for a free slot) kept at most half
+// full: past that, four times the room and each entry moved to its new place.
+template <typename T> void roomFor(std::vector<T>& slots, size_t held)
+{
+    if (slots.empty())
+        slots.resize(1024);
+    if (held * 2 < slots.size())
+        return;
+    std::vector<T> larger(slots.size() * 4);
+    const size_t mask = larger.size() - 1;
+    for (T& s : slots) {
+        if (s.hash == 0)
+            continue;
+        for (size_t at = size_t(s.hash) & mask;; at = (at + 1) & mask) {
+            if (larger[at].hash == 0) {
+                larger[at] = std::move(s);
+                break;
+            }
+        }
+    }
+    slots = std::move(larger);
+}
+
 bool sameEntries(const ValueMap& a, const ValueMap& b)
 {
     if (a.size() != b.size())
@@ -93,22 +117,7 @@ ValueMap DecodeTables::shared(ValueMap m)
     h ^= h >> 29;
     // 0 marks a free slot, so a probe tells one without reading its map.
     h |= 1;
-    if (m_maps.empty())
-        m_maps.resize(1024);
-    if (m_mapsHeld * 2 >= m_maps.size()) {
-        std::vector<Seen> larger(m_maps.size() * 4);
-        for (Seen& s : m_maps) {
-            if (s.hash == 0)
-                continue;
-            for (size_t at = s.hash & (larger.size() - 1);; at = (at + 1) & (larger.size() - 1)) {
-                if (larger[at].hash == 0) {
-                    larger[at] = std::move(s);
-                    break;
-                }
-            }
-        }
-        m_maps = std::move(larger);
-    }
+    roomFor(m_maps, m_mapsHeld);
     const size_t mask = m_maps.size() - 1;
     for (size_t at = h & mask;; at = (at + 1) & mask) {
         Seen& s = m_maps[at];
@@ -129,6 +138,78 @@ Value DecodeTables::shortText(std::string_view s)
     if (s.size() > kShort)
         return Value(text(s));
     return Value(m_short.get(s, text));
+}
+
+quint64 hashBytes(const char* p, size_t n)
+{
+    constexpr quint64 kOne = 0x9E3779B97F4A7C15ull;
+    constexpr quint64 kTwo = 0xC2B2AE3D27D4EB4Full;
+    const auto word = [](const char* at) {
+        quint64 w = 0;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    quint64 a = n * kOne;
+    quint64 b = ~n * kTwo;
+    size_t i = 0;
+    // Two lanes, so that one multiplication need not wait for the other.
+    for (; i + 16 <= n; i += 16) {
+        a = (a ^ word(p + i)) * kTwo;
+        b = (b ^ word(p + i + 8)) * kOne;
+        a ^= a >> 29;
+        b ^= b >> 31;
+    }
+    if (n >= 16) {
+        a = (a ^ word(p + n - 16)) * kOne;
+        b = (b ^ word(p + n - 8)) * kTwo;
+    } else if (n >= 8) {
+        a = (a ^ word(p)) * kOne;
+        b = (b ^ word(p + n - 8)) * kTwo;
+    } else {
+        quint64 w = 0;
+        std::memcpy(&w, p, n);
+        a = (a ^ w) * kOne;
+    }
+    quint64 h = a ^ (b >> 17) ^ (b << 47);
+    h ^= h >> 32;
+    return h | 1;
+}
+
+const Value* SeenBlocks::find(const char* p, size_t n, quint64 hash) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+        const Held& held = m_slots[at];
+        if (held.hash == 0)
+            return nullptr;
+        if (held.hash == hash && held.bytes.size() == n && std::memcmp(held.bytes.data(), p, n) == 0)
+            return &held.value;
+    }
+}
+
+void SeenBlocks::add(const char* p, size_t n, quint64 hash, const Value& value)
+{
+    // What a year's reply repeats fits well within this.
+    constexpr size_t kMostBytes = size_t(8) << 20;
+    if (m_bytes + n > kMostBytes)
+        return;
+    roomFor(m_slots, m_held);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+        Held& held = m_slots[at];
+        if (held.hash == 0) {
+            held.hash = hash;
+            held.bytes.assign(p, n);
+            held.value = value;
+            ++m_held;
+            m_bytes += n;
+            return;
+        }
+        if (held.hash == hash && held.bytes.size() == n && std::memcmp(held.bytes.data(), p, n) == 0)
+            return;
+    }
 }
 
 } // namespace FirestoreCodec::Tables

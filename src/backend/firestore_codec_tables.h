@@ -126,6 +126,29 @@ private:
     std::vector<Slot> m_slots;
 };
 
+// A hash of a block of bytes; never 0.
+quint64 hashBytes(const char* p, size_t n);
+
+// Blocks of a reply already read, by their bytes, with what they read as: one
+// table for the whole reply, bounded in what it holds.
+class SeenBlocks
+{
+public:
+    const Value* find(const char* p, size_t n, quint64 hash) const;
+    void add(const char* p, size_t n, quint64 hash, const Value& value);
+
+private:
+    struct Held
+    {
+        quint64 hash = 0;
+        std::string bytes;
+        Value value;
+    };
+    std::vector<Held> m_slots;
+    size_t m_held = 0;
+    size_t m_bytes = 0;
+};
+
 class DecodeTables
 {
 public:

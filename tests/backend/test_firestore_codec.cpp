@@ -491,6 +491,54 @@ private Q_SLOTS:
         QCOMPARE(rows[5].value(u"m").toMap().value(u"t"), Value("uguale"));
     }
 
+    // Blocks that repeat across a reply, some always, some now and then, some
+    // under a name whose kind changes from row to row: each row reads as written.
+    void repeatedBlocksReadAsWritten()
+    {
+        QList<ValueMap> docs;
+        for (int i = 0; i < 3000; ++i) {
+            const ValueMap customer{{"denominazione", QStringLiteral("Cliente %1").arg(i % 37)},
+                                    {"provincia", i % 2 ? "MI" : "RM"},
+                                    {"sconto", i % 37 == 5 ? Value(-0.0) : Value(0.0)}};
+            ValueList lines;
+            for (int k = 0; k <= i % 4; ++k)
+                lines.append(ValueMap{{"descrizione", QStringLiteral("Riga %1").arg((i + k) % 5)}, {"q", k + 1}});
+            const Value changing = i % 5 == 0   ? Value(qint64(i % 3))
+                                   : i % 5 == 1 ? Value(double(i % 3))
+                                   : i % 5 == 2 ? Value(QString::number(i % 3))
+                                   : i % 5 == 3 ? Value(ValueMap{{"v", i % 3}})
+                                                : Value(ValueList{i % 3});
+            docs.append(
+                ValueMap{{"cedente", ValueMap{{"piva", "01234567890"}, {"nome", "Studio"}}},
+                         {"cessionario", customer},
+                         {"righe", lines},
+                         {"pagamento", ValueMap{{"rate", ValueList{ValueMap{{"importo", 10.5 * (i % 3)}}}}}},
+                         {"variabile", changing},
+                         {"testo", i % 7 ? Value("uguale") : Value(QStringLiteral("più \"citato\" %1").arg(i))}});
+        }
+        QByteArray reply("[");
+        for (qsizetype i = 0; i < docs.size(); ++i) {
+            reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
+            reply.append(QByteArray::number(i) + "\",\"fields\":");
+            FirestoreCodec::encodeFields(reply, docs[i], kNow);
+            reply.append("}}");
+        }
+        reply.append(']');
+        const auto check = [&](const QList<ValueMap>& rows) {
+            QCOMPARE(rows.size(), docs.size());
+            for (qsizetype i = 0; i < docs.size(); ++i) {
+                ValueMap expected = docs[i];
+                expected.append(QStringLiteral("id"), QStringLiteral("d%1").arg(i));
+                QCOMPARE(rows[i], expected);
+                QCOMPARE(rows[i].value(u"variabile").type(), docs[i].value(u"variabile").type());
+                const Value sconto = rows[i].value(u"cessionario").toMap().value(u"sconto");
+                QCOMPARE(std::signbit(sconto.toDouble()), i % 37 == 5);
+            }
+        };
+        check(FirestoreCodec::decodeQuery(reply));
+        check(readInParts(reply, 4096));
+    }
+
     // A reply past a few hundred kilobytes is read beside the thread that feeds
     // it: in whatever parts it comes, it gives the rows of the whole text, or
     // fails with the whole text's first fault.
