@@ -124,7 +124,7 @@ QByteArray queryReply(const QList<ValueMap>& docs)
 qint64 heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
-    return qint64(m.uordblks + m.hblkhd);
+    return qint64(m.uordblks) + qint64(m.hblkhd);
 }
 
 // What the network layer hands over: a buffer of its own, not shared.

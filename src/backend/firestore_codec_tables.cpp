@@ -1,5 +1,6 @@
 #include "backend/firestore_codec_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -184,7 +185,7 @@ const Value* SeenBlocks::find(const char* p, size_t n, quint64 hash) const
         const Held& held = m_slots[at];
         if (held.hash == 0)
             return nullptr;
-        if (held.hash == hash && held.bytes.size() == n && std::memcmp(held.bytes.data(), p, n) == 0)
+        if (same(held, p, n, hash))
             return &held.value;
     }
 }
@@ -193,21 +194,24 @@ void SeenBlocks::add(const char* p, size_t n, quint64 hash, const Value& value)
 {
     // What a year's reply repeats fits well within this.
     constexpr size_t kMostBytes = size_t(8) << 20;
-    if (m_bytes + n > kMostBytes)
+    if (m_bytes.size() + n > kMostBytes)
         return;
     roomFor(m_slots, m_held);
     const size_t mask = m_slots.size() - 1;
     for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
         Held& held = m_slots[at];
         if (held.hash == 0) {
+            if (m_bytes.capacity() < m_bytes.size() + n)
+                m_bytes.reserve(std::max({m_bytes.size() * 2, m_bytes.size() + n, size_t(64) << 10}));
             held.hash = hash;
-            held.bytes.assign(p, n);
+            held.from = quint32(m_bytes.size());
+            held.size = quint32(n);
             held.value = value;
+            m_bytes.insert(m_bytes.end(), p, p + n);
             ++m_held;
-            m_bytes += n;
             return;
         }
-        if (held.hash == hash && held.bytes.size() == n && std::memcmp(held.bytes.data(), p, n) == 0)
+        if (same(held, p, n, hash))
             return;
     }
 }

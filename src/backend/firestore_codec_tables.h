@@ -141,12 +141,18 @@ private:
     struct Held
     {
         quint64 hash = 0;
-        std::string bytes;
+        quint32 from = 0; // in m_bytes
+        quint32 size = 0;
         Value value;
     };
+    bool same(const Held& held, const char* p, size_t n, quint64 hash) const
+    {
+        return held.hash == hash && held.size == n && std::memcmp(m_bytes.data() + held.from, p, n) == 0;
+    }
     std::vector<Held> m_slots;
     size_t m_held = 0;
-    size_t m_bytes = 0;
+    // The blocks' bytes one after another: one allocation for them all.
+    std::vector<char> m_bytes;
 };
 
 class DecodeTables

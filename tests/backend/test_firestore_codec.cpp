@@ -30,6 +30,45 @@ QList<ValueMap> readInParts(const QByteArray& reply, qsizetype part)
 }
 
 const qsizetype kParts[] = {1, 7, 64, 4096};
+
+// One typed value read alone, or nothing when it is refused.
+std::optional<Value> valueAlone(const QByteArray& json)
+{
+    try {
+        return FirestoreCodec::decodeValue(json);
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
+
+// A query reply of one document whose field `v` is the typed value given.
+QByteArray replyHolding(const QByteArray& json)
+{
+    return "[{\"document\":{\"name\":\"c/a\",\"fields\":{\"v\":" + json + "}}}]";
+}
+
+// The field `v` of the one row a reading gives, or nothing when it is refused.
+template <typename Read> std::optional<Value> valueOfRow(Read read)
+{
+    try {
+        const QList<ValueMap> rows = read();
+        if (rows.size() != 1)
+            return Value("rows: " + QString::number(rows.size()));
+        return rows[0].value(u"v");
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
+
+// Both refused, or the same value of the same kind (a real's sign and NaN included).
+bool sameOutcome(const std::optional<Value>& a, const std::optional<Value>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->isDouble() && b->isDouble() && std::isnan(a->toDouble()))
+        return std::isnan(b->toDouble());
+    return a->type() == b->type() && *a == *b && std::signbit(a->toDouble()) == std::signbit(b->toDouble());
+}
 } // namespace
 
 class TestFirestoreCodec : public QObject
@@ -252,32 +291,69 @@ private Q_SLOTS:
     void queryRowsReadValuesAsOneValueDoes()
     {
         QFETCH(QByteArray, json);
-        std::optional<Value> alone;
-        try {
-            alone = FirestoreCodec::decodeValue(json);
-        } catch (const JsonError&) {}
-        const QByteArray reply = "[{\"document\":{\"name\":\"c/a\",\"fields\":{\"v\":" + json + "}}}]";
-        const auto read = [&](auto how) -> std::optional<Value> {
+        const std::optional<Value> alone = valueAlone(json);
+        const QByteArray reply = replyHolding(json);
+        const std::optional<Value> whole = valueOfRow([&] { return FirestoreCodec::decodeQuery(reply); });
+        QVERIFY2(sameOutcome(whole, alone), qPrintable(whole ? whole->textForm() : QStringLiteral("refused")));
+        for (qsizetype part : kParts)
+            QVERIFY(sameOutcome(valueOfRow([&] { return readInParts(reply, part); }), alone));
+    }
+
+    // Valid values with bytes changed, put in, taken out: a row reads each as
+    // the value alone does, or the reply is refused as the value is.
+    void changedValuesReadAsOneValueDoes()
+    {
+        const QList<QByteArray> bases{
+            "{\"mapValue\":{\"fields\":{\"a\":{\"stringValue\":\"x\\\"y\\u00e8\"},\"b\":{\"arrayValue\":{\"values\":"
+            "[{\"doubleValue\":-1.5e2},{\"integerValue\":\"12\"},{\"nullValue\":null}]}},\"c\":{\"booleanValue\":true}}}}",
+            "{\"timestampValue\":\"2025-03-01T09:30:00.123Z\"}", "{\"stringValue\":\"perch\xc3\xa9 \\ud83d\\ude00\"}",
+            "{\"arrayValue\":{\"values\":[{\"mapValue\":{\"fields\":{\"q\":{\"integerValue\":7}}}}]}}",
+            "{\"referenceValue\":\"projects/p/databases/(default)/documents/c/x\"}"};
+        const QList<QByteArray> pieces{"{", "}",  "[",    "]", "\"",   ":",    ",",   "\\",       "\\u",      "\\ud83d",
+                                       "0", "-",  "1e5",  ".", "n",    "t",    "f",   "\x80",     "\xc3\xa9", "\xff",
+                                       " ", "\n", "null", "1", "true", "\x01", "\\n", "mapValue", "fields",   "values"};
+        quint32 seed = 20260315;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        const auto parses = [](const QByteArray& text) {
             try {
-                const QList<ValueMap> rows = how();
-                if (rows.size() != 1)
-                    return Value("rows: " + QString::number(rows.size()));
-                return rows[0].value(u"v");
+                Json::parse(text);
+                return true;
             } catch (const JsonError&) {
-                return std::nullopt;
+                return false;
             }
         };
-        const auto same = [](const std::optional<Value>& a, const std::optional<Value>& b) {
-            if (!a || !b)
-                return !a && !b;
-            if (a->isDouble() && b->isDouble() && std::isnan(a->toDouble()))
-                return std::isnan(b->toDouble());
-            return a->type() == b->type() && *a == *b && std::signbit(a->toDouble()) == std::signbit(b->toDouble());
-        };
-        const std::optional<Value> whole = read([&] { return FirestoreCodec::decodeQuery(reply); });
-        QVERIFY2(same(whole, alone), qPrintable(whole ? whole->textForm() : QStringLiteral("refused")));
-        for (qsizetype part : kParts)
-            QVERIFY(same(read([&] { return readInParts(reply, part); }), alone));
+        int compared = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray json = bases[qsizetype(next() % bases.size())];
+            for (quint32 edits = 1 + next() % 3; edits > 0; --edits) {
+                const qsizetype at = qsizetype(next() % quint32(json.size() + 1));
+                const QByteArray& piece = pieces[qsizetype(next() % pieces.size())];
+                switch (next() % 3) {
+                case 0:
+                    json.replace(at, 1, piece);
+                    break;
+                case 1:
+                    json.insert(at, piece);
+                    break;
+                default:
+                    json.remove(at, 1);
+                }
+            }
+            const QByteArray reply = replyHolding(json);
+            // Invalid alone, a change may close the value early and still make a valid
+            // reply of another shape: the value alone says nothing of that one.
+            if (!parses(json) && parses(reply))
+                continue;
+            ++compared;
+            const std::optional<Value> alone = valueAlone(json);
+            const std::optional<Value> whole = valueOfRow([&] { return FirestoreCodec::decodeQuery(reply); });
+            QVERIFY2(sameOutcome(whole, alone), json.constData());
+            QVERIFY2(sameOutcome(valueOfRow([&] { return readInParts(reply, 7); }), alone), json.constData());
+        }
+        QVERIFY(compared > 2000);
     }
 
     void roundTripKeepsKinds()
