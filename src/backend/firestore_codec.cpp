@@ -586,6 +586,7 @@ QList<ValueMap> QueryReader::State::close()
     if (parser().capacity() > size_t(kKeptParserBytes))
         parser() = simdjson::dom::parser();
     text = {};
+    quick.letGo();
     if (phase == Phase::Start)
         badReply("risposta vuota");
     if (phase != Phase::Done)

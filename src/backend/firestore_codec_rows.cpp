@@ -335,6 +335,13 @@ bool QuickReader::skip(int depth)
     }
 }
 
+void QuickReader::letGo()
+{
+    m_keys = Tables::TextCache<Memo>(kKeyRoom);
+    m_spans = Tables::SeenBlocks();
+    m_unescaped = std::string();
+}
+
 QuickReader::Outcome QuickReader::read(const char* p, size_t n, ValueMap& row, size_t& used)
 {
     m_p = p;

@@ -28,6 +28,8 @@ public:
     Outcome read(const char* p, size_t n, ValueMap& row, size_t& used);
     // After giving up: for want of the text's rest, which may make it whole.
     bool ranOut() const { return m_ranOut; }
+    // Once the reply is read: what it held to find blocks again goes.
+    void letGo();
 
 private:
     struct Number
@@ -60,6 +62,7 @@ private:
         bool spansOff = false;
     };
     static constexpr size_t kLongestSpan = 2048;
+    static constexpr size_t kKeyRoom = 1024;
 
     void space()
     {
@@ -101,7 +104,7 @@ private:
     bool escaped(const char* from, std::string_view& out);
 
     Tables::DecodeTables& m_tables;
-    Tables::TextCache<Memo> m_keys{1024};
+    Tables::TextCache<Memo> m_keys{kKeyRoom};
     Tables::SeenBlocks m_spans;
     const char* m_p = nullptr;
     const char* m_end = nullptr;

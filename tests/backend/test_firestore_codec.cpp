@@ -304,8 +304,9 @@ private Q_SLOTS:
     void changedValuesReadAsOneValueDoes()
     {
         const QList<QByteArray> bases{
-            "{\"mapValue\":{\"fields\":{\"a\":{\"stringValue\":\"x\\\"y\\u00e8\"},\"b\":{\"arrayValue\":{\"values\":"
-            "[{\"doubleValue\":-1.5e2},{\"integerValue\":\"12\"},{\"nullValue\":null}]}},\"c\":{\"booleanValue\":true}}}}",
+            QByteArray(
+                "{\"mapValue\":{\"fields\":{\"a\":{\"stringValue\":\"x\\\"y\\u00e8\"},\"b\":{\"arrayValue\":{\"values\":") +
+                "[{\"doubleValue\":-1.5e2},{\"integerValue\":\"12\"},{\"nullValue\":null}]}},\"c\":{\"booleanValue\":true}}}}",
             "{\"timestampValue\":\"2025-03-01T09:30:00.123Z\"}", "{\"stringValue\":\"perch\xc3\xa9 \\ud83d\\ude00\"}",
             "{\"arrayValue\":{\"values\":[{\"mapValue\":{\"fields\":{\"q\":{\"integerValue\":7}}}}]}}",
             "{\"referenceValue\":\"projects/p/databases/(default)/documents/c/x\"}"};
