@@ -1,12 +1,15 @@
 // Decodes a :runQuery reply of a year's issued invoices (10,000 unless given)
 // into rows and encodes them back, and prints the throughput of both and the
-// heap the decoded rows hold. Run it on one core: taskset -c N.
+// heap the decoded rows hold. A file given in place of the count is read as the
+// reply (one saved from the application). Run it on one core: taskset -c N.
 #include "metro.h"
 #include "backend/firestore_codec.h"
 #include "core/memoria_heap.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <malloc.h>
@@ -121,7 +124,7 @@ QByteArray queryReply(const QList<ValueMap>& docs)
 qint64 heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
-    return qint64(m.uordblks + m.hblkhd);
+    return qint64(m.uordblks) + qint64(m.hblkhd);
 }
 
 // What the network layer hands over: a buffer of its own, not shared.
@@ -138,17 +141,27 @@ int main(int argc, char** argv)
     MemoriaHeap::trattieni();
     BancoMetro::stampa();
     QTextStream out(stdout);
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    // A reply saved from the real application may stand in for the generated one.
+    const QString given = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool fromFile = QFileInfo(given).isFile();
+    int count = fromFile ? 0 : argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     QByteArray reply;
     QList<ValueMap> first;
-    {
+    if (fromFile) {
+        QFile file(given);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(given));
+        reply = file.readAll();
+        count = int(FirestoreCodec::decodeQuery(freshReply(reply)).size());
+    } else {
         QList<ValueMap> docs;
         for (int n = 0; n < count; ++n)
             docs.append(emessa(n));
         reply = queryReply(docs);
         first = {docs.first(), docs.last()};
     }
-    out << "reply: " << count << " documents, " << reply.size() / 1e6 << " MB\n";
+    out << "reply: " << count << " documents, " << reply.size() / 1e6 << " MB"
+        << (fromFile ? " (from " + given + ")" : QString()) << "\n";
 
     // The heap the rows hold, measured on the first decode with nothing else alive.
     const qint64 heapBefore = heapInUse();
@@ -172,8 +185,9 @@ int main(int argc, char** argv)
     lastRow.remove(u"id");
     ValueMap firstRow = rows.first();
     firstRow.remove(u"id");
-    if (rows.size() != count || firstRow != first.first() || lastRow != first.last())
+    if (rows.size() != count || (!fromFile && (firstRow != first.first() || lastRow != first.last())))
         qFatal("decoded rows differ from the documents");
+    const QList<ValueMap> whole = rows;
 
     // As the network thread hands it over: 64 KB parts fed, the time until the last row is in.
     std::vector<double> fed;
@@ -189,7 +203,7 @@ int main(int argc, char** argv)
         fed.push_back(t.nsecsElapsed() / 1e9);
     }
     std::sort(fed.begin(), fed.end());
-    if (rows.size() != count)
+    if (rows != whole)
         qFatal("rows read in parts differ from the documents");
 
     double bestEncode = 1e9;

@@ -1,6 +1,9 @@
 #include "backend/firestore_codec.h"
 
 #include "backend/decode_strand.h"
+#include "backend/firestore_codec_rows.h"
+#include "backend/firestore_codec_scalars.h"
+#include "backend/firestore_codec_tables.h"
 #include "backend/json_split.h"
 
 #include "core/errors.h"
@@ -25,8 +28,11 @@
 namespace FirestoreCodec {
 namespace {
 
+using Scalars::readInteger;
+using Scalars::readTimestamp;
 using simdjson::dom::element;
 using simdjson::dom::element_type;
+using Tables::text;
 using TypedValue::Tipo;
 
 // ---- encoding ----
@@ -59,26 +65,6 @@ const Openings& openings()
 
 // ---- decoding ----
 
-QString text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-qint64 readInteger(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    qint64 v = 0;
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
-        return 0;
-    return v;
-}
-
 double readDouble(element e)
 {
     switch (e.type()) {
@@ -101,183 +87,6 @@ double readDouble(element e)
     }
 }
 
-// Two digits at p, or -1.
-inline int twoDigits(const char* p)
-{
-    const unsigned a = unsigned(p[0] - '0');
-    const unsigned b = unsigned(p[1] - '0');
-    return a < 10 && b < 10 ? int(a * 10 + b) : -1;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-qint64 daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = int(y - era * 400);
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-int daysInMonth(int y, int m)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : days[m - 1];
-}
-
-// What the store writes: YYYY-MM-DDTHH:MM:SS[.fraction]Z. Anything else (an
-// offset, a lower-case separator) goes the general way.
-std::optional<RestTimestamp> readUtcTimestamp(std::string_view s)
-{
-    if (s.size() < 20 || s.size() > 40 || s.back() != 'Z' || s[4] != '-' || s[7] != '-' || s[10] != 'T' ||
-        s[13] != ':' || s[16] != ':')
-        return std::nullopt;
-    const char* p = s.data();
-    const int y1 = twoDigits(p), y2 = twoDigits(p + 2), mo = twoDigits(p + 5), d = twoDigits(p + 8),
-              h = twoDigits(p + 11), mi = twoDigits(p + 14), sec = twoDigits(p + 17);
-    if (y1 < 0 || y2 < 0 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 60)
-        return std::nullopt;
-    const int year = y1 * 100 + y2;
-    if (year < 1 || d > daysInMonth(year, mo))
-        return std::nullopt;
-    qint64 nanos = 0;
-    const size_t end = s.size() - 1;
-    if (end > 19) {
-        if (s[19] != '.' || end == 20)
-            return std::nullopt;
-        int digits = 0;
-        for (size_t i = 20; i < end; ++i) {
-            const unsigned c = unsigned(s[i] - '0');
-            if (c >= 10)
-                return std::nullopt;
-            if (digits < 9) {
-                nanos = nanos * 10 + c;
-                ++digits;
-            }
-        }
-        for (; digits < 9; ++digits)
-            nanos *= 10;
-    }
-    const qint64 secs = daysFromCivil(year, mo, d) * 86400 + h * 3600 + mi * 60 + sec;
-    // The store's clients keep microseconds.
-    return RestTimestamp(secs, int(nanos / 1000 * 1000));
-}
-
-Value readTimestamp(std::string_view s)
-{
-    if (const auto t = readUtcTimestamp(s))
-        return Value(*t);
-    // The ISO parser works on UTF-16; timestamps are short ASCII texts.
-    char16_t buf[64];
-    if (s.size() > sizeof buf / sizeof buf[0])
-        return Value();
-    for (size_t i = 0; i < s.size(); ++i)
-        buf[i] = char16_t(static_cast<unsigned char>(s[i]));
-    const auto t = RestTimestamp::fromIso(QStringView(buf, qsizetype(s.size())));
-    return t ? Value(*t) : Value();
-}
-
-// Texts already made in this reply, found again by their bytes: field names and
-// short values repeat in every document. Probes are bounded, so no reply can
-// make a look-up slow; what does not fit is simply made afresh.
-class TextCache
-{
-public:
-    explicit TextCache(size_t width) : m_width(width) {}
-
-    template <typename Make> QString get(std::string_view s, Make make)
-    {
-        // Made on first use: a single small document does not pay for a year's table.
-        if (m_hashes.empty()) {
-            m_hashes.assign(m_width, 0);
-            m_slots.resize(m_width);
-        }
-        const quint64 h = hash(s);
-        const size_t mask = m_hashes.size() - 1;
-        // The hashes sit apart from the texts, so a probe reads one or two lines
-        // and a text's bytes only when its hash matches.
-        for (size_t probe = 0, at = size_t(h) & mask; probe < 8; ++probe, at = (at + 1) & mask) {
-            const quint64 held = m_hashes[at];
-            if (held == 0) {
-                Slot& slot = m_slots[at];
-                m_hashes[at] = h;
-                slot.bytes.assign(s);
-                slot.text = make(s);
-                return slot.text;
-            }
-            if (held == h && sameBytes(m_slots[at].bytes, s))
-                return m_slots[at].text;
-        }
-        return make(s);
-    }
-
-private:
-    static bool sameBytes(const std::string& held, std::string_view s)
-    {
-        const size_t n = s.size();
-        if (held.size() != n)
-            return false;
-        const char* a = held.data();
-        const char* b = s.data();
-        if (n > 32)
-            return std::memcmp(a, b, n) == 0;
-        if (n < 8) {
-            if (n < 4)
-                return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-            quint32 a0 = 0, a1 = 0, b0 = 0, b1 = 0;
-            std::memcpy(&a0, a, 4);
-            std::memcpy(&b0, b, 4);
-            std::memcpy(&a1, a + n - 4, 4);
-            std::memcpy(&b1, b + n - 4, 4);
-            return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-        }
-        // Overlapping words: no call for the common name or short text.
-        const auto word = [](const char* p) {
-            quint64 w = 0;
-            std::memcpy(&w, p, 8);
-            return w;
-        };
-        quint64 diff = (word(a) ^ word(b)) | (word(a + n - 8) ^ word(b + n - 8));
-        if (n > 16)
-            diff |= (word(a + 8) ^ word(b + 8)) | (word(a + n - 16) ^ word(b + n - 16));
-        return diff == 0;
-    }
-
-    // Never 0, which marks a free slot.
-    static quint64 hash(std::string_view s)
-    {
-        const char* p = s.data();
-        const size_t n = s.size();
-        quint64 a = 0, b = 0;
-        if (n >= 8) {
-            std::memcpy(&a, p, 8);
-            std::memcpy(&b, p + n - 8, 8);
-        } else if (n >= 4) {
-            quint32 x = 0, y = 0;
-            std::memcpy(&x, p, 4);
-            std::memcpy(&y, p + n - 4, 4);
-            a = x;
-            b = y;
-        } else if (n > 0) {
-            a = quint64(quint8(p[0])) | quint64(quint8(p[n / 2])) << 8 | quint64(quint8(p[n - 1])) << 16;
-        }
-        quint64 h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
-        h ^= h >> 29;
-        return h | 1;
-    }
-
-    struct Slot
-    {
-        std::string bytes;
-        QString text;
-    };
-    size_t m_width;
-    std::vector<quint64> m_hashes;
-    std::vector<Slot> m_slots;
-};
-
 class Decoder
 {
 public:
@@ -285,141 +94,8 @@ public:
     // `extra` more entries are coming after the fields.
     ValueMap fields(element e, qsizetype extra = 0);
 
-private:
-    Value shortText(std::string_view s);
-    ValueMap shared(ValueMap m);
-
-    TextCache m_keys{1024};
-    // Short values repeat across the documents of one reply (codes, states,
-    // provinces, dates): one shared text each.
-    TextCache m_short{4096};
-    // Small maps of plain values repeat too (the issuer on every invoice, a
-    // customer on each of theirs, a line sold many times): one shared map each,
-    // found by its hash in an open table that grows with the maps seen.
-    struct Seen
-    {
-        size_t hash = 0;
-        ValueMap map;
-    };
-    std::vector<Seen> m_maps;
-    size_t m_mapsHeld = 0;
+    Tables::DecodeTables tables;
 };
-
-// A plain value's hash, and whether it is plain: a text, a number, a flag, a time.
-std::optional<size_t> plainHash(const Value& v)
-{
-    switch (v.type()) {
-    case Value::Type::Null:
-        return 1;
-    case Value::Type::Bool:
-        return v.toBool() ? 2 : 3;
-    case Value::Type::Int:
-        return std::hash<qint64>()(v.toInt()) ^ 4;
-    case Value::Type::Double: {
-        quint64 bits = 0;
-        const double d = v.toDouble();
-        std::memcpy(&bits, &d, sizeof bits);
-        return std::hash<quint64>()(bits) ^ 5;
-    }
-    case Value::Type::String: {
-        // Its length and its two ends: enough to tell apart the texts of one reply's maps.
-        const QStringView t = v.stringView();
-        quint64 a = 0, b = 0;
-        const size_t bytes = size_t(t.size()) * sizeof(char16_t);
-        if (bytes >= 8) {
-            std::memcpy(&a, t.utf16(), 8);
-            std::memcpy(&b, reinterpret_cast<const char*>(t.utf16()) + bytes - 8, 8);
-        } else {
-            std::memcpy(&a, t.utf16(), bytes);
-        }
-        return size_t((a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ bytes);
-    }
-    case Value::Type::Timestamp: {
-        const RestTimestamp t = *v.toTimestamp();
-        return std::hash<qint64>()(t.seconds() * 1000000007 + t.nanos()) ^ 6;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-// The same entries in the same order, each of the same kind and bits (-0 is not 0).
-bool sameEntries(const ValueMap& a, const ValueMap& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const Value& x = a.at(i).second;
-        const Value& y = b.at(i).second;
-        const QString& ka = a.at(i).first;
-        const QString& kb = b.at(i).first;
-        // Keys and short texts come from the decoder's tables: most are the same text.
-        if (ka.size() != kb.size() || (ka.constData() != kb.constData() && ka != kb) || x.type() != y.type())
-            return false;
-        const bool same = x.isString() && x.stringView().data() == y.stringView().data() &&
-                          x.stringView().size() == y.stringView().size();
-        if (!same && !(x == y))
-            return false;
-        if (x.isDouble() && std::signbit(x.toDouble()) != std::signbit(y.toDouble()))
-            return false;
-    }
-    return true;
-}
-
-ValueMap Decoder::shared(ValueMap m)
-{
-    constexpr qsizetype kMostKeys = 16;
-    if (m.isEmpty() || m.size() > kMostKeys)
-        return m;
-    size_t h = size_t(m.size());
-    for (const auto& [key, v] : m) {
-        const std::optional<size_t> vh = plainHash(v);
-        if (!vh)
-            return m;
-        // Keys come from the decoder's table: one text per name.
-        h = (h ^ size_t(quintptr(key.constData()))) * 0x9E3779B97F4A7C15ull;
-        h = (h ^ *vh) * 0xC2B2AE3D27D4EB4Full;
-    }
-    h ^= h >> 29;
-    // 0 marks a free slot, so a probe tells one without reading its map.
-    h |= 1;
-    if (m_maps.empty())
-        m_maps.resize(1024);
-    if (m_mapsHeld * 2 >= m_maps.size()) {
-        std::vector<Seen> larger(m_maps.size() * 4);
-        for (Seen& s : m_maps) {
-            if (s.hash == 0)
-                continue;
-            for (size_t at = s.hash & (larger.size() - 1);; at = (at + 1) & (larger.size() - 1)) {
-                if (larger[at].hash == 0) {
-                    larger[at] = std::move(s);
-                    break;
-                }
-            }
-        }
-        m_maps = std::move(larger);
-    }
-    const size_t mask = m_maps.size() - 1;
-    for (size_t at = h & mask;; at = (at + 1) & mask) {
-        Seen& s = m_maps[at];
-        if (s.hash == 0) {
-            s.hash = h;
-            s.map = m;
-            ++m_mapsHeld;
-            return m;
-        }
-        if (s.hash == h && sameEntries(s.map, m))
-            return s.map;
-    }
-}
-
-Value Decoder::shortText(std::string_view s)
-{
-    constexpr size_t kShort = 32;
-    if (s.size() > kShort)
-        return Value(text(s));
-    return Value(m_short.get(s, text));
-}
 
 ValueMap Decoder::fields(element e, qsizetype extra)
 {
@@ -429,7 +105,7 @@ ValueMap Decoder::fields(element e, qsizetype extra)
         return m;
     m.reserve(qsizetype(obj.size()) + extra);
     for (const auto field : obj)
-        m.append(m_keys.get(field.key, ValueKeys::intern), value(field.value));
+        m.append(tables.key(field.key), value(field.value));
     return m;
 }
 
@@ -471,7 +147,7 @@ Value Decoder::value(element e)
         return Value(readDouble(inner));
     case Tipo::Testo: {
         std::string_view s;
-        return inner.get_string().get(s) ? Value() : shortText(s);
+        return inner.get_string().get(s) ? Value() : tables.shortText(s);
     }
     case Tipo::Istante: {
         std::string_view s;
@@ -491,7 +167,7 @@ Value Decoder::value(element e)
         element f;
         if (inner["fields"].get(f))
             return Value(ValueMap());
-        return Value(shared(fields(f)));
+        return Value(tables.shared(fields(f)));
     }
     case Tipo::Riferimento: {
         std::string_view s;
@@ -745,6 +421,8 @@ struct QueryReader::State
 
     // Reads the elements of p[at, n) that are whole; with `whole`, the text ends at n.
     void read(const char* p, size_t n, bool whole);
+    // The element at `at` read by the quick reader, and `at` moved past it; or not.
+    bool quickRow(const char* p, size_t n);
     void row(const char* text, size_t length);
     // One part more of the reply.
     void take(const char* data, size_t size);
@@ -763,6 +441,8 @@ struct QueryReader::State
     std::vector<char> text;
     size_t end = 0;
     Decoder decoder;
+    // Most elements are read here; what it gives up on goes through the parser.
+    Rows::QuickReader quick{decoder.tables};
 
     // Once the reply is large, its parts go to the strand through the inbox.
     qsizetype received = 0;
@@ -802,6 +482,16 @@ void QueryReader::State::read(const char* p, size_t n, bool whole)
         case Phase::Next: {
             if (!whole && n < retryFrom)
                 return;
+            if (quickRow(p, n)) {
+                retryFrom = 0;
+                phase = Phase::AfterElement;
+                break;
+            }
+            if (!whole && quick.ranOut()) {
+                retryFrom = n + (n - at);
+                return;
+            }
+            // Not of the usual shape, or at fault: cut out and parsed, which decides.
             const size_t past = JsonSplit::valueEnd(p, n, at, whole);
             if (past == JsonSplit::kOpen) {
                 if (whole)
@@ -828,6 +518,23 @@ void QueryReader::State::read(const char* p, size_t n, bool whole)
             badReply("testo dopo l'elenco");
         }
     }
+}
+
+bool QueryReader::State::quickRow(const char* p, size_t n)
+{
+    ValueMap r;
+    size_t used = 0;
+    switch (quick.read(p + at, n - at, r, used)) {
+    case Rows::QuickReader::Outcome::Row:
+        rows.append(std::move(r));
+        break;
+    case Rows::QuickReader::Outcome::NoRow:
+        break;
+    case Rows::QuickReader::Outcome::GiveUp:
+        return false;
+    }
+    at += used;
+    return true;
 }
 
 void QueryReader::State::row(const char* json, size_t length)
@@ -879,6 +586,7 @@ QList<ValueMap> QueryReader::State::close()
     if (parser().capacity() > size_t(kKeptParserBytes))
         parser() = simdjson::dom::parser();
     text = {};
+    quick.letGo();
     if (phase == Phase::Start)
         badReply("risposta vuota");
     if (phase != Phase::Done)

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 const QDateTime kNow(QDate(2026, 1, 15), QTime(10, 0, 0, 250), Qt::UTC);
@@ -29,6 +30,45 @@ QList<ValueMap> readInParts(const QByteArray& reply, qsizetype part)
 }
 
 const qsizetype kParts[] = {1, 7, 64, 4096};
+
+// One typed value read alone, or nothing when it is refused.
+std::optional<Value> valueAlone(const QByteArray& json)
+{
+    try {
+        return FirestoreCodec::decodeValue(json);
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
+
+// A query reply of one document whose field `v` is the typed value given.
+QByteArray replyHolding(const QByteArray& json)
+{
+    return "[{\"document\":{\"name\":\"c/a\",\"fields\":{\"v\":" + json + "}}}]";
+}
+
+// The field `v` of the one row a reading gives, or nothing when it is refused.
+template <typename Read> std::optional<Value> valueOfRow(Read read)
+{
+    try {
+        const QList<ValueMap> rows = read();
+        if (rows.size() != 1)
+            return Value("rows: " + QString::number(rows.size()));
+        return rows[0].value(u"v");
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
+
+// Both refused, or the same value of the same kind (a real's sign and NaN included).
+bool sameOutcome(const std::optional<Value>& a, const std::optional<Value>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->isDouble() && b->isDouble() && std::isnan(a->toDouble()))
+        return std::isnan(b->toDouble());
+    return a->type() == b->type() && *a == *b && std::signbit(a->toDouble()) == std::signbit(b->toDouble());
+}
 } // namespace
 
 class TestFirestoreCodec : public QObject
@@ -156,6 +196,52 @@ private Q_SLOTS:
                                    << Value("abc");
         QTest::newRow("geo point") << QByteArray("{\"geoPointValue\":{\"latitude\":1,\"longitude\":2}}") << Value();
         QTest::newRow("bytes") << QByteArray("{\"bytesValue\":\"AAE=\"}") << Value();
+        QTest::newRow("string escapes") << QByteArray("{\"stringValue\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"}")
+                                        << Value("a\"b\\c/d\b\f\n\r\t");
+        QTest::newRow("string surrogate pair")
+            << QByteArray("{\"stringValue\":\"\\ud83d\\ude00 ok\"}") << Value(QStringLiteral("\U0001F600 ok"));
+        QTest::newRow("string four-byte UTF-8")
+            << QByteArray("{\"stringValue\":\"x \xf0\x9f\x98\x80\"}") << Value(QStringLiteral("x \U0001F600"));
+        QTest::newRow("string escaped nul")
+            << QByteArray("{\"stringValue\":\"a\\u0000b\"}") << Value(QStringView(u"a\0b", 3).toString());
+        QTest::newRow("string long with escape late")
+            << QByteArray("{\"stringValue\":\"" + QByteArray(40, 'k') + "\\u00e8\"}")
+            << Value(QString(40, QChar(u'k')) + QChar(0xE8));
+        QTest::newRow("integer text with spaces and plus") << QByteArray("{\"integerValue\":\" +12 \"}") << Value(12);
+        QTest::newRow("integer min") << QByteArray("{\"integerValue\":\"-9223372036854775808\"}")
+                                     << Value(std::numeric_limits<qint64>::min());
+        QTest::newRow("integer 19 digits as number")
+            << QByteArray("{\"integerValue\":1234567890123456789}") << Value(qint64(1234567890123456789LL));
+        QTest::newRow("integer past 64 bits as number")
+            << QByteArray("{\"integerValue\":12345678901234567890}") << Value(0);
+        QTest::newRow("integer with a fraction as number") << QByteArray("{\"integerValue\":7.5}") << Value(0);
+        QTest::newRow("double exponent") << QByteArray("{\"doubleValue\":1.5e3}") << Value(1500.0);
+        QTest::newRow("double negative exponent") << QByteArray("{\"doubleValue\":-25E-2}") << Value(-0.25);
+        QTest::newRow("double negative zero") << QByteArray("{\"doubleValue\":-0.0}") << Value(-0.0);
+        QTest::newRow("double minus zero integer") << QByteArray("{\"doubleValue\":-0}") << Value(0.0);
+        QTest::newRow("double 20-digit integer")
+            << QByteArray("{\"doubleValue\":12345678901234567890}") << Value(12345678901234567890.0);
+        QTest::newRow("double subnormal")
+            << QByteArray("{\"doubleValue\":5e-324}") << Value(std::numeric_limits<double>::denorm_min());
+        QTest::newRow("timestamp three digits") << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.123Z\"}")
+                                                << Value(RestTimestamp(1740821400, 123000000));
+        QTest::newRow("timestamp twelve digits")
+            << QByteArray("{\"timestampValue\":\"2025-03-01T09:30:00.123456789123Z\"}")
+            << Value(RestTimestamp(1740821400, 123456000));
+        QTest::newRow("nested maps and lists")
+            << QByteArray(
+                   "{\"mapValue\":{\"fields\":{\"righe\":{\"arrayValue\":{\"values\":[{\"mapValue\":{\"fields\":"
+                   "{\"q\":{\"doubleValue\":2},\"d\":{\"stringValue\":\"perch\\u00e9\"}}}},{\"arrayValue\":"
+                   "{\"values\":[{\"nullValue\":null},{\"booleanValue\":true}]}}]}},\"vuota\":{\"mapValue\":{}}}}}")
+            << Value(ValueMap{{"righe", ValueList{ValueMap{{"q", 2.0}, {"d", "perché"}}, ValueList{Value(), true}}},
+                              {"vuota", ValueMap()}});
+        QTest::newRow("white space inside")
+            << QByteArray(" { \"mapValue\" :\n{ \"fields\" : { \"a\" : { \"integerValue\" "
+                          ": \"3\" } , \"b\":{\"arrayValue\":{ }} } } } ")
+            << Value(ValueMap{{"a", 3}, {"b", ValueList()}});
+        QTest::newRow("escaped field name")
+            << QByteArray("{\"mapValue\":{\"fields\":{\"a\\u0062\":{\"booleanValue\":false}}}}")
+            << Value(ValueMap{{"ab", false}});
         QTest::newRow("table order decides, not key order")
             << QByteArray("{\"stringValue\":\"x\",\"integerValue\":\"3\"}") << Value(3);
         QTest::newRow("null first whatever else") << QByteArray("{\"mapValue\":{},\"nullValue\":null}") << Value();
@@ -167,6 +253,108 @@ private Q_SLOTS:
         const Value got = FirestoreCodec::decodeValue(json);
         QCOMPARE(got.type(), value.type());
         QCOMPARE(got, value);
+    }
+
+    // A document's fields, read as a row of a reply, give what the one value
+    // gives alone, and a text that cannot be read fails both ways.
+    void queryRowsReadValuesAsOneValueDoes_data()
+    {
+        decodesOneValue_data();
+        QTest::newRow("double NaN") << QByteArray("{\"doubleValue\":\"NaN\"}")
+                                    << Value(std::numeric_limits<double>::quiet_NaN());
+        const Value none;
+        const auto bad = [&](const char* name, const QByteArray& json) { QTest::newRow(name) << json << none; };
+        bad("lone high surrogate", "{\"stringValue\":\"\\ud83d x\"}");
+        bad("high surrogate then another escape", "{\"stringValue\":\"\\ud83d\\n\"}");
+        bad("lone low surrogate", "{\"stringValue\":\"\\ude00\"}");
+        bad("unknown escape", "{\"stringValue\":\"a\\x\"}");
+        bad("short unicode escape", "{\"stringValue\":\"\\u12\"}");
+        bad("control character in a text", "{\"stringValue\":\"a\nb\"}");
+        bad("overlong UTF-8", "{\"stringValue\":\"\xc0\xaf\"}");
+        bad("UTF-8 surrogate", "{\"stringValue\":\"\xed\xa0\x80\"}");
+        bad("UTF-8 cut short", "{\"stringValue\":\"\xe2\x82\"}");
+        bad("UTF-8 past the last character", "{\"stringValue\":\"\xf4\x90\x80\x80\"}");
+        bad("leading zero", "{\"doubleValue\":01}");
+        bad("point without digits", "{\"doubleValue\":1.}");
+        bad("exponent without digits", "{\"doubleValue\":1e}");
+        bad("minus alone", "{\"integerValue\":-}");
+        bad("plus sign", "{\"doubleValue\":+1}");
+        bad("real too large", "{\"doubleValue\":1e400}");
+        bad("integer too large for any number", "{\"doubleValue\":123456789012345678901234567890}");
+        bad("misspelt flag", "{\"booleanValue\":tru}");
+        bad("flag run on", "{\"booleanValue\":truex}");
+        bad("missing colon", "{\"stringValue\" \"x\"}");
+        bad("trailing comma in a map", "{\"mapValue\":{\"fields\":{\"a\":{\"nullValue\":null},}}}");
+        bad("trailing comma in a list", "{\"arrayValue\":{\"values\":[{\"nullValue\":null},]}}");
+        bad("unclosed text", "{\"stringValue\":\"abc}");
+    }
+    void queryRowsReadValuesAsOneValueDoes()
+    {
+        QFETCH(QByteArray, json);
+        const std::optional<Value> alone = valueAlone(json);
+        const QByteArray reply = replyHolding(json);
+        const std::optional<Value> whole = valueOfRow([&] { return FirestoreCodec::decodeQuery(reply); });
+        QVERIFY2(sameOutcome(whole, alone), qPrintable(whole ? whole->textForm() : QStringLiteral("refused")));
+        for (qsizetype part : kParts)
+            QVERIFY(sameOutcome(valueOfRow([&] { return readInParts(reply, part); }), alone));
+    }
+
+    // Valid values with bytes changed, put in, taken out: a row reads each as
+    // the value alone does, or the reply is refused as the value is.
+    void changedValuesReadAsOneValueDoes()
+    {
+        const QList<QByteArray> bases{
+            QByteArray(
+                "{\"mapValue\":{\"fields\":{\"a\":{\"stringValue\":\"x\\\"y\\u00e8\"},\"b\":{\"arrayValue\":{\"values\":") +
+                "[{\"doubleValue\":-1.5e2},{\"integerValue\":\"12\"},{\"nullValue\":null}]}},\"c\":{\"booleanValue\":true}}}}",
+            "{\"timestampValue\":\"2025-03-01T09:30:00.123Z\"}", "{\"stringValue\":\"perch\xc3\xa9 \\ud83d\\ude00\"}",
+            "{\"arrayValue\":{\"values\":[{\"mapValue\":{\"fields\":{\"q\":{\"integerValue\":7}}}}]}}",
+            "{\"referenceValue\":\"projects/p/databases/(default)/documents/c/x\"}"};
+        const QList<QByteArray> pieces{"{", "}",  "[",    "]", "\"",   ":",    ",",   "\\",       "\\u",      "\\ud83d",
+                                       "0", "-",  "1e5",  ".", "n",    "t",    "f",   "\x80",     "\xc3\xa9", "\xff",
+                                       " ", "\n", "null", "1", "true", "\x01", "\\n", "mapValue", "fields",   "values"};
+        quint32 seed = 20260315;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        const auto parses = [](const QByteArray& text) {
+            try {
+                Json::parse(text);
+                return true;
+            } catch (const JsonError&) {
+                return false;
+            }
+        };
+        int compared = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray json = bases[qsizetype(next() % bases.size())];
+            for (quint32 edits = 1 + next() % 3; edits > 0; --edits) {
+                const qsizetype at = qsizetype(next() % quint32(json.size() + 1));
+                const QByteArray& piece = pieces[qsizetype(next() % pieces.size())];
+                switch (next() % 3) {
+                case 0:
+                    json.replace(at, 1, piece);
+                    break;
+                case 1:
+                    json.insert(at, piece);
+                    break;
+                default:
+                    json.remove(at, 1);
+                }
+            }
+            const QByteArray reply = replyHolding(json);
+            // Invalid alone, a change may close the value early and still make a valid
+            // reply of another shape: the value alone says nothing of that one.
+            if (!parses(json) && parses(reply))
+                continue;
+            ++compared;
+            const std::optional<Value> alone = valueAlone(json);
+            const std::optional<Value> whole = valueOfRow([&] { return FirestoreCodec::decodeQuery(reply); });
+            QVERIFY2(sameOutcome(whole, alone), json.constData());
+            QVERIFY2(sameOutcome(valueOfRow([&] { return readInParts(reply, 7); }), alone), json.constData());
+        }
+        QVERIFY(compared > 2000);
     }
 
     void roundTripKeepsKinds()
@@ -378,6 +566,54 @@ private Q_SLOTS:
         changed.insert(QStringLiteral("t"), Value("altro"));
         rows[0].insert(QStringLiteral("m"), changed);
         QCOMPARE(rows[5].value(u"m").toMap().value(u"t"), Value("uguale"));
+    }
+
+    // Blocks that repeat across a reply, some always, some now and then, some
+    // under a name whose kind changes from row to row: each row reads as written.
+    void repeatedBlocksReadAsWritten()
+    {
+        QList<ValueMap> docs;
+        for (int i = 0; i < 3000; ++i) {
+            const ValueMap customer{{"denominazione", QStringLiteral("Cliente %1").arg(i % 37)},
+                                    {"provincia", i % 2 ? "MI" : "RM"},
+                                    {"sconto", i % 37 == 5 ? Value(-0.0) : Value(0.0)}};
+            ValueList lines;
+            for (int k = 0; k <= i % 4; ++k)
+                lines.append(ValueMap{{"descrizione", QStringLiteral("Riga %1").arg((i + k) % 5)}, {"q", k + 1}});
+            const Value changing = i % 5 == 0   ? Value(qint64(i % 3))
+                                   : i % 5 == 1 ? Value(double(i % 3))
+                                   : i % 5 == 2 ? Value(QString::number(i % 3))
+                                   : i % 5 == 3 ? Value(ValueMap{{"v", i % 3}})
+                                                : Value(ValueList{i % 3});
+            docs.append(
+                ValueMap{{"cedente", ValueMap{{"piva", "01234567890"}, {"nome", "Studio"}}},
+                         {"cessionario", customer},
+                         {"righe", lines},
+                         {"pagamento", ValueMap{{"rate", ValueList{ValueMap{{"importo", 10.5 * (i % 3)}}}}}},
+                         {"variabile", changing},
+                         {"testo", i % 7 ? Value("uguale") : Value(QStringLiteral("più \"citato\" %1").arg(i))}});
+        }
+        QByteArray reply("[");
+        for (qsizetype i = 0; i < docs.size(); ++i) {
+            reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
+            reply.append(QByteArray::number(i) + "\",\"fields\":");
+            FirestoreCodec::encodeFields(reply, docs[i], kNow);
+            reply.append("}}");
+        }
+        reply.append(']');
+        const auto check = [&](const QList<ValueMap>& rows) {
+            QCOMPARE(rows.size(), docs.size());
+            for (qsizetype i = 0; i < docs.size(); ++i) {
+                ValueMap expected = docs[i];
+                expected.append(QStringLiteral("id"), QStringLiteral("d%1").arg(i));
+                QCOMPARE(rows[i], expected);
+                QCOMPARE(rows[i].value(u"variabile").type(), docs[i].value(u"variabile").type());
+                const Value sconto = rows[i].value(u"cessionario").toMap().value(u"sconto");
+                QCOMPARE(std::signbit(sconto.toDouble()), i % 37 == 5);
+            }
+        };
+        check(FirestoreCodec::decodeQuery(reply));
+        check(readInParts(reply, 4096));
     }
 
     // A reply past a few hundred kilobytes is read beside the thread that feeds
