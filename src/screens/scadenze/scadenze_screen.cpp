@@ -129,7 +129,16 @@ void ScadenzeScreen::ricostruisci()
 
 void ScadenzeScreen::sostituisci(QWidget*& vecchio, QWidget* nuovo)
 {
-    m_colCorpo->replaceWidget(vecchio, nuovo);
+    if (!vecchio->findChild<QWidget*>()) {
+        // The empty place of the first page: gone at once, or its deletion at the next turn
+        // would lay the page out and paint it again.
+        delete m_colCorpo->replaceWidget(vecchio, nuovo);
+        delete vecchio;
+        nuovo->show();
+        vecchio = nuovo;
+        return;
+    }
+    delete m_colCorpo->replaceWidget(vecchio, nuovo);
     vecchio->hide();
     // Gone at the next turn (a flow of its cards may still be on the stack). Meanwhile the new
     // part is first among the body's children, so that a search finds its cards before the
