@@ -43,8 +43,8 @@ FormProfiloFiscale::FormProfiloFiscale(ProfiloInModifica::Modulo modulo, QWidget
         col->addSpacing(4);
         col->addWidget(new BvLinea);
     }
-    m_bloccoForf = _forfettario();
-    col->addWidget(m_bloccoForf);
+    m_colonna = col;
+    m_postoForf = col->count();
     m_bloccoSocieta = _societaBlock();
     col->addWidget(m_bloccoSocieta);
     m_bloccoCassa = _cassaBlock();
@@ -135,6 +135,21 @@ QWidget* FormProfiloFiscale::_forfettario()
     m_startup->setObjectName(QStringLiteral("startup"));
     col->addWidget(m_startup);
     return w;
+}
+
+void FormProfiloFiscale::assicuraForfettario()
+{
+    if (m_bloccoForf)
+        return;
+    m_bloccoForf = _forfettario();
+    m_colonna->insertWidget(m_postoForf, m_bloccoForf);
+}
+
+void FormProfiloFiscale::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stato.bloccoForfettario() && !m_bloccoForf)
+        aggiorna();
 }
 
 QWidget* FormProfiloFiscale::_societaBlock()
@@ -294,17 +309,21 @@ void FormProfiloFiscale::aggiorna()
 {
     const RatesConfig& rates = RatesService::instance().config();
     m_tipi->setSelected(ProfiloUi::indiceRegime(m_stato.tipo));
-    m_bloccoForf->setVisible(m_stato.bloccoForfettario());
+    if (m_stato.bloccoForfettario() && isVisible())
+        assicuraForfettario();
     m_bloccoSocieta->setVisible(m_stato.bloccoSocieta());
     m_bloccoCassa->setVisible(m_stato.bloccoCassa());
     m_bloccoIva->setVisible(m_stato.bloccoIva());
 
-    m_attivita->setValue(m_stato.coeffKey);
-    m_startup->setOn(m_stato.startup);
-    const std::optional<QString> impostato = m_stato.testoImpostato();
-    m_rigaImpostato->setVisible(impostato.has_value());
-    if (impostato)
-        m_impostato->setText(*impostato);
+    if (m_bloccoForf) {
+        m_bloccoForf->setVisible(m_stato.bloccoForfettario());
+        m_attivita->setValue(m_stato.coeffKey);
+        m_startup->setOn(m_stato.startup);
+        const std::optional<QString> impostato = m_stato.testoImpostato();
+        m_rigaImpostato->setVisible(impostato.has_value());
+        if (impostato)
+            m_impostato->setText(*impostato);
+    }
     m_forma->setValue(m_stato.formaSocietaria);
 
     m_cassaScelta->setValue(voceCassaCorrente(rates, m_stato.cassa, m_stato.fondoId).chiave);

@@ -38,6 +38,9 @@ public:
     void onSearch(const QString& testo);
     void pickVoce(const AtecoVoce& voce);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 Q_SIGNALS:
     // Any choice or field changed.
     void modificato();
@@ -48,6 +51,9 @@ Q_SIGNALS:
 private:
     QWidget* _tipoSelector();
     QWidget* _forfettario();
+    // The flat-rate block, made the first time it is shown: a profile of another regime never
+    // pays for it, nor does a form filled before it is shown.
+    void assicuraForfettario();
     QWidget* _societaBlock();
     QWidget* _cassaBlock();
     QWidget* _periodicitaSelector();
@@ -65,6 +71,8 @@ private:
     TessereScelta* m_tipi = nullptr;
     TessereScelta* m_periodi = nullptr;
     QWidget* m_bloccoForf = nullptr;
+    QVBoxLayout* m_colonna = nullptr;
+    int m_postoForf = 0; // where the flat-rate block goes in m_colonna
     QWidget* m_bloccoSocieta = nullptr;
     QWidget* m_bloccoCassa = nullptr;
     QWidget* m_bloccoIva = nullptr;

@@ -119,15 +119,19 @@ ProfiloFatturazioneScreen::ProfiloFatturazioneScreen(std::function<void()> alTer
     : GlassBackground(nullptr, parent), m_alTermine(std::move(alTermine))
 {
     setObjectName(QStringLiteral("profiloFatturazione"));
+    // The frame first, in its place, then the fields into it: under the style sheet a finished
+    // subtree moved into its parent is restyled whole at each level it climbs.
     auto* page = new QWidget;
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
+    setChild(new SchermoPieno(page));
     auto* bar = new BvBarraTitolo(QStringLiteral("Profilo fatturazione"));
     m_indietro = bar->indietro();
     col->addWidget(bar);
 
-    m_pagina = new BvStatoPagina(new BvColonnaScorrevole(contenuto(), 720));
+    auto* column = new QWidget;
+    m_pagina = new BvStatoPagina(new BvColonnaScorrevole(column, 720));
     m_pagina->setTitoloErrore(QStringLiteral("Non riesco a leggere i dati di fatturazione"));
     connect(m_pagina, &BvStatoPagina::riprovaPremuto, this, [this] { carica(); });
     m_saltaErrore = BvButtons::text(QStringLiteral("Salta per ora"));
@@ -139,7 +143,7 @@ ProfiloFatturazioneScreen::ProfiloFatturazioneScreen(std::function<void()> alTer
     m_saltaErrore->setVisible(bool(m_alTermine));
     m_pagina->setExtraErrore(m_saltaErrore);
     col->addWidget(m_pagina, 1);
-    setChild(new SchermoPieno(page));
+    contenuto(column);
     mostraStato();
     carica();
 }
@@ -149,9 +153,8 @@ bool ProfiloFatturazioneScreen::sopraUnaPagina() const
     return bvSuPaginaSpinta(this);
 }
 
-QWidget* ProfiloFatturazioneScreen::contenuto()
+void ProfiloFatturazioneScreen::contenuto(QWidget* column)
 {
-    auto* column = new QWidget;
     auto* col = new QVBoxLayout(column);
     col->setContentsMargins(20, 8, 20, 24);
     col->setSpacing(14);
@@ -199,7 +202,6 @@ QWidget* ProfiloFatturazioneScreen::contenuto()
     m_salta->setVisible(bool(m_alTermine));
     col->addWidget(m_salta, 0, Qt::AlignHCenter);
     col->addStretch(1);
-    return column;
 }
 
 QWidget* ProfiloFatturazioneScreen::_sezioneConti()
@@ -286,9 +288,8 @@ QCoro::Task<> ProfiloFatturazioneScreen::carica()
             const Value b = d->value(u"beneficiario");
             beneficiario = b.isNull() ? QString() : b.textForm();
         }
-        QList<ContoPagamento> conti = co_await DatiPagamentoService::instance().conti();
-        if (!self)
-            co_return;
+        // The accounts are in the same document: not read a second time.
+        QList<ContoPagamento> conti = DatiPagamentoService::contiDa(d.value_or(ValueMap()));
         if (beneficiario.trimmed().isEmpty()) {
             const std::optional<ProfiloFiscale> p = co_await ProfiloService::instance().load();
             if (!self)

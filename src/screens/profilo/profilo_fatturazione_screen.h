@@ -46,7 +46,7 @@ public:
     QWidget* pulsanteIndietro() const { return m_indietro; }
 
 private:
-    QWidget* contenuto();
+    void contenuto(QWidget* column);
     QWidget* _sezioneConti();
     void mostraConti();
     void mostraStato();

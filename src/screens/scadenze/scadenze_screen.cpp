@@ -35,11 +35,19 @@ constexpr qreal kLarghezzaScadenze = 900;
 
 } // namespace
 
+template <typename T> void ScadenzeScreen::prendi(T& campo, T nuovo)
+{
+    if (campo == nuovo)
+        return;
+    campo = std::move(nuovo);
+    ++m_versione;
+}
+
 ScadenzeScreen::ScadenzeScreen(QWidget* parent)
     : GlassBackground(nullptr, parent), m_sorgenti(QStringLiteral("scadenze"), [this] {
-        // One build once every list is in (a failed one counts), not one per list as it
-        // comes: each is the whole body, and a partial one shows estimates of half the data.
-        if (m_sorgenti.tutteArrivate())
+        // Once per turn of the event loop, whichever lists came in it: the page shows at once
+        // what there is, and a list that comes late (or fails) changes it when it comes.
+        if (m_versione != m_versioneMostrata)
             ricostruisci();
     })
 {
@@ -55,38 +63,41 @@ ScadenzeScreen::ScadenzeScreen(QWidget* parent)
     const int y = Platform::clock().now().date().year();
     SorgentiLive& s = m_sorgenti;
     s.segui(ProfiloService::instance().watch(), [this](const std::optional<std::optional<ProfiloFiscale>>& v) {
-        m_ingressi.profilo = v ? *v : std::nullopt;
+        prendi(m_ingressi.profilo, v ? *v : std::nullopt);
     });
     s.segui(IncassiService::instance().watchAnno(y), [this](const std::optional<ElencoAnno<Incasso>>& v) {
-        m_ingressi.incassi = v ? v->voci : QList<Incasso>();
+        prendi(m_ingressi.incassi, v ? v->voci : QList<Incasso>());
     });
     s.segui(FattureService::instance().watchAnno(y), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
-        m_ingressi.fatture = v ? v->voci : QList<FatturaDoc>();
+        prendi(m_ingressi.fatture, v ? v->voci : QList<FatturaDoc>());
     });
     s.segui(FattureService::instance().watchAnno(y - 1), [this](const std::optional<ElencoAnno<FatturaDoc>>& v) {
-        m_ingressi.fatturePrecedenti = v ? v->voci : QList<FatturaDoc>();
+        prendi(m_ingressi.fatturePrecedenti, v ? v->voci : QList<FatturaDoc>());
     });
-    s.segui(BilancioService::instance().watchAll(),
-            [this](const std::optional<QList<Bilancio>>& v) { m_ingressi.bilanci = v.value_or(QList<Bilancio>()); });
-    s.segui(F24Service::instance().watchAnno(y),
-            [this](const std::optional<QList<F24Pagamento>>& v) { m_f24Anno = v.value_or(QList<F24Pagamento>()); });
-    s.segui(F24Service::instance().watchAnno(y + 1),
-            [this](const std::optional<QList<F24Pagamento>>& v) { m_f24Prossimo = v.value_or(QList<F24Pagamento>()); });
+    s.segui(BilancioService::instance().watchAll(), [this](const std::optional<QList<Bilancio>>& v) {
+        prendi(m_ingressi.bilanci, v.value_or(QList<Bilancio>()));
+    });
+    s.segui(F24Service::instance().watchAnno(y), [this](const std::optional<QList<F24Pagamento>>& v) {
+        prendi(m_f24Anno, v.value_or(QList<F24Pagamento>()));
+    });
+    s.segui(F24Service::instance().watchAnno(y + 1), [this](const std::optional<QList<F24Pagamento>>& v) {
+        prendi(m_f24Prossimo, v.value_or(QList<F24Pagamento>()));
+    });
     s.segui(F24Service::instance().watchDaPagare(), [this](const std::optional<QList<F24Pagamento>>& v) {
-        m_ingressi.daPagare = v.value_or(QList<F24Pagamento>());
+        prendi(m_ingressi.daPagare, v.value_or(QList<F24Pagamento>()));
     });
     costruisciCorpo();
-    ricostruisci();
-    // Every callback is in: the reads go out now, not at the next turn. After the first page,
-    // which is then built from the defaults alone: the lists already held would come at once
-    // and make it cost a whole estimate.
+    // The reads go out now: the lists the session holds answer at once and are in the first
+    // page, the others change it as they come.
     s.avvia();
+    ricostruisci();
 }
 
 ScadenzeScreen::~ScadenzeScreen() = default;
 
 void ScadenzeScreen::ricostruisci()
 {
+    m_versioneMostrata = m_versione;
     m_ingressi.f24 = m_f24Anno + m_f24Prossimo;
     m_quadro = QuadroScadenze::calcola(m_ingressi, RatesService::instance().config(), Platform::clock().now());
     ++m_ricostruzioni;
@@ -118,7 +129,16 @@ void ScadenzeScreen::ricostruisci()
 
 void ScadenzeScreen::sostituisci(QWidget*& vecchio, QWidget* nuovo)
 {
-    m_colCorpo->replaceWidget(vecchio, nuovo);
+    if (!vecchio->findChild<QWidget*>()) {
+        // The empty place of the first page: gone at once, or its deletion at the next turn
+        // would lay the page out and paint it again.
+        delete m_colCorpo->replaceWidget(vecchio, nuovo);
+        delete vecchio;
+        nuovo->show();
+        vecchio = nuovo;
+        return;
+    }
+    delete m_colCorpo->replaceWidget(vecchio, nuovo);
     vecchio->hide();
     // Gone at the next turn (a flow of its cards may still be on the stack). Meanwhile the new
     // part is first among the body's children, so that a search finds its cards before the

@@ -27,6 +27,8 @@ public:
     QWidget* corpo() const { return m_corpo; }
 
 private:
+    // Takes a list's value; one equal to what the page was built from leaves nothing to build.
+    template <typename T> void prendi(T& campo, T nuovo);
     void ricostruisci();
     // The head, the place of the tiles and the sources: made once.
     void costruisciCorpo();
@@ -54,6 +56,9 @@ private:
     QList<ScadenzaTile*> m_tiles;
     qsizetype m_tileMostrate = 0;
     int m_ricostruzioni = 0;
+    // Of the inputs: each list's value that changes them moves it on; the page keeps the one it shows.
+    quint64 m_versione = 0;
+    quint64 m_versioneMostrata = 0;
     // Last, so its lists end before anything they write to goes.
     SorgentiLive m_sorgenti;
 };

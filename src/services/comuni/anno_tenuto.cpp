@@ -19,7 +19,8 @@ const QStringList kTenute{QStringLiteral("fatture_emesse"),
                           QStringLiteral("incassi"),
                           QStringLiteral("prima_nota"),
                           QStringLiteral("clienti_anagrafica"),
-                          QStringLiteral("f24")};
+                          QStringLiteral("f24"),
+                          QStringLiteral("bilanci")};
 
 QString uidCorrente()
 {

@@ -18,8 +18,9 @@
 // The signed-in user's ledger, read once per session and held: the issued
 // records (fatture_emesse), the register (fatture), the collections
 // (incassi), the cash book's own entries (prima_nota), the client registry
-// (clienti_anagrafica) and the F24 forms (f24). Every list of a year is cut from what is held, as the store would
-// answer the same query. The application's own writes reach it from their
+// (clienti_anagrafica), the F24 forms (f24) and the balance sheets (bilanci).
+// Every list of a year is cut from what is held, as the store would answer
+// the same query. The application's own writes reach it from their
 // answers (RestBackend::documentsWritten); a cloud function that names the
 // documents it wrote makes it read those again at the next ask; a write it
 // cannot see whole (a function that names nothing, a document named without

@@ -28,7 +28,11 @@ QCoro::Task<std::optional<ValueMap>> DatiPagamentoService::datiPagamento()
 
 QCoro::Task<QList<ContoPagamento>> DatiPagamentoService::conti()
 {
-    const ValueMap d = (co_await datiPagamento()).value_or(ValueMap());
+    co_return contiDa((co_await datiPagamento()).value_or(ValueMap()));
+}
+
+QList<ContoPagamento> DatiPagamentoService::contiDa(const ValueMap& d)
+{
     QList<ContoPagamento> out;
     // A `conti` that is not a list reads like an empty one.
     for (const Value& v : d.value(u"conti").toList()) {
@@ -36,7 +40,7 @@ QCoro::Task<QList<ContoPagamento>> DatiPagamentoService::conti()
             out << ContoPagamento::fromMap(v.toMap());
     }
     if (!out.isEmpty())
-        co_return out;
+        return out;
     auto testo = [&](QStringView key) {
         const Value v = d.value(key);
         return v.isNull() ? QString() : v.textForm();
@@ -44,7 +48,7 @@ QCoro::Task<QList<ContoPagamento>> DatiPagamentoService::conti()
     const QString iban = testo(u"iban");
     const QString beneficiario = testo(u"beneficiario");
     if (iban.isEmpty() && beneficiario.isEmpty())
-        co_return out;
+        return out;
     ContoPagamento principale;
     principale.id = QStringLiteral("principale");
     principale.etichetta = QStringLiteral("Conto principale");
@@ -52,7 +56,7 @@ QCoro::Task<QList<ContoPagamento>> DatiPagamentoService::conti()
     principale.intestatario = beneficiario;
     principale.iban = iban;
     principale.predefinito = true;
-    co_return QList<ContoPagamento>{principale};
+    return QList<ContoPagamento>{principale};
 }
 
 QCoro::Task<std::optional<ContoPagamento>> DatiPagamentoService::contoPredefinito()

@@ -18,6 +18,8 @@ public:
 
     QCoro::Task<std::optional<ValueMap>> datiPagamento();
     QCoro::Task<QList<ContoPagamento>> conti();
+    // The accounts of the payment data `dati` (as datiPagamento gives them), as conti reads them.
+    static QList<ContoPagamento> contiDa(const ValueMap& dati);
     QCoro::Task<std::optional<ContoPagamento>> contoPredefinito();
     QCoro::Task<> salvaDatiPagamento(QString beneficiario, QString iban, QString metodo, QString termine);
     QCoro::Task<> salvaConti(QList<ContoPagamento> conti);

@@ -2,6 +2,8 @@
 
 #include "backend/rest_backend.h"
 #include "backend/rest_stream.h"
+#include "services/comuni/anno_tenuto.h"
+#include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 
 #include <algorithm>
@@ -60,12 +62,16 @@ std::unique_ptr<LiveStream<QList<F24Pagamento>>> F24Service::watchAnno(int anno)
 std::unique_ptr<LiveStream<QList<F24Pagamento>>> F24Service::watchDaPagare()
 {
     return restStream<QList<F24Pagamento>>({restUserPath(kF24Collezione)}, []() -> QCoro::Task<QList<F24Pagamento>> {
-        const QString path = RegistroAnnuale::percorso(kF24Collezione);
-        QList<RestWhere> where;
-        where.append(RestWhere{QStringLiteral("pagato"), QStringLiteral("=="), false});
-        QList<F24Pagamento> out = f24DaRighe(co_await RestBackend::instance().db().query(path, where));
-        std::stable_sort(out.begin(), out.end(),
-                         [](const F24Pagamento& a, const F24Pagamento& b) { return a.data < b.data; });
-        co_return out;
+        // Cut from the forms the session holds, once per held version of them.
+        return RecordTenuti::di<QList<F24Pagamento>>(
+            kF24Collezione, QStringLiteral("f24 da pagare"), []() -> QCoro::Task<QList<F24Pagamento>> {
+                QList<RestWhere> where;
+                where.append(RestWhere{QStringLiteral("pagato"), QStringLiteral("=="), false});
+                QList<F24Pagamento> out = f24DaRighe(
+                    co_await AnnoTenuto::instance().query(kF24Collezione, std::move(where)));
+                std::stable_sort(out.begin(), out.end(),
+                                 [](const F24Pagamento& a, const F24Pagamento& b) { return a.data < b.data; });
+                co_return out;
+            });
     });
 }

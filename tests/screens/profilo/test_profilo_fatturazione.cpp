@@ -186,6 +186,23 @@ private Q_SLOTS:
         QCOMPARE(conti[0].toMap().value(u"id").toString(), QStringLiteral("principale"));
     }
 
+    // The billing data and the accounts are one document: the page reads it once.
+    void theDataAndTheAccountsAreOneRead()
+    {
+        scriviPagamento(ValueMap{{"beneficiario", "Mario Rossi"},
+                                 {"conti", ValueList{Value(ValueMap{{"id", "1"},
+                                                                    {"etichetta", "Banca"},
+                                                                    {"tipo", "iban"},
+                                                                    {"iban", "IT60X0542811101000000123456"},
+                                                                    {"predefinito", true}})}}});
+        const int prima = fx.proxy->count("meta/pagamento");
+        apri(false);
+        QVERIFY(screen->caricato());
+        QCOMPARE(fx.proxy->count("meta/pagamento") - prima, 1);
+        QCOMPARE(screen->contiInModifica().size(), 1);
+        QCOMPARE(screen->contiInModifica()[0].etichetta, QStringLiteral("Banca"));
+    }
+
     void noAccountKeepsChosenMethod()
     {
         apri(false);

@@ -91,18 +91,79 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { fx.backend.stop(); }
 
-    void builtOnceWhenTheListsAreIn()
+    // The lists the session holds are in the first page; one that changes afterwards builds
+    // it again with its figures, and one that comes with what the page already shows does not.
+    void aChangedListBuildsThePageAgain()
     {
+        profilo(TipoSoggetto::forfettario);
         incasso(30000, QDate(2026, 1, 10));
         ScadenzeScreen* s = schermo();
         QTRY_VERIFY(s->quadro().stimato > 0);
-        // The body of the empty page, then the one of every list.
-        QCOMPARE(s->ricostruzioni(), 2);
+        QVERIFY(fx.backend.proxy->waitIdle());
+        const int fatte = s->ricostruzioni();
         const double prima = s->quadro().stimato;
-        // A list that changes afterwards builds it again, with its figures.
         incasso(20000, QDate(2026, 2, 10));
         QTRY_VERIFY(s->quadro().stimato > prima);
-        QVERIFY(s->ricostruzioni() >= 3);
+        QVERIFY(s->ricostruzioni() > fatte);
+        QVERIFY(fx.backend.proxy->waitIdle());
+        const int dopo = s->ricostruzioni();
+        // The profile written again as it was: it is read again, and changes nothing.
+        profilo(TipoSoggetto::forfettario);
+        QVERIFY(fx.backend.proxy->waitIdle());
+        TestUi::settle();
+        QCOMPARE(s->ricostruzioni(), dopo);
+    }
+
+    // A list that is late does not hold the page back: the others are drawn meanwhile, and it
+    // changes the page when it answers; one that fails counts as its default.
+    void aLateListChangesThePageTheOthersDrew_data()
+    {
+        QTest::addColumn<bool>("risponde");
+        QTest::newRow("answers late") << true;
+        QTest::newRow("fails") << false;
+    }
+    void aLateListChangesThePageTheOthersDrew()
+    {
+        QFETCH(bool, risponde);
+        incasso(30000, QDate(2026, 1, 10));
+        ProfiloFiscale p;
+        p.tipo = TipoSoggetto::ordinario;
+        p.ragioneSociale = QStringLiteral("Studio Prova");
+        p.periodicitaIva = PeriodicitaIva::trimestrale;
+        const QByteArray utente = QStringLiteral("users/%1").arg(uidCorrente()).toUtf8();
+        QByteArray doc = "{\"name\":\"projects/demo-brivana/databases/(default)/documents/" + utente + "\",\"fields\":";
+        FirestoreCodec::encodeFields(doc, p.toMap(), QDateTime::currentDateTime());
+        doc += '}';
+        // The profile is the one document the page reads by itself: it waits.
+        fx.backend.proxy->script("GET", utente, RecordingProxy::Reply{.hang = true});
+        ScadenzeScreen* s = schermo();
+        QTRY_VERIFY(s->quadro().stimato > 0);
+        QCOMPARE(s->quadro().regime, TipoSoggetto::forfettario);
+        QTRY_VERIFY(!visibili<BvFascia>(s->corpo(), QStringLiteral("fasciaForfettario")).isEmpty());
+        const QList<ScadenzaTile*> prime = s->tiles();
+        QVERIFY(!prime.isEmpty());
+        const int fatte = s->ricostruzioni();
+        fx.backend.proxy->clearScripts();
+        if (risponde) {
+            fx.backend.proxy->answerSilences(200, doc);
+            QTRY_COMPARE(s->quadro().regime, TipoSoggetto::ordinario);
+            QVERIFY(s->ricostruzioni() > fatte);
+            TestUi::settle();
+            QVERIFY(visibili<BvFascia>(s->corpo(), QStringLiteral("fasciaForfettario")).isEmpty());
+            QCOMPARE(visibili<BvFascia>(s->corpo(), QStringLiteral("fasciaIva")).size(), 1);
+            QCOMPARE(s->tiles().size(), s->quadro().scadenze.size());
+            QCOMPARE(s->tiles().first(), prime.first());
+        } else {
+            fx.backend.proxy->answerSilences(
+                403, R"({"error":{"code":403,"message":"negato","status":"PERMISSION_DENIED"}})");
+            QVERIFY(fx.backend.proxy->waitIdle());
+            TestUi::settle();
+            QCOMPARE(s->quadro().regime, TipoSoggetto::forfettario);
+            QVERIFY(s->quadro().stimato > 0);
+            QCOMPARE(visibili<BvFascia>(s->corpo(), QStringLiteral("fasciaForfettario")).size(), 1);
+            QCOMPARE(s->tiles(), prime);
+            QVERIFY(TestUi::overlays(s).isEmpty());
+        }
     }
 
     // The tiles of the page drawn before the reads are the ones that show the data after them,
@@ -123,7 +184,10 @@ private Q_SLOTS:
         ScadenzeScreen* s = schermo();
         const QList<ScadenzaTile*> prime = s->tiles();
         QVERIFY(!prime.isEmpty());
-        QTRY_VERIFY(s->quadro().regime == TipoSoggetto::ordinario && s->ricostruzioni() >= 2);
+        // Every list in: the profile's regime, and the two months' settlements among the deadlines.
+        QTRY_VERIFY(s->quadro().regime == TipoSoggetto::ordinario &&
+                    std::count_if(s->quadro().periodi.cbegin(), s->quadro().periodi.cend(),
+                                  [](const std::optional<PeriodoIva>& p) { return p.has_value(); }) >= 2);
         const QList<ScadenzaTile*> ora = s->tiles();
         QCOMPARE(ora.size(), s->quadro().scadenze.size());
         QVERIFY(ora.size() > prime.size());
@@ -156,6 +220,7 @@ private Q_SLOTS:
         incasso(30000, QDate(2026, 1, 10));
         ScadenzeScreen* s = schermo();
         QTRY_VERIFY(s->quadro().regime == TipoSoggetto::ordinario && s->ricostruzioni() >= 2);
+        QVERIFY(fx.backend.proxy->waitIdle());
         auto* area = s->findChild<QScrollArea*>();
         QVERIFY(area);
         QScrollBar* barra = area->verticalScrollBar();
@@ -179,6 +244,7 @@ private Q_SLOTS:
             RecordingProxy::Reply{403, R"({"error":{"code":403,"message":"negato","status":"PERMISSION_DENIED"}})"});
         ScadenzeScreen* s = schermo();
         QTRY_VERIFY(s->quadro().regime == TipoSoggetto::ordinario && s->ricostruzioni() >= 2);
+        QVERIFY(fx.backend.proxy->waitIdle());
         QVERIFY(s->quadro().datiMancanti);
         QVERIFY(s->corpo()
                     ->findChild<BvFascia*>(QStringLiteral("fasciaRicavi"))

@@ -227,7 +227,7 @@ private Q_SLOTS:
         f.proxy->requests.clear();
         // In the order given; a collection not held is no business of this.
         AnnoTenuto::instance().anticipa(
-            {QStringLiteral("fatture_emesse"), QStringLiteral("fatture"), QStringLiteral("bilanci")});
+            {QStringLiteral("fatture_emesse"), QStringLiteral("fatture"), QStringLiteral("preventivi")});
         AnnoTenuto::instance().anticipa({QStringLiteral("fatture")});
         // A write while they are out is kept in what they bring.
         scriviDoc(p + "/z9", {{"emessa", true}});
