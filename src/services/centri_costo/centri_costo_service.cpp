@@ -6,9 +6,11 @@
 #include "core/models/map_read.h"
 #include "core/models/record_type_error.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/calcolo_altrove.h"
 #include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 
+#include <QCoroFuture>
 #include <QSet>
 
 #include <algorithm>
@@ -79,6 +81,35 @@ ValueMap scritturaCentroVoce(const QString& centroId)
 QStringList fontiVociCentri()
 {
     return {QStringLiteral("fatture"), QStringLiteral("incassi"), QStringLiteral("prima_nota")};
+}
+
+// Items of one supplier share one key's text: a year holds thousands of items and few suppliers.
+void condividiChiaviCentri(QList<VoceDaClassificare>& voci)
+{
+    QSet<QString> chiavi;
+    for (VoceDaClassificare& v : voci) {
+        if (v.chiaveFornitore.isEmpty())
+            continue;
+        const auto gia = chiavi.constFind(v.chiaveFornitore);
+        if (gia != chiavi.cend())
+            v.chiaveFornitore = *gia;
+        else
+            chiavi.insert(v.chiaveFornitore);
+    }
+}
+
+// The items of `righe` made by `fai` on a pooled thread.
+template <typename F> QFuture<QList<VoceDaClassificare>> vociAltroveCentri(QList<ValueMap> righe, F fai)
+{
+    return CalcoloAltrove::avvia([righe = std::move(righe), fai] {
+        QList<VoceDaClassificare> out;
+        out.reserve(righe.size());
+        for (const ValueMap& r : righe)
+            if (std::optional<VoceDaClassificare> v = fai(r))
+                out.append(std::move(*v));
+        condividiChiaviCentri(out);
+        return out;
+    });
 }
 
 ValueMap scritturaVerificaCentri()
@@ -173,16 +204,22 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<
     const QList<ValueMap> fatture = co_await tFatture;
     const QList<ValueMap> incassi = co_await tIncassi;
     const QList<ValueMap> movimenti = co_await tMovimenti;
-    QList<VoceDaClassificare> out;
-    out.reserve(fatture.size() + incassi.size() + movimenti.size());
-    for (const ValueMap& r : fatture)
-        out.append(VoceDaClassificare::daFatturaPassiva(r));
-    for (const ValueMap& r : incassi) {
-        if (std::optional<VoceDaClassificare> v = VoceDaClassificare::daIncasso(r))
-            out.append(std::move(*v));
-    }
+    // The two larger sources on pooled threads, the cash book's own entries here meanwhile.
+    QFuture<QList<VoceDaClassificare>> dalleFatture = vociAltroveCentri(fatture, [](const ValueMap& r) {
+        return std::optional<VoceDaClassificare>(VoceDaClassificare::daFatturaPassiva(r));
+    });
+    QFuture<QList<VoceDaClassificare>> dagliIncassi = vociAltroveCentri(incassi, &VoceDaClassificare::daIncasso);
+    QList<VoceDaClassificare> manuali;
+    manuali.reserve(movimenti.size());
     for (const ValueMap& r : movimenti)
-        out.append(VoceDaClassificare::daMovimento(r));
+        manuali.append(VoceDaClassificare::daMovimento(r));
+    condividiChiaviCentri(manuali);
+    co_await dalleFatture;
+    co_await dagliIncassi;
+    QList<VoceDaClassificare> out = dalleFatture.takeResult();
+    out.reserve(out.size() + incassi.size() + manuali.size());
+    out.append(dagliIncassi.takeResult());
+    out.append(std::move(manuali));
     // Each item's instant and year taken once: a local time's are dear, and the sort would
     // ask for them at every comparison. Dateless items sit in 1970, a year nobody asks for.
     std::vector<std::pair<qint64, qsizetype>> ordine;
@@ -195,19 +232,8 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<
     std::stable_sort(ordine.begin(), ordine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QList<VoceDaClassificare> scelte;
     scelte.reserve(qsizetype(ordine.size()));
-    // Items of one supplier share one key's text: a year holds thousands of items and few suppliers.
-    QSet<QString> chiavi;
-    for (const auto& posto : ordine) {
-        VoceDaClassificare& v = out[posto.second];
-        if (!v.chiaveFornitore.isEmpty()) {
-            const auto gia = chiavi.constFind(v.chiaveFornitore);
-            if (gia != chiavi.cend())
-                v.chiaveFornitore = *gia;
-            else
-                chiavi.insert(v.chiaveFornitore);
-        }
-        scelte.append(std::move(v));
-    }
+    for (const auto& posto : ordine)
+        scelte.append(std::move(out[posto.second]));
     co_return scelte;
 }
 
