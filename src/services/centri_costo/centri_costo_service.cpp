@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -98,16 +99,42 @@ void condividiChiaviCentri(QList<VoceDaClassificare>& voci)
     }
 }
 
-// The items of `righe` made by `fai` on a pooled thread.
-template <typename F> QFuture<QList<VoceDaClassificare>> vociAltroveCentri(QList<ValueMap> righe, F fai)
+// One source's items of the year, newest first, with each one's instant.
+struct VociOrdinateCentri
 {
-    return CalcoloAltrove::avvia([righe = std::move(righe), fai] {
-        QList<VoceDaClassificare> out;
-        out.reserve(righe.size());
+    QList<VoceDaClassificare> voci;
+    std::vector<qint64> istanti;
+};
+
+// The items of `righe` made by `fai` on a pooled thread, kept to `anno` (every year without
+// one) and sorted newest first. Each item's instant and year are taken once: a local time's
+// are dear, and the sort would ask for them at every comparison. Dateless items sit in
+// 1970, a year nobody asks for.
+template <typename F>
+QFuture<VociOrdinateCentri> vociAltroveCentri(QList<ValueMap> righe, std::optional<int> anno, F fai)
+{
+    return CalcoloAltrove::avvia([righe = std::move(righe), anno, fai] {
+        QList<VoceDaClassificare> tutte;
+        tutte.reserve(righe.size());
         for (const ValueMap& r : righe)
             if (std::optional<VoceDaClassificare> v = fai(r))
-                out.append(std::move(*v));
-        condividiChiaviCentri(out);
+                tutte.append(std::move(*v));
+        std::vector<std::pair<qint64, qsizetype>> ordine;
+        ordine.reserve(size_t(tutte.size()));
+        for (qsizetype i = 0; i < tutte.size(); ++i) {
+            const QDateTime& data = tutte.at(i).data;
+            if (!anno || data.date().year() == *anno)
+                ordine.emplace_back(data.toMSecsSinceEpoch(), i);
+        }
+        std::stable_sort(ordine.begin(), ordine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        VociOrdinateCentri out;
+        out.voci.reserve(qsizetype(ordine.size()));
+        out.istanti.reserve(ordine.size());
+        for (const auto& [istante, i] : ordine) {
+            out.voci.append(std::move(tutte[i]));
+            out.istanti.push_back(istante);
+        }
+        condividiChiaviCentri(out.voci);
         return out;
     });
 }
@@ -204,36 +231,39 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<
     const QList<ValueMap> fatture = co_await tFatture;
     const QList<ValueMap> incassi = co_await tIncassi;
     const QList<ValueMap> movimenti = co_await tMovimenti;
-    // The two larger sources on pooled threads, the cash book's own entries here meanwhile.
-    QFuture<QList<VoceDaClassificare>> dalleFatture = vociAltroveCentri(fatture, [](const ValueMap& r) {
+    // Each source on a pooled thread; here only their sorted items are merged.
+    const auto daFattura = [](const ValueMap& r) {
         return std::optional<VoceDaClassificare>(VoceDaClassificare::daFatturaPassiva(r));
-    });
-    QFuture<QList<VoceDaClassificare>> dagliIncassi = vociAltroveCentri(incassi, &VoceDaClassificare::daIncasso);
-    QList<VoceDaClassificare> manuali;
-    manuali.reserve(movimenti.size());
-    for (const ValueMap& r : movimenti)
-        manuali.append(VoceDaClassificare::daMovimento(r));
-    condividiChiaviCentri(manuali);
-    co_await dalleFatture;
-    co_await dagliIncassi;
-    QList<VoceDaClassificare> out = dalleFatture.takeResult();
-    out.reserve(out.size() + incassi.size() + manuali.size());
-    out.append(dagliIncassi.takeResult());
-    out.append(std::move(manuali));
-    // Each item's instant and year taken once: a local time's are dear, and the sort would
-    // ask for them at every comparison. Dateless items sit in 1970, a year nobody asks for.
-    std::vector<std::pair<qint64, qsizetype>> ordine;
-    ordine.reserve(size_t(out.size()));
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QDateTime& data = out.at(i).data;
-        if (!anno || data.date().year() == *anno)
-            ordine.emplace_back(data.toMSecsSinceEpoch(), i);
+    };
+    const auto daMovimento = [](const ValueMap& r) {
+        return std::optional<VoceDaClassificare>(VoceDaClassificare::daMovimento(r));
+    };
+    std::array<QFuture<VociOrdinateCentri>, 3> fonti{vociAltroveCentri(fatture, anno, daFattura),
+                                                     vociAltroveCentri(incassi, anno, &VoceDaClassificare::daIncasso),
+                                                     vociAltroveCentri(movimenti, anno, daMovimento)};
+    std::array<VociOrdinateCentri, 3> ordinate;
+    qsizetype totale = 0;
+    for (size_t f = 0; f < fonti.size(); ++f) {
+        co_await fonti.at(f);
+        ordinate.at(f) = fonti.at(f).takeResult();
+        totale += ordinate.at(f).voci.size();
     }
-    std::stable_sort(ordine.begin(), ordine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Newest first; at the same instant the register's, then the collections', then the
+    // cash book's own, each in its own order: as one stable sort of them all in that order.
     QList<VoceDaClassificare> scelte;
-    scelte.reserve(qsizetype(ordine.size()));
-    for (const auto& posto : ordine)
-        scelte.append(std::move(out[posto.second]));
+    scelte.reserve(totale);
+    std::array<qsizetype, 3> posto{0, 0, 0};
+    for (qsizetype n = 0; n < totale; ++n) {
+        size_t scelta = fonti.size();
+        for (size_t f = 0; f < fonti.size(); ++f) {
+            if (posto.at(f) >= ordinate.at(f).voci.size())
+                continue;
+            if (scelta == fonti.size() || ordinate.at(f).istanti.at(size_t(posto.at(f))) >
+                                              ordinate.at(scelta).istanti.at(size_t(posto.at(scelta))))
+                scelta = f;
+        }
+        scelte.append(std::move(ordinate.at(scelta).voci[posto.at(scelta)++]));
+    }
     co_return scelte;
 }
 
