@@ -14,7 +14,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -98,6 +97,9 @@ void condividiChiaviCentri(QList<VoceDaClassificare>& voci)
             chiavi.insert(v.chiaveFornitore);
     }
 }
+
+// The rows one pooled job makes into items.
+constexpr qsizetype kPezzoCentri = 2000;
 
 // One source's items of the year, newest first, with each one's instant.
 struct VociOrdinateCentri
@@ -231,36 +233,41 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<
     const QList<ValueMap> fatture = co_await tFatture;
     const QList<ValueMap> incassi = co_await tIncassi;
     const QList<ValueMap> movimenti = co_await tMovimenti;
-    // Each source on a pooled thread; here only their sorted items are merged.
+    // Each source in pieces on pooled threads; here only their sorted items are merged.
     const auto daFattura = [](const ValueMap& r) {
         return std::optional<VoceDaClassificare>(VoceDaClassificare::daFatturaPassiva(r));
     };
     const auto daMovimento = [](const ValueMap& r) {
         return std::optional<VoceDaClassificare>(VoceDaClassificare::daMovimento(r));
     };
-    std::array<QFuture<VociOrdinateCentri>, 3> fonti{vociAltroveCentri(fatture, anno, daFattura),
-                                                     vociAltroveCentri(incassi, anno, &VoceDaClassificare::daIncasso),
-                                                     vociAltroveCentri(movimenti, anno, daMovimento)};
-    std::array<VociOrdinateCentri, 3> ordinate;
+    std::vector<QFuture<VociOrdinateCentri>> pezzi;
+    const auto aPezzi = [&pezzi, anno](const QList<ValueMap>& righe, auto fai) {
+        for (qsizetype da = 0; da < righe.size(); da += kPezzoCentri)
+            pezzi.push_back(vociAltroveCentri(righe.mid(da, kPezzoCentri), anno, fai));
+    };
+    aPezzi(fatture, daFattura);
+    aPezzi(incassi, &VoceDaClassificare::daIncasso);
+    aPezzi(movimenti, daMovimento);
+    std::vector<VociOrdinateCentri> ordinate(pezzi.size());
     qsizetype totale = 0;
-    for (size_t f = 0; f < fonti.size(); ++f) {
-        co_await fonti.at(f);
-        ordinate.at(f) = fonti.at(f).takeResult();
-        totale += ordinate.at(f).voci.size();
+    for (size_t p = 0; p < pezzi.size(); ++p) {
+        co_await pezzi.at(p);
+        ordinate.at(p) = pezzi.at(p).takeResult();
+        totale += ordinate.at(p).voci.size();
     }
     // Newest first; at the same instant the register's, then the collections', then the
     // cash book's own, each in its own order: as one stable sort of them all in that order.
     QList<VoceDaClassificare> scelte;
     scelte.reserve(totale);
-    std::array<qsizetype, 3> posto{0, 0, 0};
+    std::vector<qsizetype> posto(pezzi.size(), 0);
     for (qsizetype n = 0; n < totale; ++n) {
-        size_t scelta = fonti.size();
-        for (size_t f = 0; f < fonti.size(); ++f) {
-            if (posto.at(f) >= ordinate.at(f).voci.size())
+        size_t scelta = pezzi.size();
+        for (size_t p = 0; p < pezzi.size(); ++p) {
+            if (posto.at(p) >= ordinate.at(p).voci.size())
                 continue;
-            if (scelta == fonti.size() || ordinate.at(f).istanti.at(size_t(posto.at(f))) >
+            if (scelta == pezzi.size() || ordinate.at(p).istanti.at(size_t(posto.at(p))) >
                                               ordinate.at(scelta).istanti.at(size_t(posto.at(scelta))))
-                scelta = f;
+                scelta = p;
         }
         scelte.append(std::move(ordinate.at(scelta).voci[posto.at(scelta)++]));
     }
