@@ -2,7 +2,6 @@
 
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
-#include "services/comuni/calcolo_altrove.h"
 #include "services/comuni/primo_valore.h"
 #include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
@@ -10,7 +9,6 @@
 #include "services/scadenzario/scadenzario_service.h"
 #include "services/scadenze/f24_service.h"
 
-#include <QCoroFuture>
 #include <QThreadPool>
 
 namespace {
@@ -192,22 +190,12 @@ QCoro::Task<CaricoPrimaNota> PrimaNotaService::caricaConApertura(int anno)
         co_await attendiCaricoPrimaNota(*tPrima, prima, errore);
     if (errore)
         std::rethrow_exception(errore);
-    const SaldiConti chiusaPrima = prima ? saldiDelAnnoPn(*saldi, anno - 1).value_or(SaldiConti{}) : SaldiConti{};
-    // Composed on a pooled thread, which lets the sources go there too: the screen meanwhile
-    // builds what does not wait for the rows.
-    QFuture<CaricoPrimaNota> composto = CalcoloAltrove::avvia([anno, out = std::move(out), a = std::move(a),
-                                                               c = std::move(c), prima = std::move(prima),
-                                                               chiusaPrima]() mutable {
-        out.movimenti = componi(anno, *a, *c);
-        if (prima)
-            out.proposta = RegistroPrimaNota::aperturaProposta(chiusaPrima, componi(anno - 1, *prima, *c));
-        a.reset();
-        c.reset();
-        prima.reset();
-        return std::move(out);
-    });
-    co_await composto;
-    co_return composto.takeResult();
+    out.movimenti = componi(anno, *a, *c);
+    if (prima)
+        out.proposta = RegistroPrimaNota::aperturaProposta(saldiDelAnnoPn(*saldi, anno - 1).value_or(SaldiConti{}),
+                                                           componi(anno - 1, *prima, *c));
+    lasciaAltrovePn(std::move(a), std::move(c), std::move(prima));
+    co_return out;
 }
 
 QCoro::Task<> PrimaNotaService::salvaSaldiApertura(int anno, SaldiConti saldi)
