@@ -7,8 +7,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QStyleFactory>
@@ -126,6 +128,44 @@ QSize BvStyle::sizeFromContents(ContentsType type, const QStyleOption* option, c
     if (type == CT_LineEdit && framed(option))
         return size + QSize(2 * kPadH, 2 * kPadV);
     return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
+namespace {
+
+// A light disc with the cross cut out of it, at 1x and 2x.
+QIcon iconaCancella()
+{
+    QIcon icona;
+    for (const qreal dpr : {1.0, 2.0}) {
+        constexpr int lato = 16;
+        QPixmap pm(int(lato * dpr), int(lato * dpr));
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(BvColors::textMut());
+        p.drawEllipse(QRectF(1, 1, lato - 2, lato - 2));
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+        p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        p.end();
+        icona.addPixmap(pm);
+    }
+    return icona;
+}
+
+} // namespace
+
+QIcon BvStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (standardIcon == SP_LineEditClearButton) {
+        if (m_cancella.isNull())
+            m_cancella = iconaCancella();
+        return m_cancella;
+    }
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 
 int BvStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QProxyStyle>
 
 // Fusion, with the input fields of the theme drawn exactly: a 1-px hairline
@@ -17,11 +18,18 @@ public:
                            const QWidget* widget) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
+    // The fields' clear button is drawn here: the base style would look it up in the
+    // system's icon themes on disk and load an image file, at the first field of a session.
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
     // Drop-downs, spin boxes (dates too) and sliders get the kit's wheel filter.
     void polish(QWidget* widget) override;
     void unpolish(QWidget* widget) override;
     using QProxyStyle::polish;
     using QProxyStyle::unpolish;
+
+private:
+    mutable QIcon m_cancella;
 };
 
 // Inside a scrolling page the wheel over a value control that has no focus

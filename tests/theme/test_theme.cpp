@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStyleOptionFrame>
 #include <QTest>
+#include <QToolButton>
 
 class TestTheme : public QObject
 {
@@ -169,6 +170,35 @@ private Q_SLOTS:
         opt.lineWidth = 1;
         const QRect r = campo.edit()->style()->subElementRect(QStyle::SE_LineEditContents, &opt, campo.edit());
         QCOMPARE(r.topLeft(), QPoint(14, 12));
+    }
+
+    // The clear button is the theme's own: drawn, not found among the icon themes on disk.
+    void clearButtonIsDrawnAndClears()
+    {
+        const QIcon icona = qApp->style()->standardIcon(QStyle::SP_LineEditClearButton);
+        QVERIFY(!icona.isNull());
+        const QImage img = icona.pixmap(QSize(16, 16), 1.0).toImage();
+        QCOMPARE(img.size(), QSize(16, 16));
+        // A light disc with the cross cut out: the rim is lit, the centre and the corners are clear.
+        QVERIFY(img.pixelColor(8, 2).alpha() > 100);
+        QCOMPARE(img.pixelColor(8, 8).alpha(), 0);
+        QCOMPARE(img.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(icona.pixmap(QSize(16, 16), 2.0).toImage().size(), QSize(32, 32));
+
+        QLineEdit edit;
+        edit.setClearButtonEnabled(true);
+        edit.resize(240, 46);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QTest::keyClicks(&edit, QStringLiteral("Rossi"));
+        QToolButton* cancella = nullptr;
+        for (QToolButton* b : edit.findChildren<QToolButton*>())
+            if (b->isVisibleTo(&edit))
+                cancella = b;
+        QVERIFY(cancella);
+        QTRY_VERIFY(cancella->isEnabled());
+        QTest::mouseClick(cancella, Qt::LeftButton);
+        QTRY_VERIFY(edit.text().isEmpty());
     }
 
     void passwordsHideAsBullets()

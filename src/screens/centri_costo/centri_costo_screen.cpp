@@ -169,8 +169,11 @@ QCoro::Task<> CentriCostoScreen::_carica(bool conAttesa)
         ricostruisci();
     }
     try {
-        const QList<CentroCosto> catalogo = co_await CentriCostoService::instance().catalogo();
-        const QList<VoceDaClassificare> voci = co_await CentriCostoService::instance().voci(anno);
+        // Both asked at once: each reads the centres' document, and the two reads are one.
+        QCoro::Task<QList<CentroCosto>> tCatalogo = CentriCostoService::instance().catalogo();
+        QCoro::Task<QList<VoceDaClassificare>> tVoci = CentriCostoService::instance().voci(anno);
+        const QList<CentroCosto> catalogo = co_await tCatalogo;
+        const QList<VoceDaClassificare> voci = co_await tVoci;
         if (!self)
             co_return;
         m_catalogo = catalogo;
@@ -323,11 +326,10 @@ QWidget* CentriCostoScreen::composizione()
 
 QWidget* CentriCostoScreen::elenco()
 {
-    QList<VoceDaClassificare> mostrate;
-    for (const VoceDaClassificare& v : m_voci) {
-        if (!m_soloDaClassificare || ProposteCentri::daClassificare(v))
-            mostrate.append(v);
-    }
+    // Every item shown is the list itself, shared rather than copied item by item.
+    QList<VoceDaClassificare> mostrate = m_voci;
+    if (m_soloDaClassificare)
+        mostrate.removeIf([](const VoceDaClassificare& v) { return !ProposteCentri::daClassificare(v); });
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);

@@ -34,9 +34,13 @@ const QString kClientiVuoto = QStringLiteral("Aggiungi o importa i clienti da Fa
 FattureHubScreen::FattureHubScreen(QWidget* parent) : GlassBackground(nullptr, parent)
 {
     setObjectName(QStringLiteral("fattureHub"));
-    auto* scorri = new BvColonnaScorrevole(colonna(), kLarghezza);
+    // The page's frame first, then its parts into it: under the style sheet a finished subtree
+    // moved into its parent is restyled whole at every level it climbs.
+    auto* colonna = new QWidget;
+    auto* scorri = new BvColonnaScorrevole(colonna, kLarghezza);
     scorri->setMargini(QMargins(24, 24, 24, 32));
     setChild(new SchermoPieno(scorri));
+    riempi(colonna);
 
     m_streamClienti = ClientiService::instance().watchClienti();
     m_streamClienti->onValue(this, [this](const QList<ClienteAnagrafica>& clienti) {
@@ -52,9 +56,8 @@ QString FattureHubScreen::sottotitoloClienti(int clienti)
     return clienti < 1 ? kClientiVuoto : QString::number(clienti) + QStringLiteral(" clienti salvati");
 }
 
-QWidget* FattureHubScreen::colonna()
+void FattureHubScreen::riempi(QWidget* w)
 {
-    auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(18);
@@ -115,7 +118,6 @@ QWidget* FattureHubScreen::colonna()
     col->addWidget(m_ricostruisci);
     m_desktop = new DesktopCard;
     col->addWidget(m_desktop);
-    return w;
 }
 
 BvVoce* FattureHubScreen::voce(const QString& titolo) const

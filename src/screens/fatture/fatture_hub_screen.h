@@ -34,7 +34,7 @@ public:
     static QString sottotitoloClienti(int clienti);
 
 private:
-    QWidget* colonna();
+    void riempi(QWidget* colonna);
     void apriDocumenti(const QStringList& tipi);
 
     AzioneCard* m_nuova = nullptr;

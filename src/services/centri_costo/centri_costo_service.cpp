@@ -6,9 +6,11 @@
 #include "core/models/map_read.h"
 #include "core/models/record_type_error.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/calcolo_altrove.h"
 #include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 
+#include <QCoroFuture>
 #include <QSet>
 
 #include <algorithm>
@@ -79,6 +81,64 @@ ValueMap scritturaCentroVoce(const QString& centroId)
 QStringList fontiVociCentri()
 {
     return {QStringLiteral("fatture"), QStringLiteral("incassi"), QStringLiteral("prima_nota")};
+}
+
+// Items of one supplier share one key's text: a year holds thousands of items and few suppliers.
+void condividiChiaviCentri(QList<VoceDaClassificare>& voci)
+{
+    QSet<QString> chiavi;
+    for (VoceDaClassificare& v : voci) {
+        if (v.chiaveFornitore.isEmpty())
+            continue;
+        const auto gia = chiavi.constFind(v.chiaveFornitore);
+        if (gia != chiavi.cend())
+            v.chiaveFornitore = *gia;
+        else
+            chiavi.insert(v.chiaveFornitore);
+    }
+}
+
+// The rows one pooled job makes into items.
+constexpr qsizetype kPezzoCentri = 2000;
+
+// One source's items of the year, newest first, with each one's instant.
+struct VociOrdinateCentri
+{
+    QList<VoceDaClassificare> voci;
+    std::vector<qint64> istanti;
+};
+
+// The items of `righe` made by `fai` on a pooled thread, kept to `anno` (every year without
+// one) and sorted newest first. Each item's instant and year are taken once: a local time's
+// are dear, and the sort would ask for them at every comparison. Dateless items sit in
+// 1970, a year nobody asks for.
+template <typename F>
+QFuture<VociOrdinateCentri> vociAltroveCentri(QList<ValueMap> righe, std::optional<int> anno, F fai)
+{
+    return CalcoloAltrove::avvia([righe = std::move(righe), anno, fai] {
+        QList<VoceDaClassificare> tutte;
+        tutte.reserve(righe.size());
+        for (const ValueMap& r : righe)
+            if (std::optional<VoceDaClassificare> v = fai(r))
+                tutte.append(std::move(*v));
+        std::vector<std::pair<qint64, qsizetype>> ordine;
+        ordine.reserve(size_t(tutte.size()));
+        for (qsizetype i = 0; i < tutte.size(); ++i) {
+            const QDateTime& data = tutte.at(i).data;
+            if (!anno || data.date().year() == *anno)
+                ordine.emplace_back(data.toMSecsSinceEpoch(), i);
+        }
+        std::stable_sort(ordine.begin(), ordine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        VociOrdinateCentri out;
+        out.voci.reserve(qsizetype(ordine.size()));
+        out.istanti.reserve(ordine.size());
+        for (const auto& [istante, i] : ordine) {
+            out.voci.append(std::move(tutte[i]));
+            out.istanti.push_back(istante);
+        }
+        condividiChiaviCentri(out.voci);
+        return out;
+    });
 }
 
 ValueMap scritturaVerificaCentri()
@@ -173,40 +233,43 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<
     const QList<ValueMap> fatture = co_await tFatture;
     const QList<ValueMap> incassi = co_await tIncassi;
     const QList<ValueMap> movimenti = co_await tMovimenti;
-    QList<VoceDaClassificare> out;
-    out.reserve(fatture.size() + incassi.size() + movimenti.size());
-    for (const ValueMap& r : fatture)
-        out.append(VoceDaClassificare::daFatturaPassiva(r));
-    for (const ValueMap& r : incassi) {
-        if (std::optional<VoceDaClassificare> v = VoceDaClassificare::daIncasso(r))
-            out.append(std::move(*v));
+    // Each source in pieces on pooled threads; here only their sorted items are merged.
+    const auto daFattura = [](const ValueMap& r) {
+        return std::optional<VoceDaClassificare>(VoceDaClassificare::daFatturaPassiva(r));
+    };
+    const auto daMovimento = [](const ValueMap& r) {
+        return std::optional<VoceDaClassificare>(VoceDaClassificare::daMovimento(r));
+    };
+    std::vector<QFuture<VociOrdinateCentri>> pezzi;
+    const auto aPezzi = [&pezzi, anno](const QList<ValueMap>& righe, auto fai) {
+        for (qsizetype da = 0; da < righe.size(); da += kPezzoCentri)
+            pezzi.push_back(vociAltroveCentri(righe.mid(da, kPezzoCentri), anno, fai));
+    };
+    aPezzi(fatture, daFattura);
+    aPezzi(incassi, &VoceDaClassificare::daIncasso);
+    aPezzi(movimenti, daMovimento);
+    std::vector<VociOrdinateCentri> ordinate(pezzi.size());
+    qsizetype totale = 0;
+    for (size_t p = 0; p < pezzi.size(); ++p) {
+        co_await pezzi.at(p);
+        ordinate.at(p) = pezzi.at(p).takeResult();
+        totale += ordinate.at(p).voci.size();
     }
-    for (const ValueMap& r : movimenti)
-        out.append(VoceDaClassificare::daMovimento(r));
-    // Each item's instant and year taken once: a local time's are dear, and the sort would
-    // ask for them at every comparison. Dateless items sit in 1970, a year nobody asks for.
-    std::vector<std::pair<qint64, qsizetype>> ordine;
-    ordine.reserve(size_t(out.size()));
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QDateTime& data = out.at(i).data;
-        if (!anno || data.date().year() == *anno)
-            ordine.emplace_back(data.toMSecsSinceEpoch(), i);
-    }
-    std::stable_sort(ordine.begin(), ordine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Newest first; at the same instant the register's, then the collections', then the
+    // cash book's own, each in its own order: as one stable sort of them all in that order.
     QList<VoceDaClassificare> scelte;
-    scelte.reserve(qsizetype(ordine.size()));
-    // Items of one supplier share one key's text: a year holds thousands of items and few suppliers.
-    QSet<QString> chiavi;
-    for (const auto& posto : ordine) {
-        VoceDaClassificare& v = out[posto.second];
-        if (!v.chiaveFornitore.isEmpty()) {
-            const auto gia = chiavi.constFind(v.chiaveFornitore);
-            if (gia != chiavi.cend())
-                v.chiaveFornitore = *gia;
-            else
-                chiavi.insert(v.chiaveFornitore);
+    scelte.reserve(totale);
+    std::vector<qsizetype> posto(pezzi.size(), 0);
+    for (qsizetype n = 0; n < totale; ++n) {
+        size_t scelta = pezzi.size();
+        for (size_t p = 0; p < pezzi.size(); ++p) {
+            if (posto.at(p) >= ordinate.at(p).voci.size())
+                continue;
+            if (scelta == pezzi.size() || ordinate.at(p).istanti.at(size_t(posto.at(p))) >
+                                              ordinate.at(scelta).istanti.at(size_t(posto.at(scelta))))
+                scelta = p;
         }
-        scelte.append(std::move(v));
+        scelte.append(std::move(ordinate.at(scelta).voci[posto.at(scelta)++]));
     }
     co_return scelte;
 }

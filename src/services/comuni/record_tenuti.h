@@ -2,10 +2,12 @@
 
 #include "core/models/elenco_anno.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/calcolo_altrove.h"
 #include "services/comuni/registro_annuale.h"
 
 #include <QLatin1String>
 #include <QString>
+#include <QCoroFuture>
 #include <QCoroTask>
 
 #include <QList>
@@ -69,14 +71,20 @@ template <typename T, typename F> QCoro::Task<T> di(QString collezione, QString 
     return di<T>(QStringList{std::move(collezione)}, std::move(chiave), std::move(fai));
 }
 
-// The year's records of `collezione` read with `leggi` (see RegistroAnnuale::leggiRighe), newest first.
+// The year's records of `collezione` read with `leggi` (see RegistroAnnuale::leggiRighe), newest
+// first; `leggi` runs on a pooled thread, so it reads only the row it is given.
 template <typename T, typename F>
 QCoro::Task<ElencoAnno<T>> anno(QString collezione, int anno, F leggi, const char* area)
 {
     const QString chiave = QLatin1String(area) + u' ' + QString::number(anno);
     return di<ElencoAnno<T>>(collezione, chiave, [collezione, anno, leggi, area]() -> QCoro::Task<ElencoAnno<T>> {
         const QList<ValueMap> righe = co_await RegistroAnnuale::righeAnno(collezione, anno);
-        co_return RegistroAnnuale::leggiRighe<T>(righe, leggi, area);
+        // Read on a pooled thread: a year is thousands of rows, and the screen that asked
+        // goes on building meanwhile.
+        QFuture<ElencoAnno<T>> letti = CalcoloAltrove::avvia(
+            [righe, leggi, area] { return RegistroAnnuale::leggiRighe<T>(righe, leggi, area); });
+        co_await letti;
+        co_return letti.takeResult();
     });
 }
 

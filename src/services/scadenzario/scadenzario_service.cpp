@@ -10,9 +10,12 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/calcolo_altrove.h"
 #include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 #include "services/scadenzario/anno_scadenze.h"
+
+#include <QCoroFuture>
 
 #include <memory>
 
@@ -57,16 +60,21 @@ ScadenzarioService::Elenco leggiEmesseScad(const QList<ValueMap>& righe)
 QCoro::Task<ScadenzarioService::Elenco> passiveRecentiScad()
 {
     const QList<ValueMap> registro = co_await vociRegistroScad(false);
-    LettoreScadenze lettore(registro.size());
-    ScadenzarioService::Elenco lette = RegistroAnnuale::leggiRighe<ScadenzaFattura>(
-        registro, [&lettore](const QString& id, const ValueMap& r) { return lettore.passiva(id, r); }, kAreaScad);
-    const VociEstratte ordinate = VociEstratte::piuRecenti(std::move(lette.voci));
-    ScadenzarioService::Elenco out;
-    out.scartati = lette.scartati;
-    out.voci.reserve(ordinate.voci.size());
-    for (const qint32 i : ordinate.ordine)
-        out.voci.append(ordinate.voci.at(i));
-    co_return out;
+    // Read on a pooled thread: the screen that asked goes on building meanwhile.
+    QFuture<ScadenzarioService::Elenco> letto = CalcoloAltrove::avvia([registro] {
+        LettoreScadenze lettore(registro.size());
+        ScadenzarioService::Elenco lette = RegistroAnnuale::leggiRighe<ScadenzaFattura>(
+            registro, [&lettore](const QString& id, const ValueMap& r) { return lettore.passiva(id, r); }, kAreaScad);
+        const VociEstratte ordinate = VociEstratte::piuRecenti(std::move(lette.voci));
+        ScadenzarioService::Elenco out;
+        out.scartati = lette.scartati;
+        out.voci.reserve(ordinate.voci.size());
+        for (const qint32 i : ordinate.ordine)
+            out.voci.append(ordinate.voci.at(i));
+        return out;
+    });
+    co_await letto;
+    co_return letto.takeResult();
 }
 
 using EmesseLetteScad = AnnoScadenze::Unite;

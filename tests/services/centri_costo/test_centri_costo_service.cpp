@@ -25,6 +25,12 @@ QString ricevuta(const QString& fornitore, const QString& piva, double importo, 
     return TestWait::waitFor(fiscalDb().addDoc(utente(QStringLiteral("fatture")), dati));
 }
 
+QString documento(const QString& collezione, const QString& descrizione, const RestTimestamp& data)
+{
+    const ValueMap dati{{"descrizione", descrizione}, {"importo", 10.0}, {"data", data}, {"entrata", false}};
+    return TestWait::waitFor(fiscalDb().addDoc(utente(collezione), dati));
+}
+
 VoceDaClassificare conId(const QList<VoceDaClassificare>& voci, const QString& id)
 {
     for (const VoceDaClassificare& v : voci) {
@@ -147,6 +153,47 @@ private Q_SLOTS:
         const QList<VoceDaClassificare> nuove = TestWait::waitFor(s.nuoveDaSegnalare());
         QCOMPARE(nuove.size(), 1);
         QCOMPARE(nuove.first().id, nuova);
+    }
+
+    // The three sources merged newest first; at one instant the register, then the
+    // collections, then the cash book's own; other years left out.
+    void vociDellAnnoDallaPiuRecente_data()
+    {
+        QTest::addColumn<int>("anno"); // 0: every year
+        QTest::addColumn<QStringList>("attese");
+        QTest::newRow("2025") << 2025
+                              << QStringList{QStringLiteral("incasso di maggio"), QStringLiteral("fattura"),
+                                             QStringLiteral("incasso"), QStringLiteral("movimento"),
+                                             QStringLiteral("fattura di gennaio")};
+        QTest::newRow("2024") << 2024 << QStringList{QStringLiteral("movimento del 2024")};
+        QTest::newRow("ogni anno") << 0
+                                   << QStringList{QStringLiteral("incasso di maggio"),
+                                                  QStringLiteral("fattura"),
+                                                  QStringLiteral("incasso"),
+                                                  QStringLiteral("movimento"),
+                                                  QStringLiteral("fattura di gennaio"),
+                                                  QStringLiteral("movimento del 2024")};
+    }
+    void vociDellAnnoDallaPiuRecente()
+    {
+        QFETCH(int, anno);
+        QFETCH(QStringList, attese);
+        QHash<QString, QString> nomi;
+        nomi.insert(documento(QStringLiteral("prima_nota"), QStringLiteral("movimento"), il(2025, 3, 1)),
+                    QStringLiteral("movimento"));
+        nomi.insert(documento(QStringLiteral("incassi"), QStringLiteral("incasso"), il(2025, 3, 1)),
+                    QStringLiteral("incasso"));
+        nomi.insert(ricevuta(QStringLiteral("Rossi"), QString(), 10, il(2025, 3, 1)), QStringLiteral("fattura"));
+        nomi.insert(ricevuta(QStringLiteral("Bianchi"), QString(), 10, il(2025, 1, 15)),
+                    QStringLiteral("fattura di gennaio"));
+        nomi.insert(documento(QStringLiteral("incassi"), QStringLiteral("incasso di maggio"), il(2025, 5, 1)),
+                    QStringLiteral("incasso di maggio"));
+        nomi.insert(documento(QStringLiteral("prima_nota"), QStringLiteral("movimento del 2024"), il(2024, 12, 31)),
+                    QStringLiteral("movimento del 2024"));
+        QStringList viste;
+        for (const VoceDaClassificare& v : TestWait::waitFor(s.voci(anno ? std::optional<int>(anno) : std::nullopt)))
+            viste << nomi.value(v.id, v.id);
+        QCOMPARE(viste, attese);
     }
 
     void documentoDellaVoce()
