@@ -315,7 +315,7 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
     ApiReply reply = ApiReply::json(m_answers.answer(key, state.generation, encode));
     if (room) {
         // Made here: kept for the next client only while its own client is still there to take it.
-        room->setOnAbandoned([this, key, data = reply.body.constData()] { m_answers.forget(key, data); });
+        room->setOnAbandoned([this, key, body = reply.sharedBody.get()] { m_answers.forget(key, body); });
         reply.room = std::move(room);
     }
     return reply;
