@@ -62,7 +62,7 @@ constexpr qsizetype oldestTurnBytes = 4 * 1024 * 1024;
 constexpr auto overBudgetStall = std::chrono::milliseconds(1000);
 
 // Spans gathered into one call: a shared answer has two for each document.
-constexpr int gatheredSpans = 64;
+constexpr int gatheredSpans = 256;
 
 // As much as the socket takes now, up to `most`, the spans gathered into few calls.
 Outcome push(Job& job, qsizetype most)
