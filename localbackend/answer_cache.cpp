@@ -74,6 +74,16 @@ void AnswerCache::finish(const QByteArray& key, quint64 generation, const std::s
     m_made.notify_all();
 }
 
+std::shared_ptr<const AnswerBody> AnswerCache::keptAt(const QByteArray& key, quint64 generation)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto kept = m_answers.find(key);
+    if (kept == m_answers.end() || kept->generation != generation)
+        return {};
+    m_uses.splice(m_uses.end(), m_uses, kept->use);
+    return kept->answer.body;
+}
+
 void AnswerCache::forget(const QByteArray& key, const AnswerBody* body)
 {
     const std::lock_guard lock(m_mutex);

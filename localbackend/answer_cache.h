@@ -59,6 +59,9 @@ public:
     // is shared, never copied. A read older than the newest generation seen makes
     // its own and keeps nothing.
     std::shared_ptr<const AnswerBody> answer(const QByteArray& key, quint64 generation, const Make& make);
+    // The answer kept for `key` as made by a read that began at `generation`, if
+    // there is one; nothing is made, kept or moved.
+    std::shared_ptr<const AnswerBody> keptAt(const QByteArray& key, quint64 generation);
     // Drops the answer kept for `key` if it is still `body`: its client has gone
     // or was given up, and nothing says another will ask.
     void forget(const QByteArray& key, const AnswerBody* body);
