@@ -502,6 +502,29 @@ int main(int argc, char** argv)
         out << "sign-in failed" << Qt::endl;
         return 1;
     }
+    {
+        // The first open of a session on a backend just started: the list's queries of the year sent at once,
+        // each on its own connection, as the application sends them; the time to each answer's last byte.
+        const QList<Richiesta>& lista = mix.first();
+        std::vector<double> ms(size_t(lista.size()), -1);
+        std::vector<std::thread> insieme;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (qsizetype i = 0; i < lista.size(); ++i) {
+            insieme.emplace_back([&, i] {
+                Client c(server.port());
+                const Richiesta& r = lista[i];
+                if (c.invia(r.method, r.path, token, r.body) == 200)
+                    ms[size_t(i)] =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            });
+        }
+        for (std::thread& t : insieme)
+            t.join();
+        out << "a backend just started, the first screen's requests at once, last byte of each:";
+        for (qsizetype i = 0; i < lista.size(); ++i)
+            out << "  " << lista[i].nome << ' ' << QString::number(ms[size_t(i)], 'f', 1) << " ms";
+        out << Qt::endl;
+    }
     // Each request's answer as it was read alone, before any write: what every answer under load must hold.
     QMap<QByteArray, Contenuto> attesi;
     {

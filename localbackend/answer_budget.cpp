@@ -1,5 +1,6 @@
 #include "localbackend/answer_budget.h"
 
+#include "localbackend/answer_body.h"
 #include "localbackend/api_error.h"
 
 #include <QDebug>
@@ -100,6 +101,29 @@ void AnswerBudget::release(const QByteArray& answer)
     t.freed.notify_all();
 }
 
+void AnswerBudget::hold(const AnswerBody& body)
+{
+    Tally& t = tally();
+    const std::lock_guard lock(t.mutex);
+    for (const QByteArray& buffer : body.buffers) {
+        if (buffer.size() >= countedAnswerBytes)
+            t.hold(buffer);
+    }
+}
+
+void AnswerBudget::release(const AnswerBody& body)
+{
+    Tally& t = tally();
+    {
+        const std::lock_guard lock(t.mutex);
+        for (const QByteArray& buffer : body.buffers) {
+            if (buffer.size() >= countedAnswerBytes)
+                t.release(buffer.constData());
+        }
+    }
+    t.freed.notify_all();
+}
+
 qsizetype AnswerBudget::unsentBytes()
 {
     Tally& t = tally();
@@ -129,8 +153,8 @@ AnswerRoom::~AnswerRoom()
         const std::lock_guard lock(t.mutex);
         if (!m_made)
             t.buildingBytes -= m_bytes;
-        else if (m_data)
-            t.release(m_data);
+        for (const char* data : m_held)
+            t.release(data);
         t.building.erase(m_order);
         if (t.pastBound == m_order)
             t.pastBound = noRoom;
@@ -180,7 +204,7 @@ void AnswerRoom::growTo(qsizetype bytes)
     t.buildingBytes += more;
 }
 
-void AnswerRoom::made(const QByteArray& answer)
+void AnswerRoom::made(const AnswerBody& answer)
 {
     Tally& t = tally();
     {
@@ -189,14 +213,21 @@ void AnswerRoom::made(const QByteArray& answer)
             return;
         t.buildingBytes -= m_bytes;
         m_made = true;
-        m_bytes = answer.size();
-        if (answer.size() >= countedAnswerBytes) {
-            m_data = answer.constData();
-            t.hold(answer);
+        m_bytes = answer.size;
+        for (const QByteArray& buffer : answer.buffers) {
+            if (buffer.size() >= countedAnswerBytes) {
+                m_held.push_back(buffer.constData());
+                t.hold(buffer);
+            }
         }
         t.building.erase(m_order);
     }
     t.freed.notify_all();
+}
+
+void AnswerRoom::made(const QByteArray& answer)
+{
+    made(*AnswerBody::of(answer));
 }
 
 void AnswerRoom::abandon()

@@ -3,6 +3,9 @@
 #include <QByteArray>
 
 #include <functional>
+#include <vector>
+
+struct AnswerBody;
 
 // The memory of the answers being made and of those made and not yet sent,
 // each buffer counted once however many clients wait for it. The answer cache
@@ -16,6 +19,9 @@ constexpr qsizetype unsentBound = 64 * 1024 * 1024;
 // `answer` waits for a client from now until the matching release.
 void hold(const QByteArray& answer);
 void release(const QByteArray& answer);
+// Each of the body's buffers, once however many answers share it.
+void hold(const AnswerBody& body);
+void release(const AnswerBody& body);
 // What the answers being made and those not yet sent hold together.
 qsizetype unsentBytes();
 // Over the bound, or an answer being made waits for room.
@@ -38,8 +44,9 @@ public:
     // the budget is full, this waits for room and throws a 503 ApiError when
     // none comes in time (soon, when several answers wait already).
     void growTo(qsizetype bytes);
-    // The answer is whole: from now it counts as `answer`'s bytes, once however
-    // many clients are sent them.
+    // The answer is whole: from now it counts as its buffers' bytes, each once
+    // however many clients are sent it and whichever other answers share it.
+    void made(const AnswerBody& answer);
     void made(const QByteArray& answer);
     qsizetype bytes() const { return m_bytes; }
 
@@ -51,6 +58,6 @@ private:
     quint64 m_order;
     qsizetype m_bytes = 0;
     bool m_made = false;
-    const char* m_data = nullptr;
+    std::vector<const char*> m_held;
     std::function<void()> m_onAbandoned;
 };

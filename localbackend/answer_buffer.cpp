@@ -30,10 +30,8 @@ void AnswerBuffer::makeRoom(QByteArray& out, qsizetype more, AnswerRoom* room)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-void AnswerBuffer::close(QByteArray& out, AnswerRoom* room)
+void AnswerBuffer::close(QByteArray& out)
 {
     if (out.capacity() >= largeBytes)
         out.squeeze();
-    if (room)
-        room->made(out);
 }

@@ -14,6 +14,6 @@ namespace AnswerBuffer {
 // before they are taken (which may wait, or throw, as AnswerRoom::growTo does).
 void makeRoom(QByteArray& out, qsizetype more, AnswerRoom* room = nullptr);
 // The room left over given back, once the answer is whole.
-void close(QByteArray& out, AnswerRoom* room = nullptr);
+void close(QByteArray& out);
 
 } // namespace AnswerBuffer

@@ -2,7 +2,7 @@
 
 #include "localbackend/answer_budget.h"
 
-QByteArray AnswerCache::answer(const QByteArray& key, quint64 generation, const Make& make)
+std::shared_ptr<const AnswerBody> AnswerCache::answer(const QByteArray& key, quint64 generation, const Make& make)
 {
     std::shared_ptr<Making> mine;
     std::optional<Answer> base;
@@ -29,7 +29,7 @@ QByteArray AnswerCache::answer(const QByteArray& key, quint64 generation, const 
             base.reset();
             m_made.wait(lock, [&] { return other->done; });
             if (other->answer)
-                return *other->answer;
+                return other->answer;
             // Its making failed: this read looks again and makes it itself.
         }
     }
@@ -74,18 +74,29 @@ void AnswerCache::finish(const QByteArray& key, quint64 generation, const std::s
     m_made.notify_all();
 }
 
-void AnswerCache::forget(const QByteArray& key, const char* data)
+std::shared_ptr<const AnswerBody> AnswerCache::keptAt(const QByteArray& key, quint64 generation)
 {
     const std::lock_guard lock(m_mutex);
     const auto kept = m_answers.find(key);
-    if (kept == m_answers.end() || kept->answer.body.constData() != data)
+    if (kept == m_answers.end() || kept->generation != generation)
+        return {};
+    m_uses.splice(m_uses.end(), m_uses, kept->use);
+    return kept->answer.body;
+}
+
+void AnswerCache::forget(const QByteArray& key, const AnswerBody* body)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto kept = m_answers.find(key);
+    if (kept == m_answers.end() || kept->answer.body.get() != body)
         return;
     drop(kept);
 }
 
 qsizetype AnswerCache::sizeOf(const QByteArray& key, const Answer& answer)
 {
-    return key.size() + answer.body.size() + (answer.entries ? answer.entries->bytes : 0);
+    // All its buffers hold, the bytes of documents written since included.
+    return key.size() + answer.body->bufferBytes() + (answer.entries ? answer.entries->bytes : 0);
 }
 
 QHash<QByteArray, AnswerCache::Kept>::iterator AnswerCache::drop(QHash<QByteArray, Kept>::iterator kept)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localbackend/answer_body.h"
+
 #include <QByteArray>
 #include <QHash>
 
@@ -13,12 +15,13 @@
 #include <optional>
 
 // The documents of an answer in its order: each one's path and where its JSON
-// object lies in the answer's bytes.
+// object lies in the answer's buffers.
 struct AnswerEntries
 {
     struct Entry
     {
         QByteArray path;
+        int buffer = 0; // of the answer's body
         qsizetype begin = 0;
         qsizetype end = 0;
     };
@@ -38,7 +41,7 @@ class AnswerCache
 public:
     struct Answer
     {
-        QByteArray body;
+        std::shared_ptr<const AnswerBody> body;
         std::shared_ptr<const AnswerEntries> entries{}; // none when it cannot serve as a base
     };
     // Makes an answer, given the one kept from before the latest writes and the
@@ -55,17 +58,20 @@ public:
     // making now, waited for, else the one `make` gives here, then kept. The body
     // is shared, never copied. A read older than the newest generation seen makes
     // its own and keeps nothing.
-    QByteArray answer(const QByteArray& key, quint64 generation, const Make& make);
-    // Drops the answer kept for `key` if it is still the one whose bytes are at
-    // `data`: its client has gone or was given up, and nothing says another will ask.
-    void forget(const QByteArray& key, const char* data);
+    std::shared_ptr<const AnswerBody> answer(const QByteArray& key, quint64 generation, const Make& make);
+    // The answer kept for `key` as made by a read that began at `generation`, if
+    // there is one; nothing is made, kept or moved.
+    std::shared_ptr<const AnswerBody> keptAt(const QByteArray& key, quint64 generation);
+    // Drops the answer kept for `key` if it is still `body`: its client has gone
+    // or was given up, and nothing says another will ask.
+    void forget(const QByteArray& key, const AnswerBody* body);
 
 private:
     // One answer being made, and those waiting for it.
     struct Making
     {
         bool done = false;
-        std::optional<QByteArray> answer; // none when its making failed
+        std::shared_ptr<const AnswerBody> answer; // none when its making failed
     };
     struct Kept
     {

@@ -1,5 +1,7 @@
 #include "localbackend/api_request.h"
 
+#include "localbackend/answer_body.h"
+
 QStringList ApiRequest::queryValues(const QString& key) const
 {
     QStringList out;
@@ -27,4 +29,16 @@ ApiReply ApiReply::json(const QByteArray& body, int status)
     r.status = status;
     r.body = body;
     return r;
+}
+
+ApiReply ApiReply::json(std::shared_ptr<const AnswerBody> body)
+{
+    ApiReply r;
+    r.sharedBody = std::move(body);
+    return r;
+}
+
+qsizetype ApiReply::bodySize() const
+{
+    return sharedBody ? sharedBody->size : body.size();
 }

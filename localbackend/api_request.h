@@ -11,6 +11,7 @@
 #include <optional>
 
 class AnswerRoom;
+struct AnswerBody;
 
 // One HTTP request as the API handlers see it, free of the server's types so
 // that handlers can be driven directly.
@@ -37,6 +38,9 @@ struct ApiReply
     int status = 200;
     QByteArray contentType = "application/json; charset=UTF-8";
     QByteArray body;
+    // In place of `body` when set: a query's answer, shared with the answer cache
+    // and with the clients it is being sent to.
+    std::shared_ptr<const AnswerBody> sharedBody{};
     // Any further header lines, name and value.
     QList<QPair<QByteArray, QByteArray>> headers{};
     // The body's place in the answer budget, when it was counted while made:
@@ -44,4 +48,6 @@ struct ApiReply
     std::shared_ptr<AnswerRoom> room{};
 
     static ApiReply json(const QByteArray& body, int status = 200);
+    static ApiReply json(std::shared_ptr<const AnswerBody> body);
+    qsizetype bodySize() const;
 };

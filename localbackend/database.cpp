@@ -2,6 +2,8 @@
 
 #include "localbackend/private_files.h"
 
+#include <QHash>
+
 #include <sqlite3.h>
 
 namespace {
@@ -29,6 +31,8 @@ struct ThreadReader
     Database::WriteState state;
 };
 thread_local ThreadReader t_reader;
+// How deep this thread is in writes of each database: a write's own marks inside it are part of it.
+thread_local QHash<const Database*, int> t_writeDepth;
 
 } // namespace
 
@@ -93,14 +97,24 @@ Database::WriteState Database::writeState() const
 
 void Database::writeBegins()
 {
+    const bool outer = t_writeDepth[this]++ == 0;
     const std::lock_guard lock(m_writeMutex);
+    if (outer && m_outerWrites++ == 0) {
+        m_writeState.quietGeneration = m_writeState.generation;
+        m_writeState.noneEnded = true;
+    }
     ++m_writeState.generation;
     ++m_writeState.writing;
 }
 
 void Database::writeEnds()
 {
+    const bool outer = --t_writeDepth[this] == 0;
+    if (outer)
+        t_writeDepth.remove(this);
     const std::lock_guard lock(m_writeMutex);
+    if (outer && --m_outerWrites > 0)
+        m_writeState.noneEnded = false;
     ++m_writeState.generation;
     --m_writeState.writing;
 }

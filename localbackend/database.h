@@ -47,6 +47,11 @@ public:
     {
         quint64 generation = 0; // moves at each mark
         int writing = 0;        // writes begun and not yet ended
+        // While writing: the generation just before the first of the writes under
+        // way began, and whether none begun since has ended (so none is
+        // acknowledged yet). A write's own marks inside it do not count apart.
+        quint64 quietGeneration = 0;
+        bool noneEnded = true;
     };
     WriteState writeState() const;
     // The state this thread's reads see: the one its ReadScope began at, else the present one.
@@ -89,6 +94,7 @@ private:
     QByteArray m_file;
     mutable std::mutex m_writeMutex;
     WriteState m_writeState;
+    int m_outerWrites = 0; // the threads with a write under way
     std::mutex m_readersMutex;
     std::vector<sqlite3*> m_idleReaders;
     std::vector<sqlite3*> m_readers;

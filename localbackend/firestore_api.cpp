@@ -306,16 +306,24 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
     // Until something is written the same query has the same answer, read time
     // included: the documents are what they were at that time.
     const Database::WriteState state = m_store.database().readState();
+    const QByteArray key = query.collectionPath().toUtf8() + '\n' + request.body;
     if (state.writing != 0) {
+        // The writes under way are acknowledged only once they end: while none
+        // has, an answer kept from a read that began just before them is as true
+        // for this read as one that holds them, and saves the clients reading
+        // meanwhile a year's answer each.
+        if (state.noneEnded) {
+            if (std::shared_ptr<const AnswerBody> before = m_answers.keptAt(key, state.quietGeneration))
+                return ApiReply::json(std::move(before));
+        }
         ApiReply reply = ApiReply::json(encode(nullptr, 0).body);
         reply.room = std::move(room);
         return reply;
     }
-    const QByteArray key = query.collectionPath().toUtf8() + '\n' + request.body;
     ApiReply reply = ApiReply::json(m_answers.answer(key, state.generation, encode));
     if (room) {
         // Made here: kept for the next client only while its own client is still there to take it.
-        room->setOnAbandoned([this, key, data = reply.body.constData()] { m_answers.forget(key, data); });
+        room->setOnAbandoned([this, key, body = reply.sharedBody.get()] { m_answers.forget(key, body); });
         reply.room = std::move(room);
     }
     return reply;

@@ -1,5 +1,6 @@
 #include "localbackend/http_connection.h"
 
+#include "localbackend/answer_body.h"
 #include "localbackend/answer_budget.h"
 #include "localbackend/api_error.h"
 #include "localbackend/backend.h"
@@ -412,17 +413,18 @@ void HttpConnection::resume(const std::function<ApiReply()>& reply, bool head, b
 
 bool HttpConnection::answer(const ApiReply& reply, bool head, bool keep)
 {
-    QByteArray top = httpHead(reply.status, reply.contentType, reply.body.size(), !keep, reply.headers);
+    const qsizetype size = reply.bodySize();
+    QByteArray top = httpHead(reply.status, reply.contentType, size, !keep, reply.headers);
     // Another descriptor may write only once the socket's own buffer (a 100 Continue) is out: the bytes keep their
     // order.
-    if (m_offload.sender && !head && reply.body.size() >= sendOffBytes && m_socket->bytesToWrite() == 0 &&
+    if (m_offload.sender && !head && size >= sendOffBytes && m_socket->bytesToWrite() == 0 &&
         m_socket->state() == QAbstractSocket::ConnectedState) {
         // A descriptor of the sender's own: the socket may be closed meanwhile, the writes stay valid.
         const int fd = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         if (fd >= 0) {
             m_waiting = true;
             m_offload.sender->send(
-                fd, {std::move(top), reply.body},
+                fd, std::move(top), reply.sharedBody ? reply.sharedBody : AnswerBody::of(reply.body),
                 [this, keep](bool ok) {
                     QMetaObject::invokeMethod(
                         this, [this, ok, keep] { sent(ok, keep); }, Qt::QueuedConnection);
@@ -431,10 +433,14 @@ bool HttpConnection::answer(const ApiReply& reply, bool head, bool keep)
             return false;
         }
     }
-    // Head and body go out as two writes into the socket's buffer: a large body is not copied once more.
+    // Head and body go out as separate writes into the socket's buffer: a large body is not copied once more.
     m_socket->write(top);
-    if (!head)
+    if (!head && reply.sharedBody) {
+        for (const AnswerBody::Span& span : reply.sharedBody->spans)
+            m_socket->write(span.data, span.size);
+    } else if (!head) {
         m_socket->write(reply.body);
+    }
     answered(keep);
     return true;
 }

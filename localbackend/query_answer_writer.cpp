@@ -1,5 +1,6 @@
 #include "localbackend/query_answer_writer.h"
 
+#include "localbackend/answer_budget.h"
 #include "localbackend/answer_buffer.h"
 #include "localbackend/document_store.h"
 #include "localbackend/firestore_names.h"
@@ -11,6 +12,11 @@ namespace {
 
 // The documents whose size stands for the others'.
 constexpr qsizetype sampleDocuments = 32;
+// Smaller answers are copied whole: they go out through the socket's own buffer anyway.
+constexpr qsizetype sharedAnswerBytes = 256 * 1024;
+// A base's buffer at least this large is pointed at; a smaller one's documents
+// are copied, so that a row of writes does not leave a row of small buffers.
+constexpr qsizetype sharedBufferBytes = 1024 * 1024;
 
 } // namespace
 
@@ -30,7 +36,7 @@ void QueryAnswerWriter::startEntry(qsizetype bytes)
 
 void QueryAnswerWriter::endEntry(QByteArrayView path, qsizetype begin)
 {
-    m_entries->entries.push_back(AnswerEntries::Entry{path.toByteArray(), begin, m_out.size()});
+    m_entries->entries.push_back(AnswerEntries::Entry{path.toByteArray(), 0, begin, m_out.size()});
     m_entries->bytes += qsizetype(sizeof(AnswerEntries::Entry)) + path.size() + 32;
     m_out.append(",\"readTime\":");
     m_out.append(m_readTime);
@@ -50,12 +56,59 @@ void QueryAnswerWriter::add(const DocumentRow& row)
     endEntry(row.path, begin);
 }
 
-void QueryAnswerWriter::copy(const QByteArray& body, const AnswerEntries::Entry& entry)
+void QueryAnswerWriter::copy(const AnswerBody& body, const AnswerEntries::Entry& entry)
 {
     startEntry(entry.end - entry.begin);
     const qsizetype begin = m_out.size();
-    m_out.append(body.constData() + entry.begin, entry.end - entry.begin);
+    m_out.append(body.buffers[entry.buffer].constData() + entry.begin, entry.end - entry.begin);
     endEntry(entry.path, begin);
+}
+
+void QueryAnswerWriter::startSharing()
+{
+    m_sharing = true;
+    m_out.clear();
+    const QByteArray open = "[{\"document\":";
+    const QByteArray between = ",\"readTime\":" + m_readTime + "},{\"document\":";
+    const QByteArray close = ",\"readTime\":" + m_readTime + "}]";
+    m_open = Piece{1, 0, open.size()};
+    m_between = Piece{1, open.size(), between.size()};
+    m_close = Piece{1, open.size() + between.size(), close.size()};
+    m_buffers = {QByteArray(), open + between + close};
+}
+
+void QueryAnswerWriter::pieceOf(int buffer, qsizetype begin, qsizetype end, QByteArrayView path)
+{
+    m_pieces.push_back(m_count++ == 0 ? m_open : m_between);
+    m_pieces.push_back(Piece{buffer, begin, end - begin});
+    m_entries->entries.push_back(AnswerEntries::Entry{path.toByteArray(), buffer, begin, end});
+    m_entries->bytes += qsizetype(sizeof(AnswerEntries::Entry)) + path.size() + 32;
+}
+
+void QueryAnswerWriter::addShared(const DocumentRow& row)
+{
+    AnswerBuffer::makeRoom(m_out, row.path.size() + row.fields.size() + m_root.size() + 224, m_room);
+    const qsizetype begin = m_out.size();
+    FirestoreNames::writeDocument(m_out, m_root, row);
+    pieceOf(0, begin, m_out.size(), row.path);
+}
+
+void QueryAnswerWriter::share(const AnswerBody& body, const AnswerEntries::Entry& entry, std::vector<int>& bufferOf)
+{
+    const QByteArray& from = body.buffers[entry.buffer];
+    if (from.size() < sharedBufferBytes) {
+        AnswerBuffer::makeRoom(m_out, entry.end - entry.begin, m_room);
+        const qsizetype begin = m_out.size();
+        m_out.append(from.constData() + entry.begin, entry.end - entry.begin);
+        pieceOf(0, begin, m_out.size(), entry.path);
+        return;
+    }
+    int& mine = bufferOf[size_t(entry.buffer)];
+    if (mine < 0) {
+        mine = int(m_buffers.size());
+        m_buffers.append(from);
+    }
+    pieceOf(mine, entry.begin, entry.end, entry.path);
 }
 
 bool QueryAnswerWriter::addUpdated(const DocumentStore& store, const QString& collectionPath,
@@ -83,13 +136,23 @@ bool QueryAnswerWriter::addUpdated(const DocumentStore& store, const QString& co
     std::sort(changed.begin(), changed.end(), before);
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
 
-    // Written once, at its final size but for what the new documents add.
-    AnswerBuffer::makeRoom(m_out, base.body.size(), m_room);
+    const AnswerBody& body = *base.body;
+    // Past twice its size in buffers the base holds too many documents written
+    // since: this one is written whole again and holds no more than it sends.
+    const bool sharing = body.size >= sharedAnswerBytes && body.bufferBytes() <= 2 * body.size;
+    if (sharing)
+        startSharing();
+    else // written once, at its final size but for what the new documents add
+        AnswerBuffer::makeRoom(m_out, body.size, m_room);
+    std::vector<int> bufferOf(size_t(body.buffers.size()), -1);
     const std::vector<AnswerEntries::Entry>& entries = base.entries->entries;
     size_t i = 0;
     qsizetype j = 0;
     const DocumentStore::Visitor take = [this](const DocumentRow& row) {
-        add(row);
+        if (m_sharing)
+            addShared(row);
+        else
+            add(row);
         return true;
     };
     while (i < entries.size() || j < changed.size()) {
@@ -99,7 +162,10 @@ bool QueryAnswerWriter::addUpdated(const DocumentStore& store, const QString& co
             store.visit(changed[j], take);
             ++j;
         } else {
-            copy(base.body, entries[i]);
+            if (sharing)
+                share(body, entries[i], bufferOf);
+            else
+                copy(body, entries[i]);
             ++i;
         }
     }
@@ -108,9 +174,33 @@ bool QueryAnswerWriter::addUpdated(const DocumentStore& store, const QString& co
 
 AnswerCache::Answer QueryAnswerWriter::finish()
 {
+    if (m_sharing && m_count > 0)
+        return finishShared();
+    if (m_sharing)
+        m_out = "[";
     if (m_count == 0)
         m_out.append("{\"readTime\":" + m_readTime + '}');
     m_out.append(']');
-    AnswerBuffer::close(m_out, m_room);
-    return AnswerCache::Answer{std::move(m_out), std::move(m_entries)};
+    AnswerBuffer::close(m_out);
+    std::shared_ptr<const AnswerBody> body = AnswerBody::of(std::move(m_out));
+    if (m_room)
+        m_room->made(*body);
+    return AnswerCache::Answer{std::move(body), std::move(m_entries)};
+}
+
+AnswerCache::Answer QueryAnswerWriter::finishShared()
+{
+    m_pieces.push_back(m_close);
+    AnswerBuffer::close(m_out);
+    m_buffers[0] = std::move(m_out);
+    auto body = std::make_shared<AnswerBody>();
+    body->spans.reserve(m_pieces.size());
+    for (const Piece& piece : m_pieces) {
+        body->spans.push_back(AnswerBody::Span{m_buffers[piece.buffer].constData() + piece.begin, piece.size});
+        body->size += piece.size;
+    }
+    body->buffers = std::move(m_buffers);
+    if (m_room)
+        m_room->made(*body);
+    return AnswerCache::Answer{std::move(body), std::move(m_entries)};
 }

@@ -1,5 +1,6 @@
 #include "localbackend/reply_sender.h"
 
+#include "localbackend/answer_body.h"
 #include "localbackend/answer_budget.h"
 
 #include <QDebug>
@@ -24,16 +25,29 @@ using Clock = std::chrono::steady_clock;
 struct Job
 {
     int fd = -1;
-    QList<QByteArray> pieces;
+    QByteArray head;
+    std::shared_ptr<const AnswerBody> body;
     std::function<void(bool)> done;
     // The room the answer was made in, let go with the job.
     std::shared_ptr<AnswerRoom> room;
-    qsizetype piece = 0;
+    qsizetype span = -1; // of the body; before it, the head
     qsizetype offset = 0;
     qsizetype left = 0; // bytes still to write
     Clock::time_point started;
     Clock::time_point lastProgress;
     bool watched = false;
+    bool released = false;
+
+    AnswerBody::Span at(qsizetype i) const
+    {
+        return i < 0 ? AnswerBody::Span{head.constData(), head.size()} : body->spans[size_t(i)];
+    }
+    // Its body no longer counts in the budget.
+    void release()
+    {
+        if (!std::exchange(released, true))
+            AnswerBudget::release(*body);
+    }
 };
 
 enum class Outcome { Sent, Blocked, Failed };
@@ -47,19 +61,27 @@ constexpr qsizetype oldestTurnBytes = 4 * 1024 * 1024;
 // Past the budget of unsent answers, one whose client has read nothing this long is given up.
 constexpr auto overBudgetStall = std::chrono::milliseconds(1000);
 
-// As much as the socket takes now, up to `most`, the pieces gathered into one call.
+// Spans gathered into one call: a shared answer has two for each document.
+constexpr int gatheredSpans = 256;
+
+// As much as the socket takes now, up to `most`, the spans gathered into few calls.
 Outcome push(Job& job, qsizetype most)
 {
+    const auto spans = qsizetype(job.body->spans.size());
     qsizetype turn = 0;
-    while (job.piece < job.pieces.size()) {
+    while (job.span < spans) {
         if (turn >= most)
             return Outcome::Blocked;
-        iovec parts[8];
+        iovec parts[gatheredSpans];
         int count = 0;
-        for (qsizetype i = job.piece; i < job.pieces.size() && count < 8; ++i) {
-            const qsizetype skip = i == job.piece ? job.offset : 0;
-            parts[count].iov_base = const_cast<char*>(job.pieces[i].constData() + skip);
-            parts[count].iov_len = size_t(qMin(job.pieces[i].size() - skip, most - turn));
+        qsizetype room = most - turn;
+        for (qsizetype i = job.span; i < spans && count < gatheredSpans && room > 0; ++i) {
+            const AnswerBody::Span span = job.at(i);
+            const qsizetype skip = i == job.span ? job.offset : 0;
+            const qsizetype take = qMin(span.size - skip, room);
+            parts[count].iov_base = const_cast<char*>(span.data + skip);
+            parts[count].iov_len = size_t(take);
+            room -= take;
             ++count;
         }
         msghdr message{};
@@ -75,16 +97,15 @@ Outcome push(Job& job, qsizetype most)
         turn += n;
         job.left -= n;
         qsizetype left = n;
-        while (job.piece < job.pieces.size() && left >= job.pieces[job.piece].size() - job.offset) {
-            left -= job.pieces[job.piece].size() - job.offset;
+        while (job.span < spans && left >= job.at(job.span).size - job.offset) {
+            left -= job.at(job.span).size - job.offset;
             job.offset = 0;
-            // Each piece is let go as soon as it is out.
-            AnswerBudget::release(job.pieces[job.piece]);
-            job.pieces[job.piece] = QByteArray();
-            ++job.piece;
+            ++job.span;
         }
         job.offset += left;
     }
+    // The body is let go as soon as it is out.
+    job.release();
     return Outcome::Sent;
 }
 
@@ -114,13 +135,11 @@ public:
         wake();
         m_thread.join();
         for (Job& job : m_incoming) {
-            for (qsizetype i = 0; i < job.pieces.size(); ++i)
-                AnswerBudget::release(job.pieces[i]);
+            job.release();
             ::close(job.fd);
         }
         for (auto& [fd, job] : m_jobs) {
-            for (qsizetype i = job.piece; i < job.pieces.size(); ++i)
-                AnswerBudget::release(job.pieces[i]);
+            job.release();
             ::close(fd);
         }
         ::close(m_wake);
@@ -256,8 +275,7 @@ private:
         if (job.watched)
             ::epoll_ctl(m_poll, EPOLL_CTL_DEL, fd, nullptr);
         m_left.fetch_sub(job.left, std::memory_order_relaxed);
-        for (qsizetype i = job.piece; i < job.pieces.size(); ++i)
-            AnswerBudget::release(job.pieces[i]);
+        job.release();
         if (job.room && !sent)
             job.room->abandon();
         ::close(fd);
@@ -285,17 +303,16 @@ ReplySender::ReplySender(int threads, int stallMs)
 
 ReplySender::~ReplySender() = default;
 
-void ReplySender::send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done,
+void ReplySender::send(int fd, QByteArray head, std::shared_ptr<const AnswerBody> body, std::function<void(bool)> done,
                        std::shared_ptr<AnswerRoom> room)
 {
     Job job;
     job.fd = fd;
-    job.pieces = std::move(pieces);
+    job.left = head.size() + body->size;
+    job.head = std::move(head);
+    job.body = std::move(body);
     job.room = std::move(room);
-    for (const QByteArray& piece : job.pieces) {
-        job.left += piece.size();
-        AnswerBudget::hold(piece);
-    }
+    AnswerBudget::hold(*job.body);
     job.done = std::move(done);
     // To the lane with the least still to write: no lane's answers crawl while another's run free.
     const size_t first = m_next.fetch_add(1, std::memory_order_relaxed);

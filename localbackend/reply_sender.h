@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 
 #include <atomic>
 #include <functional>
@@ -15,6 +14,7 @@
 // no thread. Each answer goes to the thread with the least still to write; on
 // each, those about to end go first, then the others from the oldest.
 class AnswerRoom;
+struct AnswerBody;
 
 class ReplySender
 {
@@ -27,12 +27,13 @@ public:
     ReplySender(const ReplySender&) = delete;
     ReplySender& operator=(const ReplySender&) = delete;
 
-    // Writes the pieces in order on `fd`, a descriptor the sender owns from now
+    // Writes `head` then `body` on `fd`, a descriptor the sender owns from now
     // on and closes, and then calls `done` once, from a thread of the sender,
-    // with whether they all went out. The pieces are shared, not copied, and
-    // count in the answer budget until they are out; `room`, when given, is kept
-    // as long and abandoned when the answer is given up.
-    void send(int fd, QList<QByteArray> pieces, std::function<void(bool)> done, std::shared_ptr<AnswerRoom> room = {});
+    // with whether they all went out. The body is shared, not copied, and its
+    // buffers count in the answer budget until it is out; `room`, when given, is
+    // kept as long and abandoned when the answer is given up.
+    void send(int fd, QByteArray head, std::shared_ptr<const AnswerBody> body, std::function<void(bool)> done,
+              std::shared_ptr<AnswerRoom> room = {});
 
 private:
     class Lane;

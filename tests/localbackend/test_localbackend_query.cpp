@@ -239,13 +239,15 @@ private Q_SLOTS:
 
     // The answer to a query asked again after a write, against the same query read
     // afresh (a body of its own, so no answer kept from before serves it): the
-    // same bytes but for the read time.
+    // same bytes but for the read time. Large documents make a large answer,
+    // which the next one shares the unwritten documents of.
     void answerAfterWriteIsAFreshRead_data()
     {
         QTest::addColumn<QByteArray>("order");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("count");
+        QTest::addColumn<int>("padding");
         const QByteArray up = "[]";
         const QByteArray down = "[{'field':{'fieldPath':'__name__'},'direction':'DESCENDING'}]";
         // Not the whole collection in name order: only what is written elsewhere leaves its answer as it was.
@@ -269,11 +271,13 @@ private Q_SLOTS:
             {"in a sub-collection", "PATCH", "d05/sotto/x", 5},
             {"in another collection", "PATCH", "../altre/d05", 5},
         };
-        for (const auto& [name, order] :
-             {std::pair{"ascending", up}, std::pair{"descending", down}, std::pair{"filtered", filtered}}) {
-            for (const auto& w : writes)
-                QTest::addRow("%s, %s", name, w.what)
-                    << order << QString::fromLatin1(w.method) << QString::fromLatin1(w.path) << w.count;
+        for (const int padding : {0, 300 * 1024}) {
+            for (const auto& [name, order] :
+                 {std::pair{"ascending", up}, std::pair{"descending", down}, std::pair{"filtered", filtered}}) {
+                for (const auto& w : writes)
+                    QTest::addRow("%s, %s%s", name, w.what, padding ? ", large" : "")
+                        << order << QString::fromLatin1(w.method) << QString::fromLatin1(w.path) << w.count << padding;
+            }
         }
     }
 
@@ -283,11 +287,14 @@ private Q_SLOTS:
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(int, count);
+        QFETCH(int, padding);
         static int round = 0;
         const QString name = QStringLiteral("anno%1").arg(++round);
         const QString c = QStringLiteral("users/%1/%2").arg(m_user.uid, name);
         for (const char* id : {"d03", "d05", "d07", "d09", "d04"})
-            put(c + u'/' + QLatin1StringView(id), "{'n':{'stringValue':'" + QByteArray(id) + "'}}");
+            put(c + u'/' + QLatin1StringView(id), "{'n':{'stringValue':'" + QByteArray(id) +
+                                                      "'},'testo':{'stringValue':'" + QByteArray(padding, id[2]) +
+                                                      "'}}");
         const QByteArray asked = "{'from':[{'collectionId':'" + name.toUtf8() + "'}],'orderBy':" + order + "}";
         const auto answer = [&](const QByteArray& spaces) {
             const HttpResult r = query(j(asked.constData()) + spaces);
@@ -305,9 +312,12 @@ private Q_SLOTS:
         QCOMPARE(again, answer("  "));
         if (!order.contains("where"))
             QCOMPARE(QJsonDocument::fromJson(again.toUtf8()).array().size(), count);
-        // And once more after a second write, from the answer made after the first.
+        // And again after more writes, each answer made from the one before it.
         put(c + QStringLiteral("/d07"), "{'n':{'stringValue':'ancora'}}");
         QCOMPARE(answer({}), answer("   "));
+        put(c + QStringLiteral("/d07"),
+            "{'n':{'stringValue':'d07'},'testo':{'stringValue':'" + QByteArray(padding, 'x') + "'}}");
+        QCOMPARE(answer({}), answer("    "));
     }
 
     void readsBesideWritesSeeWholeCommits()

@@ -1,6 +1,7 @@
 #include "localbackend/api_error.h"
 #include "localbackend/change_log.h"
 #include "localbackend/crypto.h"
+#include "localbackend/database.h"
 #include "localbackend/field_path.h"
 #include "localbackend/login_throttle.h"
 #include "localbackend/rfc3339.h"
@@ -9,7 +10,11 @@
 #include "core/errors.h"
 #include "core/json.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
+#include <thread>
 
 #include <openssl/evp.h>
 
@@ -308,6 +313,52 @@ private Q_SLOTS:
         QVERIFY(!log.since(5999));
         QCOMPARE(*log.since(6000), QList<QByteArray>());
     }
+    // While writes are under way a reader is told the generation just before the
+    // first of them, as long as none has ended: a write's own marks inside it
+    // are part of it, another thread's write ending is not.
+    void writeStateTellsWhileNoWriteHasEnded()
+    {
+        QTemporaryDir dir;
+        Database db(dir.filePath(QStringLiteral("d.sqlite")));
+        const quint64 quiet = db.writeState().generation;
+        db.writeBegins();
+        {
+            const Database::WriteMark inner(db);
+        }
+        Database::WriteState state = db.writeState();
+        QCOMPARE(state.writing, 1);
+        QVERIFY(state.generation > quiet + 1);
+        QCOMPARE(state.quietGeneration, quiet);
+        QVERIFY(state.noneEnded);
+
+        // Another thread writes beside this one and is still under way when this one ends.
+        std::promise<void> begun, end;
+        std::thread other([&] {
+            const Database::WriteMark mark(db);
+            begun.set_value();
+            end.get_future().wait();
+        });
+        begun.get_future().wait();
+        QVERIFY(db.writeState().noneEnded);
+        db.writeEnds();
+        state = db.writeState();
+        QCOMPARE(state.writing, 1);
+        QCOMPARE(state.quietGeneration, quiet);
+        QVERIFY(!state.noneEnded);
+        end.set_value();
+        other.join();
+        QCOMPARE(db.writeState().writing, 0);
+
+        // The next write starts afresh from where they all ended.
+        const quint64 after = db.writeState().generation;
+        {
+            const Database::WriteMark next(db);
+            state = db.writeState();
+        }
+        QCOMPARE(state.quietGeneration, after);
+        QVERIFY(state.noneEnded);
+    }
+
     // The password hash is derived as OpenSSL derives it, for keys shorter and
     // longer than a block, salts of any length, one round or many, and lengths
     // that end mid-block or span several blocks.
