@@ -12,9 +12,9 @@ namespace AnnoAnticipato {
 void perLaHome();
 
 // Once the home's reads are in, starts reading the collections and the cash book's own
-// entries, which the cash book reads whole; resumes once they are started. Meant for when
-// the home is on screen and the user looks at it or moves on: never before it is shown.
-// Nothing without a session; what is held or on its way is not read again.
+// entries, which the cash book reads whole, then the situation's analysis; resumes once they are started. Meant for
+// when the home is on screen and the user looks at it or moves on: never before it is shown. Nothing without a session;
+// what is held or on its way is not read again.
 QCoro::Task<> ilResto();
 
 } // namespace AnnoAnticipato

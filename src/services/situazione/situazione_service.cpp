@@ -15,10 +15,15 @@
 #include "services/scadenzario/scadenzario_service.h"
 
 #include <QDebug>
+#include <QFuture>
+#include <QHash>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 namespace {
 
@@ -63,6 +68,94 @@ QCoro::Task<SituazioneSorgenti> leggiSorgentiSit()
     co_return s;
 }
 
+// What a pooled thread made, or what it threw: QtConcurrent would wrap an exception not its own.
+template <typename T> struct EsitoSit
+{
+    T valore{};
+    std::exception_ptr errore;
+};
+
+template <typename T, typename F> QFuture<EsitoSit<T>> aParteSit(F fai)
+{
+    return QtConcurrent::run([fai = std::move(fai)]() {
+        EsitoSit<T> e;
+        try {
+            e.valore = fai();
+        } catch (...) {
+            e.errore = std::current_exception();
+        }
+        return e;
+    });
+}
+
+template <typename T> QCoro::Task<T> attendiSit(QFuture<EsitoSit<T>> futuro)
+{
+    EsitoSit<T> esito = co_await futuro;
+    if (esito.errore)
+        std::rethrow_exception(esito.errore);
+    co_return std::move(esito.valore);
+}
+
+// An analysis on its way, by year: a visit while the one made ahead is still running waits
+// for it instead of making a second. UI thread only.
+struct AnalisiInCorsoSit
+{
+    QList<quint64> versioni;
+    QFuture<EsitoSit<SituazioneData>> futuro;
+    quint64 numero = 0; // which one: a later analysis of the year may take its place
+};
+
+QHash<int, AnalisiInCorsoSit>& inCorsoSit()
+{
+    static QHash<int, AnalisiInCorsoSit> inCorso;
+    return inCorso;
+}
+
+QList<quint64> versioniSit()
+{
+    QList<quint64> v;
+    for (const QString& c : fontiSit())
+        v.append(AnnoTenuto::instance().versioneTenuta(c));
+    return v;
+}
+
+// The analysis on a pooled thread, from rows of its own: the lists are copies (shared
+// read-only, counted atomically) and the analysis touches no state outside them.
+QCoro::Task<SituazioneData> calcolaSit(int anno, SituazioneSorgenti sorgenti)
+{
+    const QList<quint64> versioni = versioniSit();
+    const bool tenute = !versioni.contains(0);
+    QHash<int, AnalisiInCorsoSit>& inCorso = inCorsoSit();
+    // No temporaries inside a co_await here: g++ 12 may destroy them twice.
+    const auto it = inCorso.constFind(anno);
+    if (tenute && it != inCorso.cend() && it->versioni == versioni) {
+        QCoro::Task<SituazioneData> stessa = attendiSit(it->futuro);
+        SituazioneData fatta = co_await std::move(stessa);
+        co_return fatta;
+    }
+    QFuture<EsitoSit<SituazioneData>> futuro = aParteSit<SituazioneData>([anno, s = std::move(sorgenti)] {
+        return SituazioneCalcolo::calcola(anno, s, &ScadenzarioService::chiaveDedup);
+    });
+    static quint64 avviate = 0;
+    const quint64 numero = ++avviate;
+    if (tenute)
+        inCorso.insert(anno, AnalisiInCorsoSit{versioni, futuro, numero});
+    const auto lascia = [anno, numero] {
+        QHash<int, AnalisiInCorsoSit>& c = inCorsoSit();
+        if (const auto it = c.find(anno); it != c.end() && it->numero == numero)
+            c.erase(it);
+    };
+    try {
+        QCoro::Task<SituazioneData> attesa = attendiSit(futuro);
+        SituazioneData fatto = co_await std::move(attesa);
+        lascia();
+        co_return fatto;
+    } catch (...) {
+        lascia();
+        throw;
+    }
+}
+
 std::optional<int> annoDiSit(const Value& data)
 {
     // A stored instant's local year by arithmetic: a year of records is tens of thousands of dates.
@@ -92,12 +185,18 @@ QCoro::Task<QSet<int>> leggiAnniSit()
 {
     QCoro::Task<QList<ValueMap>> emesse = tuttaSit(QStringLiteral("fatture_emesse"));
     QCoro::Task<QList<ValueMap>> registro = tuttaSit(QStringLiteral("fatture"));
-    // Each list read where it is: no copy of a year's rows into one.
-    const QList<ValueMap> righeEmesse = co_await std::move(emesse);
-    const QList<ValueMap> righeRegistro = co_await std::move(registro);
-    QSet<int> anni;
-    anniDiSit(righeEmesse, anni);
-    anniDiSit(righeRegistro, anni);
+    // Each list read where it is, on a pooled thread: no copy of a year's rows into one.
+    QList<ValueMap> righeEmesse = co_await std::move(emesse);
+    QList<ValueMap> righeRegistro = co_await std::move(registro);
+    QFuture<EsitoSit<QSet<int>>> futuro = aParteSit<QSet<int>>(
+        [e = std::move(righeEmesse), r = std::move(righeRegistro)] {
+            QSet<int> anni;
+            anniDiSit(e, anni);
+            anniDiSit(r, anni);
+            return anni;
+        });
+    QCoro::Task<QSet<int>> attesa = attendiSit(std::move(futuro));
+    QSet<int> anni = co_await std::move(attesa);
     co_return anni;
 }
 
@@ -127,8 +226,25 @@ QCoro::Task<SituazioneData> SituazioneService::leggi(int anno)
                 qWarning().noquote() << kAreaSit << "analisi dell'anno" << anno << "non letta entro 25 s";
                 throw RestTimeoutException(QStringLiteral("Tempo scaduto durante la lettura delle fatture."));
             }
-            co_return SituazioneCalcolo::calcola(anno, *sorgenti, &ScadenzarioService::chiaveDedup);
+            QCoro::Task<SituazioneData> analisi = calcolaSit(anno, std::move(*sorgenti));
+            SituazioneData fatta = co_await std::move(analisi);
+            co_return fatta;
         });
+}
+
+QCoro::Task<> SituazioneService::anticipa()
+{
+    if (!connessoSit())
+        co_return;
+    // After the reads already on their way: this one would share the backend and the decoder.
+    co_await AnnoTenuto::instance().letture();
+    const int anno = Platform::clock().now().toLocalTime().date().year();
+    try {
+        co_await leggi(anno);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << kAreaSit << "analisi dell'anno" << anno << "non fatta in anticipo:" << errorText(e);
+    }
+    co_await anniDisponibili();
 }
 
 void SituazioneService::rileggi()

@@ -1,6 +1,7 @@
 // The situation screen over the demo accounts of the three regimes: the seven
 // tabs, the year choice, failures, the forecast's start balance and modes,
-// and the map with a tile source of the test's own and with none.
+// and the map with a tile source of the test's own and with none; the analysis
+// made ahead of the visit, and made anew after the application's own write.
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "config/impostazioni_mappa.h"
@@ -12,6 +13,9 @@
 #include "screens/situazione/situazione_previsioni.h"
 #include "screens/situazione/situazione_screen.h"
 #include "screens/situazione/situazione_ui.h"
+#include "services/comuni/anno_anticipato.h"
+#include "services/scadenzario/scadenzario_service.h"
+#include "services/situazione/situazione_service.h"
 #include "support/backend_fixture.h"
 #include "support/local_backend_process.h"
 #include "support/ui_test.h"
@@ -28,6 +32,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace TestUi;
 
@@ -257,6 +263,51 @@ private Q_SLOTS:
         scegliTab(s, 5);
         QVERIFY(f.proxy->waitIdle());
         QCOMPARE(f.proxy->count("runQuery"), dopo);
+    }
+
+    void analisiFattaInAnticipo_data()
+    {
+        QTest::addColumn<bool>("dallaHome");
+        QTest::newRow("dal servizio") << false;
+        QTest::newRow("dopo le letture della home") << true;
+    }
+    void analisiFattaInAnticipo()
+    {
+        QFETCH(bool, dallaHome);
+        accedi(QStringLiteral("ordinario@brivana.local"), QStringLiteral("demo-ordinario-2026"));
+        if (dallaHome) {
+            AnnoAnticipato::perLaHome();
+            TestWait::waitFor(AnnoAnticipato::ilResto());
+            // Started by the home's hook, it is in flight or done: a visit meanwhile shares it.
+        }
+        TestWait::waitFor(SituazioneService::instance().anticipa());
+        QVERIFY(f.proxy->waitIdle());
+        const int richieste = f.proxy->count("runQuery");
+
+        SituazioneScreen* s = apri();
+        QCOMPARE(s->fase(), SituazioneScreen::Fase::pronta);
+        QTRY_VERIFY_WITH_TIMEOUT(s->anni().contains(2026), kAttesa);
+        // Nothing read for the visit, and what it shows is the analysis kept before it.
+        QCOMPARE(f.proxy->count("runQuery"), richieste);
+        const SituazioneData fatta = TestWait::waitFor(SituazioneService::instance().leggi(2026));
+        QCOMPARE(s->dati().daIncassare.constData(), fatta.daIncassare.constData());
+        QCOMPARE(s->dati().topClienti.constData(), fatta.topClienti.constData());
+        QVERIFY(!fatta.daIncassare.isEmpty());
+        QCOMPARE(valoreKpi(s->corpo(), QStringLiteral("FATTURATO NETTO")), euro(fatta.fatturatoNetto));
+
+        // The application's own write: the next visit shows the figures made anew.
+        const ScadenzaFattura pagata = fatta.daIncassare.first();
+        QVERIFY(pagata.residuo() > 0);
+        TestWait::waitFor(ScadenzarioService::instance().segnaPagata(pagata, true));
+        s = apri();
+        QCOMPARE(s->fase(), SituazioneScreen::Fase::pronta);
+        const SituazioneData& dopo = s->dati();
+        QVERIFY(std::none_of(dopo.daIncassare.cbegin(), dopo.daIncassare.cend(),
+                             [&](const ScadenzaFattura& x) { return x.id() == pagata.id(); }));
+        QVERIFY(qAbs(dopo.creditiAperti - (fatta.creditiAperti - pagata.residuo())) < 0.005);
+        scegliTab(s, 2);
+        QVERIFY(s->previsioni());
+        QCOMPARE(s->previsioni()->anello()->crediti(), dopo.creditiAperti);
     }
 
     void senzaAccesso()
