@@ -1,7 +1,6 @@
 #include "services/comuni/anno_anticipato.h"
 
 #include "services/comuni/anno_tenuto.h"
-#include "services/situazione/situazione_service.h"
 
 #include <QStringList>
 
@@ -27,8 +26,6 @@ QCoro::Task<> ilResto()
     // After the home's, not beside them: they would share the backend and the decoder.
     co_await AnnoTenuto::instance().letture();
     AnnoTenuto::instance().anticipa(restoDelRegistro());
-    // The heaviest analysis of a visit, made once those are in and off the UI thread.
-    SituazioneService::instance().anticipa();
 }
 
 } // namespace AnnoAnticipato

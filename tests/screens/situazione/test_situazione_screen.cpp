@@ -277,8 +277,8 @@ private Q_SLOTS:
         accedi(QStringLiteral("ordinario@brivana.local"), QStringLiteral("demo-ordinario-2026"));
         if (dallaHome) {
             AnnoAnticipato::perLaHome();
-            TestWait::waitFor(AnnoAnticipato::ilResto());
-            // Started by the home's hook, it is in flight or done: a visit meanwhile shares it.
+            // As the shell asks: the rest of the ledger on its way, the analysis behind it.
+            AnnoAnticipato::ilResto();
         }
         TestWait::waitFor(SituazioneService::instance().anticipa());
         QVERIFY(f.proxy->waitIdle());
