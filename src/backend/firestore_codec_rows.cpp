@@ -245,9 +245,13 @@ bool QuickReader::number(Number& out)
         ++q;
     } else if (*q >= '1' && *q <= '9') {
         const char* const digits = q;
-        while (q < m_end && *q >= '0' && *q <= '9')
-            magnitude = magnitude * 10 + (*q++ - '0');
-        // Past 18 digits an integer may not fit: the general reader decides.
+        // Past 18 digits an integer may not fit: the general reader decides, and the
+        // magnitude stops growing before it could overflow.
+        while (q < m_end && *q >= '0' && *q <= '9') {
+            if (q - digits < 18)
+                magnitude = magnitude * 10 + (*q - '0');
+            ++q;
+        }
         if (q - digits > 18)
             return false;
     } else {
