@@ -20,6 +20,20 @@ QByteArray enc(const Value& v)
     return FirestoreCodec::encodeValue(v, kNow);
 }
 
+// A query reply of `docs` named c/d0, c/d1…, each element closed by `closing`.
+QByteArray queryReply(const QList<ValueMap>& docs, const char* closing)
+{
+    QByteArray reply("[");
+    for (qsizetype i = 0; i < docs.size(); ++i) {
+        reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
+        reply.append(QByteArray::number(i) + "\",\"fields\":");
+        FirestoreCodec::encodeFields(reply, docs[i], kNow);
+        reply.append(closing);
+    }
+    reply.append(']');
+    return reply;
+}
+
 // A reply as the network hands it over: in parts of `part` bytes, cut anywhere.
 QList<ValueMap> readInParts(const QByteArray& reply, qsizetype part)
 {
@@ -514,14 +528,7 @@ private Q_SLOTS:
                                  {"payload", ValueMap{{"righe", ValueList{ValueMap{{"q", i}, {"d", "é"}}}},
                                                       {"vuota", ValueMap()}}},
                                  {"nota", i % 2 ? Value() : Value(QString(300, QChar(u'a' + i % 26)))}});
-        QByteArray reply("[");
-        for (qsizetype i = 0; i < docs.size(); ++i) {
-            reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
-            reply.append(QByteArray::number(i) + "\",\"fields\":");
-            FirestoreCodec::encodeFields(reply, docs[i], kNow);
-            reply.append("},\"readTime\":\"2026-01-15T10:00:00Z\"}");
-        }
-        reply.append(']');
+        const QByteArray reply = queryReply(docs, "},\"readTime\":\"2026-01-15T10:00:00Z\"}");
         const QList<ValueMap> rows = FirestoreCodec::decodeQuery(reply);
         QCOMPARE(rows.size(), docs.size());
         for (qsizetype i = 0; i < docs.size(); ++i) {
@@ -544,14 +551,10 @@ private Q_SLOTS:
                                      ValueMap{{"n", -0.0}},
                                      ValueMap{{"t", "uguale"}, {"n", qint64(1)}},
                                      ValueMap{{"n", qint64(1)}, {"t", "uguale"}}};
-        QByteArray reply("[");
-        for (qsizetype i = 0; i < nested.size(); ++i) {
-            reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
-            reply.append(QByteArray::number(i) + "\",\"fields\":");
-            FirestoreCodec::encodeFields(reply, ValueMap{{"m", nested[i]}}, kNow);
-            reply.append("}}");
-        }
-        reply.append(']');
+        QList<ValueMap> docs;
+        for (const ValueMap& m : nested)
+            docs.append(ValueMap{{"m", m}});
+        const QByteArray reply = queryReply(docs, "}}");
         QList<ValueMap> rows = FirestoreCodec::decodeQuery(reply);
         QCOMPARE(rows.size(), nested.size());
         for (qsizetype i = 0; i < nested.size(); ++i) {
@@ -593,14 +596,7 @@ private Q_SLOTS:
                          {"variabile", changing},
                          {"testo", i % 7 ? Value("uguale") : Value(QStringLiteral("più \"citato\" %1").arg(i))}});
         }
-        QByteArray reply("[");
-        for (qsizetype i = 0; i < docs.size(); ++i) {
-            reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
-            reply.append(QByteArray::number(i) + "\",\"fields\":");
-            FirestoreCodec::encodeFields(reply, docs[i], kNow);
-            reply.append("}}");
-        }
-        reply.append(']');
+        const QByteArray reply = queryReply(docs, "}}");
         const auto check = [&](const QList<ValueMap>& rows) {
             QCOMPARE(rows.size(), docs.size());
             for (qsizetype i = 0; i < docs.size(); ++i) {
