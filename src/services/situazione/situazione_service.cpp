@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "services/comuni/anno_tenuto.h"
+#include "services/comuni/calcolo_altrove.h"
 #include "services/comuni/entro_il_tempo.h"
 #include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
@@ -18,12 +19,10 @@
 #include <QFuture>
 #include <QHash>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QCoroFuture>
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 
 namespace {
 
@@ -68,32 +67,12 @@ QCoro::Task<SituazioneSorgenti> leggiSorgentiSit()
     co_return s;
 }
 
-// What a pooled thread made, or what it threw: QtConcurrent would wrap an exception not its own.
-template <typename T> struct EsitoSit
+// The result of pooled work, or its failure rethrown here with its own type; a future
+// shared by several visits gives each its copy.
+template <typename T> QCoro::Task<T> attendiSit(QFuture<T> futuro)
 {
-    T valore{};
-    std::exception_ptr errore;
-};
-
-template <typename T, typename F> QFuture<EsitoSit<T>> aParteSit(F fai)
-{
-    return QtConcurrent::run([fai = std::move(fai)]() {
-        EsitoSit<T> e;
-        try {
-            e.valore = fai();
-        } catch (...) {
-            e.errore = std::current_exception();
-        }
-        return e;
-    });
-}
-
-template <typename T> QCoro::Task<T> attendiSit(QFuture<EsitoSit<T>> futuro)
-{
-    EsitoSit<T> esito = co_await futuro;
-    if (esito.errore)
-        std::rethrow_exception(esito.errore);
-    co_return std::move(esito.valore);
+    co_await futuro;
+    co_return futuro.result();
 }
 
 // An analysis on its way, by year: a visit while the one made ahead is still running waits
@@ -101,7 +80,7 @@ template <typename T> QCoro::Task<T> attendiSit(QFuture<EsitoSit<T>> futuro)
 struct AnalisiInCorsoSit
 {
     QList<quint64> versioni;
-    QFuture<EsitoSit<SituazioneData>> futuro;
+    QFuture<SituazioneData> futuro;
     quint64 numero = 0; // which one: a later analysis of the year may take its place
 };
 
@@ -133,7 +112,7 @@ QCoro::Task<SituazioneData> calcolaSit(int anno, SituazioneSorgenti sorgenti)
         SituazioneData fatta = co_await std::move(stessa);
         co_return fatta;
     }
-    QFuture<EsitoSit<SituazioneData>> futuro = aParteSit<SituazioneData>([anno, s = std::move(sorgenti)] {
+    QFuture<SituazioneData> futuro = CalcoloAltrove::avvia([anno, s = std::move(sorgenti)] {
         return SituazioneCalcolo::calcola(anno, s, &ScadenzarioService::chiaveDedup);
     });
     static quint64 avviate = 0;
@@ -188,13 +167,12 @@ QCoro::Task<QSet<int>> leggiAnniSit()
     // Each list read where it is, on a pooled thread: no copy of a year's rows into one.
     QList<ValueMap> righeEmesse = co_await std::move(emesse);
     QList<ValueMap> righeRegistro = co_await std::move(registro);
-    QFuture<EsitoSit<QSet<int>>> futuro = aParteSit<QSet<int>>(
-        [e = std::move(righeEmesse), r = std::move(righeRegistro)] {
-            QSet<int> anni;
-            anniDiSit(e, anni);
-            anniDiSit(r, anni);
-            return anni;
-        });
+    QFuture<QSet<int>> futuro = CalcoloAltrove::avvia([e = std::move(righeEmesse), r = std::move(righeRegistro)] {
+        QSet<int> anni;
+        anniDiSit(e, anni);
+        anniDiSit(r, anni);
+        return anni;
+    });
     QCoro::Task<QSet<int>> attesa = attendiSit(std::move(futuro));
     QSet<int> anni = co_await std::move(attesa);
     co_return anni;
