@@ -11,6 +11,7 @@
 #include "screens/home/shell_destinazioni.h"
 #include "screens/home/voce_sidebar.h"
 #include "services/accesso/auth_service.h"
+#include "services/centri_costo/centri_costo_service.h"
 #include "services/comuni/anno_anticipato.h"
 #include "services/incassi/fic_service.h"
 #include "services/situazione/situazione_service.h"
@@ -173,6 +174,7 @@ void HomeShellDesktop::leggiIlResto()
     AnnoAnticipato::ilResto();
     // The heaviest analysis of a visit, made off the UI thread once the reads on their way are in.
     SituazioneService::instance().anticipa();
+    CentriCostoService::instance().anticipa();
 }
 
 QWidget* HomeShellDesktop::sidebar()

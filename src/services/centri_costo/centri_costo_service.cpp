@@ -2,15 +2,19 @@
 
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
+#include "core/errors.h"
 #include "core/models/data_ignota.h"
 #include "core/models/map_read.h"
 #include "core/models/record_type_error.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
 #include "services/comuni/anno_tenuto.h"
 #include "services/comuni/calcolo_altrove.h"
 #include "services/comuni/record_tenuti.h"
 #include "services/comuni/registro_annuale.h"
 
 #include <QCoroFuture>
+#include <QDebug>
 #include <QSet>
 
 #include <algorithm>
@@ -219,10 +223,35 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<in
 {
     if (!connessoCentri())
         co_return QList<VoceDaClassificare>{};
-    co_await fornitori();
+    QCoro::Task<QHash<QString, QString>> memoria = fornitori();
+    co_await std::move(memoria);
+    QCoro::Task<QList<VoceDaClassificare>> tenute = vociTenute(anno);
+    co_return co_await std::move(tenute);
+}
+
+QCoro::Task<> CentriCostoService::anticipa()
+{
+    if (!connessoCentri())
+        co_return;
+    // After the reads already on their way: these items are made from their rows.
+    QCoro::Task<> letture = AnnoTenuto::instance().letture();
+    co_await std::move(letture);
+    const int anno = Platform::clock().now().toLocalTime().date().year();
+    try {
+        QCoro::Task<QList<VoceDaClassificare>> fatte = vociTenute(anno);
+        co_await std::move(fatte);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[centri di costo] voci del" << anno << "non fatte in anticipo:" << errorText(e);
+    }
+}
+
+QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociTenute(std::optional<int> anno)
+{
     const QString chiave = QStringLiteral("centri voci ") + (anno ? QString::number(*anno) : QStringLiteral("tutte"));
-    co_return co_await RecordTenuti::di<QList<VoceDaClassificare>>(fontiVociCentri(), chiave,
-                                                                   [this, anno] { return vociDa(anno); });
+    const auto fai = [this, anno] { return vociDa(anno); };
+    QCoro::Task<QList<VoceDaClassificare>> tenute = RecordTenuti::di<QList<VoceDaClassificare>>(fontiVociCentri(),
+                                                                                                chiave, fai);
+    co_return co_await std::move(tenute);
 }
 
 QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<int> anno)

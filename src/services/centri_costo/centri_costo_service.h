@@ -30,6 +30,10 @@ public:
     QCoro::Task<QHash<QString, QString>> nomiFornitori();
     // Newest first; a year keeps only its own items.
     QCoro::Task<QList<VoceDaClassificare>> voci(std::optional<int> anno = std::nullopt);
+    // The current year's items made ahead off the UI thread, once the reads on their way are
+    // in, and kept as a visit keeps them: a visit with nothing changed meanwhile finds them
+    // made. Nothing without a session; a failure is logged and left to the visit.
+    QCoro::Task<> anticipa();
 
     std::optional<PropostaCentro> proponiPerVoce(const VoceDaClassificare& voce,
                                                  const QList<CentroCosto>& catalogo) const
@@ -70,6 +74,8 @@ private:
     CentriCostoService() = default;
     QCoro::Task<ValueMap> leggiMeta();
     QCoro::Task<QList<ValueMap>> leggi(QString collezione, bool soloRicevute);
+    // The items kept for the held rows' versions, made from them if need be.
+    QCoro::Task<QList<VoceDaClassificare>> vociTenute(std::optional<int> anno);
     // The items made from the rows, as `voci` gives them.
     QCoro::Task<QList<VoceDaClassificare>> vociDa(std::optional<int> anno);
     QCoro::Task<> salvaPersonalizzati(QList<CentroCosto> centri);

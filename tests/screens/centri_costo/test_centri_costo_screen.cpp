@@ -1,5 +1,6 @@
 // The cost centres over the local backend: accepting a proposal teaches the
-// supplier, the composition card, and the start-up prompt once per new batch.
+// supplier, the composition card, and the start-up prompt once per new batch; the
+// items made ahead of the visit, and made anew after the application's own write.
 #include "support/screens_fixture.h"
 #include "support/service_test.h"
 #include "support/ui_test.h"
@@ -246,6 +247,65 @@ private Q_SLOTS:
         QVERIFY(importo->text().startsWith(euro2(18.30)));
         clic(m_screen->findChild<QPushButton*>(QStringLiteral("vediamoli")));
         QTRY_COMPARE_WITH_TIMEOUT(m_screen->lista()->model()->rowCount(), daFare, 20000);
+    }
+
+    // Made ahead, the items are what the visit shows without reading the year; after the
+    // application's own write the next visit shows it, still without reading the year.
+    void vociFatteInAnticipo_data()
+    {
+        QTest::addColumn<QString>("scrittura");
+        QTest::newRow("a centre assigned") << QStringLiteral("centro");
+        QTest::newRow("a collection added") << QStringLiteral("incasso");
+        QTest::newRow("an invoice registered") << QStringLiteral("fattura");
+    }
+    void vociFatteInAnticipo()
+    {
+        QFETCH(QString, scrittura);
+        CentriCostoService& servizio = CentriCostoService::instance();
+        const QString enel = ricevuta(QStringLiteral("Enel Energia S.p.A."), QStringLiteral("IT 11111111"), 80,
+                                      QDate(2026, 1, 3));
+        ricevuta(QStringLiteral("Tipografia Verdi"), QStringLiteral("22222222"), 120, QDate(2025, 12, 30));
+        TestWait::waitFor(servizio.anticipa());
+        QVERIFY(fx.backend.proxy->waitIdle());
+        const int letture = fx.backend.proxy->count("runQuery");
+
+        apri();
+        QCOMPARE(fx.backend.proxy->count("runQuery"), letture);
+        QCOMPARE(m_screen->lista()->model()->rowCount(), 1);
+        QCOMPARE(m_screen->voci().first().id, enel);
+        const QList<VoceDaClassificare> tenute = TestWait::waitFor(servizio.voci(2026));
+        QCOMPARE(m_screen->voci().constData(), tenute.constData());
+
+        QString nuova;
+        if (scrittura == u"centro") {
+            TestWait::waitFor(servizio.assegna(tenute.first(), QStringLiteral("marketing")));
+        } else if (scrittura == u"incasso") {
+            Incasso in;
+            in.importo = 250;
+            in.fonte = FonteIncasso::bonifico;
+            in.data = QDateTime(QDate(2026, 2, 1), QTime(9, 0));
+            in.descrizione = QStringLiteral("Acconto progetto");
+            in.origine = QStringLiteral("manuale");
+            TestWait::waitFor(IncassiService::instance().add(in));
+        } else {
+            nuova = ricevuta(QStringLiteral("Aruba S.p.A."), QString(), 20, QDate(2026, 2, 2));
+        }
+        apri();
+        QCOMPARE(fx.backend.proxy->count("runQuery"), letture);
+        const QList<VoceDaClassificare>& viste = m_screen->voci();
+        if (scrittura == u"centro") {
+            QCOMPARE(viste.size(), 1);
+            QCOMPARE(viste.first().centroCostoId, std::optional<QString>(QStringLiteral("marketing")));
+            QCOMPARE(RigheDipinte::indice(m_screen->lista(), enel).data(VociCentriModel::RuoloPillola).toString(),
+                     QStringLiteral("Marketing"));
+        } else {
+            QCOMPARE(viste.size(), 2);
+            QCOMPARE(viste.first().tipo, scrittura == u"incasso" ? TipoVoce::incasso : TipoVoce::fatturaPassiva);
+            if (!nuova.isEmpty())
+                QCOMPARE(viste.first().id, nuova);
+            QCOMPARE(viste.last().id, enel);
+            QCOMPARE(m_screen->lista()->model()->rowCount(), 2);
+        }
     }
 
     void avvisoUnaVoltaPerGruppo()
