@@ -2,6 +2,7 @@
 // with real widgets over the local backend.
 #include "profilo_test_support.h"
 
+#include "backend/firestore_codec.h"
 #include "core/json.h"
 #include "core/models/voce_cassa.h"
 #include "platform/file_dialogs.h"
@@ -228,6 +229,57 @@ private Q_SLOTS:
         QCOMPARE(screen->stato(), ProfiloScreen::Stato::Pronto);
         QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("partitaIva"))->text(), QStringLiteral("01231231232"));
         Q_UNUSED(lenta);
+    }
+
+    // The profile this session holds fills the form before the screen is shown; the read
+    // behind it replaces a form still as filled, never one the user has typed into; after
+    // the screen's own save the next screen shows what was saved.
+    void heldProfileFillsTheFormAtOnce_data()
+    {
+        QTest::addColumn<bool>("digitato");
+        QTest::newRow("form untouched") << false;
+        QTest::newRow("form typed into") << true;
+    }
+    void heldProfileFillsTheFormAtOnce()
+    {
+        QFETCH(bool, digitato);
+        salvaProfilo(demo());
+        QVERIFY(salvato()); // now held
+        // Changed on another device: the read behind waits until the form is on screen.
+        fx.proxy->script("GET", pathUtente(), RecordingProxy::Reply{.hang = true});
+        fx.proxy->requests.clear();
+        screen = new ProfiloScreen;
+        QCOMPARE(screen->stato(), ProfiloScreen::Stato::Pronto);
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("ROSSI GIULIA"));
+        win = finestra(screen, QSize(1100, 900));
+        QTRY_VERIFY(fx.proxy->count(pathUtente()) > 0);
+        if (digitato)
+            scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("01231231232"));
+        ProfiloFiscale altrove = demo();
+        altrove.ragioneSociale = QStringLiteral("BIANCHI ANNA");
+        QByteArray doc = "{\"name\":\"projects/demo-brivana/databases/(default)/documents/users/" + uid.toUtf8() +
+                         "\",\"fields\":";
+        FirestoreCodec::encodeFields(doc, altrove.toMap(), QDateTime::currentDateTime());
+        fx.proxy->clearScripts();
+        fx.proxy->answerSilences(200, doc + '}');
+        QVERIFY(fx.proxy->waitIdle());
+        QCoreApplication::processEvents();
+        auto* nome = parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"));
+        auto* piva = parte<QLineEdit>(screen, QStringLiteral("partitaIva"));
+        if (digitato) {
+            QCOMPARE(nome->text(), QStringLiteral("ROSSI GIULIA"));
+            QCOMPARE(piva->text(), QStringLiteral("01231231232"));
+        } else {
+            QTRY_COMPARE(nome->text(), QStringLiteral("BIANCHI ANNA"));
+            QVERIFY(!screen->modificheNonSalvate());
+            scrivi(piva, QStringLiteral("01231231232"));
+        }
+        salva();
+        delete win;
+        apri();
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("partitaIva"))->text(), QStringLiteral("01231231232"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(),
+                 digitato ? QStringLiteral("ROSSI GIULIA") : QStringLiteral("BIANCHI ANNA"));
     }
 
     void regimeSwitchSavesOnlyWhatTheRegimeUses()
