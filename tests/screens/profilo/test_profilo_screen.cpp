@@ -359,6 +359,33 @@ private Q_SLOTS:
         QCOMPARE(s->periodicitaIva, PeriodicitaIva::trimestrale);
     }
 
+    // A company's form makes its pension block only when another regime shows it, and then
+    // with the stored pension, switch and other income in it.
+    void companyMakesThePensionBlockWhenShown()
+    {
+        ProfiloFiscale p = demo();
+        p.tipo = TipoSoggetto::societa;
+        p.cassa = CassaInps::artigiani;
+        p.riduzione35 = true;
+        p.altriRedditi = 52000;
+        salvaProfilo(p);
+        apri();
+        QVERIFY(!screen->findChild<BvScelta*>(QStringLiteral("sceltaCassa")));
+        clic(parte<TessereScelta>(screen, QStringLiteral("tipi"))->tile(1));
+        auto* cassa = parte<BvScelta>(screen, QStringLiteral("sceltaCassa"));
+        QTRY_VERIFY(cassa->isVisible());
+        QCOMPARE(cassa->value().toString(),
+                 voceCassaCorrente(RatesService::instance().config(), CassaInps::artigiani, std::nullopt).chiave);
+        QVERIFY(parte<RigaInterruttore>(screen, QStringLiteral("riduzione35"))->isOn());
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("altriRedditi"))->text(),
+                 ProfiloInModifica::da(p).altriRedditi);
+        salva();
+        const auto s = salvato();
+        QCOMPARE(s->tipo, TipoSoggetto::ordinario);
+        QCOMPARE(s->cassa, CassaInps::artigiani);
+        QCOMPARE(s->altriRedditi, 52000.0);
+    }
+
     void professionalFundShowsRatesAndBirthDate()
     {
         apri();
