@@ -47,8 +47,6 @@ FormProfiloFiscale::FormProfiloFiscale(ProfiloInModifica::Modulo modulo, QWidget
     m_postoForf = col->count();
     m_bloccoSocieta = _societaBlock();
     col->addWidget(m_bloccoSocieta);
-    m_bloccoCassa = _cassaBlock();
-    col->addWidget(m_bloccoCassa);
 
     m_bloccoIva = new QWidget;
     auto* icol = colonna(m_bloccoIva);
@@ -145,10 +143,22 @@ void FormProfiloFiscale::assicuraForfettario()
     m_colonna->insertWidget(m_postoForf, m_bloccoForf);
 }
 
+void FormProfiloFiscale::assicuraCassa()
+{
+    if (m_bloccoCassa)
+        return;
+    m_bloccoCassa = _cassaBlock();
+    if (m_altriRedditi) {
+        const QSignalBlocker b(m_altriRedditi);
+        m_altriRedditi->setText(m_stato.altriRedditi);
+    }
+    m_colonna->insertWidget(m_colonna->indexOf(m_bloccoSocieta) + 1, m_bloccoCassa);
+}
+
 void FormProfiloFiscale::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_stato.bloccoForfettario() && !m_bloccoForf)
+    if ((m_stato.bloccoForfettario() && !m_bloccoForf) || (m_stato.bloccoCassa() && !m_bloccoCassa))
         aggiorna();
 }
 
@@ -307,12 +317,12 @@ void FormProfiloFiscale::cambia()
 
 void FormProfiloFiscale::aggiorna()
 {
-    const RatesConfig& rates = RatesService::instance().config();
     m_tipi->setSelected(ProfiloUi::indiceRegime(m_stato.tipo));
     if (m_stato.bloccoForfettario() && isVisible())
         assicuraForfettario();
+    if (m_stato.bloccoCassa() && isVisible())
+        assicuraCassa();
     m_bloccoSocieta->setVisible(m_stato.bloccoSocieta());
-    m_bloccoCassa->setVisible(m_stato.bloccoCassa());
     m_bloccoIva->setVisible(m_stato.bloccoIva());
 
     if (m_bloccoForf) {
@@ -325,7 +335,20 @@ void FormProfiloFiscale::aggiorna()
             m_impostato->setText(*impostato);
     }
     m_forma->setValue(m_stato.formaSocietaria);
+    if (m_bloccoCassa)
+        aggiornaCassa();
 
+    m_periodi->setSelected(m_stato.periodicita == PeriodicitaIva::mensile ? 0 : 1);
+    if (m_opzione) {
+        m_opzione->setVisible(m_stato.interruttoreOpzione());
+        m_opzione->setOn(m_stato.perOpzione);
+    }
+}
+
+void FormProfiloFiscale::aggiornaCassa()
+{
+    const RatesConfig& rates = RatesService::instance().config();
+    m_bloccoCassa->setVisible(m_stato.bloccoCassa());
     m_cassaScelta->setValue(voceCassaCorrente(rates, m_stato.cassa, m_stato.fondoId).chiave);
     const auto fondo = m_stato.fondo(rates);
     m_notaFondo->setVisible(fondo.has_value());
@@ -352,12 +375,6 @@ void FormProfiloFiscale::aggiorna()
     m_notaOrdinario->setVisible(m_stato.bloccoOrdinario());
     if (m_bloccoAltriRedditi)
         m_bloccoAltriRedditi->setVisible(m_stato.bloccoAltriRedditi());
-
-    m_periodi->setSelected(m_stato.periodicita == PeriodicitaIva::mensile ? 0 : 1);
-    if (m_opzione) {
-        m_opzione->setVisible(m_stato.interruttoreOpzione());
-        m_opzione->setOn(m_stato.perOpzione);
-    }
 }
 
 void FormProfiloFiscale::aggiornaAliquote(const std::optional<CassaProfessionale>& fondo)

@@ -56,6 +56,10 @@ private:
     void assicuraForfettario();
     QWidget* _societaBlock();
     QWidget* _cassaBlock();
+    // The pension block, made the first time it is shown, as the flat-rate block: a company's
+    // profile never pays for it.
+    void assicuraCassa();
+    void aggiornaCassa();
     QWidget* _periodicitaSelector();
     QWidget* bloccoNascita();
     QWidget* bloccoAltriRedditi();

@@ -113,27 +113,50 @@ QCoro::Task<> ProfiloScreen::carica()
 {
     QPointer<ProfiloScreen> self(this);
     const int generazione = ++m_generazione;
-    m_pronto = false;
-    m_pagina->mostraAttesa();
-    attendiCaricamento(generazione);
+    // The profile the session holds fills the form at once, laid out and painted once; the
+    // read behind it changes only a form still as it was filled.
+    const std::optional<std::optional<ProfiloFiscale>> tenuto = ProfiloService::instance().tenuto();
+    if (tenuto) {
+        mostraProfilo(*tenuto);
+    } else {
+        m_pronto = false;
+        m_pagina->mostraAttesa();
+        attendiCaricamento(generazione);
+    }
     try {
-        const std::optional<ProfiloFiscale> p = co_await ProfiloService::instance().loadOrThrow();
-        // Once the form is shown a late answer would overwrite what the user typed.
-        if (!self || m_pronto)
+        QCoro::Task<std::optional<ProfiloFiscale>> lettura = ProfiloService::instance().loadOrThrow();
+        const std::optional<ProfiloFiscale> p = co_await std::move(lettura);
+        if (!self)
             co_return;
-        if (p)
-            riempi(*p);
-        m_pronto = true;
-        m_base = profiloCorrente(0);
-        m_pagina->mostraContenuto();
+        if (m_pronto) {
+            // Once the form is shown a late answer would overwrite what the user typed.
+            if (tenuto && generazione == m_generazione && p && p != *tenuto && !modificheNonSalvate())
+                mostraProfilo(p);
+            co_return;
+        }
+        mostraProfilo(p);
     } catch (const std::exception& e) {
-        if (!self || m_pronto || generazione != m_generazione)
+        if (!self || generazione != m_generazione)
             co_return;
+        if (m_pronto) {
+            // The held profile stays on screen: it is this session's own, read before.
+            qInfo().noquote() << "[profilo] profile not read again:" << errorText(e);
+            co_return;
+        }
         qInfo().noquote() << "[profilo] profile not read:" << errorText(e);
         // Defaults would be saved over the stored profile: no form until the read succeeds.
         m_pagina->mostraErrore(QStringLiteral("Il tuo profilo è al sicuro: non lo modifico finché non riesco a "
                                               "leggerlo. Controlla la connessione e riprova."));
     }
+}
+
+void ProfiloScreen::mostraProfilo(const std::optional<ProfiloFiscale>& p)
+{
+    if (p)
+        riempi(*p);
+    m_pronto = true;
+    m_base = profiloCorrente(0);
+    m_pagina->mostraContenuto();
 }
 
 QCoro::Task<> ProfiloScreen::attendiCaricamento(int generazione)

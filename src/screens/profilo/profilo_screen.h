@@ -49,6 +49,8 @@ private:
     QWidget* strumenti();
     void aggiornaStrumenti();
     void riempi(const ProfiloFiscale& p);
+    // The form filled from `p` (or left at its defaults) and shown.
+    void mostraProfilo(const std::optional<ProfiloFiscale>& p);
     // The profile the form and the cards make, with `coefficiente` as given.
     ProfiloFiscale profiloCorrente(double coefficiente) const;
     void impostaNome(const QString& nome);

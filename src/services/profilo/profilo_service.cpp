@@ -117,6 +117,13 @@ QCoro::Task<std::optional<ProfiloFiscale>> ProfiloService::load()
     }
 }
 
+std::optional<std::optional<ProfiloFiscale>> ProfiloService::tenuto() const
+{
+    if (m_tenuto && m_tenuto->uid == AuthService::instance().uid())
+        return m_tenuto->profilo;
+    return std::nullopt;
+}
+
 std::unique_ptr<LiveStream<std::optional<ProfiloFiscale>>> ProfiloService::watch()
 {
     LiveStreamBase::Follow scritture = restChanges({QStringLiteral("users/*")});

@@ -29,6 +29,9 @@ public:
     // Read again after every local write; one failed read ends it (a read behind the held
     // profile that fails leaves the list as it is).
     std::unique_ptr<LiveStream<std::optional<ProfiloFiscale>>> watch();
+    // The profile held for the signed-in user (the inner none: the user has none), or none
+    // when nothing is held (not read yet, or written since).
+    std::optional<std::optional<ProfiloFiscale>> tenuto() const;
     // Replaces the whole `profilo` map and keeps every other field of the user document.
     QCoro::Task<> salva(ProfiloFiscale profilo);
 

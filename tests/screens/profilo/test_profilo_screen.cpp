@@ -2,6 +2,7 @@
 // with real widgets over the local backend.
 #include "profilo_test_support.h"
 
+#include "backend/firestore_codec.h"
 #include "core/json.h"
 #include "core/models/voce_cassa.h"
 #include "platform/file_dialogs.h"
@@ -230,6 +231,57 @@ private Q_SLOTS:
         Q_UNUSED(lenta);
     }
 
+    // The profile this session holds fills the form before the screen is shown; the read
+    // behind it replaces a form still as filled, never one the user has typed into; after
+    // the screen's own save the next screen shows what was saved.
+    void heldProfileFillsTheFormAtOnce_data()
+    {
+        QTest::addColumn<bool>("digitato");
+        QTest::newRow("form untouched") << false;
+        QTest::newRow("form typed into") << true;
+    }
+    void heldProfileFillsTheFormAtOnce()
+    {
+        QFETCH(bool, digitato);
+        salvaProfilo(demo());
+        QVERIFY(salvato()); // now held
+        // Changed on another device: the read behind waits until the form is on screen.
+        fx.proxy->script("GET", pathUtente(), RecordingProxy::Reply{.hang = true});
+        fx.proxy->requests.clear();
+        screen = new ProfiloScreen;
+        QCOMPARE(screen->stato(), ProfiloScreen::Stato::Pronto);
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(), QStringLiteral("ROSSI GIULIA"));
+        win = finestra(screen, QSize(1100, 900));
+        QTRY_VERIFY(fx.proxy->count(pathUtente()) > 0);
+        if (digitato)
+            scrivi(parte<QLineEdit>(screen, QStringLiteral("partitaIva")), QStringLiteral("01231231232"));
+        ProfiloFiscale altrove = demo();
+        altrove.ragioneSociale = QStringLiteral("BIANCHI ANNA");
+        QByteArray doc = "{\"name\":\"projects/demo-brivana/databases/(default)/documents/users/" + uid.toUtf8() +
+                         "\",\"fields\":";
+        FirestoreCodec::encodeFields(doc, altrove.toMap(), QDateTime::currentDateTime());
+        fx.proxy->clearScripts();
+        fx.proxy->answerSilences(200, doc + '}');
+        QVERIFY(fx.proxy->waitIdle());
+        QCoreApplication::processEvents();
+        auto* nome = parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"));
+        auto* piva = parte<QLineEdit>(screen, QStringLiteral("partitaIva"));
+        if (digitato) {
+            QCOMPARE(nome->text(), QStringLiteral("ROSSI GIULIA"));
+            QCOMPARE(piva->text(), QStringLiteral("01231231232"));
+        } else {
+            QTRY_COMPARE(nome->text(), QStringLiteral("BIANCHI ANNA"));
+            QVERIFY(!screen->modificheNonSalvate());
+            scrivi(piva, QStringLiteral("01231231232"));
+        }
+        salva();
+        delete win;
+        apri();
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("partitaIva"))->text(), QStringLiteral("01231231232"));
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("nomeEmittente"))->text(),
+                 digitato ? QStringLiteral("ROSSI GIULIA") : QStringLiteral("BIANCHI ANNA"));
+    }
+
     void regimeSwitchSavesOnlyWhatTheRegimeUses()
     {
         ProfiloFiscale p = demo();
@@ -305,6 +357,33 @@ private Q_SLOTS:
         QVERIFY(s->riduzione35);
         QCOMPARE(s->ragioneSociale, QStringLiteral("Lumen Prova Software S.r.l."));
         QCOMPARE(s->periodicitaIva, PeriodicitaIva::trimestrale);
+    }
+
+    // A company's form makes its pension block only when another regime shows it, and then
+    // with the stored pension, switch and other income in it.
+    void companyMakesThePensionBlockWhenShown()
+    {
+        ProfiloFiscale p = demo();
+        p.tipo = TipoSoggetto::societa;
+        p.cassa = CassaInps::artigiani;
+        p.riduzione35 = true;
+        p.altriRedditi = 52000;
+        salvaProfilo(p);
+        apri();
+        QVERIFY(!screen->findChild<BvScelta*>(QStringLiteral("sceltaCassa")));
+        clic(parte<TessereScelta>(screen, QStringLiteral("tipi"))->tile(1));
+        auto* cassa = parte<BvScelta>(screen, QStringLiteral("sceltaCassa"));
+        QTRY_VERIFY(cassa->isVisible());
+        QCOMPARE(cassa->value().toString(),
+                 voceCassaCorrente(RatesService::instance().config(), CassaInps::artigiani, std::nullopt).chiave);
+        QVERIFY(parte<RigaInterruttore>(screen, QStringLiteral("riduzione35"))->isOn());
+        QCOMPARE(parte<QLineEdit>(screen, QStringLiteral("altriRedditi"))->text(),
+                 ProfiloInModifica::da(p).altriRedditi);
+        salva();
+        const auto s = salvato();
+        QCOMPARE(s->tipo, TipoSoggetto::ordinario);
+        QCOMPARE(s->cassa, CassaInps::artigiani);
+        QCOMPARE(s->altriRedditi, 52000.0);
     }
 
     void professionalFundShowsRatesAndBirthDate()
