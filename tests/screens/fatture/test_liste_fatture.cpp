@@ -279,6 +279,8 @@ private Q_SLOTS:
         QVERIFY(!sezione->mostraCodiceSdi());
         // Newest first: the entry without supplier and number heads the list.
         QCOMPARE(sezione->righe().first().id, QStringLiteral("anonima"));
+        for (qsizetype i = 1; i < sezione->righe().size(); ++i)
+            QVERIFY(sezione->righe().at(i - 1).data >= sezione->righe().at(i).data);
         QVERIFY(testo(sezione, QStringLiteral("Fornitore")));
         QVERIFY(testo(sezione, QStringLiteral("15/12/2026")));
         QVERIFY(testo(sezione, QStringLiteral("42,50\u00a0€")));
