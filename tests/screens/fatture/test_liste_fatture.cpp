@@ -20,6 +20,7 @@
 #include "screens/fatture/ricevute_section.h"
 #include "screens/fatture/ricostruisci_card.h"
 #include "screens/fatture/scadenzario_card.h"
+#include "services/anagrafica/clienti_service.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_navigator.h"
@@ -462,6 +463,12 @@ private Q_SLOTS:
         QVERIFY(!hub->scadenzario()->testoPillola().isEmpty());
         QTRY_VERIFY(hub->voce(QStringLiteral("Anagrafica clienti"))->subtitle() ==
                     QStringLiteral("40 clienti salvati"));
+        // A client the application saves counts at once.
+        ClienteAnagrafica nuovo;
+        nuovo.denominazione = QStringLiteral("Cliente Aggiunto Srl");
+        TestWait::waitFor(ClientiService::instance().salvaCliente(nuovo));
+        QTRY_VERIFY(hub->voce(QStringLiteral("Anagrafica clienti"))->subtitle() ==
+                    QStringLiteral("41 clienti salvati"));
         settleLayouts();
         QVERIFY(screenshot(hub, QStringLiteral("fatture_hub")));
 
