@@ -42,10 +42,9 @@ FattureHubScreen::FattureHubScreen(QWidget* parent) : GlassBackground(nullptr, p
     setChild(new SchermoPieno(scorri));
     riempi(colonna);
 
-    m_streamClienti = ClientiService::instance().watchClienti();
-    m_streamClienti->onValue(this, [this](const QList<ClienteAnagrafica>& clienti) {
-        m_clienti->setSubtitle(sottotitoloClienti(int(clienti.size())));
-    });
+    // Only the count: the registry is not made into clients for a subtitle.
+    m_streamClienti = ClientiService::instance().watchConto();
+    m_streamClienti->onValue(this, [this](int clienti) { m_clienti->setSubtitle(sottotitoloClienti(clienti)); });
     m_streamClienti->onError(this, [](std::exception_ptr e) {
         qInfo().noquote() << "[fatture] clienti non letti per il sottotitolo:" << errorText(e);
     });

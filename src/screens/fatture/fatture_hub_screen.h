@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/live_stream.h"
-#include "core/models/cliente_anagrafica.h"
 #include "widgets/glass_background.h"
 
 #include <QList>
@@ -44,5 +43,5 @@ private:
     DesktopCard* m_desktop = nullptr;
     BvVoce* m_clienti = nullptr;
     QList<BvVoce*> m_voci;
-    std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> m_streamClienti;
+    std::unique_ptr<LiveStream<int>> m_streamClienti;
 };

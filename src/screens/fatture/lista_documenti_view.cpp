@@ -44,6 +44,9 @@ ListaDocumentiView::ListaDocumentiView(const QString& titolo, const QString& sot
           new BvPaginaLista(m_modello, m_delegate, QStringLiteral("Scegli un documento dall'elenco per vederlo qui.")))
 {
     setObjectName(QStringLiteral("listaDocumenti"));
+    // The page in place first, its header and search after: under the style sheet a finished
+    // subtree moved into its parent is restyled whole at every level it climbs.
+    setChild(m_pagina);
     m_pagina->segnaposto()->setObjectName(QStringLiteral("segnapostoDocumenti"));
     m_pagina->setMargini(QMargins(28, 20, 28, 0));
     m_pagina->aggiungi(testata(sottotitolo, std::move(onAzione), etichettaAzione, std::move(iconaAzione)));
@@ -67,7 +70,6 @@ ListaDocumentiView::ListaDocumentiView(const QString& titolo, const QString& sot
     // The header follows the width of the list's pane.
     m_riquadro = m_pagina->pannelli()->primary();
     m_riquadro->installEventFilter(this);
-    setChild(m_pagina);
     ascolta();
 }
 

@@ -24,6 +24,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -106,14 +109,23 @@ void RicevuteSection::ascolta()
 
 void RicevuteSection::mostra(const QList<FatturaDoc>& voci)
 {
-    m_righe.clear();
-    for (const FatturaDoc& f : voci)
+    // Only the newest few are shown: a year's received invoices are ranked by their instants,
+    // taken once, and only those few copied. Equal dates keep the register's order.
+    std::vector<std::pair<qint64, qsizetype>> ordine;
+    ordine.reserve(size_t(voci.size()));
+    for (qsizetype i = 0; i < voci.size(); ++i) {
+        const FatturaDoc& f = voci.at(i);
         if (!f.emessa)
-            m_righe.append(f);
-    std::stable_sort(m_righe.begin(), m_righe.end(),
-                     [](const FatturaDoc& a, const FatturaDoc& b) { return a.data > b.data; });
-    if (m_righe.size() > kMassimo)
-        m_righe.resize(kMassimo);
+            ordine.emplace_back(f.data.isValid() ? f.data.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i);
+    }
+    const auto primi = ordine.begin() + std::min<qsizetype>(qsizetype(ordine.size()), kMassimo);
+    std::partial_sort(ordine.begin(), primi, ordine.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    m_righe.clear();
+    m_righe.reserve(primi - ordine.begin());
+    for (auto it = ordine.begin(); it != primi; ++it)
+        m_righe.append(voci.at(it->second));
     while (QLayoutItem* it = m_righeLayout->takeAt(0)) {
         delete it->widget();
         delete it;

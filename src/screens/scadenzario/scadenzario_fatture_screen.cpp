@@ -57,14 +57,17 @@ ScadenzarioFattureScreen::ScadenzarioFattureScreen(int tab, QWidget* parent)
     segnaposto->setObjectName(QStringLiteral("segnapostoScadenzario"));
     segnaposto->setAlignment(Qt::AlignCenter);
     segnaposto->setWordWrap(true);
-    m_pannelli = new AdaptiveTwoPane(colonna(), nullptr, segnaposto, kDuePannelli);
+    // The page's frame first, then the column's parts into it: under the style sheet a finished
+    // subtree moved into its parent is restyled whole at every level it climbs.
+    auto* colonna = new QWidget;
+    m_pannelli = new AdaptiveTwoPane(colonna, nullptr, segnaposto, kDuePannelli);
     setChild(bvPaginaConBarra(barra, m_pannelli));
+    riempiColonna(colonna);
     ascolta();
 }
 
-QWidget* ScadenzarioFattureScreen::colonna()
+void ScadenzarioFattureScreen::riempiColonna(QWidget* w)
 {
-    auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 4, 20, 0);
     col->setSpacing(12);
@@ -120,7 +123,6 @@ QWidget* ScadenzarioFattureScreen::colonna()
     m_scorrimento->setMargini(QMargins());
     col->addWidget(m_scorrimento, 1);
     ricostruisci();
-    return w;
 }
 
 QScrollArea* ScadenzarioFattureScreen::scorrimento() const

@@ -56,7 +56,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* colonna();
+    void riempiColonna(QWidget* w);
     void ascolta();
     void ricostruisci();
     QWidget* riepilogo(double somma, int aperte, int scadute) const;

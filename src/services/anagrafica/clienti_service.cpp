@@ -52,6 +52,13 @@ QCoro::Task<QList<ClienteAnagrafica>> clientiPerNome()
     co_return out;
 }
 
+QCoro::Task<int> contoClienti()
+{
+    QCoro::Task<QList<ValueMap>> lettura = AnnoTenuto::instance().query(kClienti);
+    const QList<ValueMap> rows = co_await std::move(lettura);
+    co_return int(rows.size());
+}
+
 } // namespace
 
 ClientiService& ClientiService::instance()
@@ -69,6 +76,17 @@ std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> ClientiService::watchClien
     return restStream<QList<ClienteAnagrafica>>({path}, []() -> QCoro::Task<QList<ClienteAnagrafica>> {
         co_return co_await RecordTenuti::di<QList<ClienteAnagrafica>>(kClienti, QStringLiteral("clienti per nome"),
                                                                       &clientiPerNome);
+    });
+}
+
+std::unique_ptr<LiveStream<int>> ClientiService::watchConto()
+{
+    const std::optional<QString> u = UtenteCorrente::uid();
+    if (!u)
+        return LiveStream<int>::once(0);
+    return restStream<int>({clientiPath(*u)}, []() -> QCoro::Task<int> {
+        QCoro::Task<int> conto = RecordTenuti::di<int>(kClienti, QStringLiteral("clienti conto"), &contoClienti);
+        co_return co_await std::move(conto);
     });
 }
 

@@ -29,6 +29,8 @@ public:
     static ClientiService& instance();
 
     std::unique_ptr<LiveStream<QList<ClienteAnagrafica>>> watchClienti();
+    // How many clients the registry holds, live, without making a client of each record.
+    std::unique_ptr<LiveStream<int>> watchConto();
     // A client without an id is created under a fresh one; the form that may
     // retry gives the id it chose with nuovoIdCliente, so a retry after an
     // unknown outcome rewrites the same document instead of adding a twin.

@@ -214,7 +214,10 @@ QCoro::Task<> SituazioneService::anticipa()
 {
     if (!connessoSit())
         co_return;
-    // After the reads already on their way: this one would share the backend and the decoder.
+    // Its sources not held yet go out beside the reads already on their way, not after them;
+    // the analysis itself waits for all of them, not to share the decoder with them.
+    const QStringList fonti = fontiSit();
+    AnnoTenuto::instance().anticipa(fonti);
     co_await AnnoTenuto::instance().letture();
     const int anno = Platform::clock().now().toLocalTime().date().year();
     try {

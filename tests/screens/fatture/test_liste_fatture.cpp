@@ -20,6 +20,7 @@
 #include "screens/fatture/ricevute_section.h"
 #include "screens/fatture/ricostruisci_card.h"
 #include "screens/fatture/scadenzario_card.h"
+#include "services/anagrafica/clienti_service.h"
 #include "widgets/adaptive_two_pane.h"
 #include "widgets/bv_dialog.h"
 #include "widgets/bv_navigator.h"
@@ -279,6 +280,8 @@ private Q_SLOTS:
         QVERIFY(!sezione->mostraCodiceSdi());
         // Newest first: the entry without supplier and number heads the list.
         QCOMPARE(sezione->righe().first().id, QStringLiteral("anonima"));
+        for (qsizetype i = 1; i < sezione->righe().size(); ++i)
+            QVERIFY(sezione->righe().at(i - 1).data >= sezione->righe().at(i).data);
         QVERIFY(testo(sezione, QStringLiteral("Fornitore")));
         QVERIFY(testo(sezione, QStringLiteral("15/12/2026")));
         QVERIFY(testo(sezione, QStringLiteral("42,50\u00a0€")));
@@ -460,6 +463,12 @@ private Q_SLOTS:
         QVERIFY(!hub->scadenzario()->testoPillola().isEmpty());
         QTRY_VERIFY(hub->voce(QStringLiteral("Anagrafica clienti"))->subtitle() ==
                     QStringLiteral("40 clienti salvati"));
+        // A client the application saves counts at once.
+        ClienteAnagrafica nuovo;
+        nuovo.denominazione = QStringLiteral("Cliente Aggiunto Srl");
+        TestWait::waitFor(ClientiService::instance().salvaCliente(nuovo));
+        QTRY_VERIFY(hub->voce(QStringLiteral("Anagrafica clienti"))->subtitle() ==
+                    QStringLiteral("41 clienti salvati"));
         settleLayouts();
         QVERIFY(screenshot(hub, QStringLiteral("fatture_hub")));
 
