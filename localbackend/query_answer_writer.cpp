@@ -237,7 +237,7 @@ AnswerCache::Answer QueryAnswerWriter::join(std::vector<QueryAnswerWriter>& part
     const int glue = int(body->buffers.size());
     body->buffers.append(QByteArrayLiteral("[,]"));
     const char* marks = body->buffers[glue].constData();
-    body->spans.reserve(size_t(2 * glue + 1));
+    body->spans.reserve(2 * size_t(glue) + 1);
     for (int i = 0; i < glue; ++i) {
         body->spans.push_back(AnswerBody::Span{marks + (i == 0 ? 0 : 1), 1});
         body->spans.push_back(AnswerBody::Span{body->buffers[i].constData(), body->buffers[i].size()});
