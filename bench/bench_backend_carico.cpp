@@ -711,7 +711,8 @@ int main(int argc, char** argv)
         << QString::number(double(tutte.size()) / durata, 'f', 1) << " requests/s, "
         << QString::number(double(byte.load()) / durata / 1e6, 'f', 1) << " MB/s answered" << Qt::endl;
     out << "answers checked: " << erroriContenuto.load() << " with other content than read alone (of them "
-        << erroriFreschezza.load() << " older than an acknowledged write); writes: " << scritture.load() << ", p99 "
+        << erroriFreschezza.load() << " older than an acknowledged write); writes: " << scritture.load() << ", p50 "
+        << QString::number(percentile(tempiScrittura, 0.5), 'f', 1) << " ms, p99 "
         << QString::number(percentile(tempiScrittura, 0.99), 'f', 1) << " ms" << Qt::endl;
     for (const QString& e : primiErrori)
         out << "  error: " << e << Qt::endl;

@@ -164,18 +164,28 @@ AnswerRoom::~AnswerRoom()
 
 void AnswerRoom::growTo(qsizetype bytes)
 {
-    const qsizetype more = bytes - m_bytes;
+    std::unique_lock lock(tally().mutex);
+    grow(lock, bytes - m_bytes);
+}
+
+void AnswerRoom::growBy(qsizetype more)
+{
+    std::unique_lock lock(tally().mutex);
+    grow(lock, more);
+}
+
+void AnswerRoom::grow(std::unique_lock<std::mutex>& lock, qsizetype more)
+{
     if (more <= 0 || m_made)
         return;
     Tally& t = tally();
-    std::unique_lock lock(t.mutex);
     // The oldest answer being made may go on past the bound, one at a time: an
     // answer larger than the bound is still made, and all the others wait for it.
     const auto fits = [&] {
         return t.total() + more <= roomBound ||
                (*t.building.begin() == m_order && (t.pastBound == noRoom || t.pastBound == m_order));
     };
-    const bool mayWait = bytes > freeRoomBytes;
+    const bool mayWait = m_bytes + more > freeRoomBytes;
     if (mayWait && !fits()) {
         const auto refuse = [&](const char* why) {
             qWarning().noquote() << QStringLiteral("[localbackend] refused an answer of %1 bytes so far: %2; answers "
@@ -200,7 +210,7 @@ void AnswerRoom::growTo(qsizetype bytes)
     // for an answer that waits for the oldest.
     if (mayWait && t.total() + more > roomBound)
         t.pastBound = m_order;
-    m_bytes = bytes;
+    m_bytes += more;
     t.buildingBytes += more;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 struct AnswerBody;
@@ -44,6 +45,9 @@ public:
     // the budget is full, this waits for room and throws a 503 ApiError when
     // none comes in time (soon, when several answers wait already).
     void growTo(qsizetype bytes);
+    // The same, `more` bytes past what it holds; safe from the threads that
+    // make the parts of one answer side by side.
+    void growBy(qsizetype more);
     // The answer is whole: from now it counts as its buffers' bytes, each once
     // however many clients are sent it and whichever other answers share it.
     void made(const AnswerBody& answer);
@@ -55,6 +59,8 @@ public:
     void abandon();
 
 private:
+    void grow(std::unique_lock<std::mutex>& lock, qsizetype more);
+
     quint64 m_order;
     qsizetype m_bytes = 0;
     bool m_made = false;

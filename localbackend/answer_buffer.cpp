@@ -17,8 +17,9 @@ void AnswerBuffer::makeRoom(QByteArray& out, qsizetype more, AnswerRoom* room)
     if (out.capacity() - out.size() >= more)
         return;
     const qsizetype wanted = qMax(2 * out.capacity(), out.size() + more);
+    // Counted as what this buffer adds: the parts of one answer each grow their own.
     if (room)
-        room->growTo(wanted);
+        room->growBy(wanted - out.capacity());
     out.reserve(wanted);
     if (out.capacity() < largeBytes)
         return;

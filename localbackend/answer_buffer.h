@@ -11,7 +11,7 @@ class AnswerRoom;
 namespace AnswerBuffer {
 
 // At least `more` bytes free at the end of `out`, counted in `room` when given
-// before they are taken (which may wait, or throw, as AnswerRoom::growTo does).
+// before they are taken (which may wait, or throw, as AnswerRoom::growBy does).
 void makeRoom(QByteArray& out, qsizetype more, AnswerRoom* room = nullptr);
 // The room left over given back, once the answer is whole.
 void close(QByteArray& out);

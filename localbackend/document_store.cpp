@@ -108,15 +108,44 @@ qint64 DocumentStore::countCollection(const QString& collectionPath) const
 
 void DocumentStore::scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const
 {
-    Statement st = m_db.prepare(descending ? "SELECT path, fields, create_time, update_time FROM documents"
-                                             " WHERE parent = ? ORDER BY path DESC"
-                                           : "SELECT path, fields, create_time, update_time FROM documents"
-                                             " WHERE parent = ? ORDER BY path");
+    scanCollectionBetween(collectionPath, descending, std::nullopt, std::nullopt, visit);
+}
+
+void DocumentStore::scanCollectionBetween(const QString& collectionPath, bool descending,
+                                          const std::optional<QByteArray>& low, const std::optional<QByteArray>& high,
+                                          const Visitor& visit) const
+{
+    QByteArray sql = "SELECT path, fields, create_time, update_time FROM documents WHERE parent = ?";
+    if (low)
+        sql += " AND path >= ?";
+    if (high)
+        sql += " AND path < ?";
+    sql += descending ? " ORDER BY path DESC" : " ORDER BY path";
+    Statement st = m_db.prepare(sql.constData());
     st.bind(1, collectionPath);
+    int n = 1;
+    // Bound as text, as the paths are stored: a blob would sort after every text.
+    if (low)
+        st.bind(++n, QString::fromUtf8(*low));
+    if (high)
+        st.bind(++n, QString::fromUtf8(*high));
     while (st.step()) {
         if (!visit(rowOf(st)))
             return;
     }
+}
+
+QList<QByteArray> DocumentStore::pathsAt(const QString& collectionPath, const QList<qint64>& places) const
+{
+    Statement st = m_db.prepare("SELECT path FROM documents WHERE parent = ? ORDER BY path LIMIT 1 OFFSET ?");
+    QList<QByteArray> out;
+    for (const qint64 place : places) {
+        st.bind(1, collectionPath).bind(2, place);
+        if (st.step())
+            out.append(st.bytes(0).toByteArray());
+        st.reset();
+    }
+    return out;
 }
 
 void DocumentStore::scanIndex(const IndexScan& scan, const Visitor& visit) const

@@ -68,6 +68,12 @@ public:
     QList<StoredDocument> collection(const QString& collectionPath) const;
     qint64 countCollection(const QString& collectionPath) const;
     void scanCollection(const QString& collectionPath, bool descending, const Visitor& visit) const;
+    // The same between two paths: from `low` on, below `high`; either open when not given.
+    void scanCollectionBetween(const QString& collectionPath, bool descending, const std::optional<QByteArray>& low,
+                               const std::optional<QByteArray>& high, const Visitor& visit) const;
+    // The path of the collection's document at each place of the order by id,
+    // counted from 0; those past its end are left out.
+    QList<QByteArray> pathsAt(const QString& collectionPath, const QList<qint64>& places) const;
     void scanIndex(const IndexScan& scan, const Visitor& visit) const;
     // Some document of the collection has a value of the field whose key gives its kind only.
     bool hasUnorderedKeys(const QString& collectionPath, const QString& field) const;

@@ -7,6 +7,7 @@
 #include "localbackend/database.h"
 #include "localbackend/document_store.h"
 #include "localbackend/firestore_names.h"
+#include "localbackend/query_answer_parts.h"
 #include "localbackend/query_answer_writer.h"
 #include "localbackend/query_engine.h"
 #include "localbackend/request_auth.h"
@@ -295,10 +296,16 @@ ApiReply FirestoreApi::runQuery(const Caller& caller, const QStringList& parent,
     std::shared_ptr<AnswerRoom> room;
     const auto encode = [&](const AnswerCache::Answer* base, quint64 baseGeneration) {
         room = std::make_shared<AnswerRoom>();
-        QueryAnswerWriter writer(m_root, m_clock.nowMicros(), room.get());
+        const qint64 readMicros = m_clock.nowMicros();
+        QueryAnswerWriter writer(m_root, readMicros, room.get());
         if (!base || !writer.addUpdated(m_store, query.collectionPath(), wholeDescending, *base, baseGeneration)) {
-            if (wholeDescending)
-                writer.expect(m_store.countCollection(query.collectionPath()));
+            if (wholeDescending) {
+                const qint64 documents = m_store.countCollection(query.collectionPath());
+                if (std::optional<AnswerCache::Answer> parts = QueryAnswerParts::make(
+                        m_store, m_root, query.collectionPath(), *wholeDescending, documents, readMicros, room.get()))
+                    return std::move(*parts);
+                writer.expect(documents);
+            }
             query.run(m_store, [&](const DocumentRow& row) { writer.add(row); });
         }
         return writer.finish();

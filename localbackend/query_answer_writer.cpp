@@ -26,6 +26,12 @@ QueryAnswerWriter::QueryAnswerWriter(const QString& root, qint64 readMicros, Ans
     Rfc3339::appendQuoted(m_readTime, readMicros);
 }
 
+QueryAnswerWriter::QueryAnswerWriter(const QString& root, qint64 readMicros, AnswerRoom* room, Part)
+    : QueryAnswerWriter(root, readMicros, room)
+{
+    m_out.clear();
+}
+
 void QueryAnswerWriter::startEntry(qsizetype bytes)
 {
     AnswerBuffer::makeRoom(m_out, bytes + m_readTime.size() + 32, m_room);
@@ -203,4 +209,43 @@ AnswerCache::Answer QueryAnswerWriter::finishShared()
     if (m_room)
         m_room->made(*body);
     return AnswerCache::Answer{std::move(body), std::move(m_entries)};
+}
+
+AnswerCache::Answer QueryAnswerWriter::join(std::vector<QueryAnswerWriter>& parts, AnswerRoom* room)
+{
+    auto entries = std::make_shared<AnswerEntries>();
+    auto body = std::make_shared<AnswerBody>();
+    for (QueryAnswerWriter& part : parts) {
+        if (part.m_count == 0)
+            continue;
+        AnswerBuffer::close(part.m_out);
+        const int buffer = int(body->buffers.size());
+        for (AnswerEntries::Entry& entry : part.m_entries->entries) {
+            entry.buffer = buffer;
+            entries->entries.push_back(std::move(entry));
+        }
+        entries->bytes += part.m_entries->bytes;
+        body->buffers.append(std::move(part.m_out));
+    }
+    if (entries->entries.empty()) {
+        std::shared_ptr<const AnswerBody> none = AnswerBody::of("[{\"readTime\":" + parts.front().m_readTime + "}]");
+        if (room)
+            room->made(*none);
+        return AnswerCache::Answer{std::move(none), std::move(entries)};
+    }
+    // The brackets and the commas between the parts: the parts hold those between their own documents.
+    const int glue = int(body->buffers.size());
+    body->buffers.append(QByteArrayLiteral("[,]"));
+    const char* marks = body->buffers[glue].constData();
+    body->spans.reserve(2 * size_t(glue) + 1);
+    for (int i = 0; i < glue; ++i) {
+        body->spans.push_back(AnswerBody::Span{marks + (i == 0 ? 0 : 1), 1});
+        body->spans.push_back(AnswerBody::Span{body->buffers[i].constData(), body->buffers[i].size()});
+    }
+    body->spans.push_back(AnswerBody::Span{marks + 2, 1});
+    for (const AnswerBody::Span& span : body->spans)
+        body->size += span.size;
+    if (room)
+        room->made(*body);
+    return AnswerCache::Answer{std::move(body), std::move(entries)};
 }

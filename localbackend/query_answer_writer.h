@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class AnswerRoom;
 class DocumentStore;
@@ -19,6 +20,10 @@ class QueryAnswerWriter
 {
 public:
     QueryAnswerWriter(const QString& root, qint64 readMicros, AnswerRoom* room);
+    // One part of an answer: a run of its documents, without the brackets,
+    // made beside the other parts and joined to them.
+    enum class Part { Of };
+    QueryAnswerWriter(const QString& root, qint64 readMicros, AnswerRoom* room, Part);
 
     // About `documents` will be added: once the first few tell their size, the
     // buffer takes the whole answer's room at once instead of doubling (and
@@ -33,6 +38,8 @@ public:
     bool addUpdated(const DocumentStore& store, const QString& collectionPath, std::optional<bool> descending,
                     const AnswerCache::Answer& base, quint64 baseGeneration);
     AnswerCache::Answer finish();
+    // The answer of the parts in their order, each part's bytes pointed at, not copied.
+    static AnswerCache::Answer join(std::vector<QueryAnswerWriter>& parts, AnswerRoom* room);
 
 private:
     struct Piece

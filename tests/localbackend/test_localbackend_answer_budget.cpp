@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // The room answers take while they are made and until they are sent: one
 // answer larger than the bound is still made alone, one that finds the budget
@@ -89,6 +90,27 @@ private Q_SLOTS:
         }
         QCOMPARE(next.bytes(), 0);
         QCOMPARE(AnswerBudget::unsentBytes(), AnswerBudget::unsentBound + mb);
+    }
+
+    void partsMadeSideBySideGrowOneRoom()
+    {
+        // An answer's parts, each on a thread of its own, count in its one room:
+        // every byte once, and the oldest answer's parts all go past the bound.
+        AnswerRoom year;
+        std::vector<std::thread> parts;
+        for (int i = 0; i < 4; ++i) {
+            parts.emplace_back([&] {
+                for (int k = 0; k < 32; ++k)
+                    year.growBy(mb);
+            });
+        }
+        for (std::thread& part : parts)
+            part.join();
+        QCOMPARE(year.bytes(), 128 * mb);
+        QCOMPARE(AnswerBudget::unsentBytes(), 128 * mb);
+        const QByteArray answer = answerOf(100 * mb);
+        year.made(answer);
+        QCOMPARE(AnswerBudget::unsentBytes(), answer.size());
     }
 };
 
