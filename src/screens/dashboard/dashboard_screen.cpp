@@ -12,6 +12,7 @@
 #include "widgets/bv_spinner.h"
 #include "widgets/bv_vuoto.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 DashboardBody::DashboardBody(QWidget* parent)
@@ -24,50 +25,81 @@ DashboardBody::DashboardBody(QWidget* parent)
 
 DashboardBody::~DashboardBody() = default;
 
-void DashboardBody::imposta(const std::optional<ProfiloFiscale>& profilo, const DatiDashboard& dati, int anno,
-                            bool completo)
+DashboardBody::Tipo DashboardBody::tipoDi(const std::optional<ProfiloFiscale>& profilo)
 {
-    if (!profilo) {
-        if (m_tipo != Tipo::vuoto)
-            sostituisci(
-                [] {
-                    return new BvVuoto(BvIcon("spa"), QStringLiteral("Imposta il tuo profilo fiscale"),
-                                       QStringLiteral("Dimmi la tua attività e la cassa previdenziale: da lì in poi, "
-                                                      "a ogni incasso, saprai esattamente quanto mettere da parte."));
-                },
-                Tipo::vuoto);
-        return;
-    }
-    const RatesConfig& rates = RatesService::instance().config();
+    if (!profilo)
+        return Tipo::vuoto;
     switch (profilo->tipo) {
     case TipoSoggetto::societa:
-        if (m_tipo == Tipo::societa)
-            static_cast<SocietaDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
-        else
-            sostituisci(
-                [&] {
-                    return new SocietaDashboard(m_carte, profilo->ragioneSociale, profilo->formaSocietaria, rates,
-                                                dati.ricavi, dati.costi, dati.fonte, this);
-                },
-                Tipo::societa);
-        return;
+        return Tipo::societa;
     case TipoSoggetto::ordinario:
-        if (m_tipo == Tipo::ordinario)
-            static_cast<OrdinarioDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
-        else
-            sostituisci(
-                [&] {
-                    return new OrdinarioDashboard(m_carte, profilo->toCalcolo(Platform::clock().now().date()), rates,
-                                                  dati.ricavi, dati.costi, dati.fonte, this);
-                },
-                Tipo::ordinario);
-        return;
+        return Tipo::ordinario;
     case TipoSoggetto::forfettario:
         break;
     }
-    if (m_tipo != Tipo::forfettario)
-        sostituisci([&] { return new ForfettarioDashboard(m_carte, anno, this); }, Tipo::forfettario);
-    static_cast<ForfettarioDashboard*>(m_dashboard)->imposta(*profilo, dati.ricaviForfettario, completo);
+    return Tipo::forfettario;
+}
+
+void DashboardBody::prepara(const std::optional<ProfiloFiscale>& profilo, int anno)
+{
+    if (m_tipo == tipoDi(profilo))
+        return;
+    costruisci(profilo, DatiDashboard(), anno);
+    m_preparataCon = profilo;
+}
+
+void DashboardBody::imposta(const std::optional<ProfiloFiscale>& profilo, const DatiDashboard& dati, int anno,
+                            bool completo)
+{
+    // Made ahead for another profile than the one it now shows: made again from this one.
+    if (m_preparataCon && m_preparataCon != profilo)
+        m_tipo.reset();
+    m_preparataCon.reset();
+    const Tipo tipo = tipoDi(profilo);
+    if (m_tipo != tipo)
+        costruisci(profilo, dati, anno);
+    else if (tipo == Tipo::societa)
+        static_cast<SocietaDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
+    else if (tipo == Tipo::ordinario)
+        static_cast<OrdinarioDashboard*>(m_dashboard)->aggiorna(dati.ricavi, dati.costi, dati.fonte);
+    if (tipo == Tipo::forfettario)
+        static_cast<ForfettarioDashboard*>(m_dashboard)->imposta(*profilo, dati.ricaviForfettario, completo);
+}
+
+void DashboardBody::costruisci(const std::optional<ProfiloFiscale>& profilo, const DatiDashboard& dati, int anno)
+{
+    const Tipo tipo = tipoDi(profilo);
+    const RatesConfig& rates = RatesService::instance().config();
+    switch (tipo) {
+    case Tipo::vuoto:
+        sostituisci(
+            [] {
+                return new BvVuoto(BvIcon("spa"), QStringLiteral("Imposta il tuo profilo fiscale"),
+                                   QStringLiteral("Dimmi la tua attività e la cassa previdenziale: da lì in poi, "
+                                                  "a ogni incasso, saprai esattamente quanto mettere da parte."));
+            },
+            tipo);
+        return;
+    case Tipo::societa:
+        sostituisci(
+            [&] {
+                return new SocietaDashboard(m_carte, profilo->ragioneSociale, profilo->formaSocietaria, rates,
+                                            dati.ricavi, dati.costi, dati.fonte, this);
+            },
+            tipo);
+        return;
+    case Tipo::ordinario:
+        sostituisci(
+            [&] {
+                return new OrdinarioDashboard(m_carte, profilo->toCalcolo(Platform::clock().now().date()), rates,
+                                              dati.ricavi, dati.costi, dati.fonte, this);
+            },
+            tipo);
+        return;
+    case Tipo::forfettario:
+        sostituisci([&] { return new ForfettarioDashboard(m_carte, anno, this); }, tipo);
+        return;
+    }
 }
 
 void DashboardBody::sostituisci(const std::function<QWidget*()>& crea, Tipo tipo)
@@ -136,13 +168,22 @@ void DashboardScreen::seguiIncassi()
 void DashboardScreen::ricostruisci()
 {
     // One build once the page's lists are all in (a failed one counts), not one per list as it comes:
-    // the spinner stays until then.
-    if (!m_profiloArrivato || !m_sorgenti.tutteArrivate())
+    // the spinner stays until then. The regime's dashboard is made meanwhile, out of sight, while
+    // the year is on its way: once it is in, only its figures are left to set.
+    if (!m_profiloArrivato)
         return;
+    if (!m_sorgenti.tutteArrivate()) {
+        m_body->prepara(m_profilo, m_anno);
+        return;
+    }
     m_dati = DatiDashboard::daRiepiloghi(m_incassi, m_registro, m_bilanci, m_anno);
     ++m_ricostruzioni;
     m_attesa->hide();
     m_body->show();
     m_completo = m_sorgenti.tutteArrivate();
     m_body->imposta(m_profilo, m_dati, m_anno, m_completo);
+    // Laid out before its first paint: the figures' cards, and the scroll bar they may bring, would
+    // otherwise reach their sizes one posted pass per level, after a paint of the page as it was.
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }

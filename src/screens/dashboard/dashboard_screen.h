@@ -27,10 +27,14 @@ public:
 
     // `completo`: every list of the page is in.
     void imposta(const std::optional<ProfiloFiscale>& profilo, const DatiDashboard& dati, int anno, bool completo);
+    // Makes the dashboard of the profile's regime, with no figures yet, unless it is there.
+    void prepara(const std::optional<ProfiloFiscale>& profilo, int anno);
     QWidget* dashboard() const { return m_dashboard; }
 
 private:
     enum class Tipo { vuoto, forfettario, ordinario, societa };
+    static Tipo tipoDi(const std::optional<ProfiloFiscale>& profilo);
+    void costruisci(const std::optional<ProfiloFiscale>& profilo, const DatiDashboard& dati, int anno);
     void sostituisci(const std::function<QWidget*()>& crea, Tipo tipo);
 
     QVBoxLayout* m_layout;
@@ -38,6 +42,8 @@ private:
     CarteDashboard m_carte;
     QWidget* m_dashboard = nullptr;
     std::optional<Tipo> m_tipo;
+    // The profile a dashboard was made ahead for, until it is given its figures.
+    std::optional<ProfiloFiscale> m_preparataCon;
 };
 
 // The home page: the current year's profile, collections, invoice register

@@ -3,10 +3,12 @@
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_loads.h"
+#include "services/comuni/calcolo_altrove.h"
 #include "services/comuni/registro_annuale.h"
 
 #include <QDebug>
 #include <QSet>
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <utility>
@@ -182,6 +184,9 @@ struct Condizione
     Op op = Op::Uguale;
 };
 
+// Past this many rows a held collection's work is done on a pooled thread.
+constexpr qsizetype kAltroveDa = 2000;
+
 // The row a document's fields make: "id" set to the document id, in place of a stored one.
 ValueMap rigaDi(ValueMap campi, const QString& id)
 {
@@ -197,6 +202,88 @@ void concludi(RestLoads::detail::Entry<bool>& volo)
     const std::vector<std::coroutine_handle<>> attese = std::move(volo.waiters);
     for (std::coroutine_handle<> a : attese)
         a.resume();
+}
+
+// The rows of `tutte` the store's query would give, in its order and cut; reads only what it is given.
+QList<ValueMap> taglia(const QMap<QString, ValueMap>& tutte, const QList<RestWhere>& where,
+                       const std::optional<QString>& orderBy, bool descending, std::optional<int> limit)
+{
+    // The store's order: the one asked, then each field of an inequality not yet
+    // ordered, by name, then the document id, all in the direction of the last.
+    QStringList ordine;
+    if (orderBy)
+        ordine << *orderBy;
+    QStringList disuguali;
+    for (const RestWhere& w : where)
+        if (disuguaglianza(w.op) && !ordine.contains(w.field) && !disuguali.contains(w.field))
+            disuguali << w.field;
+    std::sort(disuguali.begin(), disuguali.end());
+    ordine << disuguali;
+
+    // Each row's keys of the order fields, taken once: a year's sort compares them many times.
+    const qsizetype campi = ordine.size();
+    std::vector<const ValueMap*> scelte;
+    std::vector<Chiave> chiavi;
+    std::vector<const Value*> trovati(size_t(campi), nullptr);
+    scelte.reserve(size_t(tutte.size()));
+    chiavi.reserve(size_t(tutte.size() * campi));
+    std::vector<Condizione> condizioni;
+    condizioni.reserve(size_t(where.size()));
+    for (const RestWhere& w : std::as_const(where))
+        condizioni.emplace_back(w);
+    for (const ValueMap& r : tutte) {
+        if (!std::all_of(condizioni.cbegin(), condizioni.cend(),
+                         [&r](const Condizione& c) { return c.soddisfatta(r); }))
+            continue;
+        bool tutti = true;
+        for (qsizetype i = 0; i < campi && tutti; ++i)
+            tutti = (trovati[size_t(i)] = r.find(ordine.at(i))) != nullptr;
+        // Ordering by a field leaves out the rows without it.
+        if (!tutti)
+            continue;
+        for (const Value* v : trovati)
+            chiavi.push_back(chiaveDi(*v));
+        scelte.push_back(&r);
+    }
+    if (campi > 0) {
+        std::vector<qsizetype> posti(scelte.size());
+        for (size_t i = 0; i < posti.size(); ++i)
+            posti[i] = qsizetype(i);
+        const auto prima = [&chiavi, campi](qsizetype a, qsizetype b) {
+            for (qsizetype i = 0; i < campi; ++i)
+                if (const int c = confrontaChiavi(chiavi[size_t(a * campi + i)], chiavi[size_t(b * campi + i)]); c != 0)
+                    return c < 0;
+            return false;
+        };
+        // Already in id order: a stable sort keeps it for the ties, reversed when descending.
+        if (descending)
+            std::reverse(posti.begin(), posti.end());
+        std::stable_sort(posti.begin(), posti.end(), [&prima, descending](qsizetype a, qsizetype b) {
+            return descending ? prima(b, a) : prima(a, b);
+        });
+        std::vector<const ValueMap*> ordinate;
+        ordinate.reserve(posti.size());
+        for (qsizetype p : posti)
+            ordinate.push_back(scelte[size_t(p)]);
+        scelte = std::move(ordinate);
+    }
+    QList<ValueMap> out;
+    const qsizetype n = limit ? std::min<qsizetype>(*limit, qsizetype(scelte.size())) : qsizetype(scelte.size());
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        out.append(*scelte[size_t(i)]);
+    return out;
+}
+
+// The store answers in id order: each row goes in at the end, without a search.
+QMap<QString, ValueMap> perId(const QList<ValueMap>& righe)
+{
+    QMap<QString, ValueMap> lette;
+    for (const ValueMap& r : righe) {
+        const QString id = r.value(u"id").toString();
+        lette.insert(lette.cend(), id, r);
+    }
+    return lette;
 }
 
 } // namespace
@@ -264,22 +351,25 @@ struct AnnoTenuto::Collezione
 QCoro::Task<> AnnoTenuto::leggi(std::weak_ptr<Collezione> dove, std::shared_ptr<RestLoads::detail::Entry<bool>> volo,
                                 QString path)
 {
-    std::optional<QList<ValueMap>> righe;
+    std::optional<QMap<QString, ValueMap>> righe;
     try {
-        righe.emplace(co_await RestBackend::instance().db().query(path));
+        QList<ValueMap> lette = co_await RestBackend::instance().db().query(path);
+        if (lette.size() < kAltroveDa) {
+            righe.emplace(perId(lette));
+        } else {
+            // Writes seen meanwhile wait in `durante`, as during the read.
+            QFuture<QMap<QString, ValueMap>> mappate = CalcoloAltrove::avvia(
+                [lette = std::move(lette)] { return perId(lette); });
+            co_await mappate;
+            righe.emplace(mappate.takeResult());
+        }
     } catch (...) {
         volo->error = std::current_exception();
     }
     if (const std::shared_ptr<AnnoTenuto::Collezione> c = dove.lock(); c && c->volo == volo) {
         if (righe) {
             c->cambiate();
-            // The store answers in id order: each row goes in at the end, without a search.
-            QMap<QString, ValueMap> lette;
-            for (const ValueMap& r : std::as_const(*righe)) {
-                const QString id = r.value(u"id").toString();
-                lette.insert(lette.cend(), id, r);
-            }
-            c->righe = std::move(lette);
+            c->righe = std::move(*righe);
             for (const RestWritten& w : std::as_const(c->durante))
                 c->applica(w);
             c->letta = !c->superata;
@@ -596,69 +686,11 @@ QCoro::Task<QList<ValueMap>> AnnoTenuto::query(QString collezione, QList<RestWhe
     }
     const QMap<QString, ValueMap> tutte = co_await righe(collezione);
 
-    // The store's order: the one asked, then each field of an inequality not yet
-    // ordered, by name, then the document id, all in the direction of the last.
-    QStringList ordine;
-    if (orderBy)
-        ordine << *orderBy;
-    QStringList disuguali;
-    for (const RestWhere& w : where)
-        if (disuguaglianza(w.op) && !ordine.contains(w.field) && !disuguali.contains(w.field))
-            disuguali << w.field;
-    std::sort(disuguali.begin(), disuguali.end());
-    ordine << disuguali;
-
-    // Each row's keys of the order fields, taken once: a year's sort compares them many times.
-    const qsizetype campi = ordine.size();
-    std::vector<const ValueMap*> scelte;
-    std::vector<Chiave> chiavi;
-    std::vector<const Value*> trovati(size_t(campi), nullptr);
-    scelte.reserve(size_t(tutte.size()));
-    chiavi.reserve(size_t(tutte.size() * campi));
-    std::vector<Condizione> condizioni;
-    condizioni.reserve(size_t(where.size()));
-    for (const RestWhere& w : std::as_const(where))
-        condizioni.emplace_back(w);
-    for (const ValueMap& r : tutte) {
-        if (!std::all_of(condizioni.cbegin(), condizioni.cend(),
-                         [&r](const Condizione& c) { return c.soddisfatta(r); }))
-            continue;
-        bool tutti = true;
-        for (qsizetype i = 0; i < campi && tutti; ++i)
-            tutti = (trovati[size_t(i)] = r.find(ordine.at(i))) != nullptr;
-        // Ordering by a field leaves out the rows without it.
-        if (!tutti)
-            continue;
-        for (const Value* v : trovati)
-            chiavi.push_back(chiaveDi(*v));
-        scelte.push_back(&r);
-    }
-    if (campi > 0) {
-        std::vector<qsizetype> posti(scelte.size());
-        for (size_t i = 0; i < posti.size(); ++i)
-            posti[i] = qsizetype(i);
-        const auto prima = [&chiavi, campi](qsizetype a, qsizetype b) {
-            for (qsizetype i = 0; i < campi; ++i)
-                if (const int c = confrontaChiavi(chiavi[size_t(a * campi + i)], chiavi[size_t(b * campi + i)]); c != 0)
-                    return c < 0;
-            return false;
-        };
-        // Already in id order: a stable sort keeps it for the ties, reversed when descending.
-        if (descending)
-            std::reverse(posti.begin(), posti.end());
-        std::stable_sort(posti.begin(), posti.end(), [&prima, descending](qsizetype a, qsizetype b) {
-            return descending ? prima(b, a) : prima(a, b);
-        });
-        std::vector<const ValueMap*> ordinate;
-        ordinate.reserve(posti.size());
-        for (qsizetype p : posti)
-            ordinate.push_back(scelte[size_t(p)]);
-        scelte = std::move(ordinate);
-    }
-    QList<ValueMap> out;
-    const qsizetype n = limit ? std::min<qsizetype>(*limit, qsizetype(scelte.size())) : qsizetype(scelte.size());
-    out.reserve(n);
-    for (qsizetype i = 0; i < n; ++i)
-        out.append(*scelte[size_t(i)]);
-    co_return out;
+    if (tutte.size() < kAltroveDa)
+        co_return taglia(tutte, where, orderBy, descending, limit);
+    // A year's rows cut on a pooled thread: the UI thread meanwhile builds and paints what asked.
+    QFuture<QList<ValueMap>> tagliate = CalcoloAltrove::avvia(
+        [tutte, where, orderBy, descending, limit] { return taglia(tutte, where, orderBy, descending, limit); });
+    co_await tagliate;
+    co_return tagliate.takeResult();
 }

@@ -87,8 +87,13 @@ QCoro::Task<std::shared_ptr<const EmesseEstratte>> emesseEstratteScad()
     co_return co_await RecordTenuti::di<Tenute>(kEmesseScad, QStringLiteral("scadenzario emesse estratte"),
                                                 []() -> QCoro::Task<Tenute> {
                                                     const QList<ValueMap> emesse = co_await emesseRecentiScad();
-                                                    co_return std::make_shared<const EmesseEstratte>(
-                                                        AnnoScadenze::estraiEmesse(emesse));
+                                                    // A year of records: read beside the UI thread.
+                                                    QFuture<Tenute> estratte = CalcoloAltrove::avvia([emesse] {
+                                                        return std::make_shared<const EmesseEstratte>(
+                                                            AnnoScadenze::estraiEmesse(emesse));
+                                                    });
+                                                    co_await estratte;
+                                                    co_return estratte.takeResult();
                                                 });
 }
 
@@ -98,8 +103,13 @@ QCoro::Task<std::shared_ptr<const VociEstratte>> registroEstrattoScad()
     co_return co_await RecordTenuti::di<Tenute>(kRegistroScad, QStringLiteral("scadenzario registro estratto"),
                                                 []() -> QCoro::Task<Tenute> {
                                                     const QList<ValueMap> registro = co_await vociRegistroScad(true);
-                                                    co_return std::make_shared<const VociEstratte>(
-                                                        AnnoScadenze::estraiRegistro(registro));
+                                                    // The register's year: read beside the UI thread.
+                                                    QFuture<Tenute> estratte = CalcoloAltrove::avvia([registro] {
+                                                        return std::make_shared<const VociEstratte>(
+                                                            AnnoScadenze::estraiRegistro(registro));
+                                                    });
+                                                    co_await estratte;
+                                                    co_return estratte.takeResult();
                                                 });
 }
 

@@ -33,6 +33,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
@@ -219,6 +220,80 @@ private Q_SLOTS:
         QCOMPARE(vista.dati.ricavi, s->dati().ricavi);
         QCOMPARE(vista.dati.costi, s->dati().costi);
         QCOMPARE(vista.dati.ricaviForfettario, s->dati().ricaviForfettario);
+    }
+
+    // The regime's dashboard is made while the lists are on their way, out of sight behind the
+    // spinner; once they are in, that same dashboard shows with their figures.
+    void fattaMentreArrivano()
+    {
+        accediDemo(QStringLiteral("societa"));
+        const ProfiloFiscale p = *TestWait::waitFor(ProfiloService::instance().load());
+        RecordingProxy::Reply sospesa;
+        sospesa.hang = true;
+        f.proxy->script("POST", ":runQuery", sospesa);
+        auto* s = new DashboardScreen;
+        m_finestra = finestra(s, kFinestra);
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard<SocietaDashboard>(s), kAttesa);
+        const QPointer<QWidget> fatta = s->body()->dashboard();
+        QVERIFY(!s->completo());
+        QVERIFY(!s->body()->isVisible());
+        QCOMPARE(s->ricostruzioni(), 0);
+        f.proxy->clearScripts();
+        f.proxy->answerSilences(200, "[]");
+        QTRY_VERIFY_WITH_TIMEOUT(s->completo(), kAttesa);
+        QVERIFY(f.proxy->waitIdle());
+        settle();
+        QCOMPARE(s->ricostruzioni(), 1);
+        QVERIFY(s->body()->isVisible());
+        auto* d = dashboard<SocietaDashboard>(s);
+        QVERIFY(d);
+        QCOMPARE(d, fatta.data());
+        QVERIFY(testo(d, FigureSocieta::titolo(p.ragioneSociale)));
+        QCOMPARE(d->campoRicavi()->text(), CampoPrecompilato::testoPer(s->dati().ricavi));
+    }
+
+    // A dashboard made ahead for one profile is made again when the figures come with another.
+    void preparataPerUnAltroProfilo_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("ordinario");
+        QTest::addColumn<bool>("stessa");
+        QTest::newRow("same profile") << QString() << false << true;
+        QTest::newRow("other company name") << QStringLiteral("Officina Rinnovata S.r.l.") << false << false;
+        QTest::newRow("other regime") << QString() << true << false;
+    }
+    void preparataPerUnAltroProfilo()
+    {
+        QFETCH(QString, nome);
+        QFETCH(bool, ordinario);
+        QFETCH(bool, stessa);
+        accediDemo(QStringLiteral("societa"));
+        const ProfiloFiscale prima = *TestWait::waitFor(ProfiloService::instance().load());
+        ProfiloFiscale dopo = prima;
+        if (!nome.isEmpty())
+            dopo.ragioneSociale = nome;
+        if (ordinario)
+            dopo.tipo = TipoSoggetto::ordinario;
+        auto* body = new DashboardBody;
+        m_finestra = finestra(body, kFinestra);
+        body->prepara(prima, kOra.date().year());
+        const QPointer<QWidget> fatta = body->dashboard();
+        QVERIFY(qobject_cast<SocietaDashboard*>(fatta.data()));
+        DatiDashboard dati;
+        dati.ricavi = 150000;
+        dati.costi = 90000;
+        body->imposta(dopo, dati, kOra.date().year(), true);
+        QCOMPARE(body->dashboard() == fatta.data(), stessa);
+        if (ordinario) {
+            QVERIFY(qobject_cast<OrdinarioDashboard*>(body->dashboard()));
+            QVERIFY(f.proxy->waitIdle());
+            return;
+        }
+        auto* d = qobject_cast<SocietaDashboard*>(body->dashboard());
+        QVERIFY(d);
+        QVERIFY(testo(d, FigureSocieta::titolo(dopo.ragioneSociale)));
+        QCOMPARE(d->campoRicavi()->text(), CampoPrecompilato::testoPer(dati.ricavi));
+        QVERIFY(f.proxy->waitIdle());
     }
 
     // A portrait window stacks the side cards under the main ones.
