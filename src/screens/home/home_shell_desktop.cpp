@@ -13,6 +13,7 @@
 #include "services/accesso/auth_service.h"
 #include "services/comuni/anno_anticipato.h"
 #include "services/incassi/fic_service.h"
+#include "services/primanota/prima_nota_service.h"
 #include "services/situazione/situazione_service.h"
 #include "theme/brivana_theme.h"
 #include "widgets/bv_buttons.h"
@@ -173,6 +174,7 @@ void HomeShellDesktop::leggiIlResto()
     AnnoAnticipato::ilResto();
     // The heaviest analysis of a visit, made off the UI thread once the reads on their way are in.
     SituazioneService::instance().anticipa();
+    PrimaNotaService::instance().anticipa();
 }
 
 QWidget* HomeShellDesktop::sidebar()
