@@ -115,8 +115,8 @@ QCoro::Task<> PrimaNotaScreen::carica()
         // made now, once, while those are read or made, and stays when they come.
         m_conti = std::move(conti);
         m_contiLetti = true;
-        if (!m_filtri || chiaveFiltri() != m_chiaveFiltri)
-            ricostruisci();
+        // Only the filter row: the header and the waiting body stay as they are.
+        mettiFiltri();
         CaricoPrimaNota registro = co_await tRegistro;
         if (superato())
             co_return;
@@ -176,13 +176,6 @@ void PrimaNotaScreen::ricostruisci()
     for (QWidget* parte : std::as_const(m_corpo))
         togliPn(m_colonna, parte);
     m_corpo.clear();
-    const QString chiave = chiaveFiltri();
-    if (m_filtri && chiave != m_chiaveFiltri) {
-        togliPn(m_colonna, m_filtri);
-        m_filtri = nullptr;
-    }
-    // Not before the accounts it offers: made twice, it is the dearest part of the page.
-    const bool conFiltri = m_contiLetti || !m_caricamento;
 
     auto* entrate = new BvCifra(QStringLiteral("Entrate"), euro2(totali.entrate), BvColors::green);
     entrate->setObjectName(QStringLiteral("cifraEntrate"));
@@ -197,15 +190,7 @@ void PrimaNotaScreen::ricostruisci()
                                  QString::number(m_anno) + QStringLiteral(" · entrate, uscite e saldo progressivo"),
                              {entrate, uscite, saldo});
     metti(0, m_testata);
-    if (!m_filtri && conFiltri) {
-        m_filtri = filtri();
-        m_chiaveFiltri = chiave;
-        metti(1, m_filtri);
-    }
-    if (m_filtri) {
-        m_esporta->setEnabled(!m_caricamento);
-        m_ricarica->setEnabled(!m_caricamento);
-    }
+    mettiFiltri();
 
     m_lista = nullptr;
     auto aggiungi = [this](QWidget* parte) {
@@ -223,6 +208,25 @@ void PrimaNotaScreen::ricostruisci()
     // paint is of the page laid out, not of the column as tall as it was.
     for (QWidget* livello = m_colonna->parentWidget(); livello && livello != this; livello = livello->parentWidget())
         QCoreApplication::sendPostedEvents(livello, QEvent::LayoutRequest);
+}
+
+void PrimaNotaScreen::mettiFiltri()
+{
+    const QString chiave = chiaveFiltri();
+    if (m_filtri && chiave != m_chiaveFiltri) {
+        togliPn(m_colonna, m_filtri);
+        m_filtri = nullptr;
+    }
+    // Not before the accounts it offers: made twice, it is the dearest part of the page.
+    if (!m_filtri && (m_contiLetti || !m_caricamento)) {
+        m_filtri = filtri();
+        m_chiaveFiltri = chiave;
+        metti(1, m_filtri);
+    }
+    if (m_filtri) {
+        m_esporta->setEnabled(!m_caricamento);
+        m_ricarica->setEnabled(!m_caricamento);
+    }
 }
 
 void PrimaNotaScreen::metti(int indice, QWidget* parte)

@@ -38,6 +38,8 @@ private:
     void ricostruisci();
     // The year, the filters and the accounts: what the filter row offers and shows.
     QString chiaveFiltri() const;
+    // The filter row below the header, made again only when what it offers or shows has changed.
+    void mettiFiltri();
     // `parte` into the column at `indice`, shown.
     void metti(int indice, QWidget* parte);
     QWidget* filtri();
