@@ -245,6 +245,13 @@ QCoro::Task<> PrimaNotaService::anticipa()
     co_await AnnoTenuto::instance().letture();
     const QString uid = RestBackend::instance().auth().uid().value_or(QString());
     const int anno = Platform::clock().now().toLocalTime().date().year();
+    // Each source held first, and its version taken before the rows are gathered: a change
+    // while they are gathered must not pass for what they were made from.
+    for (const QString& c : fontiRegistroPn()) {
+        QCoro::Task<quint64> letta = AnnoTenuto::instance().versione(c);
+        co_await std::move(letta);
+    }
+    const QList<quint64> versioni = versioniPn();
     std::optional<Fonti> f;
     try {
         QCoro::Task<Fonti> tFonti = fonti(anno);
@@ -256,9 +263,9 @@ QCoro::Task<> PrimaNotaService::anticipa()
         qWarning().noquote() << "[prima nota] registro del" << anno << "non fatto in anticipo";
         co_return;
     }
-    const QList<quint64> versioni = versioniPn();
-    // Not for a session signed out meanwhile, nor from sources not all held.
-    if (versioni.contains(0) || RestBackend::instance().auth().uid().value_or(QString()) != uid)
+    // Not for a session signed out meanwhile, nor from sources not all held or changed meanwhile.
+    if (versioni.contains(0) || versioniPn() != versioni ||
+        RestBackend::instance().auth().uid().value_or(QString()) != uid)
         co_return;
     // The sources are the worker's own copies, shared read-only with what is held, and
     // let go there with the work.

@@ -209,6 +209,18 @@ private Q_SLOTS:
             QCOMPARE(letture(c), 1);
     }
 
+    void aWriteWhileTheRowsAreMadeAheadIsShown()
+    {
+        AnnoTenuto::instance().anticipa(tutte());
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        // Whichever ends first, the write or the rows made ahead, the load shows the write.
+        QCoro::Task<> anticipo = PrimaNotaService::instance().anticipa();
+        const QString nuovo = TestWait::waitFor(
+            PrimaNotaService::instance().add(movimento(QStringLiteral("Francobolli"), 12)));
+        TestWait::waitFor(std::move(anticipo));
+        QVERIFY(ids(registro()).contains(nuovo));
+    }
+
     void nothingIsMadeAheadWithoutASession()
     {
         TestWait::waitFor(RestBackend::instance().auth().signOut());
