@@ -96,6 +96,14 @@ struct AnticipatoPn
     QFuture<QList<MovimentoPrimaNota>> futuro;
 };
 
+// Loads of the register begun: rows made ahead after a load began the gathering of theirs
+// are for no one, that load made its own.
+quint64& caricheRegistroPn()
+{
+    static quint64 cariche = 0;
+    return cariche;
+}
+
 std::optional<AnticipatoPn>& anticipatoPn()
 {
     static std::optional<AnticipatoPn> anticipato;
@@ -193,6 +201,7 @@ QList<MovimentoPrimaNota> PrimaNotaService::componi(int anno, const FontiAnno& a
 
 QCoro::Task<QList<MovimentoPrimaNota>> PrimaNotaService::registro(int anno)
 {
+    ++caricheRegistroPn();
     std::optional<AnticipatoPn>& anticipato = anticipatoPn();
     if (anticipato && anticipato->anno == anno) {
         const QList<quint64> ora = versioniPn();
@@ -252,6 +261,7 @@ QCoro::Task<> PrimaNotaService::anticipa()
         co_await std::move(letta);
     }
     const QList<quint64> versioni = versioniPn();
+    const quint64 cariche = caricheRegistroPn();
     std::optional<Fonti> f;
     try {
         QCoro::Task<Fonti> tFonti = fonti(anno);
@@ -263,8 +273,9 @@ QCoro::Task<> PrimaNotaService::anticipa()
         qWarning().noquote() << "[prima nota] registro del" << anno << "non fatto in anticipo";
         co_return;
     }
-    // Not for a session signed out meanwhile, nor from sources not all held or changed meanwhile.
-    if (versioni.contains(0) || versioniPn() != versioni ||
+    // Not for a session signed out meanwhile, nor from sources not all held or changed
+    // meanwhile, nor once a load has made its own.
+    if (versioni.contains(0) || versioniPn() != versioni || caricheRegistroPn() != cariche ||
         RestBackend::instance().auth().uid().value_or(QString()) != uid)
         co_return;
     // The sources are the worker's own copies, shared read-only with what is held, and
