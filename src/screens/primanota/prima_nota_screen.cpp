@@ -111,11 +111,8 @@ QCoro::Task<> PrimaNotaScreen::carica()
         QList<ContoPagamento> conti = co_await tConti;
         if (superato())
             co_return;
-        // The accounts come before the registers: the filter row that offers them is
-        // made now, once, while those are read or made, and stays when they come.
+        // The filter row, made while they were read, offers them now; it stays when the registers come.
         m_conti = std::move(conti);
-        m_contiLetti = true;
-        // Only the filter row: the header and the waiting body stay as they are.
         mettiFiltri();
         CaricoPrimaNota registro = co_await tRegistro;
         if (superato())
@@ -150,10 +147,24 @@ void togliPn(QVBoxLayout* colonna, QWidget* parte)
 
 QString PrimaNotaScreen::chiaveFiltri() const
 {
-    QString chiave = QString::number(m_anno) + u'|' + m_filtroConto + u'|' + m_filtroTipo;
+    return QString::number(m_anno) + u'|' + m_filtroConto + u'|' + m_filtroTipo;
+}
+
+QString PrimaNotaScreen::chiaveConti() const
+{
+    QString chiave;
     for (const ContoPagamento& c : m_conti)
         chiave += u'|' + c.id + u'=' + c.etichetta;
     return chiave;
+}
+
+QList<BvSceltaVoce> PrimaNotaScreen::vociConto() const
+{
+    QList<BvSceltaVoce> voci{{QString(), QStringLiteral("Tutti i conti")},
+                             {QStringLiteral("cassa"), QStringLiteral("Cassa")}};
+    for (const ContoPagamento& c : m_conti)
+        voci.append(BvSceltaVoce{c.id, c.etichetta});
+    return voci;
 }
 
 void PrimaNotaScreen::ricostruisci()
@@ -217,11 +228,16 @@ void PrimaNotaScreen::mettiFiltri()
         togliPn(m_colonna, m_filtri);
         m_filtri = nullptr;
     }
-    // Not before the accounts it offers: made twice, it is the dearest part of the page.
-    if (!m_filtri && (m_contiLetti || !m_caricamento)) {
+    // Made at once, while the first reads are on their way: it is the dearest part of the page.
+    if (!m_filtri) {
         m_filtri = filtri();
         m_chiaveFiltri = chiave;
         metti(1, m_filtri);
+    }
+    // The accounts come after it: what it offers is set in place.
+    if (const QString conti = chiaveConti(); m_sceltaConto && conti != m_chiaveConti) {
+        m_sceltaConto->setVoci(vociConto());
+        m_chiaveConti = conti;
     }
     if (m_filtri) {
         m_esporta->setEnabled(!m_caricamento);
@@ -251,15 +267,13 @@ QWidget* PrimaNotaScreen::filtri()
         carica();
     });
     flusso->addWidget(anno);
-    QList<BvSceltaVoce> vociConto{{QString(), QStringLiteral("Tutti i conti")},
-                                  {QStringLiteral("cassa"), QStringLiteral("Cassa")}};
-    for (const ContoPagamento& c : m_conti)
-        vociConto.append(BvSceltaVoce{c.id, c.etichetta});
-    auto* conto = new BvScelta(m_filtroConto, vociConto, [this](const QVariant& v) {
+    auto* conto = new BvScelta(m_filtroConto, vociConto(), [this](const QVariant& v) {
         m_filtroConto = v.toString();
         ricostruisci();
     });
     conto->setObjectName(QStringLiteral("sceltaConto"));
+    m_sceltaConto = conto;
+    m_chiaveConti = chiaveConti();
     flusso->addWidget(conto);
     const QList<std::pair<QString, QString>> tipi{{QStringLiteral("tutti"), QStringLiteral("Tutti")},
                                                   {QStringLiteral("entrate"), QStringLiteral("Entrate")},
