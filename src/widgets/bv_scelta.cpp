@@ -58,25 +58,13 @@ BvScelta::BvScelta(const QVariant& value, const QList<BvSceltaVoce>& items,
                        "QComboBox::drop-down { border: none; width: 24px; subcontrol-origin: padding;"
                        " subcontrol-position: center right; }"
                        "QComboBox::down-arrow { image: none; width: 0px; }"));
-    for (const BvSceltaVoce& item : items) {
-        if (item.icon.isNull())
-            m_combo->addItem(item.text);
-        else
-            m_combo->addItem(item.icon.toQIcon(16, BvColors::white), item.text);
-    }
     // A rounded menu on the raised surface needs a see-through popup window.
     QWidget* popup = m_combo->view()->window();
     popup->setWindowFlags(popup->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     popup->setAttribute(Qt::WA_TranslucentBackground);
     m_combo->view()->setFont(bvFont(14, 600));
-    // The open list is never narrower than its longest entry, whatever the width of the pill.
-    const QFontMetrics lista(m_combo->view()->font());
-    int piuLunga = 0;
-    for (const BvSceltaVoce& item : items)
-        piuLunga = std::max(piuLunga, lista.horizontalAdvance(item.text) + (item.icon.isNull() ? 0 : 24));
-    m_combo->view()->setMinimumWidth(piuLunga + 48);
+    riempi();
     row->addWidget(m_combo, 1);
-    showValue();
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
         const QVariant chosen = m_items.value(index).value;
         showValue(); // the caller decides what is shown
@@ -84,6 +72,31 @@ BvScelta::BvScelta(const QVariant& value, const QList<BvSceltaVoce>& items,
             m_onChanged(chosen);
     });
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void BvScelta::setVoci(const QList<BvSceltaVoce>& items)
+{
+    m_items = items;
+    riempi();
+}
+
+void BvScelta::riempi()
+{
+    const QSignalBlocker block(m_combo);
+    m_combo->clear();
+    for (const BvSceltaVoce& item : std::as_const(m_items)) {
+        if (item.icon.isNull())
+            m_combo->addItem(item.text);
+        else
+            m_combo->addItem(item.icon.toQIcon(16, BvColors::white), item.text);
+    }
+    // The open list is never narrower than its longest entry, whatever the width of the pill.
+    const QFontMetrics lista(m_combo->view()->font());
+    int piuLunga = 0;
+    for (const BvSceltaVoce& item : std::as_const(m_items))
+        piuLunga = std::max(piuLunga, lista.horizontalAdvance(item.text) + (item.icon.isNull() ? 0 : 24));
+    m_combo->view()->setMinimumWidth(piuLunga + 48);
+    showValue();
 }
 
 void BvScelta::setValue(const QVariant& value)

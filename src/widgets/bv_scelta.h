@@ -26,6 +26,8 @@ public:
     BvScelta(const QVariant& value, const QList<BvSceltaVoce>& items, std::function<void(const QVariant&)> onChanged,
              QWidget* parent = nullptr);
     void setValue(const QVariant& value);
+    // The entries offered, in place of those given; the value shown stays.
+    void setVoci(const QList<BvSceltaVoce>& items);
     QVariant value() const { return m_value; }
     QComboBox* combo() const { return m_combo; }
 
@@ -33,6 +35,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The drop-down's entries and the open list's width, from m_items.
+    void riempi();
     void showValue();
 
     QList<BvSceltaVoce> m_items;

@@ -14,6 +14,7 @@
 #include "services/centri_costo/centri_costo_service.h"
 #include "services/comuni/anno_anticipato.h"
 #include "services/incassi/fic_service.h"
+#include "services/primanota/prima_nota_service.h"
 #include "services/situazione/situazione_service.h"
 #include "theme/brivana_theme.h"
 #include "widgets/bv_buttons.h"
@@ -172,9 +173,10 @@ void HomeShellDesktop::leggiIlResto()
         return;
     m_restoChiesto = true;
     AnnoAnticipato::ilResto();
-    // The heaviest analysis of a visit, made off the UI thread once the reads on their way are in.
+    // The heaviest work of a visit, made off the UI thread once the reads on their way are in.
     SituazioneService::instance().anticipa();
     CentriCostoService::instance().anticipa();
+    PrimaNotaService::instance().anticipa();
 }
 
 QWidget* HomeShellDesktop::sidebar()

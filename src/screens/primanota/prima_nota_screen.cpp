@@ -111,12 +111,9 @@ QCoro::Task<> PrimaNotaScreen::carica()
         QList<ContoPagamento> conti = co_await tConti;
         if (superato())
             co_return;
-        // The accounts come before the registers: the filter row that offers them is
-        // made now, once, while those are read or made, and stays when they come.
+        // The filter row, made while they were read, offers them now; it stays when the registers come.
         m_conti = std::move(conti);
-        m_contiLetti = true;
-        if (!m_filtri || chiaveFiltri() != m_chiaveFiltri)
-            ricostruisci();
+        mettiFiltri();
         CaricoPrimaNota registro = co_await tRegistro;
         if (superato())
             co_return;
@@ -150,10 +147,24 @@ void togliPn(QVBoxLayout* colonna, QWidget* parte)
 
 QString PrimaNotaScreen::chiaveFiltri() const
 {
-    QString chiave = QString::number(m_anno) + u'|' + m_filtroConto + u'|' + m_filtroTipo;
+    return QString::number(m_anno) + u'|' + m_filtroConto + u'|' + m_filtroTipo;
+}
+
+QString PrimaNotaScreen::chiaveConti() const
+{
+    QString chiave;
     for (const ContoPagamento& c : m_conti)
         chiave += u'|' + c.id + u'=' + c.etichetta;
     return chiave;
+}
+
+QList<BvSceltaVoce> PrimaNotaScreen::vociConto() const
+{
+    QList<BvSceltaVoce> voci{{QString(), QStringLiteral("Tutti i conti")},
+                             {QStringLiteral("cassa"), QStringLiteral("Cassa")}};
+    for (const ContoPagamento& c : m_conti)
+        voci.append(BvSceltaVoce{c.id, c.etichetta});
+    return voci;
 }
 
 void PrimaNotaScreen::ricostruisci()
@@ -176,13 +187,6 @@ void PrimaNotaScreen::ricostruisci()
     for (QWidget* parte : std::as_const(m_corpo))
         togliPn(m_colonna, parte);
     m_corpo.clear();
-    const QString chiave = chiaveFiltri();
-    if (m_filtri && chiave != m_chiaveFiltri) {
-        togliPn(m_colonna, m_filtri);
-        m_filtri = nullptr;
-    }
-    // Not before the accounts it offers: made twice, it is the dearest part of the page.
-    const bool conFiltri = m_contiLetti || !m_caricamento;
 
     auto* entrate = new BvCifra(QStringLiteral("Entrate"), euro2(totali.entrate), BvColors::green);
     entrate->setObjectName(QStringLiteral("cifraEntrate"));
@@ -197,15 +201,7 @@ void PrimaNotaScreen::ricostruisci()
                                  QString::number(m_anno) + QStringLiteral(" · entrate, uscite e saldo progressivo"),
                              {entrate, uscite, saldo});
     metti(0, m_testata);
-    if (!m_filtri && conFiltri) {
-        m_filtri = filtri();
-        m_chiaveFiltri = chiave;
-        metti(1, m_filtri);
-    }
-    if (m_filtri) {
-        m_esporta->setEnabled(!m_caricamento);
-        m_ricarica->setEnabled(!m_caricamento);
-    }
+    mettiFiltri();
 
     m_lista = nullptr;
     auto aggiungi = [this](QWidget* parte) {
@@ -223,6 +219,30 @@ void PrimaNotaScreen::ricostruisci()
     // paint is of the page laid out, not of the column as tall as it was.
     for (QWidget* livello = m_colonna->parentWidget(); livello && livello != this; livello = livello->parentWidget())
         QCoreApplication::sendPostedEvents(livello, QEvent::LayoutRequest);
+}
+
+void PrimaNotaScreen::mettiFiltri()
+{
+    const QString chiave = chiaveFiltri();
+    if (m_filtri && chiave != m_chiaveFiltri) {
+        togliPn(m_colonna, m_filtri);
+        m_filtri = nullptr;
+    }
+    // Made at once, while the first reads are on their way: it is the dearest part of the page.
+    if (!m_filtri) {
+        m_filtri = filtri();
+        m_chiaveFiltri = chiave;
+        metti(1, m_filtri);
+    }
+    // The accounts come after it: what it offers is set in place.
+    if (const QString conti = chiaveConti(); m_sceltaConto && conti != m_chiaveConti) {
+        m_sceltaConto->setVoci(vociConto());
+        m_chiaveConti = conti;
+    }
+    if (m_filtri) {
+        m_esporta->setEnabled(!m_caricamento);
+        m_ricarica->setEnabled(!m_caricamento);
+    }
 }
 
 void PrimaNotaScreen::metti(int indice, QWidget* parte)
@@ -247,15 +267,13 @@ QWidget* PrimaNotaScreen::filtri()
         carica();
     });
     flusso->addWidget(anno);
-    QList<BvSceltaVoce> vociConto{{QString(), QStringLiteral("Tutti i conti")},
-                                  {QStringLiteral("cassa"), QStringLiteral("Cassa")}};
-    for (const ContoPagamento& c : m_conti)
-        vociConto.append(BvSceltaVoce{c.id, c.etichetta});
-    auto* conto = new BvScelta(m_filtroConto, vociConto, [this](const QVariant& v) {
+    auto* conto = new BvScelta(m_filtroConto, vociConto(), [this](const QVariant& v) {
         m_filtroConto = v.toString();
         ricostruisci();
     });
     conto->setObjectName(QStringLiteral("sceltaConto"));
+    m_sceltaConto = conto;
+    m_chiaveConti = chiaveConti();
     flusso->addWidget(conto);
     const QList<std::pair<QString, QString>> tipi{{QStringLiteral("tutti"), QStringLiteral("Tutti")},
                                                   {QStringLiteral("entrate"), QStringLiteral("Entrate")},

@@ -3,6 +3,7 @@
 #include "core/contabilita/movimento_prima_nota.h"
 #include "core/contabilita/saldi_conti.h"
 #include "core/models/conto_pagamento.h"
+#include "widgets/bv_scelta.h"
 #include "widgets/glass_background.h"
 
 #include <QList>
@@ -36,8 +37,13 @@ public:
 private:
     QCoro::Task<> carica();
     void ricostruisci();
-    // The year, the filters and the accounts: what the filter row offers and shows.
+    // The year and the filters: what the filter row shows.
     QString chiaveFiltri() const;
+    // The accounts: what its account drop-down offers.
+    QString chiaveConti() const;
+    QList<BvSceltaVoce> vociConto() const;
+    // The filter row below the header, made again only when what it offers or shows has changed.
+    void mettiFiltri();
     // `parte` into the column at `indice`, shown.
     void metti(int indice, QWidget* parte);
     QWidget* filtri();
@@ -56,7 +62,6 @@ private:
     int m_anno;
     bool m_caricamento = true;
     quint64 m_carico = 0; // the latest load begun
-    bool m_contiLetti = false;
     QString m_filtroConto;
     QString m_filtroTipo = QStringLiteral("tutti");
     QList<MovimentoPrimaNota> m_movimenti;
@@ -69,6 +74,8 @@ private:
     QPointer<QWidget> m_testata;
     QPointer<QWidget> m_filtri;
     QString m_chiaveFiltri; // what m_filtri was made for
+    QPointer<BvScelta> m_sceltaConto;
+    QString m_chiaveConti; // what m_sceltaConto offers
     QList<QPointer<QWidget>> m_corpo;
     QPointer<QWidget> m_esporta;
     QPointer<QWidget> m_ricarica;

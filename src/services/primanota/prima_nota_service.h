@@ -17,8 +17,8 @@ struct CaricoPrimaNota
 };
 
 // The cash book of users/{uid}: the typed movements in prima_nota, every other
-// row derived at each load from collections, invoices and F24 forms, and the
-// opening balances in meta/prima_nota_saldi. Holds no state, caches nothing.
+// row derived at each load from collections, invoices and F24 forms (or made
+// ahead for the next one), and the opening balances in meta/prima_nota_saldi.
 class PrimaNotaService
 {
 public:
@@ -34,6 +34,12 @@ public:
     // The year's register and its opening as the screen shows them: the saved
     // opening, or else the proposal; the lists of every year read once for both years.
     QCoro::Task<CaricoPrimaNota> caricaConApertura(int anno);
+    // The current year's rows, made ahead on a pooled thread once the reads on their way are
+    // in and held till the next load of the year takes them: made from the sources it would
+    // read (nothing changed meanwhile), it finds them made or waits for them; else they are
+    // let go and it makes its own. Nothing without a session; a failure is logged and left
+    // to the load.
+    QCoro::Task<> anticipa();
     // Replaces the year's map, the other years stay; nothing when signed out.
     QCoro::Task<> salvaSaldiApertura(int anno, SaldiConti saldi);
 
@@ -63,6 +69,7 @@ public:
 private:
     struct FontiAnno;
     struct FontiComuni;
+    struct Fonti;
 
     PrimaNotaService() = default;
     QCoro::Task<QList<MovimentoPrimaNota>> manuali(int anno);
@@ -70,5 +77,9 @@ private:
     QCoro::Task<FontiAnno> fontiAnno(int anno);
     // The lists of every year that each year's register draws from.
     QCoro::Task<FontiComuni> fontiComuni();
+    // Both, started together; the first failure is rethrown once both are in.
+    QCoro::Task<Fonti> fonti(int anno);
     static QList<MovimentoPrimaNota> componi(int anno, const FontiAnno& a, const FontiComuni& c);
+    // The year's rows: those made ahead when they still hold, else made here.
+    QCoro::Task<QList<MovimentoPrimaNota>> registro(int anno);
 };

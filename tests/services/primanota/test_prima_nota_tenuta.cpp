@@ -9,6 +9,7 @@
 #include "services/comuni/anno_tenuto.h"
 #include "services/incassi/incassi_service.h"
 #include "services/primanota/prima_nota_service.h"
+#include "services/scadenzario/scadenzario_service.h"
 #include "services/scadenze/f24_service.h"
 
 #include <QTest>
@@ -147,6 +148,85 @@ private Q_SLOTS:
         QVERIFY(letti.contains(QStringLiteral("inc_") + m_incasso));
         QCOMPARE(letture(QStringLiteral("incassi")), 1);
         QCOMPARE(letture(QStringLiteral("prima_nota")), 1);
+    }
+
+    void theRowsMadeAheadAreThoseALoadMakesAndReadNothing()
+    {
+        AnnoTenuto::instance().anticipa(tutte());
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        TestWait::waitFor(PrimaNotaService::instance().anticipa());
+        const qsizetype prima = f.proxy->requests.size();
+        const QList<MovimentoPrimaNota> fatte = registro();
+        for (qsizetype i = prima; i < f.proxy->requests.size(); ++i)
+            QVERIFY2(!f.proxy->requests.at(i).target.contains(":runQuery"), f.proxy->requests.at(i).body.constData());
+        QVERIFY(ids(fatte).contains(m_manuale));
+        QVERIFY(ids(fatte).contains(QStringLiteral("inc_") + m_incasso));
+        QVERIFY(ids(fatte).contains(QStringLiteral("f24_") + m_f24));
+        // Taken once: the next load makes its own, the same.
+        QCOMPARE(registro(), fatte);
+    }
+
+    void theRowsMadeAheadFollowAWrite_data()
+    {
+        QTest::addColumn<QString>("scrittura");
+        QTest::newRow("a typed movement") << QStringLiteral("movimento");
+        QTest::newRow("a typed movement removed") << QStringLiteral("eliminazione");
+        QTest::newRow("a collection") << QStringLiteral("incasso");
+        QTest::newRow("an F24 form") << QStringLiteral("f24");
+        QTest::newRow("an issued invoice marked paid") << QStringLiteral("pagata");
+    }
+
+    void theRowsMadeAheadFollowAWrite()
+    {
+        QFETCH(QString, scrittura);
+        AnnoTenuto::instance().anticipa(tutte());
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        QVERIFY(!ids(registro()).contains(QStringLiteral("fat_e1")));
+        TestWait::waitFor(PrimaNotaService::instance().anticipa());
+        // Written after the rows were made ahead, before the load that would take them.
+        QString atteso;
+        bool presente = true;
+        if (scrittura == u"movimento") {
+            atteso = TestWait::waitFor(PrimaNotaService::instance().add(movimento(QStringLiteral("Toner"), 90)));
+        } else if (scrittura == u"eliminazione") {
+            TestWait::waitFor(PrimaNotaService::instance().remove(m_manuale));
+            atteso = m_manuale;
+            presente = false;
+        } else if (scrittura == u"incasso") {
+            Incasso incasso;
+            incasso.importo = 45;
+            incasso.data = giorno(5, 7);
+            atteso = QStringLiteral("inc_") + TestWait::waitFor(IncassiService::instance().add(incasso));
+        } else if (scrittura == u"f24") {
+            atteso = QStringLiteral("f24_") + TestWait::waitFor(F24Service::instance().add(f24(33)));
+        } else {
+            TestWait::waitFor(
+                ScadenzarioService::instance().segnaPagataById(QStringLiteral("e1"), true, false, giorno(3, 9)));
+            atteso = QStringLiteral("fat_e1");
+        }
+        QCOMPARE(ids(registro()).contains(atteso), presente);
+        for (const QString& c : tutte())
+            QCOMPARE(letture(c), 1);
+    }
+
+    void aWriteWhileTheRowsAreMadeAheadIsShown()
+    {
+        AnnoTenuto::instance().anticipa(tutte());
+        TestWait::waitFor(AnnoTenuto::instance().letture());
+        // Whichever ends first, the write or the rows made ahead, the load shows the write.
+        QCoro::Task<> anticipo = PrimaNotaService::instance().anticipa();
+        const QString nuovo = TestWait::waitFor(
+            PrimaNotaService::instance().add(movimento(QStringLiteral("Francobolli"), 12)));
+        TestWait::waitFor(std::move(anticipo));
+        QVERIFY(ids(registro()).contains(nuovo));
+    }
+
+    void nothingIsMadeAheadWithoutASession()
+    {
+        TestWait::waitFor(RestBackend::instance().auth().signOut());
+        f.proxy->requests.clear();
+        TestWait::waitFor(PrimaNotaService::instance().anticipa());
+        QCOMPARE(f.proxy->requests.size(), 0);
     }
 
     void theRestIsNotReadWithoutASession()
