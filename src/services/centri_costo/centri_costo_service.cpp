@@ -221,8 +221,8 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::voci(std::optional<in
         co_return QList<VoceDaClassificare>{};
     co_await fornitori();
     const QString chiave = QStringLiteral("centri voci ") + (anno ? QString::number(*anno) : QStringLiteral("tutte"));
-    co_return co_await RecordTenuti::di<QList<VoceDaClassificare>>(fontiVociCentri(), chiave,
-                                                                   [this, anno] { return vociDa(anno); });
+    const auto fai = [this, anno] { return vociDa(anno); };
+    co_return co_await RecordTenuti::di<QList<VoceDaClassificare>>(fontiVociCentri(), chiave, fai);
 }
 
 QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<int> anno)
