@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 BvOverlay::BvOverlay(QWidget* context) : QWidget(context ? context->window() : nullptr)
@@ -23,7 +24,9 @@ BvOverlay::BvOverlay(QWidget* context) : QWidget(context ? context->window() : n
 
 BvOverlay::~BvOverlay()
 {
-    // A window that goes away takes its overlays along: they end unanswered.
+    // A window that goes away takes its overlays along: they end unanswered. Nothing hears
+    // `finished` from here: the subclass whose fields its handlers read is already gone.
+    const QSignalBlocker muto(this);
     finish(kDismissed);
 }
 

@@ -335,7 +335,8 @@ QCoro::Task<> AnagraficaClientiScreen::completaMancanti()
     completa->setProperty("bvStile", QVariant());
     completa->style()->unpolish(completa);
     completa->style()->polish(completa);
-    if (co_await chiedi->exec() != 1 || !self)
+    const int scelta = co_await chiedi->exec();
+    if (scelta != 1 || !self)
         co_return;
 
     m_completando = true;

@@ -146,7 +146,7 @@ void BilancioScreen::mostra(const QList<Bilancio>& bilanci)
     for (const Bilancio& b : bilanci)
         v->addWidget(card(b));
     if (m_elenco) {
-        m_lista->replaceWidget(m_elenco, elenco);
+        delete m_lista->replaceWidget(m_elenco, elenco);
         m_elenco->hide();
         m_elenco->deleteLater();
     } else {

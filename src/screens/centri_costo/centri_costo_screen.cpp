@@ -200,7 +200,7 @@ void CentriCostoScreen::ricostruisci()
     col->setSpacing(14);
     corpo(col);
     if (m_corpo) {
-        m_colonna->replaceWidget(m_corpo, nuovo);
+        delete m_colonna->replaceWidget(m_corpo, nuovo);
         m_corpo->hide();
         m_corpo->deleteLater();
     } else {

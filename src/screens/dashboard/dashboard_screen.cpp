@@ -109,7 +109,7 @@ void DashboardBody::sostituisci(const std::function<QWidget*()>& crea, Tipo tipo
         m_carte.riprendi();
     QWidget* nuovo = crea();
     if (m_dashboard) {
-        m_layout->replaceWidget(m_dashboard, nuovo);
+        delete m_layout->replaceWidget(m_dashboard, nuovo);
         delete m_dashboard;
     } else {
         m_layout->addWidget(nuovo);

@@ -85,7 +85,7 @@ void HeroSalvadanaio::ricostruisci()
     auto* nuovo = new BvHero(m_occhiello, euro(h.residuo), h.didascalia(), m_quota);
     nuovo->setObjectName(QStringLiteral("heroFondo"));
     if (m_hero) {
-        m_layout->replaceWidget(m_hero, nuovo);
+        delete m_layout->replaceWidget(m_hero, nuovo);
         delete m_hero;
     } else {
         m_layout->addWidget(nuovo);

@@ -613,7 +613,9 @@ QCoro::Task<> FatturaNuovaScreen::forseSalvaProdotto(RigaFattura riga)
     if (descrizione.isEmpty())
         co_return;
     try {
-        if (co_await ListinoService::instance().cercaPerDescrizione(descrizione))
+        const std::optional<ProdottoListino> presente = co_await ListinoService::instance().cercaPerDescrizione(
+            descrizione);
+        if (presente)
             co_return;
     } catch (const std::exception& e) {
         qInfo().noquote() << "[editor] listino non letto, nessuna proposta:" << e.what();

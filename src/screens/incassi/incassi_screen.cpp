@@ -575,7 +575,8 @@ IncassoSheet* IncassiScreen::apriFoglio(std::optional<Incasso> esistente)
 QCoro::Task<> IncassiScreen::rimuovi(Incasso incasso)
 {
     QPointer<IncassiScreen> self(this);
-    if (!co_await chiediEliminaIncasso(this, incasso.importo) || !self)
+    const bool conferma = co_await chiediEliminaIncasso(this, incasso.importo);
+    if (!conferma || !self)
         co_return;
     try {
         co_await IncassiService::instance().remove(incasso.id);

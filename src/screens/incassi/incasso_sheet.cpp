@@ -219,7 +219,8 @@ QCoro::Task<> IncassoSheet::chiediElimina()
         co_return;
     QPointer<IncassoSheet> self(this);
     const QString id = m_esistente->id;
-    if (!co_await chiediEliminaIncasso(this, m_esistente->importo) || !self)
+    const bool conferma = co_await chiediEliminaIncasso(this, m_esistente->importo);
+    if (!conferma || !self)
         co_return;
     inizia(nullptr);
     try {

@@ -103,7 +103,8 @@ QWidget* sezione(QWidget* pagina, std::function<void()> sorgente)
 
 QCoro::Task<> importaFattura(QPointer<QWidget> pagina)
 {
-    if (!co_await DialogoConsensoAi::assicura(pagina) || !mostrata(pagina))
+    const bool consenso = co_await DialogoConsensoAi::assicura(pagina);
+    if (!consenso || !mostrata(pagina))
         co_return;
     try {
         const std::optional<PickedDoc> file = co_await FatturaImportService::instance().pick();
@@ -133,7 +134,8 @@ QCoro::Task<> importaFattura(QPointer<QWidget> pagina)
 
 QCoro::Task<> spesaFoto(QPointer<QWidget> pagina)
 {
-    if (!co_await DialogoConsensoAi::assicura(pagina) || !mostrata(pagina))
+    const bool consenso = co_await DialogoConsensoAi::assicura(pagina);
+    if (!consenso || !mostrata(pagina))
         co_return;
     const std::optional<SorgenteImmagine> sorgente = co_await chiediSorgente(pagina);
     if (!sorgente || !mostrata(pagina))

@@ -149,7 +149,7 @@ QCoro::Task<> DialogoMovimento::caricaCentri()
             m_sceltaCentro->setValue(*m_centro);
         });
         nuova->setObjectName(QStringLiteral("centro"));
-        m_sceltaCentro->parentWidget()->layout()->replaceWidget(m_sceltaCentro, nuova);
+        delete m_sceltaCentro->parentWidget()->layout()->replaceWidget(m_sceltaCentro, nuova);
         m_sceltaCentro->deleteLater();
         m_sceltaCentro = nuova;
         nuova->setEnabled(!m_occupato);

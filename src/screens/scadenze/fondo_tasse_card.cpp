@@ -211,7 +211,7 @@ void FondoTasseCard::ricostruisci()
     col->addWidget(m_registra);
 
     if (m_corpo) {
-        contentLayout()->replaceWidget(m_corpo, corpo);
+        delete contentLayout()->replaceWidget(m_corpo, corpo);
         m_corpo->hide();
         m_corpo->deleteLater();
     } else {

@@ -127,7 +127,7 @@ void SituazioneScreen::_header()
                                 {azioni});
     header->setContentsMargins(24, 16, 24, 4);
     if (m_header) {
-        m_colonna->replaceWidget(m_header, header);
+        delete m_colonna->replaceWidget(m_header, header);
         m_header->hide();
         m_header->deleteLater();
     } else {

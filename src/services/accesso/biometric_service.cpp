@@ -14,9 +14,11 @@ QCoro::Task<bool> BiometricService::disponibile()
 {
     try {
         DeviceAuth& auth = Platform::deviceAuth();
-        if (!co_await auth.isDeviceSupported())
+        const bool supportato = co_await auth.isDeviceSupported();
+        if (!supportato)
             co_return false;
-        if (!co_await auth.canCheckBiometrics())
+        const bool biometria = co_await auth.canCheckBiometrics();
+        if (!biometria)
             co_return false;
         co_return !(co_await auth.availableBiometrics()).isEmpty();
     } catch (const std::exception&) {
@@ -50,5 +52,6 @@ QCoro::Task<bool> BiometricService::lockAttivo()
 
 QCoro::Task<> BiometricService::setLock(bool on)
 {
-    co_await Platform::secureStore().write(kChiave, on ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString valore = on ? QStringLiteral("1") : QStringLiteral("0");
+    co_await Platform::secureStore().write(kChiave, valore);
 }

@@ -69,8 +69,9 @@ QCoro::Task<NumerazioneService::Riserva> NumerazioneService::riserva(qint64 volu
             contatore = co_await RestBackend::instance().db().getDoc(ContatoreSerie::metaLegacyPath(*u, serie));
         const qint64 precedente = ContatoreSerie::progressivoDa(contatore, anno);
         const qint64 riservato = std::max(n, precedente + 1);
-        if (co_await DocumentoVersionato::scriviSeInvariato(path, ContatoreSerie::datiContatore(riservato, anno),
-                                                            letto.versione))
+        const bool scritto = co_await DocumentoVersionato::scriviSeInvariato(
+            path, ContatoreSerie::datiContatore(riservato, anno), letto.versione);
+        if (scritto)
             co_return Riserva{riservato, precedente};
         qDebug().noquote() << "[numerazione]" << serie << anno << "contatore cambiato durante la riserva, tentativo"
                            << tentativo;
@@ -91,8 +92,9 @@ QCoro::Task<NumerazioneService::Restituzione> NumerazioneService::restituisciNum
     const qint64 attuale = ContatoreSerie::progressivoDa(letto.dati, anno);
     if (!letto.dati || attuale != r.numero)
         co_return Restituzione{false, attuale};
-    if (co_await DocumentoVersionato::scriviSeInvariato(path, ContatoreSerie::datiContatore(r.precedente, anno),
-                                                        letto.versione)) {
+    const bool scritto = co_await DocumentoVersionato::scriviSeInvariato(
+        path, ContatoreSerie::datiContatore(r.precedente, anno), letto.versione);
+    if (scritto) {
         qInfo().noquote() << "[numerazione]" << serie << anno << "numero" << r.numero << "restituito";
         co_return Restituzione{true, r.precedente};
     }

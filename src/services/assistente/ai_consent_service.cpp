@@ -23,7 +23,8 @@ QCoro::Task<bool> AiConsentService::giaConcesso()
 
 QCoro::Task<bool> AiConsentService::assicuraConsenso(Domanda chiedi)
 {
-    if (co_await giaConcesso())
+    const bool concesso = co_await giaConcesso();
+    if (concesso)
         co_return true;
     if (!chiedi)
         co_return false;

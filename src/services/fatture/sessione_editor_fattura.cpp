@@ -444,7 +444,10 @@ QCoro::Task<> SessioneEditorFattura::emetti()
     if (!m_stato.inviaSdi() || !avvia())
         co_return;
     QPointer<SessioneEditorFattura> self(this);
-    if (!co_await controlloVies() || !self || !co_await avvisoSoglia85k() || !self) {
+    bool controlliPassati = co_await controlloVies();
+    if (controlliPassati && self)
+        controlliPassati = co_await avvisoSoglia85k();
+    if (!controlliPassati || !self) {
         if (self)
             setOccupato(false);
         co_return;

@@ -1,15 +1,11 @@
 #include "services/incassi/estratto_conto_da_file.h"
 
 #include "core/readers/estratto_conto_reader.h"
+#include "services/comuni/calcolo_altrove.h"
 #include "services/comuni/documento_letto.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 #include <QFile>
-#include <QThread>
-#include <QTimer>
-
-#include <exception>
-#include <memory>
 
 EstrattoContoTroppoGrande::EstrattoContoTroppoGrande()
     : BrivanaError(QStringLiteral("Il file supera i %1 MB: non sembra un estratto conto. Esporta un periodo più breve "
@@ -43,31 +39,10 @@ std::optional<QString> scegliFile()
 
 QCoro::Task<QList<MovimentoBancario>> leggi(QString path)
 {
-    struct Esito
-    {
-        QList<MovimentoBancario> movimenti;
-        std::exception_ptr errore;
-    };
-    auto esito = std::make_shared<Esito>();
-    std::unique_ptr<QThread> lettore(QThread::create([esito, path] {
-        try {
-            esito->movimenti = leggiQui(path);
-        } catch (...) {
-            esito->errore = std::current_exception();
-        }
-    }));
-    // The end is relayed through this thread's loop, which runs only once this
-    // coroutine waits: a reading that ends at once is not missed.
-    QTimer fine;
-    fine.setSingleShot(true);
-    fine.setInterval(0);
-    QObject::connect(lettore.get(), &QThread::finished, &fine, qOverload<>(&QTimer::start), Qt::QueuedConnection);
-    lettore->start();
-    co_await qCoro(&fine, &QTimer::timeout);
-    lettore->wait();
-    if (esito->errore)
-        std::rethrow_exception(esito->errore);
-    co_return std::move(esito->movimenti);
+    // Read on a pooled thread while the screen goes on; a failure there is thrown here.
+    QFuture<QList<MovimentoBancario>> letti = CalcoloAltrove::avvia([path] { return leggiQui(path); });
+    co_await letti;
+    co_return letti.takeResult();
 }
 
 QCoro::Task<std::optional<QList<MovimentoBancario>>> importaDaFile()

@@ -70,7 +70,8 @@ QCoro::Task<QString> registraFattura(FatturaResult letta)
     }
 
     // The same invoice read twice would count its revenue twice.
-    if (co_await IncassiService::instance().esisteNumero(data.date().year(), numero))
+    const bool giaLetto = co_await IncassiService::instance().esisteNumero(data.date().year(), numero);
+    if (giaLetto)
         co_return kGiaTraGliIncassi;
     Incasso incasso;
     incasso.importo = imponibile;

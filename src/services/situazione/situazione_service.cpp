@@ -196,18 +196,19 @@ QCoro::Task<SituazioneData> SituazioneService::leggi(int anno)
     if (!connessoSit())
         co_return SituazioneData::vuota();
     // Made once while the three collections stay as they are: a screen opened again finds it made.
-    co_return co_await RecordTenuti::di<SituazioneData>(
-        fontiSit(), QStringLiteral("situazione ") + QString::number(anno), [anno]() -> QCoro::Task<SituazioneData> {
-            std::optional<SituazioneSorgenti> sorgenti = co_await EntroIlTempo::attendi(leggiSorgentiSit(),
-                                                                                        kAttesaCalcoloSit);
-            if (!sorgenti) {
-                qWarning().noquote() << kAreaSit << "analisi dell'anno" << anno << "non letta entro 25 s";
-                throw RestTimeoutException(QStringLiteral("Tempo scaduto durante la lettura delle fatture."));
-            }
-            QCoro::Task<SituazioneData> analisi = calcolaSit(anno, std::move(*sorgenti));
-            SituazioneData fatta = co_await std::move(analisi);
-            co_return fatta;
-        });
+    const auto fai = [anno]() -> QCoro::Task<SituazioneData> {
+        std::optional<SituazioneSorgenti> sorgenti = co_await EntroIlTempo::attendi(leggiSorgentiSit(),
+                                                                                    kAttesaCalcoloSit);
+        if (!sorgenti) {
+            qWarning().noquote() << kAreaSit << "analisi dell'anno" << anno << "non letta entro 25 s";
+            throw RestTimeoutException(QStringLiteral("Tempo scaduto durante la lettura delle fatture."));
+        }
+        QCoro::Task<SituazioneData> analisi = calcolaSit(anno, std::move(*sorgenti));
+        SituazioneData fatta = co_await std::move(analisi);
+        co_return fatta;
+    };
+    co_return co_await RecordTenuti::di<SituazioneData>(fontiSit(),
+                                                        QStringLiteral("situazione ") + QString::number(anno), fai);
 }
 
 QCoro::Task<> SituazioneService::anticipa()
