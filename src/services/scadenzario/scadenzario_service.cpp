@@ -84,33 +84,33 @@ using EmesseLetteScad = AnnoScadenze::Unite;
 QCoro::Task<std::shared_ptr<const EmesseEstratte>> emesseEstratteScad()
 {
     using Tenute = std::shared_ptr<const EmesseEstratte>;
-    co_return co_await RecordTenuti::di<Tenute>(kEmesseScad, QStringLiteral("scadenzario emesse estratte"),
-                                                []() -> QCoro::Task<Tenute> {
-                                                    const QList<ValueMap> emesse = co_await emesseRecentiScad();
-                                                    // A year of records: read beside the UI thread.
-                                                    QFuture<Tenute> estratte = CalcoloAltrove::avvia([emesse] {
-                                                        return std::make_shared<const EmesseEstratte>(
-                                                            AnnoScadenze::estraiEmesse(emesse));
-                                                    });
-                                                    co_await estratte;
-                                                    co_return estratte.takeResult();
-                                                });
+    const auto fai = []() -> QCoro::Task<Tenute> {
+        const QList<ValueMap> emesse = co_await emesseRecentiScad();
+        // A year of records: read beside the UI thread.
+        QFuture<Tenute> estratte = CalcoloAltrove::avvia(
+            [emesse] { return std::make_shared<const EmesseEstratte>(AnnoScadenze::estraiEmesse(emesse)); });
+        co_await estratte;
+        co_return estratte.takeResult();
+    };
+    QCoro::Task<Tenute> tenute = RecordTenuti::di<Tenute>(kEmesseScad, QStringLiteral("scadenzario emesse estratte"),
+                                                          fai);
+    co_return co_await std::move(tenute);
 }
 
 QCoro::Task<std::shared_ptr<const VociEstratte>> registroEstrattoScad()
 {
     using Tenute = std::shared_ptr<const VociEstratte>;
-    co_return co_await RecordTenuti::di<Tenute>(kRegistroScad, QStringLiteral("scadenzario registro estratto"),
-                                                []() -> QCoro::Task<Tenute> {
-                                                    const QList<ValueMap> registro = co_await vociRegistroScad(true);
-                                                    // The register's year: read beside the UI thread.
-                                                    QFuture<Tenute> estratte = CalcoloAltrove::avvia([registro] {
-                                                        return std::make_shared<const VociEstratte>(
-                                                            AnnoScadenze::estraiRegistro(registro));
-                                                    });
-                                                    co_await estratte;
-                                                    co_return estratte.takeResult();
-                                                });
+    const auto fai = []() -> QCoro::Task<Tenute> {
+        const QList<ValueMap> registro = co_await vociRegistroScad(true);
+        // The register's year: read beside the UI thread.
+        QFuture<Tenute> estratte = CalcoloAltrove::avvia(
+            [registro] { return std::make_shared<const VociEstratte>(AnnoScadenze::estraiRegistro(registro)); });
+        co_await estratte;
+        co_return estratte.takeResult();
+    };
+    QCoro::Task<Tenute> tenute = RecordTenuti::di<Tenute>(kRegistroScad,
+                                                          QStringLiteral("scadenzario registro estratto"), fai);
+    co_return co_await std::move(tenute);
 }
 
 std::function<QCoro::Task<EmesseLetteScad>()> caricaAnnoEmessoScad();
