@@ -175,8 +175,8 @@ void HomeShellDesktop::leggiIlResto()
     AnnoAnticipato::ilResto();
     // The heaviest work of a visit, made off the UI thread once the reads on their way are in.
     SituazioneService::instance().anticipa();
-    CentriCostoService::instance().anticipa();
     PrimaNotaService::instance().anticipa();
+    CentriCostoService::instance().anticipa();
 }
 
 QWidget* HomeShellDesktop::sidebar()

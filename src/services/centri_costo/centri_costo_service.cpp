@@ -117,32 +117,35 @@ struct VociOrdinateCentri
 // are dear, and the sort would ask for them at every comparison. Dateless items sit in
 // 1970, a year nobody asks for.
 template <typename F>
-QFuture<VociOrdinateCentri> vociAltroveCentri(QList<ValueMap> righe, std::optional<int> anno, F fai)
+QFuture<VociOrdinateCentri> vociAltroveCentri(QList<ValueMap> righe, std::optional<int> anno, F fai, QThreadPool* pool)
 {
-    return CalcoloAltrove::avvia([righe = std::move(righe), anno, fai] {
-        QList<VoceDaClassificare> tutte;
-        tutte.reserve(righe.size());
-        for (const ValueMap& r : righe)
-            if (std::optional<VoceDaClassificare> v = fai(r))
-                tutte.append(std::move(*v));
-        std::vector<std::pair<qint64, qsizetype>> ordine;
-        ordine.reserve(size_t(tutte.size()));
-        for (qsizetype i = 0; i < tutte.size(); ++i) {
-            const QDateTime& data = tutte.at(i).data;
-            if (!anno || data.date().year() == *anno)
-                ordine.emplace_back(data.toMSecsSinceEpoch(), i);
-        }
-        std::stable_sort(ordine.begin(), ordine.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        VociOrdinateCentri out;
-        out.voci.reserve(qsizetype(ordine.size()));
-        out.istanti.reserve(ordine.size());
-        for (const auto& [istante, i] : ordine) {
-            out.voci.append(std::move(tutte[i]));
-            out.istanti.push_back(istante);
-        }
-        condividiChiaviCentri(out.voci);
-        return out;
-    });
+    return CalcoloAltrove::avvia(
+        [righe = std::move(righe), anno, fai] {
+            QList<VoceDaClassificare> tutte;
+            tutte.reserve(righe.size());
+            for (const ValueMap& r : righe)
+                if (std::optional<VoceDaClassificare> v = fai(r))
+                    tutte.append(std::move(*v));
+            std::vector<std::pair<qint64, qsizetype>> ordine;
+            ordine.reserve(size_t(tutte.size()));
+            for (qsizetype i = 0; i < tutte.size(); ++i) {
+                const QDateTime& data = tutte.at(i).data;
+                if (!anno || data.date().year() == *anno)
+                    ordine.emplace_back(data.toMSecsSinceEpoch(), i);
+            }
+            std::stable_sort(ordine.begin(), ordine.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            VociOrdinateCentri out;
+            out.voci.reserve(qsizetype(ordine.size()));
+            out.istanti.reserve(ordine.size());
+            for (const auto& [istante, i] : ordine) {
+                out.voci.append(std::move(tutte[i]));
+                out.istanti.push_back(istante);
+            }
+            condividiChiaviCentri(out.voci);
+            return out;
+        },
+        pool);
 }
 
 ValueMap scritturaVerificaCentri()
@@ -238,23 +241,23 @@ QCoro::Task<> CentriCostoService::anticipa()
     co_await std::move(letture);
     const int anno = Platform::clock().now().toLocalTime().date().year();
     try {
-        QCoro::Task<QList<VoceDaClassificare>> fatte = vociTenute(anno);
+        QCoro::Task<QList<VoceDaClassificare>> fatte = vociTenute(anno, CalcoloAltrove::dietro());
         co_await std::move(fatte);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[centri di costo] voci del" << anno << "non fatte in anticipo:" << errorText(e);
     }
 }
 
-QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociTenute(std::optional<int> anno)
+QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociTenute(std::optional<int> anno, QThreadPool* pool)
 {
     const QString chiave = QStringLiteral("centri voci ") + (anno ? QString::number(*anno) : QStringLiteral("tutte"));
-    const auto fai = [this, anno] { return vociDa(anno); };
+    const auto fai = [this, anno, pool] { return vociDa(anno, pool); };
     QCoro::Task<QList<VoceDaClassificare>> tenute = RecordTenuti::di<QList<VoceDaClassificare>>(fontiVociCentri(),
                                                                                                 chiave, fai);
     co_return co_await std::move(tenute);
 }
 
-QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<int> anno)
+QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<int> anno, QThreadPool* pool)
 {
     QCoro::Task<QList<ValueMap>> tFatture = leggi(QStringLiteral("fatture"), true);
     QCoro::Task<QList<ValueMap>> tIncassi = leggi(QStringLiteral("incassi"), false);
@@ -270,9 +273,9 @@ QCoro::Task<QList<VoceDaClassificare>> CentriCostoService::vociDa(std::optional<
         return std::optional<VoceDaClassificare>(VoceDaClassificare::daMovimento(r));
     };
     std::vector<QFuture<VociOrdinateCentri>> pezzi;
-    const auto aPezzi = [&pezzi, anno](const QList<ValueMap>& righe, auto fai) {
+    const auto aPezzi = [&pezzi, anno, pool](const QList<ValueMap>& righe, auto fai) {
         for (qsizetype da = 0; da < righe.size(); da += kPezzoCentri)
-            pezzi.push_back(vociAltroveCentri(righe.mid(da, kPezzoCentri), anno, fai));
+            pezzi.push_back(vociAltroveCentri(righe.mid(da, kPezzoCentri), anno, fai, pool));
     };
     aPezzi(fatture, daFattura);
     aPezzi(incassi, &VoceDaClassificare::daIncasso);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QCoroTask>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -74,10 +75,11 @@ private:
     CentriCostoService() = default;
     QCoro::Task<ValueMap> leggiMeta();
     QCoro::Task<QList<ValueMap>> leggi(QString collezione, bool soloRicevute);
-    // The items kept for the held rows' versions, made from them if need be.
-    QCoro::Task<QList<VoceDaClassificare>> vociTenute(std::optional<int> anno);
+    // The items kept for the held rows' versions, made from them on `pool` if need be.
+    QCoro::Task<QList<VoceDaClassificare>> vociTenute(std::optional<int> anno,
+                                                      QThreadPool* pool = QThreadPool::globalInstance());
     // The items made from the rows, as `voci` gives them.
-    QCoro::Task<QList<VoceDaClassificare>> vociDa(std::optional<int> anno);
+    QCoro::Task<QList<VoceDaClassificare>> vociDa(std::optional<int> anno, QThreadPool* pool);
     QCoro::Task<> salvaPersonalizzati(QList<CentroCosto> centri);
 
     QList<CentroCosto> m_personalizzati;

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <exception>
@@ -13,13 +14,27 @@
 // The future gives the result or rethrows the failure; the UI thread awaits it (QCoroFuture).
 namespace CalcoloAltrove {
 
-template <typename F> QFuture<std::invoke_result_t<F&>> avvia(F fai)
+// Work made ahead of a visit: one thread at a low priority, which leaves the shared pool and
+// the other cores to the screens being opened meanwhile.
+inline QThreadPool* dietro()
+{
+    static QThreadPool pool;
+    static const bool pronto = [] {
+        pool.setMaxThreadCount(1);
+        pool.setThreadPriority(QThread::LowPriority);
+        return true;
+    }();
+    Q_UNUSED(pronto);
+    return &pool;
+}
+
+template <typename F> QFuture<std::invoke_result_t<F&>> avvia(F fai, QThreadPool* pool = QThreadPool::globalInstance())
 {
     using T = std::invoke_result_t<F&>;
     auto promessa = std::make_shared<QPromise<T>>();
     QFuture<T> futuro = promessa->future();
     promessa->start();
-    QThreadPool::globalInstance()->start([promessa, fai = std::move(fai)]() mutable {
+    pool->start([promessa, fai = std::move(fai)]() mutable {
         try {
             promessa->addResult(fai());
         } catch (...) {

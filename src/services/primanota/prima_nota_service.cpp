@@ -281,7 +281,7 @@ QCoro::Task<> PrimaNotaService::anticipa()
     // The sources are the worker's own copies, shared read-only with what is held, and
     // let go there with the work.
     QFuture<QList<MovimentoPrimaNota>> futuro = CalcoloAltrove::avvia(
-        [anno, presi = std::move(*f)] { return componi(anno, presi.anno, presi.comuni); });
+        [anno, presi = std::move(*f)] { return componi(anno, presi.anno, presi.comuni); }, CalcoloAltrove::dietro());
     f.reset();
     anticipatoPn() = AnticipatoPn{uid, anno, versioni, futuro};
     co_await futuro;
