@@ -686,11 +686,7 @@ QCoro::Task<QList<ValueMap>> AnnoTenuto::query(QString collezione, QList<RestWhe
     }
     const QMap<QString, ValueMap> tutte = co_await righe(collezione);
 
-    if (tutte.size() < kAltroveDa)
-        co_return taglia(tutte, where, orderBy, descending, limit);
-    // A year's rows cut on a pooled thread: the UI thread meanwhile builds and paints what asked.
-    QFuture<QList<ValueMap>> tagliate = CalcoloAltrove::avvia(
-        [tutte, where, orderBy, descending, limit] { return taglia(tutte, where, orderBy, descending, limit); });
-    co_await tagliate;
-    co_return tagliate.takeResult();
+    // Cut here: a hop to a pooled thread and back costs every open of a screen more than the
+    // cut itself, which is at most a few milliseconds of a year held.
+    co_return taglia(tutte, where, orderBy, descending, limit);
 }
