@@ -28,6 +28,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -41,6 +42,10 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -134,6 +139,54 @@ private:
     qint64 m_avvioMs = 0;
 };
 
+const QByteArray kRiga = "{\"document\":";
+const QByteArray kCampo = "bench_giro";
+
+// Where `needle` stands in `body` from `from` up to `to`, -1 where nowhere.
+qsizetype trova(const QByteArray& body, QByteArrayView needle, qsizetype from = 0, qsizetype to = -1)
+{
+    const qsizetype fine = to < 0 ? body.size() : std::min(to, body.size());
+    if (from >= fine)
+        return -1;
+    const void* at = ::memmem(body.constData() + from, size_t(fine - from), needle.data(), size_t(needle.size()));
+    return at ? static_cast<const char*>(at) - body.constData() : -1;
+}
+
+// Adds where each row of a query's answer begins among s[from, to), the bytes
+// arrived so far, and returns where the next look begins. The checks read every
+// byte of tens of megabytes an answer for 50 clients on the machine they measure:
+// through the C library's search, once the whole body was in, they took more of
+// it than the backend's own copies. So each piece is looked at as it arrives,
+// while still in the cache, sixteen bytes at once for the row's first, third and
+// last character, and only those candidates are compared whole.
+qsizetype righeIn(const char* s, qsizetype from, qsizetype to, std::vector<qsizetype>& righe)
+{
+    const qsizetype k = kRiga.size();
+    qsizetype i = from;
+    const auto prova = [&](qsizetype at) {
+        if (std::memcmp(s + at, kRiga.constData(), size_t(k)) == 0)
+            righe.push_back(at);
+    };
+#ifdef __SSE2__
+    const __m128i primo = _mm_set1_epi8('{');
+    const __m128i terzo = _mm_set1_epi8('d');
+    const __m128i ultimo = _mm_set1_epi8(':');
+    const auto carica = [&](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
+    for (; i + 16 + k - 1 <= to; i += 16) {
+        const __m128i uguali = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(carica(i), primo),
+                                                           _mm_cmpeq_epi8(carica(i + 2), terzo)),
+                                             _mm_cmpeq_epi8(carica(i + k - 1), ultimo));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(uguali)); mask != 0; mask &= mask - 1)
+            prova(i + std::countr_zero(mask));
+    }
+#endif
+    for (; i + k <= to; ++i) {
+        if (s[i] == '{')
+            prova(i);
+    }
+    return i;
+}
+
 // One keep-alive HTTP/1.1 connection, blocking, as a client of the benchmark.
 class Client
 {
@@ -164,6 +217,8 @@ public:
         return 0;
     }
     const QByteArray& body() const { return m_body; }
+    // Where each row of the last answer begins, as for a query's answer.
+    const std::vector<qsizetype>& righe() const { return m_righe; }
 
 private:
     bool connetti()
@@ -228,12 +283,17 @@ private:
         const qsizetype pronti = std::min(lunghezza, m_buf.size());
         std::memcpy(m_body.data(), m_buf.constData(), size_t(pronti));
         m_buf.remove(0, pronti);
+        m_righe.clear();
+        qsizetype guardati = righeIn(m_body.constData(), 0, pronti, m_righe);
         qsizetype letti = pronti;
         while (letti < lunghezza) {
-            const ssize_t n = ::recv(m_fd, m_body.data() + letti, size_t(lunghezza - letti), 0);
+            // In pieces that stay in the cache until their rows are found.
+            constexpr qsizetype pezzo = 256 * 1024;
+            const ssize_t n = ::recv(m_fd, m_body.data() + letti, size_t(std::min(pezzo, lunghezza - letti)), 0);
             if (n <= 0)
                 return 0;
             letti += n;
+            guardati = righeIn(m_body.constData(), guardati, letti, m_righe);
         }
         if (head.contains("Connection: close"))
             chiudi();
@@ -244,6 +304,7 @@ private:
     int m_fd = -1;
     QByteArray m_buf;
     QByteArray m_body;
+    std::vector<qsizetype> m_righe;
 };
 
 struct Richiesta
@@ -355,23 +416,8 @@ struct Contenuto
     int documenti = 0;
     QByteArray primo; // the first document's text
     QByteArray primoNome;
+    std::vector<qsizetype> righe; // where each row of a query begins
 };
-
-const QByteArray kRiga = "{\"document\":";
-const QByteArray kCampo = "bench_giro";
-
-// Where `needle` stands in `body` from `from` on, -1 where nowhere. Through the C
-// library's search, well over twice as fast as QByteArray's on these answers: the
-// checks of tens of megabytes an answer by 50 clients would otherwise take more
-// of the machine than the backend they measure.
-qsizetype trova(const QByteArray& body, QByteArrayView needle, qsizetype from = 0)
-{
-    if (from >= body.size())
-        return -1;
-    const void* at = ::memmem(body.constData() + from, size_t(body.size() - from), needle.data(),
-                              size_t(needle.size()));
-    return at ? static_cast<const char*>(at) - body.constData() : -1;
-}
 
 QByteArray nomeIn(const QByteArray& doc)
 {
@@ -381,7 +427,7 @@ QByteArray nomeIn(const QByteArray& doc)
     return doc.mid(testa.size(), doc.indexOf('"', testa.size()) - testa.size());
 }
 
-Contenuto contenuto(int status, const QByteArray& body, bool query)
+Contenuto contenuto(int status, const QByteArray& body, const std::vector<qsizetype>& righe, bool query)
 {
     Contenuto c;
     c.status = status;
@@ -393,14 +439,13 @@ Contenuto contenuto(int status, const QByteArray& body, bool query)
         c.primoNome = nomeIn(body);
         return c;
     }
-    qsizetype at = trova(body, kRiga);
-    if (at >= 0) {
-        const qsizetype inizio = at + kRiga.size();
+    c.righe = righe;
+    c.documenti = int(c.righe.size());
+    if (!c.righe.empty()) {
+        const qsizetype inizio = c.righe.front() + kRiga.size();
         c.primo = body.mid(inizio, trova(body, ",\"readTime\":", inizio) - inizio);
         c.primoNome = nomeIn(c.primo);
     }
-    for (; at >= 0; at = trova(body, kRiga, at + kRiga.size()))
-        ++c.documenti;
     return c;
 }
 
@@ -425,18 +470,27 @@ struct Scritto
 };
 
 // The written document's change as an answer gives it (0 before any), -1 when the answer does not hold it.
-qint64 giroIn(const QByteArray& body, const QByteArray& nome)
+qint64 giroIn(const QByteArray& body, const std::vector<qsizetype>& righe, const QByteArray& nome)
 {
-    const qsizetype at = trova(body, QByteArray("{\"name\":\"" + nome + '"'));
-    if (at < 0)
-        return -1;
-    const qsizetype fine = trova(body, kRiga, at);
-    const QByteArray chiave = QByteArray('"' + kCampo + "\":{\"integerValue\":\"");
-    const qsizetype v = trova(body, chiave, at);
-    if (v < 0 || (fine >= 0 && v > fine))
-        return 0;
-    const qsizetype inizio = v + chiave.size();
-    return body.mid(inizio, body.indexOf('"', inizio) - inizio).toLongLong();
+    const QByteArray testa = "{\"name\":\"" + nome + '"';
+    // The rows' names share the collection's path: their ids are told apart first.
+    const qsizetype coda = std::min<qsizetype>(24, testa.size());
+    for (size_t r = 0; r < righe.size(); ++r) {
+        const qsizetype at = righe[r] + kRiga.size();
+        if (at + testa.size() > body.size() ||
+            std::memcmp(body.constData() + at + testa.size() - coda, testa.constData() + testa.size() - coda,
+                        size_t(coda)) != 0 ||
+            std::memcmp(body.constData() + at, testa.constData(), size_t(testa.size())) != 0)
+            continue;
+        const qsizetype fine = r + 1 < righe.size() ? righe[r + 1] : body.size();
+        const QByteArray chiave = QByteArray('"' + kCampo + "\":{\"integerValue\":\"");
+        const qsizetype v = trova(body, chiave, at, fine);
+        if (v < 0)
+            return 0;
+        const qsizetype inizio = v + chiave.size();
+        return body.mid(inizio, body.indexOf('"', inizio) - inizio).toLongLong();
+    }
+    return -1;
 }
 
 } // namespace
@@ -553,8 +607,8 @@ int main(int argc, char** argv)
                 }
                 for (int i = 0; i < 5; ++i)
                     ripetute.push_back(tempo(r, r.body));
-                attesi.insert(r.nome,
-                              contenuto(c.invia(r.method, r.path, token, r.body), c.body(), r.method == "POST"));
+                attesi.insert(r.nome, contenuto(c.invia(r.method, r.path, token, r.body), c.body(), c.righe(),
+                                                r.method == "POST"));
                 out << "  " << r.nome.leftJustified(22)
                     << QString::number(percentile(nuove, 0.5), 'f', 1).rightJustified(8) << " ms "
                     << QString::number(percentile(ripetute, 0.5), 'f', 1).rightJustified(7) << " ms  "
@@ -647,7 +701,7 @@ int main(int argc, char** argv)
                     // The answer as read alone, but for the documents written since; each of those as last
                     // acknowledged.
                     const Contenuto atteso = attesi.value(r.nome);
-                    const Contenuto letto = contenuto(status, client.body(), r.method == "POST");
+                    const Contenuto letto = contenuto(status, client.body(), client.righe(), r.method == "POST");
                     QString errore;
                     if (letto.status != atteso.status)
                         errore = QStringLiteral("status %1, alone %2").arg(letto.status).arg(atteso.status);
@@ -662,7 +716,7 @@ int main(int argc, char** argv)
                         scrittoPrimo = scrittoPrimo || s.nome == letto.primoNome;
                         if (collezioneDi(s.nome) != collezioneDi(letto.primoNome))
                             continue;
-                        const qint64 visto = giroIn(client.body(), s.nome);
+                        const qint64 visto = giroIn(client.body(), letto.righe, s.nome);
                         if (visto >= 0 && visto < confermati[k]) {
                             ++erroriFreschezza;
                             errore = QStringLiteral("%1 as of write %2, write %3 was acknowledged before the request")
