@@ -219,6 +219,8 @@ public:
     const QByteArray& body() const { return m_body; }
     // Where each row of the last answer begins, as for a query's answer.
     const std::vector<qsizetype>& righe() const { return m_righe; }
+    // What of the last exchange went into looking for the rows.
+    double guardaMs() const { return m_guardaMs; }
 
 private:
     bool connetti()
@@ -284,7 +286,15 @@ private:
         std::memcpy(m_body.data(), m_buf.constData(), size_t(pronti));
         m_buf.remove(0, pronti);
         m_righe.clear();
-        qsizetype guardati = righeIn(m_body.constData(), 0, pronti, m_righe);
+        m_guardaMs = 0;
+        // The rows looked for as the body comes, the time of it kept apart: it is the client's, not the backend's.
+        const auto guarda = [&](qsizetype from, qsizetype to) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const qsizetype dopo = righeIn(m_body.constData(), from, to, m_righe);
+            m_guardaMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            return dopo;
+        };
+        qsizetype guardati = guarda(0, pronti);
         qsizetype letti = pronti;
         while (letti < lunghezza) {
             // In pieces that stay in the cache until their rows are found.
@@ -293,7 +303,7 @@ private:
             if (n <= 0)
                 return 0;
             letti += n;
-            guardati = righeIn(m_body.constData(), guardati, letti, m_righe);
+            guardati = guarda(guardati, letti);
         }
         if (head.contains("Connection: close"))
             chiudi();
@@ -305,6 +315,7 @@ private:
     QByteArray m_buf;
     QByteArray m_body;
     std::vector<qsizetype> m_righe;
+    double m_guardaMs = 0;
 };
 
 struct Richiesta
@@ -398,7 +409,8 @@ std::pair<double, double> newest50Ms(quint16 port, const QByteArray& token, int*
         const auto t0 = std::chrono::steady_clock::now();
         if (c.invia(r.method, r.path, token, body) != 200)
             return {-1, -1};
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() -
+                          c.guardaMs();
         if (i >= 3 && !ripeti)
             nuove.push_back(ms);
         else if (i >= 21)
@@ -569,7 +581,8 @@ int main(int argc, char** argv)
                 const Richiesta& r = lista[i];
                 if (c.invia(r.method, r.path, token, r.body) == 200)
                     ms[size_t(i)] =
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() -
+                        c.guardaMs();
             });
         }
         for (std::thread& t : insieme)
@@ -590,7 +603,8 @@ int main(int argc, char** argv)
         const auto tempo = [&](const Richiesta& r, const QByteArray& body) {
             const auto t0 = std::chrono::steady_clock::now();
             c.invia(r.method, r.path, token, body);
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() -
+                   c.guardaMs();
         };
         for (const QList<Richiesta>& schermata : mix) {
             for (const Richiesta& r : schermata) {
@@ -665,7 +679,8 @@ int main(int argc, char** argv)
                                     "\"}}}";
             const auto t0 = std::chrono::steady_clock::now();
             const int status = client.invia("PATCH", s.path, token, body);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() -
+                              client.guardaMs();
             const std::lock_guard g(lock);
             tempiScrittura.push_back(ms);
             if (status == 200) {
@@ -697,7 +712,8 @@ int main(int argc, char** argv)
                     const auto t0 = std::chrono::steady_clock::now();
                     const int status = client.invia(r.method, r.path, token, r.body);
                     const double ms =
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() -
+                        client.guardaMs();
                     // The answer as read alone, but for the documents written since; each of those as last
                     // acknowledged.
                     const Contenuto atteso = attesi.value(r.nome);
