@@ -45,6 +45,33 @@ QList<ValueMap> readInParts(const QByteArray& reply, qsizetype part)
 
 const qsizetype kParts[] = {1, 7, 64, 4096};
 
+using Changes = std::initializer_list<std::pair<int, QByteArray>>;
+
+// A query reply of these elements, some of them changed, joined by `between`.
+QByteArray replyOf(QList<QByteArray> elements, const char* between, Changes changes = {})
+{
+    for (const auto& [at, e] : changes)
+        elements[at] = e;
+    return "[" + elements.join(between) + "]";
+}
+
+// What a reading gives: its rows, or the message of the fault it fails with.
+struct Outcome
+{
+    QList<ValueMap> rows;
+    QString fault;
+};
+template <typename Read> Outcome outcomeOf(Read read)
+{
+    Outcome o;
+    try {
+        o.rows = read();
+    } catch (const JsonError& e) {
+        o.fault = e.message();
+    }
+    return o;
+}
+
 // One typed value read alone, or nothing when it is refused.
 std::optional<Value> valueAlone(const QByteArray& json)
 {
@@ -631,15 +658,9 @@ private Q_SLOTS:
                 kNow);
             elements << e + "}}";
         }
-        const auto join = [](const QList<QByteArray>& es) -> QByteArray { return "[" + es.join(',') + "]"; };
-        const QByteArray whole = join(elements);
+        const QByteArray whole = replyOf(elements, ",");
         QVERIFY(whole.size() > 1500000);
-        const auto with = [&](std::initializer_list<std::pair<int, QByteArray>> changes) {
-            QList<QByteArray> es = elements;
-            for (const auto& [at, e] : changes)
-                es[at] = e;
-            return join(es);
-        };
+        const auto with = [&](Changes changes) { return replyOf(elements, ",", changes); };
         const QByteArray badDocument = "{\"document\":tru}";
         QTest::newRow("whole") << whole;
         QTest::newRow("cut short early") << whole.left(100000);
@@ -657,26 +678,92 @@ private Q_SLOTS:
     void largeRepliesReadInPartsAsWhole()
     {
         QFETCH(QByteArray, reply);
-        QList<ValueMap> rows;
-        QString fault;
-        try {
-            rows = FirestoreCodec::decodeQuery(reply);
-        } catch (const JsonError& e) {
-            fault = e.message();
-        }
+        const auto [rows, fault] = outcomeOf([&] { return FirestoreCodec::decodeQuery(reply); });
         for (qsizetype part : {qsizetype(7), qsizetype(1000), qsizetype(65536), reply.size()}) {
-            QList<ValueMap> got;
-            QString gotFault;
-            try {
-                got = readInParts(reply, part);
-            } catch (const JsonError& e) {
-                gotFault = e.message();
-            }
-            QCOMPARE(gotFault, fault);
-            QCOMPARE(got, rows);
+            const Outcome got = outcomeOf([&] { return readInParts(reply, part); });
+            QCOMPARE(got.fault, fault);
+            QCOMPARE(got.rows, rows);
         }
         if (fault.isEmpty())
             QCOMPARE(rows.size(), 900);
+    }
+
+    // A reply of a few thousand elements, read beside the thread that feeds it
+    // in parts of any size: the rows are those of the whole text, in its
+    // order, and the first fault of the text is the one given.
+    void manyRowsReadBesideAsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QList<QByteArray> elements;
+        for (int i = 0; i < 4000; ++i) {
+            if (i % 97 == 3) {
+                elements << "{\"readTime\":\"2026-01-15T10:00:00Z\"}";
+                continue;
+            }
+            QByteArray e = "{\"document\":{\"name\":\"c/d" + QByteArray::number(i) + "\",\"fields\":";
+            ValueList righe;
+            for (int k = 0; k < 1 + i % 3; ++k)
+                righe << Value(
+                    ValueMap{{"descrizione", QStringLiteral("Riga %1").arg(k + i % 5)}, {"prezzo", 9.5 * k}});
+            FirestoreCodec::encodeFields(
+                e,
+                ValueMap{{"numero", QStringLiteral("2026/%1").arg(i)},
+                         {"cliente", ValueMap{{"nome", QStringLiteral("Cliente %1").arg(i % 41)}, {"pv", "MI"}}},
+                         {"righe", Value(righe)},
+                         {"totale", 100.25 * i},
+                         {"pagata", i % 2 == 0},
+                         {"nota", i % 13 ? QString(i % 300, u'n') : QStringLiteral("\"tra virgolette\" \\ a capo\n")}},
+                kNow);
+            elements << e + (i % 11 ? "}}" : "},\"readTime\":\"2026-01-15T10:00:00Z\"}");
+        }
+        const QByteArray whole = replyOf(elements, ",\n ");
+        QVERIFY(whole.size() > 1000000);
+        const auto with = [&](Changes changes) { return replyOf(elements, ",\n ", changes); };
+        const QByteArray badDocument = "{\"document\":{\"name\":\"c/x\",\"fields\":{\"a\":{\"stringValue\":tru}}}}";
+        QTest::newRow("whole") << whole;
+        QTest::newRow("bad document in the middle") << with({{2000, badDocument}});
+        QTest::newRow("bad documents in the middle and near the end") << with({{3900, badDocument}, {2000, "nul"}});
+        QTest::newRow("bad document in the middle, a fault of the list later")
+            << with({{2000, badDocument}, {3000, elements[3000] + " " + elements[3001]}});
+        QTest::newRow("fault of the list in the middle, a bad document later")
+            << with({{2000, elements[2000] + "]"}, {3500, badDocument}});
+        QTest::newRow("bad document read where it arrives, another beside") << with({{10, badDocument}, {3000, "x"}});
+        QTest::newRow("cut short in the middle") << whole.left(whole.size() / 2);
+    }
+    void manyRowsReadBesideAsWhole()
+    {
+        QFETCH(QByteArray, reply);
+        const auto [rows, fault] = outcomeOf([&] { return FirestoreCodec::decodeQuery(reply); });
+        QCOMPARE(fault.isEmpty(), QByteArray(QTest::currentDataTag()) == "whole");
+        for (qsizetype part : {qsizetype(1), qsizetype(7), qsizetype(65536), reply.size()}) {
+            const Outcome got = outcomeOf([&] { return readInParts(reply, part); });
+            QCOMPARE(got.fault, fault);
+            QCOMPARE(got.rows, rows);
+        }
+        if (fault.isEmpty())
+            QCOMPARE(rows.size(), 4000 - 42);
+    }
+
+    // A reader let go before the reply's end stops reading it, and takes none
+    // of the readers from the replies after it.
+    void replyGivenUpMidwayLeavesTheNextWhole()
+    {
+        QByteArray reply = "[";
+        for (int i = 0; i < 6000; ++i) {
+            reply.append(i ? ",{\"document\":{\"name\":\"c/d" : "{\"document\":{\"name\":\"c/d");
+            reply.append(QByteArray::number(i) + "\",\"fields\":");
+            FirestoreCodec::encodeFields(reply, ValueMap{{"n", i}, {"t", QString(200, QChar(u'a' + i % 26))}}, kNow);
+            reply.append("}}");
+        }
+        reply.append(']');
+        const QList<ValueMap> rows = FirestoreCodec::decodeQuery(reply);
+        for (int round = 0; round < 20; ++round) {
+            FirestoreCodec::QueryReader reader;
+            const qsizetype half = reply.size() / 2 + round * 997;
+            for (qsizetype at = 0; at < half; at += 65536)
+                reader.feed(reply.constData() + at, std::min<qsizetype>(65536, half - at));
+        }
+        QCOMPARE(readInParts(reply, 65536), rows);
     }
 
     void emptyQueryResultGivesNoRows()
