@@ -55,6 +55,8 @@ public:
     explicit PrimaVista(DashboardScreen* s) : m_s(s) {}
     int costruzioni = -1;
     DatiDashboard dati;
+    // The revenue field of an ordinary or company dashboard, as it shows.
+    std::optional<QString> ricavi;
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
@@ -62,6 +64,8 @@ protected:
         if (e->type() == QEvent::Show && costruzioni < 0) {
             costruzioni = m_s->ricostruzioni();
             dati = m_s->dati();
+            if (auto* d = qobject_cast<DashboardImpresa*>(m_s->body()->dashboard()))
+                ricavi = d->campoRicavi()->text();
         }
         return false;
     }
@@ -222,6 +226,9 @@ private Q_SLOTS:
         QCOMPARE(vista.dati.ricavi, s->dati().ricavi);
         QCOMPARE(vista.dati.costi, s->dati().costi);
         QCOMPARE(vista.dati.ricaviForfettario, s->dati().ricaviForfettario);
+        // The dashboard shows with its figures already in, not with those of a page made ahead.
+        if (regime != u"forfettario")
+            QCOMPARE(vista.ricavi, std::optional<QString>(CampoPrecompilato::testoPer(s->dati().ricavi)));
     }
 
     // The regime's dashboard is made while the lists are on their way, out of sight behind the
