@@ -20,11 +20,14 @@
 #include "screens/scadenzario/crediti_scaduti_card.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_hero.h"
+#include "widgets/bv_label.h"
 #include "widgets/bv_occhiello.h"
 #include "widgets/bv_sezione.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using DashboardUi::r2;
 
@@ -93,7 +96,7 @@ DashboardImpresa::DashboardImpresa(const Testi& testi, CarteDashboard& carte, do
     m_hero = new BvHero(QStringLiteral("Da accantonare per le imposte"), QString(), QString());
     m_hero->setObjectName(QStringLiteral("heroImposte"));
     m_assistente = carte.assistente();
-    m_comeCiArrivo = new PostoCarta;
+    m_comeCiArrivo = new PostoCarta(QStringLiteral("comeCiArrivo"));
     m_fondo = carte.fondo();
     m_nota = new BvFascia(BvIcon("info"), QString(), BvColors::amber);
     m_nota->setObjectName(QStringLiteral("notaStima"));
@@ -142,9 +145,34 @@ void DashboardImpresa::ricostruisci()
     m_hero->setValue(st.totale);
     m_hero->setCaption(st.didascalia);
     m_assistente->setContesto(st.contesto);
-    m_comeCiArrivo->metti(sezione(QStringLiteral("Come ci arrivo"), st.righe));
+    mostraRighe(st.righe);
     m_fondo->imposta(st.fondo);
     m_nota->setText(st.nota);
+}
+
+void DashboardImpresa::mostraRighe(const QList<RigaStima>& righe)
+{
+    // The same rows with other amounts (the figures that replace the empty ones of a page made
+    // ahead, a typed key): only the amounts change, not the section.
+    const auto stessaRiga = [](const RigaStima& a, const RigaStima& b) {
+        return a.etichetta == b.etichetta && a.forte == b.forte && a.linea == b.linea;
+    };
+    if (m_comeCiArrivo->carta() && std::equal(righe.begin(), righe.end(), m_righe.begin(), m_righe.end(), stessaRiga)) {
+        for (qsizetype i = 0; i < righe.size(); ++i)
+            if (m_valori[i])
+                m_valori[i]->setText(righe[i].valore);
+        m_righe = righe;
+        return;
+    }
+    QList<QWidget*> widget;
+    m_valori.clear();
+    for (const RigaStima& r : righe) {
+        QWidget* w = r.linea ? new BvLinea : r2(r.etichetta, r.valore, r.forte);
+        widget << w;
+        m_valori << (r.linea ? nullptr : w->findChild<BvLabel*>(QStringLiteral("importoRiga")));
+    }
+    m_comeCiArrivo->metti(sezione(QStringLiteral("Come ci arrivo"), widget));
+    m_righe = righe;
 }
 
 OrdinarioDashboard::OrdinarioDashboard(CarteDashboard& carte, const ProfiloCalcolo& calcolo, const RatesConfig& rates,
@@ -173,17 +201,17 @@ DashboardImpresa::Stima OrdinarioDashboard::stima(double ricavi, double costi)
     st.totale = euro(e.totale);
     st.didascalia = m_figure.didascalia();
     st.contesto = m_figure.contesto();
-    st.righe = {r2(QStringLiteral("Reddito (ricavi − costi)"), euro(e.reddito)),
-                r2(QStringLiteral("− ") + etichettaContributi(m_rates, cassa, m_calcolo.cassaProfessionaleId(), 24),
-                   euro(e.inps)),
-                r2(QStringLiteral("= Imponibile IRPEF"), euro(e.imponibile))};
+    st.righe = {{QStringLiteral("Reddito (ricavi − costi)"), euro(e.reddito)},
+                {QStringLiteral("− ") + etichettaContributi(m_rates, cassa, m_calcolo.cassaProfessionaleId(), 24),
+                 euro(e.inps)},
+                {QStringLiteral("= Imponibile IRPEF"), euro(e.imponibile)}};
     if (altri > 0)
-        st.righe << r2(QStringLiteral("Altri redditi già tassati"), euro(altri));
-    st.righe << r2(altri > 0 ? QStringLiteral("IRPEF sulla partita IVA") : QStringLiteral("IRPEF (scaglioni)"),
-                   euro(e.irpef))
-             << r2(QStringLiteral("Addizionali (stima)"), euro(e.addizionali)) << new BvLinea
-             << r2(QStringLiteral("Totale da versare"), euro(e.totale), true)
-             << r2(QStringLiteral("Ti resta"), euro(e.netto), true);
+        st.righe << RigaStima{QStringLiteral("Altri redditi già tassati"), euro(altri)};
+    st.righe << RigaStima{altri > 0 ? QStringLiteral("IRPEF sulla partita IVA") : QStringLiteral("IRPEF (scaglioni)"),
+                          euro(e.irpef)}
+             << RigaStima{QStringLiteral("Addizionali (stima)"), euro(e.addizionali)} << RigaStima{{}, {}, false, true}
+             << RigaStima{QStringLiteral("Totale da versare"), euro(e.totale), true}
+             << RigaStima{QStringLiteral("Ti resta"), euro(e.netto), true};
 
     st.fondo.dovuto = e.totale;
     st.fondo.dovutoImposte = e.irpef + e.addizionali;
@@ -229,14 +257,14 @@ DashboardImpresa::Stima SocietaDashboard::stima(double ricavi, double costi)
     st.totale = euro(e.totale);
     st.didascalia = m_figure.didascalia();
     st.contesto = m_figure.contesto(m_forma);
-    st.righe = {r2(QStringLiteral("Ricavi"), euro(e.ricavi)),
-                r2(QStringLiteral("− Costi"), euro(e.costi)),
-                r2(QStringLiteral("= Utile (ante imposte)"), euro(e.utileAnteImposte)),
-                r2(QStringLiteral("IRES (24%)"), euro(e.ires)),
-                r2(QStringLiteral("IRAP (~3,9%)"), euro(e.irap)),
-                new BvLinea,
-                r2(QStringLiteral("Totale imposte"), euro(e.totale), true),
-                r2(QStringLiteral("Utile netto società"), euro(e.utileNetto), true)};
+    st.righe = {{QStringLiteral("Ricavi"), euro(e.ricavi)},
+                {QStringLiteral("− Costi"), euro(e.costi)},
+                {QStringLiteral("= Utile (ante imposte)"), euro(e.utileAnteImposte)},
+                {QStringLiteral("IRES (24%)"), euro(e.ires)},
+                {QStringLiteral("IRAP (~3,9%)"), euro(e.irap)},
+                {{}, {}, false, true},
+                {QStringLiteral("Totale imposte"), euro(e.totale), true},
+                {QStringLiteral("Utile netto società"), euro(e.utileNetto), true}};
     st.fondo.dovuto = e.totale;
     st.fondo.scadenze = ScadenzeBuilder::buildSocieta(Platform::clock().now().date().year(), e, m_rates);
     st.nota = QStringLiteral("Stima indicativa. L’IRAP ha una base imponibile propria e l’utile va rettificato con "

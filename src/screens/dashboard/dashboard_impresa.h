@@ -15,6 +15,7 @@
 class AssistenteEntryCard;
 class BvFascia;
 class BvHero;
+class BvLabel;
 class CarteDashboard;
 class FondoTasseCard;
 class PostoCarta;
@@ -47,13 +48,21 @@ public:
     int ricostruzioni() const { return m_ricostruzioni; }
 
 protected:
+    // One row of "Come ci arrivo": a label and its amount, or the rule before the totals.
+    struct RigaStima
+    {
+        QString etichetta;
+        QString valore;
+        bool forte = false;
+        bool linea = false;
+    };
     // The estimate on the typed figures, as the cards under the fields show it.
     struct Stima
     {
         QString totale;
         QString didascalia;
         ValueMap contesto;
-        QList<QWidget*> righe;
+        QList<RigaStima> righe;
         IngressiFondoTasse fondo;
         QString nota;
     };
@@ -67,6 +76,7 @@ protected:
 private:
     void ricostruisci();
     void aggiornaFascia();
+    void mostraRighe(const QList<RigaStima>& righe);
 
     CampoPrecompilato m_ricavi;
     CampoPrecompilato m_costi;
@@ -81,6 +91,9 @@ private:
     PostoCarta* m_comeCiArrivo;
     FondoTasseCard* m_fondo;
     BvFascia* m_nota;
+    // The rows shown and their amounts' labels, for new figures on the same rows.
+    QList<RigaStima> m_righe;
+    QList<BvLabel*> m_valori;
     int m_ricostruzioni = 0;
 };
 

@@ -178,10 +178,14 @@ void DashboardScreen::ricostruisci()
     }
     m_dati = DatiDashboard::daRiepiloghi(m_incassi, m_registro, m_bilanci, m_anno);
     ++m_ricostruzioni;
-    m_attesa->hide();
-    m_body->show();
     m_completo = m_sorgenti.tutteArrivate();
+    // The figures go in while the body is still out of sight, so it shows and is laid out
+    // once, with them; and at the size the page gives it, not first at a stale one.
     m_body->imposta(m_profilo, m_dati, m_anno, m_completo);
+    m_attesa->hide();
+    if (m_body->isHidden())
+        m_body->setGeometry(m_body->parentWidget()->contentsRect());
+    m_body->show();
     // Laid out before its first paint: the figures' cards, and the scroll bar they may bring, would
     // otherwise reach their sizes one posted pass per level, after a paint of the page as it was.
     for (int i = 0; i < 4; ++i)

@@ -12,6 +12,7 @@
 #include "screens/dashboard/dashboard_ui.h"
 #include "screens/dashboard/forfettario_dashboard.h"
 #include "screens/dashboard/hero_salvadanaio.h"
+#include "screens/dashboard/posto_carta.h"
 #include "screens/notifiche/notifiche_bell.h"
 #include "screens/partner/conti_incassi_card.h"
 #include "screens/partner/dove_mettere_card.h"
@@ -27,6 +28,7 @@
 #include "support/wait_for.h"
 #include "widgets/bv_fascia.h"
 #include "widgets/bv_hero.h"
+#include "widgets/bv_label.h"
 #include "widgets/bv_pillola.h"
 #include "widgets/bv_vuoto.h"
 
@@ -53,6 +55,8 @@ public:
     explicit PrimaVista(DashboardScreen* s) : m_s(s) {}
     int costruzioni = -1;
     DatiDashboard dati;
+    // The revenue field of an ordinary or company dashboard, as it shows.
+    std::optional<QString> ricavi;
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
@@ -60,6 +64,8 @@ protected:
         if (e->type() == QEvent::Show && costruzioni < 0) {
             costruzioni = m_s->ricostruzioni();
             dati = m_s->dati();
+            if (auto* d = qobject_cast<DashboardImpresa*>(m_s->body()->dashboard()))
+                ricavi = d->campoRicavi()->text();
         }
         return false;
     }
@@ -220,6 +226,9 @@ private Q_SLOTS:
         QCOMPARE(vista.dati.ricavi, s->dati().ricavi);
         QCOMPARE(vista.dati.costi, s->dati().costi);
         QCOMPARE(vista.dati.ricaviForfettario, s->dati().ricaviForfettario);
+        // The dashboard shows with its figures already in, not with those of a page made ahead.
+        if (regime != u"forfettario")
+            QCOMPARE(vista.ricavi, std::optional<QString>(CampoPrecompilato::testoPer(s->dati().ricavi)));
     }
 
     // The regime's dashboard is made while the lists are on their way, out of sight behind the
@@ -293,6 +302,49 @@ private Q_SLOTS:
         QVERIFY(d);
         QVERIFY(testo(d, FigureSocieta::titolo(dopo.ragioneSociale)));
         QCOMPARE(d->campoRicavi()->text(), CampoPrecompilato::testoPer(dati.ricavi));
+        QVERIFY(f.proxy->waitIdle());
+    }
+
+    // The figures that come to a page made ahead, and each typed key, change the amounts of
+    // "Come ci arrivo" in place: the section stays the one made, with the new amounts.
+    void comeCiArrivoSulPosto()
+    {
+        accediDemo(QStringLiteral("societa"));
+        const ProfiloFiscale p = *TestWait::waitFor(ProfiloService::instance().load());
+        auto* body = new DashboardBody;
+        m_finestra = finestra(body, kFinestra);
+        body->prepara(p, kOra.date().year());
+        auto* d = qobject_cast<SocietaDashboard*>(body->dashboard());
+        QVERIFY(d);
+        auto* posto = d->findChild<PostoCarta*>(QStringLiteral("comeCiArrivo"));
+        QVERIFY(posto && posto->carta());
+        const QPointer<QWidget> sezione = posto->carta();
+        const auto importi = [&] {
+            QStringList out;
+            for (const BvLabel* l : posto->carta()->findChildren<BvLabel*>(QStringLiteral("importoRiga")))
+                out << l->text();
+            return out;
+        };
+        const auto attesi = [&] {
+            const EsitoSocieta& e = d->figure().esito;
+            return QStringList{euro(e.ricavi), euro(e.costi),  euro(e.utileAnteImposte), euro(e.ires),
+                               euro(e.irap),   euro(e.totale), euro(e.utileNetto)};
+        };
+        QCOMPARE(importi(), attesi());
+        DatiDashboard dati;
+        dati.ricavi = 150000;
+        dati.costi = 90000;
+        body->imposta(p, dati, kOra.date().year(), true);
+        QCOMPARE(body->dashboard(), d);
+        QCOMPARE(posto->carta(), sezione.data());
+        QCOMPARE(d->figure().esito.ricavi, 150000.0);
+        QCOMPARE(importi(), attesi());
+        QVERIFY(importi().contains(euro(150000)));
+        clic(d->campoRicavi());
+        scrivi(d->campoRicavi(), QStringLiteral("80.000"));
+        QCOMPARE(d->figure().esito.ricavi, 80000.0);
+        QCOMPARE(posto->carta(), sezione.data());
+        QCOMPARE(importi(), attesi());
         QVERIFY(f.proxy->waitIdle());
     }
 
