@@ -131,6 +131,24 @@ qsizetype AnswerBudget::unsentBytes()
     return t.total();
 }
 
+qsizetype AnswerBudget::unsentBytesBeside(const std::vector<const AnswerBody*>& bodies)
+{
+    Tally& t = tally();
+    const std::lock_guard lock(t.mutex);
+    qsizetype total = t.total();
+    // An answer made from the one before shares its buffers: each is taken off once.
+    std::set<const char*> seen;
+    for (const AnswerBody* body : bodies) {
+        for (const QByteArray& buffer : body->buffers) {
+            if (buffer.size() < countedAnswerBytes || !seen.insert(buffer.constData()).second)
+                continue;
+            if (const auto it = t.held.find(buffer.constData()); it != t.held.end())
+                total -= it->second.size;
+        }
+    }
+    return total;
+}
+
 bool AnswerBudget::pressed()
 {
     Tally& t = tally();

@@ -25,6 +25,8 @@ void hold(const AnswerBody& body);
 void release(const AnswerBody& body);
 // What the answers being made and those not yet sent hold together.
 qsizetype unsentBytes();
+// The same, less the buffers of `bodies` (each once): what those hold is counted where they are kept.
+qsizetype unsentBytesBeside(const std::vector<const AnswerBody*>& bodies);
 // Over the bound, or an answer being made waits for room.
 bool pressed();
 

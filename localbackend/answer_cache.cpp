@@ -116,9 +116,16 @@ void AnswerCache::keep(const QByteArray& key, quint64 generation, const Answer& 
     const qsizetype size = sizeOf(key, answer);
     if (size > largestBytes)
         return;
-    // The answers being made and those still waiting for their clients share the budget.
-    const qsizetype unsent = AnswerBudget::unsentBytes();
-    while (!m_uses.empty() && m_bytes + size + unsent > budgetBytes)
+    // The answers being made and those still waiting for their clients share the budget; an
+    // answer kept and still being sent is the same bytes, counted once, or a year's answer
+    // would count twice and push out every other, then be pushed out by the next.
+    const auto over = [&] {
+        std::vector<const AnswerBody*> bodies{answer.body.get()};
+        for (const Kept& other : std::as_const(m_answers))
+            bodies.push_back(other.answer.body.get());
+        return m_bytes + size + AnswerBudget::unsentBytesBeside(bodies) > budgetBytes;
+    };
+    while (!m_uses.empty() && over())
         drop(m_answers.find(m_uses.front()));
     m_uses.push_back(key);
     m_answers.insert(key, Kept{answer, generation, std::prev(m_uses.end())});

@@ -48,9 +48,11 @@ public:
     // generation it was made at, when there is one.
     using Make = std::function<Answer(const Answer* base, quint64 baseGeneration)>;
 
-    // Room for the year's invoices of a large company (about 140 MB at 50,000)
-    // beside the smaller lists: an answer not kept is encoded again at every read.
-    static constexpr qsizetype budgetBytes = 192 * 1024 * 1024;
+    // Room for the year of a large company (at 50,000 invoices about 145 MB of
+    // issued invoices and 70 MB of the register) beside the smaller lists: an
+    // answer not kept is encoded again at every read, and two that do not fit
+    // together push each other out at every write.
+    static constexpr qsizetype budgetBytes = 320 * 1024 * 1024;
     static constexpr qsizetype largestBytes = 160 * 1024 * 1024;
 
     // The answer to `key` for a read that began at `generation` with no write

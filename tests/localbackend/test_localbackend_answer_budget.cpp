@@ -1,4 +1,6 @@
 #include "localbackend/answer_budget.h"
+#include "localbackend/answer_body.h"
+#include "localbackend/answer_cache.h"
 #include "localbackend/api_error.h"
 
 #include <QTest>
@@ -32,6 +34,33 @@ private Q_SLOTS:
         QCOMPARE(AnswerBudget::unsentBytes(), answer.size());
         AnswerBudget::release(answer);
         AnswerBudget::release(answer);
+    }
+
+    // A large company's year: the issued invoices' answer and the register's, kept while
+    // both are still being sent. The bytes of an answer kept and not yet sent are one
+    // memory, counted once: neither pushes the other out, and the next write finds both
+    // to make its answers from.
+    void answersKeptWhileTheyAreSentAreCountedOnce()
+    {
+        AnswerCache cache;
+        std::vector<std::unique_ptr<AnswerRoom>> inViaggio;
+        const auto fai = [&inViaggio](qsizetype bytes) {
+            return [&inViaggio, bytes](const AnswerCache::Answer*, quint64) {
+                auto room = std::make_unique<AnswerRoom>();
+                std::shared_ptr<const AnswerBody> body = AnswerBody::of(answerOf(bytes));
+                room->made(*body);
+                inViaggio.push_back(std::move(room));
+                return AnswerCache::Answer{body, std::make_shared<AnswerEntries>()};
+            };
+        };
+        const QByteArray emesse("fatture_emesse\n{}"), registro("fatture\n{}");
+        const std::shared_ptr<const AnswerBody> a = cache.answer(emesse, 1, fai(145 * mb));
+        const std::shared_ptr<const AnswerBody> b = cache.answer(registro, 1, fai(70 * mb));
+        QCOMPARE(AnswerBudget::unsentBytes(), 215 * mb);
+        QCOMPARE(cache.keptAt(emesse, 1).get(), a.get());
+        QCOMPARE(cache.keptAt(registro, 1).get(), b.get());
+        inViaggio.clear();
+        QCOMPARE(AnswerBudget::unsentBytes(), 0);
     }
 
     void smallAnswersNeverWait()

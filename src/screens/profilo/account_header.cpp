@@ -51,7 +51,20 @@ AccountHeader::AccountHeader(QWidget* parent) : QWidget(parent)
     m_col = new QVBoxLayout(this);
     m_col->setContentsMargins(0, 0, 0, 0);
     m_col->setSpacing(4);
-    hide();
+    // The document read this session shows at once, laid out with the page; the read
+    // behind it changes the header only if the document changed. One without a code
+    // waits for the load, which asks for one.
+    if (const std::optional<ValueMap> tenuto = AuthService::instance().documentoTenuto()) {
+        const Intestazione dati = daDocumento(*tenuto, AuthService::instance().email());
+        if (!dati.codiceCliente.isEmpty()) {
+            m_dati = dati;
+            m_caricato = true;
+            // Not shown here: a widget with no parent yet would open as a window of its own.
+            riempi(dati);
+        }
+    }
+    if (!m_caricato)
+        hide();
     carica(this);
 }
 
@@ -86,11 +99,25 @@ QCoro::Task<> AccountHeader::carica(QPointer<AccountHeader> header)
 
 void AccountHeader::mostra(const Intestazione& dati)
 {
+    const bool uguale = m_caricato && dati.nome == m_dati.nome && dati.codiceCliente == m_dati.codiceCliente;
     m_dati = dati;
     m_caricato = true;
+    // Told again by the load: what the constructor showed reached no one yet.
     Q_EMIT caricatoNome(dati.nome);
-    if (dati.nome.isEmpty() && dati.codiceCliente.isEmpty())
+    if (uguale)
         return;
+    // What the held document showed gives way to what the read found.
+    while (QLayoutItem* voce = m_col->takeAt(0)) {
+        delete voce->widget();
+        delete voce;
+    }
+    setVisible(riempi(dati));
+}
+
+bool AccountHeader::riempi(const Intestazione& dati)
+{
+    if (dati.nome.isEmpty() && dati.codiceCliente.isEmpty())
+        return false;
     if (!dati.nome.isEmpty()) {
         auto* nome = new BvLabel(dati.nome, {15, 800});
         nome->setElided(true);
@@ -101,7 +128,7 @@ void AccountHeader::mostra(const Intestazione& dati)
     m_col->addWidget(riga(QStringLiteral("SDI"), kCodiceSdi));
     if (!dati.codiceCliente.isEmpty())
         m_col->addWidget(riga(QStringLiteral("Codice Cliente"), dati.codiceCliente));
-    show();
+    return true;
 }
 
 QWidget* AccountHeader::riga(const QString& etichetta, const QString& valore)

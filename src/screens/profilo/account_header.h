@@ -12,7 +12,8 @@ class QVBoxLayout;
 
 // Who is signed in, as the sidebar and the profile show it: the business
 // name, the SdI recipient code and the customer code, each code copyable.
-// It loads once when it is made and takes no room while it has nothing to show.
+// It loads once when it is made (showing at once the user document the session
+// holds) and takes no room while it has nothing to show.
 class AccountHeader : public QWidget
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ Q_SIGNALS:
 private:
     static QCoro::Task<> carica(QPointer<AccountHeader> header);
     void mostra(const Intestazione& dati);
+    // The rows of `dati`; false when there is nothing to show.
+    bool riempi(const Intestazione& dati);
     QWidget* riga(const QString& etichetta, const QString& valore);
     void copia(const QString& valore, const QString& etichetta);
 

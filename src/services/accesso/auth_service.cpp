@@ -29,6 +29,20 @@ QCoro::Task<> tradotto(QCoro::Task<> chiamata)
 AuthService::AuthService()
 {
     connect(&session(), &RestAuth::authState, this, &AuthService::authState);
+    connect(&RestBackend::instance(), &RestBackend::changes, this, [this](const QStringList& paths) {
+        if (m_documento && RestBackend::touches({QStringLiteral("users/") + m_documento->uid}, paths))
+            lasciaDocumento();
+    });
+    connect(&session(), &RestAuth::authState, this, [this](const std::optional<QString>& uid) {
+        if (m_documento && uid != m_documento->uid)
+            lasciaDocumento();
+    });
+}
+
+void AuthService::lasciaDocumento()
+{
+    m_documento.reset();
+    ++m_generazioneDocumento;
 }
 
 AuthService& AuthService::instance()
@@ -97,10 +111,45 @@ QCoro::Task<std::optional<ValueMap>> AuthService::documentoUtente()
     const std::optional<QString> id = uid();
     if (!id)
         co_return std::nullopt;
-    co_return co_await RestBackend::instance().db().getDoc(QStringLiteral("users/") + *id);
+    const quint64 generazione = m_generazioneDocumento;
+    QCoro::Task<std::optional<ValueMap>> lettura = RestBackend::instance().db().getDoc(QStringLiteral("users/") + *id);
+    std::optional<ValueMap> doc = co_await std::move(lettura);
+    // Not kept when the user changed or the document was written while it was read.
+    if (doc && uid() == id && generazione == m_generazioneDocumento)
+        m_documento = DocumentoTenuto{*id, *doc};
+    co_return doc;
+}
+
+std::optional<ValueMap> AuthService::documentoTenuto() const
+{
+    if (m_documento && m_documento->uid == uid())
+        return m_documento->documento;
+    return std::nullopt;
 }
 
 QCoro::Task<Value> AuthService::assegnaCodiceCliente()
 {
-    co_return co_await callFn(QStringLiteral("assegnaCodiceCliente"));
+    // The function writes the document: what is held now, or read while it runs, is let go.
+    std::optional<DocumentoTenuto> prima = m_documento;
+    lasciaDocumento();
+    const quint64 generazione = m_generazioneDocumento;
+    QCoro::Task<Value> chiamata = callFn(QStringLiteral("assegnaCodiceCliente"));
+    Value risposta;
+    try {
+        risposta = co_await std::move(chiamata);
+    } catch (...) {
+        lasciaDocumento();
+        throw;
+    }
+    // Its own write, applied from its answer to the document held before it, unless
+    // anything else wrote the document meanwhile or the user changed.
+    const Value* codice = risposta.isMap() ? risposta.toMap().find(u"codiceCliente") : nullptr;
+    if (prima && codice && codice->isString() && !codice->toString().isEmpty() &&
+        generazione == m_generazioneDocumento && prima->uid == uid()) {
+        prima->documento.insert(QStringLiteral("codiceCliente"), *codice);
+        m_documento = std::move(prima);
+    } else {
+        lasciaDocumento();
+    }
+    co_return risposta;
 }

@@ -31,8 +31,13 @@ public:
     QCoro::Task<> sendPasswordReset(QString email);
 
     // The user document users/<uid>; nothing when signed out or when it does not exist.
+    // What it reads is held for its user until a write of the document or a change of user.
     QCoro::Task<std::optional<ValueMap>> documentoUtente();
-    // Asks the backend for the user's customer code; its answer as given.
+    // The user document last read for the signed-in user, while nothing has written it since;
+    // none when nothing is held.
+    std::optional<ValueMap> documentoTenuto() const;
+    // Asks the backend for the user's customer code; its answer as given. The function
+    // writes the code into the user document: the one held takes the code of the answer.
     QCoro::Task<Value> assegnaCodiceCliente();
 
 Q_SIGNALS:
@@ -41,4 +46,13 @@ Q_SIGNALS:
 
 private:
     AuthService();
+    void lasciaDocumento();
+
+    struct DocumentoTenuto
+    {
+        QString uid;
+        ValueMap documento;
+    };
+    std::optional<DocumentoTenuto> m_documento;
+    quint64 m_generazioneDocumento = 0; // moved on by each let-go: a read begun before it keeps nothing
 };

@@ -284,6 +284,41 @@ private Q_SLOTS:
         QCOMPARE(proxy().count("/assegnaCodiceCliente"), 1);
     }
 
+    // A header made while the session holds the user document is filled as it is made, and
+    // laid out with its page; after a write of the document the next one waits for its read.
+    void aHeaderShowsTheHeldUserDocumentAtOnce()
+    {
+        f.registra(true, QStringLiteral("Studio Rossi"));
+        HomeShellDesktop* shell = apriShell();
+        QTRY_VERIFY(shell->header()->caricato());
+        const QString codice = shell->header()->codiceCliente();
+        QVERIFY(!codice.isEmpty());
+        QVERIFY(proxy().waitIdle());
+
+        const int profilo = voce(shell, QStringLiteral("Profilo"));
+        QVERIFY(profilo > 0);
+        tocca(shell, profilo);
+        auto* schermo = qobject_cast<ProfiloScreen*>(shell->contenuto());
+        QVERIFY(schermo);
+        AccountHeader* delProfilo = schermo->findChild<AccountHeader*>();
+        QVERIFY(delProfilo && delProfilo->caricato());
+        QCOMPARE(delProfilo->nome(), QStringLiteral("Studio Rossi"));
+        QCOMPARE(delProfilo->codiceCliente(), codice);
+        QTRY_VERIFY(delProfilo->isVisible());
+        QVERIFY(TestUi::testo(delProfilo, codice));
+        // The read behind it finds the same: nothing asks for a code again.
+        QVERIFY(proxy().waitIdle());
+        QCOMPARE(delProfilo->codiceCliente(), codice);
+        QCOMPARE(proxy().count("/assegnaCodiceCliente"), 1);
+
+        f.scriviDocumentoUtente(ValueMap{{"codiceCliente", Value("BRV-SCRITTO")}});
+        std::unique_ptr<AccountHeader> dopo(new AccountHeader);
+        QVERIFY(!dopo->caricato());
+        QTRY_VERIFY(dopo->caricato());
+        QCOMPARE(dopo->codiceCliente(), QStringLiteral("BRV-SCRITTO"));
+        QCOMPARE(dopo->nome(), QStringLiteral("Studio Rossi"));
+    }
+
     void headerWithNothingToShowTakesNoRoom()
     {
         f.registra(false);

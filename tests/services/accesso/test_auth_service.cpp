@@ -4,6 +4,7 @@
 #include "backend/rest_auth.h"
 #include "backend/rest_backend.h"
 #include "backend/rest_exceptions.h"
+#include "backend/rest_firestore.h"
 #include "core/errors.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_store.h"
@@ -173,6 +174,76 @@ private Q_SLOTS:
         QCOMPARE(AuthService::instance().uid(), uid);
         QCOMPARE(visti, (QList<std::optional<QString>>{uid, std::nullopt, uid}));
         disconnect(&AuthService::instance(), &AuthService::authState, this, nullptr);
+    }
+
+    // The user document read once is held for its user; what may have changed it lets it go.
+    void theUserDocumentIsHeldTillItMayHaveChanged_data()
+    {
+        QTest::addColumn<QString>("cosa");
+        QTest::addColumn<bool>("tenuto");
+        QTest::newRow("a write of another document keeps it") << "altro" << true;
+        QTest::newRow("a write of the user document lets it go") << "documento" << false;
+        QTest::newRow("signing out lets it go") << "uscita" << false;
+    }
+    void theUserDocumentIsHeldTillItMayHaveChanged()
+    {
+        QFETCH(QString, cosa);
+        QFETCH(bool, tenuto);
+        const QString uid = f.signUp();
+        RestFirestore db = RestBackend::instance().db();
+        const QString percorso = QStringLiteral("users/") + uid;
+        TestWait::waitFor(db.setDoc(percorso, ValueMap{{"displayName", Value("Mario")}}, true));
+        QVERIFY(!AuthService::instance().documentoTenuto());
+        const std::optional<ValueMap> letto = TestWait::waitFor(AuthService::instance().documentoUtente());
+        QVERIFY(letto);
+        QCOMPARE(AuthService::instance().documentoTenuto(), letto);
+        if (cosa == u"altro")
+            TestWait::waitFor(db.setDoc(percorso + QStringLiteral("/meta/altro"), ValueMap{{"x", Value(1)}}, true));
+        else if (cosa == u"documento")
+            TestWait::waitFor(db.setDoc(percorso, ValueMap{{"displayName", Value("Luca")}}, true));
+        else
+            TestWait::waitFor(AuthService::instance().signOut());
+        QCOMPARE(AuthService::instance().documentoTenuto().has_value(), tenuto);
+        if (cosa == u"documento") {
+            // Read again, it holds what was written.
+            TestWait::waitFor(AuthService::instance().documentoUtente());
+            QCOMPARE(AuthService::instance().documentoTenuto()->value(u"displayName").toString(),
+                     QStringLiteral("Luca"));
+        }
+    }
+
+    // The customer-code function writes the document: the one held takes the code of its
+    // answer, as a read would find it; a failed call leaves nothing held.
+    void theHeldDocumentTakesTheAssignedCode_data()
+    {
+        QTest::addColumn<bool>("fallisce");
+        QTest::newRow("assigned") << false;
+        QTest::newRow("failed") << true;
+    }
+    void theHeldDocumentTakesTheAssignedCode()
+    {
+        QFETCH(bool, fallisce);
+        const QString uid = f.signUp();
+        TestWait::waitFor(RestBackend::instance().db().setDoc(QStringLiteral("users/") + uid,
+                                                              ValueMap{{"displayName", Value("Mario")}}, true));
+        TestWait::waitFor(AuthService::instance().documentoUtente());
+        QVERIFY(AuthService::instance().documentoTenuto());
+        if (fallisce) {
+            f.proxy->script("POST", "/assegnaCodiceCliente", {500, "{\"error\":{\"status\":\"INTERNAL\"}}"});
+            QVERIFY(failureOf<std::exception>(AuthService::instance().assegnaCodiceCliente()));
+            QVERIFY(!AuthService::instance().documentoTenuto());
+            return;
+        }
+        const Value risposta = TestWait::waitFor(AuthService::instance().assegnaCodiceCliente());
+        const QString codice = risposta.toMap().value(u"codiceCliente").toString();
+        QVERIFY(!codice.isEmpty());
+        const std::optional<ValueMap> tenuto = AuthService::instance().documentoTenuto();
+        QVERIFY(tenuto);
+        QCOMPARE(tenuto->value(u"codiceCliente").toString(), codice);
+        QCOMPARE(tenuto->value(u"displayName").toString(), QStringLiteral("Mario"));
+        // What the backend stored is what is held.
+        const std::optional<ValueMap> letto = TestWait::waitFor(AuthService::instance().documentoUtente());
+        QCOMPARE(letto->value(u"codiceCliente").toString(), codice);
     }
 
     void pushTokenRemovalIsANoOpOnTheDesktop()
