@@ -204,6 +204,43 @@ void concludi(RestLoads::detail::Entry<bool>& volo)
         a.resume();
 }
 
+// A year ordered by one field of instants, integers or flags (the usual date order):
+// each row's key packed beside its row and sorted in one run of memory, where the
+// general sort reaches across every row's full key at each comparison. False, and
+// nothing changed, for any other kind of value.
+bool ordinaCompatte(std::vector<const ValueMap*>& scelte, const std::vector<Chiave>& chiavi, bool descending)
+{
+    struct Compatta
+    {
+        qint32 rango;
+        qint32 presente;
+        qint64 a;
+        qint64 b;
+        const ValueMap* riga;
+    };
+    std::vector<Compatta> righe;
+    righe.reserve(scelte.size());
+    for (size_t i = 0; i < scelte.size(); ++i) {
+        const Chiave& k = chiavi[i];
+        const bool semplice = k.rango == 0 || k.rango == 1 || (k.rango == 2 && k.intero) || k.rango == 3;
+        if (!semplice)
+            return false;
+        righe.push_back(Compatta{k.rango, k.presente, k.a, k.b, scelte[i]});
+    }
+    const auto prima = [](const Compatta& x, const Compatta& y) {
+        return std::tie(x.rango, x.presente, x.a, x.b) < std::tie(y.rango, y.presente, y.a, y.b);
+    };
+    // Already in id order: a stable sort keeps it for the ties, reversed when descending.
+    if (descending)
+        std::reverse(righe.begin(), righe.end());
+    std::stable_sort(righe.begin(), righe.end(), [&prima, descending](const Compatta& x, const Compatta& y) {
+        return descending ? prima(y, x) : prima(x, y);
+    });
+    for (size_t i = 0; i < righe.size(); ++i)
+        scelte[i] = righe[i].riga;
+    return true;
+}
+
 // The rows of `tutte` the store's query would give, in its order and cut; reads only what it is given.
 QList<ValueMap> taglia(const QMap<QString, ValueMap>& tutte, const QList<RestWhere>& where,
                        const std::optional<QString>& orderBy, bool descending, std::optional<int> limit)
@@ -221,7 +258,7 @@ QList<ValueMap> taglia(const QMap<QString, ValueMap>& tutte, const QList<RestWhe
     ordine << disuguali;
 
     // Each row's keys of the order fields, taken once: a year's sort compares them many times.
-    const qsizetype campi = ordine.size();
+    qsizetype campi = ordine.size();
     std::vector<const ValueMap*> scelte;
     std::vector<Chiave> chiavi;
     std::vector<const Value*> trovati(size_t(campi), nullptr);
@@ -245,6 +282,8 @@ QList<ValueMap> taglia(const QMap<QString, ValueMap>& tutte, const QList<RestWhe
             chiavi.push_back(chiaveDi(*v));
         scelte.push_back(&r);
     }
+    if (campi == 1 && ordinaCompatte(scelte, chiavi, descending))
+        campi = 0;
     if (campi > 0) {
         std::vector<qsizetype> posti(scelte.size());
         for (size_t i = 0; i < posti.size(); ++i)
