@@ -258,7 +258,7 @@ QList<ValueMap> taglia(const QMap<QString, ValueMap>& tutte, const QList<RestWhe
     ordine << disuguali;
 
     // Each row's keys of the order fields, taken once: a year's sort compares them many times.
-    qsizetype campi = ordine.size();
+    const qsizetype campi = ordine.size();
     std::vector<const ValueMap*> scelte;
     std::vector<Chiave> chiavi;
     std::vector<const Value*> trovati(size_t(campi), nullptr);
@@ -282,9 +282,8 @@ QList<ValueMap> taglia(const QMap<QString, ValueMap>& tutte, const QList<RestWhe
             chiavi.push_back(chiaveDi(*v));
         scelte.push_back(&r);
     }
-    if (campi == 1 && ordinaCompatte(scelte, chiavi, descending))
-        campi = 0;
-    if (campi > 0) {
+    const bool compatte = campi == 1 && ordinaCompatte(scelte, chiavi, descending);
+    if (campi > 0 && !compatte) {
         std::vector<qsizetype> posti(scelte.size());
         for (size_t i = 0; i < posti.size(); ++i)
             posti[i] = qsizetype(i);
